@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs every ctest label whose needs are present: unit and gui always, x11
+# under a private Xvfb, interop when Node.js is there, and the benchmarks from
+# the optimised build. Keychain tests get a private D-Bus session with an
+# unlocked gnome-keyring. Exits non-zero when any test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+exclude=()
+
+if [ -z "${VANTLE_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null 2>&1; then
+  export VANTLE_IN_SESSION=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+
+if command -v gnome-keyring-daemon >/dev/null 2>&1 && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  # An empty password unlocks a fresh login keyring in this private session.
+  eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+  export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+fi
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if command -v Xvfb >/dev/null 2>&1; then
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+else
+  exclude+=(x11)
+fi
+command -v node >/dev/null 2>&1 || exclude+=(interop)
+
+if [ -f tests/interop/package-lock.json ] && command -v npm >/dev/null 2>&1; then
+  if [ ! -d tests/interop/node_modules ] || [ tests/interop/package-lock.json -nt tests/interop/node_modules ]; then
+    (cd tests/interop && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi
+
+exclude_regex="bench"
+for l in "${exclude[@]}"; do exclude_regex="$exclude_regex|$l"; done
+[ ${#exclude[@]} -gt 0 ] && echo "Skipping labels without their needs here: ${exclude[*]}"
+
+status=0
+echo "Benchmarks (reports: each prints its ratio against a baseline measured in the same run):"
+ctest --test-dir build/release -L '^bench$' --output-on-failure -V > build/bench.log 2>&1 || status=1
+grep -E '^[0-9]+: ' build/bench.log | sed -E 's/^[0-9]+: //' | grep -vE '^(Test command|Working Directory|Environment variables|Test timeout|-+$)' || true
+[ $status -eq 0 ] || { echo "A benchmark failed to run:"; tail -n 40 build/bench.log; }
+echo
+ctest --test-dir build/debug -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
+exit $status

@@ -1,0 +1,187 @@
+#include "Defaults.h"
+
+#include "AppPaths.h"
+#include "Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cmath>
+#include <sys/stat.h>
+
+namespace vantle {
+
+namespace {
+// Each entry is stored as {"kind": <name>, "value": <value>}; data is base64.
+constexpr const char* kKindNames[] = {"bool", "number", "string", "data", "array", "dictionary"};
+
+QString kindName(Defaults::Kind kind) { return QString::fromLatin1(kKindNames[int(kind)]); }
+
+std::optional<Defaults::Kind> kindFromName(const QString& name) {
+    for (int i = 0; i < 6; ++i) {
+        if (name == QLatin1String(kKindNames[i]))
+            return Defaults::Kind(i);
+    }
+    return std::nullopt;
+}
+
+bool valueMatchesKind(const QJsonValue& value, Defaults::Kind kind) {
+    switch (kind) {
+    case Defaults::Kind::Bool: return value.isBool();
+    case Defaults::Kind::Number: return value.isDouble();
+    case Defaults::Kind::String:
+    case Defaults::Kind::Data: return value.isString();
+    case Defaults::Kind::Array: return value.isArray();
+    case Defaults::Kind::Dictionary: return value.isObject();
+    }
+    return false;
+}
+} // namespace
+
+Defaults::Defaults(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {
+    load();
+}
+
+Defaults& Defaults::standard() {
+    static Defaults* instance = new Defaults(AppPaths::configDir() + "/defaults.json");
+    return *instance;
+}
+
+void Defaults::load() {
+    QFile file(m_filePath);
+    QJsonObject entries;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        if (doc.isObject())
+            entries = doc.object();
+        else
+            Log::info("[Defaults] ignoring unreadable " + m_filePath + ": " + error.errorString());
+    }
+    QMutexLocker lock(&m_mutex);
+    m_entries = entries;
+}
+
+void Defaults::reload() { load(); }
+
+bool Defaults::save() const {
+    // Called with m_mutex held.
+    const QFileInfo info(m_filePath);
+    AppPaths::ensureDir(info.absolutePath(), 0700);
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Log::info("[Defaults] cannot write " + m_filePath + ": " + file.errorString());
+        return false;
+    }
+    ::fchmod(file.handle(), 0600);
+    file.write(QJsonDocument(m_entries).toJson(QJsonDocument::Compact));
+    if (!file.commit()) {
+        Log::info("[Defaults] cannot write " + m_filePath + ": " + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Defaults::contains(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    return m_entries.contains(key);
+}
+
+std::optional<Defaults::Kind> Defaults::kindOf(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    const QJsonObject entry = m_entries.value(key).toObject();
+    return kindFromName(entry.value("kind").toString());
+}
+
+std::optional<QJsonValue> Defaults::valueOf(const QString& key, Kind kind) const {
+    QMutexLocker lock(&m_mutex);
+    const QJsonObject entry = m_entries.value(key).toObject();
+    if (kindFromName(entry.value("kind").toString()) != kind)
+        return std::nullopt;
+    const QJsonValue value = entry.value("value");
+    if (!valueMatchesKind(value, kind))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> Defaults::boolValue(const QString& key) const {
+    if (auto v = valueOf(key, Kind::Bool))
+        return v->toBool();
+    return std::nullopt;
+}
+
+std::optional<double> Defaults::number(const QString& key) const {
+    if (auto v = valueOf(key, Kind::Number))
+        return v->toDouble();
+    return std::nullopt;
+}
+
+std::optional<qint64> Defaults::integer(const QString& key) const {
+    const auto n = number(key);
+    if (!n || !std::isfinite(*n) || std::trunc(*n) != *n)
+        return std::nullopt;
+    return qint64(*n);
+}
+
+std::optional<QString> Defaults::string(const QString& key) const {
+    if (auto v = valueOf(key, Kind::String))
+        return v->toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> Defaults::data(const QString& key) const {
+    auto v = valueOf(key, Kind::Data);
+    if (!v)
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(v->toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+std::optional<QJsonArray> Defaults::array(const QString& key) const {
+    if (auto v = valueOf(key, Kind::Array))
+        return v->toArray();
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> Defaults::dictionary(const QString& key) const {
+    if (auto v = valueOf(key, Kind::Dictionary))
+        return v->toObject();
+    return std::nullopt;
+}
+
+void Defaults::set(const QString& key, Kind kind, const QJsonValue& value) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.insert(key, QJsonObject{{"kind", kindName(kind)}, {"value", value}});
+        save();
+    }
+    emit changed(key);
+}
+
+void Defaults::setBool(const QString& key, bool value) { set(key, Kind::Bool, value); }
+void Defaults::setNumber(const QString& key, double value) { set(key, Kind::Number, value); }
+void Defaults::setString(const QString& key, const QString& value) { set(key, Kind::String, value); }
+void Defaults::setData(const QString& key, const QByteArray& value) {
+    set(key, Kind::Data, QString::fromLatin1(value.toBase64()));
+}
+void Defaults::setArray(const QString& key, const QJsonArray& value) { set(key, Kind::Array, value); }
+void Defaults::setDictionary(const QString& key, const QJsonObject& value) {
+    set(key, Kind::Dictionary, value);
+}
+
+void Defaults::remove(const QString& key) {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_entries.contains(key))
+            return;
+        m_entries.remove(key);
+        save();
+    }
+    emit changed(key);
+}
+
+} // namespace vantle

@@ -1,0 +1,40 @@
+#include "platform/Text.h"
+#include "platform/Uuid.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+
+TEST(Text, TrimsTheWhitespaceAndNewlineSet) {
+    const QString nbsp = QString(QChar(0x00A0));
+    const QString lineSep = QString(QChar(0x2028));
+    EXPECT_EQ(text::trimmed(" \t" + nbsp + "a b" + lineSep + "\n"), "a b");
+    EXPECT_EQ(text::trimmed(QString(QChar(0x200B)) + "a"), QString(QChar(0x200B)) + "a"); // zero-width space is not Zs
+    EXPECT_EQ(text::trimmedWhitespace(" a\n"), "a\n");
+    EXPECT_EQ(text::splitOnWhitespace("  Road   map\tQ3 "), (QStringList{"Road", "map", "Q3"}));
+    EXPECT_TRUE(text::splitOnWhitespace("\n  \t").isEmpty());
+}
+
+TEST(Text, CountsGraphemeClusters) {
+    const QString family = QString::fromUtf8("👨‍👩‍👧");
+    const QString accented = QString::fromUtf8("e\u0301");
+    EXPECT_EQ(text::graphemeCount(family + "ab" + accented), 4);
+    EXPECT_EQ(text::graphemePrefix(family + "ab", 2), family + "a");
+    EXPECT_EQ(text::graphemePrefix("ab", 5), "ab");
+    EXPECT_EQ(text::graphemePrefix("ab", 0), "");
+}
+
+TEST(Text, CaseHelpers) {
+    EXPECT_EQ(text::asciiLowered(QString::fromUtf8("ÀBc")), QString::fromUtf8("Àbc"));
+    EXPECT_EQ(text::caseFolded("HeLLo"), text::caseFolded("hello"));
+    EXPECT_LT(text::localizedCaseInsensitiveCompare("apple", "Banana"), 0);
+    EXPECT_EQ(text::localizedCaseInsensitiveCompare("Notes", "notes"), 0);
+    EXPECT_TRUE(text::canonicallyEqual(QString::fromUtf8("\u00e9"), QString::fromUtf8("e\u0301")));
+}
+
+TEST(Uuid, IsUpperCaseWithoutBraces) {
+    const QString id = newUuidString();
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(id).hasMatch());
+    EXPECT_NE(id, newUuidString());
+}
