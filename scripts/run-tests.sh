@@ -38,10 +38,16 @@ else
 fi
 command -v node >/dev/null 2>&1 || exclude+=(interop)
 
-if [ -f tests/interop/package-lock.json ] && command -v npm >/dev/null 2>&1; then
-  if [ ! -d tests/interop/node_modules ] || [ tests/interop/package-lock.json -nt tests/interop/node_modules ]; then
-    (cd tests/interop && npm ci --no-audit --no-fund --loglevel=error)
-  fi
+# Real peers for the interop tests: one npm project per folder under
+# tests/interop, each with its committed lock file.
+if command -v npm >/dev/null 2>&1; then
+  for lock in tests/interop/*/package-lock.json; do
+    [ -f "$lock" ] || continue
+    dir=$(dirname "$lock")
+    if [ ! -d "$dir/node_modules" ] || [ "$lock" -nt "$dir/node_modules" ]; then
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error && touch node_modules)
+    fi
+  done
 fi
 
 exclude_regex="bench"
