@@ -23,7 +23,8 @@ QDate dayContaining(double now, const QTimeZone& zone) {
 
 QLocale labelLocale(const DueCalendar& calendar) { return calendar.locale.value_or(QLocale::c()); }
 
-// Month abbreviation and day in the locale's order ("Mar 5", "5 Mar").
+// Month abbreviation and day in the order the locale writes dates ("Mar 5",
+// "5 Mar").
 QString monthDayFormat(const QLocale& locale) {
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
     const qsizetype day = shortFormat.indexOf(u'd');
@@ -111,9 +112,10 @@ std::optional<QString> relativeDueLabel(const QString& isoDate, double now, cons
     case DueCategory::thisWeek:
         return locale.dayName(days->due.dayOfWeek(), QLocale::ShortFormat);
     case DueCategory::later:
+        // A fixed pattern; only the month names follow the locale.
         if (days->due.year() == days->today.year())
-            return locale.toString(days->due, monthDayFormat(locale));
-        return locale.toString(days->due, monthDayFormat(locale) + QStringLiteral(", yyyy"));
+            return locale.toString(days->due, QStringLiteral("MMM d"));
+        return locale.toString(days->due, QStringLiteral("MMM d, yyyy"));
     }
     return std::nullopt;
 }
