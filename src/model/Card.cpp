@@ -5,14 +5,7 @@
 namespace vantle {
 
 namespace {
-// The key of the coded form, as the reader and writer take it.
-QLatin1StringView key(Card::CodingKeys k) {
-    for (const auto& [e, text] : EnumText<Card::CodingKeys>::entries) {
-        if (e == k)
-            return QLatin1StringView(text);
-    }
-    return {};
-}
+QLatin1StringView key(Card::CodingKeys k) { return textOf(k); }
 } // namespace
 
 QJsonObject Card::toJson() const {

@@ -23,12 +23,17 @@ template <typename E>
 concept HasEnumText = std::is_enum_v<E> && requires { EnumText<E>::entries; };
 
 template <HasEnumText E>
-QString toString(E value) {
+constexpr QLatin1StringView textOf(E value) {
     for (const auto& [e, text] : EnumText<E>::entries) {
         if (e == value)
             return QLatin1StringView(text);
     }
     return {};
+}
+
+template <HasEnumText E>
+QString toString(E value) {
+    return textOf(value);
 }
 
 // The case whose text value is exactly `text` (case-sensitive, no trimming).

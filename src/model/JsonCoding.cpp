@@ -28,26 +28,31 @@ DecodeError JsonReader::unknownValue(QLatin1StringView key, const QString& text)
                            .arg(QLatin1StringView(m_typeName), key, text));
 }
 
-QString JsonReader::string(QLatin1StringView key) const {
+QJsonValue JsonReader::required(QLatin1StringView key, Kind isKind, const char* expected) const {
     const QJsonValue value = required(key);
-    if (!value.isString())
-        throw wrongKind(key, "a string");
-    return value.toString();
+    if (!(value.*isKind)())
+        throw wrongKind(key, expected);
+    return value;
+}
+
+std::optional<QJsonValue> JsonReader::optional(QLatin1StringView key, Kind isKind, const char* expected) const {
+    const auto value = optional(key);
+    if (value && !((*value).*isKind)())
+        throw wrongKind(key, expected);
+    return value;
+}
+
+QString JsonReader::string(QLatin1StringView key) const {
+    return required(key, &QJsonValue::isString, "a string").toString();
 }
 
 std::optional<QString> JsonReader::optionalString(QLatin1StringView key) const {
-    const auto value = optional(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isString())
-        throw wrongKind(key, "a string");
-    return value->toString();
+    const auto value = optional(key, &QJsonValue::isString, "a string");
+    return value ? std::optional(value->toString()) : std::nullopt;
 }
 
 qint64 JsonReader::integer(QLatin1StringView key) const {
-    const QJsonValue value = required(key);
-    if (!value.isDouble())
-        throw wrongKind(key, "a number");
+    const QJsonValue value = required(key, &QJsonValue::isDouble, "a number");
     // A value stored as a whole 64-bit number converts exactly; a fraction or
     // one out of range does not.
     const double d = value.toDouble();
@@ -57,26 +62,16 @@ qint64 JsonReader::integer(QLatin1StringView key) const {
 }
 
 double JsonReader::number(QLatin1StringView key) const {
-    const QJsonValue value = required(key);
-    if (!value.isDouble())
-        throw wrongKind(key, "a number");
-    return value.toDouble();
+    return required(key, &QJsonValue::isDouble, "a number").toDouble();
 }
 
 std::optional<double> JsonReader::optionalNumber(QLatin1StringView key) const {
-    const auto value = optional(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isDouble())
-        throw wrongKind(key, "a number");
-    return value->toDouble();
+    const auto value = optional(key, &QJsonValue::isDouble, "a number");
+    return value ? std::optional(value->toDouble()) : std::nullopt;
 }
 
 bool JsonReader::boolean(QLatin1StringView key) const {
-    const QJsonValue value = required(key);
-    if (!value.isBool())
-        throw wrongKind(key, "a boolean");
-    return value.toBool();
+    return required(key, &QJsonValue::isBool, "a boolean").toBool();
 }
 
 } // namespace vantle

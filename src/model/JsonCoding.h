@@ -48,16 +48,17 @@ public:
     // An array whose every element is an object that T::fromJson accepts.
     template <typename T>
     QList<T> list(QLatin1StringView key) const {
-        const QJsonValue value = required(key);
-        if (!value.isArray())
-            throw wrongKind(key, "an array");
-        return fromJsonArray<T>(value.toArray());
+        return fromJsonArray<T>(required(key, &QJsonValue::isArray, "an array").toArray());
     }
 
 private:
+    using Kind = bool (QJsonValue::*)() const;
+
     QJsonValue required(QLatin1StringView key) const;
+    QJsonValue required(QLatin1StringView key, Kind isKind, const char* expected) const;
     // Nothing for an absent or null value.
     std::optional<QJsonValue> optional(QLatin1StringView key) const;
+    std::optional<QJsonValue> optional(QLatin1StringView key, Kind isKind, const char* expected) const;
     DecodeError wrongKind(QLatin1StringView key, const char* expected) const;
     DecodeError unknownValue(QLatin1StringView key, const QString& text) const;
 
