@@ -14,14 +14,22 @@ if [ -z "${VANTLE_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null 2>&
   exec dbus-run-session -- bash "$0" "$@"
 fi
 
+keyring_dir=""
 if command -v gnome-keyring-daemon >/dev/null 2>&1 && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  # An empty password unlocks a fresh login keyring in this private session.
-  eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+  # A throwaway login keyring in a private folder, made and unlocked with a
+  # throwaway password (an empty one makes gnome-keyring ask through a prompt,
+  # which fails without a display). The user's own keyrings are not touched.
+  keyring_dir=$(mktemp -d)
+  eval "$(printf 'vantle-test' | XDG_DATA_HOME="$keyring_dir" XDG_RUNTIME_DIR="$keyring_dir" \
+    gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
   export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
 fi
 
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$keyring_dir" ] && rm -rf "$keyring_dir" || true
+}
 trap cleanup EXIT
 if command -v Xvfb >/dev/null 2>&1; then
   for n in $(seq 90 120); do

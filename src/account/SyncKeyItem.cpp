@@ -1,0 +1,41 @@
+#include "SyncKeyItem.h"
+
+#include "SyncCryptoError.h"
+
+namespace vantle {
+
+SyncKeyItem::SyncKeyItem(Keychain& keychain, QString bundleIdentifier)
+    : m_keychain(&keychain), m_service(std::move(bundleIdentifier) + QStringLiteral(".sync-key")) {}
+
+SyncKeyItem::Query SyncKeyItem::syncKeyQuery() const { return {m_service, QStringLiteral("default")}; }
+
+SyncKeyItem::Query SyncKeyItem::legacyQuery() const {
+    return {Keychain::legacyService(m_service), QStringLiteral("default")};
+}
+
+void SyncKeyItem::saveSyncKey(const QByteArray& key) {
+    const Query query = syncKeyQuery();
+    const qint32 status = m_keychain->write(query.service, query.account, key);
+    if (status != Keychain::Success)
+        throw SyncCryptoError::keychainFailed(status);
+}
+
+void SyncKeyItem::migrateSyncKey() {
+    const Query legacy = legacyQuery();
+    const Keychain::ReadResult found = m_keychain->read(legacy.service, legacy.account);
+    if (found.status != Keychain::Success)
+        return;
+    try {
+        saveSyncKey(found.data);
+    } catch (const SyncCryptoError&) {
+        return; // the legacy item stays the key's one copy
+    }
+    m_keychain->remove(legacy.service, legacy.account);
+}
+
+void SyncKeyItem::deleteSyncKey() {
+    const Query query = syncKeyQuery();
+    m_keychain->remove(query.service, query.account);
+}
+
+} // namespace vantle

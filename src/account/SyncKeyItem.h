@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Keychain.h"
+#include "platform/ServiceConfig.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace vantle {
+
+// The sync key's own keychain item: service "<bundle identifier>.sync-key",
+// account "default". Nothing creates a key in this version; the item is only
+// moved out of the legacy keychain once and deleted at sign-out.
+class SyncKeyItem {
+public:
+    struct Query {
+        QString service;
+        QString account;
+    };
+
+    explicit SyncKeyItem(Keychain& keychain = Keychain::system(),
+                         QString bundleIdentifier = ServiceConfig::bundleIdentifier());
+
+    // The item in the current keychain.
+    Query syncKeyQuery() const;
+    // The same item in the legacy keychain.
+    Query legacyQuery() const;
+
+    // Stores the key, replacing an existing item in place. Throws
+    // SyncCryptoError::keychainFailed with the keychain's status.
+    void saveSyncKey(const QByteArray& key);
+    // Moves a legacy item into the current keychain; the legacy item is
+    // deleted only after the save succeeded. Reports nothing.
+    void migrateSyncKey();
+    // Deletes the item; the status is not looked at.
+    void deleteSyncKey();
+
+private:
+    Keychain* m_keychain;
+    QString m_service;
+};
+
+} // namespace vantle

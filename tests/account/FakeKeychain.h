@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Keychain.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <utility>
+
+namespace vantle::test {
+
+// An in-memory keychain whose operations can be made to fail with a chosen
+// status, per operation, service and account.
+class FakeKeychain : public Keychain {
+public:
+    enum class Op { read, write, remove };
+
+    QMap<std::pair<QString, QString>, QByteArray> items;
+    QStringList calls; // "write vantle/supabaseAccessToken"
+
+    void fail(Op op, const QString& service, const QString& account, qint32 status) {
+        m_rules.append({op, service, account, status});
+    }
+
+    bool has(const QString& service, const QString& account) const { return items.contains({service, account}); }
+    QByteArray value(const QString& service, const QString& account) const { return items.value({service, account}); }
+
+    ReadResult read(const QString& service, const QString& account) override {
+        calls.append(QStringLiteral("read ") + service + '/' + account);
+        if (const auto status = forced(Op::read, service, account))
+            return {*status, {}};
+        const auto it = items.constFind({service, account});
+        if (it == items.cend())
+            return {ItemNotFound, {}};
+        return {Success, *it};
+    }
+
+    qint32 write(const QString& service, const QString& account, const QByteArray& data) override {
+        calls.append(QStringLiteral("write ") + service + '/' + account);
+        if (const auto status = forced(Op::write, service, account))
+            return *status;
+        items[{service, account}] = data;
+        return Success;
+    }
+
+    qint32 remove(const QString& service, const QString& account) override {
+        calls.append(QStringLiteral("remove ") + service + '/' + account);
+        if (const auto status = forced(Op::remove, service, account))
+            return *status;
+        return items.remove({service, account}) > 0 ? Success : ItemNotFound;
+    }
+
+private:
+    struct Rule {
+        Op op;
+        QString service;
+        QString account;
+        qint32 status;
+    };
+
+    std::optional<qint32> forced(Op op, const QString& service, const QString& account) const {
+        for (const Rule& rule : m_rules) {
+            if (rule.op == op && rule.service == service && rule.account == account)
+                return rule.status;
+        }
+        return std::nullopt;
+    }
+
+    QList<Rule> m_rules;
+};
+
+} // namespace vantle::test
