@@ -42,7 +42,16 @@ function(vantle_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 120)
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+  # gtest_discover_tests flattens a list given in PROPERTIES, so only the
+  # first variable would survive; the environment is set on the discovered
+  # tests by a file that ctest includes after them.
+  set(env_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${env_file}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
 endfunction()
 
 # vantle_add_benchmark(<name> [DEPS <targets>...] SOURCES <files>...)
