@@ -1,0 +1,124 @@
+#include "HTTPRequestReader.h"
+
+#include <QStringDecoder>
+
+#include <limits>
+
+namespace vantle {
+
+namespace {
+
+// The value of a "name:" header line, or nothing when the line is another
+// header. The name must be followed at once by the colon.
+std::optional<QString> headerValue(const QString& line, QLatin1StringView nameWithColon) {
+    if (!line.startsWith(nameWithColon, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QStringView value = QStringView(line).sliced(nameWithColon.size());
+    return HTTPRequestReader::trimmedBlanksAndTabs(value).toString();
+}
+
+} // namespace
+
+QStringView HTTPRequestReader::trimmedBlanksAndTabs(QStringView s) {
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && (s[begin] == u' ' || s[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (s[end - 1] == u' ' || s[end - 1] == u'\t'))
+        --end;
+    return s.sliced(begin, end - begin);
+}
+
+qint64 HTTPRequestReader::parseContentLength(QStringView text) {
+    text = trimmedBlanksAndTabs(text);
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
+        negative = text[0] == u'-';
+        text = text.sliced(1);
+    }
+    if (text.isEmpty())
+        return 0;
+    // Accumulate as a negative number so that the most negative value fits.
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    qint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        const int digit = c.unicode() - u'0';
+        if (value < (min + digit) / 10)
+            return 0;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == min)
+            return 0;
+        value = -value;
+    }
+    return value;
+}
+
+HTTPRequestReader::State HTTPRequestReader::append(QByteArrayView bytes) {
+    if (m_state != State::Incomplete)
+        return m_state;
+    m_buffer.append(bytes);
+    if (m_buffer.size() > maxBodyBytes)
+        return m_state = State::TooLarge;
+
+    if (m_head == Head::NotYet) {
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n", m_searchFrom);
+        if (end < 0) {
+            m_searchFrom = qMax<qsizetype>(0, m_buffer.size() - 3);
+            return m_state;
+        }
+        m_bodyStart = end + 4;
+        parseHead();
+    }
+    if (m_head == Head::Parsed)
+        checkBody();
+    return m_state;
+}
+
+void HTTPRequestReader::parseHead() {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    const QString head = decoder.decode(QByteArrayView(m_buffer).first(m_bodyStart - 4));
+    if (decoder.hasError()) {
+        m_head = Head::Unusable;
+        return;
+    }
+    const QStringList lines = head.split(QStringLiteral("\r\n"));
+    const QStringList words = lines.first().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2) {
+        m_head = Head::Unusable;
+        return;
+    }
+    m_request.method = words[0];
+    m_request.path = words[1];
+
+    // Every line is looked at, the request line included; a later line of
+    // the same header replaces the earlier value.
+    for (const QString& line : lines) {
+        if (auto value = headerValue(line, QLatin1StringView("content-length:")))
+            m_contentLength = parseContentLength(*value);
+        else if (auto value = headerValue(line, QLatin1StringView("authorization:")))
+            m_request.authorization = *value;
+        else if (auto value = headerValue(line, QLatin1StringView("host:")))
+            m_request.hosts.append(*value);
+        else if (auto value = headerValue(line, QLatin1StringView("origin:")))
+            m_request.origins.append(*value);
+        else if (auto value = headerValue(line, QLatin1StringView("accept:")))
+            m_request.accepts.append(*value);
+    }
+    m_head = Head::Parsed;
+}
+
+void HTTPRequestReader::checkBody() {
+    const qsizetype available = m_buffer.size() - m_bodyStart;
+    if (m_contentLength > available)
+        return;
+    if (m_contentLength > 0)
+        m_request.body = m_buffer.mid(m_bodyStart, m_contentLength);
+    m_state = State::Complete;
+    m_buffer = QByteArray();
+}
+
+} // namespace vantle

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "HTTPRequest.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace vantle {
+
+// Assembles one request from the bytes of one connection. The limit bounds
+// the whole request (head, blank line and body), not the body alone.
+//
+// The head ends at the first CR LF CR LF and never changes once found, so it
+// is parsed once; a head that is not UTF-8 or whose request line has fewer
+// than two words never completes, whatever follows.
+class HTTPRequestReader {
+public:
+    static constexpr qsizetype maxBodyBytes = 1'048'576;
+
+    enum class State { Incomplete, Complete, TooLarge };
+
+    // Appends received bytes and reports where the request stands. Once
+    // Complete or TooLarge, further bytes are ignored.
+    State append(QByteArrayView bytes);
+
+    State state() const { return m_state; }
+    // The request, valid once the state is Complete.
+    const HTTPRequest& request() const { return m_request; }
+
+    // Reads a Content-Length value: an optional sign, then digits only, within
+    // the 64-bit signed range; anything else reads as 0.
+    static qint64 parseContentLength(QStringView text);
+    // `s` without blanks and tabs at either end.
+    static QStringView trimmedBlanksAndTabs(QStringView s);
+
+private:
+    enum class Head { NotYet, Parsed, Unusable };
+
+    void parseHead();
+    void checkBody();
+
+    QByteArray m_buffer;
+    State m_state = State::Incomplete;
+    Head m_head = Head::NotYet;
+    qsizetype m_searchFrom = 0;
+    qsizetype m_bodyStart = 0;
+    qint64 m_contentLength = 0;
+    HTTPRequest m_request;
+};
+
+} // namespace vantle

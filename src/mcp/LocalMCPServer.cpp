@@ -1,0 +1,194 @@
+#include "LocalMCPServer.h"
+
+#include "HTTPRequestReader.h"
+#include "LoopbackGuard.h"
+#include "MCPAuthToken.h"
+#include "MCPListener.h"
+#include "MCPToolHandler.h"
+
+#include "platform/Error.h"
+#include "platform/Uuid.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <openssl/crypto.h>
+
+namespace vantle {
+
+namespace {
+
+const QString kServerName = QStringLiteral("vantle-local");
+
+QJsonObject jsonError(const char* text) { return {{"error", QLatin1StringView(text)}}; }
+
+bool acceptsEventStream(const HTTPRequest& request) {
+    for (const QString& accept : request.accepts)
+        if (accept.contains(u"text/event-stream", Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+LocalMCPServer::LocalMCPServer(std::unique_ptr<MCPToolHandler> handler, quint16 port,
+                               std::optional<QString> authToken, QObject* parent)
+    : QObject(parent),
+      m_handler(std::move(handler)),
+      m_requestedPort(port),
+      m_sessionId(newUuidString()),
+      m_authToken(authToken ? *authToken : MCPAuthToken::loadOrCreateToken()) {}
+
+LocalMCPServer::~LocalMCPServer() { stopThread(); }
+
+void LocalMCPServer::stopThread() {
+    if (m_listener) {
+        MCPListener* listener = m_listener;
+        m_listener = nullptr;
+        QMetaObject::invokeMethod(listener, [listener] { delete listener; },
+                                  Qt::BlockingQueuedConnection);
+    }
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        m_thread.reset();
+    }
+}
+
+void LocalMCPServer::start() {
+    if (isRunning())
+        return;
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("vantle.mcp-server"));
+    m_listener = new MCPListener(this, m_limits);
+    m_listener->moveToThread(m_thread.get());
+    m_thread->start();
+
+    quint16 port = 0;
+    QString error;
+    MCPListener* listener = m_listener;
+    QMetaObject::invokeMethod(
+        listener, [&] { port = listener->listen(m_requestedPort, &error); },
+        Qt::BlockingQueuedConnection);
+    if (port == 0) {
+        stopThread();
+        throw Error(error);
+    }
+    QMutexLocker lock(&m_stateLock);
+    m_actualPort = port;
+    m_isRunning = true;
+}
+
+bool LocalMCPServer::isRunning() const {
+    QMutexLocker lock(&m_stateLock);
+    return m_isRunning;
+}
+
+quint16 LocalMCPServer::actualPort() const {
+    QMutexLocker lock(&m_stateLock);
+    return m_actualPort;
+}
+
+bool LocalMCPServer::isAuthorized(const std::optional<QString>& authorization) const {
+    if (!authorization)
+        return false;
+    const QStringView value = HTTPRequestReader::trimmedBlanksAndTabs(*authorization);
+    const qsizetype blank = value.indexOf(u' ');
+    if (value.isEmpty() || blank < 0)
+        return false;
+    if (value.first(blank).compare(u"bearer", Qt::CaseInsensitive) != 0)
+        return false;
+    const QByteArray given = value.sliced(blank + 1).toUtf8();
+    const QByteArray expected = m_authToken.toUtf8();
+    return given.size() == expected.size() &&
+           CRYPTO_memcmp(given.constData(), expected.constData(), size_t(given.size())) == 0;
+}
+
+LocalMCPServer::Route LocalMCPServer::routeRequest(const HTTPRequest& request, quint16 port) const {
+    if (!LoopbackGuard::allows(request, port))
+        return HTTPResponse::json(403, jsonError("Forbidden"));
+    if (request.path != u"/mcp")
+        return HTTPResponse::json(404, jsonError("Not found"));
+    if (request.method == u"GET") {
+        // A client asking for a server-to-client event stream is told that
+        // this endpoint offers none; a plain GET is the health check.
+        if (acceptsEventStream(request))
+            return HTTPResponse::json(405, jsonError("Method not allowed"));
+        return HTTPResponse::json(200, {{"status", "ok"}, {"server", kServerName}});
+    }
+    if (request.method != u"POST")
+        return HTTPResponse::json(405, jsonError("Method not allowed"));
+    if (!isAuthorized(request.authorization))
+        return HTTPResponse::json(
+            401, {{"error", QStringLiteral("Unauthorized \u2014 missing or invalid bearer token")}},
+            {{QStringLiteral("WWW-Authenticate"), "Bearer realm=\"" + kServerName + '"'}});
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return HTTPResponse::json(200, {{"jsonrpc", "2.0"},
+                                        {"id", QJsonValue::Null},
+                                        {"error", QJsonObject{{"code", -32700},
+                                                              {"message", "Parse error"}}}});
+    const QJsonObject message = document.object();
+    const auto id = message.constFind(QLatin1StringView("id"));
+    if (id == message.constEnd())
+        return HTTPResponse::format(202, QStringLiteral("Accepted"), {});
+    const QJsonValue method = message.value(QLatin1StringView("method"));
+    const QJsonValue params = message.value(QLatin1StringView("params"));
+    return RPCCall{*id, method.isString() ? method.toString() : QString(),
+                   params.isObject() ? params.toObject() : QJsonObject()};
+}
+
+QByteArray LocalMCPServer::answerRPC(const RPCCall& call) {
+    const RPCReply reply = handleRPC(call.method, call.params, call.id);
+    return HTTPResponse::json(200, reply.object, reply.headers);
+}
+
+LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method,
+                                                   const QJsonObject& params,
+                                                   const QJsonValue& id) {
+    RPCReply reply;
+    reply.object = {{"jsonrpc", "2.0"}, {"id", id}};
+    if (method == u"initialize") {
+        reply.object.insert("result",
+                            QJsonObject{{"protocolVersion", "2024-11-05"},
+                                        {"capabilities", QJsonObject{{"tools", QJsonObject()}}},
+                                        {"serverInfo", QJsonObject{{"name", kServerName},
+                                                                   {"version", "1.0.0"}}}});
+        reply.headers.append({QStringLiteral("Mcp-Session-Id"), m_sessionId});
+    } else if (method == u"tools/list") {
+        reply.object.insert("result", QJsonObject{{"tools", MCPToolHandler::toolDefinitions()}});
+    } else if (method == u"tools/call") {
+        const QJsonValue name = params.value(QLatin1StringView("name"));
+        const QJsonValue arguments = params.value(QLatin1StringView("arguments"));
+        reply.object.insert("result",
+                            toolCallResult(name.isString() ? name.toString() : QString(),
+                                           arguments.isObject() ? arguments.toObject()
+                                                                : QJsonObject()));
+    } else {
+        reply.object.insert("error", QJsonObject{{"code", -32601}, {"message", "Method not found"}});
+    }
+    return reply;
+}
+
+QJsonObject LocalMCPServer::toolCallResult(const QString& name, const QJsonObject& arguments) {
+    QString errorText;
+    try {
+        const QJsonObject result = m_handler->callTool(name, arguments);
+        const QString text =
+            QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+        return {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
+    } catch (const Error& error) {
+        errorText = error.description();
+    } catch (const std::exception& error) {
+        errorText = QString::fromUtf8(error.what());
+    } catch (...) {
+        errorText = QStringLiteral("Unknown error");
+    }
+    return {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Error: " + errorText}}}},
+            {"isError", true}};
+}
+
+} // namespace vantle

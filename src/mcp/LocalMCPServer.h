@@ -1,0 +1,102 @@
+#pragma once
+
+#include "HTTPRequest.h"
+#include "HTTPResponse.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QThread;
+
+namespace vantle {
+
+class MCPListener;
+class MCPToolHandler;
+
+// The Model Context Protocol endpoint for coding agents on this machine: one
+// HTTP/1.1 request per connection on the path "/mcp", guarded by the bearer
+// token, speaking JSON-RPC 2.0 ("initialize", "tools/list", "tools/call").
+//
+// The object lives on the GUI thread. Sockets are accepted and read on the
+// server's own thread; every JSON-RPC request with an id is handled back on
+// the GUI thread, one at a time, so tool calls never overlap each other or
+// the user's own changes. It listens on 127.0.0.1 and ::1 only.
+class LocalMCPServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 defaultPort = 19840;
+    static constexpr qsizetype maxBodyBytes = 1'048'576;
+
+    // Limits for peers that hold connections open; tests shorten them.
+    struct Limits {
+        // A connection that has not sent a whole request by then is closed.
+        int requestTimeoutMs = 5000;
+        // Beyond this many open connections, new ones wait to be accepted.
+        int maxConnections = 64;
+    };
+
+    // A JSON-RPC request handed to the GUI thread.
+    struct RPCCall {
+        QJsonValue id;
+        QString method;
+        QJsonObject params;
+    };
+    // What routing decides: response bytes to send at once, or a call to answer.
+    using Route = std::variant<QByteArray, RPCCall>;
+
+    // Takes the token from the token file when none is given. Makes no
+    // network call.
+    LocalMCPServer(std::unique_ptr<MCPToolHandler> handler, quint16 port,
+                   std::optional<QString> authToken = std::nullopt, QObject* parent = nullptr);
+    ~LocalMCPServer() override;
+
+    void setLimits(const Limits& limits) { m_limits = limits; }
+
+    // Starts listening and returns once the listeners are bound. Throws Error
+    // when the port cannot be had; there is no retry and no other port.
+    void start();
+
+    bool isRunning() const;
+    quint16 actualPort() const;
+    const QString& authToken() const { return m_authToken; }
+    const QString& sessionId() const { return m_sessionId; }
+
+    // Routing of a complete request on the server's thread. Reads only
+    // constants of the server, so it needs no lock.
+    Route routeRequest(const HTTPRequest& request, quint16 port) const;
+    bool isAuthorized(const std::optional<QString>& authorization) const;
+
+    // Answers a JSON-RPC request on the GUI thread: the whole HTTP response.
+    QByteArray answerRPC(const RPCCall& call);
+
+private:
+    struct RPCReply {
+        QJsonObject object;
+        HTTPResponse::Headers headers;
+    };
+    RPCReply handleRPC(const QString& method, const QJsonObject& params, const QJsonValue& id);
+    QJsonObject toolCallResult(const QString& name, const QJsonObject& arguments);
+    void stopThread();
+
+    const std::unique_ptr<MCPToolHandler> m_handler;
+    const quint16 m_requestedPort;
+    const QString m_sessionId;
+    const QString m_authToken;
+    Limits m_limits;
+
+    mutable QMutex m_stateLock;
+    bool m_isRunning = false;
+    quint16 m_actualPort = 0;
+
+    std::unique_ptr<QThread> m_thread;
+    MCPListener* m_listener = nullptr;
+};
+
+} // namespace vantle

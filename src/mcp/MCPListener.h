@@ -1,0 +1,66 @@
+#pragma once
+
+#include "HTTPRequestReader.h"
+#include "LocalMCPServer.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace vantle {
+
+// The socket side of LocalMCPServer, living on the server's thread: it binds
+// the loopback addresses, reads one request per connection, answers what
+// routing answers at once and hands JSON-RPC calls to the server on the GUI
+// thread, whose reply it writes back.
+class MCPListener : public QObject {
+    Q_OBJECT
+public:
+    MCPListener(LocalMCPServer* server, LocalMCPServer::Limits limits);
+    ~MCPListener() override;
+
+    // Binds 127.0.0.1 and ::1 on `port` (any free port when 0). Returns the
+    // bound port, or 0 with `error` set.
+    quint16 listen(quint16 port, QString* error);
+
+    // Writes the reply of an answered call; a connection gone by then is
+    // skipped.
+    void sendReply(quint64 connectionId, const QByteArray& response);
+
+private:
+    enum class Phase { Reading, Answering, Closing };
+    struct Connection {
+        quint64 id = 0;
+        QTcpSocket* socket = nullptr;
+        HTTPRequestReader reader;
+        Phase phase = Phase::Reading;
+        QDeadlineTimer deadline;
+    };
+
+    bool bind(quint16 port, QString* error);
+    void closeListeners();
+    void acceptPending();
+    void onReadyRead(quint64 id);
+    void onBytesWritten(quint64 id);
+    void dispatch(Connection& connection);
+    void respond(Connection& connection, const QByteArray& response);
+    void halfClose(Connection& connection);
+    void closeConnection(quint64 id);
+    void sweep();
+
+    LocalMCPServer* const m_server;
+    const LocalMCPServer::Limits m_limits;
+    QList<QTcpServer*> m_listeners;
+    quint16 m_port = 0;
+    bool m_paused = false;
+    quint64 m_nextId = 1;
+    QHash<quint64, Connection*> m_connections;
+    QTimer m_sweepTimer;
+};
+
+} // namespace vantle

@@ -1,0 +1,206 @@
+#include "McpTestClient.h"
+
+#include "mcp/HTTPRequestReader.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+const QByteArray kList = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
+
+bool isToolList(const RawResponse& response) {
+    return response.status == 200 &&
+           response.json().value("result").toObject().value("tools").toArray().size() == 19;
+}
+bool isParseError(const RawResponse& response) {
+    return response.status == 200 &&
+           response.json().value("error").toObject().value("code").toInt() == -32700;
+}
+
+class HTTPRequestTest : public ::testing::Test {
+protected:
+    void start(LocalMCPServer::Limits limits = {}) {
+        server = startServer(limits);
+        port = server->actualPort();
+    }
+    void SetUp() override { start(); }
+
+    // An authorised POST whose length headers are only the given ones.
+    QByteArray postWith(const QList<QByteArray>& extraHeaders, const QByteArray& body) const {
+        QList<QByteArray> headers{hostHeader(port), bearerHeader()};
+        headers += extraHeaders;
+        return httpRequest("POST", "/mcp", headers) + body;
+    }
+
+    std::unique_ptr<LocalMCPServer> server;
+    quint16 port = 0;
+};
+
+TEST_F(HTTPRequestTest, OneByteAtATimeIsAnsweredOnce) {
+    const QByteArray request = rpcRequest(port, kList);
+    QList<QByteArray> pieces;
+    for (char byte : request)
+        pieces.append(QByteArray(1, byte));
+    const RawResponse response = exchangePieces(port, pieces, 1, 10000);
+    EXPECT_TRUE(response.closedByServer);
+    EXPECT_TRUE(isToolList(response));
+    EXPECT_EQ(response.raw.count("HTTP/1.1 "), 1);
+}
+
+TEST_F(HTTPRequestTest, ContentLengthVariants) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> headers;
+        QByteArray body;
+        bool answersTheCall; // otherwise the body read is empty: a parse error
+    };
+    const QByteArray length = QByteArray::number(kList.size());
+    const Case cases[] = {
+        {"exact", {"Content-Length: " + length}, kList, true},
+        {"lower-case name", {"content-length: " + length}, kList, true},
+        {"blanks and tabs around the value", {"Content-Length:\t " + length + " \t"}, kList, true},
+        {"plus sign", {"Content-Length: +" + length}, kList, true},
+        {"extra bytes after the body are ignored", {"Content-Length: " + length},
+         kList + "GET /mcp HTTP/1.1\r\n\r\n", true},
+        {"later header wins", {"Content-Length: 3", "Content-Length: " + length}, kList, true},
+        {"not a number", {"Content-Length: abc"}, kList, false},
+        {"digits then text", {"Content-Length: 12x"}, kList, false},
+        {"empty", {"Content-Length:"}, kList, false},
+        {"sign alone", {"Content-Length: -"}, kList, false},
+        {"beyond 64 bits", {"Content-Length: 9223372036854775808"}, kList, false},
+        {"far beyond 64 bits", {"Content-Length: 99999999999999999999999"}, kList, false},
+        {"negative", {"Content-Length: -5"}, kList, false},
+        {"most negative", {"Content-Length: -9223372036854775808"}, kList, false},
+        {"blank before the colon", {"Content-Length : " + length}, kList, false},
+        {"no Content-Length", {"X-Length: " + length}, kList, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawResponse response = exchange(port, postWith(c.headers, c.body));
+        EXPECT_TRUE(response.closedByServer);
+        EXPECT_EQ(response.raw.count("HTTP/1.1 "), 1);
+        if (c.answersTheCall)
+            EXPECT_TRUE(isToolList(response)) << response.raw.left(200).toStdString();
+        else
+            EXPECT_TRUE(isParseError(response)) << response.raw.left(200).toStdString();
+    }
+}
+
+TEST(HTTPRequestReaderTest, ReadsContentLengthWithinSigned64Bits) {
+    EXPECT_EQ(HTTPRequestReader::parseContentLength(u"9223372036854775807"), 9223372036854775807);
+    EXPECT_EQ(HTTPRequestReader::parseContentLength(u"-9223372036854775808"),
+              std::numeric_limits<qint64>::min());
+    EXPECT_EQ(HTTPRequestReader::parseContentLength(u"9223372036854775808"), 0);
+    EXPECT_EQ(HTTPRequestReader::parseContentLength(u"-0"), 0);
+    EXPECT_EQ(HTTPRequestReader::parseContentLength(u"007"), 7);
+    EXPECT_EQ(HTTPRequestReader::parseContentLength(u"1 2"), 0);
+    EXPECT_EQ(HTTPRequestReader::parseContentLength(u"\u0661"), 0); // Arabic-Indic digit one
+}
+
+// A complete request of exactly `total` bytes whose body is padded JSON.
+QByteArray requestOfSize(quint16 port, qsizetype total) {
+    const QByteArray headWithoutLength =
+        httpRequest("POST", "/mcp", {hostHeader(port), bearerHeader(), "Content-Length: "});
+    // Head: everything but the digits of the length; solve for the body size.
+    for (qsizetype digits = 1; digits < 10; ++digits) {
+        const qsizetype bodySize = total - headWithoutLength.size() - digits;
+        if (QByteArray::number(bodySize).size() != digits)
+            continue;
+        QByteArray body = kList;
+        body += QByteArray(bodySize - body.size(), ' ');
+        const QByteArray request = httpRequest(
+            "POST", "/mcp",
+            {hostHeader(port), bearerHeader(), "Content-Length: " + QByteArray::number(bodySize)},
+            body);
+        if (request.size() == total)
+            return request;
+    }
+    return {};
+}
+
+TEST_F(HTTPRequestTest, LimitCoversTheWholeRequest) {
+    const QByteArray atLimit = requestOfSize(port, LocalMCPServer::maxBodyBytes);
+    ASSERT_EQ(atLimit.size(), 1'048'576);
+    EXPECT_TRUE(isToolList(exchange(port, atLimit)));
+
+    const QByteArray overLimit = requestOfSize(port, LocalMCPServer::maxBodyBytes + 1);
+    ASSERT_EQ(overLimit.size(), 1'048'577);
+    const RawResponse refused = exchange(port, overLimit);
+    EXPECT_TRUE(refused.closedByServer);
+    EXPECT_EQ(refused.raw, "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\n\r\n");
+
+    // A head that never ends is refused the same way once past the limit.
+    const QByteArray endless = "GET /mcp HTTP/1.1\r\nX-Filler: " + QByteArray(1'100'000, 'a');
+    EXPECT_EQ(exchange(port, endless).status, 413);
+}
+
+TEST_F(HTTPRequestTest, IncompleteRequestsGetNoAnswerAndTimeOut) {
+    server.reset();
+    start({.requestTimeoutMs = 800, .maxConnections = 64});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"half a head", "POST /mcp HTTP/1.1\r\n" + hostHeader(port) + "\r\n"},
+        {"head that is not UTF-8",
+         "GET /mcp\xff\xfe HTTP/1.1\r\n" + hostHeader(port) + "\r\n\r\n"},
+        {"request line of one word", "GET\r\n" + hostHeader(port) + "\r\n\r\n"},
+        {"body shorter than announced", postWith({"Content-Length: 500"}, kList)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer timer;
+        timer.start();
+        const RawResponse response = exchange(port, c.bytes, 5000);
+        EXPECT_TRUE(response.closedByServer);
+        EXPECT_TRUE(response.raw.isEmpty()) << response.raw.toStdString();
+        EXPECT_GE(timer.elapsed(), 700);
+        EXPECT_LT(timer.elapsed(), 3000);
+    }
+    // A head that is not UTF-8 stays unanswered however much follows it.
+    const RawResponse more = exchangePieces(
+        port, {"GET /mcp\xc3 HTTP/1.1\r\n\r\n", rpcRequest(port, kList)}, 100, 5000);
+    EXPECT_TRUE(more.raw.isEmpty());
+}
+
+TEST_F(HTTPRequestTest, SecondRequestOnAConnectionIsNeverRead) {
+    const QByteArray twice = rpcRequest(port, kList) + rpcRequest(port, kList);
+    const RawResponse response = exchange(port, twice);
+    EXPECT_TRUE(isToolList(response));
+    EXPECT_EQ(response.raw.count("HTTP/1.1 "), 1);
+}
+
+TEST_F(HTTPRequestTest, OpenConnectionsAreCapped) {
+    server.reset();
+    start({.requestTimeoutMs = 5000, .maxConnections = 2});
+
+    // Two idle connections fill the server.
+    QTcpSocket idle[2];
+    for (QTcpSocket& socket : idle) {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.write("GET /mcp HTTP/1.1\r\n");
+    }
+    spin(200);
+
+    QTcpSocket third;
+    QByteArray received;
+    QObject::connect(&third, &QTcpSocket::readyRead, [&] { received += third.readAll(); });
+    third.connectToHost(QHostAddress::LocalHost, port);
+    third.write(httpRequest("GET", "/mcp", {hostHeader(port)}));
+    spin(400);
+    EXPECT_TRUE(received.isEmpty()) << "answered beyond the cap";
+
+    idle[0].abort();
+    EXPECT_TRUE(waitUntil([&] { return received.contains("\r\n\r\n"); }));
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#pragma once
+
+// A raw HTTP client for the local MCP server and a server started for a test.
+
+#include "mcp/LocalMCPServer.h"
+#include "mcp/MCPToolHandler.h"
+#include "support/TestUtil.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QTcpSocket>
+
+#include <memory>
+
+namespace vantle::test {
+
+inline const QString kToken = QStringLiteral("test-token-Abc_123");
+
+// A server on a free loopback port with a known token.
+inline std::unique_ptr<LocalMCPServer> startServer(LocalMCPServer::Limits limits = {}) {
+    auto server = std::make_unique<LocalMCPServer>(
+        std::make_unique<MCPToolHandler>(nullptr, nullptr), 0, kToken);
+    server->setLimits(limits);
+    server->start();
+    return server;
+}
+
+struct RawResponse {
+    QByteArray raw;
+    QString statusLine;
+    int status = 0;
+    QList<QPair<QString, QString>> headers;
+    QByteArray body;
+    bool closedByServer = false;
+
+    QString header(const QString& name) const {
+        for (const auto& [key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+inline RawResponse parseResponse(const QByteArray& raw, bool closed) {
+    RawResponse response;
+    response.raw = raw;
+    response.closedByServer = closed;
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return response;
+    const QStringList lines = QString::fromUtf8(raw.first(headEnd)).split(QStringLiteral("\r\n"));
+    response.statusLine = lines.first();
+    response.status = response.statusLine.section(u' ', 1, 1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(QStringLiteral(": "));
+        response.headers.append({lines[i].first(colon), lines[i].sliced(colon + 2)});
+    }
+    response.body = raw.sliced(headEnd + 4);
+    return response;
+}
+
+// Connects, sends `pieces` one after another (letting each go out on its own
+// with `pauseMs` between them), then waits up to `timeoutMs` for the server to
+// close the connection. The event loop runs meanwhile, so JSON-RPC calls that
+// go through the GUI thread are answered.
+inline RawResponse exchangePieces(quint16 port, const QList<QByteArray>& pieces, int pauseMs = 0,
+                                  int timeoutMs = 5000) {
+    QTcpSocket socket;
+    QByteArray received;
+    bool closed = false;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    for (const QByteArray& piece : pieces) {
+        socket.write(piece);
+        waitUntil([&] { return socket.bytesToWrite() == 0 || closed; });
+        if (pauseMs > 0)
+            spin(pauseMs);
+    }
+    waitUntil([&] { return closed; }, timeoutMs);
+    received += socket.readAll();
+    return parseResponse(received, closed);
+}
+
+inline RawResponse exchange(quint16 port, const QByteArray& request, int timeoutMs = 5000) {
+    return exchangePieces(port, {request}, 0, timeoutMs);
+}
+
+// One request's bytes. `headers` are written as given; a Content-Length is
+// added for a non-empty body unless `headers` already hold one.
+inline QByteArray httpRequest(const QByteArray& method, const QByteArray& target,
+                              const QList<QByteArray>& headers, const QByteArray& body = {}) {
+    QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\n";
+    bool hasLength = false;
+    for (const QByteArray& header : headers) {
+        bytes += header + "\r\n";
+        hasLength = hasLength || header.toLower().startsWith("content-length");
+    }
+    if (!hasLength && !body.isEmpty())
+        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return bytes + "\r\n" + body;
+}
+
+inline QByteArray hostHeader(quint16 port) { return "Host: 127.0.0.1:" + QByteArray::number(port); }
+inline QByteArray bearerHeader() { return "Authorization: Bearer " + kToken.toUtf8(); }
+
+// An authorised JSON-RPC POST to /mcp.
+inline QByteArray rpcRequest(quint16 port, const QByteArray& body) {
+    return httpRequest("POST", "/mcp", {hostHeader(port), bearerHeader()}, body);
+}
+
+} // namespace vantle::test
