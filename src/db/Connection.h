@@ -14,14 +14,17 @@ struct sqlite3;
 
 namespace vantle::db {
 
+class ChangeTracker;
+class StatementCache;
+
 // The one SQLite connection, as seen inside Database::read/write and inside a
 // migration. Only those hand it out, with the database lock held.
-// Every call throws SqlError on failure.
+// Every call throws SqlError on failure. Statements are kept prepared by SQL
+// text, so running the same text again costs no parsing.
 class Connection {
 public:
-    explicit Connection(sqlite3* handle) : m_db(handle) {}
-
-    // Runs one statement with positional parameters (?1, ?2 … or ?).
+    // Runs one statement with positional parameters (?1, ?2 … or ?). The
+    // number of parameters must match the statement's.
     void execute(const QString& sql, const Params& params = {});
     // Runs several statements without parameters.
     void executeScript(const QString& sql);
@@ -44,10 +47,23 @@ public:
     void addColumn(const QString& table, const QString& columnDefinition);
     void dropTable(const QString& table);
 
-    sqlite3* handle() const { return m_db; }
+    // False inside Database::read: statements that would change the database
+    // throw SqlError (SQLITE_READONLY) there.
+    bool isWritable() const { return m_writable; }
+
+    sqlite3* handle() const;
 
 private:
-    sqlite3* m_db;
+    friend class Database;
+    Connection(StatementCache& cache, ChangeTracker& tracker, bool writable)
+        : m_cache(&cache), m_tracker(&tracker), m_writable(writable) {}
+
+    StatementCache* m_cache;
+    ChangeTracker* m_tracker;
+    bool m_writable;
 };
+
+// `name` as an SQL identifier in double quotes.
+QString quotedIdentifier(const QString& name);
 
 } // namespace vantle::db

@@ -5,17 +5,25 @@
 
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
+#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3;
 
 namespace vantle::db {
+
+class ChangeTracker;
+class StatementCache;
+namespace detail {
+struct Observer;
+}
 
 // A named migration: its identifier is recorded in the bookkeeping table in
 // the same transaction as its body.
@@ -24,22 +32,20 @@ struct Migration {
     std::function<void(Connection&)> body;
 };
 
-class Database;
-
-// Keeps one observation alive; destroying it (or calling cancel) stops it.
+// Keeps one observation alive; destroying it (or calling cancel) stops it,
+// including announcements already queued but not yet delivered.
 class Observation {
 public:
     Observation() = default;
-    Observation(std::weak_ptr<void> token) : m_token(std::move(token)) {}
     Observation(Observation&&) noexcept = default;
-    Observation& operator=(Observation&&) noexcept = default;
+    Observation& operator=(Observation&& other) noexcept;
     ~Observation() { cancel(); }
     void cancel();
 
 private:
     friend class Database;
-    std::shared_ptr<void> m_keep;
-    std::weak_ptr<void> m_token;
+    explicit Observation(std::shared_ptr<detail::Observer> observer) : m_observer(std::move(observer)) {}
+    std::shared_ptr<detail::Observer> m_observer;
 };
 
 // One SQLite connection guarded by one lock: every access is serial, and the
@@ -50,10 +56,19 @@ private:
 // body throws. The tables a write changed are collected while it runs and, once
 // it has committed, announced to the observers of those tables on the
 // observer's thread (queued); a rolled-back write announces nothing.
+//
+// Accesses nest on the thread that holds the lock: a read inside a write sees
+// the write's uncommitted rows; a write inside a write runs in a savepoint that
+// rolls back on its own when its body throws, and its changes are announced
+// with the outer commit. A write inside a read throws SqlError (SQLITE_MISUSE).
 class Database : public QObject {
     Q_OBJECT
 public:
-    // Opens (or creates) the file at `path`; throws SqlError.
+    // The runner's bookkeeping table: one text column, `identifier`, the key.
+    static constexpr const char* migrationsTable = "schema_migrations";
+
+    // Opens (or creates) the file at `path`; throws SqlError. A file that is
+    // not a database fails here, with SQLITE_NOTADB (26) or SQLITE_CORRUPT (11).
     static std::unique_ptr<Database> open(const QString& path);
     // A private in-memory database.
     static std::unique_ptr<Database> openInMemory();
@@ -61,71 +76,92 @@ public:
 
     QString path() const { return m_path; } // empty in memory
 
-    // Runs `body` with the lock held, without a transaction.
+    // Runs `body` with the lock held, without a transaction. Statements that
+    // would change the database throw SqlError (SQLITE_READONLY).
     template <typename F>
     auto read(F&& body) -> decltype(body(std::declval<Connection&>())) {
-        QMutexLocker lock(&m_mutex);
-        Connection conn(m_db);
-        return body(conn);
+        Access access(*this, false);
+        return access.run(std::forward<F>(body));
     }
 
     // Runs `body` in BEGIN IMMEDIATE … COMMIT; rolls back and rethrows when
     // it throws; announces the changed tables after the commit.
     template <typename F>
     auto write(F&& body) -> decltype(body(std::declval<Connection&>())) {
-        using R = decltype(body(std::declval<Connection&>()));
-        QMutexLocker lock(&m_mutex);
-        begin();
-        try {
-            Connection conn(m_db);
-            if constexpr (std::is_void_v<R>) {
-                body(conn);
-                commit(lock);
-            } else {
-                R result = body(conn);
-                commit(lock);
-                return result;
-            }
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        Access access(*this, true);
+        return access.run(std::forward<F>(body));
     }
 
     // Runs each migration whose identifier is not yet recorded, in order, each
-    // in its own transaction with a foreign-key check before its commit. A
-    // failed migration is rolled back and throws; it runs again next time.
+    // in its own transaction with foreign-key enforcement off while it runs and
+    // a foreign-key check of the whole database before its commit; a violation
+    // fails it with SQLITE_CONSTRAINT_FOREIGNKEY. A failed migration is rolled
+    // back (its work and its identifier) and throws; it runs again next time.
+    // Enforcement is on again afterwards, also after a failure.
     void migrate(const std::vector<Migration>& migrations);
     // Identifiers recorded by migrate(), in the order they were applied.
     QStringList appliedMigrations();
 
     // Calls `onChange` with the changed tables once per committed write that
-    // changed any of `tables` (an empty set observes all), on the thread of
-    // `context` and only while it lives. Errors of the observation reach the
-    // same handler as an error text (the table set is then empty).
+    // changed any of `tables` (an empty set observes all; names match without
+    // regard to case), on the thread of `context` and only while it lives.
+    // `changed` holds the observed tables among those changed. `context` must
+    // not be null. Errors of the observation reach the same handler as an
+    // error text (the table set is then empty).
     Observation observe(const QSet<QString>& tables, QObject* context,
                         std::function<void(const QSet<QString>& changed, const QString& error)> onChange);
 
 private:
-    explicit Database(sqlite3* db, QString path);
-    void begin();
-    void commit(QMutexLocker<QMutex>& lock);
-    void rollback();
+    // One access with the lock held; undoes an unfinished write when it ends.
+    class Access {
+    public:
+        Access(Database& db, bool write);
+        ~Access();
+        Access(const Access&) = delete;
+        Access& operator=(const Access&) = delete;
+
+        template <typename F>
+        auto run(F&& body) -> decltype(body(std::declval<Connection&>())) {
+            using R = decltype(body(std::declval<Connection&>()));
+            if constexpr (std::is_void_v<R>) {
+                body(m_connection);
+                finish();
+            } else {
+                R result = body(m_connection);
+                finish();
+                return result;
+            }
+        }
+
+    private:
+        void finish();
+
+        Database& m_db;
+        QMutexLocker<QRecursiveMutex> m_lock;
+        Connection m_connection;
+        bool m_write;
+        bool m_outermost = false;
+        bool m_finished = false;
+    };
+
+    Database(sqlite3* db, QString path);
+    static std::unique_ptr<Database> openAt(const QByteArray& filename, const QString& path);
+    void control(const QString& sql);
+    void rollbackQuietly();
+    void runMigration(Connection& connection, const Migration& migration);
     void announce(const QSet<QString>& tables);
-    void installHooks();
 
     sqlite3* m_db = nullptr;
     QString m_path;
-    QMutex m_mutex;
-    QSet<QString> m_changedTables; // collected during the current write
+    std::unique_ptr<ChangeTracker> m_tracker;
+    std::unique_ptr<StatementCache> m_cache;
 
-    struct Observer;
+    QRecursiveMutex m_mutex;
+    int m_readDepth = 0;  // open reads of the thread holding m_mutex
+    int m_writeDepth = 0; // open writes (or a migration) of that thread
+
     QMutex m_observersMutex;
-    std::vector<std::shared_ptr<Observer>> m_observers;
-
-    friend class Observation;
-    friend int authorizerCallback(void*, int, const char*, const char*, const char*, const char*);
-    friend void updateHookCallback(void*, int, const char*, const char*, long long);
+    std::vector<std::weak_ptr<detail::Observer>> m_observers;
 };
 
 } // namespace vantle::db

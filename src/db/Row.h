@@ -2,7 +2,7 @@
 
 #include "SqlValue.h"
 
-#include <QHash>
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 
@@ -11,32 +11,37 @@
 
 namespace vantle::db {
 
-// One result row, read by column name. Accessors of the wrong storage class
-// convert the way SQLite does (an integer read as text gives its digits);
-// `has()` tells whether the row has a column of that name at all.
+// One result row, read by column name. Names match exactly first, then without
+// regard to ASCII case, as SQL names do. Accessors of the wrong storage class
+// convert the way SQLite does (an integer read as text gives its digits, a text
+// read as integer gives its leading digits, a real read as text gives up to 15
+// significant digits). `has()` tells whether the row has a column of that name
+// at all; every other accessor throws SqlError (SQLITE_ERROR, "no such column")
+// for a name the row lacks, so a misspelt column never reads as empty.
 class Row {
 public:
     Row() = default;
     Row(std::shared_ptr<const QStringList> columns, std::vector<SqlValue> values);
 
-    bool has(const QString& column) const;
-    bool isNull(const QString& column) const;
-    const SqlValue& value(const QString& column) const;
+    bool has(QAnyStringView column) const;
+    bool isNull(QAnyStringView column) const;
+    const SqlValue& value(QAnyStringView column) const;
 
-    QString text(const QString& column) const;            // NULL reads as ""
-    qint64 integer(const QString& column) const;          // NULL reads as 0
-    double real(const QString& column) const;             // NULL reads as 0
-    bool boolean(const QString& column) const;            // integer != 0
-    QByteArray blob(const QString& column) const;
-    std::optional<QString> optionalText(const QString& column) const;
-    std::optional<qint64> optionalInteger(const QString& column) const;
-    std::optional<double> optionalReal(const QString& column) const;
+    QString text(QAnyStringView column) const;   // NULL reads as ""
+    qint64 integer(QAnyStringView column) const; // NULL reads as 0
+    double real(QAnyStringView column) const;    // NULL reads as 0
+    bool boolean(QAnyStringView column) const;   // a number != 0
+    QByteArray blob(QAnyStringView column) const;
+    std::optional<QString> optionalText(QAnyStringView column) const;
+    std::optional<qint64> optionalInteger(QAnyStringView column) const;
+    std::optional<double> optionalReal(QAnyStringView column) const;
 
     const QStringList& columns() const;
     const std::vector<SqlValue>& values() const { return m_values; }
 
 private:
-    int indexOf(const QString& column) const;
+    int indexOf(QAnyStringView column) const;
+    const SqlValue& at(QAnyStringView column) const;
 
     std::shared_ptr<const QStringList> m_columns;
     std::vector<SqlValue> m_values;

@@ -1,0 +1,234 @@
+// The database layer against raw sqlite3 calls on the same schema and data:
+// one-row write transactions and key lookups, run in alternating chunks so
+// both sides see the same machine state. Prints layer/raw time ratios.
+
+#include "db/Database.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+using namespace vantle::db;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWrites = 10'000;
+constexpr int kLookups = 100'000;
+constexpr int kChunks = 10;
+
+const char* const kSchema = "CREATE TABLE cards (id TEXT PRIMARY KEY, title TEXT NOT NULL, "
+                            "position INTEGER NOT NULL, createdAt DOUBLE NOT NULL)";
+const char* const kSynchronous = "PRAGMA synchronous = NORMAL";
+const char* const kInsert = "INSERT INTO cards (id, title, position, createdAt) VALUES (?1, ?2, ?3, ?4)";
+const char* const kLookup = "SELECT title, position FROM cards WHERE id = ?1";
+
+struct Data {
+    std::vector<QString> ids;
+    std::vector<QByteArray> idsUtf8;
+    std::vector<QString> titles;
+    std::vector<QByteArray> titlesUtf8;
+    std::vector<int> lookupOrder;
+};
+
+Data makeData() {
+    Data data;
+    for (int i = 0; i < kWrites; ++i) {
+        data.ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        data.idsUtf8.push_back(data.ids.back().toUtf8());
+        data.titles.push_back(QStringLiteral("Card number %1 of the benchmark").arg(i));
+        data.titlesUtf8.push_back(data.titles.back().toUtf8());
+    }
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> pick(0, kWrites - 1);
+    for (int i = 0; i < kLookups; ++i)
+        data.lookupOrder.push_back(pick(random));
+    return data;
+}
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// Plain C API use, the way a careful hand-written caller would: statements
+// prepared once, texts bound without copies.
+class Raw {
+public:
+    explicit Raw(const QString& path) {
+        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              m_db);
+        check(sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), m_db);
+        check(sqlite3_exec(m_db, kSynchronous, nullptr, nullptr, nullptr), m_db);
+        check(sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr), m_db);
+        m_begin = prepare("BEGIN IMMEDIATE");
+        m_commit = prepare("COMMIT");
+        m_insert = prepare(kInsert);
+        m_lookup = prepare(kLookup);
+    }
+    ~Raw() {
+        for (sqlite3_stmt* s : {m_begin, m_commit, m_insert, m_lookup})
+            sqlite3_finalize(s);
+        sqlite3_close_v2(m_db);
+    }
+
+    void insert(const Data& data, int i) {
+        run(m_begin);
+        sqlite3_bind_text(m_insert, 1, data.idsUtf8[i].constData(), int(data.idsUtf8[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 2, data.titlesUtf8[i].constData(), int(data.titlesUtf8[i].size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(m_insert, 3, i);
+        sqlite3_bind_double(m_insert, 4, 1.7e9 + i);
+        run(m_insert);
+        run(m_commit);
+    }
+
+    qint64 lookup(const Data& data, int i) {
+        sqlite3_bind_text(m_lookup, 1, data.idsUtf8[i].constData(), int(data.idsUtf8[i].size()), SQLITE_STATIC);
+        qint64 result = -1;
+        if (sqlite3_step(m_lookup) == SQLITE_ROW) {
+            const QString title = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_lookup, 0)),
+                                                    sqlite3_column_bytes(m_lookup, 0));
+            result = sqlite3_column_int64(m_lookup, 1) + title.size();
+        }
+        sqlite3_reset(m_lookup);
+        return result;
+    }
+
+private:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), m_db);
+        return s;
+    }
+    void run(sqlite3_stmt* s) {
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        check(rc, m_db);
+    }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_lookup = nullptr;
+};
+
+class Layer {
+public:
+    explicit Layer(const QString& path) : m_db(Database::open(path)) {
+        m_db->read([](Connection& c) { sqlite3_exec(c.handle(), kSynchronous, nullptr, nullptr, nullptr); });
+        m_db->write([](Connection& c) { c.execute(QString::fromUtf8(kSchema)); });
+    }
+
+    void insert(const Data& data, int i) {
+        m_db->write([&](Connection& c) { c.execute(m_insert, {data.ids[i], data.titles[i], i, 1.7e9 + i}); });
+    }
+
+    qint64 lookup(const Data& data, int i) {
+        const std::optional<Row> row = m_db->read([&](Connection& c) { return c.queryOne(m_lookup, {data.ids[i]}); });
+        return row ? row->integer("position") + row->text("title").size() : -1;
+    }
+
+private:
+    std::unique_ptr<Database> m_db;
+    const QString m_insert = QString::fromUtf8(kInsert);
+    const QString m_lookup = QString::fromUtf8(kLookup);
+};
+
+struct Timing {
+    double raw = 0;
+    double layer = 0;
+};
+
+template <typename F>
+double seconds(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void report(const char* what, int count, const Timing& t) {
+    std::printf("db_bench %-28s raw %8.1f ms  layer %8.1f ms  layer/raw %.3f  (goal <= 1.10)\n", what, t.raw * 1e3,
+                t.layer * 1e3, t.layer / t.raw);
+    std::printf("db_bench %-28s raw %8.2f us  layer %8.2f us  per operation\n", "", t.raw * 1e6 / count,
+                t.layer * 1e6 / count);
+}
+
+} // namespace
+
+int main() {
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "db_bench: no temporary folder\n");
+        return 1;
+    }
+    try {
+        const Data data = makeData();
+        Raw raw(dir.filePath("raw.db"));
+        Layer layer(dir.filePath("layer.db"));
+
+        Timing writes;
+        const int writeChunk = kWrites / kChunks;
+        for (int chunk = 0; chunk < kChunks; ++chunk) {
+            const int from = chunk * writeChunk;
+            auto rawPart = [&] {
+                for (int i = from; i < from + writeChunk; ++i)
+                    raw.insert(data, i);
+            };
+            auto layerPart = [&] {
+                for (int i = from; i < from + writeChunk; ++i)
+                    layer.insert(data, i);
+            };
+            // Alternate which side goes first.
+            if (chunk % 2 == 0) {
+                writes.raw += seconds(rawPart);
+                writes.layer += seconds(layerPart);
+            } else {
+                writes.layer += seconds(layerPart);
+                writes.raw += seconds(rawPart);
+            }
+        }
+
+        Timing lookups;
+        qint64 rawSum = 0, layerSum = 0;
+        const int lookupChunk = kLookups / kChunks;
+        for (int chunk = 0; chunk < kChunks; ++chunk) {
+            const int from = chunk * lookupChunk;
+            auto rawPart = [&] {
+                for (int i = from; i < from + lookupChunk; ++i)
+                    rawSum += raw.lookup(data, data.lookupOrder[i]);
+            };
+            auto layerPart = [&] {
+                for (int i = from; i < from + lookupChunk; ++i)
+                    layerSum += layer.lookup(data, data.lookupOrder[i]);
+            };
+            if (chunk % 2 == 0) {
+                lookups.raw += seconds(rawPart);
+                lookups.layer += seconds(layerPart);
+            } else {
+                lookups.layer += seconds(layerPart);
+                lookups.raw += seconds(rawPart);
+            }
+        }
+        if (rawSum != layerSum) {
+            std::fprintf(stderr, "db_bench: the two sides read different data\n");
+            return 1;
+        }
+        std::printf("db_bench: %d one-row write transactions, %d key lookups, on-disk files, %s on both sides\n",
+                    kWrites, kLookups, kSynchronous);
+        report("write transactions", kWrites, writes);
+        report("key lookups", kLookups, lookups);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "db_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

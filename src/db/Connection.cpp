@@ -1,0 +1,198 @@
+#include "Connection.h"
+
+#include "ChangeTracker.h"
+#include "SqlError.h"
+#include "StatementCache.h"
+
+#include <sqlite3.h>
+
+namespace vantle::db {
+
+namespace {
+
+void ensureAllowed(const PreparedStatement& statement, bool writable) {
+    if (!writable && !sqlite3_stmt_readonly(statement.handle))
+        throw SqlError(SQLITE_READONLY, QStringLiteral("a read cannot change the database"), statement.sql);
+}
+
+void bindParameters(const PreparedStatement& statement, const Params& params) {
+    sqlite3_stmt* handle = statement.handle;
+    const int expected = sqlite3_bind_parameter_count(handle);
+    if (int(params.size()) != expected) {
+        throw SqlError(SQLITE_RANGE,
+                       QStringLiteral("the statement takes %1 parameters, %2 given").arg(expected).arg(params.size()),
+                       statement.sql);
+    }
+    // The texts and blobs live until the statement is released, which clears
+    // the bindings, so SQLite need not copy them.
+    for (int i = 0; i < expected; ++i) {
+        const SqlValue::Storage& value = params[size_t(i)].storage();
+        int rc = SQLITE_OK;
+        if (const auto* n = std::get_if<qint64>(&value)) {
+            rc = sqlite3_bind_int64(handle, i + 1, *n);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            rc = sqlite3_bind_double(handle, i + 1, *d);
+        } else if (const auto* s = std::get_if<QString>(&value)) {
+            rc = sqlite3_bind_text16(handle, i + 1, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
+        } else if (const auto* b = std::get_if<QByteArray>(&value)) {
+            rc = b->isEmpty() ? sqlite3_bind_zeroblob(handle, i + 1, 0)
+                              : sqlite3_bind_blob(handle, i + 1, b->constData(), int(b->size()), SQLITE_STATIC);
+        } else {
+            rc = sqlite3_bind_null(handle, i + 1);
+        }
+        if (rc != SQLITE_OK)
+            throw SqlError::fromConnection(sqlite3_db_handle(handle), rc, statement.sql);
+    }
+}
+
+SqlValue column(sqlite3_stmt* handle, int i) {
+    switch (sqlite3_column_type(handle, i)) {
+    case SQLITE_INTEGER:
+        return SqlValue(qint64(sqlite3_column_int64(handle, i)));
+    case SQLITE_FLOAT:
+        return SqlValue(sqlite3_column_double(handle, i));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, i));
+        return SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(handle, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(handle, i));
+        return SqlValue(QByteArray(bytes, sqlite3_column_bytes(handle, i)));
+    }
+    default:
+        return SqlValue();
+    }
+}
+
+Row currentRow(PreparedStatement& statement) {
+    const int count = sqlite3_column_count(statement.handle);
+    std::vector<SqlValue> values;
+    values.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        values.push_back(column(statement.handle, i));
+    return Row(statement.columnNames(), std::move(values));
+}
+
+// Steps `statement` to its end, or until `onRow` returns false.
+template <typename OnRow>
+void step(PreparedStatement& statement, ChangeTracker& tracker, OnRow&& onRow) {
+    for (;;) {
+        const int rc = sqlite3_step(statement.handle);
+        if (rc == SQLITE_ROW) {
+            if (!onRow(statement))
+                return;
+            continue;
+        }
+        if (rc == SQLITE_DONE) {
+            if (!statement.schemaTargets.empty())
+                tracker.noteSchemaChange(statement.schemaTargets);
+            return;
+        }
+        throw SqlError::fromConnection(sqlite3_db_handle(statement.handle), rc, statement.sql);
+    }
+}
+
+} // namespace
+
+QString quotedIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("\"%1\"").arg(quoted);
+}
+
+sqlite3* Connection::handle() const { return m_cache->db(); }
+
+void Connection::execute(const QString& sql, const Params& params) {
+    StatementCache::Lease statement = m_cache->acquire(sql);
+    ensureAllowed(*statement, m_writable);
+    bindParameters(*statement, params);
+    step(*statement, *m_tracker, [](PreparedStatement&) { return true; });
+}
+
+void Connection::executeScript(const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    qsizetype offset = 0;
+    while (std::unique_ptr<PreparedStatement> statement = m_cache->prepareNext(utf8, offset)) {
+        ensureAllowed(*statement, m_writable);
+        bindParameters(*statement, {});
+        step(*statement, *m_tracker, [](PreparedStatement&) { return true; });
+    }
+}
+
+std::vector<Row> Connection::query(const QString& sql, const Params& params) {
+    StatementCache::Lease statement = m_cache->acquire(sql);
+    ensureAllowed(*statement, m_writable);
+    bindParameters(*statement, params);
+    std::vector<Row> rows;
+    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+        rows.push_back(currentRow(s));
+        return true;
+    });
+    return rows;
+}
+
+std::optional<Row> Connection::queryOne(const QString& sql, const Params& params) {
+    StatementCache::Lease statement = m_cache->acquire(sql);
+    ensureAllowed(*statement, m_writable);
+    bindParameters(*statement, params);
+    std::optional<Row> row;
+    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+        row = currentRow(s);
+        return false;
+    });
+    return row;
+}
+
+void Connection::forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& onRow) {
+    StatementCache::Lease statement = m_cache->acquire(sql);
+    ensureAllowed(*statement, m_writable);
+    bindParameters(*statement, params);
+    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+        onRow(currentRow(s));
+        return true;
+    });
+}
+
+SqlValue Connection::scalar(const QString& sql, const Params& params) {
+    StatementCache::Lease statement = m_cache->acquire(sql);
+    ensureAllowed(*statement, m_writable);
+    bindParameters(*statement, params);
+    SqlValue value;
+    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+        if (sqlite3_column_count(s.handle) > 0)
+            value = column(s.handle, 0);
+        return false;
+    });
+    return value;
+}
+
+qint64 Connection::changes() const { return sqlite3_changes64(handle()); }
+
+qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(handle()); }
+
+bool Connection::tableExists(const QString& table) {
+    return !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                   {table})
+                .isNull();
+}
+
+QStringList Connection::tableColumns(const QString& table) {
+    QStringList names;
+    forEach(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"), {table},
+            [&](const Row& row) { names.append(row.text("name")); });
+    return names;
+}
+
+void Connection::createTable(const QString& table, const QStringList& columnDefinitions) {
+    execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedIdentifier(table), columnDefinitions.join(u", ")));
+}
+
+void Connection::addColumn(const QString& table, const QString& columnDefinition) {
+    execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quotedIdentifier(table), columnDefinition));
+}
+
+void Connection::dropTable(const QString& table) {
+    execute(QStringLiteral("DROP TABLE %1").arg(quotedIdentifier(table)));
+}
+
+} // namespace vantle::db

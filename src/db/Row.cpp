@@ -1,0 +1,201 @@
+#include "Row.h"
+
+#include "SqlError.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace vantle::db {
+
+namespace {
+
+// The longest prefix of `text` that SQLite would read as a number: blanks,
+// sign, digits, fraction, exponent.
+QByteArray numericPrefix(const QByteArray& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f'))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    qsizetype end = i;
+    bool sawDigits = i > digitsStart;
+    if (i < n && text[i] == '.') {
+        ++i;
+        const qsizetype fractionStart = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (sawDigits || i > fractionStart) {
+            sawDigits = true;
+            end = i;
+        }
+    }
+    if (sawDigits && end < n && (text[end] == 'e' || text[end] == 'E')) {
+        qsizetype j = end + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        const qsizetype exponentStart = j;
+        while (j < n && text[j] >= '0' && text[j] <= '9')
+            ++j;
+        if (j > exponentStart)
+            end = j;
+    }
+    if (!sawDigits)
+        return {};
+    return text.mid(start, end - start);
+}
+
+qint64 clampedToInteger(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v <= double(std::numeric_limits<qint64>::min()))
+        return std::numeric_limits<qint64>::min();
+    if (v >= double(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    return qint64(v);
+}
+
+// Only the leading integer counts ("12.7" and "12e3" read as 12); strtoll
+// clamps on overflow, as SQLite does.
+qint64 textToInteger(const QByteArray& utf8) { return std::strtoll(utf8.constData(), nullptr, 10); }
+
+double textToReal(const QByteArray& utf8) {
+    const QByteArray prefix = numericPrefix(utf8);
+    return prefix.isEmpty() ? 0.0 : prefix.toDouble();
+}
+
+// SQLite renders a real with 15 significant digits and always with a decimal
+// point, so that the text reads back as a real ("2.0", "1.0e+20").
+QString realToText(double v) {
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
+    QString text = QString::number(v, 'g', 15);
+    if (text.contains(u'.') || text.contains(u'n'))
+        return text;
+    const qsizetype exponent = text.indexOf(u'e');
+    text.insert(exponent < 0 ? text.size() : exponent, QStringLiteral(".0"));
+    return text;
+}
+
+} // namespace
+
+Row::Row(std::shared_ptr<const QStringList> columns, std::vector<SqlValue> values)
+    : m_columns(std::move(columns)), m_values(std::move(values)) {}
+
+int Row::indexOf(QAnyStringView column) const {
+    if (!m_columns)
+        return -1;
+    const QStringList& names = *m_columns;
+    const int count = int(std::min<qsizetype>(names.size(), qsizetype(m_values.size())));
+    for (int i = 0; i < count; ++i) {
+        if (QAnyStringView::equal(names[i], column))
+            return i;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (QAnyStringView::compare(names[i], column, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const SqlValue& Row::at(QAnyStringView column) const {
+    const int index = indexOf(column);
+    if (index < 0)
+        throw SqlError(SQLITE_ERROR, QStringLiteral("no such column: %1").arg(column.toString()));
+    return m_values[size_t(index)];
+}
+
+bool Row::has(QAnyStringView column) const { return indexOf(column) >= 0; }
+
+bool Row::isNull(QAnyStringView column) const { return at(column).isNull(); }
+
+const SqlValue& Row::value(QAnyStringView column) const { return at(column); }
+
+QString Row::text(QAnyStringView column) const {
+    const SqlValue::Storage& v = at(column).storage();
+    if (const auto* s = std::get_if<QString>(&v))
+        return *s;
+    if (const auto* i = std::get_if<qint64>(&v))
+        return QString::number(*i);
+    if (const auto* d = std::get_if<double>(&v))
+        return realToText(*d);
+    if (const auto* b = std::get_if<QByteArray>(&v))
+        return QString::fromUtf8(*b);
+    return {};
+}
+
+qint64 Row::integer(QAnyStringView column) const {
+    const SqlValue::Storage& v = at(column).storage();
+    if (const auto* i = std::get_if<qint64>(&v))
+        return *i;
+    if (const auto* d = std::get_if<double>(&v))
+        return clampedToInteger(*d);
+    if (const auto* s = std::get_if<QString>(&v))
+        return textToInteger(s->toUtf8());
+    if (const auto* b = std::get_if<QByteArray>(&v))
+        return textToInteger(*b);
+    return 0;
+}
+
+double Row::real(QAnyStringView column) const {
+    const SqlValue::Storage& v = at(column).storage();
+    if (const auto* d = std::get_if<double>(&v))
+        return *d;
+    if (const auto* i = std::get_if<qint64>(&v))
+        return double(*i);
+    if (const auto* s = std::get_if<QString>(&v))
+        return textToReal(s->toUtf8());
+    if (const auto* b = std::get_if<QByteArray>(&v))
+        return textToReal(*b);
+    return 0;
+}
+
+bool Row::boolean(QAnyStringView column) const {
+    const SqlValue::Storage& v = at(column).storage();
+    if (const auto* d = std::get_if<double>(&v))
+        return *d != 0;
+    if (std::holds_alternative<QString>(v) || std::holds_alternative<QByteArray>(v))
+        return real(column) != 0;
+    return integer(column) != 0;
+}
+
+QByteArray Row::blob(QAnyStringView column) const {
+    const SqlValue::Storage& v = at(column).storage();
+    if (const auto* b = std::get_if<QByteArray>(&v))
+        return *b;
+    if (std::holds_alternative<std::monostate>(v))
+        return {};
+    return text(column).toUtf8();
+}
+
+std::optional<QString> Row::optionalText(QAnyStringView column) const {
+    if (at(column).isNull())
+        return std::nullopt;
+    return text(column);
+}
+
+std::optional<qint64> Row::optionalInteger(QAnyStringView column) const {
+    if (at(column).isNull())
+        return std::nullopt;
+    return integer(column);
+}
+
+std::optional<double> Row::optionalReal(QAnyStringView column) const {
+    if (at(column).isNull())
+        return std::nullopt;
+    return real(column);
+}
+
+const QStringList& Row::columns() const {
+    static const QStringList none;
+    return m_columns ? *m_columns : none;
+}
+
+} // namespace vantle::db
