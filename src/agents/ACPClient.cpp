@@ -1,0 +1,145 @@
+#include "ACPClient.h"
+
+#include "ACPConnection.h"
+#include "ACPMessages.h"
+#include "HarnessDetector.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace vantle {
+
+ACPClient::ACPClient(const QString& executablePath, EventHandler onEvent, QObject* parent)
+    : QObject(parent), m_executablePath(executablePath), m_onEvent(std::move(onEvent)) {
+    m_connection = new ACPConnection(executablePath, adapterEnvironment(executablePath), [this](ACPEvent event) {
+        // Runs on the client's thread; `this` outlives every call (the
+        // destructor first waits for the connection to shut down).
+        QMetaObject::invokeMethod(
+            this, [this, event = std::move(event)] { deliver(event); }, Qt::QueuedConnection);
+    });
+    m_thread.setObjectName(QStringLiteral("vantle.acp-client"));
+    m_connection->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_connection, &QObject::deleteLater);
+    m_thread.start();
+}
+
+ACPClient::~ACPClient() {
+    m_stopped = true;
+    m_connection->markStopping();
+    ACPConnection* connection = m_connection;
+    QMetaObject::invokeMethod(
+        connection, [connection] { connection->shutdown(kStopGraceMs); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QProcessEnvironment ACPClient::adapterEnvironment(const QString& executablePath) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::optional<QString> path;
+    if (environment.contains(QStringLiteral("PATH")))
+        path = environment.value(QStringLiteral("PATH"));
+    environment.insert(QStringLiteral("PATH"),
+                       HarnessDetector::augmentedPATH(path, QDir::homePath(), {QFileInfo(executablePath).path()}));
+    return environment;
+}
+
+void ACPClient::start() {
+    // A write to a pipe whose reader is gone must fail, not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
+    QString failure;
+    ACPConnection* connection = m_connection;
+    QMetaObject::invokeMethod(
+        connection, [connection, &failure] { failure = connection->launch(); }, Qt::BlockingQueuedConnection);
+    if (!failure.isNull())
+        throw ACPError::processFailedToStart(failure);
+}
+
+void ACPClient::stop() {
+    m_stopped = true;
+    m_connection->markStopping();
+    ACPConnection* connection = m_connection;
+    post([connection] { connection->stop(kStopGraceMs); });
+}
+
+qint64 ACPClient::processId() const { return m_connection->processId(); }
+
+void ACPClient::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(m_connection, std::move(work), Qt::QueuedConnection);
+}
+
+void ACPClient::deliver(const ACPEvent& event) {
+    if (m_stopped || !m_onEvent)
+        return;
+    try {
+        m_onEvent(event);
+    } catch (...) {
+    }
+}
+
+void ACPClient::sendRequest(const QString& method, const QJsonObject& params, Completion completion) {
+    ACPConnection* connection = m_connection;
+    post([connection, method, params, completion = std::move(completion)]() mutable {
+        connection->sendRequest(method, params, std::move(completion));
+    });
+}
+
+void ACPClient::write(const QJsonObject& message) {
+    ACPConnection* connection = m_connection;
+    post([connection, message] { connection->write(message); });
+}
+
+void ACPClient::initialize(Completion completion) {
+    sendRequest(QStringLiteral("initialize"), ACPMessages::initializeParams(), std::move(completion));
+}
+
+void ACPClient::newSession(const QString& cwd, const QJsonArray& mcpServers,
+                           std::function<void(const ACPOutcome<NewSession>&)> completion) {
+    sendRequest(QStringLiteral("session/new"), ACPMessages::newSessionParams(cwd, mcpServers),
+                [completion = std::move(completion)](const ACPOutcome<QJsonObject>& outcome) {
+                    if (!completion)
+                        return;
+                    if (!outcome.isSuccess())
+                        return completion(outcome.error());
+                    const QJsonValue sessionId = outcome.value().value(QStringLiteral("sessionId"));
+                    if (!sessionId.isString())
+                        return completion(ACPError::malformedReply(QStringLiteral("session/new missing sessionId")));
+                    completion(NewSession{sessionId.toString(), ACPMessages::parseModes(outcome.value())});
+                });
+}
+
+void ACPClient::prompt(const QString& sessionId, const QString& text,
+                       std::function<void(const ACPOutcome<QString>&)> completion) {
+    sendRequest(QStringLiteral("session/prompt"), ACPMessages::promptParams(sessionId, text),
+                [completion = std::move(completion)](const ACPOutcome<QJsonObject>& outcome) {
+                    if (!completion)
+                        return;
+                    if (!outcome.isSuccess())
+                        return completion(outcome.error());
+                    completion(ACPMessages::stopReason(outcome.value()));
+                });
+}
+
+void ACPClient::setMode(const QString& sessionId, const QString& modeId, std::function<void(bool)> completion) {
+    sendRequest(QStringLiteral("session/set_mode"), ACPMessages::setModeParams(sessionId, modeId),
+                [completion = std::move(completion)](const ACPOutcome<QJsonObject>& outcome) {
+                    if (completion)
+                        completion(outcome.isSuccess());
+                });
+}
+
+void ACPClient::cancel(const QString& sessionId) { write(ACPMessages::cancelNotification(sessionId)); }
+
+void ACPClient::respondToPermission(qint64 requestId, const QString& optionId) {
+    write(ACPMessages::permissionSelected(requestId, optionId));
+}
+
+void ACPClient::cancelPermission(qint64 requestId) { write(ACPMessages::permissionCancelled(requestId)); }
+
+QJsonObject ACPClient::httpMCPServer(const QString& name, const QString& url,
+                                     const std::optional<QString>& bearerToken) {
+    return ACPMessages::httpMCPServer(name, url, bearerToken);
+}
+
+} // namespace vantle

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ACPError.h"
+#include "ACPEvent.h"
+#include "ACPOutcome.h"
+#include "ACPSessionMode.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+
+namespace vantle {
+
+class ACPConnection;
+
+// Runs one Agent Client Protocol adapter as a child process (in a process
+// group of its own) and speaks newline-delimited JSON-RPC 2.0 with it over
+// its standard input and output. Made, started and stopped on the GUI
+// thread. The pipes, the request table and every completion live on the
+// client's own thread ("vantle.acp-client"): a completion that touches GUI
+// state must hop there itself. Events reach `onEvent` on the GUI thread, in
+// order, and never after stop(). Destroying the client stops the adapter
+// and waits until it has been reaped.
+class ACPClient : public QObject {
+    Q_OBJECT
+public:
+    using SessionMode = ACPSessionMode;
+    using EventHandler = std::function<void(const ACPEvent&)>;
+    using Completion = std::function<void(const ACPOutcome<QJsonObject>&)>;
+
+    struct NewSession {
+        QString sessionId;
+        QList<SessionMode> modes;
+    };
+
+    // How long a stopped adapter's group may take to end after SIGTERM
+    // before it is killed.
+    static constexpr int kStopGraceMs = 2000;
+
+    ACPClient(const QString& executablePath, EventHandler onEvent, QObject* parent = nullptr);
+    ~ACPClient() override;
+
+    // Launches the adapter; throws ACPError (processFailedToStart).
+    void start();
+    // Ends the run: pending requests fail with "Session ended.", no event
+    // follows, the adapter's group is terminated. Safe at any time.
+    void stop();
+
+    // Sends a request; the completion runs on the client's thread.
+    void sendRequest(const QString& method, const QJsonObject& params, Completion completion);
+    // Writes a ready-made message as one line, after everything sent before.
+    void write(const QJsonObject& message);
+
+    void initialize(Completion completion);
+    void newSession(const QString& cwd, const QJsonArray& mcpServers,
+                    std::function<void(const ACPOutcome<NewSession>&)> completion);
+    // The completion gets the stop reason ("end_turn", "cancelled", ...).
+    void prompt(const QString& sessionId, const QString& text,
+                std::function<void(const ACPOutcome<QString>&)> completion);
+    // The completion, when given, learns whether the adapter accepted.
+    void setMode(const QString& sessionId, const QString& modeId, std::function<void(bool)> completion = {});
+    void cancel(const QString& sessionId);
+    void respondToPermission(qint64 requestId, const QString& optionId);
+    // Answers a permission request that the user left open as cancelled.
+    void cancelPermission(qint64 requestId);
+
+    static QJsonObject httpMCPServer(const QString& name, const QString& url,
+                                     const std::optional<QString>& bearerToken);
+
+    // The environment the adapter gets: ours with PATH rebuilt around the
+    // adapter's own folder.
+    static QProcessEnvironment adapterEnvironment(const QString& executablePath);
+
+    const QString& executablePath() const { return m_executablePath; }
+    // The adapter's process id once started (it leads its own group), else 0.
+    qint64 processId() const;
+
+private:
+    void post(std::function<void()> work);
+    void deliver(const ACPEvent& event);
+
+    const QString m_executablePath;
+    const EventHandler m_onEvent;
+    QThread m_thread;
+    ACPConnection* m_connection = nullptr;
+    bool m_stopped = false;
+};
+
+} // namespace vantle

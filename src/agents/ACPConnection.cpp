@@ -1,0 +1,246 @@
+#include "ACPConnection.h"
+
+#include "ACPMessages.h"
+#include "ProcessGroup.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+#include <csignal>
+#include <exception>
+
+namespace vantle {
+
+namespace {
+
+const QString kEndedUnexpectedly = QStringLiteral("The Claude Code session ended unexpectedly.");
+const QString kSessionEnded = QStringLiteral("Session ended.");
+
+// The last `count` grapheme clusters of `text`.
+QString graphemeSuffix(const QString& text, int count) {
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    qsizetype start = text.size();
+    for (int i = 0; i < count; ++i) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous <= 0)
+            return text;
+        start = previous;
+    }
+    return text.mid(start);
+}
+
+// Completions belong to other code; a throwing one must not unwind the event loop.
+template <typename Function, typename... Args>
+void callSafely(const Function& function, Args&&... args) {
+    if (!function)
+        return;
+    try {
+        function(std::forward<Args>(args)...);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+ACPConnection::ACPConnection(QString program, QProcessEnvironment environment, EventSink sink)
+    : m_program(std::move(program)), m_environment(std::move(environment)), m_sink(std::move(sink)) {}
+
+ACPConnection::~ACPConnection() {
+    if (m_process)
+        ProcessGroup::terminate(*m_process, 0);
+}
+
+QString ACPConnection::launch() {
+    if (m_stopped)
+        return QStringLiteral("The session was already stopped.");
+    if (m_process)
+        return {};
+
+    m_process = new QProcess(this);
+    m_process->setProgram(m_program);
+    m_process->setArguments({});
+    m_process->setProcessEnvironment(m_environment);
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    ProcessGroup::isolate(*m_process);
+    connect(m_process, &QProcess::finished, this, [this](int exitCode) { handleFinished(exitCode); });
+
+    m_process->start(QIODevice::ReadWrite);
+    if (!m_process->waitForStarted(-1)) {
+        const QString message = m_process->errorString();
+        return message.isEmpty() ? QStringLiteral("Unknown error") : message;
+    }
+    m_didStart = true;
+    m_pid.store(m_process->processId());
+
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &ACPConnection::readStandardOutput);
+    connect(m_process, &QProcess::readyReadStandardError, this, &ACPConnection::readStandardError);
+    return {};
+}
+
+void ACPConnection::sendRequest(const QString& method, const QJsonObject& params, Completion completion) {
+    const qint64 id = m_nextRequestId++;
+    if (!m_endedMessage.isEmpty()) {
+        // Nothing would ever answer or fail it later.
+        callSafely(completion, ACPError::agentError(m_endedMessage));
+        return;
+    }
+    m_pending.emplace(id, std::move(completion));
+    write(ACPMessages::request(id, method, params));
+}
+
+void ACPConnection::write(const QJsonObject& message) {
+    if (!m_didStart || !m_process || m_process->state() != QProcess::Running)
+        return;
+    QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    bytes.append('\n');
+    m_process->write(bytes);
+}
+
+void ACPConnection::readStandardOutput() {
+    if (m_process)
+        handleChunk(m_process->readAllStandardOutput());
+}
+
+void ACPConnection::readStandardError() {
+    if (!m_process)
+        return;
+    const QByteArray chunk = m_process->readAllStandardError();
+    if (chunk.isEmpty())
+        return;
+    // A stateful decoder: a character split across two reads stays whole.
+    m_stderrTail = graphemeSuffix(m_stderrTail + m_stderrDecoder.decode(chunk), kStderrTailLength);
+}
+
+void ACPConnection::handleChunk(const QByteArray& chunk) {
+    if (chunk.isEmpty())
+        return;
+    m_stdoutBuffer.append(chunk);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype newline = m_stdoutBuffer.indexOf('\n', start);
+        if (newline < 0)
+            break;
+        const QByteArray line = m_stdoutBuffer.mid(start, newline - start);
+        start = newline + 1;
+        handleLine(line);
+    }
+    m_stdoutBuffer.remove(0, start);
+}
+
+void ACPConnection::flushLastLine() {
+    if (!m_process)
+        return;
+    handleChunk(m_process->readAllStandardOutput());
+    // The adapter's last message may lack its line feed.
+    const QByteArray rest = std::exchange(m_stdoutBuffer, {});
+    handleLine(rest);
+}
+
+void ACPConnection::handleLine(const QByteArray& line) {
+    if (line.isEmpty() || m_stopping.load())
+        return;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    handleMessage(document.object());
+}
+
+void ACPConnection::handleMessage(const QJsonObject& message) {
+    const QJsonValue idValue = message.value(QStringLiteral("id"));
+    const auto id = ACPMessages::integerId(idValue);
+
+    if (id && !message.contains(QStringLiteral("method"))) {
+        const auto entry = m_pending.find(*id);
+        if (entry == m_pending.end())
+            return;
+        const Completion completion = std::move(entry->second);
+        m_pending.erase(entry);
+
+        const QJsonValue error = message.value(QStringLiteral("error"));
+        if (error.isObject()) {
+            const QJsonValue text = error.toObject().value(QStringLiteral("message"));
+            callSafely(completion, ACPError::agentError(text.isString() ? text.toString()
+                                                                         : QStringLiteral("Agent returned an error.")));
+            return;
+        }
+        const QJsonValue result = message.value(QStringLiteral("result"));
+        callSafely(completion, ACPOutcome<QJsonObject>(result.isObject() ? result.toObject() : QJsonObject()));
+        return;
+    }
+
+    const QJsonValue methodValue = message.value(QStringLiteral("method"));
+    if (!methodValue.isString())
+        return;
+    const QString method = methodValue.toString();
+    const QJsonObject params = message.value(QStringLiteral("params")).toObject();
+
+    if (method == QLatin1String("session/update")) {
+        if (auto event = ACPMessages::parseSessionUpdate(params))
+            emitEvent(std::move(*event));
+    } else if (method == QLatin1String("session/request_permission")) {
+        if (id)
+            emitEvent(ACPEvent{ACPEvent::PermissionRequest{ACPMessages::parsePermissionRequest(*id, params)}});
+    } else if (id) {
+        write(ACPMessages::unsupportedMethod(idValue, method));
+    }
+}
+
+void ACPConnection::handleFinished(int exitCode) {
+    readStandardOutput();
+    readStandardError();
+    flushLastLine();
+    if (m_stopping.load())
+        return;
+    m_endedMessage = kEndedUnexpectedly;
+    failAllPending(kEndedUnexpectedly);
+    emitEvent(ACPEvent{ACPEvent::ProcessExited{static_cast<qint32>(exitCode), m_stderrTail}});
+}
+
+void ACPConnection::failAllPending(const QString& message) {
+    // The table is emptied first: a completion that sends a new request
+    // registers it in the new table.
+    const std::map<qint64, Completion> taken = std::exchange(m_pending, {});
+    for (const auto& [id, completion] : taken)
+        callSafely(completion, ACPError::agentError(message));
+}
+
+void ACPConnection::emitEvent(ACPEvent event) { callSafely(m_sink, std::move(event)); }
+
+void ACPConnection::stop(int graceMs) {
+    m_stopping.store(true);
+    m_stopped = true;
+    m_endedMessage = kSessionEnded;
+    if (m_process) {
+        // No reading and no exit report any more; QProcess still reaps the child.
+        disconnect(m_process, nullptr, this, nullptr);
+        if (m_didStart && m_process->state() != QProcess::NotRunning) {
+            const qint64 leader = m_process->processId();
+            ProcessGroup::signal(leader, SIGTERM);
+            QPointer<QProcess> process = m_process;
+            QTimer::singleShot(graceMs, m_process, [process, leader] {
+                if (process && process->state() != QProcess::NotRunning)
+                    ProcessGroup::signal(leader, SIGKILL);
+            });
+        }
+    }
+    failAllPending(kSessionEnded);
+}
+
+void ACPConnection::shutdown(int graceMs) {
+    if (!m_stopped)
+        stop(graceMs);
+    if (m_process) {
+        ProcessGroup::terminate(*m_process, graceMs);
+        delete m_process;
+        m_process = nullptr;
+    }
+}
+
+} // namespace vantle

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ACPEvent.h"
+#include "ACPOutcome.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <functional>
+#include <map>
+
+namespace vantle {
+
+// The adapter process and its pipes, on the client's own thread: framing of
+// newline-delimited JSON, the table of pending requests, the standard-error
+// tail, dispatch of incoming messages, exit and stop. ACPClient is its face
+// on the GUI thread; apart from markStopping() and processId(), every member
+// runs on this object's thread.
+class ACPConnection : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const ACPOutcome<QJsonObject>&)>;
+    // Receives each event on this thread; hands it on to the GUI thread.
+    using EventSink = std::function<void(ACPEvent)>;
+
+    static constexpr int kStderrTailLength = 4000;
+
+    ACPConnection(QString program, QProcessEnvironment environment, EventSink sink);
+    ~ACPConnection() override;
+
+    // Starts the adapter; a null string on success, else the system's message.
+    QString launch();
+    void sendRequest(const QString& method, const QJsonObject& params, Completion completion);
+    // Writes one message as one line; nothing when the adapter is not running.
+    void write(const QJsonObject& message);
+    // Ends the run: no more events, pending requests fail with "Session
+    // ended.", and the adapter's group gets SIGTERM, then SIGKILL after
+    // `graceMs`.
+    void stop(int graceMs);
+    // Stops (if not yet) and waits until the adapter has been reaped.
+    void shutdown(int graceMs);
+
+    // Any thread: drop whatever the adapter says from now on.
+    void markStopping() { m_stopping.store(true); }
+    qint64 processId() const { return m_pid.load(); }
+
+private:
+    void readStandardOutput();
+    void readStandardError();
+    void handleChunk(const QByteArray& chunk);
+    void flushLastLine();
+    void handleLine(const QByteArray& line);
+    void handleMessage(const QJsonObject& message);
+    void handleFinished(int exitCode);
+    void failAllPending(const QString& message);
+    void emitEvent(ACPEvent event);
+
+    const QString m_program;
+    const QProcessEnvironment m_environment;
+    const EventSink m_sink;
+
+    QProcess* m_process = nullptr;
+    bool m_didStart = false;
+    bool m_stopped = false;
+    // Why requests now fail at once; empty while the adapter may still answer.
+    QString m_endedMessage;
+    qint64 m_nextRequestId = 1;
+    std::map<qint64, Completion> m_pending;
+    QByteArray m_stdoutBuffer;
+    QString m_stderrTail;
+    QStringDecoder m_stderrDecoder{QStringDecoder::Utf8};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<qint64> m_pid{0};
+};
+
+} // namespace vantle
