@@ -1,0 +1,102 @@
+#include "FileActions.h"
+
+#include "DesktopWorkspace.h"
+#include "Frontmatter.h"
+#include "VaultPath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <optional>
+
+namespace vantle {
+
+namespace {
+
+std::optional<QString> readUtf8(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool writeUtf8Atomically(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The tagged file's new text, or nothing when the file failed.
+std::optional<QString> tagOne(const Tag& tag, const FileEntry& file, FileTagStore& store) {
+    const QString path = absolutePath(file);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QStringList names;
+    try {
+        store.addFileTag(file.id, tag.id);
+        for (const Tag& t : store.fetchTags(file.id))
+            names << t.name;
+    } catch (...) {
+        return std::nullopt;
+    }
+    const std::optional<QString> text = readUtf8(path);
+    if (!text)
+        return std::nullopt;
+    const QString updated = updatingFrontmatterTags(names, *text);
+    if (updated != *text && !writeUtf8Atomically(path, updated))
+        return std::nullopt;
+    return updated;
+}
+
+} // namespace
+
+QString absolutePath(const FileEntry& file) {
+    return vaultpath::appendingPathComponent(file.folderPath, file.relativePath);
+}
+
+AddTagResult addTag(const Tag& tag, const QList<FileEntry>& files, FileTagStore& store) {
+    AddTagResult result;
+    for (const FileEntry& file : files) {
+        if (const std::optional<QString> text = tagOne(tag, file, store)) {
+            result.taggedIds << file.id;
+            result.newTexts.insert(file.id, *text);
+        } else {
+            result.failedPaths << file.relativePath;
+        }
+    }
+    return result;
+}
+
+void revealInFileManager(const FileEntry& file) {
+    const QString path = absolutePath(file);
+    DesktopWorkspace::current().showItem(path, [path](bool shown) {
+        if (!shown)
+            DesktopWorkspace::current().openUrl(QUrl::fromLocalFile(QFileInfo(path).path()));
+    });
+}
+
+void copyPathToPasteboard(const FileEntry& file) { DesktopWorkspace::current().setClipboardText(absolutePath(file)); }
+
+void openWithDefaultApp(const FileEntry& file) {
+    DesktopWorkspace::current().openUrl(QUrl::fromLocalFile(absolutePath(file)));
+}
+
+QString moveToTrash(const QString& path) { return Trash::moveToTrash(path); }
+
+} // namespace vantle
