@@ -46,6 +46,14 @@ public:
 
     // ---- Board queries and writes ----
 
+    // -- Cards, columns, card events and history --
+
+    // -- End of cards, columns, card events and history --
+
+    // -- File index, card-file links, tags, file tags, sync queue and file shares --
+
+    // -- End of file index, card-file links, tags, file tags, sync queue and file shares --
+
 private:
     std::unique_ptr<db::Database> m_db;
 };
