@@ -1,12 +1,11 @@
 #include "FavoritesManager.h"
 
+#include "StoredJsonList.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -24,25 +23,14 @@ FavoritesManager::FavoritesManager(Defaults& defaults, QString defaultsKey, QObj
 FavoritesManager::FavoritesManager(QObject* parent) : FavoritesManager(Defaults::standard(), standardKey, parent) {}
 
 void FavoritesManager::loadFavorites() {
-    QList<FavoriteItem> items;
-    if (const std::optional<QByteArray> data = m_defaults.data(m_defaultsKey)) {
-        for (const QJsonValue& value : QJsonDocument::fromJson(*data).array()) {
-            if (std::optional<FavoriteItem> item = FavoriteItem::fromJson(value))
-                items << *item;
-        }
-    }
+    QList<FavoriteItem> items = readStoredJsonList<FavoriteItem>(m_defaults, m_defaultsKey).value_or(QList<FavoriteItem>());
     std::stable_sort(items.begin(), items.end(),
                      [](const FavoriteItem& a, const FavoriteItem& b) { return a.position < b.position; });
     m_items = items;
     emit itemsChanged();
 }
 
-void FavoritesManager::saveFavorites() {
-    QJsonArray array;
-    for (const FavoriteItem& item : m_items)
-        array.append(item.toJson());
-    m_defaults.setData(m_defaultsKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
+void FavoritesManager::saveFavorites() { writeStoredJsonList(m_defaults, m_defaultsKey, m_items); }
 
 bool FavoritesManager::isFavorite(FavoriteType type, const QString& targetId) const {
     return std::any_of(m_items.begin(), m_items.end(),

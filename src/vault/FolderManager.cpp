@@ -1,13 +1,12 @@
 #include "FolderManager.h"
 
+#include "StoredJsonList.h"
 #include "VaultPath.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace vantle {
 
@@ -17,27 +16,13 @@ FolderManager::FolderManager(Defaults& defaults, QString key, QObject* parent)
 FolderManager::FolderManager(QObject* parent) : FolderManager(Defaults::standard(), standardKey, parent) {}
 
 void FolderManager::loadFolders() {
-    const std::optional<QByteArray> data = m_defaults.data(m_key);
-    if (!data)
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(*data);
-    if (!document.isArray())
-        return;
-    QList<RegisteredFolder> folders;
-    for (const QJsonValue& value : document.array()) {
-        if (std::optional<RegisteredFolder> folder = RegisteredFolder::fromJson(value))
-            folders << *folder;
+    if (std::optional<QList<RegisteredFolder>> folders = readStoredJsonList<RegisteredFolder>(m_defaults, m_key)) {
+        m_folders = *folders;
+        emit foldersChanged();
     }
-    m_folders = folders;
-    emit foldersChanged();
 }
 
-void FolderManager::saveFolders() {
-    QJsonArray array;
-    for (const RegisteredFolder& folder : m_folders)
-        array.append(folder.toJson());
-    m_defaults.setData(m_key, QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
+void FolderManager::saveFolders() { writeStoredJsonList(m_defaults, m_key, m_folders); }
 
 void FolderManager::registerFolder(const QString& path) {
     const QString form = vaultpath::comparisonForm(path);
