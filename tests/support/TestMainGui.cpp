@@ -5,6 +5,10 @@
 
 int main(int argc, char** argv) {
     vantle::test::isolateEnvironment();
+    // Listing the tests (ctest's discovery) happens without the test's own
+    // environment; without a display it would abort.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
