@@ -72,6 +72,14 @@ QString MCPToolHandler::requiredString(const QJsonObject& arguments, const QStri
 }
 
 QJsonArray MCPToolHandler::toolDefinitions() {
+    // The catalogue never changes: it is built once and every call gets its
+    // own copy (values are copied on write), which keeps tools/list cheap on
+    // the GUI thread.
+    static const QJsonArray catalogue = buildCatalogue();
+    return catalogue;
+}
+
+QJsonArray MCPToolHandler::buildCatalogue() {
     return {
         tool("list_tasks",
              "List tasks, optionally filtered by column or done status. Returns lightweight "

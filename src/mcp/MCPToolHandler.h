@@ -16,7 +16,7 @@ class MCPToolHandler {
 public:
     MCPToolHandler(DatabaseManager* db, FolderManager* folderManager);
 
-    // The nineteen tool definitions in catalogue order, built anew each call.
+    // The nineteen tool definitions in catalogue order.
     static QJsonArray toolDefinitions();
 
     // Runs the named tool (name compared exactly, with case). Throws
@@ -29,6 +29,8 @@ public:
     static QString requiredString(const QJsonObject& arguments, const QString& key);
 
 private:
+    static QJsonArray buildCatalogue();
+
     using Tool = QJsonObject (MCPToolHandler::*)(const QJsonObject& arguments);
 
     // Tool name -> member function. Each tool body registers itself here; a
