@@ -182,25 +182,24 @@ TEST_F(HTTPRequestTest, OpenConnectionsAreCapped) {
     start({.requestTimeoutMs = 5000, .maxConnections = 2});
 
     // Two idle connections fill the server.
-    QTcpSocket idle[2];
-    for (QTcpSocket& socket : idle) {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-        socket.write("GET /mcp HTTP/1.1\r\n");
+    RawConnection first(port), second(port);
+    for (RawConnection* idle : {&first, &second}) {
+        ASSERT_TRUE(idle->connected);
+        idle->socket.write("GET /mcp HTTP/1.1\r\n");
     }
     spin(200);
 
-    QTcpSocket third;
-    QByteArray received;
-    QObject::connect(&third, &QTcpSocket::readyRead, [&] { received += third.readAll(); });
-    third.connectToHost(QHostAddress::LocalHost, port);
-    third.write(httpRequest("GET", "/mcp", {hostHeader(port)}));
+    // The kernel completes the third connection, but the server takes it
+    // only once another one has gone.
+    RawConnection third(port);
+    third.socket.write(httpRequest("GET", "/mcp", {hostHeader(port)}));
     spin(400);
-    EXPECT_TRUE(received.isEmpty()) << "answered beyond the cap";
+    EXPECT_TRUE(third.received.isEmpty()) << "answered beyond the cap";
 
-    idle[0].abort();
-    EXPECT_TRUE(waitUntil([&] { return received.contains("\r\n\r\n"); }));
-    EXPECT_TRUE(received.startsWith("HTTP/1.1 200 OK\r\n"));
+    first.socket.abort();
+    EXPECT_TRUE(waitUntil([&] { return third.closed; }));
+    EXPECT_TRUE(third.received.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(second.received.isEmpty());
 }
 
 } // namespace

@@ -304,21 +304,16 @@ TEST(LocalMCPServerStart, ServesItsRequestedPort) {
 TEST(LocalMCPServerStart, NoReplyAfterTheServerIsGone) {
     auto server = startServer();
     const quint16 port = server->actualPort();
-    QTcpSocket socket;
-    QByteArray received;
-    bool closed = false;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
-    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    socket.write(rpcRequest(port, R"({"id":1,"method":"tools/list"})"));
-    socket.flush();
+    RawConnection client(port);
+    ASSERT_TRUE(client.connected);
+    client.socket.write(rpcRequest(port, R"({"id":1,"method":"tools/list"})"));
+    client.socket.flush();
     // Give the server thread time to read the request and queue the call,
     // without letting the GUI thread run it; then drop the server.
     QThread::msleep(200);
     server.reset();
-    EXPECT_TRUE(waitUntil([&] { return closed; }));
-    EXPECT_TRUE(received.isEmpty()) << received.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return client.closed; }));
+    EXPECT_TRUE(client.received.isEmpty()) << client.received.toStdString();
 }
 
 } // namespace

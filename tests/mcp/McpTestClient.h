@@ -62,29 +62,41 @@ inline RawResponse parseResponse(const QByteArray& raw, bool closed) {
     return response;
 }
 
+// One client connection that collects whatever the server sends.
+struct RawConnection {
+    explicit RawConnection(quint16 port) {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        connected = waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    QTcpSocket socket;
+    QByteArray received;
+    bool closed = false;
+    bool connected = false;
+};
+
 // Connects, sends `pieces` one after another (letting each go out on its own
 // with `pauseMs` between them), then waits up to `timeoutMs` for the server to
 // close the connection. The event loop runs meanwhile, so JSON-RPC calls that
 // go through the GUI thread are answered.
 inline RawResponse exchangePieces(quint16 port, const QList<QByteArray>& pieces, int pauseMs = 0,
                                   int timeoutMs = 5000) {
-    QTcpSocket socket;
-    QByteArray received;
-    bool closed = false;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
-    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+    RawConnection connection(port);
+    if (!connection.connected)
         return {};
     for (const QByteArray& piece : pieces) {
-        socket.write(piece);
-        waitUntil([&] { return socket.bytesToWrite() == 0 || closed; });
+        connection.socket.write(piece);
+        waitUntil([&] { return connection.socket.bytesToWrite() == 0 || connection.closed; });
         if (pauseMs > 0)
             spin(pauseMs);
     }
-    waitUntil([&] { return closed; }, timeoutMs);
-    received += socket.readAll();
-    return parseResponse(received, closed);
+    waitUntil([&] { return connection.closed; }, timeoutMs);
+    connection.received += connection.socket.readAll();
+    return parseResponse(connection.received, connection.closed);
 }
 
 inline RawResponse exchange(quint16 port, const QByteArray& request, int timeoutMs = 5000) {
