@@ -1,0 +1,28 @@
+#include "CloseButton.h"
+
+#include "Symbols.h"
+#include "Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vantle {
+
+CloseButton::CloseButton(QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
+    setHitTargetMinimum(kSide);
+    setAccessibleName(QStringLiteral("Close"));
+}
+
+QSize CloseButton::contentSizeHint() const { return QSize(kSide, kSide); }
+
+void CloseButton::paintContent(QPainter& painter, const QRectF& rect) {
+    QRectF frame(0, 0, kSide, kSide);
+    frame.moveCenter(rect.center());
+    QPainterPath background;
+    background.addRoundedRect(frame, kCornerRadius, kCornerRadius);
+    painter.fillPath(background, Theme::washStrong().resolved());
+    Symbols::paint(painter, frame, QStringLiteral("xmark"), kSymbolSize, QFont::Medium,
+                   Theme::textPrimary().resolved());
+}
+
+} // namespace vantle

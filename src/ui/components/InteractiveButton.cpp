@@ -1,0 +1,235 @@
+#include "InteractiveButton.h"
+
+#include "PointerOnHover.h"
+#include "ui/effects/PressFeedbackEffect.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vantle {
+
+InteractiveButton::InteractiveButton(const ButtonStyle& style, QWidget* parent)
+    : QAbstractButton(parent), m_style(style) {
+    setFocusPolicy(Qt::TabFocus);
+    PointerOnHover::apply(this);
+    connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
+    connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
+    connect(&m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_pressProgress = value.toReal();
+        refreshFeedback();
+    });
+    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hoverProgress = value.toReal();
+        update();
+    });
+}
+
+void InteractiveButton::setButtonStyle(const ButtonStyle& style) {
+    m_style = style;
+    updateGeometry();
+    layoutContent();
+    refreshFeedback();
+}
+
+void InteractiveButton::setHitTargetMinimum(int minSize) {
+    m_hitTargetMinimum = minSize;
+    updateGeometry();
+    layoutContent();
+    update();
+}
+
+void InteractiveButton::setMenu(QMenu* menu) { m_menu = menu; }
+
+qreal InteractiveButton::currentScale() const { return m_style.scale(m_pressProgress); }
+
+qreal InteractiveButton::currentOpacity() const { return m_style.opacity(isEnabled(), m_pressProgress); }
+
+QSize InteractiveButton::contentSizeHint() const { return m_content ? m_content->sizeHint() : QSize(0, 0); }
+
+void InteractiveButton::paintContent(QPainter&, const QRectF&) {}
+
+QSize InteractiveButton::sizeHint() const {
+    const QSize natural = m_style.sizeForLabel(contentSizeHint());
+    return natural.expandedTo(QSize(m_hitTargetMinimum, m_hitTargetMinimum));
+}
+
+QSize InteractiveButton::minimumSizeHint() const { return sizeHint(); }
+
+void InteractiveButton::setContentWidget(QWidget* content) {
+    m_content = content;
+    content->setParent(this);
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!m_effect) {
+        m_effect = new PressFeedbackEffect(this);
+        setGraphicsEffect(m_effect);
+    }
+    layoutContent();
+    refreshFeedback();
+    updateGeometry();
+}
+
+QRectF InteractiveButton::chromeRect() const {
+    const QRectF all = rect();
+    if (m_hitTargetMinimum <= 0)
+        return all;
+    QSizeF natural = m_style.sizeForLabel(contentSizeHint());
+    natural = natural.boundedTo(all.size());
+    QRectF chrome(QPointF(0, 0), natural);
+    chrome.moveCenter(all.center());
+    return chrome;
+}
+
+QRectF InteractiveButton::contentRect() const {
+    const QRectF chrome = chromeRect();
+    if (m_style.fixedSize()) {
+        QRectF content(QPointF(0, 0), QSizeF(contentSizeHint()).boundedTo(chrome.size()));
+        content.moveCenter(chrome.center());
+        return content;
+    }
+    return chrome.marginsRemoved(QMarginsF(m_style.padding()));
+}
+
+QColor InteractiveButton::labelColor(const ThemeColor& fallback) const {
+    return m_style.labelColor().value_or(fallback).resolved();
+}
+
+void InteractiveButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_content) {
+        // Children-free buttons carry their feedback in the painter.
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(currentScale(), currentScale());
+        painter.translate(-centre);
+        painter.setOpacity(currentOpacity());
+    }
+    const QRectF chrome = chromeRect();
+    QPainterPath shape;
+    shape.addRoundedRect(chrome, ButtonStyle::kCornerRadius, ButtonStyle::kCornerRadius);
+    if (const auto fill = m_style.fill(m_hovered))
+        painter.fillPath(shape, fill->resolved());
+    if (const auto layer = m_style.hoverLayer(); layer && m_hoverProgress > 0) {
+        QColor color = layer->resolved();
+        color.setAlphaF(float(color.alphaF() * std::clamp(m_hoverProgress, 0.0, 1.0)));
+        painter.fillPath(shape, color);
+    }
+    if (const auto border = m_style.border()) {
+        // Inside the edge, so buttons placed edge to edge do not overlap.
+        const qreal inset = ButtonStyle::kBorderWidth / 2;
+        QPainterPath edge;
+        edge.addRoundedRect(chrome.adjusted(inset, inset, -inset, -inset), ButtonStyle::kCornerRadius - inset,
+                            ButtonStyle::kCornerRadius - inset);
+        QPen pen(border->resolved(), ButtonStyle::kBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(edge, pen);
+    }
+    paintContent(painter, contentRect());
+}
+
+void InteractiveButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    setHovered(true);
+}
+
+void InteractiveButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    setHovered(false);
+}
+
+void InteractiveButton::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    // A button shown again starts without hover.
+    setHovered(false);
+}
+
+void InteractiveButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        refreshFeedback();
+}
+
+void InteractiveButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    layoutContent();
+}
+
+void InteractiveButton::mousePressEvent(QMouseEvent* event) {
+    if (m_menu && event->button() == Qt::LeftButton && hitButton(event->position().toPoint())) {
+        event->accept();
+        openMenu();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void InteractiveButton::keyPressEvent(QKeyEvent* event) {
+    if (m_menu && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        openMenu();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void InteractiveButton::openMenu() {
+    if (!m_menu)
+        return;
+    const QRectF chrome = chromeRect();
+    m_menu->popup(mapToGlobal(QPoint(int(chrome.left()), int(chrome.bottom()) + 4)));
+}
+
+void InteractiveButton::setHovered(bool hovered) {
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    m_hoverAnimation.stop();
+    const qreal target = hovered ? 1.0 : 0.0;
+    const auto animation = m_style.hoverAnimation();
+    if (animation && isVisible()) {
+        animation->motionAdapted().applyTo(m_hoverAnimation);
+        m_hoverAnimation.setStartValue(m_hoverProgress);
+        m_hoverAnimation.setEndValue(target);
+        m_hoverAnimation.start();
+    } else {
+        m_hoverProgress = target;
+    }
+    update();
+    emit hoveredChanged(hovered);
+}
+
+void InteractiveButton::animatePress(bool down) {
+    const qreal target = down ? 1.0 : 0.0;
+    m_pressAnimation.stop();
+    if (!m_style.hasPressFeedback()) {
+        m_pressProgress = target;
+        refreshFeedback();
+        return;
+    }
+    m_style.pressAnimation().motionAdapted().applyTo(m_pressAnimation);
+    m_pressAnimation.setStartValue(m_pressProgress);
+    m_pressAnimation.setEndValue(target);
+    m_pressAnimation.start();
+}
+
+void InteractiveButton::refreshFeedback() {
+    if (m_effect) {
+        m_effect->setScale(currentScale());
+        m_effect->setOpacity(currentOpacity());
+    }
+    update();
+}
+
+void InteractiveButton::layoutContent() {
+    if (!m_content)
+        return;
+    const QRect area = contentRect().toAlignedRect() & rect();
+    QRect placed(QPoint(0, 0), m_content->sizeHint().boundedTo(area.size()).expandedTo(QSize(0, area.height())));
+    placed.moveCenter(area.center());
+    placed.moveLeft(area.left() + (area.width() - placed.width()) / 2);
+    m_content->setGeometry(placed);
+}
+
+} // namespace vantle

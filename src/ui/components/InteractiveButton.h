@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ButtonStyle.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
+#include <QVariantAnimation>
+
+
+namespace vantle {
+
+class PressFeedbackEffect;
+
+// The base of every button: draws the chrome of its ButtonStyle (fill, hover
+// layer, border), tracks hover, shows the pointing hand, and gives the
+// style's press and disabled feedback. Subclasses paint their label in
+// paintContent(), or hand a content widget to setContentWidget().
+class InteractiveButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit InteractiveButton(const ButtonStyle& style = ButtonStyle::interactivePlain(), QWidget* parent = nullptr);
+
+    const ButtonStyle& buttonStyle() const { return m_style; }
+    void setButtonStyle(const ButtonStyle& style);
+
+    bool isHovered() const { return m_hovered; }
+
+    // A square area of at least `minSize` points that takes clicks, with the
+    // button's own look centred in it.
+    void setHitTargetMinimum(int minSize);
+    int hitTargetMinimum() const { return m_hitTargetMinimum; }
+
+    // Makes the button a pull-down: a click or Space opens `menu` below it
+    // instead of clicking. The button does not own the menu.
+    void setMenu(QMenu* menu);
+    QMenu* menu() const { return m_menu; }
+
+    // The press and disabled feedback as it stands now.
+    qreal currentScale() const;
+    qreal currentOpacity() const;
+    // 0 released, 1 held down (a spring may pass either end meanwhile).
+    qreal pressProgress() const { return m_pressProgress; }
+    // 0 not hovered, 1 hovered (fades for the themed styles).
+    qreal hoverProgress() const { return m_hoverProgress; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void hoveredChanged(bool hovered);
+
+protected:
+    // The size of the label without padding.
+    virtual QSize contentSizeHint() const;
+    // Paints the label into `rect` (the chrome less the padding). The painter
+    // already carries the press scale and the opacity.
+    virtual void paintContent(QPainter& painter, const QRectF& rect);
+
+    // The child widget shown as the label, laid out in the content rectangle;
+    // the press and disabled feedback then cover it too.
+    void setContentWidget(QWidget* content);
+    QWidget* contentWidget() const { return m_content; }
+
+    QRectF chromeRect() const;
+    QRectF contentRect() const;
+    QColor labelColor(const ThemeColor& fallback) const;
+
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+    void animatePress(bool down);
+    void refreshFeedback();
+    void layoutContent();
+    void openMenu();
+
+    ButtonStyle m_style;
+    bool m_hovered = false;
+    int m_hitTargetMinimum = 0;
+    qreal m_pressProgress = 0;
+    qreal m_hoverProgress = 0;
+    QVariantAnimation m_pressAnimation;
+    QVariantAnimation m_hoverAnimation;
+    QPointer<QMenu> m_menu;
+    QWidget* m_content = nullptr;
+    PressFeedbackEffect* m_effect = nullptr;
+};
+
+} // namespace vantle

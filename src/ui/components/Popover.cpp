@@ -1,0 +1,74 @@
+#include "Popover.h"
+
+#include "Theme.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+Popover::Popover(QWidget* anchor, QWidget* content)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_anchor(anchor),
+      m_content(content) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);
+    layout->addWidget(content);
+}
+
+void Popover::showBelowAnchor() {
+    adjustSize();
+    if (m_anchor) {
+        const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+        QPoint topLeft(anchorRect.center().x() - width() / 2, anchorRect.bottom() + 1);
+        // Stay on the anchor's screen, moving the arrow rather than the tip.
+        if (const QScreen* screen = m_anchor->screen()) {
+            const QRect available = screen->availableGeometry();
+            topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - width())));
+        }
+        m_arrowX = anchorRect.center().x() - topLeft.x();
+        move(topLeft);
+    } else {
+        m_arrowX = width() / 2.0;
+    }
+    show();
+}
+
+void Popover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
+    const qreal arrowX = std::clamp(m_arrowX, body.left() + kCornerRadius + kArrowWidth / 2.0,
+                                    body.right() - kCornerRadius - kArrowWidth / 2.0);
+    QPainterPath shape;
+    shape.addRoundedRect(body, kCornerRadius, kCornerRadius);
+    QPainterPath arrow;
+    arrow.moveTo(arrowX - kArrowWidth / 2.0, body.top() + 1);
+    arrow.lineTo(arrowX, body.top() - kArrowHeight + 1);
+    arrow.lineTo(arrowX + kArrowWidth / 2.0, body.top() + 1);
+    arrow.closeSubpath();
+    shape = shape.united(arrow);
+    painter.fillPath(shape, Theme::surface().resolved());
+    painter.strokePath(shape, QPen(Theme::washStrong().resolved(), 1));
+}
+
+void Popover::mousePressEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint()) && m_anchor) {
+        const QPoint local = m_anchor->mapFromGlobal(event->globalPosition().toPoint());
+        if (m_anchor->rect().contains(local))
+            setAttribute(Qt::WA_NoMouseReplay);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    emit closed();
+}
+
+} // namespace vantle

@@ -1,0 +1,50 @@
+#include "PriorityDot.h"
+
+#include "Theme.h"
+
+#include <QPainter>
+
+namespace vantle {
+
+PriorityDot::PriorityDot(std::optional<Priority> priority, QWidget* parent)
+    : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_priority(priority) {
+    setHitTargetMinimum(PriorityDotModel::kHitTarget);
+    setAccessibleName(PriorityDotModel::accessibleLabel(priority));
+    for (const auto& item : PriorityDotModel::menuItems()) {
+        if (item.dividerBefore)
+            m_menu.addSeparator();
+        const auto value = item.value;
+        m_menu.addAction(item.title, this, [this, value] { emit prioritySet(value); });
+    }
+    setMenu(&m_menu);
+}
+
+void PriorityDot::setPriority(std::optional<Priority> priority) {
+    m_priority = priority;
+    setAccessibleName(PriorityDotModel::accessibleLabel(priority));
+    update();
+}
+
+QSize PriorityDot::contentSizeHint() const {
+    return QSize(PriorityDotModel::kFrameSize, PriorityDotModel::kFrameSize);
+}
+
+void PriorityDot::paintContent(QPainter& painter, const QRectF& rect) {
+    QRectF dot(0, 0, PriorityDotModel::kDotSize, PriorityDotModel::kDotSize);
+    dot.moveCenter(rect.center());
+    if (const auto fill = PriorityDotModel::fill(m_priority)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill->resolved());
+        painter.drawEllipse(dot);
+        return;
+    }
+    // An unset priority: a dashed ring inside the dot's edge.
+    QPen pen = Theme::priorityUnsetDash();
+    pen.setColor(Theme::priorityUnset().resolved());
+    const qreal inset = pen.widthF() / 2;
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(dot.adjusted(inset, inset, -inset, -inset));
+}
+
+} // namespace vantle

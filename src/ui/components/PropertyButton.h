@@ -1,0 +1,58 @@
+#pragma once
+
+#include "BoolBinding.h"
+#include "InteractiveButton.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace vantle {
+
+class Popover;
+
+// The pill that shows a property's value (a due date, tags) and opens a
+// popover below itself with the control that changes it. Whether the
+// popover is open lives in a BoolBinding: the button's own, or the caller's
+// when it hands one over, so the caller can open or close it too.
+class PropertyButton : public InteractiveButton {
+    Q_OBJECT
+public:
+    static constexpr int kHorizontalInset = 8;
+    static constexpr int kVerticalInset = 4;
+    static constexpr int kMinimumHeight = 24;
+    static constexpr int kSpacing = 4;
+    static constexpr qreal kCornerRadius = 6;
+    static constexpr int kFontSize = 13;
+
+    // `label` is shown inside the pill (the button takes it over);
+    // `makePopover` makes the popover's content each time it opens.
+    PropertyButton(QWidget* label, std::function<QWidget*()> makePopover, QWidget* parent = nullptr);
+
+    // The caller's own flag, or nullptr to go back to the button's.
+    void setPresentationBinding(BoolBinding* binding);
+    BoolBinding* presentation() const;
+
+    // The accessibility label; none gives "Open property selector".
+    void setAccessibilityText(const std::optional<QString>& text);
+    static QString accessibleNameFor(const std::optional<QString>& text);
+
+    // The open popover, if any.
+    Popover* popover() const { return m_popover; }
+
+protected:
+    QSize contentSizeHint() const override;
+    void paintContent(QPainter& painter, const QRectF& rect) override;
+
+private:
+    void presentationChanged(bool presented);
+
+    std::function<QWidget*()> m_makePopover;
+    BoolBinding m_localPresented;
+    QPointer<BoolBinding> m_externalPresented;
+    QPointer<Popover> m_popover;
+    QWidget* m_pill;
+};
+
+} // namespace vantle

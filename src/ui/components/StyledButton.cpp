@@ -1,0 +1,66 @@
+#include "StyledButton.h"
+
+#include "Symbols.h"
+#include "Theme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vantle {
+
+StyledButton::StyledButton(const ButtonStyle& style, const QString& text, QWidget* parent)
+    : InteractiveButton(style, parent) {
+    setText(text);
+}
+
+void StyledButton::setSymbol(const QString& symbol) {
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
+QFont StyledButton::labelFont() const { return buttonStyle().labelFont().value_or(font()); }
+
+QSize StyledButton::contentSizeHint() const {
+    const QFontMetricsF metrics(labelFont());
+    qreal width = 0;
+    qreal height = metrics.height();
+    if (!m_symbol.isEmpty()) {
+        const qreal box = Symbols::boxSize(labelFont().pixelSize());
+        width += box;
+        height = std::max(height, box);
+    }
+    if (!text().isEmpty())
+        width += (m_symbol.isEmpty() ? 0 : kSymbolSpacing) + metrics.horizontalAdvance(text());
+    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+}
+
+void StyledButton::paintContent(QPainter& painter, const QRectF& rect) {
+    const QFont font = labelFont();
+    const QColor color = labelColor(Theme::textPrimary());
+    const QSize natural = contentSizeHint();
+    qreal x = rect.center().x() - natural.width() / 2.0;
+    if (!m_symbol.isEmpty()) {
+        const qreal box = Symbols::boxSize(font.pixelSize());
+        Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box), m_symbol, font.pixelSize(),
+                       QFont::Weight(font.weight()), color);
+        x += box + kSymbolSpacing;
+    }
+    if (!text().isEmpty()) {
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
+    }
+}
+
+bool StyledButton::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    return InteractiveButton::event(event);
+}
+
+} // namespace vantle

@@ -1,0 +1,148 @@
+#include "Theme.h"
+
+#include "Fonts.h"
+#include "HexColorCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace vantle {
+
+namespace {
+
+ThemeColor hex(const char* text) { return ThemeColor::fixed(HexColorCache::shared().color(QString::fromLatin1(text))); }
+
+ThemeColor adaptive(const char* dark, const char* light) {
+    return ThemeColor::adaptive(QString::fromLatin1(dark), QString::fromLatin1(light));
+}
+
+QColor white(qreal alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
+QColor black(qreal alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }
+
+double linearised(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+// Relative luminance of the opaque colour of this hue, saturation and
+// brightness; none when those make no colour.
+std::optional<double> luminance(float hue, float saturation, double brightness) {
+    if (brightness < 0.0 || brightness > 1.0)
+        return std::nullopt;
+    const QColor candidate = QColor::fromHsvF(hue, saturation, float(brightness), 1.0f).toRgb();
+    if (!candidate.isValid())
+        return std::nullopt;
+    return 0.2126 * linearised(candidate.redF()) + 0.7152 * linearised(candidate.greenF()) +
+           0.0722 * linearised(candidate.blueF());
+}
+
+} // namespace
+
+#define VANTLE_THEME_CONSTANT(Type, name, ...)                                                                        \
+    const Type& Theme::name() {                                                                                        \
+        static const Type value = __VA_ARGS__;                                                                         \
+        return value;                                                                                                  \
+    }
+
+VANTLE_THEME_CONSTANT(ThemeColor, accentLime, hex("#daff7d"))
+VANTLE_THEME_CONSTANT(ThemeColor, onAccent, hex("#1a1a1a"))
+VANTLE_THEME_CONSTANT(ThemeColor, accentLimeDeep, hex("#a8d830"))
+VANTLE_THEME_CONSTANT(ThemeColor, peach, hex("#ffc890"))
+VANTLE_THEME_CONSTANT(ThemeColor, emerald, hex("#10b981"))
+VANTLE_THEME_CONSTANT(ThemeColor, fileBadgePDF, hex("#9ca3af"))
+VANTLE_THEME_CONSTANT(ThemeColor, priorityHigh, hex("#ef4444"))
+VANTLE_THEME_CONSTANT(ThemeColor, priorityMedium, hex("#f59e0b"))
+VANTLE_THEME_CONSTANT(ThemeColor, priorityLow, hex("#9ca3af"))
+
+VANTLE_THEME_CONSTANT(ThemeColor, accentText, adaptive("#a8d830", "#5a7a1a"))
+VANTLE_THEME_CONSTANT(ThemeColor, accentWash, adaptive("#262c15", "#f5faec"))
+VANTLE_THEME_CONSTANT(ThemeColor, columnBackground, adaptive("#1e1e1e", "#f5faec"))
+VANTLE_THEME_CONSTANT(ThemeColor, appBackground, adaptive("#161616", "#e9e8e4"))
+VANTLE_THEME_CONSTANT(ThemeColor, subtleSurface, adaptive("#1e1e1e", "#f2f1ee"))
+VANTLE_THEME_CONSTANT(ThemeColor, surface, adaptive("#222222", "#ffffff"))
+VANTLE_THEME_CONSTANT(ThemeColor, inverseSurface, adaptive("#0d0d0d", "#1a1a1a"))
+VANTLE_THEME_CONSTANT(ThemeColor, heroBackground, adaptive("#161616", "#f6f3ec"))
+VANTLE_THEME_CONSTANT(ThemeColor, surfaceRaised, adaptive("#282828", "#ffffff"))
+VANTLE_THEME_CONSTANT(ThemeColor, ink, adaptive("#ffffff", "#000000"))
+VANTLE_THEME_CONSTANT(ThemeColor, fileBadgeImage, adaptive("#c4b5fd", "#4c1d95"))
+VANTLE_THEME_CONSTANT(ThemeColor, fileBadgeText, adaptive("#a8d830", "#4a7a1f"))
+VANTLE_THEME_CONSTANT(ThemeColor, blueTint, adaptive("#1e3a8a", "#eff6ff"))
+VANTLE_THEME_CONSTANT(ThemeColor, decisionBadgeBackground, adaptive("#312e81", "#e0e7ff"))
+VANTLE_THEME_CONSTANT(ThemeColor, decisionBadgeForeground, adaptive("#a5b4fc", "#3730a3"))
+
+VANTLE_THEME_CONSTANT(ThemeColor, wash, adaptive("#ffffff", "#000000").withOpacity(0.08))
+VANTLE_THEME_CONSTANT(ThemeColor, washStrong, adaptive("#ffffff", "#000000").withOpacity(0.12))
+VANTLE_THEME_CONSTANT(ThemeColor, priorityUnset, wash())
+
+// The desktop has no semantic colours of its own to borrow, so these are the
+// customary values of labels and status colours in each appearance.
+VANTLE_THEME_CONSTANT(ThemeColor, danger, ThemeColor::pair(QColor(0xff, 0x45, 0x3a), QColor(0xff, 0x3b, 0x30)))
+VANTLE_THEME_CONSTANT(ThemeColor, warning, ThemeColor::pair(QColor(0xff, 0x9f, 0x0a), QColor(0xff, 0x95, 0x00)))
+VANTLE_THEME_CONSTANT(ThemeColor, success, ThemeColor::pair(QColor(0x30, 0xd1, 0x58), QColor(0x34, 0xc7, 0x59)))
+VANTLE_THEME_CONSTANT(ThemeColor, textPrimary, ThemeColor::pair(white(0.85), black(0.85)))
+VANTLE_THEME_CONSTANT(ThemeColor, textSecondary, ThemeColor::pair(white(0.55), black(0.5)))
+VANTLE_THEME_CONSTANT(ThemeColor, textTertiary, ThemeColor::pair(white(0.25), black(0.26)))
+
+VANTLE_THEME_CONSTANT(DueTone, dueUrgentTone, DueTone{adaptive("#7f1d1d", "#fee2e2"), adaptive("#fca5a5", "#991b1b")})
+VANTLE_THEME_CONSTANT(DueTone, dueSoonTone, DueTone{adaptive("#78350f", "#fef3c7"), adaptive("#fcd34d", "#92400e")})
+VANTLE_THEME_CONSTANT(DueTone, dueLaterTone, DueTone{adaptive("#374151", "#f3f4f6"), adaptive("#d1d5db", "#4b5563")})
+
+VANTLE_THEME_CONSTANT(QList<QColor>, rainbowPalette, [] {
+    QList<QColor> colors;
+    for (const char* text : {"#daff7d", "#7dd8ff", "#c4a7ff", "#ff9ecf", "#ffd27d"})
+        colors.append(HexColorCache::shared().color(QString::fromLatin1(text)));
+    return colors;
+}())
+
+VANTLE_THEME_CONSTANT(QFont, label11Medium, Fonts::system(11, QFont::Medium))
+VANTLE_THEME_CONSTANT(QFont, label13Medium, Fonts::system(13, QFont::Medium))
+VANTLE_THEME_CONSTANT(QFont, label11Semibold, Fonts::system(11, QFont::DemiBold))
+
+VANTLE_THEME_CONSTANT(ShadowPreset, shadowSmall, ShadowPreset{black(0.05), 4, 0, 2})
+VANTLE_THEME_CONSTANT(ShadowPreset, shadowMedium, ShadowPreset{black(0.06), 6, 0, 2})
+VANTLE_THEME_CONSTANT(ShadowPreset, shadowLarge, ShadowPreset{black(0.08), 8, 0, 4})
+VANTLE_THEME_CONSTANT(ShadowPreset, shadowInspector, ShadowPreset{black(0.08), 16, -2, 0})
+
+VANTLE_THEME_CONSTANT(QPen, priorityUnsetDash, [] {
+    QPen pen(Qt::black, 1.0, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({2, 2});
+    pen.setDashOffset(0);
+    return pen;
+}())
+
+#undef VANTLE_THEME_CONSTANT
+
+QColor Theme::contrastAdjustedColor(ColorScheme scheme, const QColor& color) {
+    if (!color.isValid())
+        return color;
+    const QColor rgb = color.toRgb();
+    float hue = 0, saturation = 0, value = 0, alpha = 0;
+    rgb.getHsvF(&hue, &saturation, &value, &alpha);
+
+    double brightness = value;
+    if (scheme == ColorScheme::light) {
+        // Text on white.
+        while (true) {
+            if (const auto l = luminance(hue, saturation, brightness); l && 1.05 / (*l + 0.05) >= 4.5)
+                break;
+            if (!(brightness > 0.2))
+                break;
+            brightness -= 0.05;
+        }
+        brightness = std::max(brightness, 0.2);
+    } else {
+        // Text on a dark background of luminance 0.15.
+        constexpr double background = 0.15;
+        while (true) {
+            if (const auto l = luminance(hue, saturation, brightness);
+                l && (std::max(*l, background) + 0.05) / (std::min(*l, background) + 0.05) >= 4.5)
+                break;
+            if (!(brightness < 0.9))
+                break;
+            brightness += 0.05;
+        }
+        brightness = std::min(brightness, 0.9);
+    }
+    return QColor::fromHsvF(hue, saturation, float(brightness), alpha);
+}
+
+} // namespace vantle

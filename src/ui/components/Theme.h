@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ColorScheme.h"
+#include "DueTone.h"
+#include "ShadowPreset.h"
+#include "ThemeColor.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPen>
+
+namespace vantle {
+
+// The one set of named colours, fonts, shadows and strokes every screen draws
+// with. Each constant is made once, on first use.
+class Theme {
+public:
+    // Fixed colours: the same in both appearances.
+    static const ThemeColor& accentLime();
+    static const ThemeColor& onAccent();
+    static const ThemeColor& accentLimeDeep();
+    static const ThemeColor& peach();
+    static const ThemeColor& emerald();
+    static const ThemeColor& fileBadgePDF();
+    static const ThemeColor& priorityHigh();
+    static const ThemeColor& priorityMedium();
+    static const ThemeColor& priorityLow();
+
+    // Adaptive colours.
+    static const ThemeColor& accentText();
+    static const ThemeColor& accentWash();
+    static const ThemeColor& columnBackground();
+    static const ThemeColor& appBackground();
+    static const ThemeColor& subtleSurface();
+    static const ThemeColor& surface();
+    static const ThemeColor& inverseSurface();
+    static const ThemeColor& heroBackground();
+    static const ThemeColor& surfaceRaised();
+    static const ThemeColor& ink();
+    static const ThemeColor& fileBadgeImage();
+    static const ThemeColor& fileBadgeText();
+    static const ThemeColor& blueTint();
+    static const ThemeColor& decisionBadgeBackground();
+    static const ThemeColor& decisionBadgeForeground();
+
+    // Derived colours.
+    static const ThemeColor& wash();
+    static const ThemeColor& washStrong();
+    static const ThemeColor& priorityUnset();
+
+    // The desktop's semantic colours.
+    static const ThemeColor& danger();
+    static const ThemeColor& warning();
+    static const ThemeColor& success();
+    static const ThemeColor& textPrimary();
+    static const ThemeColor& textSecondary();
+    static const ThemeColor& textTertiary();
+
+    // Due-date tones.
+    static const DueTone& dueUrgentTone();
+    static const DueTone& dueSoonTone();
+    static const DueTone& dueLaterTone();
+
+    // Lime, sky, lavender, pink, amber.
+    static const QList<QColor>& rainbowPalette();
+
+    static const QFont& label11Medium();
+    static const QFont& label13Medium();
+    static const QFont& label11Semibold();
+
+    static const ShadowPreset& shadowSmall();
+    static const ShadowPreset& shadowMedium();
+    static const ShadowPreset& shadowLarge();
+    static const ShadowPreset& shadowInspector();
+
+    // Width 1, butt caps, miter joins, dashes of 2 and gaps of 2; set its
+    // colour before use.
+    static const QPen& priorityUnsetDash();
+
+    // `color` with its brightness walked until it reads as text on the
+    // scheme's background (contrast 4.5), clamped to brightness 0.2 in light
+    // and 0.9 in dark; hue, saturation and opacity stay. An invalid colour
+    // comes back unchanged.
+    static QColor contrastAdjustedColor(ColorScheme scheme, const QColor& color);
+};
+
+} // namespace vantle

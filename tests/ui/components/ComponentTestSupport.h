@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/components/Appearance.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/Theme.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+#include <string>
+
+namespace vantle::test {
+
+// A window background in the theme's page colour, as screens have.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+};
+
+// `top` drawn over `bottom` (straight alpha).
+inline QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    auto mix = [a](int t, int b) { return int(std::lround(t * a + b * (1 - a))); };
+    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+}
+
+// `color` at `opacity` over `bottom`.
+inline QColor faded(const QColor& color, double opacity, const QColor& bottom) {
+    QColor top = color;
+    top.setAlphaF(float(color.alphaF() * opacity));
+    return over(top, bottom);
+}
+
+inline bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+inline std::string describe(const QColor& c) { return c.name().toStdString(); }
+
+// The pixel of `image` (a grab of `root`) at `local` inside `widget`.
+inline QColor pixelAt(const QImage& image, const QWidget* root, const QWidget* widget, QPointF local) {
+    const QPoint p = widget->mapTo(root, local.toPoint());
+    return image.pixelColor(p);
+}
+
+// Appearance and fonts as the program sets them up.
+inline void setUpLook(ColorScheme scheme = ColorScheme::dark) {
+    Fonts::installApplicationFont();
+    Appearance::shared().setScheme(scheme);
+}
+
+} // namespace vantle::test
+
+#define EXPECT_COLOR_NEAR(actual, expected)                                                                            \
+    EXPECT_TRUE(::vantle::test::near((actual), (expected)))                                                            \
+        << "got " << ::vantle::test::describe(actual) << ", expected " << ::vantle::test::describe(expected)

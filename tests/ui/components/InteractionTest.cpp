@@ -1,0 +1,327 @@
+#include "ComponentTestSupport.h"
+
+#include "platform/Defaults.h"
+#include "support/TestUtil.h"
+#include "ui/components/CloseButton.h"
+#include "ui/components/DoneCheckbox.h"
+#include "ui/components/Popover.h"
+#include "ui/components/PriorityDot.h"
+#include "ui/components/PropertyButton.h"
+#include "ui/components/StyledButton.h"
+#include "ui/effects/ReduceMotion.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+using vantle::test::Backdrop;
+using vantle::test::faded;
+using vantle::test::over;
+using vantle::test::pixelAt;
+
+namespace {
+
+class Interaction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::setUpLook(ColorScheme::dark);
+        window.resize(360, 200);
+    }
+
+    // Places `widget` at (20, 20) and shows the window.
+    template <typename W>
+    W* place(W* widget) {
+        widget->setParent(&window);
+        widget->move(20, 20);
+        widget->resize(widget->sizeHint());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return widget;
+    }
+
+    QPoint inWindow(QWidget* widget, QPoint local) const { return widget->mapTo(&window, local); }
+
+    void hover(QWidget* widget) {
+        unhover();
+        QTest::mouseMove(window.windowHandle(), inWindow(widget, widget->rect().center()));
+    }
+    void unhover() { QTest::mouseMove(window.windowHandle(), QPoint(350, 190)); }
+
+    QImage snapshot() { return window.grab().toImage(); }
+
+    Backdrop window;
+};
+
+TEST_F(Interaction, PressShrinksAndDimsWithASpringThenSpringsBack) {
+    auto* button = place(new StyledButton(ButtonStyle::primary(), QStringLiteral("Save")));
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    const QPoint centre = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    // A spring, not a jump: just after the press it has not arrived yet.
+    EXPECT_LT(button->pressProgress(), 0.9);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(button->pressProgress() - 1.0) < 1e-3; }, 2000));
+    EXPECT_NEAR(button->currentScale(), 0.97, 1e-3);
+    EXPECT_NEAR(button->currentOpacity(), 0.88, 1e-3);
+    // Shrunk about its centre: the top-left corner now shows the page.
+    const QImage pressed = snapshot();
+    EXPECT_COLOR_NEAR(pixelAt(pressed, &window, button, QPointF(1, 1)), Theme::appBackground().resolved());
+    // The fill is dimmed to 88 % over the page.
+    EXPECT_COLOR_NEAR(pixelAt(pressed, &window, button, QPointF(10, 4)),
+                      faded(Theme::accentLime().resolved(), 0.88, Theme::appBackground().resolved()));
+
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(clicked.count(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(button->pressProgress()) < 1e-3; }, 2000));
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(10, 4)), Theme::accentLime().resolved());
+}
+
+TEST_F(Interaction, ToolbarIconShrinksToNinetyFivePercentWithoutDimming) {
+    auto* button = place(new StyledButton(ButtonStyle::toolbarIcon()));
+    button->setSymbol(QStringLiteral("plus"));
+    EXPECT_EQ(button->size(), QSize(30, 26));
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(button->pressProgress() - 1.0) < 1e-3; }, 2000));
+    EXPECT_NEAR(button->currentScale(), 0.95, 1e-3);
+    EXPECT_DOUBLE_EQ(button->currentOpacity(), 1.0);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+TEST_F(Interaction, ReduceMotionCompletesThePressAtOnce) {
+    Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), true);
+    auto* button = place(new StyledButton(ButtonStyle::secondary(), QStringLiteral("Cancel")));
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    test::spin(40);
+    EXPECT_DOUBLE_EQ(button->pressProgress(), 1.0);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    test::spin(40);
+    EXPECT_DOUBLE_EQ(button->pressProgress(), 0.0);
+}
+
+TEST_F(Interaction, HoverFadesTheThemedLayerAndShowsThePointingHand) {
+    auto* button = place(new StyledButton(ButtonStyle::secondary(), QStringLiteral("Cancel")));
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    hover(button);
+    ASSERT_TRUE(button->isHovered());
+    EXPECT_LT(button->hoverProgress(), 1.0); // fading in, not switched
+    ASSERT_TRUE(test::waitUntil([&] { return button->hoverProgress() >= 1.0; }, 1000));
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(10, 4)),
+                      over(Theme::washStrong().resolved(), Theme::surface().resolved()));
+    unhover();
+    EXPECT_FALSE(button->isHovered());
+    ASSERT_TRUE(test::waitUntil([&] { return button->hoverProgress() <= 0.0; }, 1000));
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(10, 4)), Theme::surface().resolved());
+}
+
+TEST_F(Interaction, TertiaryFillSwitchesItsFillAtOnceAndTakesClicksInItsPadding) {
+    auto* button = place(new StyledButton(ButtonStyle::tertiaryFill(), QStringLiteral("Add column")));
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    const QColor page = Theme::appBackground().resolved();
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(6, 3)), over(Theme::wash().resolved(), page));
+    hover(button);
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(6, 3)), over(Theme::washStrong().resolved(), page));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, button->height() - 3));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(Interaction, DisabledButtonsDrawAtFortyPercent) {
+    auto* primary = place(new StyledButton(ButtonStyle::primary(), QStringLiteral("Save")));
+    auto* tertiary = new StyledButton(ButtonStyle::tertiary(TertiaryButtonTone::destructive), QStringLiteral("Delete"));
+    tertiary->setParent(&window);
+    tertiary->move(20, 100);
+    tertiary->resize(tertiary->sizeHint());
+    tertiary->show();
+    window.setEnabled(false); // disabling a container disables its buttons
+    const QColor page = Theme::appBackground().resolved();
+    const QImage image = snapshot();
+    const QColor probe = pixelAt(image, &window, primary, QPointF(10, 4));
+    EXPECT_COLOR_NEAR(probe, faded(Theme::accentLime().resolved(), 0.4, page));
+    // Dark mode: 40 % of #daff7d over #161616 is #647340.
+    EXPECT_COLOR_NEAR(probe, QColor(0x64, 0x73, 0x3f));
+    EXPECT_DOUBLE_EQ(primary->currentOpacity(), 0.4);
+    // The tertiary style has no disabled look.
+    EXPECT_DOUBLE_EQ(tertiary->currentOpacity(), 1.0);
+
+    QSignalSpy clicked(primary, &QAbstractButton::clicked);
+    QTest::mouseClick(primary, Qt::LeftButton, {}, primary->rect().center());
+    EXPECT_EQ(clicked.count(), 0);
+}
+
+TEST_F(Interaction, SpaceActivatesAFocusedButton) {
+    auto* button = place(new StyledButton(ButtonStyle::secondary(), QStringLiteral("Open")));
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    window.activateWindow();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return button->hasFocus(); }, 1000));
+    QTest::keyPress(button, Qt::Key_Space);
+    EXPECT_TRUE(button->isDown());
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::keyRelease(button, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 1);
+    // Clicking does not take the keyboard focus from whatever has it.
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+}
+
+TEST_F(Interaction, CloseButtonIsThirtySquareAnnouncedAsClose) {
+    auto* close = place(new CloseButton());
+    QSignalSpy clicked(close, &QAbstractButton::clicked);
+    EXPECT_EQ(close->accessibleName(), QStringLiteral("Close"));
+    EXPECT_GE(close->width(), 30);
+    EXPECT_GE(close->height(), 30);
+    QTest::mouseClick(close, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(Interaction, HitTargetsGrowSmallControlsOnly) {
+    auto* check = place(new DoneCheckbox(false, false, false));
+    EXPECT_EQ(check->size(), QSize(28, 28));
+    QSignalSpy clicked(check, &QAbstractButton::clicked);
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(0, 27));
+    EXPECT_EQ(clicked.count(), 1);
+
+    StyledButton wide(ButtonStyle::interactivePlain(), QStringLiteral("A rather wide label"));
+    wide.setHitTargetMinimum(28);
+    const QSize natural = StyledButton(ButtonStyle::interactivePlain(), wide.text()).sizeHint();
+    EXPECT_EQ(wide.sizeHint().width(), natural.width());
+    EXPECT_EQ(wide.sizeHint().height(), std::max(28, natural.height()));
+}
+
+TEST_F(Interaction, DoneCheckboxFollowsDoneAndCardHover) {
+    auto* check = place(new DoneCheckbox(false, false, false));
+    EXPECT_EQ(check->accessibleName(), QStringLiteral("Mark as done"));
+    EXPECT_EQ(check->drawing(), DoneCheckboxModel::Drawing::empty);
+    check->setCardHovered(true);
+    EXPECT_EQ(check->drawing(), DoneCheckboxModel::Drawing::hoverRing);
+    EXPECT_LT(check->transitionProgress(), 1.0); // eases in over 0.15 s
+    ASSERT_TRUE(test::waitUntil([&] { return check->transitionProgress() >= 1.0; }, 1000));
+    check->setDone(true);
+    EXPECT_EQ(check->accessibleName(), QStringLiteral("Mark as not done"));
+    ASSERT_TRUE(test::waitUntil([&] { return check->transitionProgress() >= 1.0; }, 1000));
+    const QColor disc = pixelAt(snapshot(), &window, check, QPointF(14, 14 - 5));
+    EXPECT_COLOR_NEAR(disc, Theme::emerald().resolved());
+
+    // A card that asks for no motion changes at once.
+    check->setReduceMotion(true);
+    check->setDone(false);
+    EXPECT_DOUBLE_EQ(check->transitionProgress(), 1.0);
+}
+
+TEST_F(Interaction, PriorityDotMenuReportsEveryChoice) {
+    auto* dot = place(new PriorityDot(std::nullopt));
+    EXPECT_EQ(dot->accessibleName(), QStringLiteral("Set priority"));
+    QSignalSpy chosen(dot, &PriorityDot::prioritySet);
+    QTest::mouseClick(dot, Qt::LeftButton, {}, dot->rect().center());
+    QMenu* menu = dot->priorityMenu();
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 1000));
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"High", "Medium", "Low", "-", "None"}));
+    menu->actions().at(4)->trigger(); // "None" while there is none
+    menu->actions().at(1)->trigger();
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.at(0).at(0).value<std::optional<Priority>>(), std::nullopt);
+    EXPECT_EQ(chosen.at(1).at(0).value<std::optional<Priority>>(), Priority::medium);
+    menu->close();
+    dot->setPriority(Priority::medium);
+    EXPECT_EQ(dot->accessibleName(), QStringLiteral("Priority: Med"));
+}
+
+class PropertyButtonInteraction : public Interaction {
+protected:
+    PropertyButton* makeButton() {
+        auto* label = new QLabel(QStringLiteral("Mar 14"));
+        label->setTextFormat(Qt::PlainText);
+        auto* button = place(new PropertyButton(label, [] { return new QLabel(QStringLiteral("Picker")); }));
+        return button;
+    }
+    // A click routed like a real one, through the window and any open popup.
+    void click(QWidget* widget) {
+        QWindow* target = window.windowHandle();
+        const QPoint at = inWindow(widget, widget->rect().center());
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        test::spin(20);
+    }
+};
+
+TEST_F(PropertyButtonInteraction, ClickOpensAndSecondClickCloses) {
+    PropertyButton* button = makeButton();
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Open property selector"));
+    EXPECT_GE(button->height(), 24);
+    click(button);
+    ASSERT_TRUE(button->popover());
+    EXPECT_TRUE(button->popover()->isVisible());
+    EXPECT_TRUE(button->presentation()->value());
+    // The popover hangs below the button.
+    EXPECT_GE(button->popover()->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
+
+    click(button);
+    EXPECT_FALSE(button->presentation()->value());
+    EXPECT_FALSE(button->popover());
+}
+
+TEST_F(PropertyButtonInteraction, EscapeAndOutsideClicksDismiss) {
+    PropertyButton* button = makeButton();
+    click(button);
+    ASSERT_TRUE(button->popover());
+    QTest::keyClick(button->popover(), Qt::Key_Escape);
+    EXPECT_FALSE(button->presentation()->value());
+    EXPECT_FALSE(button->popover());
+
+    click(button);
+    ASSERT_TRUE(button->popover());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(340, 180));
+    test::spin(20);
+    EXPECT_FALSE(button->presentation()->value());
+    EXPECT_FALSE(button->popover());
+}
+
+TEST_F(PropertyButtonInteraction, CallersFlagOpensAndIsClearedByAClick) {
+    PropertyButton* button = makeButton();
+    BoolBinding presented;
+    button->setPresentationBinding(&presented);
+    button->setAccessibilityText(QStringLiteral("Due date"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Due date"));
+    presented.setValue(true);
+    ASSERT_TRUE(button->popover());
+    EXPECT_TRUE(button->popover()->isVisible());
+    click(button);
+    EXPECT_FALSE(presented.value());
+    EXPECT_FALSE(button->popover());
+    // Closing from outside: the caller clears its flag after a choice.
+    presented.setValue(true);
+    ASSERT_TRUE(button->popover());
+    presented.setValue(false);
+    test::spin(20);
+    EXPECT_FALSE(button->popover());
+}
+
+TEST_F(PropertyButtonInteraction, HoverLaysTheStrongWashBehindThePill) {
+    PropertyButton* button = makeButton();
+    const QColor page = Theme::appBackground().resolved();
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(3, button->height() / 2.0)), page);
+    hover(button);
+    ASSERT_TRUE(button->isHovered());
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(3, button->height() / 2.0)),
+                      over(Theme::washStrong().resolved(), page));
+    unhover();
+    EXPECT_COLOR_NEAR(pixelAt(snapshot(), &window, button, QPointF(3, button->height() / 2.0)), page);
+}
+
+TEST_F(Interaction, MenuChromeHasNoPressOrDisabledFeedback) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Markdown file"));
+    auto* chrome = place(new StyledButton(ButtonStyle::menuChrome(MenuChromeTier::secondary), QStringLiteral("New")));
+    chrome->setMenu(&menu);
+    QTest::mouseClick(chrome, Qt::LeftButton, {}, chrome->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }, 1000));
+    EXPECT_DOUBLE_EQ(chrome->currentScale(), 1.0);
+    menu.close();
+    chrome->setEnabled(false);
+    EXPECT_DOUBLE_EQ(chrome->currentOpacity(), 1.0);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "ui/components/Appearance.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/Theme.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vantle;
+
+namespace {
+
+double brightnessOf(const QColor& color) { return color.toHsv().valueF(); }
+
+TEST(Theme, FixedColoursAreTheSameInBothAppearances) {
+    EXPECT_EQ(Theme::accentLime().resolved(ColorScheme::dark), QColor(0xda, 0xff, 0x7d));
+    EXPECT_EQ(Theme::accentLime().resolved(ColorScheme::light), QColor(0xda, 0xff, 0x7d));
+    EXPECT_EQ(Theme::emerald().resolved(ColorScheme::light), QColor(0x10, 0xb9, 0x81));
+    EXPECT_EQ(Theme::priorityLow().resolved(ColorScheme::dark), Theme::fileBadgePDF().resolved(ColorScheme::dark));
+}
+
+TEST(Theme, AdaptiveColoursPickTheirValueByAppearance) {
+    struct Case {
+        const ThemeColor& color;
+        QColor dark, light;
+    };
+    const Case cases[] = {
+        {Theme::appBackground(), QColor(0x16, 0x16, 0x16), QColor(0xe9, 0xe8, 0xe4)},
+        {Theme::surface(), QColor(0x22, 0x22, 0x22), QColor(0xff, 0xff, 0xff)},
+        {Theme::accentText(), QColor(0xa8, 0xd8, 0x30), QColor(0x5a, 0x7a, 0x1a)},
+        {Theme::ink(), QColor(0xff, 0xff, 0xff), QColor(0, 0, 0)},
+        {Theme::dueUrgentTone().background, QColor(0x7f, 0x1d, 0x1d), QColor(0xfe, 0xe2, 0xe2)},
+        {Theme::dueLaterTone().foreground, QColor(0xd1, 0xd5, 0xdb), QColor(0x4b, 0x55, 0x63)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.color.resolved(ColorScheme::dark), c.dark);
+        EXPECT_EQ(c.color.resolved(ColorScheme::light), c.light);
+    }
+}
+
+TEST(Theme, WashesAreWhiteInDarkAndBlackInLight) {
+    const QColor washDark = Theme::wash().resolved(ColorScheme::dark);
+    const QColor washLight = Theme::wash().resolved(ColorScheme::light);
+    EXPECT_EQ(washDark.rgb(), QColor(Qt::white).rgb());
+    EXPECT_NEAR(washDark.alphaF(), 0.08, 0.002);
+    EXPECT_EQ(washLight.rgb(), QColor(Qt::black).rgb());
+    EXPECT_NEAR(washLight.alphaF(), 0.08, 0.002);
+    EXPECT_NEAR(Theme::washStrong().resolved(ColorScheme::dark).alphaF(), 0.12, 0.002);
+    EXPECT_NEAR(Theme::washStrong().resolved(ColorScheme::light).alphaF(), 0.12, 0.002);
+    EXPECT_EQ(Theme::priorityUnset(), Theme::wash());
+}
+
+TEST(Theme, PaletteIsInItsOrder) {
+    const QList<QColor> expected{QColor(0xda, 0xff, 0x7d), QColor(0x7d, 0xd8, 0xff), QColor(0xc4, 0xa7, 0xff),
+                                 QColor(0xff, 0x9e, 0xcf), QColor(0xff, 0xd2, 0x7d)};
+    EXPECT_EQ(Theme::rainbowPalette(), expected);
+}
+
+TEST(Theme, FontsAreInterAndJetBrainsMonoInPixels) {
+    const QFont label = Theme::label11Medium();
+    EXPECT_EQ(QFontInfo(label).family(), QStringLiteral("Inter"));
+    EXPECT_EQ(label.pixelSize(), 11);
+    EXPECT_EQ(label.weight(), QFont::Medium);
+    EXPECT_EQ(Theme::label11Semibold().weight(), QFont::DemiBold);
+    EXPECT_EQ(Theme::label13Medium().pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(Fonts::monospaced(11)).family(), QStringLiteral("JetBrains Mono"));
+    EXPECT_TRUE(QFontInfo(Fonts::monospaced(11)).fixedPitch());
+}
+
+TEST(Theme, ShadowsAndDash) {
+    EXPECT_NEAR(Theme::shadowInspector().color.alphaF(), 0.08, 0.002);
+    EXPECT_EQ(Theme::shadowInspector().radius, 16);
+    EXPECT_EQ(Theme::shadowInspector().x, -2);
+    EXPECT_EQ(Theme::shadowLarge().y, 4);
+    const QPen& dash = Theme::priorityUnsetDash();
+    EXPECT_EQ(dash.widthF(), 1.0);
+    EXPECT_EQ(dash.capStyle(), Qt::FlatCap);
+    EXPECT_EQ(dash.dashPattern(), (QList<qreal>{2, 2}));
+}
+
+struct ContrastCase {
+    ColorScheme scheme;
+    QColor input;
+    double expectedBrightness;
+};
+
+TEST(Theme, ContrastWalkTable) {
+    const ContrastCase cases[] = {
+        // White on white steps down eleven times to the first readable grey.
+        {ColorScheme::light, QColor(Qt::white), 0.45},
+        // Already readable, but darker than the floor: clamped up.
+        {ColorScheme::light, QColor::fromHsvF(0.6f, 0.8f, 0.1f), 0.2},
+        // Pure blue is readable on white from the start.
+        {ColorScheme::light, QColor(0, 0, 255), 1.0},
+        // Too bright for the dark background's cap.
+        {ColorScheme::dark, QColor::fromHsvF(0.3f, 0.5f, 0.95f), 0.9},
+        // Nothing darker than 0.9 reaches 4.5 against luminance 0.15, so
+        // black and the deep lime both climb to the cap.
+        {ColorScheme::dark, QColor(Qt::black), 0.9},
+        {ColorScheme::dark, QColor(0xa8, 0xd8, 0x30), 0.9},
+    };
+    for (const auto& c : cases) {
+        const QColor out = Theme::contrastAdjustedColor(c.scheme, c.input);
+        EXPECT_NEAR(brightnessOf(out), c.expectedBrightness, 0.006) << c.input.name().toStdString();
+        if (c.input.toHsv().hsvHue() >= 0) {
+            EXPECT_NEAR(out.toHsv().hsvHueF(), c.input.toHsv().hsvHueF(), 0.01);
+        }
+    }
+}
+
+TEST(Theme, ContrastWalkKeepsAlphaAndReturnsInvalidUnchanged) {
+    QColor translucent(255, 255, 0);
+    translucent.setAlphaF(0.4f);
+    EXPECT_NEAR(Theme::contrastAdjustedColor(ColorScheme::light, translucent).alphaF(), 0.4, 0.01);
+    EXPECT_NEAR(Theme::contrastAdjustedColor(ColorScheme::dark, translucent).alphaF(), 0.4, 0.01);
+    EXPECT_FALSE(Theme::contrastAdjustedColor(ColorScheme::light, QColor()).isValid());
+}
+
+TEST(Theme, LightWalkResultReachesTheContrastItStopsAt) {
+    auto luminance = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    for (const QColor input : {QColor(0xff, 0xd2, 0x7d), QColor(0xda, 0xff, 0x7d), QColor(0x7d, 0xd8, 0xff)}) {
+        const QColor out = Theme::contrastAdjustedColor(ColorScheme::light, input).toRgb();
+        EXPECT_GE(1.05 / (luminance(out) + 0.05), 4.5 - 0.05) << input.name().toStdString();
+        // One step brighter would not have been readable.
+        const QColor brighter = QColor::fromHsvF(out.toHsv().hsvHueF(), out.toHsv().hsvSaturationF(),
+                                                 std::min(1.0f, out.toHsv().valueF() + 0.05f))
+                                    .toRgb();
+        EXPECT_LT(1.05 / (luminance(brighter) + 0.05), 4.5) << input.name().toStdString();
+    }
+}
+
+// A window that paints an adaptive colour follows a switch of appearance.
+TEST(Appearance, SwitchingRepaintsAdaptiveColours) {
+    class Swatch : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::surface().resolved()); }
+    };
+    Appearance& appearance = Appearance::shared();
+    QSignalSpy spy(&appearance, &Appearance::schemeChanged);
+    appearance.setScheme(ColorScheme::dark);
+    Swatch swatch;
+    swatch.resize(10, 10);
+    EXPECT_EQ(swatch.grab().toImage().pixelColor(5, 5), QColor(0x22, 0x22, 0x22));
+    appearance.setScheme(ColorScheme::light);
+    EXPECT_EQ(swatch.grab().toImage().pixelColor(5, 5), QColor(0xff, 0xff, 0xff));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xe9, 0xe8, 0xe4));
+    EXPECT_EQ(spy.count(), 1);
+    appearance.setScheme(ColorScheme::light);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+} // namespace
