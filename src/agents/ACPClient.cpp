@@ -94,31 +94,40 @@ void ACPClient::initialize(Completion completion) {
     sendRequest(QStringLiteral("initialize"), ACPMessages::initializeParams(), std::move(completion));
 }
 
+namespace {
+
+// A completion for the raw reply that hands errors through unchanged and
+// reads a successful result with `read`.
+template <typename T, typename Read>
+ACPClient::Completion readingResult(std::function<void(const ACPOutcome<T>&)> completion, Read read) {
+    return [completion = std::move(completion), read](const ACPOutcome<QJsonObject>& outcome) {
+        if (!completion)
+            return;
+        if (!outcome.isSuccess())
+            return completion(outcome.error());
+        completion(read(outcome.value()));
+    };
+}
+
+} // namespace
+
 void ACPClient::newSession(const QString& cwd, const QJsonArray& mcpServers,
                            std::function<void(const ACPOutcome<NewSession>&)> completion) {
     sendRequest(QStringLiteral("session/new"), ACPMessages::newSessionParams(cwd, mcpServers),
-                [completion = std::move(completion)](const ACPOutcome<QJsonObject>& outcome) {
-                    if (!completion)
-                        return;
-                    if (!outcome.isSuccess())
-                        return completion(outcome.error());
-                    const QJsonValue sessionId = outcome.value().value(QStringLiteral("sessionId"));
+                readingResult(std::move(completion), [](const QJsonObject& result) -> ACPOutcome<NewSession> {
+                    const QJsonValue sessionId = result.value(QStringLiteral("sessionId"));
                     if (!sessionId.isString())
-                        return completion(ACPError::malformedReply(QStringLiteral("session/new missing sessionId")));
-                    completion(NewSession{sessionId.toString(), ACPMessages::parseModes(outcome.value())});
-                });
+                        return ACPError::malformedReply(QStringLiteral("session/new missing sessionId"));
+                    return NewSession{sessionId.toString(), ACPMessages::parseModes(result)};
+                }));
 }
 
 void ACPClient::prompt(const QString& sessionId, const QString& text,
                        std::function<void(const ACPOutcome<QString>&)> completion) {
     sendRequest(QStringLiteral("session/prompt"), ACPMessages::promptParams(sessionId, text),
-                [completion = std::move(completion)](const ACPOutcome<QJsonObject>& outcome) {
-                    if (!completion)
-                        return;
-                    if (!outcome.isSuccess())
-                        return completion(outcome.error());
-                    completion(ACPMessages::stopReason(outcome.value()));
-                });
+                readingResult(std::move(completion), [](const QJsonObject& result) -> ACPOutcome<QString> {
+                    return ACPMessages::stopReason(result);
+                }));
 }
 
 void ACPClient::setMode(const QString& sessionId, const QString& modeId, std::function<void(bool)> completion) {

@@ -26,8 +26,9 @@ class ACPConnection;
 // thread. The pipes, the request table and every completion live on the
 // client's own thread ("vantle.acp-client"): a completion that touches GUI
 // state must hop there itself. Events reach `onEvent` on the GUI thread, in
-// order, and never after stop(). Destroying the client stops the adapter
-// and waits until it has been reaped.
+// order, and never after stop(). Destroying the client (on the GUI thread,
+// also from inside its own event handler) stops the adapter and waits until
+// it has been reaped.
 class ACPClient : public QObject {
     Q_OBJECT
 public:

@@ -275,6 +275,19 @@ TEST_F(ACPClientTest, FailsPendingRequestsBeforeReportingTheExit) {
     EXPECT_EQ(outcomes().last(), "c" + failure);
 }
 
+TEST_F(ACPClientTest, TheOwnerMayDropTheClientFromItsExitEvent) {
+    script({"pid", "exit 0"});
+    std::unique_ptr<ACPClient> client;
+    client = std::make_unique<ACPClient>(QStringLiteral(VANTLE_FAKE_ADAPTER), [&](const ACPEvent& event) {
+        events.push_back(event);
+        client.reset();
+    });
+    client->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !client; }));
+    EXPECT_EQ(events, (std::vector<ACPEvent>{{ACPEvent::ProcessExited{0, ""}}}));
+    EXPECT_TRUE(processReaped(recordedNumber("pid")));
+}
+
 TEST_F(ACPClientTest, KeepsTheLastFourThousandCharactersOfStandardError) {
     // The last 4000 characters: 3998 "b", an "é" split across two writes and
     // an "e" with a combining accent (two code points, one character).
