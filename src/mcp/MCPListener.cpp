@@ -1,21 +1,38 @@
 #include "MCPListener.h"
 
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace vantle {
 
 namespace {
 
-constexpr qint64 kReadChunk = 65'536;
-// How long a connection that has been answered waits for the peer to close
-// its side before it is dropped.
+constexpr qsizetype kReadChunk = 65'536;
+// How long an answered connection waits for the peer to close its side
+// before it is dropped.
 constexpr int kLingerMs = 2000;
 // A port of our choice (port 0) may be free on one loopback address and
 // taken on the other; a few fresh picks settle that.
 constexpr int kAnyPortAttempts = 8;
+
+// A listener that hands each accepted socket over as a plain descriptor.
+class DescriptorServer : public QTcpServer {
+public:
+    explicit DescriptorServer(std::function<void(int)> onAccepted, QObject* parent)
+        : QTcpServer(parent), m_onAccepted(std::move(onAccepted)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_onAccepted(int(descriptor)); }
+
+private:
+    std::function<void(int)> m_onAccepted;
+};
 
 } // namespace
 
@@ -27,12 +44,12 @@ MCPListener::MCPListener(LocalMCPServer* server, LocalMCPServer::Limits limits)
 
 MCPListener::~MCPListener() {
     for (Connection* connection : std::as_const(m_connections)) {
-        connection->socket->disconnect(this);
-        connection->socket->abort();
-        delete connection->socket;
+        ::close(connection->fd);
         delete connection;
     }
     m_connections.clear();
+    for (int fd : std::as_const(m_waiting))
+        ::close(fd);
     closeListeners();
 }
 
@@ -45,7 +62,8 @@ quint16 MCPListener::listen(quint16 port, QString* error) {
 }
 
 bool MCPListener::bind(quint16 port, QString* error) {
-    auto* v4 = new QTcpServer(this);
+    const auto accept = [this](int fd) { accepted(fd); };
+    auto* v4 = new DescriptorServer(accept, this);
     if (!v4->listen(QHostAddress::LocalHost, port)) {
         *error = v4->errorString();
         delete v4;
@@ -54,25 +72,21 @@ bool MCPListener::bind(quint16 port, QString* error) {
     m_listeners.append(v4);
     m_port = v4->serverPort();
 
-    auto* v6 = new QTcpServer(this);
+    auto* v6 = new DescriptorServer(accept, this);
     if (v6->listen(QHostAddress::LocalHostIPv6, m_port)) {
         m_listeners.append(v6);
-    } else {
-        const auto reason = v6->serverError();
-        const QString text = v6->errorString();
-        delete v6;
-        // A machine without IPv6 loopback is served on 127.0.0.1 alone.
-        const bool noIPv6 = reason == QAbstractSocket::UnsupportedSocketOperationError ||
-                            reason == QAbstractSocket::SocketAddressNotAvailableError;
-        if (!noIPv6) {
-            *error = text;
-            closeListeners();
-            return false;
-        }
+        return true;
     }
-    for (QTcpServer* listener : std::as_const(m_listeners))
-        connect(listener, &QTcpServer::newConnection, this, &MCPListener::acceptPending);
-    return true;
+    const auto reason = v6->serverError();
+    const QString text = v6->errorString();
+    delete v6;
+    // A machine without IPv6 loopback is served on 127.0.0.1 alone.
+    if (reason == QAbstractSocket::UnsupportedSocketOperationError ||
+        reason == QAbstractSocket::SocketAddressNotAvailableError)
+        return true;
+    *error = text;
+    closeListeners();
+    return false;
 }
 
 void MCPListener::closeListeners() {
@@ -81,55 +95,67 @@ void MCPListener::closeListeners() {
     m_port = 0;
 }
 
-void MCPListener::acceptPending() {
-    for (QTcpServer* listener : std::as_const(m_listeners)) {
-        while (m_connections.size() < m_limits.maxConnections && listener->hasPendingConnections()) {
-            QTcpSocket* socket = listener->nextPendingConnection();
-            socket->setParent(this);
-            socket->setReadBufferSize(kReadChunk);
-            const quint64 id = m_nextId++;
-            auto* connection = new Connection;
-            connection->id = id;
-            connection->socket = socket;
-            connection->deadline = QDeadlineTimer(m_limits.requestTimeoutMs);
-            m_connections.insert(id, connection);
-            connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
-            connect(socket, &QTcpSocket::bytesWritten, this, [this, id] { onBytesWritten(id); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, id] { closeConnection(id); });
-            connect(socket, &QTcpSocket::errorOccurred, this, [this, id] { closeConnection(id); });
-        }
-    }
-    // At the cap, new connections wait in the kernel's queue until one closes.
-    const bool full = m_connections.size() >= m_limits.maxConnections;
-    if (full != m_paused) {
-        m_paused = full;
-        for (QTcpServer* listener : std::as_const(m_listeners))
-            full ? listener->pauseAccepting() : listener->resumeAccepting();
-    }
-    if (!m_connections.isEmpty() && !m_sweepTimer.isActive())
+void MCPListener::accepted(int fd) {
+    if (m_connections.size() < m_limits.maxConnections && m_waiting.isEmpty())
+        open(fd);
+    else
+        m_waiting.enqueue(fd);
+    updateAccepting();
+}
+
+void MCPListener::open(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    auto* connection = new Connection;
+    const quint64 id = m_nextId++;
+    connection->id = id;
+    connection->fd = fd;
+    connection->deadline = QDeadlineTimer(m_limits.requestTimeoutMs);
+    connection->readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connection->writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    connection->writable->setEnabled(false);
+    connect(connection->readable, &QSocketNotifier::activated, this, [this, id] { onReadable(id); });
+    connect(connection->writable, &QSocketNotifier::activated, this, [this, id] { onWritable(id); });
+    m_connections.insert(id, connection);
+    if (!m_sweepTimer.isActive())
         m_sweepTimer.start();
 }
 
-void MCPListener::onReadyRead(quint64 id) {
+// At the cap, new connections wait in the kernel's queue until one closes.
+void MCPListener::updateAccepting() {
+    const bool full = m_connections.size() >= m_limits.maxConnections;
+    if (full == m_paused)
+        return;
+    m_paused = full;
+    for (QTcpServer* listener : std::as_const(m_listeners))
+        full ? listener->pauseAccepting() : listener->resumeAccepting();
+}
+
+void MCPListener::onReadable(quint64 id) {
     Connection* connection = m_connections.value(id);
     if (!connection)
         return;
-    QTcpSocket* socket = connection->socket;
-    if (connection->phase != Phase::Reading) {
+    char buffer[kReadChunk];
+    for (;;) {
+        const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            // A read error, or the peer's end: before a whole request that
+            // ends the connection unanswered; after the answer, it is done.
+            closeConnection(id);
+            return;
+        }
         // Whatever follows the one request is never read.
-        socket->skip(socket->bytesAvailable());
-        return;
-    }
-    while (socket->bytesAvailable() > 0) {
-        const QByteArray chunk = socket->read(kReadChunk);
-        switch (connection->reader.append(chunk)) {
+        if (connection->phase != Phase::Reading)
+            continue;
+        switch (connection->reader.append(QByteArrayView(buffer, n))) {
         case HTTPRequestReader::State::TooLarge:
-            socket->skip(socket->bytesAvailable());
-            respond(*connection,
-                    HTTPResponse::format(413, HTTPResponse::reasonPhrase(413), {}));
+            respond(*connection, HTTPResponse::format(413, HTTPResponse::reasonPhrase(413), {}));
             return;
         case HTTPRequestReader::State::Complete:
-            socket->skip(socket->bytesAvailable());
             dispatch(*connection);
             return;
         case HTTPRequestReader::State::Incomplete:
@@ -140,6 +166,9 @@ void MCPListener::onReadyRead(quint64 id) {
 
 void MCPListener::dispatch(Connection& connection) {
     connection.phase = Phase::Answering;
+    // Nothing more is read until the answer is out: the peer may end its
+    // sending side meanwhile and still get the reply.
+    connection.readable->setEnabled(false);
     LocalMCPServer::Route route = m_server->routeRequest(connection.reader.request(), m_port);
     if (auto* response = std::get_if<QByteArray>(&route)) {
         respond(connection, *response);
@@ -168,45 +197,69 @@ void MCPListener::sendReply(quint64 connectionId, const QByteArray& response) {
 }
 
 void MCPListener::respond(Connection& connection, const QByteArray& response) {
-    connection.phase = Phase::Closing;
-    connection.deadline = QDeadlineTimer(kLingerMs);
-    // bytesWritten follows from the event loop, never from inside write().
-    connection.socket->write(response);
+    connection.phase = Phase::Writing;
+    connection.readable->setEnabled(false);
+    connection.output = response;
+    connection.written = 0;
+    onWritable(connection.id);
 }
 
-void MCPListener::onBytesWritten(quint64 id) {
+void MCPListener::onWritable(quint64 id) {
     Connection* connection = m_connections.value(id);
-    if (!connection || connection->phase != Phase::Closing || connection->socket->bytesToWrite() > 0)
+    if (!connection || connection->phase != Phase::Writing)
         return;
-    halfClose(*connection);
-}
-
-void MCPListener::halfClose(Connection& connection) {
-    // End our side only: the peer reads the whole response and the end of
-    // the stream, and closes; the connection is dropped then (or after the
-    // linger time). Closing outright while unread bytes sit in the kernel
-    // would reset the connection and could cost the peer its response.
-    ::shutdown(int(connection.socket->socketDescriptor()), SHUT_WR);
+    while (connection->written < connection->output.size()) {
+        const ssize_t n = ::send(connection->fd, connection->output.constData() + connection->written,
+                                 size_t(connection->output.size() - connection->written),
+                                 MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            connection->writable->setEnabled(true);
+            return;
+        }
+        if (n < 0) {
+            closeConnection(id);
+            return;
+        }
+        connection->written += n;
+    }
+    // End our side only and read on until the peer closes: closing outright
+    // while unread bytes sit in the kernel would reset the connection and
+    // could cost the peer its response.
+    connection->writable->setEnabled(false);
+    connection->output.clear();
+    ::shutdown(connection->fd, SHUT_WR);
+    connection->phase = Phase::Closing;
+    connection->deadline = QDeadlineTimer(kLingerMs);
+    connection->readable->setEnabled(true);
 }
 
 void MCPListener::closeConnection(quint64 id) {
     Connection* connection = m_connections.take(id);
     if (!connection)
         return;
-    connection->socket->disconnect(this);
-    connection->socket->abort();
-    connection->socket->deleteLater();
+    // The notifiers may be the ones signalling right now: retire them later.
+    for (QSocketNotifier* notifier : {connection->readable, connection->writable}) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    ::close(connection->fd);
     delete connection;
+    while (!m_waiting.isEmpty() && m_connections.size() < m_limits.maxConnections)
+        open(m_waiting.dequeue());
     if (m_connections.isEmpty())
         m_sweepTimer.stop();
-    acceptPending();
+    updateAccepting();
 }
 
 void MCPListener::sweep() {
     QList<quint64> expired;
-    for (const Connection* connection : std::as_const(m_connections))
-        if (connection->phase != Phase::Answering && connection->deadline.hasExpired())
+    for (const Connection* connection : std::as_const(m_connections)) {
+        const bool timed = connection->phase == Phase::Reading || connection->phase == Phase::Closing;
+        if (timed && connection->deadline.hasExpired())
             expired.append(connection->id);
+    }
     for (quint64 id : expired)
         closeConnection(id);
 }

@@ -3,14 +3,16 @@
 #include "HTTPRequestReader.h"
 #include "LocalMCPServer.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QQueue>
 #include <QTimer>
 
+class QSocketNotifier;
 class QTcpServer;
-class QTcpSocket;
 
 namespace vantle {
 
@@ -18,6 +20,10 @@ namespace vantle {
 // the loopback addresses, reads one request per connection, answers what
 // routing answers at once and hands JSON-RPC calls to the server on the GUI
 // thread, whose reply it writes back.
+//
+// Connections are plain non-blocking sockets with notifiers rather than
+// QTcpSocket, because a peer that ends its sending side after a complete
+// request must still get its answer, and QTcpSocket closes on that end.
 class MCPListener : public QObject {
     Q_OBJECT
 public:
@@ -33,24 +39,29 @@ public:
     void sendReply(quint64 connectionId, const QByteArray& response);
 
 private:
-    enum class Phase { Reading, Answering, Closing };
+    enum class Phase { Reading, Answering, Writing, Closing };
     struct Connection {
         quint64 id = 0;
-        QTcpSocket* socket = nullptr;
+        int fd = -1;
+        QSocketNotifier* readable = nullptr;
+        QSocketNotifier* writable = nullptr;
         HTTPRequestReader reader;
         Phase phase = Phase::Reading;
         QDeadlineTimer deadline;
+        QByteArray output;
+        qsizetype written = 0;
     };
 
     bool bind(quint16 port, QString* error);
     void closeListeners();
-    void acceptPending();
-    void onReadyRead(quint64 id);
-    void onBytesWritten(quint64 id);
+    void accepted(int fd);
+    void open(int fd);
+    void onReadable(quint64 id);
+    void onWritable(quint64 id);
     void dispatch(Connection& connection);
     void respond(Connection& connection, const QByteArray& response);
-    void halfClose(Connection& connection);
     void closeConnection(quint64 id);
+    void updateAccepting();
     void sweep();
 
     LocalMCPServer* const m_server;
@@ -60,6 +71,8 @@ private:
     bool m_paused = false;
     quint64 m_nextId = 1;
     QHash<quint64, Connection*> m_connections;
+    // Accepted beyond the cap, in the same burst; served as others close.
+    QQueue<int> m_waiting;
     QTimer m_sweepTimer;
 };
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -168,6 +169,37 @@ TEST_F(HTTPRequestTest, IncompleteRequestsGetNoAnswerAndTimeOut) {
     const RawResponse more = exchangePieces(
         port, {"GET /mcp\xc3 HTTP/1.1\r\n\r\n", rpcRequest(port, kList)}, 100, 5000);
     EXPECT_TRUE(more.raw.isEmpty());
+}
+
+TEST_F(HTTPRequestTest, PeerThatStopsSendingAfterTheRequestIsAnswered) {
+    struct Case {
+        const char* name;
+        QByteArray request;
+        int status; // 0: no answer
+    };
+    const Case cases[] = {
+        {"health", httpRequest("GET", "/mcp", {hostHeader(port)}), 200},
+        {"tools/list", rpcRequest(port, kList), 200},
+        {"incomplete", "POST /mcp HTTP/1.1\r\n" + hostHeader(port) + "\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection client(port);
+        ASSERT_TRUE(client.connected);
+        client.socket.write(c.request);
+        ASSERT_TRUE(client.socket.waitForBytesWritten(2000));
+        ::shutdown(int(client.socket.socketDescriptor()), SHUT_WR);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(waitUntil([&] { return client.closed; }));
+        // An incomplete request ends with the peer's end, not at the time-out.
+        EXPECT_LT(timer.elapsed(), 2000);
+        const RawResponse response = parseResponse(client.received, client.closed);
+        EXPECT_EQ(response.status, c.status) << client.received.left(100).toStdString();
+        if (c.name == std::string("tools/list")) {
+            EXPECT_TRUE(isToolList(response));
+        }
+    }
 }
 
 TEST_F(HTTPRequestTest, SecondRequestOnAConnectionIsNeverRead) {
