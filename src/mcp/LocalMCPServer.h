@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HTTPRequest.h"
+#include "HTTPRequestReader.h"
 #include "HTTPResponse.h"
 
 #include <QJsonObject>
@@ -32,7 +33,7 @@ class LocalMCPServer : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 defaultPort = 19840;
-    static constexpr qsizetype maxBodyBytes = 1'048'576;
+    static constexpr qsizetype maxBodyBytes = HTTPRequestReader::maxBodyBytes;
 
     // Limits for peers that hold connections open; tests shorten them.
     struct Limits {

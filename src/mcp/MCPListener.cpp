@@ -17,6 +17,7 @@ constexpr qsizetype kReadChunk = 65'536;
 // How long an answered connection waits for the peer to close its side
 // before it is dropped.
 constexpr int kLingerMs = 2000;
+constexpr int kReadsPerWakeUp = 32;
 // A port of our choice (port 0) may be free on one loopback address and
 // taken on the other; a few fresh picks settle that.
 constexpr int kAnyPortAttempts = 8;
@@ -136,7 +137,9 @@ void MCPListener::onReadable(quint64 id) {
     if (!connection)
         return;
     char buffer[kReadChunk];
-    for (;;) {
+    // A bounded number of reads per wake-up, so that a peer that keeps
+    // sending cannot hold the thread.
+    for (int round = 0; round < kReadsPerWakeUp; ++round) {
         const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR)
             continue;
