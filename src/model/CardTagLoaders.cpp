@@ -1,5 +1,7 @@
 #include "DatabaseManager.h"
 
+#include "IdChunks.h"
+
 namespace vantle {
 
 namespace {
@@ -8,11 +10,9 @@ Tag tagFromRow(const db::Row& row) {
                row.real(QStringLiteral("createdAt"))};
 }
 
-QHash<QString, QList<Tag>> groupByCard(const std::vector<db::Row>& rows) {
-    QHash<QString, QList<Tag>> tagsByCard;
+void appendByCard(QHash<QString, QList<Tag>>& tagsByCard, const std::vector<db::Row>& rows) {
     for (const db::Row& row : rows)
         tagsByCard[row.text(QStringLiteral("cardId"))].append(tagFromRow(row));
-    return tagsByCard;
 }
 } // namespace
 
@@ -29,30 +29,29 @@ QList<Tag> DatabaseManager::fetchCardTags(db::Connection& conn, const QString& c
 }
 
 QHash<QString, QList<Tag>> DatabaseManager::fetchTagsByCard(db::Connection& conn, const QStringList& cardIds) {
-    if (cardIds.isEmpty())
-        return {};
-    QStringList placeholders;
-    db::Params params;
-    params.reserve(cardIds.size());
-    for (const QString& id : cardIds) {
-        placeholders << QStringLiteral("?");
-        params.emplace_back(id);
+    QHash<QString, QList<Tag>> tagsByCard;
+    // Each id lands in one chunk only, so its tags stay in position order.
+    for (const QStringList& chunk : idChunks(cardIds)) {
+        const db::Params params(chunk.cbegin(), chunk.cend());
+        appendByCard(tagsByCard, conn.query(QStringLiteral("    SELECT ct.cardId, t.id, t.name, t.color, t.createdAt\n"
+                                                           "    FROM card_tags ct\n"
+                                                           "    JOIN tags t ON t.id = ct.tagId\n"
+                                                           "    WHERE ct.cardId IN (") +
+                                                placeholderList(chunk.size()) +
+                                                QStringLiteral(")\n"
+                                                               "    ORDER BY ct.cardId, ct.position"),
+                                            params));
     }
-    return groupByCard(conn.query(QStringLiteral("    SELECT ct.cardId, t.id, t.name, t.color, t.createdAt\n"
-                                                 "    FROM card_tags ct\n"
-                                                 "    JOIN tags t ON t.id = ct.tagId\n"
-                                                 "    WHERE ct.cardId IN (") +
-                                      placeholders.join(QLatin1Char(',')) +
-                                      QStringLiteral(")\n"
-                                                     "    ORDER BY ct.cardId, ct.position"),
-                                  params));
+    return tagsByCard;
 }
 
 QHash<QString, QList<Tag>> DatabaseManager::fetchAllCardTags(db::Connection& conn) {
-    return groupByCard(conn.query(QStringLiteral("    SELECT ct.cardId, t.id, t.name, t.color, t.createdAt\n"
-                                                 "    FROM card_tags ct\n"
-                                                 "    JOIN tags t ON t.id = ct.tagId\n"
-                                                 "    ORDER BY ct.cardId, ct.position")));
+    QHash<QString, QList<Tag>> tagsByCard;
+    appendByCard(tagsByCard, conn.query(QStringLiteral("    SELECT ct.cardId, t.id, t.name, t.color, t.createdAt\n"
+                                                       "    FROM card_tags ct\n"
+                                                       "    JOIN tags t ON t.id = ct.tagId\n"
+                                                       "    ORDER BY ct.cardId, ct.position")));
+    return tagsByCard;
 }
 
 } // namespace vantle

@@ -13,6 +13,8 @@ QString plainDescription(DatabaseError::Kind kind) {
         return QStringLiteral("Card not found");
     case DatabaseError::Kind::encodingError:
         return QStringLiteral("Encoding error");
+    case DatabaseError::Kind::invalidAttachmentName:
+        return QStringLiteral("Invalid attachment name");
     case DatabaseError::Kind::unreadableDatabase:
         break;
     }

@@ -13,7 +13,15 @@ namespace vantle {
 // store can tell the user which file is damaged.
 class DatabaseError : public Error {
 public:
-    enum class Kind { noInboxColumn, noStandardColumn, cardNotFound, encodingError, unreadableDatabase };
+    enum class Kind {
+        noInboxColumn,
+        noStandardColumn,
+        cardNotFound,
+        encodingError,
+        unreadableDatabase,
+        // A card id or file name that is not a single path component.
+        invalidAttachmentName,
+    };
 
     explicit DatabaseError(Kind kind);
     static DatabaseError unreadableDatabase(int sqliteExtendedCode, QString path, QString sqliteMessage);
