@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,11 @@ namespace {
 
 constexpr int kWrites = 10'000;
 constexpr int kLookups = 100'000;
-constexpr int kChunks = 10;
+constexpr int kChunks = 50; // alternating slices, so disk noise falls on both sides alike
 
 const char* const kSchema = "CREATE TABLE cards (id TEXT PRIMARY KEY, title TEXT NOT NULL, "
                             "position INTEGER NOT NULL, createdAt DOUBLE NOT NULL)";
-const char* const kSynchronous = "PRAGMA synchronous = NORMAL";
+const char* const kSynchronous = "PRAGMA synchronous = OFF";
 const char* const kInsert = "INSERT INTO cards (id, title, position, createdAt) VALUES (?1, ?2, ?3, ?4)";
 const char* const kLookup = "SELECT title, position FROM cards WHERE id = ?1";
 
@@ -146,6 +147,20 @@ private:
 struct Timing {
     double raw = 0;
     double layer = 0;
+    std::vector<double> sliceRatios;
+
+    void add(double rawSeconds, double layerSeconds) {
+        raw += rawSeconds;
+        layer += layerSeconds;
+        sliceRatios.push_back(layerSeconds / rawSeconds);
+    }
+    // The median slice ratio shrugs off the disk stalls that hit one slice.
+    double ratio() const {
+        std::vector<double> sorted = sliceRatios;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
 };
 
 template <typename F>
@@ -156,9 +171,11 @@ double seconds(F&& f) {
 }
 
 void report(const char* what, int count, const Timing& t) {
-    std::printf("db_bench %-28s raw %8.1f ms  layer %8.1f ms  layer/raw %.3f  (goal <= 1.10)\n", what, t.raw * 1e3,
+    std::printf("db_bench %-20s layer/raw %.3f  (goal <= 1.10; median of %zu alternating slices)\n", what,
+                t.ratio(), t.sliceRatios.size());
+    std::printf("db_bench %-20s raw %8.1f ms  layer %8.1f ms  in total (ratio %.3f)\n", "", t.raw * 1e3,
                 t.layer * 1e3, t.layer / t.raw);
-    std::printf("db_bench %-28s raw %8.2f us  layer %8.2f us  per operation\n", "", t.raw * 1e6 / count,
+    std::printf("db_bench %-20s raw %8.2f us  layer %8.2f us  per operation\n", "", t.raw * 1e6 / count,
                 t.layer * 1e6 / count);
 }
 
@@ -189,11 +206,11 @@ int main() {
             };
             // Alternate which side goes first.
             if (chunk % 2 == 0) {
-                writes.raw += seconds(rawPart);
-                writes.layer += seconds(layerPart);
+                const double r = seconds(rawPart);
+                writes.add(r, seconds(layerPart));
             } else {
-                writes.layer += seconds(layerPart);
-                writes.raw += seconds(rawPart);
+                const double l = seconds(layerPart);
+                writes.add(seconds(rawPart), l);
             }
         }
 
@@ -211,11 +228,11 @@ int main() {
                     layerSum += layer.lookup(data, data.lookupOrder[i]);
             };
             if (chunk % 2 == 0) {
-                lookups.raw += seconds(rawPart);
-                lookups.layer += seconds(layerPart);
+                const double r = seconds(rawPart);
+                lookups.add(r, seconds(layerPart));
             } else {
-                lookups.layer += seconds(layerPart);
-                lookups.raw += seconds(rawPart);
+                const double l = seconds(layerPart);
+                lookups.add(seconds(rawPart), l);
             }
         }
         if (rawSum != layerSum) {

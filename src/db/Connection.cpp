@@ -4,7 +4,11 @@
 #include "SqlError.h"
 #include "StatementCache.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace vantle::db {
 
@@ -15,7 +19,26 @@ void ensureAllowed(const PreparedStatement& statement, bool writable) {
         throw SqlError(SQLITE_READONLY, QStringLiteral("a read cannot change the database"), statement.sql);
 }
 
-void bindParameters(const PreparedStatement& statement, const Params& params) {
+constexpr qsizetype kLargeValue = 16 * 1024;
+
+// Writes `text` as UTF-8 to `out`, which has room for three bytes per code
+// unit; returns the length. Ids and keys are ASCII, copied without a decoder.
+int toUtf8(const QString& text, char* out) {
+    const ushort* in = text.utf16();
+    const qsizetype size = text.size();
+    ushort any = 0; // both loops vectorise; an early exit would not
+    for (qsizetype i = 0; i < size; ++i)
+        any |= in[i];
+    if (any < 0x80) {
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = char(in[i]);
+        return int(size);
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    return int(encoder.appendToBuffer(out, text) - out);
+}
+
+void bindParameters(PreparedStatement& statement, const Params& params) {
     sqlite3_stmt* handle = statement.handle;
     const int expected = sqlite3_bind_parameter_count(handle);
     if (int(params.size()) != expected) {
@@ -23,8 +46,12 @@ void bindParameters(const PreparedStatement& statement, const Params& params) {
                        QStringLiteral("the statement takes %1 parameters, %2 given").arg(expected).arg(params.size()),
                        statement.sql);
     }
-    // The texts and blobs live until the statement is released, which clears
-    // the bindings, so SQLite need not copy them.
+    // Small texts (as UTF-8) and blobs are copied into buffers the statement
+    // keeps and reuses, so SQLite need not copy them, and a released statement
+    // points at nothing of the caller's. Large ones SQLite copies itself, so
+    // that no cached statement holds on to their memory.
+    if (statement.buffers.size() < size_t(expected))
+        statement.buffers.resize(size_t(expected));
     for (int i = 0; i < expected; ++i) {
         const SqlValue::Storage& value = params[size_t(i)].storage();
         int rc = SQLITE_OK;
@@ -32,11 +59,22 @@ void bindParameters(const PreparedStatement& statement, const Params& params) {
             rc = sqlite3_bind_int64(handle, i + 1, *n);
         } else if (const auto* d = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(handle, i + 1, *d);
-        } else if (const auto* s = std::get_if<QString>(&value)) {
-            rc = sqlite3_bind_text16(handle, i + 1, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
-        } else if (const auto* b = std::get_if<QByteArray>(&value)) {
+        } else if (const auto* s = std::get_if<QString>(&value); s && s->size() > kLargeValue) {
+            const QByteArray utf8 = s->toUtf8();
+            rc = sqlite3_bind_text(handle, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else if (s) {
+            QByteArray& buffer = statement.buffers[size_t(i)];
+            buffer.resize(s->size() * 3);
+            const int length = toUtf8(*s, buffer.data());
+            rc = sqlite3_bind_text(handle, i + 1, buffer.constData(), length, SQLITE_STATIC);
+        } else if (const auto* b = std::get_if<QByteArray>(&value); b && b->size() > kLargeValue) {
+            rc = sqlite3_bind_blob(handle, i + 1, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        } else if (b) {
+            QByteArray& buffer = statement.buffers[size_t(i)];
+            buffer.resize(b->size());
+            std::copy(b->cbegin(), b->cend(), buffer.begin());
             rc = b->isEmpty() ? sqlite3_bind_zeroblob(handle, i + 1, 0)
-                              : sqlite3_bind_blob(handle, i + 1, b->constData(), int(b->size()), SQLITE_STATIC);
+                              : sqlite3_bind_blob(handle, i + 1, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(handle, i + 1);
         }

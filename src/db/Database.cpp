@@ -154,7 +154,7 @@ void Database::Access::finish() {
         throw SqlError(SQLITE_ABORT, QStringLiteral("the transaction was rolled back before it could commit"));
     m_db.control(kCommit);
     m_finished = true;
-    m_db.announce(m_db.m_tracker->take());
+    m_db.announceCommit();
 }
 
 Database::Access::~Access() {
@@ -237,7 +237,7 @@ void Database::runMigration(Connection& connection, const Migration& migration) 
         throw SqlError(SQLITE_ABORT, QStringLiteral("the transaction was rolled back before it could commit"));
     control(kCommit);
     committed = true;
-    announce(m_tracker->take());
+    announceCommit();
 }
 
 QStringList Database::appliedMigrations() {
@@ -281,10 +281,16 @@ Observation Database::observe(const QSet<QString>& tables, QObject* context,
     return Observation(std::move(observer));
 }
 
-void Database::announce(const QSet<QString>& tables) {
+void Database::announceCommit() {
+    QMutexLocker lock(&m_observersMutex);
+    // Without observers the names are not even turned into a set.
+    if (m_observers.empty()) {
+        m_tracker->discard();
+        return;
+    }
+    const QSet<QString> tables = m_tracker->take();
     if (tables.isEmpty())
         return;
-    QMutexLocker lock(&m_observersMutex);
     std::erase_if(m_observers, [](const std::weak_ptr<detail::Observer>& o) { return o.expired(); });
     for (const std::weak_ptr<detail::Observer>& weak : m_observers) {
         const std::shared_ptr<detail::Observer> observer = weak.lock();

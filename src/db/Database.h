@@ -149,7 +149,8 @@ private:
     void control(const QString& sql);
     void rollbackQuietly();
     void runMigration(Connection& connection, const Migration& migration);
-    void announce(const QSet<QString>& tables);
+    // Hands the tables the committed transaction changed to their observers.
+    void announceCommit();
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -4,9 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 namespace vantle::db {
 
@@ -84,6 +86,29 @@ QString realToText(double v) {
     return text;
 }
 
+// Column names are nearly always ASCII literals: compare those directly
+// rather than through a UTF-8 decoder. While both sides are ASCII, position i
+// is the i-th character of each; a UTF-8 text never has fewer bytes than the
+// same text has UTF-16 code units.
+bool sameName(const QString& name, QAnyStringView column) {
+    return column.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            return QStringView(name) == view;
+        } else {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(view.data());
+            const QChar* chars = name.constData();
+            const qsizetype common = std::min(name.size(), view.size());
+            for (qsizetype i = 0; i < common; ++i) {
+                if (bytes[i] >= 0x80)
+                    return QAnyStringView::equal(name, column);
+                if (chars[i].unicode() != bytes[i])
+                    return false;
+            }
+            return name.size() == view.size();
+        }
+    });
+}
+
 } // namespace
 
 Row::Row(std::shared_ptr<const QStringList> columns, std::vector<SqlValue> values)
@@ -95,7 +120,7 @@ int Row::indexOf(QAnyStringView column) const {
     const QStringList& names = *m_columns;
     const int count = int(std::min<qsizetype>(names.size(), qsizetype(m_values.size())));
     for (int i = 0; i < count; ++i) {
-        if (QAnyStringView::equal(names[i], column))
+        if (sameName(names[i], column))
             return i;
     }
     for (int i = 0; i < count; ++i) {

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace vantle::db {
 
 PreparedStatement::~PreparedStatement() {
@@ -31,7 +33,10 @@ StatementCache::StatementCache(sqlite3* db, ChangeTracker& tracker, int capacity
 
 StatementCache::~StatementCache() { clear(); }
 
-void StatementCache::clear() { m_statements.clear(); }
+void StatementCache::clear() {
+    m_recent.fill(nullptr);
+    m_statements.clear();
+}
 
 StatementCache::Lease::~Lease() {
     if (m_statement)
@@ -40,7 +45,6 @@ StatementCache::Lease::~Lease() {
 
 void StatementCache::release(PreparedStatement* statement, bool owned) {
     sqlite3_reset(statement->handle);
-    sqlite3_clear_bindings(statement->handle); // they point into the caller's values
     if (owned) {
         delete statement;
     } else {
@@ -48,23 +52,34 @@ void StatementCache::release(PreparedStatement* statement, bool owned) {
     }
 }
 
-StatementCache::Lease StatementCache::acquire(const QString& sql) {
-    auto found = m_statements.find(sql);
-    if (found != m_statements.end()) {
-        PreparedStatement* statement = found->second.get();
-        if (!statement->inUse) {
-            statement->inUse = true;
-            statement->lastUse = ++m_clock;
-            return Lease(this, statement, false);
-        }
-        return Lease(this, prepare(sql, false).release(), true);
+PreparedStatement* StatementCache::find(const QString& sql) {
+    // Callers mostly pass the same shared text (a QStringLiteral, a member)
+    // each time: the same data pointer and size mean the same text, since a
+    // shared string detaches before it changes. That spares hashing it.
+    for (PreparedStatement* recent : m_recent) {
+        if (recent && recent->sql.constData() == sql.constData() && recent->sql.size() == sql.size())
+            return recent;
     }
-    std::unique_ptr<PreparedStatement> fresh = prepare(sql, true);
-    evictIfFull();
-    PreparedStatement* statement = fresh.get();
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end())
+        return nullptr;
+    m_recent[m_nextRecent++ % m_recent.size()] = found->second.get();
+    return found->second.get();
+}
+
+StatementCache::Lease StatementCache::acquire(const QString& sql) {
+    PreparedStatement* statement = find(sql);
+    if (statement && statement->inUse)
+        return Lease(this, prepare(sql, false).release(), true);
+    if (!statement) {
+        std::unique_ptr<PreparedStatement> fresh = prepare(sql, true);
+        evictIfFull();
+        statement = fresh.get(); // its text shares the caller's data, see find()
+        m_statements.emplace(sql, std::move(fresh));
+        m_recent[m_nextRecent++ % m_recent.size()] = statement;
+    }
     statement->inUse = true;
     statement->lastUse = ++m_clock;
-    m_statements.emplace(sql, std::move(fresh));
     return Lease(this, statement, false);
 }
 
@@ -76,8 +91,10 @@ void StatementCache::evictIfFull() {
         if (!it->second->inUse && (oldest == m_statements.end() || it->second->lastUse < oldest->second->lastUse))
             oldest = it;
     }
-    if (oldest != m_statements.end())
+    if (oldest != m_statements.end()) {
+        std::replace(m_recent.begin(), m_recent.end(), oldest->second.get(), static_cast<PreparedStatement*>(nullptr));
         m_statements.erase(oldest);
+    }
 }
 
 std::unique_ptr<PreparedStatement> StatementCache::prepare(const QString& sql, bool persistent) {

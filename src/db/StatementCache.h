@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,7 @@ struct PreparedStatement {
     int columnsAtReprepare = -1; // SQLite re-prepares after schema changes
     quint64 lastUse = 0;
     bool inUse = false;
+    std::vector<QByteArray> buffers; // bound texts (UTF-8) and blobs, reused
 
     // Result column names, shared by every row the statement returns.
     const std::shared_ptr<const QStringList>& columnNames();
@@ -75,6 +77,7 @@ public:
     void clear();
 
 private:
+    PreparedStatement* find(const QString& sql);
     std::unique_ptr<PreparedStatement> prepare(const QString& sql, bool persistent);
     void release(PreparedStatement* statement, bool owned);
     void evictIfFull();
@@ -84,6 +87,8 @@ private:
     int m_capacity;
     quint64 m_clock = 0;
     std::unordered_map<QString, std::unique_ptr<PreparedStatement>> m_statements;
+    std::array<PreparedStatement*, 8> m_recent{}; // looked up by text pointer first
+    size_t m_nextRecent = 0;
 };
 
 } // namespace vantle::db

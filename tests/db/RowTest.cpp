@@ -70,3 +70,41 @@ TEST(Row, ConvertsBetweenStorageClassesAsSqliteDoes) {
         EXPECT_EQ(row.boolean("v"), row.real("r") != 0);
     }
 }
+
+// Values go in as parameters and come back unchanged, through one cached
+// statement whose buffers are reused for values of every size.
+TEST(Row, ParametersRoundTripThroughTheStatementCache) {
+    auto db = Database::openInMemory();
+    db->write([](Connection& c) { c.createTable("items", {"id INTEGER PRIMARY KEY", "value"}); });
+    const std::vector<SqlValue> values = {
+        SqlValue("a longer ASCII text than the next one"),
+        SqlValue("short"),
+        SqlValue(QString::fromUtf8("Grüße, 東京 🚀")),
+        SqlValue(QString()),
+        SqlValue(QString(40000, QChar(u'é'))),
+        SqlValue(QByteArray("\x00\x01\x02", 3)),
+        SqlValue(QByteArray()),
+        SqlValue(QByteArray(50000, '\x7f')),
+        SqlValue(qint64(1) << 62),
+        SqlValue(-0.5),
+        SqlValue(),
+    };
+    for (size_t i = 0; i < values.size(); ++i) {
+        db->write([&](Connection& c) { c.execute("INSERT INTO items (id, value) VALUES (?, ?)", {int(i), values[i]}); });
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Row row = selectRow(*db, "SELECT value FROM items WHERE id = ?", {int(i)});
+        EXPECT_EQ(row.value("value").storage(), values[i].storage());
+    }
+}
+
+TEST(Row, NonAsciiColumnNames) {
+    auto db = Database::openInMemory();
+    const Row row = selectRow(*db, QString::fromUtf8("SELECT 1 AS \"größe\", 2 AS \"Straße\""));
+    EXPECT_EQ(row.integer("größe"), 1);
+    EXPECT_EQ(row.integer(QString::fromUtf8("größe")), 1);
+    EXPECT_EQ(row.integer(u"Straße"), 2);
+    EXPECT_EQ(row.integer("STRAßE"), 2);
+    EXPECT_FALSE(row.has("grösse"));
+}
