@@ -1,4 +1,5 @@
 #include "vault/FileActions.h"
+#include "vault/DatabaseFileTagStore.h"
 
 #include "db/Database.h"
 #include "support/TestEnvironment.h"
@@ -16,61 +17,30 @@ using namespace vantle;
 
 namespace {
 
-// The two file-tag queries over a real SQLite database holding the tables
-// they touch, with the board schema's keys.
-class SqliteFileTagStore : public FileTagStore {
+struct InMemoryBoard {
+    DatabaseManager manager{true};
+};
+
+// The bulk tag action's store on a board database in memory, with helpers
+// to make tags and index files.
+class BoardFileTagStore : private InMemoryBoard, public DatabaseFileTagStore {
 public:
-    SqliteFileTagStore() : database(db::Database::openInMemory()) {
-        database->write([](db::Connection& c) {
-            c.executeScript(R"(
-                CREATE TABLE file_index (id TEXT PRIMARY KEY, folderPath TEXT NOT NULL, relativePath TEXT NOT NULL,
-                    title TEXT NOT NULL, contentHash TEXT, lastModified REAL NOT NULL, createdAt REAL NOT NULL);
-                CREATE TABLE tags (id TEXT PRIMARY KEY, name TEXT NOT NULL, color TEXT NOT NULL, createdAt REAL NOT NULL);
-                CREATE UNIQUE INDEX idx_tags_name ON tags(LOWER(name));
-                CREATE TABLE file_tags (fileId TEXT NOT NULL REFERENCES file_index(id) ON DELETE CASCADE,
-                    tagId TEXT NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
-                    position INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (fileId, tagId));
-            )");
-        });
-    }
-
-    void addFileTag(const QString& fileId, const QString& tagId) override {
-        database->write([&](db::Connection& c) {
-            const db::SqlValue position =
-                c.scalar("SELECT COALESCE(MAX(position), -1) + 1 FROM file_tags WHERE fileId = ?", {fileId});
-            c.execute("INSERT OR IGNORE INTO file_tags (fileId, tagId, position) VALUES (?, ?, ?)",
-                      {fileId, tagId, position});
-        });
-    }
-
-    QList<Tag> fetchTags(const QString& fileId) override {
-        return database->read([&](db::Connection& c) {
-            QList<Tag> tags;
-            for (const db::Row& row : c.query("SELECT tags.id, tags.name, tags.color, tags.createdAt\nFROM tags\n"
-                                              "JOIN file_tags ON file_tags.tagId = tags.id\nWHERE file_tags.fileId = ?\n"
-                                              "ORDER BY file_tags.position ASC",
-                                              {fileId}))
-                tags << Tag{row.text("id"), row.text("name"), row.text("color"), row.real("createdAt")};
-            return tags;
-        });
-    }
+    BoardFileTagStore() : DatabaseFileTagStore(manager) {}
 
     Tag tag(const QString& name) {
-        Tag t{"T-" + name, name, "#6b7280", 1};
-        database->write([&](db::Connection& c) {
-            c.execute("INSERT INTO tags (id, name, color, createdAt) VALUES (?, ?, ?, ?)", {t.id, t.name, t.color, t.createdAt});
+        const QString id = manager.findOrCreateTagIds({name}).value(0);
+        return manager.dbQueue().read([&](db::Connection& c) {
+            const db::Row row = c.queryOne("SELECT * FROM tags WHERE id = ?", {id}).value();
+            return Tag{row.text("id"), row.text("name"), row.text("color"), row.real("createdAt")};
         });
-        return t;
     }
 
     void index(const FileEntry& e, const QList<Tag>& tags = {}) {
-        database->write([&](db::Connection& c) {
-            c.execute("INSERT INTO file_index (id, folderPath, relativePath, title, contentHash, lastModified, createdAt) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                      {e.id, e.folderPath, e.relativePath, e.title, e.contentHash, e.lastModified, e.createdAt});
-            for (int i = 0; i < tags.size(); ++i)
-                c.execute("INSERT INTO file_tags (fileId, tagId, position) VALUES (?, ?, ?)", {e.id, tags[i].id, i});
-        });
+        manager.insertFileEntry(e);
+        QStringList tagIds;
+        for (const Tag& t : tags)
+            tagIds << t.id;
+        manager.replaceFileTags(e.id, tagIds);
     }
 
     QStringList tagNames(const QString& fileId) {
@@ -79,8 +49,6 @@ public:
             names << t.name;
         return names;
     }
-
-    std::unique_ptr<db::Database> database;
 };
 
 class AddTagTest : public testing::Test {
@@ -104,7 +72,7 @@ protected:
     }
 
     QString folder;
-    SqliteFileTagStore store;
+    BoardFileTagStore store;
 };
 
 TEST_F(AddTagTest, TagsEachFileAndListsTheOnesThatFail) {
