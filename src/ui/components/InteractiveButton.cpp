@@ -50,9 +50,12 @@ QSize InteractiveButton::contentSizeHint() const { return m_content ? m_content-
 
 void InteractiveButton::paintContent(QPainter&, const QRectF&) {}
 
+QSize InteractiveButton::naturalSize() const {
+    return m_style.sizeForLabel(contentSizeHint().grownBy(contentsMargins()));
+}
+
 QSize InteractiveButton::sizeHint() const {
-    const QSize natural = m_style.sizeForLabel(contentSizeHint());
-    return natural.expandedTo(QSize(m_hitTargetMinimum, m_hitTargetMinimum));
+    return naturalSize().expandedTo(QSize(m_hitTargetMinimum, m_hitTargetMinimum));
 }
 
 QSize InteractiveButton::minimumSizeHint() const { return sizeHint(); }
@@ -74,8 +77,7 @@ QRectF InteractiveButton::chromeRect() const {
     const QRectF all = rect();
     if (m_hitTargetMinimum <= 0)
         return all;
-    QSizeF natural = m_style.sizeForLabel(contentSizeHint());
-    natural = natural.boundedTo(all.size());
+    const QSizeF natural = QSizeF(naturalSize()).boundedTo(all.size());
     QRectF chrome(QPointF(0, 0), natural);
     chrome.moveCenter(all.center());
     return chrome;
@@ -88,7 +90,7 @@ QRectF InteractiveButton::contentRect() const {
         content.moveCenter(chrome.center());
         return content;
     }
-    return chrome.marginsRemoved(QMarginsF(m_style.padding()));
+    return chrome.marginsRemoved(QMarginsF(m_style.padding() + contentsMargins()));
 }
 
 QColor InteractiveButton::labelColor(const ThemeColor& fallback) const {

@@ -51,7 +51,8 @@ signals:
     void hoveredChanged(bool hovered);
 
 protected:
-    // The size of the label without padding.
+    // The size of the label without padding. The widget's contents margins
+    // are the caller's own space around the label, inside the chrome.
     virtual QSize contentSizeHint() const;
     // Paints the label into `rect` (the chrome less the padding). The painter
     // already carries the press scale and the opacity.
@@ -62,6 +63,7 @@ protected:
     void setContentWidget(QWidget* content);
     QWidget* contentWidget() const { return m_content; }
 
+    QSize naturalSize() const;
     QRectF chromeRect() const;
     QRectF contentRect() const;
     QColor labelColor(const ThemeColor& fallback) const;

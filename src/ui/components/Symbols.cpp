@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 // Resources of a static library must be registered by name, outside any
 // namespace.
@@ -22,44 +23,57 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("xmark"), QStringLiteral("x.svg")},
         {QStringLiteral("checkmark"), QStringLiteral("check.svg")},
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
-        {QStringLiteral("ellipsis"), QStringLiteral("dots.svg")},
+        {QStringLiteral("ellipsis"), QStringLiteral("dots-filled.svg")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
     };
     return files;
 }
 
 // Stroke width in units of the icons' 24-unit grid.
-QByteArray strokeWidth(QFont::Weight weight) {
+double strokeUnits(QFont::Weight weight) {
     if (weight >= QFont::Bold)
-        return "2.5";
+        return 2.5;
     if (weight >= QFont::DemiBold)
-        return "2.25";
+        return 2.25;
     if (weight >= QFont::Medium)
-        return "2";
-    return "1.75";
+        return 2.0;
+    return 1.75;
 }
 
-// One renderer per symbol and weight, made from the file with its stroke
-// width set and its colour black (the colour is applied to the pixels).
-QSvgRenderer* renderer(const QString& name, QFont::Weight weight) {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    const QString key = name + u'/' + QString::number(int(weight));
-    if (auto it = renderers.constFind(key); it != renderers.constEnd())
-        return it->get();
+// A symbol ready to draw at one pixel size: its SVG with the stroke widened
+// or narrowed to whole device pixels, and whether odd-width strokes need a
+// half-pixel shift to sit on pixel centres.
+struct PreparedSymbol {
+    std::shared_ptr<QSvgRenderer> renderer;
+    bool halfPixelShift = false;
+};
+
+std::optional<PreparedSymbol> prepared(const QString& name, QFont::Weight weight, int side) {
+    static QHash<QString, PreparedSymbol> made;
+    const QString key = QStringLiteral("%1/%2/%3").arg(name).arg(int(weight)).arg(side);
+    if (auto it = made.constFind(key); it != made.constEnd())
+        return *it;
     const QString path = Symbols::resourcePath(name);
     if (path.isEmpty())
-        return nullptr;
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
+        return std::nullopt;
     QByteArray svg = file.readAll();
     svg.replace("currentColor", "#000000");
-    svg.replace("stroke-width=\"2\"", "stroke-width=\"" + strokeWidth(weight) + "\"");
-    auto made = std::make_shared<QSvgRenderer>(svg);
-    if (!made->isValid())
-        return nullptr;
-    renderers.insert(key, made);
-    return made.get();
+    PreparedSymbol symbol;
+    if (svg.contains("stroke-width=\"2\"")) {
+        // Heavier weights round up sooner, so bold stays visibly bold.
+        const double pixels = std::max(1.0, std::floor(strokeUnits(weight) * side / 24.0 + 0.6));
+        const double units = pixels * 24.0 / side;
+        svg.replace("stroke-width=\"2\"", "stroke-width=\"" + QByteArray::number(units, 'f', 4) + "\"");
+        symbol.halfPixelShift = int(pixels) % 2 == 1;
+    }
+    symbol.renderer = std::make_shared<QSvgRenderer>(svg);
+    if (!symbol.renderer->isValid())
+        return std::nullopt;
+    made.insert(key, symbol);
+    return symbol;
 }
 
 } // namespace
@@ -84,16 +98,19 @@ QPixmap Symbols::pixmap(const QString& name, qreal pointSize, QFont::Weight weig
                             .arg(devicePixelRatio);
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
-    QSvgRenderer* svg = renderer(name, weight);
-    if (!svg)
-        return {};
     const int side = int(std::ceil(boxSize(pointSize) * devicePixelRatio));
+    const auto symbol = prepared(name, weight, side);
+    if (!symbol)
+        return {};
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        svg->render(&painter, QRectF(0, 0, side, side));
+        // Grid lines fall on pixel edges; an odd-width stroke is sharp only
+        // on pixel centres.
+        const qreal shift = symbol->halfPixelShift ? 0.5 : 0.0;
+        symbol->renderer->render(&painter, QRectF(shift, shift, side, side));
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);
     }

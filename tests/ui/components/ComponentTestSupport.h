@@ -9,7 +9,13 @@
 #include <QWidget>
 
 #include <cmath>
+#include <ostream>
 #include <string>
+
+namespace vantle {
+// Readable test names for appearance parameters.
+inline void PrintTo(ColorScheme scheme, std::ostream* os) { *os << (scheme == ColorScheme::dark ? "dark" : "light"); }
+} // namespace vantle
 
 namespace vantle::test {
 
@@ -57,6 +63,9 @@ inline void setUpLook(ColorScheme scheme = ColorScheme::dark) {
 
 } // namespace vantle::test
 
-#define EXPECT_COLOR_NEAR(actual, expected)                                                                            \
-    EXPECT_TRUE(::vantle::test::near((actual), (expected)))                                                            \
+#define EXPECT_COLOR_WITHIN(actual, expected, tolerance)                                                               \
+    EXPECT_TRUE(::vantle::test::near((actual), (expected), (tolerance)))                                               \
         << "got " << ::vantle::test::describe(actual) << ", expected " << ::vantle::test::describe(expected)
+#define EXPECT_COLOR_NEAR(actual, expected) EXPECT_COLOR_WITHIN(actual, expected, 3)
+// The solid core of an antialiased glyph or thin stroke.
+#define EXPECT_INK_NEAR(actual, expected) EXPECT_COLOR_WITHIN(actual, expected, 8)
