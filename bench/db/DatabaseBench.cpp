@@ -170,6 +170,33 @@ double seconds(F&& f) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Runs operations 0 … count-1 on each side in kChunks slices, raw and layer
+// taking turns to go first.
+template <typename RawOp, typename LayerOp>
+Timing alternate(int count, RawOp&& rawOp, LayerOp&& layerOp) {
+    Timing timing;
+    const int slice = count / kChunks;
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+        const int from = chunk * slice;
+        auto rawPart = [&] {
+            for (int i = from; i < from + slice; ++i)
+                rawOp(i);
+        };
+        auto layerPart = [&] {
+            for (int i = from; i < from + slice; ++i)
+                layerOp(i);
+        };
+        if (chunk % 2 == 0) {
+            const double r = seconds(rawPart);
+            timing.add(r, seconds(layerPart));
+        } else {
+            const double l = seconds(layerPart);
+            timing.add(seconds(rawPart), l);
+        }
+    }
+    return timing;
+}
+
 void report(const char* what, int count, const Timing& t) {
     std::printf("db_bench %-20s layer/raw %.3f  (goal <= 1.10; median of %zu alternating slices)\n", what,
                 t.ratio(), t.sliceRatios.size());
@@ -192,49 +219,11 @@ int main() {
         Raw raw(dir.filePath("raw.db"));
         Layer layer(dir.filePath("layer.db"));
 
-        Timing writes;
-        const int writeChunk = kWrites / kChunks;
-        for (int chunk = 0; chunk < kChunks; ++chunk) {
-            const int from = chunk * writeChunk;
-            auto rawPart = [&] {
-                for (int i = from; i < from + writeChunk; ++i)
-                    raw.insert(data, i);
-            };
-            auto layerPart = [&] {
-                for (int i = from; i < from + writeChunk; ++i)
-                    layer.insert(data, i);
-            };
-            // Alternate which side goes first.
-            if (chunk % 2 == 0) {
-                const double r = seconds(rawPart);
-                writes.add(r, seconds(layerPart));
-            } else {
-                const double l = seconds(layerPart);
-                writes.add(seconds(rawPart), l);
-            }
-        }
-
-        Timing lookups;
+        Timing writes = alternate(kWrites, [&](int i) { raw.insert(data, i); }, [&](int i) { layer.insert(data, i); });
         qint64 rawSum = 0, layerSum = 0;
-        const int lookupChunk = kLookups / kChunks;
-        for (int chunk = 0; chunk < kChunks; ++chunk) {
-            const int from = chunk * lookupChunk;
-            auto rawPart = [&] {
-                for (int i = from; i < from + lookupChunk; ++i)
-                    rawSum += raw.lookup(data, data.lookupOrder[i]);
-            };
-            auto layerPart = [&] {
-                for (int i = from; i < from + lookupChunk; ++i)
-                    layerSum += layer.lookup(data, data.lookupOrder[i]);
-            };
-            if (chunk % 2 == 0) {
-                const double r = seconds(rawPart);
-                lookups.add(r, seconds(layerPart));
-            } else {
-                const double l = seconds(layerPart);
-                lookups.add(seconds(rawPart), l);
-            }
-        }
+        Timing lookups = alternate(
+            kLookups, [&](int i) { rawSum += raw.lookup(data, data.lookupOrder[i]); },
+            [&](int i) { layerSum += layer.lookup(data, data.lookupOrder[i]); });
         if (rawSum != layerSum) {
             std::fprintf(stderr, "db_bench: the two sides read different data\n");
             return 1;

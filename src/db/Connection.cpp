@@ -140,11 +140,16 @@ QString quotedIdentifier(const QString& name) {
 
 sqlite3* Connection::handle() const { return m_cache->db(); }
 
-void Connection::execute(const QString& sql, const Params& params) {
+template <typename OnRow>
+void Connection::run(const QString& sql, const Params& params, OnRow&& onRow) {
     StatementCache::Lease statement = m_cache->acquire(sql);
     ensureAllowed(*statement, m_writable);
     bindParameters(*statement, params);
-    step(*statement, *m_tracker, [](PreparedStatement&) { return true; });
+    step(*statement, *m_tracker, onRow);
+}
+
+void Connection::execute(const QString& sql, const Params& params) {
+    run(sql, params, [](PreparedStatement&) { return true; });
 }
 
 void Connection::executeScript(const QString& sql) {
@@ -158,11 +163,8 @@ void Connection::executeScript(const QString& sql) {
 }
 
 std::vector<Row> Connection::query(const QString& sql, const Params& params) {
-    StatementCache::Lease statement = m_cache->acquire(sql);
-    ensureAllowed(*statement, m_writable);
-    bindParameters(*statement, params);
     std::vector<Row> rows;
-    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+    run(sql, params, [&](PreparedStatement& s) {
         rows.push_back(currentRow(s));
         return true;
     });
@@ -170,11 +172,8 @@ std::vector<Row> Connection::query(const QString& sql, const Params& params) {
 }
 
 std::optional<Row> Connection::queryOne(const QString& sql, const Params& params) {
-    StatementCache::Lease statement = m_cache->acquire(sql);
-    ensureAllowed(*statement, m_writable);
-    bindParameters(*statement, params);
     std::optional<Row> row;
-    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+    run(sql, params, [&](PreparedStatement& s) {
         row = currentRow(s);
         return false;
     });
@@ -182,21 +181,15 @@ std::optional<Row> Connection::queryOne(const QString& sql, const Params& params
 }
 
 void Connection::forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& onRow) {
-    StatementCache::Lease statement = m_cache->acquire(sql);
-    ensureAllowed(*statement, m_writable);
-    bindParameters(*statement, params);
-    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+    run(sql, params, [&](PreparedStatement& s) {
         onRow(currentRow(s));
         return true;
     });
 }
 
 SqlValue Connection::scalar(const QString& sql, const Params& params) {
-    StatementCache::Lease statement = m_cache->acquire(sql);
-    ensureAllowed(*statement, m_writable);
-    bindParameters(*statement, params);
     SqlValue value;
-    step(*statement, *m_tracker, [&](PreparedStatement& s) {
+    run(sql, params, [&](PreparedStatement& s) {
         if (sqlite3_column_count(s.handle) > 0)
             value = column(s.handle, 0);
         return false;

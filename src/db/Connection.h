@@ -57,6 +57,9 @@ private:
     friend class Database;
     Connection(StatementCache& cache, ChangeTracker& tracker, bool writable)
         : m_cache(&cache), m_tracker(&tracker), m_writable(writable) {}
+    // Runs `sql` to its end, or until `onRow` returns false.
+    template <typename OnRow>
+    void run(const QString& sql, const Params& params, OnRow&& onRow);
 
     StatementCache* m_cache;
     ChangeTracker* m_tracker;

@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "DbTestSupport.h"
 #include "db/Database.h"
 #include "support/TestEnvironment.h"
 
@@ -10,6 +10,7 @@
 
 using namespace vantle;
 using namespace vantle::db;
+using vantle::dbtest::extendedCodeOf;
 
 namespace {
 
@@ -26,15 +27,6 @@ std::unique_ptr<Database> boardDatabase() {
 
 qint64 count(Database& db, const QString& table) {
     return db.read([&](Connection& c) { return c.queryOne("SELECT count(*) AS n FROM " + table)->integer("n"); });
-}
-
-int extendedCodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SqlError& error) {
-        return error.extendedCode();
-    }
-    return SQLITE_OK;
 }
 
 } // namespace
@@ -97,6 +89,16 @@ TEST(Database, KeepsExtendedResultCodes) {
          SQLITE_READONLY},
         {"write inside a read", [&] { db->read([&](Connection&) { db->write([](Connection&) {}); }); },
          SQLITE_MISUSE},
+        {"read leaves a transaction open", [&] { db->read([](Connection& c) { c.execute("BEGIN"); }); },
+         SQLITE_MISUSE},
+        {"write ends its own transaction",
+         [&] {
+             db->write([](Connection& c) {
+                 c.execute("INSERT INTO columns VALUES ('C3', 'Lost', 2)");
+                 c.execute("ROLLBACK");
+             });
+         },
+         SQLITE_ABORT},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

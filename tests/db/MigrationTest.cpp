@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "DbTestSupport.h"
 #include "db/Database.h"
 #include "support/TestEnvironment.h"
 
@@ -8,6 +8,7 @@
 
 using namespace vantle;
 using namespace vantle::db;
+using vantle::dbtest::extendedCodeOf;
 
 namespace {
 
@@ -23,15 +24,6 @@ Migration createColumns() {
                                         "columnId TEXT NOT NULL REFERENCES columns(id) ON DELETE CASCADE"});
                 c.execute("INSERT INTO columns (id, title) VALUES (?, ?)", {"C1", "Inbox"});
             }};
-}
-
-int extendedCodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SqlError& error) {
-        return error.extendedCode();
-    }
-    return SQLITE_OK;
 }
 
 bool foreignKeysEnforced(Database& db) {

@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "DbTestSupport.h"
 #include "db/Database.h"
 #include "support/TestUtil.h"
 
