@@ -11,7 +11,9 @@
 namespace vantle {
 
 namespace {
-FileEntry fileFromRow(const db::Row& row) { return FileEntryRecord::fromRow(row).toFileEntry(); }
+FileEntry fileFromRow(const db::Row& row) {
+    return FileEntryRecord::fromRow(row).toFileEntry();
+}
 
 QList<FileEntry> filesFromRows(const std::vector<db::Row>& rows) {
     QList<FileEntry> files;
@@ -22,10 +24,11 @@ QList<FileEntry> filesFromRows(const std::vector<db::Row>& rows) {
 }
 
 // The columns of a linked file together with the link's card id.
-const QString linkedFileColumns = QStringLiteral("    SELECT cf.cardId, f.id, f.folderPath, f.relativePath, f.title,\n"
-                                                 "           f.contentHash, f.lastModified, f.createdAt\n"
-                                                 "    FROM card_files cf\n"
-                                                 "    JOIN file_index f ON f.id = cf.fileId\n");
+const QString linkedFileColumns =
+    QStringLiteral("    SELECT cf.cardId, f.id, f.folderPath, f.relativePath, f.title,\n"
+                   "           f.contentHash, f.lastModified, f.createdAt\n"
+                   "    FROM card_files cf\n"
+                   "    JOIN file_index f ON f.id = cf.fileId\n");
 } // namespace
 
 void DatabaseManager::insertFileEntry(const FileEntry& entry) {
@@ -37,18 +40,22 @@ void DatabaseManager::updateFileEntry(const FileEntry& entry) {
 }
 
 void DatabaseManager::deleteFileEntry(const QString& id) {
-    m_db->write([&](db::Connection& conn) { conn.execute(QStringLiteral("DELETE FROM file_index WHERE id = ?"), {id}); });
+    m_db->write([&](db::Connection& conn) {
+        conn.execute(QStringLiteral("DELETE FROM file_index WHERE id = ?"), {id});
+    });
 }
 
 QList<FileEntry> DatabaseManager::fetchFiles(const QString& folderPath) const {
     return m_db->read([&](db::Connection& conn) {
-        return filesFromRows(conn.query(QStringLiteral("SELECT * FROM file_index WHERE folderPath = ?"), {folderPath}));
+        return filesFromRows(
+            conn.query(QStringLiteral("SELECT * FROM file_index WHERE folderPath = ?"), {folderPath}));
     });
 }
 
 QList<FileEntry> DatabaseManager::fetchAllFiles() const {
-    return m_db->read(
-        [](db::Connection& conn) { return filesFromRows(conn.query(QStringLiteral("SELECT * FROM file_index"))); });
+    return m_db->read([](db::Connection& conn) {
+        return filesFromRows(conn.query(QStringLiteral("SELECT * FROM file_index")));
+    });
 }
 
 qint64 DatabaseManager::countFiles() const {
@@ -57,7 +64,8 @@ qint64 DatabaseManager::countFiles() const {
     });
 }
 
-std::optional<FileEntry> DatabaseManager::fetchFile(const QString& folderPath, const QString& relativePath) const {
+std::optional<FileEntry> DatabaseManager::fetchFile(const QString& folderPath,
+                                                    const QString& relativePath) const {
     return m_db->read([&](db::Connection& conn) -> std::optional<FileEntry> {
         const auto row = conn.queryOne(
             QStringLiteral("SELECT * FROM file_index WHERE folderPath = ? AND relativePath = ? LIMIT 1"),
@@ -80,14 +88,16 @@ void DatabaseManager::linkFile(const QString& cardId, const QString& fileId, boo
 
 void DatabaseManager::unlinkFile(const QString& cardId, const QString& fileId) {
     m_db->write([&](db::Connection& conn) {
-        conn.execute(QStringLiteral("DELETE FROM card_files WHERE cardId = ? AND fileId = ?"), {cardId, fileId});
+        conn.execute(QStringLiteral("DELETE FROM card_files WHERE cardId = ? AND fileId = ?"),
+                     {cardId, fileId});
     });
 }
 
 QList<FileEntry> DatabaseManager::fetchLinkedFiles(const QString& cardId) const {
     return m_db->read([&](db::Connection& conn) {
         QStringList fileIds;
-        for (const db::Row& row : conn.query(QStringLiteral("SELECT * FROM card_files WHERE cardId = ?"), {cardId}))
+        for (const db::Row& row :
+             conn.query(QStringLiteral("SELECT * FROM card_files WHERE cardId = ?"), {cardId}))
             fileIds.append(CardFileLinkRecord::fromRow(row).fileId);
         QList<FileEntry> files;
         for (const QStringList& chunk : idChunks(fileIds))

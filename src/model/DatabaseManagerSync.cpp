@@ -45,7 +45,8 @@ void DatabaseManager::deleteUnsyncedEvents(const QString& tableName, const QStri
             db::Params params{tableName};
             params.insert(params.end(), chunk.cbegin(), chunk.cend());
             conn.execute(
-                QStringLiteral("DELETE FROM sync_queue WHERE syncedAt IS NULL AND tableName = ? AND rowId IN (") +
+                QStringLiteral(
+                    "DELETE FROM sync_queue WHERE syncedAt IS NULL AND tableName = ? AND rowId IN (") +
                     placeholderList(chunk.size()) + QStringLiteral(")"),
                 params);
         }
@@ -55,13 +56,14 @@ void DatabaseManager::deleteUnsyncedEvents(const QString& tableName, const QStri
 void DatabaseManager::upsertFileShare(const FileShare& share) {
     m_db->write([&](db::Connection& conn) {
         conn.execute(
-            QStringLiteral("    INSERT INTO file_shares (folder_path, relative_path, share_token, manage_token, "
-                           "shared_at, last_synced_at)\n"
-                           "    VALUES (?, ?, ?, ?, ?, ?)\n"
-                           "    ON CONFLICT(folder_path, relative_path) DO UPDATE SET\n"
-                           "        share_token    = excluded.share_token,\n"
-                           "        manage_token   = excluded.manage_token,\n"
-                           "        last_synced_at = excluded.last_synced_at"),
+            QStringLiteral(
+                "    INSERT INTO file_shares (folder_path, relative_path, share_token, manage_token, "
+                "shared_at, last_synced_at)\n"
+                "    VALUES (?, ?, ?, ?, ?, ?)\n"
+                "    ON CONFLICT(folder_path, relative_path) DO UPDATE SET\n"
+                "        share_token    = excluded.share_token,\n"
+                "        manage_token   = excluded.manage_token,\n"
+                "        last_synced_at = excluded.last_synced_at"),
             {share.folderPath, share.relativePath, share.shareToken, share.manageToken,
              wholeSeconds(share.sharedAt), wholeSeconds(share.lastSyncedAt)});
     });

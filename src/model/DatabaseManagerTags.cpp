@@ -36,7 +36,8 @@ QList<FileEntry> filesTaggedWithAllOf(db::Connection& conn, const QStringList& t
                                     "GROUP BY file_index.id\n"
                                     "HAVING COUNT(DISTINCT file_tags.tagId) = ?\n"
                                     "ORDER BY LOWER(file_index.title) ASC"),
-                 params, [&](const db::Row& row) { files.append(FileEntryRecord::fromRow(row).toFileEntry()); });
+                 params,
+                 [&](const db::Row& row) { files.append(FileEntryRecord::fromRow(row).toFileEntry()); });
     return files;
 }
 } // namespace
@@ -57,11 +58,12 @@ QList<Tag> DatabaseManager::fetchTags(const QString& fileId) const {
 QHash<QString, QList<Tag>> DatabaseManager::fetchTagsByFile() const {
     return m_db->read([](db::Connection& conn) {
         QHash<QString, QList<Tag>> tagsByFile;
-        conn.forEach(QStringLiteral("SELECT file_tags.fileId, tags.id, tags.name, tags.color, tags.createdAt\n"
-                                    "FROM file_tags\n"
-                                    "JOIN tags ON tags.id = file_tags.tagId\n"
-                                    "ORDER BY file_tags.fileId, file_tags.position ASC"),
-                     {}, [&](const db::Row& row) { tagsByFile[row.text("fileId")].append(tagFromRow(row)); });
+        conn.forEach(
+            QStringLiteral("SELECT file_tags.fileId, tags.id, tags.name, tags.color, tags.createdAt\n"
+                           "FROM file_tags\n"
+                           "JOIN tags ON tags.id = file_tags.tagId\n"
+                           "ORDER BY file_tags.fileId, file_tags.position ASC"),
+            {}, [&](const db::Row& row) { tagsByFile[row.text("fileId")].append(tagFromRow(row)); });
         return tagsByFile;
     });
 }
@@ -81,11 +83,12 @@ void DatabaseManager::replaceFileTags(const QString& fileId, const QStringList& 
 
 void DatabaseManager::addFileTag(const QString& fileId, const QString& tagId) {
     m_db->write([&](db::Connection& conn) {
-        const db::SqlValue position =
-            conn.scalar(QStringLiteral("SELECT COALESCE(MAX(position), -1) + 1 FROM file_tags WHERE fileId = ?"),
-                        {fileId});
-        conn.execute(QStringLiteral("INSERT OR IGNORE INTO file_tags (fileId, tagId, position) VALUES (?, ?, ?)"),
-                     {fileId, tagId, position});
+        const db::SqlValue position = conn.scalar(
+            QStringLiteral("SELECT COALESCE(MAX(position), -1) + 1 FROM file_tags WHERE fileId = ?"),
+            {fileId});
+        conn.execute(
+            QStringLiteral("INSERT OR IGNORE INTO file_tags (fileId, tagId, position) VALUES (?, ?, ?)"),
+            {fileId, tagId, position});
     });
 }
 
@@ -129,8 +132,8 @@ QStringList DatabaseManager::findOrCreateTagIds(db::Connection& conn, const QStr
             continue;
         handled.insert(lowered);
 
-        const auto existing = conn.queryOne(QStringLiteral("SELECT id FROM tags WHERE LOWER(name) = LOWER(?)"),
-                                            {*normalized});
+        const auto existing =
+            conn.queryOne(QStringLiteral("SELECT id FROM tags WHERE LOWER(name) = LOWER(?)"), {*normalized});
         if (existing) {
             ids.append(existing->text("id"));
             continue;

@@ -4,9 +4,10 @@ namespace vantle {
 
 const QStringList& tagPalette() {
     static const QStringList palette{
-        QStringLiteral("#ef4444"), QStringLiteral("#f59e0b"), QStringLiteral("#eab308"), QStringLiteral("#10b981"),
-        QStringLiteral("#14b8a6"), QStringLiteral("#3b82f6"), QStringLiteral("#6366f1"), QStringLiteral("#8b5cf6"),
-        QStringLiteral("#ec4899"), QStringLiteral("#6b7280"),
+        QStringLiteral("#ef4444"), QStringLiteral("#f59e0b"), QStringLiteral("#eab308"),
+        QStringLiteral("#10b981"), QStringLiteral("#14b8a6"), QStringLiteral("#3b82f6"),
+        QStringLiteral("#6366f1"), QStringLiteral("#8b5cf6"), QStringLiteral("#ec4899"),
+        QStringLiteral("#6b7280"),
     };
     return palette;
 }

@@ -11,7 +11,9 @@ class DatabaseFileTagStore : public FileTagStore {
 public:
     explicit DatabaseFileTagStore(DatabaseManager& database) : m_database(database) {}
 
-    void addFileTag(const QString& fileId, const QString& tagId) override { m_database.addFileTag(fileId, tagId); }
+    void addFileTag(const QString& fileId, const QString& tagId) override {
+        m_database.addFileTag(fileId, tagId);
+    }
     QList<Tag> fetchTags(const QString& fileId) override { return m_database.fetchTags(fileId); }
 
 private:

@@ -1,5 +1,5 @@
 #include "BoardDatabaseFixture.h"
-#include "ParameterLimit.h"
+#include "QueryTestHelpers.h"
 
 #include "model/DatabaseManager.h"
 
@@ -18,20 +18,6 @@ FileEntry fileEntry(const QString& id, const QString& title, const QString& fold
     return FileEntry{id, folder, title + ".md", title, std::nullopt, 10, 20};
 }
 
-QStringList titles(const QList<FileEntry>& files) {
-    QStringList result;
-    for (const FileEntry& file : files)
-        result << file.title;
-    return result;
-}
-
-QStringList cardIds(const QList<Card>& cards) {
-    QStringList result;
-    for (const Card& card : cards)
-        result << card.id;
-    return result;
-}
-
 class FileQueries : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,8 +32,10 @@ protected:
     }
 
     QString linkRow(const QString& cardId, const QString& fileId) {
-        return queryTexts(database, "SELECT linkedAt || '/' || isSource FROM card_files WHERE cardId = ? AND fileId = ?",
-                          {cardId, fileId})
+        return queryTexts(
+                   database,
+                   "SELECT linkedAt || '/' || isSource FROM card_files WHERE cardId = ? AND fileId = ?",
+                   {cardId, fileId})
             .value(0, "none");
     }
 
@@ -85,7 +73,7 @@ TEST_F(FileQueries, FileEntriesAreStoredReadUpdatedAndDeleted) {
 
     manager.deleteFileEntry("F1");
     manager.deleteFileEntry("F1"); // a missing id is no error
-    EXPECT_EQ(titles(manager.fetchAllFiles()), QStringList{"Other"});
+    EXPECT_EQ(fieldTexts(manager.fetchAllFiles(), &FileEntry::title), QStringList{"Other"});
 }
 
 TEST_F(FileQueries, LinkingAgainKeepsTheFirstLinkTimeAndTheLargerSourceFlag) {
@@ -135,14 +123,15 @@ TEST_F(FileQueries, LinkedFilesByCardAreOrderedByTitleAndDeletedFilesDropOut) {
         manager.linkFile("C", QString("F-") + title, false);
     }
     auto byCard = manager.fetchLinkedFilesByCard();
-    EXPECT_EQ(titles(byCard.value("C")), (QStringList{"A", "a", "b"}));
+    EXPECT_EQ(fieldTexts(byCard.value("C"), &FileEntry::title), (QStringList{"A", "a", "b"}));
     EXPECT_FALSE(byCard.contains("Lonely")); // no entry rather than an empty list
     EXPECT_EQ(manager.fetchLinkedFiles("C").size(), 3);
     EXPECT_TRUE(manager.fetchLinkedFiles("Lonely").isEmpty());
 
     manager.deleteFileEntry("F-A");
-    EXPECT_EQ(titles(manager.fetchLinkedFilesByCard().value("C")), (QStringList{"a", "b"}));
-    QStringList linked = titles(manager.fetchLinkedFiles("C"));
+    EXPECT_EQ(fieldTexts(manager.fetchLinkedFilesByCard().value("C"), &FileEntry::title),
+              (QStringList{"a", "b"}));
+    QStringList linked = fieldTexts(manager.fetchLinkedFiles("C"), &FileEntry::title);
     linked.sort();
     EXPECT_EQ(linked, (QStringList{"a", "b"}));
 }
@@ -168,7 +157,8 @@ TEST_F(FileQueries, LinkedCardsByFileCarryTheirTagsInCardPositionOrder) {
     addCard("Early", 1);
     addCard("Unlinked", 0);
     exec(database, "INSERT INTO tags VALUES ('T1', 'one', '#111111', 1), ('T2', 'two', '#222222', 2)");
-    exec(database, "INSERT INTO card_tags (cardId, tagId, position) VALUES ('Early', 'T2', 1), ('Early', 'T1', 0)");
+    exec(database,
+         "INSERT INTO card_tags (cardId, tagId, position) VALUES ('Early', 'T2', 1), ('Early', 'T1', 0)");
     manager.insertFileEntry(fileEntry("F", "F"));
     manager.insertFileEntry(fileEntry("G", "G"));
     manager.linkFile("Late", "F", false);
@@ -178,12 +168,12 @@ TEST_F(FileQueries, LinkedCardsByFileCarryTheirTagsInCardPositionOrder) {
     const auto byFile = manager.fetchLinkedCardsByFile();
     EXPECT_EQ(byFile.size(), 2);
     const QList<Card> cardsOfF = byFile.value("F");
-    EXPECT_EQ(cardIds(cardsOfF), (QStringList{"Early", "Late"}));
+    EXPECT_EQ(fieldTexts(cardsOfF, &Card::id), (QStringList{"Early", "Late"}));
     ASSERT_EQ(cardsOfF[0].tags.size(), 2);
     EXPECT_EQ(cardsOfF[0].tags[0].name, "one");
     EXPECT_EQ(cardsOfF[0].title, "Card Early");
     EXPECT_TRUE(cardsOfF[1].tags.isEmpty());
-    EXPECT_EQ(cardIds(byFile.value("G")), QStringList{"Late"});
+    EXPECT_EQ(fieldTexts(byFile.value("G"), &Card::id), QStringList{"Late"});
 }
 
 TEST_F(FileQueries, LinkedFilesOfACardBeyondTheParameterLimitAreAllRead) {
@@ -196,7 +186,7 @@ TEST_F(FileQueries, LinkedFilesOfACardBeyondTheParameterLimitAreAllRead) {
             conn.execute("INSERT INTO card_files (cardId, fileId, linkedAt) VALUES ('C', ?, 0)", {id});
         }
     });
-    QStringList linked = titles(manager.fetchLinkedFiles("C"));
+    QStringList linked = fieldTexts(manager.fetchLinkedFiles("C"), &FileEntry::title);
     EXPECT_EQ(linked.size(), 1200);
     linked.removeDuplicates();
     EXPECT_EQ(linked.size(), 1200);

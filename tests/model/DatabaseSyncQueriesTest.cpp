@@ -1,5 +1,5 @@
 #include "BoardDatabaseFixture.h"
-#include "ParameterLimit.h"
+#include "QueryTestHelpers.h"
 
 #include "model/DatabaseManager.h"
 #include "model/SyncEventRecordRow.h"
@@ -19,7 +19,8 @@ SyncEventRecord syncEvent(const QString& id, const QString& table, const QString
     return SyncEventRecord{id, table, rowId, "update", "{}", false, 1, 2, syncedAt, 0, std::nullopt};
 }
 
-FileShare share(const QString& relativePath, double sharedAt, double lastSyncedAt, const QString& token = "tok") {
+FileShare share(const QString& relativePath, double sharedAt, double lastSyncedAt,
+                const QString& token = "tok") {
     return FileShare{"/notes", relativePath, token, "manage-" + token, sharedAt, lastSyncedAt};
 }
 
@@ -80,7 +81,8 @@ TEST_F(SyncQueries, SharingAgainKeepsTheFirstShareTimeAndStoresWholeSeconds) {
     EXPECT_EQ(manager.fetchFileShare("/notes", "a.md"), share("a.md", 1'700'000'000, 1'700'000'000, "first"));
 
     manager.upsertFileShare(share("a.md", 1'800'000'000, 1'800'000'050.5, "second"));
-    EXPECT_EQ(manager.fetchFileShare("/notes", "a.md"), share("a.md", 1'700'000'000, 1'800'000'050, "second"));
+    EXPECT_EQ(manager.fetchFileShare("/notes", "a.md"),
+              share("a.md", 1'700'000'000, 1'800'000'050, "second"));
     EXPECT_EQ(queryTexts(database, "SELECT typeof(shared_at) || typeof(last_synced_at) FROM file_shares"),
               QStringList{"integerinteger"});
 
@@ -106,8 +108,8 @@ TEST_F(SyncQueries, PruneTakesOnlyStaleSharesOfFilesThatAreGone) {
         bool kept;
     };
     const Case cases[] = {
-        {"indexed.md", 1000, true},               // the file is still indexed, however old
-        {"at-cutoff.md", cutoff, true},           // not strictly older
+        {"indexed.md", 1000, true},     // the file is still indexed, however old
+        {"at-cutoff.md", cutoff, true}, // not strictly older
         {"just-before.md", cutoff - 1, false},
         {"eight-days.md", now - 8 * 86400, false},
         {"recent.md", now - 3600, true},

@@ -1,5 +1,5 @@
 #include "BoardDatabaseFixture.h"
-#include "ParameterLimit.h"
+#include "QueryTestHelpers.h"
 
 #include "model/DatabaseManager.h"
 #include "model/TagPalette.h"
@@ -14,35 +14,30 @@ using namespace vantle::test;
 
 namespace {
 
-QStringList names(const QList<Tag>& tags) {
-    QStringList result;
-    for (const Tag& tag : tags)
-        result << tag.name;
-    return result;
-}
-
-QStringList fileIds(const QList<FileEntry>& files) {
-    QStringList result;
-    for (const FileEntry& file : files)
-        result << file.id;
-    return result;
-}
-
 class TagQueries : public ::testing::Test {
 protected:
-    void SetUp() override { Clock::setSourceForTesting([] { return 500.0; }); }
+    void SetUp() override {
+        Clock::setSourceForTesting([] { return 500.0; });
+    }
     void TearDown() override { Clock::setSourceForTesting({}); }
 
     void addFile(const QString& id, const QString& title) {
         manager.insertFileEntry(FileEntry{id, "/notes", title + ".md", title, std::nullopt, 0, 0});
     }
     void addTag(const QString& id, const QString& name) {
-        exec(database, "INSERT INTO tags (id, name, color, createdAt) VALUES (?, ?, '#000000', 1)", {id, name});
+        exec(database, "INSERT INTO tags (id, name, color, createdAt) VALUES (?, ?, '#000000', 1)",
+             {id, name});
     }
     // "tagId@position" of the file's rows in tag order.
     QStringList fileTagRows(const QString& fileId) {
-        return queryTexts(database, "SELECT tagId || '@' || position FROM file_tags WHERE fileId = ? ORDER BY position",
+        return queryTexts(database,
+                          "SELECT tagId || '@' || position FROM file_tags WHERE fileId = ? ORDER BY position",
                           {fileId});
+    }
+
+    // Ids of the files carrying every one of `tagIds`.
+    QStringList taggedWithAll(const QStringList& tagIds) {
+        return fieldTexts(manager.fetchFilesTaggedWithAll(tagIds), &FileEntry::id);
     }
 
     DatabaseManager manager{true};
@@ -57,12 +52,12 @@ TEST(TagPalette, ColourComesFromTheCodePointsOfTheLowerCasedName) {
         QString colour;
     };
     const Case cases[] = {
-        {"abc", "#14b8a6"},                // 97 + 98 + 99 = 294
-        {"ABC", "#14b8a6"},                // case does not matter
+        {"abc", "#14b8a6"},                  // 97 + 98 + 99 = 294
+        {"ABC", "#14b8a6"},                  // case does not matter
         {QString::fromUtf8("é"), "#10b981"}, // 233
         {QString::fromUtf8("É"), "#10b981"},
         {QString::fromUtf8("e\u0301"), "#ef4444"}, // 101 + 769: code points, not characters
-        {QString::fromUtf8("😀"), "#eab308"},     // 128512, not the sum of its two UTF-16 units
+        {QString::fromUtf8("😀"), "#eab308"},       // 128512, not the sum of its two UTF-16 units
         {"", "#ef4444"},
     };
     for (const Case& c : cases)
@@ -78,7 +73,8 @@ TEST_F(TagQueries, FindOrCreateMakesOneTagPerNameWithoutRegardToCase) {
 
     const QStringList ids = manager.findOrCreateTagIds({"Work", "  work  ", "WORK", " Road \t map "});
     ASSERT_EQ(ids.size(), 2);
-    EXPECT_EQ(queryTexts(database, "SELECT name || '|' || color || '|' || createdAt FROM tags WHERE id = ?", {ids[0]}),
+    EXPECT_EQ(queryTexts(database, "SELECT name || '|' || color || '|' || createdAt FROM tags WHERE id = ?",
+                         {ids[0]}),
               QStringList{"Work|" + tagPaletteColor("work") + "|500.0"});
     EXPECT_EQ(queryTexts(database, "SELECT name FROM tags WHERE id = ?", {ids[1]}), QStringList{"Road map"});
     EXPECT_EQ(ids[0].toUpper(), ids[0]);
@@ -107,8 +103,9 @@ TEST_F(TagQueries, FindOrCreateStoresEveryNewTagOrNone) {
     EXPECT_EQ(queryInteger(database, "SELECT COUNT(*) FROM tags"), 0);
 
     // The same body inside a caller's write goes with that write.
-    const QStringList ids = database.write(
-        [](db::Connection& conn) { return DatabaseManager::findOrCreateTagIds(conn, {"Fresh", "fresh"}); });
+    const QStringList ids = database.write([](db::Connection& conn) {
+        return DatabaseManager::findOrCreateTagIds(conn, {"Fresh", "fresh"});
+    });
     EXPECT_EQ(ids.size(), 1);
     EXPECT_EQ(queryTexts(database, "SELECT name FROM tags"), QStringList{"Fresh"});
 }
@@ -143,11 +140,11 @@ TEST_F(TagQueries, FileTagsKeepTheirOrderThroughReplaceAddAndRemove) {
     manager.addFileTag("Bare", "B");
     EXPECT_EQ(fileTagRows("Bare"), QStringList{"B@0"});
 
-    EXPECT_EQ(names(manager.fetchTags("F")), (QStringList{"tag A", "tag C", "tag D"}));
+    EXPECT_EQ(fieldTexts(manager.fetchTags("F"), &Tag::name), (QStringList{"tag A", "tag C", "tag D"}));
     EXPECT_TRUE(manager.fetchTags("nobody").isEmpty());
     const auto byFile = manager.fetchTagsByFile();
     EXPECT_EQ(byFile.size(), 2);
-    EXPECT_EQ(names(byFile.value("F")), (QStringList{"tag A", "tag C", "tag D"}));
+    EXPECT_EQ(fieldTexts(byFile.value("F"), &Tag::name), (QStringList{"tag A", "tag C", "tag D"}));
     EXPECT_EQ(byFile.value("Bare").value(0), (Tag{"B", "tag B", "#000000", 1}));
 }
 
@@ -175,17 +172,14 @@ TEST_F(TagQueries, FilterReturnsFilesCarryingEveryTagByLowerCasedTitle) {
         QStringList files;
     };
     const Case cases[] = {
-        {{"A"}, {"F2", "F1", "F3"}},
-        {{"A", "B"}, {"F2", "F1"}},
-        {{"B", "A", "C"}, {"F2"}},
-        {{"A", "A"}, {"F2", "F1", "F3"}}, // a repeat counts once
-        {{"A", "B", "A"}, {"F2", "F1"}},
-        {{"A", "missing"}, {}},
+        {{"A"}, {"F2", "F1", "F3"}},     {{"A", "B"}, {"F2", "F1"}},
+        {{"B", "A", "C"}, {"F2"}},       {{"A", "A"}, {"F2", "F1", "F3"}}, // a repeat counts once
+        {{"A", "B", "A"}, {"F2", "F1"}}, {{"A", "missing"}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fileIds(manager.fetchFilesTaggedWithAll(c.tagIds)), c.files) << c.tagIds.join(',').toStdString();
+        EXPECT_EQ(taggedWithAll(c.tagIds), c.files) << c.tagIds.join(',').toStdString();
 
-    QStringList all = fileIds(manager.fetchFilesTaggedWithAll({}));
+    QStringList all = taggedWithAll({});
     all.sort();
     EXPECT_EQ(all, (QStringList{"F1", "F2", "F3", "F4"}));
 }
@@ -211,23 +205,25 @@ TEST_F(TagQueries, FilterBeyondTheParameterLimitStillMeansAnd) {
         link("FirstChunk", 500);
     });
 
-    EXPECT_EQ(fileIds(manager.fetchFilesTaggedWithAll(tagIds)), QStringList{"Every"});
+    EXPECT_EQ(taggedWithAll(tagIds), QStringList{"Every"});
     // Repeats across the whole list count once.
-    EXPECT_EQ(fileIds(manager.fetchFilesTaggedWithAll(tagIds + tagIds.mid(0, 600))), QStringList{"Every"});
-    EXPECT_EQ(fileIds(manager.fetchFilesTaggedWithAll(tagIds.mid(0, 1199))), (QStringList{"AllButLast", "Every"}));
-    EXPECT_EQ(fileIds(manager.fetchFilesTaggedWithAll(tagIds.mid(0, 500))),
-              (QStringList{"AllButLast", "Every", "FirstChunk"}));
+    EXPECT_EQ(taggedWithAll(tagIds + tagIds.mid(0, 600)), QStringList{"Every"});
+    EXPECT_EQ(taggedWithAll(tagIds.mid(0, 1199)), (QStringList{"AllButLast", "Every"}));
+    EXPECT_EQ(taggedWithAll(tagIds.mid(0, 500)), (QStringList{"AllButLast", "Every", "FirstChunk"}));
 }
 
 TEST_F(TagQueries, OrphanTagsGoAndUsedOnesStay) {
     const QString column = queryTexts(database, "SELECT id FROM columns LIMIT 1").value(0);
-    exec(database, "INSERT INTO cards (id, columnId, title, position, createdAt) VALUES ('C', ?, 'c', 0, 0)", {column});
+    exec(database, "INSERT INTO cards (id, columnId, title, position, createdAt) VALUES ('C', ?, 'c', 0, 0)",
+         {column});
     addFile("F", "F");
     for (const char* id : {"CardOnly", "FileOnly", "Both", "Unused"})
         addTag(id, id);
-    exec(database, "INSERT INTO card_tags (cardId, tagId, position) VALUES ('C', 'CardOnly', 0), ('C', 'Both', 1)");
+    exec(database,
+         "INSERT INTO card_tags (cardId, tagId, position) VALUES ('C', 'CardOnly', 0), ('C', 'Both', 1)");
     manager.replaceFileTags("F", {"FileOnly", "Both"});
 
     manager.deleteOrphanTags();
-    EXPECT_EQ(queryTexts(database, "SELECT id FROM tags ORDER BY id"), (QStringList{"Both", "CardOnly", "FileOnly"}));
+    EXPECT_EQ(queryTexts(database, "SELECT id FROM tags ORDER BY id"),
+              (QStringList{"Both", "CardOnly", "FileOnly"}));
 }
