@@ -1,4 +1,5 @@
 #include "BoardDatabaseFixture.h"
+#include "QueryTestHelpers.h"
 
 #include "model/DatabaseManager.h"
 
@@ -132,12 +133,7 @@ TEST_F(CardEvents, EqualTimesKeepTheOrderOfGathering) {
     addSession("S", "C", 5);
     exec(database, "INSERT INTO card_events VALUES ('E1', 'C', 'moved', 'user', NULL, 5), "
                    "('E2', 'C', 'completed', 'user', NULL, 5)");
-    const QStringList ids = [&] {
-        QStringList result;
-        for (const CardEvent& e : manager.fetchActivity("C"))
-            result << e.id;
-        return result;
-    }();
+    const QStringList ids = fieldTexts(manager.fetchActivity("C"), &CardEvent::id);
     ASSERT_EQ(ids.size(), 4);
     // Stored entries first (in their stored order), then created, then sessions.
     EXPECT_EQ(ids.mid(2), (QStringList{"synth-created-C", "synth-session-S"}));

@@ -1,4 +1,5 @@
 #include "BoardDatabaseFixture.h"
+#include "QueryTestHelpers.h"
 
 #include "model/DatabaseError.h"
 #include "model/DatabaseManager.h"
@@ -12,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -58,12 +57,7 @@ protected:
                           {columnId});
     }
 
-    static QStringList ids(const QList<Card>& cards) {
-        QStringList result;
-        for (const Card& card : cards)
-            result << card.id;
-        return result;
-    }
+    static QStringList ids(const QList<Card>& cards) { return fieldTexts(cards, &Card::id); }
 };
 
 } // namespace
@@ -341,7 +335,7 @@ TEST_F(CardQueries, DecisionCardGoesToTheEndOfTheFirstStandardColumn) {
 // More card ids than SQLite takes as parameters of one statement: 999 in
 // many builds (this one allows more, so the test lowers it).
 TEST_F(CardQueries, ColumnReadCarriesTagsPastTheParameterLimit) {
-    database.read([](db::Connection& conn) { sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 999); });
+    limitBoundParameters(database);
     exec(database,
          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
          "INSERT INTO cards (id, columnId, title, position, createdAt) "
@@ -395,12 +389,7 @@ protected:
         file.write("data");
     }
 
-    QStringList listed() {
-        QStringList names;
-        for (const CardAttachment& a : manager.fetchAttachments("CARD"))
-            names << a.filename;
-        return names;
-    }
+    QStringList listed() { return fieldTexts(manager.fetchAttachments("CARD"), &CardAttachment::filename); }
 
     QString root;
     QString folder;
