@@ -12,10 +12,12 @@ namespace {
 
 class GlyphIconEngine : public QIconEngine {
 public:
+    explicit GlyphIconEngine(const QColor& color) : m_color(color) {}
+
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        VantleMenuBarIcon::draw(painter, rect);
+        VantleMenuBarIcon::draw(painter, rect, m_color);
     }
-    QIconEngine* clone() const override { return new GlyphIconEngine(); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_color); }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
         return size.boundedTo(QSize(VantleMenuBarIcon::kSize, VantleMenuBarIcon::kSize) * 8);
     }
@@ -28,20 +30,25 @@ public:
         return QPixmap::fromImage(image);
     }
     QString key() const override { return QStringLiteral("VantleMenuBarIcon"); }
+
+private:
+    QColor m_color;
 };
 
 } // namespace
 
 const QIcon& VantleMenuBarIcon::icon() {
     static const QIcon made = [] {
-        QIcon icon(new GlyphIconEngine());
+        QIcon icon(new GlyphIconEngine(Qt::black));
         icon.setIsMask(true);
         return icon;
     }();
     return made;
 }
 
-bool VantleMenuBarIcon::draw(QPainter* painter, const QRectF& rect) {
+QIcon VantleMenuBarIcon::tinted(const QColor& color) { return QIcon(new GlyphIconEngine(color)); }
+
+bool VantleMenuBarIcon::draw(QPainter* painter, const QRectF& rect, const QColor& color) {
     if (!painter)
         return false;
     const qreal width = rect.width();
@@ -54,7 +61,7 @@ bool VantleMenuBarIcon::draw(QPainter* painter, const QRectF& rect) {
     toImage.scale(unit, unit);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(Qt::black, width / 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(color, width / 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(toImage.map(grid));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 
 class QPainter;
@@ -12,13 +13,15 @@ class VantleMenuBarIcon {
 public:
     static constexpr int kSize = 22;
 
-    // The one process-wide icon.
+    // The one process-wide icon, black and marked as a mask.
     static const QIcon& icon();
+    // The same drawing in `color`, for trays that show icons as they are.
+    static QIcon tinted(const QColor& color);
 
     // The drawing handler: strokes the glyph into `rect` with a line of
     // width / 16, scaled by the width alone and laid out y-up from the
     // rectangle's bottom. Draws nothing and returns false without a painter.
-    static bool draw(QPainter* painter, const QRectF& rect);
+    static bool draw(QPainter* painter, const QRectF& rect, const QColor& color = Qt::black);
 };
 
 } // namespace vantle

@@ -90,24 +90,16 @@ private:
     bool m_selected, m_hovered;
 };
 
-// The menu-bar image as the tray would tint it.
+// The menu-bar image as a tray shows it, tinted for the panel.
 class MenuBarIconView : public QWidget {
 public:
-    explicit MenuBarIconView(int side) : m_side(side) { setFixedSize(side, side); }
+    explicit MenuBarIconView(int side) { setFixedSize(side, side); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const qreal dpr = devicePixelRatioF();
-        QImage mask = VantleMenuBarIcon::icon().pixmap(QSize(m_side, m_side), dpr).toImage();
-        QPainter tint(&mask);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(mask.rect(), Theme::textPrimary().resolved());
-        tint.end();
-        QPainter(this).drawImage(rect(), mask);
+        QPainter painter(this);
+        VantleMenuBarIcon::tinted(Theme::textPrimary().resolved()).paint(&painter, rect());
     }
-
-private:
-    int m_side;
 };
 
 class Gallery : public ::testing::TestWithParam<ColorScheme> {
