@@ -99,14 +99,32 @@ QColor InteractiveButton::labelColor(const ThemeColor& fallback) const {
 
 void InteractiveButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // Buttons with child widgets get their feedback from the effect.
+    const qreal opacity = m_content ? 1.0 : currentOpacity();
+    if (opacity >= 1.0) {
+        paintButton(painter);
+        return;
+    }
+    // Fill, border and label fade as one picture, not layer by layer.
+    const qreal dpr = devicePixelRatioF();
+    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        paintButton(layerPainter);
+    }
+    painter.setOpacity(opacity);
+    painter.drawImage(QPointF(0, 0), layer);
+}
+
+void InteractiveButton::paintButton(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (!m_content) {
-        // Children-free buttons carry their feedback in the painter.
         const QPointF centre = QRectF(rect()).center();
         painter.translate(centre);
         painter.scale(currentScale(), currentScale());
         painter.translate(-centre);
-        painter.setOpacity(currentOpacity());
     }
     const QRectF chrome = chromeRect();
     QPainterPath shape;

@@ -54,8 +54,8 @@ protected:
     // The size of the label without padding. The widget's contents margins
     // are the caller's own space around the label, inside the chrome.
     virtual QSize contentSizeHint() const;
-    // Paints the label into `rect` (the chrome less the padding). The painter
-    // already carries the press scale and the opacity.
+    // Paints the label into `rect` (the chrome less the padding). The press
+    // scale and the opacity are applied around it.
     virtual void paintContent(QPainter& painter, const QRectF& rect);
 
     // The child widget shown as the label, laid out in the content rectangle;
@@ -78,6 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void paintButton(QPainter& painter);
     void setHovered(bool hovered);
     void animatePress(bool down);
     void refreshFeedback();

@@ -244,6 +244,11 @@ TEST_P(Gallery, PrimaryButton) {
     EXPECT_INK_NEAR(strongestInk(image, regular, QRect(16, 8, regular->width() - 32, 16), lime),
                       Theme::onAccent().resolved());
     EXPECT_INK_NEAR(strongestInk(image, symbol, QRect(16, 8, 18, 16), lime), Theme::onAccent().resolved());
+    // Disabled, label and fill fade together: the label shows the page
+    // through it, not the lime.
+    const QColor dimmedLime = faded(lime, 0.4, page());
+    EXPECT_INK_NEAR(strongestInk(image, disabled, QRect(16, 8, disabled->width() - 32, 16), dimmedLime),
+                    faded(Theme::onAccent().resolved(), 0.4, page()));
     QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->rect().center());
 }
 
