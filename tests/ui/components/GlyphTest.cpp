@@ -5,9 +5,12 @@
 
 #include "support/TestUtil.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vantle;
 
@@ -56,13 +59,20 @@ TEST(VantleMenuBarIcon, DrawsTheGlyphUprightAndNothingWithoutAPainter) {
 TEST(VantleSpinner, TurnsOnceEveryOnePointTwoSecondsOnceShown) {
     VantleSpinner spinner(24, ThemeColor::fixed(Qt::black));
     EXPECT_FALSE(spinner.isRotating());
+    QElapsedTimer clock;
     spinner.show();
+    clock.start();
     EXPECT_TRUE(spinner.isRotating());
-    test::spin(300);
-    const qreal quarter = spinner.angle();
-    EXPECT_GT(quarter, 45);
-    EXPECT_LT(quarter, 160);
-    EXPECT_TRUE(test::waitUntil([&] { return spinner.angle() < quarter; }, 1500)); // wrapped past a full turn
+    for (int sample = 0; sample < 4; ++sample) {
+        test::spin(350);
+        // Constant speed: the angle is the elapsed share of 1.2 s, within a
+        // few frames.
+        const double expected = std::fmod(clock.elapsed() * 360.0 / VantleSpinner::kTurnMs, 360.0);
+        double difference = std::abs(spinner.angle() - expected);
+        difference = std::min(difference, 360.0 - difference);
+        EXPECT_LT(difference, 45.0) << spinner.angle() << " vs " << expected;
+    }
+    EXPECT_GT(clock.elapsed(), VantleSpinner::kTurnMs); // went past a full turn and kept going
     EXPECT_TRUE(spinner.isRotating());
 }
 
