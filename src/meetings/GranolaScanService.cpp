@@ -1,0 +1,62 @@
+#include "GranolaScanService.h"
+
+#include "GranolaAuth.h"
+#include "GranolaAuthError.h"
+#include "GranolaScanServiceError.h"
+#include "MeetingHttpClient.h"
+#include "ScanReply.h"
+#include "ScannedMeetingLedger.h"
+
+#include "platform/ServiceConfig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <chrono>
+
+namespace vantle {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString columnId) {
+    co_return co_await scan(days, std::move(columnId), GranolaAuth::shared(), Defaults::standard());
+}
+
+QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString columnId, GranolaAuth& auth,
+                                                        Defaults& defaults) {
+    const QString accessToken = co_await auth.validAccessToken();
+
+    const QString base = ServiceConfig::serviceUrl();
+    if (base.isEmpty())
+        throw GranolaScanServiceError::backend(
+            ServiceConfig::notConfiguredMessage(QStringLiteral("The scan service address"), QStringLiteral("serviceUrl")));
+
+    ScannedMeetingLedger ledger(defaults);
+    QJsonObject request{
+        {QStringLiteral("days"), days},
+        {QStringLiteral("scannedMeetingIds"), QJsonArray::fromStringList(ledger.scannedMeetingIds())},
+    };
+    if (const std::optional<QString> displayName = defaults.string(displayNameDefaultsKey()))
+        request.insert(QStringLiteral("displayName"), *displayName);
+
+    const MeetingHttpClient::Headers headers{{"Content-Type", "application/json"},
+                                             {"Authorization", "Bearer " + accessToken.toUtf8()}};
+    const MeetingHttpClient::Answer answer =
+        co_await MeetingHttpClient::post(QUrl(base + QStringLiteral("/api/native/granola/scan")), headers,
+                                         QJsonDocument(request).toJson(QJsonDocument::Compact), 120s);
+
+    const int status = answer.status.value_or(0);
+    if (status == 401)
+        throw GranolaAuthError::notConnected();
+    if (status < 200 || status > 299)
+        throw GranolaScanServiceError::backend(ScanReply::errorMessage(answer.body)
+                                                   .value_or(QStringLiteral("Scan failed with status %1.").arg(status)));
+
+    const ScanReply reply = ScanReply::decode(answer.body);
+    ledger.recordScannedMeetings(reply.ledgerIds());
+    co_return GranolaScanResult{reply.boardCards(columnId), reply.meetings};
+}
+
+} // namespace vantle
