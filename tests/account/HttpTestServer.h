@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+
+namespace vantle::test {
+
+// A stand-in for the hosted service on 127.0.0.1, port 0. Records every
+// request and answers each with the raw bytes its handler returns, then
+// closes the connection.
+class HttpTestServer {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers; // names lower-cased
+        QByteArray body;
+    };
+    using Handler = std::function<QByteArray(const Request&)>;
+
+    explicit HttpTestServer(Handler handler) : m_handler(std::move(handler)) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    // An HTTP/1.1 answer with the given status, body and extra headers.
+    static QByteArray reply(int status, const QByteArray& body = {},
+                            const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+        for (const auto& [name, value] : headers)
+            out += name + ": " + value + "\r\n";
+        return out + "\r\n" + body;
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    const QList<Request>& requests() const { return m_requests; }
+
+    // A base address where nothing listens.
+    static QString closedBaseUrl() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+private:
+    void onData(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+        }
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        request.body = buffer.mid(end + 4, length);
+        m_buffers.remove(socket);
+        m_requests.append(request);
+        socket->write(m_handler(request));
+        socket->disconnectFromHost();
+    }
+
+    Handler m_handler;
+    QTcpServer m_server;
+    QList<Request> m_requests;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+};
+
+} // namespace vantle::test
