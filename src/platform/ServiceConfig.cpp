@@ -52,6 +52,12 @@ QString ServiceConfig::granolaOAuthUrl() {
     return baseAddress("VANTLE_GRANOLA_OAUTH_URL", QStringLiteral("granolaOAuthUrl"));
 }
 
+QString ServiceConfig::updateFeedUrl() { return baseAddress("VANTLE_UPDATE_FEED_URL", QStringLiteral("updateFeedUrl")); }
+
+QString ServiceConfig::updatePublicKey() {
+    return setting("VANTLE_UPDATE_PUBLIC_KEY", QStringLiteral("updatePublicKey"));
+}
+
 QString ServiceConfig::notConfiguredMessage(const QString& what, const QString& key) {
     return QStringLiteral("%1 is not set (%2 in %3)").arg(what, key, filePath());
 }

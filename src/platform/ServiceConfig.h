@@ -33,6 +33,13 @@ public:
     // VANTLE_GRANOLA_OAUTH_URL. No trailing "/".
     static QString granolaOAuthUrl();
 
+    // The signed update feed (JSON): key "updateFeedUrl", environment
+    // VANTLE_UPDATE_FEED_URL; its signature is the same address plus ".sig".
+    static QString updateFeedUrl();
+    // The Ed25519 public key that signs the feed, base64 of its 32 bytes:
+    // key "updatePublicKey", environment VANTLE_UPDATE_PUBLIC_KEY.
+    static QString updatePublicKey();
+
     // The INI file read for the settings above.
     static QString filePath();
 
