@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "GranolaTestSupport.h"
 #include "TaskProbe.h"
 
