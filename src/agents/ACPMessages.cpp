@@ -52,6 +52,20 @@ std::optional<ACPEvent> chunkEvent(const QJsonObject& update, bool thought) {
     return ACPEvent{ACPEvent::AgentText{*text}};
 }
 
+// The tool's name where the adapter states it: "toolName", the Claude
+// adapter's "_meta.claudeCode.toolName", or its "name".
+std::optional<QString> declaredToolName(const QJsonObject& toolCall) {
+    if (auto name = stringField(toolCall, QStringLiteral("toolName")))
+        return name;
+    if (const auto meta = objectField(toolCall, QStringLiteral("_meta"))) {
+        if (const auto claudeCode = objectField(*meta, QStringLiteral("claudeCode"))) {
+            if (auto name = stringField(*claudeCode, QStringLiteral("toolName")))
+                return name;
+        }
+    }
+    return stringField(toolCall, QStringLiteral("name"));
+}
+
 } // namespace
 
 QJsonObject ACPMessages::initializeParams() {
@@ -183,8 +197,9 @@ ACPPermissionRequest ACPMessages::parsePermissionRequest(qint64 requestId, const
     request.requestId = requestId;
     request.title = (toolCall ? stringField(*toolCall, QStringLiteral("title")) : std::nullopt)
                         .value_or(QStringLiteral("Claude asks for permission"));
-    request.toolName =
-        (toolCall ? stringField(*toolCall, QStringLiteral("toolName")) : std::nullopt).value_or(request.title);
+    if (toolCall)
+        request.declaredToolName = declaredToolName(*toolCall);
+    request.toolName = request.declaredToolName.value_or(request.title);
     if (const auto options = objectArray(params.value(QStringLiteral("options")))) {
         for (const QJsonObject& json : *options) {
             if (auto option = ACPPermissionRequest::Option::fromJson(json))

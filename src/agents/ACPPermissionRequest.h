@@ -26,6 +26,10 @@ struct ACPPermissionRequest {
     QString toolName;
     std::optional<QString> preview;
     QList<Option> options;
+    // The tool's name from the call's structured fields ("toolName",
+    // "_meta.claudeCode.toolName" or "name"); none when the agent only gave a
+    // title, which is free text and never identifies a tool.
+    std::optional<QString> declaredToolName;
 
     bool operator==(const ACPPermissionRequest&) const = default;
 };

@@ -2,10 +2,10 @@
 
 #include "HarnessDetector.h"
 #include "ProcessGroup.h"
+#include "StrictUtf8.h"
 #include "platform/Text.h"
 
 #include <QProcess>
-#include <QStringDecoder>
 
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
@@ -15,15 +15,6 @@
 namespace vantle {
 
 namespace {
-
-// The text of `bytes`, or none when they are not valid UTF-8.
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // `which` answers at once; this only guards against a wedged child.
 constexpr int kWhichTimeoutMs = 10000;

@@ -126,4 +126,13 @@ QString HarnessDetector::augmentedPATH(const std::optional<QString>& currentPATH
     return result.join(QLatin1Char(':'));
 }
 
+QProcessEnvironment HarnessDetector::childEnvironment(const QStringList& extraDirs) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::optional<QString> path;
+    if (environment.contains(QStringLiteral("PATH")))
+        path = environment.value(QStringLiteral("PATH"));
+    environment.insert(QStringLiteral("PATH"), augmentedPATH(path, QDir::homePath(), extraDirs));
+    return environment;
+}
+
 } // namespace vantle

@@ -3,6 +3,7 @@
 #include "HarnessDefinition.h"
 #include "HarnessStatus.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,11 @@ struct HarnessDetector {
                                  const QStringList& extraDirs = {},
                                  const NpmBinDir& npmGlobalBinDir = NpmBinDir::fromDefaults(),
                                  const std::optional<QStringList>& nvmBinDirs = std::nullopt);
+
+    // This process's environment with PATH replaced by augmentedPATH of
+    // our PATH and home folder and `extraDirs`: the environment of the agent
+    // features' child processes.
+    static QProcessEnvironment childEnvironment(const QStringList& extraDirs = {});
 
     // The user-defaults key under which the adapter installer stores npm's folder.
     static const QString npmGlobalBinDirKey;

@@ -238,7 +238,7 @@ TEST_F(ACPClientTest, AnswersUnknownAgentRequestsAndForwardsPermissionRequests) 
     const auto* permission = events[0].as<ACPEvent::PermissionRequest>();
     ASSERT_NE(permission, nullptr);
     const ACPPermissionRequest expected{
-        1, "Run ls", "Bash", "ls -la /tmp", {{"a", "Allow", "allow_once"}, {"r", "r", "reject_once"}}};
+        1, "Run ls", "Bash", "ls -la /tmp", {{"a", "Allow", "allow_once"}, {"r", "r", "reject_once"}}, "Bash"};
     EXPECT_EQ(permission->request, expected);
     EXPECT_TRUE(outcomes().isEmpty());
 

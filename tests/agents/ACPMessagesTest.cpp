@@ -53,11 +53,11 @@ TEST(ACPMessages, PermissionRequestsFallBackToDefaults) {
     };
     const Case cases[] = {
         {R"({"options":[{"optionId":"x"},{"name":"no id"},{"optionId":"n","name":"No","kind":"reject_once"}]})",
-         {4, "Claude asks for permission", "Claude asks for permission", {}, {{"x", "x", "allow_once"}, {"n", "No", "reject_once"}}}},
+         {4, "Claude asks for permission", "Claude asks for permission", {}, {{"x", "x", "allow_once"}, {"n", "No", "reject_once"}}, {}}},
         {R"({"toolCall":{"title":"Write file","rawInput":{"path":"/tmp/a"}},"options":[{"optionId":"a"},"oops"]})",
-         {4, "Write file", "Write file", "/tmp/a", {}}},
+         {4, "Write file", "Write file", "/tmp/a", {}, {}}},
         {R"({"toolCall":{"title":"Edit","toolName":"mcp__vantle-local__update_task","rawInput":"ls"},"options":{}})",
-         {4, "Edit", "mcp__vantle-local__update_task", {}, {}}},
+         {4, "Edit", "mcp__vantle-local__update_task", {}, {}, "mcp__vantle-local__update_task"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ACPMessages::parsePermissionRequest(4, json(c.params)), c.expected) << c.params;

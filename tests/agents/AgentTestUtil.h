@@ -42,4 +42,16 @@ inline QString scratchDir(const QString& name) {
     return dir;
 }
 
+// Dead means gone, or a zombie whose reaping is up to someone else.
+inline bool processGone(qint64 pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// Gone and reaped: not even a zombie is left.
+inline bool processReaped(qint64 pid) { return pid > 0 && !QFile::exists(QString("/proc/%1").arg(pid)); }
+
 } // namespace vantle::test

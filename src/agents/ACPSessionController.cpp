@@ -1,0 +1,414 @@
+#include "ACPSessionController.h"
+
+#include "ClaudeAllowRules.h"
+#include "ClaudeRunner.h"
+#include "HarnessDefinition.h"
+#include "HarnessDetector.h"
+#include "LocalServerRegistration.h"
+#include "MCPHealth.h"
+#include "PermissionPolicy.h"
+#include "ProcessGroup.h"
+#include "SpacesAndTabs.h"
+#include "TaskPrompt.h"
+#include "platform/Defaults.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+
+#include <csignal>
+
+namespace vantle {
+
+namespace {
+
+using Kind = ACPSessionController::Phase::Kind;
+using ItemKind = ACPSessionController::TranscriptItem::Kind;
+
+const QString kDefaultMode = QStringLiteral("acceptEdits");
+const QString kToolItemPrefix = QStringLiteral("tool-");
+
+bool isUnderWay(Kind kind) {
+    return kind == Kind::launching || kind == Kind::running || kind == Kind::waitingForPermission ||
+           kind == Kind::ready;
+}
+
+} // namespace
+
+const QString ACPSessionController::notSetUpMessage = QStringLiteral("Claude Code isn't set up on this computer.");
+const QString ACPSessionController::permissionModeKey = QStringLiteral("acp.permissionMode");
+const QString ACPSessionController::interruptedNote =
+    QStringLiteral("Stopped. The session is still open \u2014 type to continue.");
+
+ACPSessionController::ACPSessionController(QObject* parent)
+    : QObject(parent), m_currentModeId(Defaults::standard().string(permissionModeKey).value_or(kDefaultMode)) {}
+
+ACPSessionController::~ACPSessionController() {
+    // A health check still running goes with its whole group; the children's
+    // destructors then reap them.
+    for (QProcess* check : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        if (check->state() != QProcess::NotRunning)
+            ProcessGroup::signal(check->processId(), SIGKILL);
+    }
+}
+
+std::optional<ACPPermissionRequest> ACPSessionController::firstPendingPermission() const {
+    if (m_pendingPermissions.isEmpty())
+        return std::nullopt;
+    return m_pendingPermissions.first();
+}
+
+QString ACPSessionController::currentModeName() const {
+    for (const ACPSessionMode& mode : m_availableModes) {
+        if (mode.id == m_currentModeId)
+            return mode.name;
+    }
+    return m_currentModeId;
+}
+
+template <typename T>
+ACPSessionController::Completion<T> ACPSessionController::onGuiThread(
+    std::function<void(const ACPOutcome<T>&)> handler) {
+    QPointer<ACPSessionController> self(this);
+    const quint64 serial = m_clientSerial;
+    return [self, serial, handler = std::move(handler)](const ACPOutcome<T>& outcome) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, serial, handler, outcome] {
+                if (!self || !self->isCurrentClient(serial))
+                    return;
+                try {
+                    handler(outcome);
+                } catch (...) {
+                }
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void ACPSessionController::start(const Card& card, const QString& workspace,
+                                 const std::optional<QJsonObject>& mcpServer) {
+    if (isUnderWay(m_phase.kind))
+        return;
+    const HarnessStatus status = HarnessDetector::current().status(HarnessDefinition::claudeCode());
+    if (status.kind != HarnessStatus::Kind::ready) {
+        setPhase(Phase::failed(notSetUpMessage));
+        return;
+    }
+
+    // A run that failed or lost its sign-in may still have its adapter running.
+    dropClient();
+    m_transcript.clear();
+    emit transcriptChanged();
+    setPendingPermissions({});
+    setPhase(Phase::of(Kind::launching));
+
+    ++m_clientSerial;
+    m_client = std::make_unique<ACPClient>(status.adapterPath, [this](const ACPEvent& event) { handleEvent(event); });
+    try {
+        m_client->start();
+    } catch (const Error& error) {
+        handleError(error.description());
+        return;
+    }
+
+    const QString prompt = buildTaskPrompt(card);
+    m_client->initialize(onGuiThread<QJsonObject>(
+        [this, workspace, mcpServer, prompt](const ACPOutcome<QJsonObject>& outcome) {
+            if (!outcome.isSuccess())
+                return handleError(outcome.error().description());
+            openSession(workspace, mcpServer, prompt);
+        }));
+}
+
+void ACPSessionController::openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer,
+                                       const QString& prompt) {
+    QJsonArray servers;
+    if (mcpServer)
+        servers.append(*mcpServer);
+    m_client->newSession(workspace, servers,
+                         onGuiThread<ACPClient::NewSession>(
+                             [this, workspace, prompt](const ACPOutcome<ACPClient::NewSession>& outcome) {
+                                 if (!outcome.isSuccess())
+                                     return handleError(outcome.error().description());
+                                 sessionOpened(outcome.value(), workspace, prompt);
+                             }));
+}
+
+void ACPSessionController::sessionOpened(const ACPClient::NewSession& session, const QString& workspace,
+                                         const QString& prompt) {
+    m_sessionId = session.sessionId;
+    m_availableModes = session.modes;
+    emit availableModesChanged();
+    applyPreferredMode();
+    appendItem(ItemKind::of(ItemKind::Case::info),
+               QStringLiteral("Board actions run without asking. Anything else follows the ") + currentModeName() +
+                   QStringLiteral(" setting."));
+    if (const auto note = ClaudeAllowRules::permissionNote(ClaudeAllowRules::home()))
+        appendItem(ItemKind::of(ItemKind::Case::info), *note);
+    checkServerHealth(workspace);
+    sendPrompt(prompt, false);
+}
+
+void ACPSessionController::checkServerHealth(const QString& workspace) {
+    const std::optional<QString> claude = ClaudeRunner::findClaudeExecutable();
+    if (!claude)
+        return;
+    // A child of this controller, so that it ends with it.
+    auto* process = new QProcess(this);
+    MCPHealth::prepareList(*process, *claude, workspace);
+    ProcessGroup::isolate(*process);
+    const quint64 serial = m_clientSerial;
+    connect(process, &QProcess::finished, this, [this, process, serial] {
+        const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(process->readAllStandardOutput()));
+        process->deleteLater();
+        // The note is about this run's folder: a later run has its own.
+        if (!note || !isCurrentClient(serial) || !isUnderWay(m_phase.kind))
+            return;
+        appendItem(ItemKind::of(ItemKind::Case::info), *note);
+    });
+    process->start(QIODevice::ReadOnly);
+    if (!process->waitForStarted(-1))
+        process->deleteLater();
+}
+
+void ACPSessionController::applyPreferredMode() {
+    const QString preferred = Defaults::standard().string(permissionModeKey).value_or(kDefaultMode);
+    for (const ACPSessionMode& mode : m_availableModes) {
+        if (mode.id == preferred)
+            return setMode(preferred);
+    }
+}
+
+void ACPSessionController::sendPrompt(const QString& text, bool echo) {
+    if (!m_client || !m_sessionId)
+        return;
+    if (echo)
+        appendItem(ItemKind::of(ItemKind::Case::userText), text);
+    setPhase(Phase::of(Kind::running));
+    m_client->prompt(*m_sessionId, text, onGuiThread<QString>([this](const ACPOutcome<QString>& outcome) {
+                         if (!outcome.isSuccess())
+                             return handleError(outcome.error().description());
+                         if (outcome.value() == QLatin1String("refusal"))
+                             appendItem(ItemKind::of(ItemKind::Case::info),
+                                        QStringLiteral("The agent declined that request."));
+                         if (!m_phase.isFinal())
+                             setPhase(Phase::of(Kind::ready));
+                     }));
+}
+
+void ACPSessionController::sendMessage(const QString& message) {
+    const QString trimmed = text::trimmed(message);
+    if (trimmed.isEmpty() || m_phase.kind != Kind::ready)
+        return;
+    sendPrompt(trimmed, true);
+}
+
+void ACPSessionController::setMode(const QString& modeId) {
+    if (m_currentModeId != modeId) {
+        m_currentModeId = modeId;
+        emit currentModeIdChanged();
+    }
+    Defaults::standard().setString(permissionModeKey, modeId);
+    if (m_client && m_sessionId)
+        m_client->setMode(*m_sessionId, modeId);
+}
+
+void ACPSessionController::respond(const ACPPermissionRequest& request, const QString& optionId) {
+    if (m_client)
+        m_client->respondToPermission(request.requestId, optionId);
+    QList<ACPPermissionRequest> remaining;
+    for (const ACPPermissionRequest& pending : m_pendingPermissions) {
+        if (pending.requestId != request.requestId)
+            remaining.append(pending);
+    }
+    setPendingPermissions(std::move(remaining));
+    if (m_phase.kind == Kind::waitingForPermission && m_pendingPermissions.isEmpty())
+        setPhase(Phase::of(Kind::running));
+}
+
+void ACPSessionController::interrupt() {
+    if (m_client) {
+        QSet<qint64> answered;
+        for (const ACPPermissionRequest& pending : m_pendingPermissions) {
+            if (!answered.contains(pending.requestId)) {
+                answered.insert(pending.requestId);
+                m_client->cancelPermission(pending.requestId);
+            }
+        }
+    }
+    setPendingPermissions({});
+    if (m_client && m_sessionId) {
+        m_client->cancel(*m_sessionId);
+        appendItem(ItemKind::of(ItemKind::Case::info), interruptedNote);
+        if (!m_phase.isFinal())
+            setPhase(Phase::of(Kind::ready));
+    } else if (!m_phase.isFinal()) {
+        setPhase(Phase::of(Kind::ended));
+    }
+}
+
+void ACPSessionController::stop() {
+    if (m_client && m_sessionId)
+        m_client->cancel(*m_sessionId);
+    if (m_client)
+        m_client->stop();
+    dropClient();
+    setPendingPermissions({});
+    if (!m_phase.isFinal())
+        setPhase(Phase::of(Kind::ended));
+}
+
+void ACPSessionController::dropClient() {
+    // The client's destructor ends the adapter's group and waits until it has
+    // been reaped; its late replies fail the serial test.
+    m_client.reset();
+    m_sessionId.reset();
+}
+
+void ACPSessionController::appendItem(TranscriptItem::Kind kind, const QString& text) {
+    ++m_itemCounter;
+    m_transcript.append(TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter), std::move(kind), text,
+                                       std::nullopt});
+    emit transcriptChanged();
+}
+
+void ACPSessionController::appendChunk(const QString& text, TranscriptItem::Kind kind) {
+    if (m_transcript.isEmpty() || !(m_transcript.last().kind == kind))
+        return appendItem(std::move(kind), text);
+    m_transcript.last().text += text;
+    emit transcriptChanged();
+}
+
+void ACPSessionController::updateToolCall(const ACPEvent::ToolCallUpdate& update) {
+    const QString id = kToolItemPrefix + update.id;
+    for (qsizetype i = m_transcript.size() - 1; i >= 0; --i) {
+        TranscriptItem& item = m_transcript[i];
+        if (item.id != id)
+            continue;
+        if (update.status)
+            item.kind = ItemKind::toolCall(*update.status);
+        if (update.title)
+            item.text = *update.title;
+        if (update.preview)
+            item.detail = update.preview;
+        emit transcriptChanged();
+        return;
+    }
+}
+
+void ACPSessionController::handleEvent(const ACPEvent& event) {
+    if (const auto* text = event.as<ACPEvent::AgentText>()) {
+        appendChunk(text->text, ItemKind::of(ItemKind::Case::agentText));
+    } else if (const auto* thought = event.as<ACPEvent::AgentThought>()) {
+        appendChunk(thought->text, ItemKind::of(ItemKind::Case::thought));
+    } else if (const auto* call = event.as<ACPEvent::ToolCall>()) {
+        m_transcript.append(
+            TranscriptItem{kToolItemPrefix + call->id, ItemKind::toolCall(call->status), call->title, call->preview});
+        emit transcriptChanged();
+    } else if (const auto* update = event.as<ACPEvent::ToolCallUpdate>()) {
+        updateToolCall(*update);
+    } else if (const auto* permission = event.as<ACPEvent::PermissionRequest>()) {
+        handlePermissionRequest(permission->request);
+    } else if (const auto* mode = event.as<ACPEvent::ModeChanged>()) {
+        if (m_currentModeId != mode->modeId) {
+            m_currentModeId = mode->modeId;
+            emit currentModeIdChanged();
+        }
+    } else if (const auto* exit = event.as<ACPEvent::ProcessExited>()) {
+        handleProcessExit(exit->code, exit->stderrTail);
+    }
+}
+
+void ACPSessionController::handlePermissionRequest(const ACPPermissionRequest& request) {
+    if (const auto option = PermissionPolicy::autoApproval(request)) {
+        if (m_client)
+            m_client->respondToPermission(request.requestId, *option);
+        return;
+    }
+    QList<ACPPermissionRequest> pending = m_pendingPermissions;
+    pending.append(request);
+    setPendingPermissions(std::move(pending));
+    setPhase(Phase::of(Kind::waitingForPermission));
+}
+
+void ACPSessionController::handleError(const QString& message) {
+    const bool isAuth = isAuthFailure(message);
+    switch (m_phase.kind) {
+    case Kind::needsAuth:
+    case Kind::ended:
+        return;
+    case Kind::failed:
+        if (isAuth)
+            setPhase(Phase::needsAuth(signInMessage(message)));
+        return;
+    default:
+        setPhase(isAuth ? Phase::needsAuth(signInMessage(message)) : Phase::failed(message));
+    }
+}
+
+void ACPSessionController::handleProcessExit(qint32 code, const QString& stderrTail) {
+    // Called from the client's own event: dropping it here is allowed.
+    dropClient();
+    const QString tail = text::trimmed(stderrTail);
+    if (isAuthFailure(tail))
+        return handleError(tail);
+    if (m_phase.isFinal())
+        return;
+    if (code == 0)
+        return setPhase(Phase::of(Kind::ended));
+    setPhase(Phase::failed(!tail.isEmpty() ? tail
+                                           : QStringLiteral("The Claude Code session stopped unexpectedly (exit ") +
+                                                 QString::number(code) + QStringLiteral(").")));
+}
+
+bool ACPSessionController::isAuthFailure(const QString& message) {
+    static const QString phrases[] = {
+        QStringLiteral("failed to authenticate"),
+        QStringLiteral("oauth session expired"),
+        QStringLiteral("session expired and could not be refreshed"),
+        QStringLiteral("not logged in"),
+        QStringLiteral("please run /login"),
+        QStringLiteral("invalid api key"),
+        QStringLiteral("authentication_error"),
+        QStringLiteral("unauthorized"),
+    };
+    const QString lowered = message.toLower();
+    for (const QString& phrase : phrases) {
+        if (lowered.contains(phrase))
+            return true;
+    }
+    return false;
+}
+
+QString ACPSessionController::signInMessage(const QString& message) {
+    for (const QString& line : message.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString trimmed = trimmedSpacesAndTabs(line);
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return message;
+}
+
+void ACPSessionController::setPhase(const Phase& phase) {
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged();
+}
+
+void ACPSessionController::setPendingPermissions(QList<ACPPermissionRequest> requests) {
+    if (m_pendingPermissions == requests)
+        return;
+    m_pendingPermissions = std::move(requests);
+    emit pendingPermissionsChanged();
+}
+
+QJsonObject localMCPServerEntry(quint16 port, const QString& token) {
+    return ACPClient::httpMCPServer(kLocalServerName, localServerURL(port), token);
+}
+
+} // namespace vantle

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ACPClient.h"
+#include "ACPPermissionRequest.h"
+#include "ACPSessionMode.h"
+#include "model/Card.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vantle {
+
+// One coding-agent session on one card: finds Claude Code and its adapter,
+// launches the adapter through an ACPClient, opens a session in the chosen
+// folder with the local MCP server attached, sends the card as the first
+// prompt, and turns what the agent says into a transcript, pending
+// permission requests and the current mode. Lives on the GUI thread; every
+// outcome shows in phase(). It writes nothing to the board itself.
+class ACPSessionController : public QObject {
+    Q_OBJECT
+public:
+    struct Phase {
+        enum class Kind { needsAuth, failed, idle, launching, running, waitingForPermission, ready, ended };
+
+        Kind kind = Kind::idle;
+        // The line to show for needsAuth and failed; empty otherwise.
+        QString message;
+
+        static Phase needsAuth(QString message) { return {Kind::needsAuth, std::move(message)}; }
+        static Phase failed(QString message) { return {Kind::failed, std::move(message)}; }
+        static Phase of(Kind kind) { return {kind, {}}; }
+
+        // needsAuth, failed and ended: a run that an ordinary event no longer moves.
+        bool isFinal() const { return kind == Kind::needsAuth || kind == Kind::failed || kind == Kind::ended; }
+
+        bool operator==(const Phase&) const = default;
+    };
+
+    struct TranscriptItem {
+        struct Kind {
+            enum class Case { toolCall, userText, agentText, thought, info };
+
+            Case value = Case::info;
+            // The tool call's status; empty for the other cases.
+            QString status;
+
+            static Kind toolCall(QString status) { return {Case::toolCall, std::move(status)}; }
+            static Kind of(Case value) { return {value, {}}; }
+
+            bool operator==(const Kind&) const = default;
+        };
+
+        QString id;
+        Kind kind;
+        QString text;
+        std::optional<QString> detail;
+
+        bool operator==(const TranscriptItem&) const = default;
+    };
+
+    static const QString notSetUpMessage;
+    static const QString permissionModeKey;
+    static const QString interruptedNote;
+
+    explicit ACPSessionController(QObject* parent = nullptr);
+    // Stops the adapter (and waits until it has been reaped).
+    ~ACPSessionController() override;
+
+    const Phase& phase() const { return m_phase; }
+    const QList<TranscriptItem>& transcript() const { return m_transcript; }
+    const QList<ACPPermissionRequest>& pendingPermissions() const { return m_pendingPermissions; }
+    const QList<ACPSessionMode>& availableModes() const { return m_availableModes; }
+    const QString& currentModeId() const { return m_currentModeId; }
+    const std::optional<QString>& sessionId() const { return m_sessionId; }
+    // The attached client, if any (owned by this controller).
+    ACPClient* client() const { return m_client.get(); }
+
+    std::optional<ACPPermissionRequest> firstPendingPermission() const;
+    // The name of the current mode as the agent reported it, else its id.
+    QString currentModeName() const;
+
+    // Starts a run unless one is under way (launching, running, waiting or ready).
+    void start(const Card& card, const QString& workspace, const std::optional<QJsonObject>& mcpServer);
+    // Ends the run: cancels the turn, stops the adapter, drops pending requests.
+    void stop();
+    // A follow-up prompt; only while ready, and only when not blank.
+    void sendMessage(const QString& message);
+    void setMode(const QString& modeId);
+    // Answers `request` with `optionId`; drops every pending request with its id.
+    void respond(const ACPPermissionRequest& request, const QString& optionId);
+    // Interrupts the turn but keeps the session: open requests are answered as
+    // cancelled, the turn is cancelled and the agent waits for the next message.
+    void interrupt();
+    void appendItem(TranscriptItem::Kind kind, const QString& text);
+
+    // Whether `message` reports a sign-in problem, and the line shown for it.
+    static bool isAuthFailure(const QString& message);
+    static QString signInMessage(const QString& message);
+
+signals:
+    void phaseChanged();
+    void transcriptChanged();
+    void pendingPermissionsChanged();
+    void availableModesChanged();
+    void currentModeIdChanged();
+
+private:
+    template <typename T>
+    using Completion = std::function<void(const ACPOutcome<T>&)>;
+
+    // Hands a completion from the client's thread to the GUI thread, where it
+    // runs only while this controller lives and that client is still ours.
+    template <typename T>
+    Completion<T> onGuiThread(std::function<void(const ACPOutcome<T>&)> handler);
+    bool isCurrentClient(quint64 serial) const { return m_client && serial == m_clientSerial; }
+
+    void openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer, const QString& prompt);
+    void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt);
+    void checkServerHealth(const QString& workspace);
+    void sendPrompt(const QString& text, bool echo);
+    void applyPreferredMode();
+    void handleEvent(const ACPEvent& event);
+    void handleError(const QString& message);
+    void handleProcessExit(qint32 code, const QString& stderrTail);
+    void handlePermissionRequest(const ACPPermissionRequest& request);
+    void appendChunk(const QString& text, TranscriptItem::Kind kind);
+    void updateToolCall(const ACPEvent::ToolCallUpdate& update);
+    // Stops and reaps the client (if any) and forgets the session.
+    void dropClient();
+
+    void setPhase(const Phase& phase);
+    void setPendingPermissions(QList<ACPPermissionRequest> requests);
+
+    Phase m_phase;
+    QList<TranscriptItem> m_transcript;
+    QList<ACPPermissionRequest> m_pendingPermissions;
+    QList<ACPSessionMode> m_availableModes;
+    QString m_currentModeId;
+    std::unique_ptr<ACPClient> m_client;
+    std::optional<QString> m_sessionId;
+    qint64 m_itemCounter = 0;
+    // Counts the clients made; a reply is for the current one only.
+    quint64 m_clientSerial = 0;
+};
+
+// The entry of the local MCP server ("vantle-local") for a session's
+// "mcpServers", with its bearer header.
+QJsonObject localMCPServerEntry(quint16 port, const QString& token);
+
+} // namespace vantle

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "HarnessDefinition.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace vantle {
+
+// Installs an agent tool's adapter with npm ("npm install -g …") in the
+// user's login shell, keeps its output line by line, and afterwards stores
+// npm's global bin folder so that detection finds the new adapter. Each
+// screen that offers the install owns one. GUI thread only.
+class AdapterInstaller : public QObject {
+    Q_OBJECT
+public:
+    struct Phase {
+        enum class Kind { failed, idle, installing, succeeded };
+
+        Kind kind = Kind::idle;
+        // Why it failed; empty for the other kinds.
+        QString message;
+
+        static Phase failed(QString message) { return {Kind::failed, std::move(message)}; }
+        static Phase of(Kind kind) { return {kind, {}}; }
+
+        bool operator==(const Phase&) const = default;
+    };
+
+    // How long a cancelled install's process group has after SIGTERM.
+    static constexpr int kCancelGraceMs = 2000;
+
+    explicit AdapterInstaller(QObject* parent = nullptr);
+
+    const Phase& phase() const { return m_phase; }
+    // The command line, then the output of the current or last install.
+    const QStringList& log() const { return m_log; }
+
+    // Starts installing `harness`'s adapter unless an install runs. `onFinish`
+    // runs once per started install, on the GUI thread, after the phase has
+    // settled (also when this installer is gone by then).
+    void install(const HarnessDefinition& harness, std::function<void()> onFinish);
+    // Ends a running install (its whole process group) and returns to idle.
+    void cancel();
+
+    // npm's global bin folder ("<npm prefix -g>/bin"), or none.
+    static QCoro::Task<std::optional<QString>> npmGlobalBinDirectory();
+    // Stores that folder under "harness.npmGlobalBinDir" when npm names one.
+    static QCoro::Task<> rememberNPMGlobalBinDir();
+
+    // The log lines of one chunk of output: pieces between line feeds, empty
+    // ones dropped; a line feed right after a carriage return does not split.
+    static QStringList outputLines(const QString& chunk);
+    // What the login shell runs: `command` with our PATH ahead of the one the
+    // login profile sets (a profile may replace PATH outright).
+    static QString shellCommand(const QString& command);
+
+signals:
+    void phaseChanged();
+    void logChanged();
+
+private:
+    static QCoro::Task<> finish(QPointer<AdapterInstaller> self, quint64 run, int exitCode,
+                                QProcess::ExitStatus exitStatus, std::function<void()> onFinish);
+    bool isCurrentRun(quint64 run) const { return run == m_run && m_phase.kind == Phase::Kind::installing; }
+    void appendOutput(const QByteArray& chunk);
+    QString failureMessage(int status) const;
+    void setPhase(const Phase& phase);
+
+    Phase m_phase;
+    QStringList m_log;
+    QPointer<QProcess> m_process;
+    // Counts the installs started; the output and end of a cancelled one are
+    // kept apart from a newer one.
+    quint64 m_run = 0;
+};
+
+} // namespace vantle

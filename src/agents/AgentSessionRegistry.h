@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ACPSessionController.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace vantle {
+
+// At most one session controller per card, so that a run outlives its panel,
+// and every adapter can be stopped when the program quits. GUI thread only.
+class AgentSessionRegistry : public QObject {
+    Q_OBJECT
+public:
+    AgentSessionRegistry() = default;
+    // Stops every controller's adapter.
+    ~AgentSessionRegistry() override;
+
+    // The process-wide registry, made on first use.
+    static AgentSessionRegistry& shared();
+
+    // Changes with every removal, whether or not anything was removed.
+    qint64 revision() const { return m_revision; }
+
+    // The card's controller; a new idle one when it has none.
+    ACPSessionController* controller(const QString& cardId);
+    // Whether the card's controller is launching, running or waiting for permission.
+    bool isRunning(const QString& cardId) const;
+    // Stops and forgets the card's controller.
+    void stopAndRemove(const QString& cardId);
+    // Stops and forgets every controller (at quit).
+    void stopAll();
+
+signals:
+    void revisionChanged();
+
+private:
+    void retire(std::unique_ptr<ACPSessionController> controller);
+    void bumpRevision();
+
+    qint64 m_revision = 0;
+    std::map<QString, std::unique_ptr<ACPSessionController>> m_controllers;
+};
+
+} // namespace vantle

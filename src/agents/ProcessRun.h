@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+
+#include <qcoro/qcorotask.h>
+
+namespace vantle {
+
+// What a finished child printed on its read channel, and how it ended.
+struct ProcessRun {
+    bool started = false;
+    QByteArray output;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+
+    bool exitedCleanly() const { return started && exitStatus == QProcess::NormalExit && exitCode == 0; }
+
+    // Starts `process`, as the caller set it up, in a process group of its
+    // own, collects its output and waits for its end without blocking the
+    // GUI thread. `process` must outlive the wait.
+    static QCoro::Task<ProcessRun> runToEnd(QProcess& process);
+};
+
+} // namespace vantle

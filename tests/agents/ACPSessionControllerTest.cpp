@@ -1,0 +1,340 @@
+#include "agents/ACPSessionController.h"
+#include "agents/TaskPrompt.h"
+
+#include "SessionFixture.h"
+#include "platform/Defaults.h"
+
+#include <QJsonArray>
+
+using namespace vantle;
+
+namespace {
+
+using Phase = ACPSessionController::Phase;
+using PhaseKind = Phase::Kind;
+using Item = ACPSessionController::TranscriptItem;
+using ItemKind = Item::Kind;
+using Case = ItemKind::Case;
+
+const QString kBoardNote = "Board actions run without asking. Anything else follows the Accept Edits setting.";
+
+class ACPSessionControllerTest : public test::SessionFixture {
+protected:
+    void start(ACPSessionController& controller) {
+        controller.start(card(), workspace, localMCPServerEntry(19840, "tok"));
+    }
+
+    bool reaches(const ACPSessionController& controller, PhaseKind kind, int timeoutMs = 10000) {
+        return test::waitUntil([&] { return controller.phase().kind == kind; }, timeoutMs);
+    }
+
+    QString workspace = test::scratchDir("workspace");
+};
+
+QString method(const QJsonObject& message) { return message.value("method").toString(); }
+QJsonObject params(const QJsonObject& message) { return message.value("params").toObject(); }
+QJsonObject answer(const QJsonObject& message) {
+    return message.value("result").toObject().value("outcome").toObject();
+}
+
+TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToolsItself) {
+    script(test::SessionFixture::handshake() +
+           QStringList{
+               "read", // session/set_mode to the preferred mode
+               "read", // session/prompt
+               update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"Hel"}})"),
+               update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"lo"}})"),
+               update(R"({"sessionUpdate":"agent_thought_chunk","content":{"type":"text","text":"hmm"}})"),
+               update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"!"}})"),
+               update(R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"Create task","status":"pending",)"
+                      R"("rawInput":{"title":"Docs"}})"),
+               update(R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"Again","status":"pending"})"),
+               update(R"({"sessionUpdate":"tool_call_update","toolCallId":"c1","status":"completed"})"),
+               update(R"({"sessionUpdate":"tool_call_update","toolCallId":"nope","status":"failed"})"),
+               permission(50, R"({"toolCallId":"c1","name":"mcp__vantle-local__create_task","title":"Create"})"),
+               "read", // the automatic answer
+               permission(51, R"({"toolCallId":"c3","name":"mcp__vantle-local__delete_task","title":"Delete"})"),
+               permission(52, R"({"toolCallId":"c4","name":"Bash","title":"echo mcp__vantle-local__create_task"})"),
+               permission(52, R"({"toolCallId":"c4","name":"Bash","title":"echo twice"})"),
+               "read", // the answer to 51
+               "read", // the answer to 52
+               update(R"({"sessionUpdate":"current_mode_update","currentModeId":"plan"})"),
+               reply(4, R"({"stopReason":"end_turn"})"),
+               "read", // the follow-up prompt
+               reply(5, R"({"stopReason":"refusal"})"),
+               "read", // session/set_mode chosen by the user
+               "exit 0",
+           });
+    ACPSessionController controller;
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::idle));
+    EXPECT_EQ(controller.currentModeId(), "acceptEdits");
+    start(controller);
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::launching));
+
+    ASSERT_TRUE(test::waitUntil([&] { return controller.pendingPermissions().size() == 3; }));
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::waitingForPermission));
+    EXPECT_EQ(controller.availableModes(),
+              (QList<ACPSessionMode>{{"default", "Always Ask", ""},
+                                     {"acceptEdits", "Accept Edits", ""},
+                                     {"plan", "Plan Mode", "Plan first"}}));
+    EXPECT_EQ(controller.sessionId(), "s1");
+    const QList<Item> opening{
+        {"item-1", ItemKind::of(Case::info), kBoardNote, std::nullopt},
+        {"item-2", ItemKind::of(Case::agentText), "Hello", std::nullopt},
+        {"item-3", ItemKind::of(Case::thought), "hmm", std::nullopt},
+        {"item-4", ItemKind::of(Case::agentText), "!", std::nullopt},
+        {"tool-c1", ItemKind::toolCall("pending"), "Create task", QString("Docs")},
+        {"tool-c1", ItemKind::toolCall("completed"), "Again", std::nullopt},
+    };
+    EXPECT_EQ(controller.transcript(), opening);
+    EXPECT_EQ(controller.firstPendingPermission()->requestId, 51);
+    EXPECT_EQ(controller.pendingPermissions()[1].requestId, 52);
+    EXPECT_EQ(controller.pendingPermissions()[2].title, "echo twice");
+
+    controller.respond(*controller.firstPendingPermission(), "reject");
+    EXPECT_EQ(controller.pendingPermissions().size(), 2);
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::waitingForPermission));
+    controller.respond(*controller.firstPendingPermission(), "once");
+    EXPECT_TRUE(controller.pendingPermissions().isEmpty());
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::running));
+
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready));
+    EXPECT_EQ(controller.currentModeId(), "plan");
+    EXPECT_EQ(controller.currentModeName(), "Plan Mode");
+
+    controller.sendMessage(" \n\t");
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ready));
+    controller.sendMessage("  Next step\n");
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::running));
+    controller.sendMessage("dropped while running");
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready));
+    EXPECT_EQ(controller.transcript().mid(opening.size()),
+              (QList<Item>{{"item-5", ItemKind::of(Case::userText), "Next step", std::nullopt},
+                           {"item-6", ItemKind::of(Case::info), "The agent declined that request.", std::nullopt}}));
+
+    controller.setMode("default");
+    EXPECT_EQ(controller.currentModeName(), "Always Ask");
+    EXPECT_EQ(Defaults::standard().string(ACPSessionController::permissionModeKey), "default");
+    ASSERT_TRUE(reaches(controller, PhaseKind::ended));
+    EXPECT_EQ(controller.client(), nullptr);
+    EXPECT_EQ(controller.sessionId(), std::nullopt);
+
+    const QList<QJsonObject> got = received();
+    ASSERT_EQ(got.size(), 9);
+    EXPECT_EQ(method(got[0]), "initialize");
+    EXPECT_EQ(method(got[1]), "session/new");
+    EXPECT_EQ(params(got[1]),
+              (QJsonObject{{"cwd", workspace},
+                           {"mcpServers", QJsonArray{localMCPServerEntry(19840, "tok")}}}));
+    EXPECT_EQ(params(got[1]).value("mcpServers")[0]["url"], "http://localhost:19840/mcp");
+    EXPECT_EQ(params(got[2]), (QJsonObject{{"sessionId", "s1"}, {"modeId", "acceptEdits"}}));
+    EXPECT_EQ(method(got[3]), "session/prompt");
+    EXPECT_EQ(params(got[3]).value("prompt")[0]["text"].toString(), buildTaskPrompt(card()));
+    EXPECT_EQ(got[4].value("id").toInt(), 50);
+    EXPECT_EQ(answer(got[4]), (QJsonObject{{"outcome", "selected"}, {"optionId", "always"}}));
+    EXPECT_EQ(got[5].value("id").toInt(), 51);
+    EXPECT_EQ(answer(got[5]), (QJsonObject{{"outcome", "selected"}, {"optionId", "reject"}}));
+    EXPECT_EQ(got[6].value("id").toInt(), 52);
+    EXPECT_EQ(answer(got[6]), (QJsonObject{{"outcome", "selected"}, {"optionId", "once"}}));
+    EXPECT_EQ(params(got[7]).value("prompt")[0]["text"], "Next step");
+    EXPECT_EQ(params(got[8]), (QJsonObject{{"sessionId", "s1"}, {"modeId", "default"}}));
+}
+
+// The adapter's end, after the session opened: once it is ready (no request
+// outstanding) or in the middle of the first turn (its request fails first).
+TEST_F(ACPSessionControllerTest, EndsOnTheAdaptersExitAndSpotsSignInProblems) {
+    const QString phrases[] = {
+        "Failed to authenticate. API Error: 401",
+        "OAuth session expired",
+        "Session expired and could not be refreshed",
+        "Not logged in",
+        "Please run /login",
+        "Invalid API key",
+        "{\"type\":\"authentication_error\"}",
+        "401 Unauthorized",
+    };
+    struct Case {
+        bool whileReady;
+        QString stderrText;
+        int code;
+        Phase expected;
+    };
+    QList<Case> cases{
+        {true, "", 0, Phase::of(PhaseKind::ended)},
+        {true, "", 1, Phase::failed("The Claude Code session stopped unexpectedly (exit 1).")},
+        {true, "\\n  boom: disk full  \\n", 3, Phase::failed("boom: disk full")},
+        {false, "", 0, Phase::failed("The Claude Code session ended unexpectedly.")},
+        {true, "Error\\n" + phrases[0].toUpper() + "\\n", 0, Phase::needsAuth("Error")},
+    };
+    for (const QString& phrase : phrases)
+        cases.append({false, "\\n  \\t\\n\\t Claude Code stopped \\nwhile starting\\n" + phrase.toUpper() + "\\n", 1,
+                      Phase::needsAuth("Claude Code stopped")});
+
+    for (const Case& c : cases) {
+        QStringList commands = handshake() + QStringList{"read", "read"};
+        if (c.whileReady)
+            commands += QStringList{reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"};
+        commands += QStringList{"err " + c.stderrText, "exit " + QString::number(c.code)};
+        script(commands);
+        ACPSessionController controller;
+        start(controller);
+        ASSERT_TRUE(test::waitUntil([&] { return controller.client() == nullptr; }))
+            << c.stderrText.toStdString();
+        test::spin(50);
+        EXPECT_EQ(controller.phase(), c.expected) << c.stderrText.toStdString();
+    }
+}
+
+TEST_F(ACPSessionControllerTest, StopEndsTheRunAndIgnoresWhatTheStoppedClientSaysLate) {
+    script(handshake() + QStringList{"pid", "read", "read",
+                                     permission(60, R"({"toolCallId":"c","name":"Bash","title":"ls"})"), "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(reaches(controller, PhaseKind::waitingForPermission));
+    const qint64 adapter = recordedNumber("pid");
+    const QList<Item> transcript = controller.transcript();
+
+    controller.stop();
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
+    EXPECT_EQ(controller.client(), nullptr);
+    EXPECT_TRUE(controller.pendingPermissions().isEmpty());
+    EXPECT_TRUE(test::processReaped(adapter));
+    // The prompt's request fails as the client stops; that failure comes late.
+    test::spin(300);
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
+    EXPECT_EQ(controller.transcript(), transcript);
+    EXPECT_EQ(method(received().last()), "session/prompt") << "the cancel may or may not be read; nothing follows";
+
+    // A new start empties the transcript and goes on numbering.
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
+    start(controller);
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready));
+    ASSERT_FALSE(controller.transcript().isEmpty());
+    EXPECT_EQ(controller.transcript().first(), (Item{"item-2", ItemKind::of(Case::info), kBoardNote, std::nullopt}));
+    controller.stop();
+}
+
+TEST_F(ACPSessionControllerTest, StopWhileLaunchingEndsTheAdapter) {
+    script({"pid", "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::launching));
+    ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
+    const qint64 adapter = recordedNumber("pid");
+    controller.stop();
+    EXPECT_TRUE(test::processReaped(adapter));
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
+}
+
+TEST_F(ACPSessionControllerTest, StartingAgainStopsTheAdapterOfAFailedRun) {
+    script(handshake() + QStringList{"pid", "read", "read",
+                                     R"(out {"jsonrpc":"2.0","id":4,"error":{"code":-32000,"message":"Overloaded"}})",
+                                     "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(reaches(controller, PhaseKind::failed));
+    EXPECT_EQ(controller.phase(), Phase::failed("Overloaded"));
+    const qint64 first = recordedNumber("pid");
+    EXPECT_FALSE(test::processGone(first)) << "a failed turn leaves the adapter running";
+    EXPECT_NE(controller.client(), nullptr);
+
+    QFile::remove(recordPath);
+    script(handshake() + QStringList{"pid", "read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
+    start(controller);
+    EXPECT_TRUE(test::processReaped(first));
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready));
+    const qint64 second = recordedNumber("pid");
+    EXPECT_NE(second, first);
+    controller.stop();
+    EXPECT_TRUE(test::processReaped(second));
+}
+
+TEST_F(ACPSessionControllerTest, StartsOnlyWhenIdleOrFinishedAndWithClaudeCodeSetUp) {
+    script(handshake() + QStringList{"read", "read", "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(reaches(controller, PhaseKind::running));
+    controller.appendItem(ItemKind::of(Case::info), "kept");
+    const QList<Item> transcript = controller.transcript();
+    ACPClient* client = controller.client();
+    start(controller);
+    EXPECT_EQ(controller.client(), client);
+    EXPECT_EQ(controller.transcript(), transcript);
+    controller.stop();
+
+    removeAdapter();
+    start(controller);
+    EXPECT_EQ(controller.phase(), Phase::failed("Claude Code isn't set up on this computer."));
+    EXPECT_EQ(controller.transcript(), transcript);
+
+    installAdapter();
+    QFile::remove(bin + "/claude");
+    start(controller);
+    EXPECT_EQ(controller.phase(), Phase::failed("Claude Code isn't set up on this computer."));
+}
+
+TEST_F(ACPSessionControllerTest, AddsNotesAboutBroadAllowRulesAndServersThatNeedSigningIn) {
+    test::writeFile(QDir::homePath() + "/.claude/settings.json", R"j({"permissions":{"allow":["Bash","Read(*)"]}})j");
+    test::writeFile(QDir::homePath() + "/mcp-list.txt",
+                    "\x1B[1mlinear\x1B[0m: https://mcp.linear.app/sse (SSE) - \xE2\x9A\xA0 Needs authentication\n");
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(test::waitUntil([&] { return controller.transcript().size() == 3; }));
+    const QList<Item>& items = controller.transcript();
+    EXPECT_EQ(items[0].text, kBoardNote);
+    EXPECT_EQ(items[1].text, "Your Claude Code settings let Bash and 1 other tool run without asking. "
+                             "Edit ~/.claude/settings.json to tighten it.");
+    EXPECT_EQ(items[2].text, "linear is connected but not signed in, so those tools aren't available here. "
+                             "Sign in once: run `claude` in this folder, then `/mcp`.");
+    EXPECT_EQ(items[2].kind, ItemKind::of(Case::info));
+    controller.stop();
+}
+
+TEST_F(ACPSessionControllerTest, InterruptCancelsTheTurnButKeepsTheSession) {
+    script(handshake() + QStringList{
+                             "read", "read",
+                             permission(70, R"({"toolCallId":"c","name":"Bash","title":"rm -rf build"})"),
+                             "read", // the cancelled answer
+                             "read", // session/cancel
+                             reply(4, R"({"stopReason":"cancelled"})"),
+                             "sleep 300",
+                         });
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(reaches(controller, PhaseKind::waitingForPermission));
+    controller.interrupt();
+    EXPECT_TRUE(controller.pendingPermissions().isEmpty());
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ready));
+    EXPECT_EQ(controller.transcript().last().text, ACPSessionController::interruptedNote);
+    ASSERT_TRUE(test::waitUntil([&] { return received().size() == 6; }));
+    const QList<QJsonObject> got = received();
+    EXPECT_EQ(got[4].value("id").toInt(), 70);
+    EXPECT_EQ(answer(got[4]), (QJsonObject{{"outcome", "cancelled"}}));
+    EXPECT_EQ(method(got[5]), "session/cancel");
+    EXPECT_EQ(params(got[5]), (QJsonObject{{"sessionId", "s1"}}));
+    test::spin(200);
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ready));
+    EXPECT_NE(controller.client(), nullptr) << "the adapter keeps running";
+    controller.stop();
+
+    // Without a session the interrupt ends the run.
+    ACPSessionController idle;
+    idle.interrupt();
+    EXPECT_EQ(idle.phase(), Phase::of(PhaseKind::ended));
+}
+
+TEST(ACPSessionControllerRules, ReadsSignInLinesAndTheStoredMode) {
+    EXPECT_FALSE(ACPSessionController::isAuthFailure("Rate limited"));
+    EXPECT_TRUE(ACPSessionController::isAuthFailure("x NOT LOGGED IN y"));
+    EXPECT_EQ(ACPSessionController::signInMessage("\n \t\n  first line \t\nsecond"), "first line");
+    EXPECT_EQ(ACPSessionController::signInMessage(" \n\t"), " \n\t");
+
+    Defaults::standard().setString(ACPSessionController::permissionModeKey, "plan");
+    ACPSessionController controller;
+    EXPECT_EQ(controller.currentModeId(), "plan");
+    EXPECT_EQ(controller.currentModeName(), "plan");
+    EXPECT_EQ(controller.firstPendingPermission(), std::nullopt);
+}
+
+} // namespace

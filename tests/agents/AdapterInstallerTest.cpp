@@ -1,0 +1,143 @@
+#include "agents/AdapterInstaller.h"
+#include "agents/HarnessDetector.h"
+
+#include "AgentTestUtil.h"
+#include "platform/Defaults.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+
+namespace {
+
+using Kind = AdapterInstaller::Phase::Kind;
+
+// A stand-in npm in ~/.local/bin, a folder the installer puts ahead of the
+// login shell's own PATH. Its install step runs the script that each test
+// writes; "prefix -g" prints ~/npm-prefix when that file exists.
+class AdapterInstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = QDir::homePath();
+        // Should the real npm ever be reached, it installs into the sandbox.
+        qputenv("npm_config_prefix", (test::sandboxRoot() + "/real-npm-prefix").toUtf8());
+        test::writeScript(home + "/.local/bin/npm",
+                          "echo \"$*\" >> \"$HOME/npm-calls\"\n"
+                          "case \"$1\" in\n"
+                          "  prefix) [ -f \"$HOME/npm-prefix\" ] || exit 1; cat \"$HOME/npm-prefix\" ;;\n"
+                          "  install) . \"$HOME/npm-install.sh\" ;;\n"
+                          "esac\n");
+    }
+
+    void installStep(const QByteArray& script) { test::writeFile(home + "/npm-install.sh", script); }
+
+    void install() {
+        installer.install(HarnessDefinition::claudeCode(), [this] { ++finished; });
+    }
+
+    bool settled() const { return installer.phase().kind != Kind::installing; }
+
+    QStringList calls() const { return test::readLines(home + "/npm-calls"); }
+
+    QString home;
+    AdapterInstaller installer;
+    int finished = 0;
+};
+
+const QString kCommandLine = "$ npm install -g @agentclientprotocol/claude-agent-acp";
+
+TEST_F(AdapterInstallerTest, ASuccessfulInstallLogsItsOutputAndStoresNpmsFolder) {
+    test::writeFile(home + "/npm-prefix", "/opt/n\n");
+    installStep("printf 'added 1 package\\n\\n'\nsleep 0.2\nprintf 'in 1s\\r\\nok\\n' >&2\nexit 0\n");
+    install();
+    EXPECT_EQ(installer.phase().kind, Kind::installing);
+    EXPECT_EQ(installer.log(), QStringList{kCommandLine});
+
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::of(Kind::succeeded));
+    EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "added 1 package", "in 1s\r\nok"}));
+    EXPECT_EQ(calls(), (QStringList{"install -g @agentclientprotocol/claude-agent-acp", "prefix -g"}));
+    EXPECT_EQ(Defaults::standard().string(HarnessDetector::npmGlobalBinDirKey), "/opt/n/bin");
+    test::spin(200);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(AdapterInstallerTest, AFailedInstallNamesItsStatusAndAnotherStartsAfresh) {
+    Defaults::standard().setString(HarnessDetector::npmGlobalBinDirKey, "/kept/bin");
+    installStep("echo 'npm ERR! 404 Not Found'\nexit 1\n");
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::failed("Install exited with status 1. Is npm installed?"));
+    EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "npm ERR! 404 Not Found"}));
+
+    // Succeeds, but npm names no prefix: the stored folder stays.
+    installStep("echo again\n");
+    install();
+    EXPECT_EQ(installer.log(), QStringList{kCommandLine});
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 2; }, 20000));
+    EXPECT_EQ(installer.phase().kind, Kind::succeeded);
+    EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "again"}));
+    EXPECT_EQ(Defaults::standard().string(HarnessDetector::npmGlobalBinDirKey), "/kept/bin");
+}
+
+TEST_F(AdapterInstallerTest, AnInstallWithoutRightsToNpmsFolderSaysSoWithNpmsLastLines) {
+    installStep("for n in 1 2 3 4 5 6; do echo \"npm ERR! line $n\"; done\n"
+                "echo 'npm ERR! code EACCES' >&2\n"
+                "echo 'npm ERR! path /usr/lib/node_modules/@agentclientprotocol' >&2\n"
+                "exit 243\n");
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
+    EXPECT_EQ(installer.phase(),
+              AdapterInstaller::Phase::failed("Install exited with status 243: npm isn't allowed to write to its "
+                                              "global folder.\n"
+                                              "npm ERR! line 4\nnpm ERR! line 5\nnpm ERR! line 6\n"
+                                              "npm ERR! code EACCES\n"
+                                              "npm ERR! path /usr/lib/node_modules/@agentclientprotocol"));
+}
+
+TEST_F(AdapterInstallerTest, CancelEndsAHangingInstallWithItsWholeGroup) {
+    installStep("sleep 300 &\necho \"$!\" > \"$HOME/child\"\necho \"$$\" > \"$HOME/npm-pid\"\necho working\nwait\n");
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return installer.log().size() == 2; }, 20000));
+    const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
+    const qint64 child = test::readLines(home + "/child").value(0).toLongLong();
+    ASSERT_GT(npm, 0);
+    ASSERT_GT(child, 0);
+
+    // A second install while one runs is ignored, and never finishes.
+    installer.install(HarnessDefinition::codex(), [this] { finished += 100; });
+    EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "working"}));
+    EXPECT_EQ(installer.phase().kind, Kind::installing);
+
+    installer.cancel();
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::of(Kind::idle));
+    ASSERT_TRUE(test::waitUntil([&] { return test::processGone(npm) && test::processGone(child); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 10000));
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::of(Kind::idle));
+    EXPECT_EQ(calls(), QStringList{"install -g @agentclientprotocol/claude-agent-acp"});
+
+    // Idle: cancel changes nothing.
+    installer.cancel();
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::of(Kind::idle));
+    test::spin(200);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST(AdapterInstallerLines, SplitsChunksAtLineFeedsOnly) {
+    const std::pair<QString, QStringList> cases[] = {
+        {"one\n\n", {"one"}},
+        {"a\nb", {"a", "b"}},
+        {"\n\n", {}},
+        {"", {}},
+        {"a\r\nb\n", {"a\r\nb"}},
+        {"50%\r75%\rdone\n", {"50%\r75%\rdone"}},
+        {"\nx\n\ny", {"x", "y"}},
+    };
+    for (const auto& [chunk, lines] : cases)
+        EXPECT_EQ(AdapterInstaller::outputLines(chunk), lines) << chunk.toStdString();
+}
+
+} // namespace
