@@ -287,6 +287,10 @@ TEST(UpdaterConfiguration, ComesFromTheServiceSettings) {
     Updater::Configuration configuration = Updater::standardConfiguration();
     EXPECT_TRUE(configuration.feedUrl.isEmpty());
     EXPECT_TRUE(configuration.publicKey.isEmpty());
+    // Nothing configured: the program's updater says so and fetches nothing.
+    const UpdaterController standard;
+    EXPECT_EQ(standard.updater().status(), Updater::Status::unavailable);
+    EXPECT_TRUE(standard.updater().statusMessage().startsWith("The update feed is not set (updateFeedUrl in "));
 
     qputenv("VANTLE_UPDATE_FEED_URL", "https://updates.example.org/feed.json");
     qputenv("VANTLE_UPDATE_PUBLIC_KEY", "a2V5");
