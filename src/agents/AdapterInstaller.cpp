@@ -8,6 +8,7 @@
 #include "platform/Defaults.h"
 #include "platform/Text.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <csignal>
@@ -109,10 +110,10 @@ void AdapterInstaller::cancel() {
         // npm starts children of its own: the whole group goes.
         const qint64 leader = m_process->processId();
         ProcessGroup::signal(leader, SIGTERM);
-        QTimer::singleShot(kCancelGraceMs, m_process.data(), [process = m_process, leader] {
-            if (process && process->state() != QProcess::NotRunning)
-                ProcessGroup::signal(leader, SIGKILL);
-        });
+        // Also when the shell is gone by then: a child that ignored SIGTERM
+        // keeps the group (and so its id) alive.
+        QTimer::singleShot(kCancelGraceMs, QCoreApplication::instance(),
+                           [leader] { ProcessGroup::signal(leader, SIGKILL); });
     }
     m_process = nullptr;
     if (m_phase.kind == Phase::Kind::installing)

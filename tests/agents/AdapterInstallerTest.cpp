@@ -99,9 +99,15 @@ TEST_F(AdapterInstallerTest, AnInstallWithoutRightsToNpmsFolderSaysSoWithNpmsLas
 }
 
 TEST_F(AdapterInstallerTest, CancelEndsAHangingInstallWithItsWholeGroup) {
-    installStep("sleep 300 &\necho \"$!\" > \"$HOME/child\"\necho \"$$\" > \"$HOME/npm-pid\"\necho working\nwait\n");
+    // The child ignores SIGTERM, as a busy npm script may.
+    installStep(R"(sh -c 'trap "" TERM; echo $$ > "$HOME/child"; exec sleep 300' &
+echo "$$" > "$HOME/npm-pid"
+echo working
+wait
+)");
     install();
-    ASSERT_TRUE(test::waitUntil([&] { return installer.log().size() == 2; }, 20000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return installer.log().size() == 2 && !test::readLines(home + "/child").isEmpty(); }, 20000));
     const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
     const qint64 child = test::readLines(home + "/child").value(0).toLongLong();
     ASSERT_GT(npm, 0);
