@@ -38,13 +38,15 @@ bool isUnderWay(Kind kind) {
 
 } // namespace
 
-const QString ACPSessionController::notSetUpMessage = QStringLiteral("Claude Code isn't set up on this computer.");
+const QString ACPSessionController::notSetUpMessage =
+    QStringLiteral("Claude Code isn't set up on this computer.");
 const QString ACPSessionController::permissionModeKey = QStringLiteral("acp.permissionMode");
 const QString ACPSessionController::interruptedNote =
     QStringLiteral("Stopped. The session is still open \u2014 type to continue.");
 
 ACPSessionController::ACPSessionController(QObject* parent)
-    : QObject(parent), m_currentModeId(Defaults::standard().string(permissionModeKey).value_or(kDefaultMode)) {}
+    : QObject(parent),
+      m_currentModeId(Defaults::standard().string(permissionModeKey).value_or(kDefaultMode)) {}
 
 ACPSessionController::~ACPSessionController() {
     // A health check still running goes with its whole group; the children's
@@ -70,8 +72,8 @@ QString ACPSessionController::currentModeName() const {
 }
 
 template <typename T>
-ACPSessionController::Completion<T> ACPSessionController::onGuiThread(
-    std::function<void(const ACPOutcome<T>&)> handler) {
+ACPSessionController::Completion<T>
+ACPSessionController::onGuiThread(std::function<void(const ACPOutcome<T>&)> handler) {
     QPointer<ACPSessionController> self(this);
     const quint64 serial = m_clientSerial;
     return [self, serial, handler = std::move(handler)](const ACPOutcome<T>& outcome) {
@@ -107,7 +109,8 @@ void ACPSessionController::start(const Card& card, const QString& workspace,
     setPhase(Phase::of(Kind::launching));
 
     ++m_clientSerial;
-    m_client = std::make_unique<ACPClient>(status.adapterPath, [this](const ACPEvent& event) { handleEvent(event); });
+    m_client = std::make_unique<ACPClient>(status.adapterPath,
+                                           [this](const ACPEvent& event) { handleEvent(event); });
     try {
         m_client->start();
     } catch (const Error& error) {
@@ -145,8 +148,8 @@ void ACPSessionController::sessionOpened(const ACPClient::NewSession& session, c
     emit availableModesChanged();
     applyPreferredMode();
     appendItem(ItemKind::of(ItemKind::Case::info),
-               QStringLiteral("Board actions run without asking. Anything else follows the ") + currentModeName() +
-                   QStringLiteral(" setting."));
+               QStringLiteral("Board actions run without asking. Anything else follows the ") +
+                   currentModeName() + QStringLiteral(" setting."));
     if (const auto note = ClaudeAllowRules::permissionNote(ClaudeAllowRules::home()))
         appendItem(ItemKind::of(ItemKind::Case::info), *note);
     checkServerHealth(workspace);
@@ -190,14 +193,14 @@ void ACPSessionController::sendPrompt(const QString& text, bool echo) {
         appendItem(ItemKind::of(ItemKind::Case::userText), text);
     setPhase(Phase::of(Kind::running));
     m_client->prompt(*m_sessionId, text, onGuiThread<QString>([this](const ACPOutcome<QString>& outcome) {
-                         if (!outcome.isSuccess())
-                             return handleError(outcome.error().description());
-                         if (outcome.value() == QLatin1String("refusal"))
-                             appendItem(ItemKind::of(ItemKind::Case::info),
-                                        QStringLiteral("The agent declined that request."));
-                         if (!m_phase.isFinal())
-                             setPhase(Phase::of(Kind::ready));
-                     }));
+        if (!outcome.isSuccess())
+            return handleError(outcome.error().description());
+        if (outcome.value() == QLatin1String("refusal"))
+            appendItem(ItemKind::of(ItemKind::Case::info),
+                       QStringLiteral("The agent declined that request."));
+        if (!m_phase.isFinal())
+            setPhase(Phase::of(Kind::ready));
+    }));
 }
 
 void ACPSessionController::sendMessage(const QString& message) {
@@ -271,8 +274,8 @@ void ACPSessionController::dropClient() {
 
 void ACPSessionController::appendItem(TranscriptItem::Kind kind, const QString& text) {
     ++m_itemCounter;
-    m_transcript.append(TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter), std::move(kind), text,
-                                       std::nullopt});
+    m_transcript.append(TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
+                                       std::move(kind), text, std::nullopt});
     emit transcriptChanged();
 }
 
@@ -306,8 +309,8 @@ void ACPSessionController::handleEvent(const ACPEvent& event) {
     } else if (const auto* thought = event.as<ACPEvent::AgentThought>()) {
         appendChunk(thought->text, ItemKind::of(ItemKind::Case::thought));
     } else if (const auto* call = event.as<ACPEvent::ToolCall>()) {
-        m_transcript.append(
-            TranscriptItem{kToolItemPrefix + call->id, ItemKind::toolCall(call->status), call->title, call->preview});
+        m_transcript.append(TranscriptItem{kToolItemPrefix + call->id, ItemKind::toolCall(call->status),
+                                           call->title, call->preview});
         emit transcriptChanged();
     } else if (const auto* update = event.as<ACPEvent::ToolCallUpdate>()) {
         updateToolCall(*update);
@@ -360,9 +363,10 @@ void ACPSessionController::handleProcessExit(qint32 code, const QString& stderrT
         return;
     if (code == 0)
         return setPhase(Phase::of(Kind::ended));
-    setPhase(Phase::failed(!tail.isEmpty() ? tail
-                                           : QStringLiteral("The Claude Code session stopped unexpectedly (exit ") +
-                                                 QString::number(code) + QStringLiteral(").")));
+    setPhase(Phase::failed(!tail.isEmpty()
+                               ? tail
+                               : QStringLiteral("The Claude Code session stopped unexpectedly (exit ") +
+                                     QString::number(code) + QStringLiteral(").")));
 }
 
 bool ACPSessionController::isAuthFailure(const QString& message) {

@@ -36,7 +36,9 @@ public:
         static Phase of(Kind kind) { return {kind, {}}; }
 
         // needsAuth, failed and ended: a run that an ordinary event no longer moves.
-        bool isFinal() const { return kind == Kind::needsAuth || kind == Kind::failed || kind == Kind::ended; }
+        bool isFinal() const {
+            return kind == Kind::needsAuth || kind == Kind::failed || kind == Kind::ended;
+        }
 
         bool operator==(const Phase&) const = default;
     };
@@ -110,16 +112,15 @@ signals:
     void currentModeIdChanged();
 
 private:
-    template <typename T>
-    using Completion = std::function<void(const ACPOutcome<T>&)>;
+    template <typename T> using Completion = std::function<void(const ACPOutcome<T>&)>;
 
     // Hands a completion from the client's thread to the GUI thread, where it
     // runs only while this controller lives and that client is still ours.
-    template <typename T>
-    Completion<T> onGuiThread(std::function<void(const ACPOutcome<T>&)> handler);
+    template <typename T> Completion<T> onGuiThread(std::function<void(const ACPOutcome<T>&)> handler);
     bool isCurrentClient(quint64 serial) const { return m_client && serial == m_clientSerial; }
 
-    void openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer, const QString& prompt);
+    void openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer,
+                     const QString& prompt);
     void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt);
     void checkServerHealth(const QString& workspace);
     void sendPrompt(const QString& text, bool echo);

@@ -31,8 +31,8 @@ AdapterInstaller::AdapterInstaller(QObject* parent) : QObject(parent) {}
 
 QString AdapterInstaller::shellCommand(const QString& command) {
     const QString ourPATH = HarnessDetector::childEnvironment().value(QStringLiteral("PATH"));
-    return QStringLiteral("env ") + shellQuoted(QStringLiteral("PATH=") + ourPATH) + QStringLiteral(":\"$PATH\" ") +
-           command;
+    return QStringLiteral("env ") + shellQuoted(QStringLiteral("PATH=") + ourPATH) +
+           QStringLiteral(":\"$PATH\" ") + command;
 }
 
 void AdapterInstaller::install(const HarnessDefinition& harness, std::function<void()> onFinish) {

@@ -17,9 +17,9 @@ namespace {
 
 // The tools named in the note by name; any other counts as "other".
 const QSet<QString>& namedTools() {
-    static const QSet<QString> tools{QStringLiteral("Bash"),         QStringLiteral("Write"),
-                                     QStringLiteral("Edit"),         QStringLiteral("NotebookEdit"),
-                                     QStringLiteral("WebFetch"),     QStringLiteral("WebSearch"),
+    static const QSet<QString> tools{QStringLiteral("Bash"),     QStringLiteral("Write"),
+                                     QStringLiteral("Edit"),     QStringLiteral("NotebookEdit"),
+                                     QStringLiteral("WebFetch"), QStringLiteral("WebSearch"),
                                      QStringLiteral("Task")};
     return tools;
 }
@@ -97,7 +97,8 @@ std::optional<QString> ClaudeAllowRules::permissionNote(const QStringList& rules
     } else if (!named.isEmpty()) {
         list = named.join(QStringLiteral(", "));
     } else {
-        list = QString::number(others) + QStringLiteral(" tool") + (others == 1 ? QString() : QStringLiteral("s"));
+        list = QString::number(others) + QStringLiteral(" tool") +
+               (others == 1 ? QString() : QStringLiteral("s"));
     }
     return QStringLiteral("Your Claude Code settings let ") + list +
            QStringLiteral(" run without asking. Edit ~/.claude/settings.json to tighten it.");

@@ -96,7 +96,8 @@ std::optional<QString> MCPHealth::signInNote(const QList<Server>& servers) {
         list = names.first();
         verb = QStringLiteral("is");
     } else {
-        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+               names.last();
         verb = QStringLiteral("are");
     }
     return list + QLatin1Char(' ') + verb +

@@ -27,7 +27,7 @@ public:
     // Runs `claude mcp list` in `workspace` (with the rebuilt PATH) and parses
     // its standard output. `locate` finds the executable; tests replace it.
     static QCoro::Task<QList<Server>> check(QString workspace,
-                                           std::function<std::optional<QString>()> locate = {});
+                                            std::function<std::optional<QString>()> locate = {});
 
     // Sets `process` up to run `claude mcp list` in `workspace`: our
     // environment with the rebuilt PATH, standard output only.

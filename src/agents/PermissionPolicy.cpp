@@ -6,12 +6,15 @@ namespace vantle {
 
 const QStringList& PermissionPolicy::boardToolNames() {
     static const QStringList names{
-        QStringLiteral("list_tasks"),    QStringLiteral("get_board_summary"), QStringLiteral("find_task_by_title"),
-        QStringLiteral("get_task_context"), QStringLiteral("list_columns"), QStringLiteral("list_tags"),
-        QStringLiteral("create_task"),   QStringLiteral("update_task"),       QStringLiteral("complete_task"),
-        QStringLiteral("move_task"),     QStringLiteral("create_file"),       QStringLiteral("read_file"),
-        QStringLiteral("list_files"),    QStringLiteral("tag_file"),          QStringLiteral("attach_file"),
-        QStringLiteral("save_decision"), QStringLiteral("set_due_date"),
+        QStringLiteral("list_tasks"),         QStringLiteral("get_board_summary"),
+        QStringLiteral("find_task_by_title"), QStringLiteral("get_task_context"),
+        QStringLiteral("list_columns"),       QStringLiteral("list_tags"),
+        QStringLiteral("create_task"),        QStringLiteral("update_task"),
+        QStringLiteral("complete_task"),      QStringLiteral("move_task"),
+        QStringLiteral("create_file"),        QStringLiteral("read_file"),
+        QStringLiteral("list_files"),         QStringLiteral("tag_file"),
+        QStringLiteral("attach_file"),        QStringLiteral("save_decision"),
+        QStringLiteral("set_due_date"),
     };
     return names;
 }
@@ -19,7 +22,8 @@ const QStringList& PermissionPolicy::boardToolNames() {
 bool PermissionPolicy::isBoardToolCall(const QString& toolName) {
     // Claude Code names a server's tools "mcp__<server>__<tool>"; the server's
     // name may reach it with its hyphen turned into an underscore.
-    static const QString prefixes[] = {QStringLiteral("mcp__vantle-local__"), QStringLiteral("mcp__vantle_local__")};
+    static const QString prefixes[] = {QStringLiteral("mcp__vantle-local__"),
+                                       QStringLiteral("mcp__vantle_local__")};
     const QString lowered = toolName.toLower();
     for (const QString& prefix : prefixes) {
         if (lowered.startsWith(prefix) && boardToolNames().contains(lowered.mid(prefix.size())))

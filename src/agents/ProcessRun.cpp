@@ -9,8 +9,9 @@ namespace vantle {
 QCoro::Task<ProcessRun> ProcessRun::runToEnd(QProcess& process) {
     ProcessRun run;
     ProcessGroup::isolate(process);
-    const QMetaObject::Connection reading = QObject::connect(
-        &process, &QProcess::readyReadStandardOutput, &process, [&run, &process] { run.output += process.readAllStandardOutput(); });
+    const QMetaObject::Connection reading =
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [&run, &process] { run.output += process.readAllStandardOutput(); });
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         QObject::disconnect(reading);

@@ -15,10 +15,13 @@ QString buildTaskPrompt(const Card& card) {
         parts.append(QStringLiteral("# Context\n") + *card.context);
     parts.append(QStringLiteral(
         "# Before anything leaves this machine\n"
-        "If the task involves sending, posting, publishing, messaging or otherwise doing something other people "
-        "will see \u2014 Slack, email, social posts, external APIs, pushing code \u2014 show me the exact content "
+        "If the task involves sending, posting, publishing, messaging or otherwise doing something other "
+        "people "
+        "will see \u2014 Slack, email, social posts, external APIs, pushing code \u2014 show me the exact "
+        "content "
         "first and wait for my reply in this conversation. Do not treat a tool permission as approval of the "
-        "content, and do not assume silence means yes. Reading, drafting and local work need no confirmation."));
+        "content, and do not assume silence means yes. Reading, drafting and local work need no "
+        "confirmation."));
     parts.append(QStringLiteral("When you're done, summarize what you did in 2-3 sentences."));
     return parts.join(QStringLiteral("\n\n"));
 }

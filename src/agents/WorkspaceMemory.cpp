@@ -79,8 +79,9 @@ QStringList recentWorkspaces() {
 QStringList mergedWorkspaceList(const QStringList& first, const QStringList& second) {
     QStringList merged = first;
     for (const QString& entry : second) {
-        const bool listed = std::any_of(first.begin(), first.end(),
-                                        [&](const QString& path) { return text::canonicallyEqual(path, entry); });
+        const bool listed = std::any_of(first.begin(), first.end(), [&](const QString& path) {
+            return text::canonicallyEqual(path, entry);
+        });
         if (!listed)
             merged.append(entry);
     }

@@ -16,7 +16,8 @@ using Item = ACPSessionController::TranscriptItem;
 using ItemKind = Item::Kind;
 using Case = ItemKind::Case;
 
-const QString kBoardNote = "Board actions run without asking. Anything else follows the Accept Edits setting.";
+const QString kBoardNote =
+    "Board actions run without asking. Anything else follows the Accept Edits setting.";
 
 class ACPSessionControllerTest : public test::SessionFixture {
 protected:
@@ -31,40 +32,47 @@ protected:
     QString workspace = test::scratchDir("workspace");
 };
 
-QString method(const QJsonObject& message) { return message.value("method").toString(); }
-QJsonObject params(const QJsonObject& message) { return message.value("params").toObject(); }
+QString method(const QJsonObject& message) {
+    return message.value("method").toString();
+}
+QJsonObject params(const QJsonObject& message) {
+    return message.value("params").toObject();
+}
 QJsonObject answer(const QJsonObject& message) {
     return message.value("result").toObject().value("outcome").toObject();
 }
 
 TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToolsItself) {
-    script(test::SessionFixture::handshake() +
-           QStringList{
-               "read", // session/set_mode to the preferred mode
-               "read", // session/prompt
-               update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"Hel"}})"),
-               update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"lo"}})"),
-               update(R"({"sessionUpdate":"agent_thought_chunk","content":{"type":"text","text":"hmm"}})"),
-               update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"!"}})"),
-               update(R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"Create task","status":"pending",)"
-                      R"("rawInput":{"title":"Docs"}})"),
-               update(R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"Again","status":"pending"})"),
-               update(R"({"sessionUpdate":"tool_call_update","toolCallId":"c1","status":"completed"})"),
-               update(R"({"sessionUpdate":"tool_call_update","toolCallId":"nope","status":"failed"})"),
-               permission(50, R"({"toolCallId":"c1","name":"mcp__vantle-local__create_task","title":"Create"})"),
-               "read", // the automatic answer
-               permission(51, R"({"toolCallId":"c3","name":"mcp__vantle-local__delete_task","title":"Delete"})"),
-               permission(52, R"({"toolCallId":"c4","name":"Bash","title":"echo mcp__vantle-local__create_task"})"),
-               permission(52, R"({"toolCallId":"c4","name":"Bash","title":"echo twice"})"),
-               "read", // the answer to 51
-               "read", // the answer to 52
-               update(R"({"sessionUpdate":"current_mode_update","currentModeId":"plan"})"),
-               reply(4, R"({"stopReason":"end_turn"})"),
-               "read", // the follow-up prompt
-               reply(5, R"({"stopReason":"refusal"})"),
-               "read", // session/set_mode chosen by the user
-               "exit 0",
-           });
+    script(
+        test::SessionFixture::handshake() +
+        QStringList{
+            "read", // session/set_mode to the preferred mode
+            "read", // session/prompt
+            update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"Hel"}})"),
+            update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"lo"}})"),
+            update(R"({"sessionUpdate":"agent_thought_chunk","content":{"type":"text","text":"hmm"}})"),
+            update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"!"}})"),
+            update(
+                R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"Create task","status":"pending",)"
+                R"("rawInput":{"title":"Docs"}})"),
+            update(R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"Again","status":"pending"})"),
+            update(R"({"sessionUpdate":"tool_call_update","toolCallId":"c1","status":"completed"})"),
+            update(R"({"sessionUpdate":"tool_call_update","toolCallId":"nope","status":"failed"})"),
+            permission(50, R"({"toolCallId":"c1","name":"mcp__vantle-local__create_task","title":"Create"})"),
+            "read", // the automatic answer
+            permission(51, R"({"toolCallId":"c3","name":"mcp__vantle-local__delete_task","title":"Delete"})"),
+            permission(52,
+                       R"({"toolCallId":"c4","name":"Bash","title":"echo mcp__vantle-local__create_task"})"),
+            permission(52, R"({"toolCallId":"c4","name":"Bash","title":"echo twice"})"),
+            "read", // the answer to 51
+            "read", // the answer to 52
+            update(R"({"sessionUpdate":"current_mode_update","currentModeId":"plan"})"),
+            reply(4, R"({"stopReason":"end_turn"})"),
+            "read", // the follow-up prompt
+            reply(5, R"({"stopReason":"refusal"})"),
+            "read", // session/set_mode chosen by the user
+            "exit 0",
+        });
     ACPSessionController controller;
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::idle));
     EXPECT_EQ(controller.currentModeId(), "acceptEdits");
@@ -73,10 +81,9 @@ TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToo
 
     ASSERT_TRUE(test::waitUntil([&] { return controller.pendingPermissions().size() == 3; }));
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::waitingForPermission));
-    EXPECT_EQ(controller.availableModes(),
-              (QList<ACPSessionMode>{{"default", "Always Ask", ""},
-                                     {"acceptEdits", "Accept Edits", ""},
-                                     {"plan", "Plan Mode", "Plan first"}}));
+    EXPECT_EQ(controller.availableModes(), (QList<ACPSessionMode>{{"default", "Always Ask", ""},
+                                                                  {"acceptEdits", "Accept Edits", ""},
+                                                                  {"plan", "Plan Mode", "Plan first"}}));
     EXPECT_EQ(controller.sessionId(), "s1");
     const QList<Item> opening{
         {"item-1", ItemKind::of(Case::info), kBoardNote, std::nullopt},
@@ -109,8 +116,9 @@ TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToo
     controller.sendMessage("dropped while running");
     ASSERT_TRUE(reaches(controller, PhaseKind::ready));
     EXPECT_EQ(controller.transcript().mid(opening.size()),
-              (QList<Item>{{"item-5", ItemKind::of(Case::userText), "Next step", std::nullopt},
-                           {"item-6", ItemKind::of(Case::info), "The agent declined that request.", std::nullopt}}));
+              (QList<Item>{
+                  {"item-5", ItemKind::of(Case::userText), "Next step", std::nullopt},
+                  {"item-6", ItemKind::of(Case::info), "The agent declined that request.", std::nullopt}}));
 
     controller.setMode("default");
     EXPECT_EQ(controller.currentModeName(), "Always Ask");
@@ -123,9 +131,8 @@ TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToo
     ASSERT_EQ(got.size(), 9);
     EXPECT_EQ(method(got[0]), "initialize");
     EXPECT_EQ(method(got[1]), "session/new");
-    EXPECT_EQ(params(got[1]),
-              (QJsonObject{{"cwd", workspace},
-                           {"mcpServers", QJsonArray{localMCPServerEntry(19840, "tok")}}}));
+    EXPECT_EQ(params(got[1]), (QJsonObject{{"cwd", workspace},
+                                           {"mcpServers", QJsonArray{localMCPServerEntry(19840, "tok")}}}));
     EXPECT_EQ(params(got[1]).value("mcpServers")[0]["url"], "http://localhost:19840/mcp");
     EXPECT_EQ(params(got[2]), (QJsonObject{{"sessionId", "s1"}, {"modeId", "acceptEdits"}}));
     EXPECT_EQ(method(got[3]), "session/prompt");
@@ -167,7 +174,8 @@ TEST_F(ACPSessionControllerTest, EndsOnTheAdaptersExitAndSpotsSignInProblems) {
         {true, "Error\\n" + phrases[0].toUpper() + "\\n", 0, Phase::needsAuth("Error")},
     };
     for (const QString& phrase : phrases)
-        cases.append({false, "\\n  \\t\\n\\t Claude Code stopped \\nwhile starting\\n" + phrase.toUpper() + "\\n", 1,
+        cases.append({false,
+                      "\\n  \\t\\n\\t Claude Code stopped \\nwhile starting\\n" + phrase.toUpper() + "\\n", 1,
                       Phase::needsAuth("Claude Code stopped")});
 
     for (const Case& c : cases) {
@@ -187,7 +195,8 @@ TEST_F(ACPSessionControllerTest, EndsOnTheAdaptersExitAndSpotsSignInProblems) {
 
 TEST_F(ACPSessionControllerTest, StopEndsTheRunAndIgnoresWhatTheStoppedClientSaysLate) {
     script(handshake() + QStringList{"pid", "read", "read",
-                                     permission(60, R"({"toolCallId":"c","name":"Bash","title":"ls"})"), "sleep 300"});
+                                     permission(60, R"({"toolCallId":"c","name":"Bash","title":"ls"})"),
+                                     "sleep 300"});
     ACPSessionController controller;
     start(controller);
     ASSERT_TRUE(reaches(controller, PhaseKind::waitingForPermission));
@@ -203,14 +212,16 @@ TEST_F(ACPSessionControllerTest, StopEndsTheRunAndIgnoresWhatTheStoppedClientSay
     test::spin(300);
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
     EXPECT_EQ(controller.transcript(), transcript);
-    EXPECT_EQ(method(received().last()), "session/prompt") << "the cancel may or may not be read; nothing follows";
+    EXPECT_EQ(method(received().last()), "session/prompt")
+        << "the cancel may or may not be read; nothing follows";
 
     // A new start empties the transcript and goes on numbering.
     script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
     start(controller);
     ASSERT_TRUE(reaches(controller, PhaseKind::ready));
     ASSERT_FALSE(controller.transcript().isEmpty());
-    EXPECT_EQ(controller.transcript().first(), (Item{"item-2", ItemKind::of(Case::info), kBoardNote, std::nullopt}));
+    EXPECT_EQ(controller.transcript().first(),
+              (Item{"item-2", ItemKind::of(Case::info), kBoardNote, std::nullopt}));
     controller.stop();
 }
 
@@ -227,9 +238,10 @@ TEST_F(ACPSessionControllerTest, StopWhileLaunchingEndsTheAdapter) {
 }
 
 TEST_F(ACPSessionControllerTest, StartingAgainStopsTheAdapterOfAFailedRun) {
-    script(handshake() + QStringList{"pid", "read", "read",
-                                     R"(out {"jsonrpc":"2.0","id":4,"error":{"code":-32000,"message":"Overloaded"}})",
-                                     "sleep 300"});
+    script(handshake() +
+           QStringList{"pid", "read", "read",
+                       R"(out {"jsonrpc":"2.0","id":4,"error":{"code":-32000,"message":"Overloaded"}})",
+                       "sleep 300"});
     ACPSessionController controller;
     start(controller);
     ASSERT_TRUE(reaches(controller, PhaseKind::failed));
@@ -239,7 +251,8 @@ TEST_F(ACPSessionControllerTest, StartingAgainStopsTheAdapterOfAFailedRun) {
     EXPECT_NE(controller.client(), nullptr);
 
     QFile::remove(recordPath);
-    script(handshake() + QStringList{"pid", "read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
+    script(handshake() +
+           QStringList{"pid", "read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
     start(controller);
     EXPECT_TRUE(test::processReaped(first));
     ASSERT_TRUE(reaches(controller, PhaseKind::ready));
@@ -274,9 +287,11 @@ TEST_F(ACPSessionControllerTest, StartsOnlyWhenIdleOrFinishedAndWithClaudeCodeSe
 }
 
 TEST_F(ACPSessionControllerTest, AddsNotesAboutBroadAllowRulesAndServersThatNeedSigningIn) {
-    test::writeFile(QDir::homePath() + "/.claude/settings.json", R"j({"permissions":{"allow":["Bash","Read(*)"]}})j");
-    test::writeFile(QDir::homePath() + "/mcp-list.txt",
-                    "\x1B[1mlinear\x1B[0m: https://mcp.linear.app/sse (SSE) - \xE2\x9A\xA0 Needs authentication\n");
+    test::writeFile(QDir::homePath() + "/.claude/settings.json",
+                    R"j({"permissions":{"allow":["Bash","Read(*)"]}})j");
+    test::writeFile(
+        QDir::homePath() + "/mcp-list.txt",
+        "\x1B[1mlinear\x1B[0m: https://mcp.linear.app/sse (SSE) - \xE2\x9A\xA0 Needs authentication\n");
     script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
     ACPSessionController controller;
     start(controller);
@@ -293,7 +308,8 @@ TEST_F(ACPSessionControllerTest, AddsNotesAboutBroadAllowRulesAndServersThatNeed
 
 TEST_F(ACPSessionControllerTest, InterruptCancelsTheTurnButKeepsTheSession) {
     script(handshake() + QStringList{
-                             "read", "read",
+                             "read",
+                             "read",
                              permission(70, R"({"toolCallId":"c","name":"Bash","title":"rm -rf build"})"),
                              "read", // the cancelled answer
                              "read", // session/cancel

@@ -70,7 +70,8 @@ TEST_F(AdapterInstallerTest, AFailedInstallNamesItsStatusAndAnotherStartsAfresh)
     installStep("echo 'npm ERR! 404 Not Found'\nexit 1\n");
     install();
     ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
-    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::failed("Install exited with status 1. Is npm installed?"));
+    EXPECT_EQ(installer.phase(),
+              AdapterInstaller::Phase::failed("Install exited with status 1. Is npm installed?"));
     EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "npm ERR! 404 Not Found"}));
 
     // Succeeds, but npm names no prefix: the stored folder stays.
@@ -90,12 +91,12 @@ TEST_F(AdapterInstallerTest, AnInstallWithoutRightsToNpmsFolderSaysSoWithNpmsLas
                 "exit 243\n");
     install();
     ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
-    EXPECT_EQ(installer.phase(),
-              AdapterInstaller::Phase::failed("Install exited with status 243: npm isn't allowed to write to its "
-                                              "global folder.\n"
-                                              "npm ERR! line 4\nnpm ERR! line 5\nnpm ERR! line 6\n"
-                                              "npm ERR! code EACCES\n"
-                                              "npm ERR! path /usr/lib/node_modules/@agentclientprotocol"));
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::failed(
+                                     "Install exited with status 243: npm isn't allowed to write to its "
+                                     "global folder.\n"
+                                     "npm ERR! line 4\nnpm ERR! line 5\nnpm ERR! line 6\n"
+                                     "npm ERR! code EACCES\n"
+                                     "npm ERR! path /usr/lib/node_modules/@agentclientprotocol"));
 }
 
 TEST_F(AdapterInstallerTest, CancelEndsAHangingInstallWithItsWholeGroup) {

@@ -1,5 +1,5 @@
-#include "agents/ClaudeAllowRules.h"
 #include "agents/MCPHealth.h"
+#include "agents/ClaudeAllowRules.h"
 
 #include "AgentTestUtil.h"
 
@@ -29,13 +29,14 @@ TEST(MCPHealth, ParsesListLinesWithOrWithoutTerminalCodes) {
                                  {"odd", Status::unknown}};
     EXPECT_EQ(MCPHealth::parse(plain), expected);
 
-    const QString coloured = "\x1B[2mChecking MCP server health\x1B[22m\r\n"
-                             "\x1B[1mvantle-local\x1B[0m: http://localhost:19840/mcp (HTTP) - \x1B[32m\xE2\x9C\x93 "
-                             "Connected\x1B[39m\n"
-                             "\x1B[1mlinear\x1B[0m: https://mcp.linear.app/sse (SSE) - \x1B[33;1m\xE2\x9A\xA0 Needs "
-                             "authentication\x1B[0m\n"
-                             "\x1B[1mbroken\x1B[0m: npx -y broken-server - \x1B[31m\xE2\x9C\x97 Failed to connect\x1B[K\n"
-                             "\x1B[1modd\x1B[0m: node a - b.js - pending\n";
+    const QString coloured =
+        "\x1B[2mChecking MCP server health\x1B[22m\r\n"
+        "\x1B[1mvantle-local\x1B[0m: http://localhost:19840/mcp (HTTP) - \x1B[32m\xE2\x9C\x93 "
+        "Connected\x1B[39m\n"
+        "\x1B[1mlinear\x1B[0m: https://mcp.linear.app/sse (SSE) - \x1B[33;1m\xE2\x9A\xA0 Needs "
+        "authentication\x1B[0m\n"
+        "\x1B[1mbroken\x1B[0m: npx -y broken-server - \x1B[31m\xE2\x9C\x97 Failed to connect\x1B[K\n"
+        "\x1B[1modd\x1B[0m: node a - b.js - pending\n";
     EXPECT_EQ(MCPHealth::parse(coloured), expected);
 }
 
@@ -53,16 +54,18 @@ TEST(MCPHealth, ClassifiesStatusTextsByTheWordsTheyHold) {
 }
 
 TEST(MCPHealth, SignInNoteListsServersThatNeedSigningInInOrder) {
-    const QString tail =
-        " connected but not signed in, so those tools aren't available here. Sign in once: run `claude` in this "
-        "folder, then `/mcp`.";
+    const QString tail = " connected but not signed in, so those tools aren't available here. Sign in once: "
+                         "run `claude` in this "
+                         "folder, then `/mcp`.";
     EXPECT_EQ(MCPHealth::signInNote({{"x", Status::connected}, {"y", Status::failed}}), std::nullopt);
     EXPECT_EQ(MCPHealth::signInNote({}), std::nullopt);
     EXPECT_EQ(MCPHealth::signInNote({{"solo", Status::needsAuth}}), "solo is" + tail);
-    EXPECT_EQ(MCPHealth::signInNote({{"b", Status::needsAuth}, {"ok", Status::connected}, {"a", Status::needsAuth}}),
+    EXPECT_EQ(MCPHealth::signInNote(
+                  {{"b", Status::needsAuth}, {"ok", Status::connected}, {"a", Status::needsAuth}}),
               "a and b are" + tail);
-    EXPECT_EQ(MCPHealth::signInNote({{"c", Status::needsAuth}, {"a", Status::needsAuth}, {"b", Status::needsAuth}}),
-              "a, b and c are" + tail);
+    EXPECT_EQ(
+        MCPHealth::signInNote({{"c", Status::needsAuth}, {"a", Status::needsAuth}, {"b", Status::needsAuth}}),
+        "a, b and c are" + tail);
     EXPECT_EQ(MCPHealth::signInNote({{"plugin:acme:docs", Status::needsAuth}}), "docs is" + tail);
 }
 
@@ -76,8 +79,9 @@ QString fakeClaude(const QByteArray& output) {
 }
 
 TEST(MCPHealth, CheckRunsTheListInTheWorkspaceAndReadsStandardOutputOnly) {
-    const QString claude = fakeClaude("\x1B[1mlinear\x1B[0m: https://x/sse (SSE) - \xE2\x9A\xA0 Needs authentication\n"
-                                      "vantle-local: http://localhost:1/mcp (HTTP) - \xE2\x9C\x93 Connected\n");
+    const QString claude =
+        fakeClaude("\x1B[1mlinear\x1B[0m: https://x/sse (SSE) - \xE2\x9A\xA0 Needs authentication\n"
+                   "vantle-local: http://localhost:1/mcp (HTTP) - \xE2\x9C\x93 Connected\n");
     const QString workspace = test::scratchDir("work space");
     const QList<Server> servers =
         QCoro::waitFor(MCPHealth::check(workspace, [&] { return std::optional<QString>(claude); }));
@@ -89,11 +93,13 @@ TEST(MCPHealth, CheckGivesNothingWithoutClaudeOrOutput) {
     const auto none = [] { return std::optional<QString>(); };
     EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), none)).isEmpty());
     const QString missing = test::sandboxRoot() + "/nowhere/claude";
-    EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), [&] { return std::optional<QString>(missing); }))
-                    .isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), [&] {
+                    return std::optional<QString>(missing);
+                })).isEmpty());
     const QString silent = fakeClaude("");
-    EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), [&] { return std::optional<QString>(silent); }))
-                    .isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), [&] {
+                    return std::optional<QString>(silent);
+                })).isEmpty());
 }
 
 void writeSettings(const QString& name, const QByteArray& json) {
@@ -107,9 +113,12 @@ TEST(ClaudeAllowRules, ReadsHomeSettingsThenLocalSettingsOfTheRightShapeOnly) {
     EXPECT_EQ(ClaudeAllowRules::home(), (QStringList{"Bash", "Read(*)", "mcp__x"}));
 
     const QByteArray wrongShapes[] = {
-        R"({"permissions":{"allow":["Bash",3]}})", R"({"permissions":{"allow":"Bash"}})",
-        R"({"permissions":["Bash"]})",            R"(["Bash"])",
-        "not json",                               R"({"allow":["Bash"]})",
+        R"({"permissions":{"allow":["Bash",3]}})",
+        R"({"permissions":{"allow":"Bash"}})",
+        R"({"permissions":["Bash"]})",
+        R"(["Bash"])",
+        "not json",
+        R"({"allow":["Bash"]})",
     };
     for (const QByteArray& json : wrongShapes) {
         writeSettings("settings.local.json", json);
@@ -118,8 +127,8 @@ TEST(ClaudeAllowRules, ReadsHomeSettingsThenLocalSettingsOfTheRightShapeOnly) {
 }
 
 TEST(ClaudeAllowRules, NoteNamesBroadRulesAndCountsTheOthers) {
-    EXPECT_EQ(ClaudeAllowRules::broad({"Bash", " Read(*) ", "Edit(src/**)", "Bash(*:*)", "Bash(npm:*)", "", "Web(*",
-                                       "\t", "Task()"}),
+    EXPECT_EQ(ClaudeAllowRules::broad({"Bash", " Read(*) ", "Edit(src/**)", "Bash(*:*)", "Bash(npm:*)", "",
+                                       "Web(*", "\t", "Task()"}),
               (QStringList{"Bash", " Read(*) ", "Bash(*:*)"}));
 
     const QString lead = "Your Claude Code settings let ";

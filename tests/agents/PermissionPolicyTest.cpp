@@ -1,5 +1,5 @@
-#include "agents/ACPMessages.h"
 #include "agents/PermissionPolicy.h"
+#include "agents/ACPMessages.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -54,7 +54,8 @@ TEST(PermissionPolicy, ApprovesOnlyTheBoardsNonDeletingToolsUnderTheLocalServers
     };
     for (const Case& c : cases) {
         const ACPPermissionRequest r = request(c.declaredName, c.title, kAllowAndReject);
-        EXPECT_EQ(PermissionPolicy::autoApproval(r), c.approved ? std::optional<QString>("yes") : std::nullopt)
+        EXPECT_EQ(PermissionPolicy::autoApproval(r),
+                  c.approved ? std::optional<QString>("yes") : std::nullopt)
             << c.declaredName.value_or("(none)").toStdString() << " / " << c.title.toStdString();
     }
 }
@@ -89,8 +90,8 @@ TEST(PermissionPolicy, PicksAllowAlwaysThenAllowOnceThenAnyAllowKindInEveryOrder
     // Two options of one kind: the first listed wins.
     EXPECT_EQ(PermissionPolicy::pickAllowOption({{"a", "A", "allow_once"}, {"b", "B", "allow_once"}}), "a");
     // An approved tool with no allow option waits for the user.
-    EXPECT_EQ(PermissionPolicy::autoApproval(request("mcp__vantle-local__create_task", "x",
-                                                     {{"no", "No", "reject_once"}})),
+    EXPECT_EQ(PermissionPolicy::autoApproval(
+                  request("mcp__vantle-local__create_task", "x", {{"no", "No", "reject_once"}})),
               std::nullopt);
 }
 

@@ -21,7 +21,8 @@ protected:
         bin = QDir::homePath() + "/.local/bin";
         QDir().mkpath(bin);
         qputenv("PATH", "/usr/bin:/bin");
-        writeScript(bin + "/claude", "[ \"$1 $2\" = 'mcp list' ] && cat \"$HOME/mcp-list.txt\" 2>/dev/null\nexit 0\n");
+        writeScript(bin + "/claude",
+                    "[ \"$1 $2\" = 'mcp list' ] && cat \"$HOME/mcp-list.txt\" 2>/dev/null\nexit 0\n");
         installAdapter();
         recordPath = sandboxRoot() + "/adapter-record.txt";
         qputenv("VANTLE_FAKE_ADAPTER_RECORD", recordPath.toUtf8());
@@ -32,7 +33,8 @@ protected:
 
     // The adapter's script for its next start.
     void script(const QStringList& commands) {
-        const QString path = writeFile(sandboxRoot() + "/adapter-script.txt", commands.join('\n').toUtf8() + "\n");
+        const QString path =
+            writeFile(sandboxRoot() + "/adapter-script.txt", commands.join('\n').toUtf8() + "\n");
         qputenv("VANTLE_FAKE_ADAPTER_SCRIPT", path.toUtf8());
     }
 
@@ -68,18 +70,20 @@ protected:
         return {
             R"(reply {"jsonrpc":"2.0","id":$ID,"result":{"protocolVersion":1}})",
             R"(reply {"jsonrpc":"2.0","id":$ID,"result":{"sessionId":"s1","modes":{"currentModeId":"default",)"
-            R"("availableModes":)" + modesJson + "}}}",
+            R"("availableModes":)" +
+                modesJson + "}}}",
         };
     }
 
     static QString update(const QString& updateJson) {
-        return R"(out {"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)" + updateJson +
-               "}}";
+        return R"(out {"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)" +
+               updateJson + "}}";
     }
-    static QString permission(int id, const QString& toolCallJson, const QString& optionsJson = kAllowAndReject) {
+    static QString permission(int id, const QString& toolCallJson,
+                              const QString& optionsJson = kAllowAndReject) {
         return "out {\"jsonrpc\":\"2.0\",\"id\":" + QString::number(id) +
-               R"(,"method":"session/request_permission","params":{"sessionId":"s1","toolCall":)" + toolCallJson +
-               R"(,"options":)" + optionsJson + "}}";
+               R"(,"method":"session/request_permission","params":{"sessionId":"s1","toolCall":)" +
+               toolCallJson + R"(,"options":)" + optionsJson + "}}";
     }
     static QString reply(int id, const QString& resultJson) {
         return "out {\"jsonrpc\":\"2.0\",\"id\":" + QString::number(id) + ",\"result\":" + resultJson + "}";

@@ -8,9 +8,12 @@ namespace {
 
 const QString kFixedBlock = QString::fromUtf8(
     "# Before anything leaves this machine\n"
-    "If the task involves sending, posting, publishing, messaging or otherwise doing something other people will "
-    "see \xE2\x80\x94 Slack, email, social posts, external APIs, pushing code \xE2\x80\x94 show me the exact content "
-    "first and wait for my reply in this conversation. Do not treat a tool permission as approval of the content, "
+    "If the task involves sending, posting, publishing, messaging or otherwise doing something other people "
+    "will "
+    "see \xE2\x80\x94 Slack, email, social posts, external APIs, pushing code \xE2\x80\x94 show me the exact "
+    "content "
+    "first and wait for my reply in this conversation. Do not treat a tool permission as approval of the "
+    "content, "
     "and do not assume silence means yes. Reading, drafting and local work need no confirmation.");
 
 Card card(const QString& title, std::optional<QString> description, std::optional<QString> context) {
@@ -24,7 +27,9 @@ Card card(const QString& title, std::optional<QString> description, std::optiona
     return c;
 }
 
-TEST(TaskPrompt, FixedBlockIs440Bytes) { EXPECT_EQ(kFixedBlock.toUtf8().size(), 440); }
+TEST(TaskPrompt, FixedBlockIs440Bytes) {
+    EXPECT_EQ(kFixedBlock.toUtf8().size(), 440);
+}
 
 TEST(TaskPrompt, JoinsTheCardsPartsWithBlankLines) {
     const QString opening = "Work on this Kanban task from my vantle board.";
@@ -35,12 +40,15 @@ TEST(TaskPrompt, JoinsTheCardsPartsWithBlankLines) {
     };
     const Case cases[] = {
         {card("Ship it", "Steps:\n1. build", "From the standup"),
-         opening + "\n\n# Task\nShip it\n\n# Description\nSteps:\n1. build\n\n# Context\nFrom the standup\n\n" +
+         opening +
+             "\n\n# Task\nShip it\n\n# Description\nSteps:\n1. build\n\n# Context\nFrom the standup\n\n" +
              kFixedBlock + "\n\n" + closing},
-        {card("Ship it", "", std::nullopt), opening + "\n\n# Task\nShip it\n\n" + kFixedBlock + "\n\n" + closing},
+        {card("Ship it", "", std::nullopt),
+         opening + "\n\n# Task\nShip it\n\n" + kFixedBlock + "\n\n" + closing},
         {card("Ship it", std::nullopt, "ctx"),
          opening + "\n\n# Task\nShip it\n\n# Context\nctx\n\n" + kFixedBlock + "\n\n" + closing},
-        {card("", "  ", ""), opening + "\n\n# Task\n\n\n# Description\n  \n\n" + kFixedBlock + "\n\n" + closing},
+        {card("", "  ", ""),
+         opening + "\n\n# Task\n\n\n# Description\n  \n\n" + kFixedBlock + "\n\n" + closing},
     };
     for (const Case& c : cases)
         EXPECT_EQ(buildTaskPrompt(c.card), c.expected) << c.expected.toStdString();

@@ -28,7 +28,9 @@ protected:
         test::writeScript(bin + "/claude", "exit 0\n");
     }
 
-    void adapter(const QByteArray& command) { test::writeScript(bin + "/claude-agent-acp", "exec " + command + "\n"); }
+    void adapter(const QByteArray& command) {
+        test::writeScript(bin + "/claude-agent-acp", "exec " + command + "\n");
+    }
 
     static Card card() {
         Card c;
@@ -70,7 +72,8 @@ TEST_F(SessionInteropTest, RunsATurnOfTheExampleAgentAndAsksForItsPermission) {
     EXPECT_EQ(items[0].text,
               "Board actions run without asking. Anything else follows the acceptEdits setting.");
     EXPECT_EQ(items[1].kind, ItemKind::of(ItemKind::Case::agentText));
-    const auto tool = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.id == "tool-call_1"; });
+    const auto tool =
+        std::find_if(items.begin(), items.end(), [](const auto& item) { return item.id == "tool-call_1"; });
     ASSERT_NE(tool, items.end());
     EXPECT_EQ(tool->kind, ItemKind::toolCall("completed"));
     EXPECT_EQ(tool->text, "Reading project files");
@@ -94,12 +97,14 @@ TEST_F(SessionInteropTest, TheClaudeAdaptersRefusalEndsTheRunWithItsOwnWords) {
     ACPSessionController controller;
     controller.start(card(), workspace, localMCPServerEntry(19840, "interop-token"));
     ASSERT_TRUE(reaches(
-        controller, [](PhaseKind kind) { return kind == PhaseKind::failed || kind == PhaseKind::needsAuth; }, 120000))
+        controller, [](PhaseKind kind) { return kind == PhaseKind::failed || kind == PhaseKind::needsAuth; },
+        120000))
         << "phase " << static_cast<int>(controller.phase().kind);
     const QString message = controller.phase().message;
     EXPECT_FALSE(message.trimmed().isEmpty());
     EXPECT_NE(message, "The Claude Code session ended unexpectedly.");
-    std::cout << "phase " << static_cast<int>(controller.phase().kind) << ": " << message.toStdString() << std::endl;
+    std::cout << "phase " << static_cast<int>(controller.phase().kind) << ": " << message.toStdString()
+              << std::endl;
     controller.stop();
 }
 
