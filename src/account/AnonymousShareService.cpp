@@ -80,8 +80,8 @@ QCoro::Task<ShareResult> createShare(std::shared_ptr<AnonShareAPI> api, std::sha
 QCoro::Task<ShareResult> updateShare(std::shared_ptr<AnonShareAPI> api, std::shared_ptr<DatabaseManager> db,
                                      FileShare existing, QString content) {
     const AnonShareResponse reply = co_await api->updateAnonShare(std::move(content), existing.manageToken);
-    const FileShare share{existing.folderPath,  existing.relativePath, reply.shareToken,
-                          reply.manageToken,    existing.sharedAt,     Clock::now()};
+    const FileShare share{existing.folderPath, existing.relativePath, reply.shareToken,
+                          reply.manageToken,   existing.sharedAt,     Clock::now()};
     db->upsertFileShare(share);
     co_return ShareResult{share, false};
 }
@@ -103,17 +103,20 @@ QCoro::Task<ShareResult> publish(std::shared_ptr<AnonShareAPI> api, std::shared_
 
 } // namespace
 
-AnonymousShareService::AnonymousShareService(std::shared_ptr<AnonShareAPI> api, std::shared_ptr<DatabaseManager> db,
-                                             QString publicBaseURL, QObject* parent)
-    : QObject(parent), m_api(std::move(api)), m_db(std::move(db)), m_publicBaseURL(std::move(publicBaseURL)) {}
+AnonymousShareService::AnonymousShareService(std::shared_ptr<AnonShareAPI> api,
+                                             std::shared_ptr<DatabaseManager> db, QString publicBaseURL,
+                                             QObject* parent)
+    : QObject(parent), m_api(std::move(api)), m_db(std::move(db)), m_publicBaseURL(std::move(publicBaseURL)) {
+}
 
-QCoro::Task<ShareResult> AnonymousShareService::share(QString content, QString folderPath, QString relativePath) {
+QCoro::Task<ShareResult> AnonymousShareService::share(QString content, QString folderPath,
+                                                      QString relativePath) {
     const FileSharePath key{std::move(folderPath), std::move(relativePath)};
-    std::shared_ptr<ShareFlight> flight = m_inFlight.value(key);
+    std::shared_ptr<Flight> flight = m_inFlight.value(key);
     if (!flight) {
         // Registered before the publication first suspends, so a second call
         // made meanwhile finds it.
-        flight = std::make_shared<ShareFlight>();
+        flight = std::make_shared<Flight>();
         m_inFlight.insert(key, flight);
         runPublication(key, std::move(content), flight);
     }
@@ -123,7 +126,7 @@ QCoro::Task<ShareResult> AnonymousShareService::share(QString content, QString f
 }
 
 QCoro::Task<void> AnonymousShareService::runPublication(FileSharePath key, QString content,
-                                                        std::shared_ptr<ShareFlight> flight) {
+                                                        std::shared_ptr<Flight> flight) {
     const QPointer<AnonymousShareService> self(this);
     std::optional<ShareResult> result;
     std::exception_ptr failure;

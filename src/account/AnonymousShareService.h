@@ -2,10 +2,10 @@
 
 #include "AnonShareAPI.h"
 #include "ShareError.h"
-#include "ShareFlight.h"
 #include "ShareResult.h"
 
 #include "model/FileShare.h"
+#include "platform/SharedFlight.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -56,12 +56,14 @@ public:
     QUrl shareURL(const FileShare& share) const;
 
 private:
-    QCoro::Task<void> runPublication(FileSharePath key, QString content, std::shared_ptr<ShareFlight> flight);
+    using Flight = SharedFlight<ShareResult>;
+
+    QCoro::Task<void> runPublication(FileSharePath key, QString content, std::shared_ptr<Flight> flight);
 
     std::shared_ptr<AnonShareAPI> m_api;
     std::shared_ptr<DatabaseManager> m_db;
     QString m_publicBaseURL;
-    QHash<FileSharePath, std::shared_ptr<ShareFlight>> m_inFlight;
+    QHash<FileSharePath, std::shared_ptr<Flight>> m_inFlight;
 };
 
 } // namespace vantle

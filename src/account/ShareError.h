@@ -11,7 +11,15 @@ namespace vantle {
 // names the case, for logs.
 class ShareError : public Error {
 public:
-    enum class Kind { serverError, offline, tooLarge, rateLimited, staleManageToken, notShared, contentUnreadable };
+    enum class Kind {
+        serverError,
+        offline,
+        tooLarge,
+        rateLimited,
+        staleManageToken,
+        notShared,
+        contentUnreadable
+    };
 
     static ShareError serverError(int status, QString message);
     static ShareError offline() { return ShareError(Kind::offline); }
@@ -24,7 +32,7 @@ public:
     static ShareError contentUnreadable() { return ShareError(Kind::contentUnreadable); }
 
     Kind kind() const { return m_kind; }
-    int status() const { return m_status; }         // serverError only
+    int status() const { return m_status; }              // serverError only
     const QString& message() const { return m_message; } // serverError only
 
     friend bool operator==(const ShareError& a, const ShareError& b) {

@@ -18,12 +18,11 @@ const QString kUpdate = QStringLiteral("update");
 
 SyncEventRecord queueRow(const QString& table, const QString& rowId, const QString& operation,
                          const std::optional<QString>& payload, double timestamp, double createdAt) {
-    return SyncEventRecord{newUuidString(), table,    rowId,        operation, payload, false,
+    return SyncEventRecord{newUuidString(), table,     rowId,        operation, payload,     false,
                            timestamp,       createdAt, std::nullopt, 0,         std::nullopt};
 }
 
-template <typename Record>
-QStringList idsOf(const QList<Record>& records) {
+template <typename Record> QStringList idsOf(const QList<Record>& records) {
     QStringList ids;
     ids.reserve(records.size());
     for (const Record& record : records)

@@ -18,7 +18,9 @@
 #include <ostream>
 
 namespace vantle {
-void PrintTo(const ShareError& error, std::ostream* os) { *os << error.description().toStdString(); }
+void PrintTo(const ShareError& error, std::ostream* os) {
+    *os << error.description().toStdString();
+}
 } // namespace vantle
 
 using namespace vantle;
@@ -29,15 +31,27 @@ const QString kFolder = QStringLiteral("/home/u/notes");
 const QString kFile = QStringLiteral("plans/launch.md");
 
 QByteArray shareReply(const QByteArray& shareToken, const QByteArray& manageToken) {
-    return HttpTestServer::reply(200, R"({"shareToken":")" + shareToken + R"(","manageToken":")" + manageToken +
-                                          R"(","url":"https://x.test/n/)" + shareToken + R"("})");
+    return HttpTestServer::reply(200, R"({"shareToken":")" + shareToken + R"(","manageToken":")" +
+                                          manageToken + R"(","url":"https://x.test/n/)" + shareToken +
+                                          R"("})");
 }
 
-QJsonObject jsonObject(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
+QJsonObject jsonObject(const QByteArray& body) {
+    return QJsonDocument::fromJson(body).object();
+}
+
+// A share call: its method on "/api/anon-share", JSON, no authorisation.
+void expectShareRequest(const HttpTestServer::Request& request, const QByteArray& method,
+                        const QJsonObject& body) {
+    EXPECT_EQ(request.method, method);
+    EXPECT_EQ(request.path, "/api/anon-share");
+    EXPECT_EQ(request.headers.value("content-type"), "application/json");
+    EXPECT_FALSE(request.headers.contains("authorization"));
+    EXPECT_EQ(jsonObject(request.body), body);
+}
 
 // Runs `task` to its end and returns what it threw (null when nothing).
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task) {
+template <typename T> std::exception_ptr failureOf(QCoro::Task<T> task) {
     try {
         test::await(std::move(task));
     } catch (...) {
@@ -46,8 +60,7 @@ std::exception_ptr failureOf(QCoro::Task<T> task) {
     return nullptr;
 }
 
-template <typename E>
-std::optional<E> as(std::exception_ptr failure) {
+template <typename E> std::optional<E> as(std::exception_ptr failure) {
     if (!failure) {
         ADD_FAILURE() << "no error";
         return std::nullopt;
@@ -107,12 +120,7 @@ TEST_F(ShareServiceFixture, FirstPublicationCreatesThePageAndStoresItsRow) {
     const ShareResult result = test::await(service.share(content, kFolder, kFile));
 
     ASSERT_EQ(server.requests().size(), 1);
-    const HttpTestServer::Request& request = server.requests().front();
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/api/anon-share");
-    EXPECT_EQ(request.headers.value("content-type"), "application/json");
-    EXPECT_FALSE(request.headers.contains("authorization"));
-    EXPECT_EQ(jsonObject(request.body), (QJsonObject{{"content", content}}));
+    expectShareRequest(server.requests().front(), "POST", {{"content", content}});
 
     EXPECT_TRUE(result.isNew);
     EXPECT_EQ(result.share, (FileShare{kFolder, kFile, "tok-1", "man-1", now, now}));
@@ -131,12 +139,7 @@ TEST_F(ShareServiceFixture, RepublicationUpdatesWithTheStoredManageTokenAndKeeps
     const ShareResult result = test::await(service.share(QStringLiteral("v2"), kFolder, kFile));
 
     ASSERT_EQ(server.requests().size(), 1);
-    const HttpTestServer::Request& request = server.requests().front();
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/api/anon-share");
-    EXPECT_EQ(request.headers.value("content-type"), "application/json");
-    EXPECT_FALSE(request.headers.contains("authorization"));
-    EXPECT_EQ(jsonObject(request.body), (QJsonObject{{"content", "v2"}, {"manageToken", "man-0"}}));
+    expectShareRequest(server.requests().front(), "POST", {{"content", "v2"}, {"manageToken", "man-0"}});
 
     EXPECT_FALSE(result.isNew);
     // The reply's tokens replace the old ones, even a new share token.
@@ -153,12 +156,7 @@ TEST_F(ShareServiceFixture, UnshareDeletesThePageThenTheRow) {
     test::await(service.unshare(kFolder, kFile));
 
     ASSERT_EQ(server.requests().size(), 1);
-    const HttpTestServer::Request& request = server.requests().front();
-    EXPECT_EQ(request.method, "DELETE");
-    EXPECT_EQ(request.path, "/api/anon-share");
-    EXPECT_EQ(request.headers.value("content-type"), "application/json");
-    EXPECT_FALSE(request.headers.contains("authorization"));
-    EXPECT_EQ(jsonObject(request.body), (QJsonObject{{"manageToken", "man-0"}}));
+    expectShareRequest(server.requests().front(), "DELETE", {{"manageToken", "man-0"}});
     EXPECT_EQ(storedRow(), std::nullopt);
 }
 
@@ -183,7 +181,8 @@ TEST_F(ShareServiceFixture, ServiceStatusesBecomeShareErrors) {
         {"404 to a create", 404, "gone", false, ShareError::staleManageToken(), false},
         {"413", 413, "too big", true, ShareError::tooLarge(), true},
         {"429", 429, "Slow down", false, ShareError::rateLimited(), false},
-        {"500 with text", 500, "Internal trouble", true, ShareError::serverError(500, "Internal trouble"), true},
+        {"500 with text", 500, "Internal trouble", true, ShareError::serverError(500, "Internal trouble"),
+         true},
         {"503 empty", 503, "", false, ShareError::serverError(503, ""), false},
     };
     for (const Case& c : cases) {
@@ -194,7 +193,8 @@ TEST_F(ShareServiceFixture, ServiceStatusesBecomeShareErrors) {
         answer = [&c](const HttpTestServer::Request&) { return HttpTestServer::reply(c.status, c.body); };
         AnonymousShareService service = makeService(client());
 
-        EXPECT_EQ(as<ShareError>(failureOf(service.share(QStringLiteral("text"), kFolder, kFile))), c.expected);
+        EXPECT_EQ(as<ShareError>(failureOf(service.share(QStringLiteral("text"), kFolder, kFile))),
+                  c.expected);
         EXPECT_EQ(storedRow().has_value(), c.rowRemains);
         if (c.rowRemains) {
             EXPECT_EQ(storedRow()->manageToken, "man-0");
@@ -232,8 +232,9 @@ TEST_F(ShareServiceFixture, FailuresWithoutAnAnswerStayOrBecomeOffline) {
 
     {
         SCOPED_TRACE("no route to the service");
-        AnonymousShareService service = makeService(client(failingWith(
-            [] { throw HttpClientError(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found")); })));
+        AnonymousShareService service = makeService(client(failingWith([] {
+            throw HttpClientError(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found"));
+        })));
         EXPECT_EQ(as<ShareError>(failureOf(service.share(QStringLiteral("x"), kFolder, kFile))),
                   ShareError::offline());
         EXPECT_EQ(as<ShareError>(failureOf(service.unshare(kFolder, kFile))), ShareError::offline());
@@ -288,7 +289,8 @@ TEST_F(ShareServiceFixture, ConcurrentPublicationsOfOneFileMakeOneRequest) {
         EXPECT_TRUE(service.isPublishing({kFolder, kFile}));
         QCoro::Task<ShareResult> second = service.share(QStringLiteral("second"), kFolder, kFile);
         // Another file is published on its own.
-        QCoro::Task<ShareResult> other = service.share(QStringLiteral("other"), kFolder, QStringLiteral("b.md"));
+        QCoro::Task<ShareResult> other =
+            service.share(QStringLiteral("other"), kFolder, QStringLiteral("b.md"));
 
         const std::exception_ptr firstFailure = failureOf(std::move(first));
         const std::exception_ptr secondFailure = failureOf(std::move(second));
@@ -347,11 +349,8 @@ TEST_F(ShareServiceFixture, CreatedPageWhoseRowCannotBeWrittenIsTakenDownAgain) 
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->message().contains("disk is full"));
         ASSERT_EQ(server.requests().size(), before + 2);
-        EXPECT_EQ(server.requests()[before].method, "POST");
-        const HttpTestServer::Request& withdrawal = server.requests()[before + 1];
-        EXPECT_EQ(withdrawal.method, "DELETE");
-        EXPECT_EQ(withdrawal.path, "/api/anon-share");
-        EXPECT_EQ(jsonObject(withdrawal.body), (QJsonObject{{"manageToken", "man-1"}}));
+        expectShareRequest(server.requests()[before], "POST", {{"content", "x"}});
+        expectShareRequest(server.requests()[before + 1], "DELETE", {{"manageToken", "man-1"}});
         EXPECT_EQ(storedRow(), std::nullopt);
     }
 }

@@ -1,6 +1,6 @@
+#include "account/SyncEngine.h"
 #include "AwaitTask.h"
 #include "FakeKeychain.h"
-#include "account/SyncEngine.h"
 #include "account/SyncPayloadCoder.h"
 #include "account/UserSession.h"
 #include "db/SqlError.h"
@@ -65,7 +65,8 @@ protected:
         db->insertCard(card);
         return card;
     }
-    void putRow(const QString& table, const QString& rowId, const QString& operation, std::optional<double> syncedAt) {
+    void putRow(const QString& table, const QString& rowId, const QString& operation,
+                std::optional<double> syncedAt) {
         db->insertSyncEvent(SyncEventRecord{QStringLiteral("old-%1").arg(++putRows), table, rowId, operation,
                                             QStringLiteral("{}"), false, 1, 1, syncedAt, 0, std::nullopt});
     }
@@ -105,11 +106,11 @@ TEST_F(SyncEngineFixture, EnqueueWritesOneRowOnlyWhileSyncIsEnabled) {
     EXPECT_TRUE(upperUuid.match(rows[0].id).hasMatch()) << rows[0].id.toStdString();
     EXPECT_NE(rows[0].id, rows[1].id);
     // Two clock reads, the timestamp first.
-    EXPECT_EQ(rows[0].toJson(), (SyncEventRecord{rows[0].id, "cards", "C1", "insert", "{\"id\":\"C1\"}", false, 7000,
-                                                 7001, std::nullopt, 0, std::nullopt}
+    EXPECT_EQ(rows[0].toJson(), (SyncEventRecord{rows[0].id, "cards", "C1", "insert", "{\"id\":\"C1\"}",
+                                                 false, 7000, 7001, std::nullopt, 0, std::nullopt}
                                      .toJson()));
-    EXPECT_EQ(rows[1].toJson(), (SyncEventRecord{rows[1].id, "columns", "K1", "delete", std::nullopt, false, 7002,
-                                                 7003, std::nullopt, 0, std::nullopt}
+    EXPECT_EQ(rows[1].toJson(), (SyncEventRecord{rows[1].id, "columns", "K1", "delete", std::nullopt, false,
+                                                 7002, 7003, std::nullopt, 0, std::nullopt}
                                      .toJson()));
 }
 
@@ -130,11 +131,11 @@ TEST_F(SyncEngineFixture, SnapshotReplacesUnsentRowsOfExistingCardsAndColumns) {
     const Card first = addCard("A", 0);
     const Card second = addCard("B", 1);
     const QList<Column> columns = db->fetchColumns();
-    putRow("cards", "A", "insert", std::nullopt);   // replaced
-    putRow("cards", "A", "update", 42);             // sent: stays
-    putRow("cards", "GONE", "delete", std::nullopt); // no such card: stays
+    putRow("cards", "A", "insert", std::nullopt);             // replaced
+    putRow("cards", "A", "update", 42);                       // sent: stays
+    putRow("cards", "GONE", "delete", std::nullopt);          // no such card: stays
     putRow("columns", columns[0].id, "update", std::nullopt); // replaced
-    ASSERT_FALSE(session.syncEnabled()); // the snapshot does not ask
+    ASSERT_FALSE(session.syncEnabled());                      // the snapshot does not ask
 
     now = 9000;
     test::await(engine.enqueueSnapshot());
@@ -162,10 +163,12 @@ TEST_F(SyncEngineFixture, SnapshotReplacesUnsentRowsOfExistingCardsAndColumns) {
     // The payloads are the coder's, stamped at encoding time.
     const QJsonObject payloadA = QJsonDocument::fromJson(cards["A"].payload->toUtf8()).object();
     QJsonObject expectedA =
-        QJsonDocument::fromJson(SyncPayloadCoder::encodeCardPayload(first, payloadA.value("updated_at").toDouble()).toUtf8())
+        QJsonDocument::fromJson(
+            SyncPayloadCoder::encodeCardPayload(first, payloadA.value("updated_at").toDouble()).toUtf8())
             .object();
     EXPECT_EQ(payloadA, expectedA);
-    EXPECT_EQ(QJsonDocument::fromJson(cards["B"].payload->toUtf8()).object().value("title").toString(), second.title);
+    EXPECT_EQ(QJsonDocument::fromJson(cards["B"].payload->toUtf8()).object().value("title").toString(),
+              second.title);
     // The sent row is untouched.
     EXPECT_EQ(queue().size(), 2 + 1 + 1 + columns.size());
 
