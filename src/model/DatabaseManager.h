@@ -176,6 +176,8 @@ public:
     // The file's tags become `tagIds` at positions 0, 1, 2 …; an id named
     // twice counts once, in its first place.
     void replaceFileTags(const QString& fileId, const QStringList& tagIds);
+    // The same, inside the caller's write.
+    static void replaceFileTags(db::Connection& conn, const QString& fileId, const QStringList& tagIds);
     // Appends the tag after the file's last position; an existing link stays.
     void addFileTag(const QString& fileId, const QString& tagId);
     // Leaves the other positions as they are.

@@ -69,16 +69,18 @@ QHash<QString, QList<Tag>> DatabaseManager::fetchTagsByFile() const {
 }
 
 void DatabaseManager::replaceFileTags(const QString& fileId, const QStringList& tagIds) {
+    m_db->write([&](db::Connection& conn) { replaceFileTags(conn, fileId, tagIds); });
+}
+
+void DatabaseManager::replaceFileTags(db::Connection& conn, const QString& fileId, const QStringList& tagIds) {
     // A repeated id would break the (fileId, tagId) key and lose the whole
     // list; it counts once, in its first place.
     QStringList distinctIds = tagIds;
     distinctIds.removeDuplicates();
-    m_db->write([&](db::Connection& conn) {
-        conn.execute(QStringLiteral("DELETE FROM file_tags WHERE fileId = ?"), {fileId});
-        for (qsizetype position = 0; position < distinctIds.size(); ++position)
-            conn.execute(QStringLiteral("INSERT INTO file_tags (fileId, tagId, position) VALUES (?, ?, ?)"),
-                         {fileId, distinctIds.at(position), qint64(position)});
-    });
+    conn.execute(QStringLiteral("DELETE FROM file_tags WHERE fileId = ?"), {fileId});
+    for (qsizetype position = 0; position < distinctIds.size(); ++position)
+        conn.execute(QStringLiteral("INSERT INTO file_tags (fileId, tagId, position) VALUES (?, ?, ?)"),
+                     {fileId, distinctIds.at(position), qint64(position)});
 }
 
 void DatabaseManager::addFileTag(const QString& fileId, const QString& tagId) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <ctime>
+
+namespace vantle {
+
+// The markdown files below one folder, as a scan of the index sees them:
+// every folder is visited except hidden and ignored ones; symbolic links to
+// folders are not followed; only regular files (or links to them) count.
+struct FolderWalk {
+    struct File {
+        // Inside the folder, components joined with "/". A link to a file
+        // outside the folder counts under its target's name at the top.
+        QString relativePath;
+        QByteArray path;         // the file as found, in the file system's encoding
+        double lastModified = 0; // see lastModified(const timespec&)
+    };
+
+    // In order of discovery (depth first, names in byte order per folder);
+    // each relative path appears once.
+    QList<File> files;
+    // Folders that could not be listed completely, relative to the root (""
+    // for the root itself). What lies below them is unknown, not gone.
+    QStringList unlistedFolders;
+
+    // Whether `relativePath` lies in a folder that could not be listed.
+    bool isInUnlistedFolder(const QString& relativePath) const;
+
+    // Walks `root`, which must be a folder. Folders that cannot be listed are
+    // logged and recorded, and the walk goes on.
+    static FolderWalk walk(const QString& root);
+
+    // A modification time as the index keeps it: seconds since 2001-01-01
+    // 00:00:00 UTC.
+    static double lastModified(const timespec& modified);
+};
+
+} // namespace vantle

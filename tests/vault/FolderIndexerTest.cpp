@@ -1,0 +1,316 @@
+#include "IndexFixture.h"
+
+#include "vault/FileWatcher.h"
+#include "vault/FolderIndexer.h"
+#include "vault/SerialQueue.h"
+
+#include "db/SqlError.h"
+#include "platform/Clock.h"
+#include "QtPrinters.h"
+
+#include <QRegularExpression>
+#include <QSemaphore>
+
+#include <thread>
+#include <vector>
+
+using namespace vantle;
+
+namespace {
+
+constexpr double referenceDate = 978307200; // 2001-01-01 in seconds since 1970
+
+class FolderIndexerTest : public test::IndexFixture {
+protected:
+    void TearDown() override { Clock::setSourceForTesting({}); }
+
+    void scan() { watcher.indexFolderSync(root); }
+
+    FileWatcher watcher{db};
+};
+
+TEST_F(FolderIndexerTest, IndexesTheMarkdownFilesOfTheTreeOnly) {
+    for (const char* path : {"a.md", "B.MARKDOWN", "c.mdx", "d.txt", "README", ".hidden.md", "node_modules/x.md",
+                             ".git/y.md", "Build/z.md", "build/skipped.md", "sub/e.md", "sub/.venv/v.md",
+                             "sub/deeper/f.Md", "sub/deeper/target/t.md", "sub/deeper/notes.md.bak"})
+        write(path, "text");
+    write("a.md", "# A", 1.7e9 + 0.25);
+    Clock::setSourceForTesting([] { return 1.75e9; });
+
+    watcher.indexFolderSync(root + "/"); // the path is kept exactly as given
+    const QList<FileEntry> found = db.fetchFiles(root + "/");
+    QStringList paths;
+    for (const FileEntry& row : found) {
+        paths << row.relativePath;
+        EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}$").match(row.id).hasMatch());
+        EXPECT_EQ(row.contentHash, std::nullopt);
+        EXPECT_EQ(row.createdAt, 1.75e9);
+    }
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({"B.MARKDOWN", "Build/z.md", "a.md", "c.mdx", "sub/deeper/f.Md", "sub/e.md"}));
+    EXPECT_TRUE(db.fetchFiles(root).isEmpty());
+
+    const auto a = std::find_if(found.begin(), found.end(), [](const FileEntry& r) { return r.relativePath == "a.md"; });
+    ASSERT_NE(a, found.end());
+    EXPECT_EQ(a->lastModified, 1.7e9 + 0.25 - referenceDate);
+    EXPECT_EQ(FolderIndexer::lastModified(pathOf("a.md")), a->lastModified);
+    EXPECT_EQ(a->title, "A");
+}
+
+TEST_F(FolderIndexerTest, TakesTitleAndTagsFromTheText) {
+    struct Case {
+        const char* path;
+        QByteArray content;
+        const char* title;
+        QStringList tags;
+    };
+    const Case cases[] = {
+        {"notes/2024-05-01.md", "plain words", "2024-05-01", {}},
+        {"a.b.md", "", "a.b", {}},
+        {"heading.md", "intro\n# The Title \nmore\n# Second\n", "The Title", {}},
+        {"other.md", "---\ntags: [work]\n---\nbody\n", "other", {"work"}},
+        {"tagged.md", "---\ntags:\n  - Work\n  - work\n  - Home\n---\n# T\n", "T", {"work", "Home"}},
+        {"latin1.md", "---\ntags: [x]\n---\n# Caf\xe9\n", "latin1", {}},
+    };
+    for (const Case& c : cases)
+        write(c.path, c.content);
+    scan();
+
+    const auto byPath = rows();
+    ASSERT_EQ(byPath.size(), qsizetype(std::size(cases)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(byPath.value(c.path).title, c.title);
+        // "other.md" is read first, so its spelling names the shared tag.
+        EXPECT_EQ(tagNames(byPath.value(c.path).id), c.tags);
+    }
+    EXPECT_EQ(db.fetchTags(byPath.value("other.md").id).front().id,
+              db.fetchTags(byPath.value("tagged.md").id).front().id);
+}
+
+TEST_F(FolderIndexerTest, RescanWithoutChangesWritesNothingAndAChangeRewritesOnlyItsFile) {
+    for (int i = 0; i < 20; ++i)
+        write(QString("n%1/file%2.md").arg(i % 3).arg(i), QString("---\ntags: [t%1]\n---\n# F%1\n").arg(i).toUtf8(),
+              1.7e9 + i);
+    scan();
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 20);
+
+    const qint64 changes = totalChanges();
+    scan();
+    watcher.indexFolder(root);
+    EXPECT_EQ(totalChanges(), changes);
+
+    write("n1/file4.md", "---\ntags: [t4, fresh]\n---\n# Renamed title\n", 1.7e9 + 100);
+    scan();
+    EXPECT_GT(totalChanges(), changes);
+    const auto after = rows();
+    for (auto row = before.cbegin(); row != before.cend(); ++row) {
+        if (row.key() == "n1/file4.md")
+            continue;
+        EXPECT_EQ(after.value(row.key()), row.value()) << row.key().toStdString();
+        EXPECT_EQ(tagNames(row->id), QStringList{QString(row->title).replace("F", "t")});
+    }
+    const FileEntry changed = after.value("n1/file4.md");
+    EXPECT_EQ(changed.id, before.value("n1/file4.md").id);
+    EXPECT_EQ(changed.createdAt, before.value("n1/file4.md").createdAt);
+    EXPECT_EQ(changed.title, "Renamed title");
+    EXPECT_EQ(changed.lastModified, 1.7e9 + 100 - referenceDate);
+    EXPECT_EQ(tagNames(changed.id), QStringList({"t4", "fresh"}));
+}
+
+TEST_F(FolderIndexerTest, FilesGoneLoseRowTagsAndLinksAndARenamedFileIsNew) {
+    write("a.md", "---\ntags: [x]\n---\n");
+    write("b.md", "---\ntags: [y]\n---\n");
+    write("keep.md", "# Keep");
+    scan();
+    const auto before = rows();
+    addCard("card");
+    for (const char* path : {"a.md", "b.md", "keep.md"})
+        db.linkFile("card", before.value(path).id, false);
+
+    ASSERT_TRUE(QFile::remove(pathOf("a.md")));
+    ASSERT_TRUE(QFile::rename(pathOf("b.md"), pathOf("c.md")));
+    scan();
+
+    const auto after = rows();
+    EXPECT_EQ(after.keys(), QStringList({"c.md", "keep.md"}));
+    EXPECT_NE(after.value("c.md").id, before.value("b.md").id);
+    EXPECT_EQ(tagNames(after.value("c.md").id), QStringList{"y"});
+    const QList<FileEntry> linked = db.fetchLinkedFiles("card");
+    ASSERT_EQ(linked.size(), 1);
+    EXPECT_EQ(linked.front().relativePath, "keep.md");
+    EXPECT_FALSE(db.fetchTagsByFile().contains(before.value("a.md").id));
+}
+
+TEST_F(FolderIndexerTest, AFolderThatCannotBeListedKeepsItsRowsTagsAndLinks) {
+    write("top.md", "# Top");
+    write("gone.md", "# Gone");
+    write("private/x.md", "---\ntags: [secret]\n---\n# X\n");
+    write("private/deeper/y.md", "# Y");
+    write("privately.md", "# Not inside private/");
+    scan();
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 5);
+    addCard("card");
+    db.linkFile("card", before.value("private/x.md").id, true);
+
+    ASSERT_TRUE(QFile::remove(pathOf("gone.md")));
+    ASSERT_TRUE(QFile::remove(pathOf("privately.md")));
+    ASSERT_EQ(::chmod(QFile::encodeName(pathOf("private")).constData(), 0), 0);
+    {
+        test::WithoutPermissionOverride refused;
+        watcher.indexFolder(root);
+    }
+    auto after = rows();
+    EXPECT_EQ(after.keys(), QStringList({"private/deeper/y.md", "private/x.md", "top.md"}));
+    EXPECT_EQ(after.value("private/x.md"), before.value("private/x.md"));
+    EXPECT_EQ(tagNames(after.value("private/x.md").id), QStringList{"secret"});
+    EXPECT_EQ(db.fetchLinkedFiles("card").size(), 1);
+
+    // The whole folder unlistable: every row stays.
+    ASSERT_EQ(::chmod(QFile::encodeName(pathOf("private")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0), 0);
+    ASSERT_TRUE(QFile::remove(pathOf("top.md")));
+    const qint64 changes = totalChanges();
+    {
+        test::WithoutPermissionOverride refused;
+        watcher.indexFolder(root);
+    }
+    EXPECT_EQ(totalChanges(), changes);
+
+    // Listable again: only what is really gone goes.
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::remove(pathOf("private/deeper/y.md")));
+    scan();
+    after = rows();
+    EXPECT_EQ(after.keys(), QStringList({"private/x.md"}));
+    EXPECT_EQ(db.fetchLinkedFiles("card").size(), 1);
+}
+
+TEST_F(FolderIndexerTest, AFileThatCannotBeReadGetsItsNameAsTitleAndNoTags) {
+    write("locked.md", "---\ntags: [a, b]\n---\n# Locked\n", 1.7e9);
+    scan();
+    ASSERT_EQ(tagNames(rows().value("locked.md").id), QStringList({"a", "b"}));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(pathOf("locked.md")).constData(), 0), 0);
+    setModified("locked.md", 1.7e9 + 5);
+    {
+        test::WithoutPermissionOverride refused;
+        watcher.indexFolder(root);
+    }
+    const FileEntry row = rows().value("locked.md");
+    EXPECT_EQ(row.title, "locked");
+    EXPECT_TRUE(tagNames(row.id).isEmpty());
+}
+
+TEST_F(FolderIndexerTest, AMissingFolderOrAFileIsLeftAlone) {
+    write("a.md", "# A");
+    scan();
+    const auto before = rows();
+    const qint64 changes = totalChanges();
+
+    ASSERT_TRUE(QDir().rename(root, root + "-moved"));
+    EXPECT_NO_THROW(scan());
+    EXPECT_NO_THROW(watcher.indexFolderSync(root + "-moved/a.md"));
+    EXPECT_EQ(totalChanges(), changes);
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_F(FolderIndexerTest, LinkedFilesCountOnceUnderTheirTargetsName) {
+    const QString outside = dir.path() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside + "/folder"));
+    QFile target(outside + "/Target Note.md");
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("# From outside");
+    target.close();
+    write("sub/inside.md", "# Inside");
+    write("sub/other.md", "# Other");
+    ASSERT_TRUE(QFile::link(outside + "/Target Note.md", pathOf("sub/link.md")));
+    ASSERT_TRUE(QFile::link(pathOf("sub/inside.md"), pathOf("a-link-inside.md")));
+    ASSERT_TRUE(QFile::link(outside + "/folder", pathOf("folder.md")));
+    ASSERT_TRUE(QFile::link(outside + "/missing.md", pathOf("dangling.md")));
+    scan();
+
+    const auto byPath = rows();
+    EXPECT_EQ(byPath.keys(), QStringList({"Target Note.md", "sub/inside.md", "sub/other.md"}));
+    EXPECT_EQ(byPath.value("Target Note.md").title, "From outside");
+    const qint64 changes = totalChanges();
+    scan();
+    EXPECT_EQ(totalChanges(), changes);
+}
+
+TEST_F(FolderIndexerTest, TwoRowsOfOnePathBecomeOneThatKeepsBothLinks) {
+    write("a.md", "# A", 1.7e9);
+    addCard("first");
+    addCard("second");
+    for (const char* id : {"ROW-1", "ROW-2"}) {
+        db.insertFileEntry(FileEntry{id, root, "a.md", "A", std::nullopt, 1.7e9 - referenceDate, 1.0});
+    }
+    db.linkFile("first", "ROW-1", false);
+    db.linkFile("second", "ROW-2", true);
+    db.linkFile("first", "ROW-2", true);
+    scan();
+
+    const auto byPath = rows();
+    ASSERT_EQ(byPath.size(), 1);
+    EXPECT_EQ(byPath.value("a.md").id, "ROW-1");
+    EXPECT_EQ(db.fetchLinkedFiles("first").size(), 1);
+    EXPECT_EQ(db.fetchLinkedFiles("second").value(0).id, "ROW-1");
+    EXPECT_EQ(db.fetchSourceFilesByCard().keys().size(), 2); // both links are now source links of ROW-1
+}
+
+TEST_F(FolderIndexerTest, ScansOfOneFolderFromManyCallersNeverOverlap) {
+    for (int i = 0; i < 60; ++i)
+        write(QString("d%1/f%2.md").arg(i % 4).arg(i), QString("---\ntags: [t%1]\n---\n").arg(i % 5).toUtf8());
+    FileWatcher second(db); // as the agents' file tool would make
+
+    EXPECT_EQ(&FileWatcher::indexQueue(root), &second.indexQueue(root));
+    EXPECT_NE(&FileWatcher::indexQueue(root), &FileWatcher::indexQueue(root + "/"));
+    EXPECT_TRUE(FileWatcher::indexQueue(root).label().startsWith("vantle.file-watcher.index."));
+    bool ok = false;
+    FileWatcher::indexQueue(root).label().mid(26).toLongLong(&ok);
+    EXPECT_TRUE(ok);
+
+    std::vector<QCoro::Task<void>> tasks;
+    for (int i = 0; i < 4; ++i) {
+        tasks.push_back(watcher.indexFolderAsync(root));
+        tasks.push_back(second.indexFolderAsync(root));
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { (i % 2 ? watcher : second).indexFolderSync(root); });
+    for (auto& task : tasks)
+        EXPECT_FALSE(test::runToEnd(std::move(task)));
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(rows().size(), 60); // rows() fails on a second row of a path
+    EXPECT_EQ(db.fetchTagsByFile().size(), 60);
+}
+
+TEST_F(FolderIndexerTest, DatabaseErrorsReachTheCaller) {
+    write("a.md", "# A");
+    db.dbQueue().write([](db::Connection& c) {
+        c.execute("CREATE TRIGGER refuse BEFORE INSERT ON file_index BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+    EXPECT_THROW(watcher.indexFolderSync(root), db::SqlError);
+    const std::exception_ptr error = test::runToEnd(watcher.indexFolderAsync(root));
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), db::SqlError);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(FolderIndexerTest, AScanQueuedBeforeTheWatcherEndsDoesNotRun) {
+    write("a.md", "# A");
+    auto ending = std::make_unique<FileWatcher>(db);
+    QSemaphore hold;
+    FileWatcher::indexQueue(root).async([&] { hold.acquire(); });
+    QCoro::Task<void> task = ending->indexFolderAsync(root);
+    ending.reset();
+    hold.release();
+    EXPECT_FALSE(test::runToEnd(std::move(task)));
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+} // namespace

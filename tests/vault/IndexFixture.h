@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/DatabaseManager.h"
+#include "support/TestEnvironment.h"
+#include "support/TestUtil.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <exception>
+#include <optional>
+
+namespace vantle::test {
+
+// A notes folder in the sandbox and an in-memory board database.
+class IndexFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path() + "/notes";
+        ASSERT_TRUE(QDir().mkpath(root));
+    }
+
+    QString pathOf(const QString& relativePath) const { return root + '/' + relativePath; }
+
+    // Writes `content` below the root, making folders as needed; with
+    // `modified` (seconds since 1970) the file gets that modification time.
+    void write(const QString& relativePath, const QByteArray& content, std::optional<double> modified = {}) {
+        const QString path = pathOf(relativePath);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(content);
+        file.close();
+        if (modified)
+            setModified(relativePath, *modified);
+    }
+
+    void setModified(const QString& relativePath, double seconds) {
+        const timespec when{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(pathOf(relativePath)).constData(), times, 0), 0);
+    }
+
+    // Rows changed since the database was opened, by SQLite's own count.
+    qint64 totalChanges() const {
+        return db.dbQueue().read([](db::Connection& c) { return qint64(sqlite3_total_changes(c.handle())); });
+    }
+
+    // The folder's rows by relative path; a second row of one path fails the test.
+    QMap<QString, FileEntry> rows(const QString& folder = {}) const {
+        QMap<QString, FileEntry> byPath;
+        for (const FileEntry& row : db.fetchFiles(folder.isNull() ? root : folder)) {
+            EXPECT_FALSE(byPath.contains(row.relativePath)) << "two rows of " << row.relativePath.toStdString();
+            byPath.insert(row.relativePath, row);
+        }
+        return byPath;
+    }
+
+    QStringList tagNames(const QString& fileId) const {
+        QStringList names;
+        for (const Tag& tag : db.fetchTags(fileId))
+            names << tag.name;
+        return names;
+    }
+
+    // A card (in a column of its own) that files can be linked to.
+    QString addCard(const QString& id) {
+        if (db.fetchColumns().isEmpty())
+            db.insertColumn(Column{"column", "Column", 0, ColumnType::standard, 0});
+        Card card;
+        card.id = id;
+        card.columnId = db.fetchColumns().front().id;
+        card.title = id;
+        db.insertCard(card);
+        return id;
+    }
+
+    QTemporaryDir dir{sandboxRoot() + "/vault-XXXXXX"};
+    mutable DatabaseManager db{true};
+    QString root;
+};
+
+// Runs the task to its end on the event loop and returns its exception, if
+// any (QCoro::waitFor never returns from a task that throws).
+inline std::exception_ptr runToEnd(QCoro::Task<void> task) {
+    bool done = false;
+    std::exception_ptr error;
+    const auto await = [&](QCoro::Task<void> awaited) -> QCoro::Task<void> {
+        try {
+            co_await awaited;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    QCoro::Task<void> running = await(std::move(task));
+    EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
+    return error;
+}
+
+// While it lives, the calling thread is refused what file permissions refuse,
+// even when the tests run as root (which otherwise reads every file).
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() { set(false); }
+    ~WithoutPermissionOverride() { set(true); }
+
+private:
+    static void set(bool on) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        const unsigned bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        if (on)
+            data[0].effective |= data[0].permitted & bits;
+        else
+            data[0].effective &= ~bits;
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+    }
+};
+
+} // namespace vantle::test
