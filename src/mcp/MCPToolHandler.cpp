@@ -49,7 +49,19 @@ MCPToolHandler::MCPToolHandler(DatabaseManager* db, FolderManager* folderManager
 
 const QHash<QString, MCPToolHandler::Tool>& MCPToolHandler::tools() {
     static const QHash<QString, Tool> table = {
-        // {"list_tasks", &MCPToolHandler::listTasks},
+        {"list_tasks", &MCPToolHandler::listTasks},
+        {"get_board_summary", &MCPToolHandler::getBoardSummary},
+        {"find_task_by_title", &MCPToolHandler::findTaskByTitle},
+        {"get_task_context", &MCPToolHandler::getTaskContext},
+        {"list_columns", &MCPToolHandler::listColumns},
+        {"list_tags", &MCPToolHandler::listTags},
+        {"create_task", &MCPToolHandler::createTask},
+        {"update_task", &MCPToolHandler::updateTask},
+        {"complete_task", &MCPToolHandler::completeTask},
+        {"move_task", &MCPToolHandler::moveTask},
+        {"save_decision", &MCPToolHandler::saveDecision},
+        {"delete_task", &MCPToolHandler::deleteTask},
+        {"set_due_date", &MCPToolHandler::setDueDate},
     };
     return table;
 }

@@ -1,14 +1,24 @@
 #pragma once
 
+#include "model/CardEvent.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace vantle {
 
 class DatabaseManager;
 class FolderManager;
+struct Card;
+struct Column;
+struct FileEntry;
+struct Tag;
 
 // The board and file tools that agents call through the local server. Lives
 // on the GUI thread; every tool runs there to completion, one call at a time.
@@ -37,6 +47,53 @@ private:
     // catalogued name without an entry answers as an unknown tool, so a call
     // never reports a success it did not have.
     static const QHash<QString, Tool>& tools();
+
+    // ---- Board reading tools (MCPBoardTools.cpp) ----
+    QJsonObject listTasks(const QJsonObject& arguments);
+    QJsonObject getBoardSummary(const QJsonObject& arguments);
+    QJsonObject findTaskByTitle(const QJsonObject& arguments);
+    QJsonObject getTaskContext(const QJsonObject& arguments);
+    QJsonObject listColumns(const QJsonObject& arguments);
+    QJsonObject listTags(const QJsonObject& arguments);
+
+    // The card with its tags; throws notFound "Card <id>".
+    Card requiredCard(const QString& id) const;
+    // The first column, by position, whose lower-cased title equals the
+    // lower-cased name (no trimming); throws notFound "Column '<name>'".
+    Column requiredColumn(const QString& name) const;
+
+    // ---- Task writing tools (MCPTaskTools.cpp) ----
+    QJsonObject createTask(const QJsonObject& arguments);
+    QJsonObject updateTask(const QJsonObject& arguments);
+    QJsonObject completeTask(const QJsonObject& arguments);
+    QJsonObject moveTask(const QJsonObject& arguments);
+    QJsonObject deleteTask(const QJsonObject& arguments);
+    QJsonObject setDueDate(const QJsonObject& arguments);
+    QJsonObject saveDecision(const QJsonObject& arguments);
+
+    // Throws invalidArgument when "priority" is a string other than high,
+    // medium or low; any other value passes.
+    static void validatePriority(const QJsonObject& arguments);
+    // Finds or creates the named tags and makes them the card's tags, in
+    // that order, in one write.
+    void setCardTags(const QString& cardId, const QStringList& names);
+    // A history entry by the agent; its failure never fails a tool.
+    void recordEvent(const QString& cardId, CardEvent::Kind kind, const std::optional<QString>& detail);
+
+    // ---- File tools (MCPFileTools.cpp) ----
+    QJsonObject createFile(const QJsonObject& arguments);
+    QJsonObject readFile(const QJsonObject& arguments);
+    QJsonObject listFiles(const QJsonObject& arguments);
+    QJsonObject tagFile(const QJsonObject& arguments);
+    QJsonObject attachFile(const QJsonObject& arguments);
+    QJsonObject deleteFile(const QJsonObject& arguments);
+
+    // The index row with that id, or nothing.
+    std::optional<FileEntry> findFile(const QString& id) const;
+    // The index row with that id; throws notFound "File <id>".
+    FileEntry requiredFile(const QString& id) const;
+    // Links the file to the card and records it in the card's history.
+    void linkFileToCard(const QString& cardId, const QString& fileId, const std::optional<QString>& detail);
 
     DatabaseManager* db;
     FolderManager* folderManager;
