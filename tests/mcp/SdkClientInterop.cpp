@@ -1,8 +1,15 @@
-// The official MCP TypeScript client (tests/interop/mcp) against the server.
+// The official MCP TypeScript client and the agent's command-line tool
+// (tests/interop/mcp) against the server.
 
 #include "McpTestClient.h"
 
+#include "model/DatabaseManager.h"
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "vault/FolderManager.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -15,29 +22,63 @@ namespace {
 
 QString interopDir() { return qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/tests/interop/mcp"; }
 
-// Runs the SDK client script against `url` while this thread's event loop
-// keeps serving; returns its one-line JSON report.
-QJsonObject runSdkClient(const QString& url, const QString& token) {
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs a peer to its end while this thread's event loop keeps serving.
+ProcessResult runPeer(const QString& program, const QStringList& arguments, int timeoutMs = 30000) {
+    QProcess process;
+    process.setWorkingDirectory(interopDir());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISABLE_AUTOUPDATER", "1");
+    environment.insert("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    const bool finished = waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    EXPECT_TRUE(finished) << program.toStdString() << " " << arguments.join(' ').toStdString();
+    return {finished ? process.exitCode() : -1, process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs an SDK client script against `url`; returns its one-line JSON report.
+QJsonObject runSdkScript(const QString& script, const QString& url, const QString& token) {
     if (!QFile::exists(interopDir() + "/node_modules/@modelcontextprotocol/sdk/package.json")) {
         ADD_FAILURE() << "run `npm ci` in tests/interop/mcp first";
         return {};
     }
-    QProcess node;
-    node.setWorkingDirectory(interopDir());
-    node.start("node", {interopDir() + "/sdk-client.mjs", url, token});
-    const bool finished = waitUntil([&] { return node.state() == QProcess::NotRunning; }, 30000);
-    if (!finished) {
-        node.kill();
-        node.waitForFinished();
-    }
-    EXPECT_TRUE(finished);
-    const QByteArray errors = node.readAllStandardError();
-    EXPECT_EQ(node.exitCode(), 0) << errors.toStdString();
-    const QByteArray output = node.readAllStandardOutput();
-    const QJsonObject report = QJsonDocument::fromJson(output).object();
-    EXPECT_FALSE(report.isEmpty()) << output.toStdString() << errors.toStdString();
+    const ProcessResult node = runPeer("node", {interopDir() + "/" + script, url, token});
+    EXPECT_EQ(node.exitCode, 0) << node.errors.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(node.output).object();
+    EXPECT_FALSE(report.isEmpty()) << node.output.toStdString() << node.errors.toStdString();
     return report;
 }
+
+QJsonObject runSdkClient(const QString& url, const QString& token) {
+    return runSdkScript("sdk-client.mjs", url, token);
+}
+
+// A server whose tools work on a real board database (in memory) and an
+// empty folder registry.
+struct BoardServer {
+    BoardServer() {
+        server = std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), 0, kToken);
+        server->start();
+    }
+    QString url(const QString& host = "127.0.0.1") const {
+        return "http://" + host + ":" + QString::number(server->actualPort()) + "/mcp";
+    }
+
+    DatabaseManager db{true};
+    Defaults defaults{AppPaths::configDir() + "/interop-defaults.json"};
+    FolderManager folders{defaults};
+    std::unique_ptr<LocalMCPServer> server;
+};
 
 QStringList exchangeList(const QJsonObject& report) {
     QStringList list;
@@ -86,6 +127,85 @@ TEST(SdkClientInterop, WrongTokenIsRefused) {
         QStringLiteral("Unauthorized \u2014 missing or invalid bearer token")))
         << QJsonDocument(report).toJson().toStdString();
     EXPECT_EQ(exchangeList(report), QStringList{"POST 401"});
+}
+
+TEST(SdkClientInterop, CreatesMovesAndReadsBackATask) {
+    BoardServer board;
+    const QJsonObject report = runSdkScript("sdk-task-roundtrip.mjs", board.url("localhost"), kToken);
+    ASSERT_FALSE(report.contains("failure")) << report.value("failure").toString().toStdString();
+
+    const QJsonObject created = report.value("created").toObject();
+    EXPECT_FALSE(created.value("isError").toBool()) << created.value("text").toString().toStdString();
+    EXPECT_EQ(created.value("items").toInt(), 1);
+    const QString id = created.value("value").toObject().value("id").toString();
+    EXPECT_EQ(created.value("value").toObject(), (QJsonObject{{"ok", true}, {"id", id}}));
+    EXPECT_EQ(report.value("moved").toObject().value("value").toObject(), (QJsonObject{{"ok", true}}));
+
+    QString inProgress;
+    for (const Column& column : board.db.fetchColumns())
+        if (column.title == "In Progress")
+            inProgress = column.id;
+    const QJsonObject context = report.value("context").toObject().value("value").toObject();
+    EXPECT_EQ(context.value("text").toString(), "# Ship the \"beta\"\n**Priority:** high\n**Done:** false\n**Source:** claude");
+    const QJsonObject card = context.value("card").toObject();
+    EXPECT_EQ(card.value("columnId").toString(), inProgress);
+    EXPECT_EQ(card.value("position"), QJsonValue(0));
+    EXPECT_EQ(card.value("tags").toArray(), (QJsonArray{QJsonObject{{"name", "release"}, {"color", "#8b5cf6"}}}));
+    EXPECT_EQ(report.value("listed").toObject().value("value").toObject().value("text").toString(),
+              "- [" + id + "] Ship the \"beta\"");
+
+    const QJsonObject refused = report.value("toInbox").toObject();
+    EXPECT_TRUE(refused.value("isError").toBool());
+    EXPECT_EQ(refused.value("text").toString(), "Error: Not found: Cannot move tasks to inbox");
+
+    // What the board reads back: the card where the agent put it, its history
+    // by the agent, and nothing queued for sync.
+    const std::optional<Card> stored = board.db.fetchCard(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->columnId, inProgress);
+    EXPECT_EQ(stored->source, CardSource::claude);
+    QStringList events;
+    for (const CardEvent& event : board.db.fetchEvents(id))
+        events << toString(event.kind) + " " + toString(event.actor) + " " + event.detail.value_or("-");
+    EXPECT_EQ(events, (QStringList{"created claude -", "moved claude In Progress"}));
+    EXPECT_EQ(board.db.dbQueue().read([](db::Connection& conn) {
+        return std::get<qint64>(conn.scalar("SELECT COUNT(*) FROM sync_queue").storage());
+    }), 0);
+}
+
+// The agent's own command-line tool, in this test's private HOME, registers
+// the running server with its bearer header and finds it connected.
+TEST(ClaudeToolInterop, ListsTheRegisteredServerAsConnected) {
+    const QString claude = interopDir() + "/node_modules/.bin/claude";
+    ASSERT_TRUE(QFileInfo(claude).isExecutable()) << "run `npm ci` in tests/interop/mcp first";
+    BoardServer board;
+
+    auto registerWith = [&](const QString& token) {
+        runPeer(claude, {"mcp", "remove", "-s", "user", "vantle-local"});
+        const ProcessResult added = runPeer(claude, {"mcp", "add", "--transport", "http", "-s", "user", "vantle-local",
+                                                     board.url(), "--header", "Authorization: Bearer " + token});
+        EXPECT_EQ(added.exitCode, 0) << added.output.toStdString() << added.errors.toStdString();
+    };
+    auto listed = [&] {
+        const ProcessResult list = runPeer(claude, {"mcp", "list"}, 60000);
+        EXPECT_EQ(list.exitCode, 0) << list.errors.toStdString();
+        for (const QString& line : QString::fromUtf8(list.output).split(u'\n'))
+            if (line.startsWith("vantle-local: "))
+                return line;
+        ADD_FAILURE() << "vantle-local not listed:\n" << list.output.toStdString() << list.errors.toStdString();
+        return QString();
+    };
+
+    registerWith(kToken);
+    const QString line = listed();
+    EXPECT_TRUE(line.startsWith("vantle-local: " + board.url() + " (HTTP)")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(" Connected")) << line.toStdString();
+
+    // The same server behind a wrong token is not reported connected.
+    registerWith("wrong-token");
+    const QString refused = listed();
+    EXPECT_FALSE(refused.endsWith(" Connected")) << refused.toStdString();
+    EXPECT_TRUE(refused.startsWith("vantle-local: " + board.url())) << refused.toStdString();
 }
 
 } // namespace
