@@ -1,0 +1,162 @@
+#include "BoardStore.h"
+
+#include "account/APIClient.h"
+#include "mcp/LocalMCPServer.h"
+#include "model/DatabaseManager.h"
+#include "platform/ServiceConfig.h"
+#include "vault/FavoritesManager.h"
+#include "vault/FolderManager.h"
+
+namespace vantle {
+
+namespace {
+// Assigns and announces a scalar field only when it changes.
+template <typename T, typename Signal>
+void publish(BoardStore* store, T& field, const T& value, Signal signal) {
+    if (field == value)
+        return;
+    field = value;
+    emit(store->*signal)();
+}
+} // namespace
+
+BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)) {
+    m_folderManager = std::make_unique<FolderManager>();
+    m_folderManager->loadFolders();
+    m_favorites = std::make_unique<FavoritesManager>();
+    m_favorites->loadFavorites();
+    m_db = std::make_shared<DatabaseManager>(inMemory);
+    m_apiClient = std::make_shared<APIClient>(ServiceConfig::serviceUrl());
+
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(reloadDebounceMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, [this] { reload(); });
+}
+
+BoardStore::~BoardStore() = default;
+
+std::unique_ptr<BoardStore> BoardStore::openWithFallback(BoardStoreServices services) {
+    try {
+        return std::make_unique<BoardStore>(false, services);
+    } catch (const std::exception& diskError) {
+        std::unique_ptr<BoardStore> store;
+        try {
+            store = std::make_unique<BoardStore>(true, std::move(services));
+        } catch (const std::exception&) {
+            throw Error(QString::fromLatin1(fatalOpenMessage));
+        }
+        store->m_openFailureNotice = loadFailureMessage(diskError);
+        return store;
+    }
+}
+
+// ---- Fields written by screens ----
+
+void BoardStore::setSelectedCardId(const std::optional<QString>& id) {
+    if (m_selectedCardId == id)
+        return;
+    m_selectedCardId = id;
+    emit selectedCardIdChanged();
+    refreshSelectedCardActivity();
+}
+
+void BoardStore::refreshSelectedCardActivity() {
+    QHash<QString, QList<CardEvent>> cache;
+    if (m_selectedCardId) {
+        QList<CardEvent> history;
+        try {
+            history = m_db->fetchActivity(*m_selectedCardId);
+        } catch (const std::exception&) {
+            // An unreadable history shows as none.
+        }
+        cache.insert(*m_selectedCardId, history);
+    }
+    m_selectedCardActivityCache = std::move(cache);
+    emit selectedCardActivityCacheChanged();
+}
+
+void BoardStore::setConfirmRequest(std::optional<ConfirmRequest> request) {
+    m_confirmRequest = std::move(request);
+    emit confirmRequestChanged();
+}
+
+void BoardStore::setPendingFileToOpen(const std::optional<QString>& fileId) {
+    publish(this, m_pendingFileToOpen, fileId, &BoardStore::pendingFileToOpenChanged);
+}
+
+void BoardStore::setPendingTitleFocusCardId(const std::optional<QString>& cardId) {
+    publish(this, m_pendingTitleFocusCardId, cardId, &BoardStore::pendingTitleFocusCardIdChanged);
+}
+
+void BoardStore::setPendingSection(const std::optional<AppSection>& section) {
+    publish(this, m_pendingSection, section, &BoardStore::pendingSectionChanged);
+}
+
+void BoardStore::setPendingComposerColumnId(const std::optional<QString>& columnId) {
+    publish(this, m_pendingComposerColumnId, columnId, &BoardStore::pendingComposerColumnIdChanged);
+}
+
+void BoardStore::setActiveSection(AppSection section) {
+    publish(this, m_activeSection, section, &BoardStore::activeSectionChanged);
+}
+
+void BoardStore::setPendingFileCommand(const std::optional<FileCommand>& command) {
+    publish(this, m_pendingFileCommand, command, &BoardStore::pendingFileCommandChanged);
+}
+
+void BoardStore::issueFileCommand(FileCommand::Kind kind) {
+    ++m_fileCommandToken;
+    setPendingFileCommand(FileCommand{kind, m_fileCommandToken});
+}
+
+void BoardStore::requestFileSearchFocus() {
+    ++m_pendingFileSearchFocus;
+    emit pendingFileSearchFocusChanged();
+}
+
+// ---- Reading the board ----
+
+QList<Card> BoardStore::allCards() const {
+    QList<Card> cards;
+    for (const Column& column : m_columns)
+        cards += m_cardsByColumn.value(column.id);
+    return cards;
+}
+
+std::optional<BoardStore::CardLocation> BoardStore::findCard(const QString& cardId) const {
+    const auto column = m_cardColumnIndex.constFind(cardId);
+    if (column == m_cardColumnIndex.cend())
+        return std::nullopt;
+    const auto list = m_cardsByColumn.constFind(*column);
+    if (list == m_cardsByColumn.cend())
+        return std::nullopt;
+    for (qsizetype i = 0; i < list->size(); ++i) {
+        if (list->at(i).id == cardId)
+            return CardLocation{*column, i, list->at(i)};
+    }
+    return std::nullopt;
+}
+
+std::optional<FileEntry> BoardStore::granolaSourceFile(const QString& cardId) const {
+    const auto it = m_granolaSourceFileByCard.constFind(cardId);
+    if (it == m_granolaSourceFileByCard.cend())
+        return std::nullopt;
+    return *it;
+}
+
+// ---- Toasts ----
+
+void BoardStore::showToast(const QString& message, ToastMessage::ToastType type) {
+    m_toast = ToastMessage(message, type);
+    emit toastChanged();
+    // Compared by text: a later toast with the same text goes with this timer.
+    QTimer::singleShot(toastDurationMs, Qt::PreciseTimer, this, [this, message] {
+        if (!m_toast || m_toast->message != message)
+            return;
+        m_toast.reset();
+        emit toastChanged();
+    });
+}
+
+} // namespace vantle

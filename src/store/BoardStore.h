@@ -1,0 +1,313 @@
+#pragma once
+
+#include "AppSection.h"
+#include "BoardStoreServices.h"
+#include "ConfirmRequest.h"
+#include "FolderIndexing.h"
+#include "OverdueCounter.h"
+#include "ReloadSnapshot.h"
+#include "SyncEngineRef.h"
+
+#include "db/Database.h"
+#include "model/Card.h"
+#include "model/CardEvent.h"
+#include "model/Column.h"
+#include "model/FileEntry.h"
+#include "model/FileShare.h"
+#include "model/ToastMessage.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace vantle {
+
+class APIClient;
+class DatabaseManager;
+class FavoritesManager;
+class FolderManager;
+class LocalMCPServer;
+class UserSession;
+
+// The one owner of the live board, on the GUI thread. Screens read its
+// published fields (each with its change signal), write a few of them and
+// call its operations; every board write goes through its DatabaseManager
+// first and is published at once. Changes made by other writers (the agents'
+// tools, the folder indexer, the meeting import) arrive through the
+// database observation and a debounced reload.
+//
+// The operations are spread over files by area: BoardStore.cpp (state,
+// toasts, selection), BoardStoreLoad.cpp (start-up), BoardStoreReload.cpp
+// (observation and reload), BoardStoreSync.cpp (session and sync queue).
+class BoardStore : public QObject {
+    Q_OBJECT
+public:
+    using CardsByColumn = QHash<QString, QList<Card>>;
+
+    // A file command from the menu for the files screen; the token makes two
+    // equal commands in a row differ.
+    struct FileCommand {
+        enum class Kind { rename, trash, reveal, newFolder };
+        Kind kind = Kind::rename;
+        quint64 token = 0;
+        friend bool operator==(const FileCommand&, const FileCommand&) = default;
+    };
+
+    // The last acceptance of an Inbox card: the target column plays its
+    // celebration.
+    struct AcceptCelebration {
+        QString columnId;
+        qint64 tick = 0;
+        friend bool operator==(const AcceptCelebration&, const AcceptCelebration&) = default;
+    };
+
+    // Where a card is: its column, its index in that column's list, the card.
+    struct CardLocation {
+        QString columnId;
+        qsizetype index = 0;
+        Card card;
+    };
+
+    static constexpr int toastDurationMs = 3000;
+    static constexpr int reloadDebounceMs = 50;
+
+    // Opens the board database, in memory or the file in the data folder,
+    // after making the folder registry and the favourites from the user
+    // defaults. Throws what opening the database throws; loads nothing.
+    explicit BoardStore(bool inMemory, BoardStoreServices services = BoardStoreServices::standard(),
+                        QObject* parent = nullptr);
+    ~BoardStore() override;
+
+    // The store on the on-disk database or, when that cannot be opened, on a
+    // new in-memory one whose load first tells the user why. Throws Error
+    // with `fatalOpenMessage` when neither opens; the caller stops there.
+    static std::unique_ptr<BoardStore> openWithFallback(BoardStoreServices services = BoardStoreServices::standard());
+    static constexpr const char* fatalOpenMessage = "BoardStore init failed even in-memory";
+
+    // ---- Published fields ----
+
+    const QList<Column>& columns() const { return m_columns; }
+    const CardsByColumn& cardsByColumn() const { return m_cardsByColumn; }
+    const QHash<QString, QList<FileEntry>>& linkedFilesByCard() const { return m_linkedFilesByCard; }
+    const CardsByColumn& linkedCardsByFile() const { return m_linkedCardsByFile; }
+    const QHash<QString, FileEntry>& granolaSourceFileByCard() const { return m_granolaSourceFileByCard; }
+    const QHash<QString, QList<CardEvent>>& selectedCardActivityCache() const { return m_selectedCardActivityCache; }
+    const std::optional<ToastMessage>& toast() const { return m_toast; }
+    const std::optional<ConfirmRequest>& confirmRequest() const { return m_confirmRequest; }
+    bool claudeAvailable() const { return m_claudeAvailable; }
+    bool granolaConnected() const { return m_granolaConnected; }
+    const std::optional<QString>& claudePath() const { return m_claudePath; }
+    bool isScanningGranola() const { return m_isScanningGranola; }
+    const std::optional<QString>& pendingFileToOpen() const { return m_pendingFileToOpen; }
+    const std::optional<QString>& selectedCardId() const { return m_selectedCardId; }
+    const std::optional<QString>& pendingTitleFocusCardId() const { return m_pendingTitleFocusCardId; }
+    const std::optional<AcceptCelebration>& acceptCelebration() const { return m_acceptCelebration; }
+    quint64 fileDataVersion() const { return m_fileDataVersion; }
+    bool hasAnyFiles() const { return m_hasAnyFiles; }
+    const std::optional<AppSection>& pendingSection() const { return m_pendingSection; }
+    const std::optional<QString>& pendingComposerColumnId() const { return m_pendingComposerColumnId; }
+    quint64 pendingFileSearchFocus() const { return m_pendingFileSearchFocus; }
+    const QHash<FileSharePath, FileShare>& fileShares() const { return m_fileShares; }
+    AppSection activeSection() const { return m_activeSection; }
+    const std::optional<FileCommand>& pendingFileCommand() const { return m_pendingFileCommand; }
+    qint64 overdueCount() const { return m_overdueCount; }
+
+    // The fields screens write. Writing the selection runs the selection
+    // observer: a new selection reads that card's history.
+    void setSelectedCardId(const std::optional<QString>& id);
+    void setConfirmRequest(std::optional<ConfirmRequest> request);
+    void setPendingFileToOpen(const std::optional<QString>& fileId);
+    void setPendingTitleFocusCardId(const std::optional<QString>& cardId);
+    void setPendingSection(const std::optional<AppSection>& section);
+    void setPendingComposerColumnId(const std::optional<QString>& columnId);
+    void setActiveSection(AppSection section);
+    void setPendingFileCommand(const std::optional<FileCommand>& command);
+    // Menu commands: a new file command with the next token; a new request
+    // to focus the files search field.
+    void issueFileCommand(FileCommand::Kind kind);
+    void requestFileSearchFocus();
+
+    // ---- Owned objects ----
+
+    DatabaseManager& db() const { return *m_db; }
+    const std::shared_ptr<DatabaseManager>& sharedDb() const { return m_db; }
+    FolderManager& folderManager() const { return *m_folderManager; }
+    FavoritesManager& favorites() const { return *m_favorites; }
+    // The web API client handed to the share service.
+    const std::shared_ptr<APIClient>& apiClient() const { return m_apiClient; }
+    // Set only after a successful start; never stopped.
+    LocalMCPServer* mcpServer() const { return m_mcpServer.get(); }
+    // Made by the load; absent before it or without an indexer.
+    FolderIndexing* fileWatcher() const { return m_fileWatcher.get(); }
+
+    // The application hands over its sync engine right after making it;
+    // the store keeps only a weak reference.
+    void setSyncEngine(SyncEngineRef* engine) { m_syncEngine = engine; }
+    SyncEngineRef* syncEngine() const { return m_syncEngine.data(); }
+
+    // ---- Reading the board ----
+
+    // The cards of `columns()` in order; lists of other ids are left out.
+    QList<Card> allCards() const;
+    // Through the card index only; nothing when the index or the column's
+    // list no longer knows the card.
+    std::optional<CardLocation> findCard(const QString& cardId) const;
+    std::optional<FileEntry> granolaSourceFile(const QString& cardId) const;
+
+    // ---- Toasts ----
+
+    // Shows the toast at once, replacing any other; after 3 s it is cleared
+    // if a toast with the same text is still shown.
+    void showToast(const QString& message, ToastMessage::ToastType type);
+
+    // ---- Start-up ----
+
+    // Turns the database into live state, then starts the observation and
+    // the file watcher and tidies unused tags and stale shares. Runs in one
+    // piece; never throws. A failed read ends it with an error toast.
+    QCoro::Task<void> loadBoard();
+    // The `claude` tool and the Granola token; publishes only what changed.
+    void refreshIntegrations();
+    void loadFileShares();
+    // Indexes every registered folder (the caller waits), then watches each.
+    void indexRegisteredFolders();
+    // Starts the local MCP server once; a failure is printed and leaves no server.
+    void startMCPServer();
+
+    // ---- Observation and reload ----
+
+    // Starts the two observations once (the load calls it).
+    void startObservingDatabase();
+    // Restarts the 50 ms wait before the next reload; a reload that has begun
+    // reading is not stopped.
+    void scheduleReload();
+    // Reads a snapshot off the GUI thread and applies it; a snapshot older
+    // than one already applied is dropped.
+    QCoro::Task<void> reload();
+    // True while a reload's snapshot is being published, so views can
+    // animate those changes (0.15 s ease-in-out, none under reduce motion).
+    bool isApplyingReload() const { return m_applyingReload; }
+
+    // ---- Session and sync queue ----
+
+    // Binds the store to the account session once: a change of
+    // `syncEnabled` stops the sync engine's tasks, a change of
+    // `cloudAccessEnabled` queues every card and column again.
+    void observeSession(UserSession& session);
+
+    // The sync rows of card and column changes made through the store,
+    // queued after the board write while the engine exists and its session
+    // has `syncEnabled` on. `operation` is "insert" or "update"; the payload
+    // is the record as written. A failed insert is only printed.
+    void enqueueCardSync(const QString& operation, const Card& card);
+    void enqueueColumnSync(const QString& operation, const Column& column);
+    // A "delete" row of "cards" or "columns", without payload.
+    void enqueueSyncDeletion(const QString& table, const QString& rowId);
+    // One "update" row per card, through the engine resolved by the caller.
+    static void enqueueCardUpdates(const QList<Card>& cards, SyncEngineRef* engine);
+
+signals:
+    void columnsChanged();
+    void cardsByColumnChanged();
+    void linkedFilesByCardChanged();
+    void linkedCardsByFileChanged();
+    void granolaSourceFileByCardChanged();
+    void selectedCardActivityCacheChanged();
+    void toastChanged();
+    void confirmRequestChanged();
+    void claudeAvailableChanged();
+    void granolaConnectedChanged();
+    void claudePathChanged();
+    void isScanningGranolaChanged();
+    void pendingFileToOpenChanged();
+    void selectedCardIdChanged();
+    void pendingTitleFocusCardIdChanged();
+    void acceptCelebrationChanged();
+    void fileDataVersionChanged();
+    void hasAnyFilesChanged();
+    void pendingSectionChanged();
+    void pendingComposerColumnIdChanged();
+    void pendingFileSearchFocusChanged();
+    void fileSharesChanged();
+    void activeSectionChanged();
+    void pendingFileCommandChanged();
+    void overdueCountChanged();
+    // After each applied reload snapshot.
+    void reloadApplied();
+
+private:
+    void loadBoardNow();
+    // The toast text of a board that cannot be opened or read: the corrupt
+    // database notice naming the file, else "Failed to load board: …".
+    static QString loadFailureMessage(const std::exception& error);
+    void ensureInboxColumn();
+    void rebuildCardColumnIndex();
+    void recomputeOverdue();
+    QCoro::Task<void> reindexFolder(QString path);
+    void applySnapshot(ReloadSnapshot snapshot, const std::optional<QString>& selectedAtStart);
+    void refreshSelectedCardActivity();
+    static void queueSyncRow(SyncEngineRef* engine, const QString& table, const QString& rowId,
+                             const QString& operation, const std::function<QString()>& encode);
+
+    BoardStoreServices m_services;
+
+    // Published
+    QList<Column> m_columns;
+    CardsByColumn m_cardsByColumn;
+    QHash<QString, QList<FileEntry>> m_linkedFilesByCard;
+    CardsByColumn m_linkedCardsByFile;
+    QHash<QString, FileEntry> m_granolaSourceFileByCard;
+    QHash<QString, QList<CardEvent>> m_selectedCardActivityCache;
+    std::optional<ToastMessage> m_toast;
+    std::optional<ConfirmRequest> m_confirmRequest;
+    bool m_claudeAvailable = true; // until the first refresh, as if present
+    bool m_granolaConnected = false;
+    std::optional<QString> m_claudePath;
+    bool m_isScanningGranola = false;
+    std::optional<QString> m_pendingFileToOpen;
+    std::optional<QString> m_selectedCardId;
+    std::optional<QString> m_pendingTitleFocusCardId;
+    std::optional<AcceptCelebration> m_acceptCelebration;
+    qint64 m_acceptCelebrationTick = 0;
+    quint64 m_fileDataVersion = 0;
+    bool m_hasAnyFiles = false;
+    std::optional<AppSection> m_pendingSection;
+    std::optional<QString> m_pendingComposerColumnId;
+    quint64 m_pendingFileSearchFocus = 0;
+    QHash<FileSharePath, FileShare> m_fileShares;
+    AppSection m_activeSection = AppSection::board;
+    std::optional<FileCommand> m_pendingFileCommand;
+    quint64 m_fileCommandToken = 0;
+    qint64 m_overdueCount = 0;
+
+    // Owned objects and plain state
+    std::unique_ptr<FolderManager> m_folderManager;
+    std::unique_ptr<FavoritesManager> m_favorites;
+    std::shared_ptr<DatabaseManager> m_db;
+    std::shared_ptr<APIClient> m_apiClient;
+    // Why the on-disk database could not be opened, told by the load.
+    std::optional<QString> m_openFailureNotice;
+    std::unique_ptr<LocalMCPServer> m_mcpServer;
+    QPointer<SyncEngineRef> m_syncEngine;
+    std::optional<db::Observation> m_dbObserver;
+    std::optional<db::Observation> m_fileObserver;
+    QTimer m_reloadTimer;
+    quint64 m_reloadsStarted = 0;
+    quint64 m_newestAppliedReload = 0;
+    bool m_applyingReload = false;
+    std::shared_ptr<FolderIndexing> m_fileWatcher;
+    bool m_sessionBound = false;
+    bool m_seenSyncEnabled = false;
+    bool m_seenCloudAccessEnabled = false;
+    QHash<QString, QString> m_cardColumnIndex; // card id -> column id
+    OverdueCounter m_overdue;
+};
+
+} // namespace vantle

@@ -1,0 +1,120 @@
+// Observation of committed changes and the debounced reload.
+
+#include "BoardStore.h"
+#include "CardContent.h"
+
+#include "model/DatabaseManager.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vantle {
+
+namespace {
+const QSet<QString> kBoardTables{
+    QStringLiteral("cards"),     QStringLiteral("columns"),  QStringLiteral("file_index"),
+    QStringLiteral("card_files"), QStringLiteral("file_tags"), QStringLiteral("tags"),
+    QStringLiteral("card_tags"), QStringLiteral("card_events"), QStringLiteral("file_shares"),
+};
+const QSet<QString> kFileTables{QStringLiteral("file_index"), QStringLiteral("card_files"),
+                                QStringLiteral("file_tags")};
+
+// Replaces `field` with `value` and tells whether it changed.
+template <typename T>
+bool replace(T& field, T&& value) {
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+bool replaceCards(QHash<QString, QList<Card>>& field, QHash<QString, QList<Card>>&& value) {
+    if (sameContent(field, value))
+        return false;
+    field = std::move(value);
+    return true;
+}
+} // namespace
+
+void BoardStore::startObservingDatabase() {
+    if (m_dbObserver)
+        return;
+    // Errors of an observation count as changes.
+    m_dbObserver = m_db->dbQueue().observe(kBoardTables, this,
+                                           [this](const QSet<QString>&, const QString&) { scheduleReload(); });
+    if (!m_fileObserver) {
+        m_fileObserver = m_db->dbQueue().observe(kFileTables, this, [this](const QSet<QString>&, const QString&) {
+            ++m_fileDataVersion;
+            emit fileDataVersionChanged();
+        });
+    }
+}
+
+void BoardStore::scheduleReload() { m_reloadTimer.start(); }
+
+QCoro::Task<void> BoardStore::reload() {
+    const quint64 generation = ++m_reloadsStarted;
+    const std::optional<QString> selected = m_selectedCardId;
+    const QPointer<BoardStore> self(this);
+    // The worker holds the database, so a store released meanwhile leaves
+    // nothing dangling behind it.
+    const std::shared_ptr<DatabaseManager> db = m_db;
+    const auto readSnapshot = m_services.readSnapshot;
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such
+    // temporaries twice.
+    QFuture<std::optional<ReloadSnapshot>> reading = QtConcurrent::run([db, selected, readSnapshot] {
+        try {
+            return readSnapshot(*db, selected);
+        } catch (const std::exception&) {
+            return std::optional<ReloadSnapshot>();
+        }
+    });
+    std::optional<ReloadSnapshot> snapshot = co_await reading;
+    if (!self || !snapshot)
+        co_return;
+    // Reloads may overlap; a board older than the one shown never replaces it.
+    if (generation < m_newestAppliedReload)
+        co_return;
+    m_newestAppliedReload = generation;
+    applySnapshot(std::move(*snapshot), selected);
+}
+
+void BoardStore::applySnapshot(ReloadSnapshot snapshot, const std::optional<QString>& selectedAtStart) {
+    // Every field is in place before the first signal, so no view sees half
+    // of a snapshot; only the fields that differ are announced.
+    const bool columns = replace(m_columns, std::move(snapshot.columns));
+    const bool cards = replaceCards(m_cardsByColumn, std::move(snapshot.cardsByColumn));
+    rebuildCardColumnIndex();
+    const bool linkedFiles = replace(m_linkedFilesByCard, std::move(snapshot.linkedFilesByCard));
+    const bool linkedCards = replaceCards(m_linkedCardsByFile, std::move(snapshot.linkedCardsByFile));
+    const bool sourceFiles = replace(m_granolaSourceFileByCard, std::move(snapshot.granolaSourceFileByCard));
+    const bool hasFiles = replace(m_hasAnyFiles, std::move(snapshot.hasAnyFiles));
+    const bool shares = replace(m_fileShares, std::move(snapshot.fileShares));
+    // A selection made while reading keeps the history read for it.
+    const bool activity = m_selectedCardId == selectedAtStart &&
+                          replace(m_selectedCardActivityCache, std::move(snapshot.selectedCardActivity));
+
+    m_applyingReload = true;
+    if (columns)
+        emit columnsChanged();
+    if (cards)
+        emit cardsByColumnChanged();
+    if (linkedFiles)
+        emit linkedFilesByCardChanged();
+    if (linkedCards)
+        emit linkedCardsByFileChanged();
+    if (sourceFiles)
+        emit granolaSourceFileByCardChanged();
+    if (hasFiles)
+        emit hasAnyFilesChanged();
+    if (shares)
+        emit fileSharesChanged();
+    if (activity)
+        emit selectedCardActivityCacheChanged();
+    m_applyingReload = false;
+
+    recomputeOverdue();
+    emit reloadApplied();
+}
+
+} // namespace vantle

@@ -1,0 +1,154 @@
+#include "StoreTestSupport.h"
+#include "support/TestUtil.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+void runLoad(BoardStore& store) { QCoro::waitFor(store.loadBoard()); }
+
+std::optional<QString> toastText(const BoardStore& store) {
+    return store.toast() ? std::optional(store.toast()->message) : std::nullopt;
+}
+
+} // namespace
+
+TEST(BoardStoreState, FreshStoreHoldsTheInitialValues) {
+    BoardStore store(true, quietServices());
+    EXPECT_TRUE(store.claudeAvailable());
+    EXPECT_FALSE(store.claudePath());
+    EXPECT_FALSE(store.granolaConnected());
+    EXPECT_EQ(store.activeSection(), AppSection::board);
+    EXPECT_TRUE(store.columns().isEmpty());
+    EXPECT_TRUE(store.cardsByColumn().isEmpty());
+    EXPECT_TRUE(store.fileShares().isEmpty());
+    EXPECT_EQ(store.overdueCount(), 0);
+    EXPECT_FALSE(store.toast());
+    EXPECT_EQ(store.mcpServer(), nullptr);
+    EXPECT_EQ(store.fileWatcher(), nullptr);
+}
+
+// The first timer clears a toast that shows its text, whichever showing it
+// was started for.
+TEST(BoardStoreState, SameToastTextShownTwiceGoesWithTheFirstTimer) {
+    BoardStore store(true, quietServices());
+    QElapsedTimer clock;
+    clock.start();
+    store.showToast(QStringLiteral("Saved"), ToastMessage::ToastType::success);
+    const QUuid first = store.toast()->id;
+    spin(1000);
+    store.showToast(QStringLiteral("Saved"), ToastMessage::ToastType::success);
+    EXPECT_NE(store.toast()->id, first); // a new toast, not the old one kept
+    ASSERT_TRUE(waitUntil([&] { return !store.toast(); }, 5000));
+    const qint64 cleared = clock.elapsed();
+    EXPECT_GE(cleared, 2990);
+    EXPECT_LT(cleared, 3800) << "the second showing outlived the first timer";
+}
+
+TEST(BoardStoreState, AnotherToastTextKeepsItsOwnTimer) {
+    BoardStore store(true, quietServices());
+    QElapsedTimer clock;
+    clock.start();
+    store.showToast(QStringLiteral("Saved"), ToastMessage::ToastType::success);
+    spin(1000);
+    store.showToast(QStringLiteral("Couldn't save card: disk full"), ToastMessage::ToastType::error);
+    spin(2500); // past the first timer
+    EXPECT_EQ(toastText(store), QStringLiteral("Couldn't save card: disk full"));
+    EXPECT_EQ(store.toast()->type, ToastMessage::ToastType::error);
+    ASSERT_TRUE(waitUntil([&] { return !store.toast(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 3990);
+}
+
+TEST(BoardStoreState, SelectionReadsTheCardsHistoryOnce) {
+    BoardStore store(true, quietServices());
+    runLoad(store);
+    const QString column = columnId(store.columns(), QStringLiteral("This Week"));
+    store.db().insertCard(makeCard(QStringLiteral("C1"), column));
+    store.db().insertCardEvent(QStringLiteral("C1"), CardEvent::Kind::moved, CardEvent::Actor::user,
+                               QStringLiteral("This Week"), 1'700'000'100);
+
+    QSignalSpy cacheChanges(&store, &BoardStore::selectedCardActivityCacheChanged);
+    store.setSelectedCardId(QStringLiteral("C1"));
+    ASSERT_EQ(store.selectedCardActivityCache().keys(), QStringList{QStringLiteral("C1")});
+    const QList<CardEvent> history = store.selectedCardActivityCache().value(QStringLiteral("C1"));
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.last().kind, CardEvent::Kind::moved);
+
+    store.setSelectedCardId(QStringLiteral("C1"));
+    EXPECT_EQ(cacheChanges.count(), 1);
+
+    store.setSelectedCardId(std::nullopt);
+    EXPECT_TRUE(store.selectedCardActivityCache().isEmpty());
+    EXPECT_EQ(cacheChanges.count(), 2);
+}
+
+TEST(BoardStoreState, UnreadableHistoryGivesTheSelectedCardAnEmptyList) {
+    BoardStore store(true, quietServices());
+    execute(store.db(), QStringLiteral("DROP TABLE card_events"));
+    store.setSelectedCardId(QStringLiteral("C1"));
+    ASSERT_TRUE(store.selectedCardActivityCache().contains(QStringLiteral("C1")));
+    EXPECT_TRUE(store.selectedCardActivityCache().value(QStringLiteral("C1")).isEmpty());
+}
+
+TEST(BoardStoreState, FileCommandsOfTheSameKindStillDiffer) {
+    BoardStore store(true, quietServices());
+    QSignalSpy commands(&store, &BoardStore::pendingFileCommandChanged);
+    store.issueFileCommand(BoardStore::FileCommand::Kind::trash);
+    const auto first = store.pendingFileCommand();
+    store.issueFileCommand(BoardStore::FileCommand::Kind::trash);
+    EXPECT_EQ(commands.count(), 2);
+    ASSERT_TRUE(first && store.pendingFileCommand());
+    EXPECT_NE(*first, *store.pendingFileCommand());
+}
+
+// An on-disk database that cannot be opened leaves the board in memory, and
+// the load says so.
+TEST(BoardStoreOpening, FallbackToMemoryTellsTheUserWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+        QString expectedToast;
+    };
+    const QString path = DatabaseManager::databasePath();
+    const QList<Case> cases{
+        {"garbage file",
+         [](const QString& file) {
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(QByteArray(4096, 'x'));
+         },
+         QStringLiteral("The local database appears to be corrupt. Quit vantle and remove %1, then relaunch.")
+             .arg(path)},
+        {"folder in place of the file", [](const QString& file) { ASSERT_TRUE(QDir().mkpath(file)); },
+         QStringLiteral("Failed to load board: SQLite error 14: unable to open database file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(path).path());
+        c.damage(path);
+
+        std::unique_ptr<BoardStore> store = BoardStore::openWithFallback(quietServices());
+        runLoad(*store);
+        EXPECT_EQ(toastText(*store), c.expectedToast);
+        EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
+        // The in-memory board still works.
+        EXPECT_EQ(store->columns().size(), 4);
+        store.reset();
+
+        QFileInfo(path).isDir() ? (void)QDir(path).removeRecursively() : (void)QFile::remove(path);
+    }
+}
+
+TEST(BoardStoreOpening, HealthyDatabaseOpensOnDiskWithoutNotice) {
+    std::unique_ptr<BoardStore> store = BoardStore::openWithFallback(quietServices());
+    runLoad(*store);
+    EXPECT_FALSE(store->toast());
+    EXPECT_TRUE(QFileInfo::exists(DatabaseManager::databasePath()));
+}

@@ -1,0 +1,270 @@
+#include "StoreTestSupport.h"
+#include "support/TestUtil.h"
+
+#include "account/FakeKeychain.h"
+#include "account/SyncPayloadCoder.h"
+#include "account/UserSession.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+
+#include <cmath>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+constexpr double kNow = 1'750'000'000.5;
+
+// A row as the test expects it: table, operation, row id and payload.
+struct ExpectedRow {
+    QString table;
+    QString operation;
+    QString rowId;
+    std::optional<QString> payload;
+};
+
+ExpectedRow cardRow(const QString& operation, const Card& card) {
+    return {QStringLiteral("cards"), operation, card.id, SyncPayloadCoder::encodeCardPayload(card, kNow)};
+}
+
+ExpectedRow columnRow(const QString& operation, const Column& column) {
+    return {QStringLiteral("columns"), operation, column.id, SyncPayloadCoder::encodeColumnPayload(column, kNow)};
+}
+
+void expectRows(const QList<SyncEventRecord>& rows, const QList<ExpectedRow>& expected) {
+    ASSERT_EQ(rows.size(), expected.size());
+    QSet<QString> ids;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SyncEventRecord& row = rows[i];
+        EXPECT_EQ(row.tableName, expected[i].table);
+        EXPECT_EQ(row.operation, expected[i].operation);
+        EXPECT_EQ(row.rowId, expected[i].rowId);
+        EXPECT_EQ(row.payload, expected[i].payload);
+        EXPECT_FALSE(row.encrypted);
+        EXPECT_EQ(row.timestamp, kNow);
+        EXPECT_EQ(row.createdAt, kNow);
+        EXPECT_FALSE(row.syncedAt);
+        EXPECT_EQ(row.attemptCount, 0);
+        EXPECT_FALSE(row.lastError);
+        EXPECT_EQ(row.id, row.id.toUpper());
+        ids.insert(row.id);
+    }
+    EXPECT_EQ(ids.size(), rows.size()); // a new id for every row
+}
+
+class BoardStoreSync : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setSourceForTesting([] { return kNow; });
+        store = std::make_unique<BoardStore>(true, quietServices());
+        engine = std::make_unique<FakeSyncEngine>(store->db());
+        store->setSyncEngine(engine.get());
+        const QList<Column> columns = store->db().fetchColumns();
+        inbox = columns[0];
+        thisWeek = columns[1];
+        done = columns[3];
+        first = makeCard(QStringLiteral("A"), thisWeek.id, 0);
+        second = makeCard(QStringLiteral("B"), thisWeek.id, 1);
+    }
+    void TearDown() override { Clock::setSourceForTesting({}); }
+
+    std::unique_ptr<BoardStore> store;
+    std::unique_ptr<FakeSyncEngine> engine;
+    Column inbox, thisWeek, done;
+    Card first, second;
+};
+
+} // namespace
+
+// Each kind of row the store's writes queue, applied the way its operation
+// applies it, with every field of the rows; nothing while sync is off.
+TEST_F(BoardStoreSync, EveryKindOfRowHasItsFields) {
+    const QString insert = QStringLiteral("insert");
+    const QString update = QStringLiteral("update");
+    Column madeInbox = thisWeek;
+    madeInbox.type = ColumnType::identified;
+    Card granola = first;
+    granola.source = CardSource::granola;
+    granola.sourceMeetingTitle = QStringLiteral("Weekly sync");
+    Card edited = first;
+    edited.title = QStringLiteral("Edited");
+    edited.isDone = true;
+    Card movedFirst = second, movedSecond = first;
+    movedFirst.position = 0;
+    movedSecond.columnId = done.id;
+    movedSecond.isDone = true;
+    const Column added{QStringLiteral("NEWCOL"), QStringLiteral("Later"), 4, ColumnType::standard, kNow};
+    Column renamed = thisWeek;
+    renamed.title = QStringLiteral("Now");
+    Card rescued = first;
+    rescued.columnId = inbox.id;
+    Column reorderedA = thisWeek, reorderedB = added;
+    reorderedA.position = 2;
+    reorderedB.position = 1;
+
+    struct Kind {
+        const char* name;
+        std::function<void()> apply;
+        QList<ExpectedRow> rows;
+    };
+    const QList<Kind> kinds{
+        {"inbox set-up", [&] { store->enqueueColumnSync(update, madeInbox); }, {columnRow(update, madeInbox)}},
+        {"add card", [&] { store->enqueueCardSync(insert, granola); }, {cardRow(insert, granola)}},
+        {"meeting merge", [&] { store->enqueueCardSync(update, granola); }, {cardRow(update, granola)}},
+        {"card update", [&] { store->enqueueCardSync(update, edited); }, {cardRow(update, edited)}},
+        {"delete card",
+         [&] { store->enqueueSyncDeletion(QStringLiteral("cards"), first.id); },
+         {{QStringLiteral("cards"), QStringLiteral("delete"), first.id, std::nullopt}}},
+        {"move card",
+         [&] { BoardStore::enqueueCardUpdates({movedFirst, movedSecond}, store->syncEngine()); },
+         {cardRow(update, movedFirst), cardRow(update, movedSecond)}},
+        {"add column", [&] { store->enqueueColumnSync(insert, added); }, {columnRow(insert, added)}},
+        {"rename column", [&] { store->enqueueColumnSync(update, renamed); }, {columnRow(update, renamed)}},
+        {"cards of a deleted column",
+         [&] {
+             store->enqueueCardSync(update, rescued);
+             store->enqueueCardSync(update, second);
+         },
+         {cardRow(update, rescued), cardRow(update, second)}},
+        {"delete column",
+         [&] { store->enqueueSyncDeletion(QStringLiteral("columns"), added.id); },
+         {{QStringLiteral("columns"), QStringLiteral("delete"), added.id, std::nullopt}}},
+        {"reorder columns",
+         [&] {
+             store->enqueueColumnSync(update, reorderedB);
+             store->enqueueColumnSync(update, reorderedA);
+         },
+         {columnRow(update, reorderedB), columnRow(update, reorderedA)}},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        engine->enabled = false;
+        kind.apply();
+        EXPECT_TRUE(syncRows(store->db()).isEmpty());
+
+        engine->enabled = true;
+        kind.apply();
+        expectRows(syncRows(store->db()), kind.rows);
+        execute(store->db(), QStringLiteral("DELETE FROM sync_queue"));
+    }
+}
+
+TEST_F(BoardStoreSync, WithoutAnEngineNothingIsQueuedOrPrinted) {
+    store->setSyncEngine(nullptr);
+    testing::internal::CaptureStdout();
+    store->enqueueCardSync(QStringLiteral("insert"), first);
+    store->enqueueSyncDeletion(QStringLiteral("cards"), first.id);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(syncRows(store->db()).isEmpty());
+
+    // The store holds the engine weakly: once it is gone, so is the reference.
+    store->setSyncEngine(engine.get());
+    engine.reset();
+    EXPECT_EQ(store->syncEngine(), nullptr);
+    store->enqueueCardSync(QStringLiteral("insert"), first);
+    EXPECT_TRUE(syncRows(store->db()).isEmpty());
+}
+
+TEST_F(BoardStoreSync, CardThatCannotBeEncodedIsQueuedWithoutPayload) {
+    Card broken = first;
+    broken.createdAt = std::nan("");
+    store->enqueueCardSync(QStringLiteral("update"), broken);
+    expectRows(syncRows(store->db()), {{QStringLiteral("cards"), QStringLiteral("update"), first.id, std::nullopt}});
+}
+
+TEST_F(BoardStoreSync, FailedInsertIsOnlyPrinted) {
+    execute(store->db(), QStringLiteral("ALTER TABLE sync_queue RENAME TO sync_queue_elsewhere"));
+    testing::internal::CaptureStdout();
+    store->enqueueCardSync(QStringLiteral("insert"), first);
+    store->enqueueColumnSync(QStringLiteral("update"), thisWeek);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, "[sync] enqueue failed: SQLite error 1: no such table: sync_queue\n"
+                      "[sync] enqueue failed: SQLite error 1: no such table: sync_queue\n");
+    EXPECT_FALSE(store->toast());
+}
+
+// ---- Session binding ----
+
+class SessionBinding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_unique<BoardStore>(true, quietServices());
+        engine = std::make_unique<FakeSyncEngine>(store->db());
+        store->setSyncEngine(engine.get());
+    }
+
+    std::unique_ptr<UserSession> makeSession(bool syncEnabled) {
+        auto session = std::make_unique<UserSession>(KeychainStore(keychain), Defaults::standard());
+        session->setSyncEnabled(syncEnabled);
+        return session;
+    }
+
+    FakeKeychain keychain;
+    std::unique_ptr<BoardStore> store;
+    std::unique_ptr<FakeSyncEngine> engine;
+};
+
+TEST_F(SessionBinding, BindingWithSyncOnStopsTheEngineOnce) {
+    for (const bool syncOn : {true, false}) {
+        SCOPED_TRACE(syncOn);
+        SetUp();
+        auto session = makeSession(syncOn);
+        store->observeSession(*session);
+        store->observeSession(*session); // a second binding adds nothing
+        spin(20);
+        EXPECT_EQ(engine->stopCalls, syncOn ? 1 : 0);
+        EXPECT_EQ(engine->snapshotCalls, 0);
+
+        session->setSyncEnabled(!syncOn);
+        EXPECT_EQ(engine->stopCalls, syncOn ? 2 : 1) << "one subscription, not two";
+    }
+}
+
+TEST_F(SessionBinding, OnlyRealChangesOfSyncEnabledStopTheEngine) {
+    auto session = makeSession(false);
+    store->observeSession(*session);
+    const struct {
+        bool value;
+        int stopsAfter;
+    } steps[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}, {false, 2}};
+    for (const auto& step : steps) {
+        session->setSyncEnabled(step.value);
+        spin(5);
+        EXPECT_EQ(engine->stopCalls, step.stopsAfter) << "after setting " << step.value;
+    }
+    EXPECT_EQ(engine->snapshotCalls, 0);
+}
+
+// Either direction of cloud access queues everything again, with sync on or
+// off; a new user id touches nothing.
+TEST_F(SessionBinding, CloudAccessChangeRequeuesTheBoard) {
+    auto session = makeSession(false);
+    const bool initial = session->cloudAccessEnabled();
+    store->observeSession(*session);
+
+    session->setCloudAccessEnabled(initial);
+    EXPECT_EQ(engine->snapshotCalls, 0);
+    session->setCloudAccessEnabled(!initial);
+    EXPECT_EQ(engine->snapshotCalls, 1);
+    session->setSyncEnabled(true);
+    session->setCloudAccessEnabled(initial);
+    EXPECT_EQ(engine->snapshotCalls, 2);
+
+    const int stops = engine->stopCalls;
+    session->setUserId(QStringLiteral("user-2"));
+    session->setUserId(std::nullopt);
+    spin(5);
+    EXPECT_EQ(engine->snapshotCalls, 2);
+    EXPECT_EQ(engine->stopCalls, stops);
+}
+
+TEST_F(SessionBinding, ChangesWithoutAnEngineDoNothing) {
+    auto session = makeSession(true);
+    store->setSyncEngine(nullptr);
+    store->observeSession(*session);
+    session->setSyncEnabled(false);
+    session->setCloudAccessEnabled(!session->cloudAccessEnabled());
+    EXPECT_EQ(engine->stopCalls + engine->snapshotCalls, 0);
+}
