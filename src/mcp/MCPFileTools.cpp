@@ -1,0 +1,301 @@
+// The six tools on the markdown files of the registered folders. Work that
+// changes a folder's index rows runs on that folder's one indexing queue, the
+// queue every scan of the folder uses, so a tool never races a scan.
+
+#include "MCPToolHandler.h"
+
+#include "ToolArguments.h"
+#include "ToolError.h"
+#include "ToolFiles.h"
+
+#include "model/DatabaseManager.h"
+#include "model/TagName.h"
+#include "platform/Text.h"
+#include "vault/FileActions.h"
+#include "vault/FileWatcher.h"
+#include "vault/FolderIndexer.h"
+#include "vault/FolderManager.h"
+#include "vault/Frontmatter.h"
+#include "vault/SerialQueue.h"
+#include "vault/VaultNames.h"
+#include "vault/VaultPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace vantle {
+
+namespace {
+
+const QString subfolderError = QStringLiteral("subfolder must be a simple relative path with no '..' components");
+
+// Runs `work` on the folder's indexing queue and waits for it.
+void onIndexQueue(const QString& folderPath, const std::function<void()>& work) {
+    FileWatcher::indexQueue(folderPath).sync(work);
+}
+
+// The subfolder's components with empty and "." ones dropped ("a//b/" is
+// a/b), so the path matches the one the index keeps. Throws the subfolder
+// error for "..", a leading "/", a backslash or NUL.
+QStringList subfolderComponents(const QString& subfolder) {
+    if (subfolder.contains(QStringLiteral("..")) || subfolder.startsWith(u'/') || subfolder.contains(u'\\') ||
+        subfolder.contains(QChar(u'\0')))
+        throw ToolError::invalidArgument(subfolderError);
+    QStringList components = subfolder.split(u'/', Qt::SkipEmptyParts);
+    components.removeAll(QStringLiteral("."));
+    return components;
+}
+
+// The deepest part of `path` that exists, resolved; empty when none does.
+QString canonicalExistingAncestor(QString path) {
+    while (!path.isEmpty()) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return QStringLiteral("/");
+        path.truncate(slash);
+    }
+    return {};
+}
+
+// Makes the target directory below the root, refusing one whose resolved
+// place is outside the root (a symbolic link leading out). A directory that
+// cannot be made is left to the write, which then reports it.
+void makeTargetDirectory(const QString& root, const QString& directory) {
+    QDir().mkpath(root);
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (directory == root)
+        return;
+    if (!toolfiles::isInside(canonicalExistingAncestor(directory), canonicalRoot))
+        throw ToolError::invalidArgument(subfolderError);
+    QDir().mkpath(directory);
+    const QString canonical = QFileInfo(directory).canonicalFilePath();
+    if (!canonical.isEmpty() && !toolfiles::isInside(canonical, canonicalRoot))
+        throw ToolError::invalidArgument(subfolderError);
+}
+
+// Tag names normalised, blank ones dropped, each lower-cased form once.
+QStringList distinctTagNames(const QStringList& names) {
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        const std::optional<QString> normalised = normalizedTagName(name);
+        if (!normalised)
+            continue;
+        if (!seen.contains(normalised->toLower())) {
+            seen.insert(normalised->toLower());
+            distinct.append(*normalised);
+        }
+    }
+    return distinct;
+}
+
+QJsonObject fileDictionary(const FileEntry& file, const QHash<QString, QList<Tag>>& tagsByFile) {
+    QJsonArray tags;
+    for (const Tag& tag : tagsByFile.value(file.id))
+        tags.append(tag.name);
+    return {{"id", file.id},
+            {"title", file.title},
+            {"path", file.relativePath},
+            {"folderPath", file.folderPath},
+            {"tags", tags}};
+}
+
+} // namespace
+
+std::optional<FileEntry> MCPToolHandler::findFile(const QString& id) const {
+    for (FileEntry& file : db->fetchAllFiles()) {
+        if (file.id == id)
+            return std::move(file);
+    }
+    return std::nullopt;
+}
+
+FileEntry MCPToolHandler::requiredFile(const QString& id) const {
+    std::optional<FileEntry> file = findFile(id);
+    if (!file)
+        throw ToolError::notFound("File " + id);
+    return std::move(*file);
+}
+
+void MCPToolHandler::linkFileToCard(const QString& cardId, const QString& fileId,
+                                    const std::optional<QString>& detail) {
+    db->linkFile(cardId, fileId, false);
+    recordEvent(cardId, CardEvent::Kind::fileLinked, detail);
+}
+
+QJsonObject MCPToolHandler::createFile(const QJsonObject& arguments) {
+    const std::optional<QString> filename = toolargs::optionalString(arguments, "filename");
+    if (!filename)
+        throw ToolError::missingParam(QStringLiteral("filename"));
+    const std::optional<QString> content = toolargs::optionalString(arguments, "content");
+    if (!content)
+        throw ToolError::missingParam(QStringLiteral("content"));
+    if (!toolfiles::isSingleComponent(*filename))
+        throw ToolError::invalidArgument(QStringLiteral("filename must be a plain file name with no '/', '\\' or '..'"));
+
+    if (!folderManager || folderManager->folders().isEmpty())
+        throw ToolError::noVaultConfigured();
+    const QString root = folderManager->folders().first().path;
+
+    QStringList components;
+    if (const std::optional<QString> subfolder = toolargs::optionalString(arguments, "subfolder"))
+        components = subfolderComponents(text::trimmedWhitespace(*subfolder));
+    const QString subpath = components.join(u'/');
+    const QString directory = vaultpath::appendingPathComponent(root, subpath);
+    makeTargetDirectory(root, directory);
+
+    const QString chosen = toolfiles::createNewFile(directory, *filename, content->toUtf8());
+    onIndexQueue(root, [&] { FolderIndexer(*db).indexFolder(root); });
+
+    const QString relativePath = subpath.isEmpty() ? chosen : subpath + u'/' + chosen;
+    const std::optional<FileEntry> entry = db->fetchFile(root, relativePath);
+    return {{"ok", true},
+            {"id", entry ? entry->id : QString()},
+            {"path", vaultpath::appendingPathComponent(directory, chosen)},
+            {"filename", chosen}};
+}
+
+QJsonObject MCPToolHandler::readFile(const QJsonObject& arguments) {
+    std::optional<FileEntry> file;
+    if (const std::optional<QString> id = toolargs::optionalString(arguments, "id")) {
+        file = findFile(*id);
+    } else if (const std::optional<QString> path = toolargs::optionalString(arguments, "path")) {
+        for (FileEntry& candidate : db->fetchAllFiles()) {
+            if (candidate.relativePath == *path) {
+                file = std::move(candidate);
+                break;
+            }
+        }
+    } else {
+        throw ToolError::missingParam(QStringLiteral("id or path"));
+    }
+    if (!file)
+        throw ToolError::notFound(QStringLiteral("File not found"));
+    return {{"text", toolfiles::readUtf8(absolutePath(*file))}};
+}
+
+QJsonObject MCPToolHandler::listFiles(const QJsonObject& arguments) {
+    QList<FileEntry> files;
+    if (const std::optional<QString> cardId = toolargs::optionalString(arguments, "card_id"))
+        files = db->fetchLinkedFiles(*cardId);
+    else if (const std::optional<QString> folder = toolargs::optionalString(arguments, "folder"))
+        files = db->fetchFiles(*folder);
+    else
+        files = db->fetchAllFiles();
+
+    // A tag named twice counts once; a tag that does not exist matches no file.
+    const QStringList tagNames = distinctTagNames(toolargs::optionalStringList(arguments, "tags").value_or(QStringList()));
+    if (!tagNames.isEmpty()) {
+        QStringList tagIds = db->dbQueue().read([&](db::Connection& conn) {
+            QStringList ids;
+            for (const QString& name : tagNames) {
+                const db::SqlValue id = conn.scalar(QStringLiteral("SELECT id FROM tags WHERE LOWER(name) = LOWER(?)"), {name});
+                if (const auto* text = std::get_if<QString>(&id.storage()))
+                    ids.append(*text);
+            }
+            return ids;
+        });
+        tagIds.removeDuplicates();
+        if (tagIds.size() != tagNames.size()) {
+            files.clear();
+        } else {
+            QSet<QString> tagged;
+            for (const FileEntry& file : db->fetchFilesTaggedWithAll(tagIds))
+                tagged.insert(file.id);
+            files.removeIf([&](const FileEntry& file) { return !tagged.contains(file.id); });
+        }
+    }
+
+    if (files.isEmpty())
+        return {{"text", "No files found."}, {"files", QJsonArray()}};
+    const QHash<QString, QList<Tag>> tagsByFile = db->fetchTagsByFile();
+    QStringList lines;
+    QJsonArray dictionaries;
+    for (const FileEntry& file : files) {
+        lines.append("- [" + file.id + "] " + file.title + " (" + file.relativePath + ")");
+        dictionaries.append(fileDictionary(file, tagsByFile));
+    }
+    return {{"text", lines.join(u'\n')}, {"files", dictionaries}};
+}
+
+QJsonObject MCPToolHandler::tagFile(const QJsonObject& arguments) {
+    const QString fileId = requiredString(arguments, "file_id");
+    const FileEntry file = requiredFile(fileId);
+    const QStringList add = toolargs::optionalStringList(arguments, "add").value_or(QStringList());
+    const QStringList remove = toolargs::optionalStringList(arguments, "remove").value_or(QStringList());
+    if (add.isEmpty() && remove.isEmpty())
+        throw ToolError::invalidArgument(QStringLiteral("Provide at least one of 'add' or 'remove'"));
+
+    // Read before anything changes: a file that cannot be read keeps its
+    // content and its tags.
+    const QString path = absolutePath(file);
+    const QString text = toolfiles::readUtf8(path);
+
+    QSet<QString> removed;
+    for (const QString& name : distinctTagNames(remove))
+        removed.insert(name.toLower());
+    QStringList names;
+    for (const Tag& tag : db->fetchTags(file.id)) {
+        if (!removed.contains(tag.name.toLower()))
+            names.append(tag.name);
+    }
+    names = distinctTagNames(names + add);
+
+    // The file first: it is what a later scan reads the tags from, so a
+    // failed index write is repaired by the next scan.
+    onIndexQueue(file.folderPath, [&] {
+        const QString updated = updatingFrontmatterTags(names, text);
+        if (updated != text)
+            toolfiles::replaceUtf8(path, updated);
+        db->dbQueue().write([&](db::Connection& conn) {
+            db->replaceFileTags(file.id, DatabaseManager::findOrCreateTagIds(conn, names));
+        });
+    });
+    return {{"ok", true}, {"tags", QJsonArray::fromStringList(names)}};
+}
+
+QJsonObject MCPToolHandler::attachFile(const QJsonObject& arguments) {
+    const std::optional<QString> cardId = toolargs::optionalString(arguments, "card_id");
+    if (!cardId)
+        throw ToolError::missingParam(QStringLiteral("card_id"));
+    requiredCard(*cardId);
+
+    if (const std::optional<QString> fileId = toolargs::optionalString(arguments, "file_id")) {
+        const FileEntry file = requiredFile(*fileId);
+        linkFileToCard(*cardId, file.id, vaultpath::lastPathComponent(file.relativePath));
+        return {{"ok", true}};
+    }
+
+    const std::optional<QString> filename = toolargs::optionalString(arguments, "filename");
+    const std::optional<QString> content = toolargs::optionalString(arguments, "content");
+    if (!filename || !content)
+        throw ToolError::missingParam(QStringLiteral("file_id or filename+content"));
+    // Only markdown files are indexed, so only they can be linked; refuse
+    // others before writing anything.
+    if (toolfiles::isSingleComponent(*filename) && !vaultnames::isMarkdownFile(*filename))
+        throw ToolError::invalidArgument(QStringLiteral("filename must end in .md, .markdown or .mdx to be linked"));
+
+    const QJsonObject created = createFile({{"filename", *filename}, {"content", *content}});
+    const QString id = created.value("id").toString();
+    if (id.isEmpty())
+        throw ToolError::notFound("File " + created.value("filename").toString() + " is not in the index");
+    linkFileToCard(*cardId, id, created.value("filename").toString());
+    return {{"ok", true}, {"id", id}};
+}
+
+QJsonObject MCPToolHandler::deleteFile(const QJsonObject& arguments) {
+    const FileEntry file = requiredFile(requiredString(arguments, "id"));
+    onIndexQueue(file.folderPath, [&] {
+        // Gone from disk already is fine: the row goes all the same.
+        QFile::remove(absolutePath(file));
+        db->deleteFileEntry(file.id);
+    });
+    return {{"ok", true}};
+}
+
+} // namespace vantle

@@ -1,0 +1,459 @@
+// The file tools on a temporary vault folder and a real board database.
+
+#include "ToolFixture.h"
+
+#include "vault/FileWatcher.h"
+#include "vault/FolderIndexer.h"
+
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class FileToolsTest : public ToolFixture {
+protected:
+    FileToolsTest() : vault(AppPaths::documentsDir() + "/vault"), outside(AppPaths::documentsDir() + "/outside") {
+        QDir().mkpath(vault);
+        QDir().mkpath(outside);
+        folders.registerFolder(vault);
+    }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // Every entry under the documents folder (vault and outside), sorted.
+    static QStringList tree() {
+        QStringList entries;
+        QDirIterator it(AppPaths::documentsDir(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+        entries.sort();
+        return entries;
+    }
+    void index(const QString& folder) { FolderIndexer(db).indexFolder(folder); }
+    QString fileId(const QString& relativePath, const QString& folder = {}) {
+        const std::optional<FileEntry> entry = db.fetchFile(folder.isEmpty() ? vault : folder, relativePath);
+        EXPECT_TRUE(entry.has_value()) << relativePath.toStdString();
+        return entry ? entry->id : QString();
+    }
+    QStringList fileTagNames(const QString& id) {
+        QStringList names;
+        for (const Tag& tag : db.fetchTags(id))
+            names << tag.name;
+        return names;
+    }
+
+    QString vault;
+    QString outside;
+};
+
+TEST_F(FileToolsTest, CreateFileTakesTheNextFreeName) {
+    const QJsonObject first = call("create_file", {{"filename", "notes.md"}, {"content", "# Notes\n"}});
+    EXPECT_EQ(first.value("ok"), QJsonValue(true));
+    EXPECT_EQ(first.value("filename").toString(), "notes.md");
+    EXPECT_EQ(first.value("path").toString(), vault + "/notes.md");
+    EXPECT_EQ(first.value("id").toString(), fileId("notes.md"));
+
+    const QJsonObject second = call("create_file", {{"filename", "notes.md"}, {"content", "second"}});
+    EXPECT_EQ(second.value("filename").toString(), "notes-2.md");
+    EXPECT_EQ(second.value("path").toString(), vault + "/notes-2.md");
+    EXPECT_EQ(second.value("id").toString(), fileId("notes-2.md"));
+    EXPECT_EQ(call("create_file", {{"filename", "notes.md"}, {"content", ""}}).value("filename").toString(),
+              "notes-3.md");
+    // The first file is never replaced.
+    EXPECT_EQ(read(vault + "/notes.md"), "# Notes\n");
+    EXPECT_EQ(read(vault + "/notes-2.md"), "second");
+    EXPECT_EQ(db.fetchFile(vault, "notes.md")->title, "Notes");
+
+    // No extension; a directory and a dangling link also take the name.
+    write(vault + "/README", "r");
+    QDir().mkpath(vault + "/plan.md");
+    ASSERT_TRUE(QFile::link(outside + "/target.md", vault + "/link.md"));
+    EXPECT_EQ(call("create_file", {{"filename", "README"}, {"content", "x"}}).value("filename").toString(), "README-2");
+    EXPECT_EQ(call("create_file", {{"filename", "plan.md"}, {"content", "x"}}).value("filename").toString(),
+              "plan-2.md");
+    EXPECT_EQ(call("create_file", {{"filename", "link.md"}, {"content", "x"}}).value("filename").toString(),
+              "link-2.md");
+    EXPECT_FALSE(QFile::exists(outside + "/target.md"));
+    EXPECT_EQ(read(vault + "/README"), "r");
+
+    // A file the index does not hold (not markdown) has no id.
+    EXPECT_EQ(call("create_file", {{"filename", "data.txt"}, {"content", "x"}}).value("id").toString(), "");
+    // No temporary file is left behind.
+    EXPECT_TRUE(QDir(vault).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(FileToolsTest, CreateFileInSubfolders) {
+    const QJsonObject nested = call("create_file", {{"filename", "n.md"}, {"content", "x"}, {"subfolder", "a/b"}});
+    EXPECT_TRUE(QFileInfo(vault + "/a/b").isDir());
+    EXPECT_EQ(nested.value("path").toString(), vault + "/a/b/n.md");
+    EXPECT_EQ(nested.value("id").toString(), fileId("a/b/n.md"));
+
+    struct Case {
+        const char* subfolder;
+        const char* relativePath;
+    };
+    const Case cases[] = {
+        {"   ", "blank.md"},
+        {"\t notes \t", "notes/blank.md"},
+        {"a//b/", "a/b/blank.md"},
+        {"./c", "c/blank.md"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subfolder);
+        const QJsonObject result = call("create_file", {{"filename", "blank.md"}, {"content", "x"}, {"subfolder", c.subfolder}});
+        EXPECT_EQ(result.value("path").toString(), vault + "/" + c.relativePath);
+        EXPECT_EQ(result.value("id").toString(), fileId(c.relativePath));
+    }
+    // A subfolder that is not a string counts as absent.
+    EXPECT_EQ(call("create_file", {{"filename", "root.md"}, {"content", "x"}, {"subfolder", 3}}).value("path").toString(),
+              vault + "/root.md");
+}
+
+TEST_F(FileToolsTest, PathEscapesAreRefusedWithNothingWritten) {
+    ASSERT_TRUE(QFile::link(outside, vault + "/out"));
+    write(vault + "/keep.md", "keep");
+    index(vault);
+    const Card card = addCard("card", "This Week");
+    const QStringList before = tree();
+    const auto counts = tableCounts();
+
+    const QString subfolderError = "Invalid argument: subfolder must be a simple relative path with no '..' components";
+    const QString filenameError = "Invalid argument: filename must be a plain file name with no '/', '\\' or '..'";
+    struct Case {
+        QString filename;
+        QString subfolder;
+        QString error;
+    };
+    const Case cases[] = {
+        {"x.md", "../x", subfolderError},
+        {"x.md", "/tmp", subfolderError},
+        {"x.md", "a..b", subfolderError},
+        {"x.md", "a\\b", subfolderError},
+        {"x.md", "out", subfolderError},
+        {"x.md", "out/deeper", subfolderError},
+        {"../x.md", "", filenameError},
+        {"a/x.md", "", filenameError},
+        {"..", "", filenameError},
+        {".", "", filenameError},
+        {"", "", filenameError},
+        {"a\\x.md", "", filenameError},
+        {QString("x") + QChar(u'\0') + ".md", "", filenameError},
+        {"x..md", "", filenameError},
+    };
+    for (const Case& c : cases) {
+        QJsonObject arguments{{"filename", c.filename}, {"content", "escaped"}};
+        if (!c.subfolder.isEmpty())
+            arguments.insert("subfolder", c.subfolder);
+        EXPECT_EQ(callError("create_file", arguments), c.error) << c.filename.toStdString() << " in " << c.subfolder.toStdString();
+        if (c.subfolder.isEmpty()) {
+            const QJsonObject attach{{"card_id", card.id}, {"filename", c.filename}, {"content", "x"}};
+            EXPECT_EQ(callError("attach_file", attach), c.error) << c.filename.toStdString();
+        }
+    }
+    index(vault);
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(tableCounts(), counts);
+}
+
+TEST_F(FileToolsTest, CreateFileArgumentErrors) {
+    EXPECT_EQ(callError("create_file", {{"filename", 12}, {"content", "x"}}), "Missing required parameter: filename");
+    EXPECT_EQ(callError("create_file", {{"filename", "a.md"}}), "Missing required parameter: content");
+    folders.unregisterFolder(vault);
+    EXPECT_EQ(callError("create_file", {{"filename", "a.md"}, {"content", "x"}}),
+              QStringLiteral("No file vault configured. Open vantle and add a folder in Files \u2192 Add Folder."));
+    EXPECT_TRUE(QDir(vault).isEmpty());
+}
+
+TEST_F(FileToolsTest, ReadFileByIdOrPath) {
+    const QString second = AppPaths::documentsDir() + "/second";
+    write(vault + "/sub/same.md", "first folder");
+    write(second + "/sub/same.md", "second folder");
+    write(vault + "/latin1.md", "caf\xe9");
+    index(vault);
+    index(second);
+    const QString firstId = fileId("sub/same.md");
+    const QString secondId = fileId("sub/same.md", second);
+
+    EXPECT_EQ(call("read_file", {{"id", secondId}}), QJsonObject({{"text", "second folder"}}));
+    // The id wins over the path; a path takes the first row of any folder.
+    EXPECT_EQ(call("read_file", {{"id", secondId}, {"path", "sub/same.md"}}).value("text").toString(), "second folder");
+    QString firstInDatabase;
+    for (const FileEntry& file : db.fetchAllFiles()) {
+        if (file.relativePath == "sub/same.md") {
+            firstInDatabase = file.id == firstId ? "first folder" : "second folder";
+            break;
+        }
+    }
+    EXPECT_EQ(call("read_file", {{"path", "sub/same.md"}}).value("text").toString(), firstInDatabase);
+
+    EXPECT_EQ(callError("read_file", {{"id", "nope"}, {"path", "sub/same.md"}}), "Not found: File not found");
+    EXPECT_EQ(callError("read_file", {{"path", "same.md"}}), "Not found: File not found");
+    EXPECT_EQ(callError("read_file", {{"id", 3}}), "Missing required parameter: id or path");
+    EXPECT_TRUE(callError("read_file", {{"path", "latin1.md"}}).contains("not UTF-8")) << callError("read_file", {{"path", "latin1.md"}}).toStdString();
+    QFile::remove(second + "/sub/same.md");
+    EXPECT_TRUE(callError("read_file", {{"id", secondId}}).startsWith("Couldn't read " + second + "/sub/same.md"));
+}
+
+TEST_F(FileToolsTest, ListFilesFiltersByCardFolderAndTags) {
+    const QString second = AppPaths::documentsDir() + "/second";
+    write(vault + "/plan.md", "---\ntags: [Work, urgent]\n---\n# Plan\n");
+    write(vault + "/notes/log.md", "---\ntags:\n  - work\n---\n# Log\n");
+    write(second + "/other.md", "# Other\n");
+    db.findOrCreateTagIds({"Work"});
+    index(vault);
+    index(second);
+    const QString plan = fileId("plan.md");
+    const QString log = fileId("notes/log.md");
+    const Card card = addCard("card", "This Week");
+    db.linkFile(card.id, plan, false);
+
+    const QJsonObject byCard = call("list_files", {{"card_id", card.id}, {"folder", second}});
+    EXPECT_EQ(byCard.value("text").toString(), "- [" + plan + "] Plan (plan.md)");
+    const QJsonObject planDictionary{{"id", plan},
+                                     {"title", "Plan"},
+                                     {"path", "plan.md"},
+                                     {"folderPath", vault},
+                                     {"tags", QJsonArray{"Work", "urgent"}}};
+    EXPECT_EQ(byCard.value("files").toArray(), QJsonArray{planDictionary}) << compact(byCard).toStdString();
+    EXPECT_EQ(call("list_files", {{"folder", second}}).value("text").toString(),
+              "- [" + fileId("other.md", second) + "] Other (other.md)");
+    EXPECT_EQ(call("list_files").value("files").toArray().size(), 3);
+    EXPECT_EQ(call("list_files", {{"card_id", "no card"}}), (QJsonObject{{"text", "No files found."}, {"files", QJsonArray()}}));
+
+    struct Case {
+        QJsonArray tags;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {{"WORK"}, {plan, log}},
+        {{"work", "Urgent"}, {plan}},
+        {{"work", " work "}, {plan, log}}, // a tag named twice counts once
+        {{"work", "missing"}, {}},
+        {{"   "}, {plan, log, fileId("other.md", second)}}, // no name left: no filter
+        {{}, {plan, log, fileId("other.md", second)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(compact(c.tags).toStdString());
+        QStringList ids;
+        for (const QJsonValue& file : call("list_files", {{"tags", c.tags}}).value("files").toArray())
+            ids << file.toObject().value("id").toString();
+        QStringList expected = c.ids;
+        ids.sort();
+        expected.sort();
+        EXPECT_EQ(ids, expected);
+    }
+    EXPECT_EQ(call("list_files", {{"tags", QJsonArray{"work", "missing"}}}).value("text").toString(), "No files found.");
+}
+
+TEST_F(FileToolsTest, TagFileRewritesIndexAndFrontmatter) {
+    write(vault + "/a.md", "---\ntitle: A\ntags: [x, Keep]\n---\n\n# A\nbody\n");
+    index(vault);
+    const QString id = fileId("a.md");
+    EXPECT_EQ(fileTagNames(id), (QStringList{"x", "Keep"}));
+
+    // Adding a name that differs only in case changes nothing.
+    EXPECT_EQ(call("tag_file", {{"file_id", id}, {"add", QJsonArray{"X"}}}),
+              (QJsonObject{{"ok", true}, {"tags", QJsonArray{"x", "Keep"}}}));
+    EXPECT_EQ(fileTagNames(id), (QStringList{"x", "Keep"}));
+
+    EXPECT_EQ(call("tag_file", {{"file_id", id}, {"remove", QJsonArray{"X"}}, {"add", QJsonArray{"New  Idea", "new idea", "z"}}}),
+              (QJsonObject{{"ok", true}, {"tags", QJsonArray{"Keep", "New Idea", "z"}}}));
+    EXPECT_EQ(fileTagNames(id), (QStringList{"Keep", "New Idea", "z"}));
+    EXPECT_EQ(read(vault + "/a.md"), "---\ntags:\n  - keep\n  - new idea\n  - z\ntitle: A\n---\n\n# A\nbody\n");
+
+    // A later scan reads the same tags back.
+    index(vault);
+    EXPECT_EQ(fileTagNames(id), (QStringList{"Keep", "New Idea", "z"}));
+
+    call("tag_file", {{"file_id", id}, {"remove", QJsonArray{"keep", "NEW IDEA", "z"}}});
+    EXPECT_TRUE(fileTagNames(id).isEmpty());
+    EXPECT_EQ(read(vault + "/a.md"), "---\ntitle: A\n---\n\n# A\nbody\n");
+}
+
+TEST_F(FileToolsTest, TagFileErrorsChangeNothing) {
+    write(vault + "/a.md", "---\ntags: [x]\n---\nbody\n");
+    write(vault + "/bad.md", "---\ntags: [x]\n---\n\xff\xfe bytes");
+    write(vault + "/gone.md", "---\ntags: [x]\n---\n");
+    index(vault);
+    QFile::remove(vault + "/gone.md");
+    const auto counts = tableCounts();
+    const auto tagsBefore = db.fetchTagsByFile();
+
+    struct Case {
+        QJsonObject arguments;
+        QString error; // a prefix
+    };
+    const Case cases[] = {
+        {{{"add", QJsonArray{"y"}}}, "Missing required parameter: file_id"},
+        {{{"file_id", "nope"}, {"add", QJsonArray{"y"}}}, "Not found: File nope"},
+        {{{"file_id", fileId("a.md")}}, "Invalid argument: Provide at least one of 'add' or 'remove'"},
+        {{{"file_id", fileId("a.md")}, {"add", QJsonArray()}, {"remove", QJsonArray()}},
+         "Invalid argument: Provide at least one of 'add' or 'remove'"},
+        {{{"file_id", fileId("a.md")}, {"add", "y"}}, "Invalid argument: Provide at least one of 'add' or 'remove'"},
+        {{{"file_id", fileId("bad.md")}, {"add", QJsonArray{"y"}}}, "Couldn't read " + vault + "/bad.md"},
+        {{{"file_id", fileId("gone.md")}, {"remove", QJsonArray{"x"}}}, "Couldn't read " + vault + "/gone.md"},
+    };
+    for (const Case& c : cases) {
+        const QString error = callError("tag_file", c.arguments);
+        EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+    }
+    EXPECT_EQ(tableCounts(), counts);
+    EXPECT_EQ(db.fetchTagsByFile(), tagsBefore);
+    EXPECT_EQ(read(vault + "/bad.md"), "---\ntags: [x]\n---\n\xff\xfe bytes");
+    EXPECT_FALSE(QFile::exists(vault + "/gone.md"));
+}
+
+TEST_F(FileToolsTest, AttachFileLinksOrCreates) {
+    write(vault + "/sub/existing.md", "# Existing\n");
+    write(vault + "/new.md", "taken");
+    index(vault);
+    const QString existing = fileId("sub/existing.md");
+    const Card card = addCard("card", "This Week");
+    const int filesBefore = QDir(vault).entryList(QDir::Files).size();
+
+    // file_id wins over filename and content.
+    EXPECT_EQ(call("attach_file", {{"card_id", card.id}, {"file_id", existing}, {"filename", "new.md"}, {"content", "x"}}),
+              (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(QDir(vault).entryList(QDir::Files).size(), filesBefore);
+    // Linking again keeps one link.
+    call("attach_file", {{"card_id", card.id}, {"file_id", existing}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM card_files WHERE cardId = ?", {card.id}), 1);
+
+    const QJsonObject created = call("attach_file", {{"card_id", card.id}, {"filename", "new.md"}, {"content", "fresh"}});
+    EXPECT_EQ(created.keys(), (QStringList{"id", "ok"}));
+    EXPECT_EQ(created.value("id").toString(), fileId("new-2.md"));
+    EXPECT_EQ(read(vault + "/new-2.md"), "fresh");
+    EXPECT_EQ(read(vault + "/new.md"), "taken");
+
+    QStringList linked;
+    for (const FileEntry& file : db.fetchLinkedFiles(card.id))
+        linked << file.relativePath;
+    linked.sort();
+    EXPECT_EQ(linked, (QStringList{"new-2.md", "sub/existing.md"}));
+    QStringList details;
+    for (const CardEvent& event : db.fetchEvents(card.id)) {
+        EXPECT_EQ(event.kind, CardEvent::Kind::fileLinked);
+        EXPECT_EQ(event.actor, CardEvent::Actor::claude);
+        details << event.detail.value_or("-");
+    }
+    details.sort();
+    EXPECT_EQ(details, (QStringList{"existing.md", "existing.md", "new-2.md"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue"), 0);
+}
+
+TEST_F(FileToolsTest, AttachFileErrors) {
+    write(vault + "/a.md", "# A\n");
+    index(vault);
+    const Card card = addCard("card", "This Week");
+    const QStringList before = tree();
+    const auto counts = tableCounts();
+
+    struct Case {
+        QJsonObject arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{{"file_id", fileId("a.md")}}, "Missing required parameter: card_id"},
+        {{{"card_id", 5}, {"file_id", fileId("a.md")}}, "Missing required parameter: card_id"},
+        {{{"card_id", "nope"}, {"file_id", fileId("a.md")}}, "Not found: Card nope"},
+        {{{"card_id", card.id}, {"file_id", "nope"}}, "Not found: File nope"},
+        {{{"card_id", card.id}}, "Missing required parameter: file_id or filename+content"},
+        {{{"card_id", card.id}, {"filename", "b.md"}}, "Missing required parameter: file_id or filename+content"},
+        {{{"card_id", card.id}, {"content", "x"}}, "Missing required parameter: file_id or filename+content"},
+        // What would not be indexed could not be linked: nothing is written.
+        {{{"card_id", card.id}, {"filename", "b.txt"}, {"content", "x"}},
+         "Invalid argument: filename must end in .md, .markdown or .mdx to be linked"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(callError("attach_file", c.arguments), c.error) << compact(c.arguments).toStdString();
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(tableCounts(), counts);
+}
+
+TEST_F(FileToolsTest, DeleteFileRemovesFileRowTagsAndLinks) {
+    write(vault + "/a.md", "---\ntags: [x]\n---\n");
+    write(vault + "/b.md", "# B\n");
+    write(vault + "/gone.md", "# Gone\n");
+    index(vault);
+    const Card card = addCard("card", "This Week");
+    db.linkFile(card.id, fileId("a.md"), false);
+
+    EXPECT_EQ(call("delete_file", {{"id", fileId("a.md")}}), (QJsonObject{{"ok", true}}));
+    EXPECT_FALSE(QFile::exists(vault + "/a.md"));
+    EXPECT_TRUE(QFile::exists(vault + "/b.md"));
+    EXPECT_FALSE(db.fetchFile(vault, "a.md").has_value());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM card_files"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file_tags"), 0);
+    // Not into the Trash.
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::dataDir() + "/../Trash/files/a.md"));
+
+    // Already gone from disk: the row goes all the same.
+    const QString gone = fileId("gone.md");
+    QFile::remove(vault + "/gone.md");
+    EXPECT_EQ(call("delete_file", {{"id", gone}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(db.fetchAllFiles().size(), 1);
+
+    EXPECT_EQ(callError("delete_file", {{"id", gone}}), "Not found: File " + gone);
+    EXPECT_EQ(callError("delete_file", {}), "Missing required parameter: id");
+}
+
+TEST_F(FileToolsTest, SqlInTextArgumentsTouchesOnlyTheIntendedRows) {
+    write(vault + "/keep.md", "---\ntags: [keep]\n---\n# Keep\n");
+    index(vault);
+    const Card card = addCard("card", "This Week");
+    const QStringList hostile = {"x'; DROP TABLE file_index; --", "\" OR 1=1 --", "100%", "a_b", "'); DELETE FROM tags; --"};
+    for (const QString& text : hostile) {
+        SCOPED_TRACE(text.toStdString());
+        const QJsonObject created = call("attach_file", {{"card_id", card.id}, {"filename", text + ".md"}, {"content", text}});
+        const QString id = created.value("id").toString();
+        EXPECT_EQ(id, fileId(text + ".md"));
+        EXPECT_EQ(call("read_file", {{"path", text + ".md"}}).value("text").toString(), text);
+        EXPECT_EQ(call("tag_file", {{"file_id", id}, {"add", QJsonArray{text}}}).value("tags").toArray(), QJsonArray{text});
+        EXPECT_EQ(call("list_files", {{"tags", QJsonArray{text}}}).value("files").toArray().size(), 1);
+        EXPECT_EQ(call("list_files", {{"folder", text}}).value("text").toString(), "No files found.");
+        EXPECT_EQ(call("list_files", {{"card_id", text}}).value("text").toString(), "No files found.");
+        EXPECT_EQ(callError("delete_file", {{"id", text}}), "Not found: File " + text);
+        EXPECT_EQ(callError("read_file", {{"id", text}}), "Not found: File not found");
+    }
+    EXPECT_EQ(db.fetchAllFiles().size(), 1 + hostile.size());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM card_files"), hostile.size());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tags"), 1 + hostile.size());
+    EXPECT_EQ(fileTagNames(fileId("keep.md")), QStringList{"keep"});
+    EXPECT_EQ(call("list_files", {{"tags", QJsonArray{"%"}}}).value("text").toString(), "No files found.");
+}
+
+// The tools index through the same per-folder queue as the board's watcher:
+// however their scans interleave, each new file gets exactly one row.
+TEST_F(FileToolsTest, ToolScansAndWatcherScansNeverDuplicateRows) {
+    FileWatcher watcher(db);
+    watcher.indexFolderSync(vault);
+    int changes = 0;
+    watcher.watchFolder(vault, [&] {
+        ++changes;
+        watcher.indexFolderSync(vault);
+    });
+    for (int i = 0; i < 20; ++i)
+        call("create_file", {{"filename", "n.md"}, {"content", "# N\n"}, {"subfolder", i % 2 ? "sub" : ""}});
+    ASSERT_TRUE(waitUntil([&] { return changes > 0; }, 5000));
+    spin(500);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file_index"), 20);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT relativePath) FROM file_index"), 20);
+}
+
+} // namespace
