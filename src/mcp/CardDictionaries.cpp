@@ -35,13 +35,9 @@ QJsonObject taskSummary(const Card& card) {
 }
 
 QJsonObject fullCardDictionary(const Card& card) {
-    QJsonObject full{{"id", card.id},
-                     {"title", card.title},
-                     {"columnId", card.columnId},
-                     {"position", card.position},
-                     {"isDone", card.isDone},
-                     {"tags", tagDictionaries(card.tags)}};
-    insertIfSet(full, "priority", card.priority);
+    // The summary's fields (priority and dueDate included), then the rest.
+    QJsonObject full = taskSummary(card);
+    full.insert("position", card.position);
     insertIfSet(full, "description", card.description);
     insertIfSet(full, "context", card.context);
     insertIfSet(full, "contextSnippet", card.contextSnippet);
@@ -49,7 +45,6 @@ QJsonObject fullCardDictionary(const Card& card) {
     insertIfSet(full, "sourceId", card.sourceId);
     insertIfSet(full, "sourceMeetingTitle", card.sourceMeetingTitle);
     insertIfSet(full, "topicKey", card.topicKey);
-    insertIfSet(full, "dueDate", card.dueDate);
     insertIfSet(full, "cardType", card.cardType);
     insertIfSet(full, "confidence", card.confidence);
     return full;

@@ -285,7 +285,7 @@ TEST_F(TaskToolsTest, SaveDecisionAndCreateTaskWithoutAStandardColumn) {
     db.deleteColumn(columnId("This Week"));
     db.deleteColumn(columnId("In Progress"));
     EXPECT_EQ(callError("create_task", {{"title", "t"}}), "Not found: No standard column found");
-    EXPECT_NE(callError("save_decision", {{"title", "t"}}), "<no error>");
+    EXPECT_EQ(callError("save_decision", {{"title", "t"}}), "No standard column");
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards"), 0);
 }
 
