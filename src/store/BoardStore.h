@@ -213,6 +213,24 @@ public:
     // One "update" row per card, through the engine resolved by the caller.
     static void enqueueCardUpdates(const QList<Card>& cards, SyncEngineRef* engine);
 
+    // ---- Cards: creation, editing, completion, deletion ----
+    // ---- End of cards ----
+
+    // ---- Card moves, acceptance and selection ----
+    // ---- End of moves ----
+
+    // ---- Columns ----
+    // ---- End of columns ----
+
+    // ---- Tags and priority ----
+    // ---- End of tags ----
+
+    // ---- Folders, new files and file links; first-time seed ----
+    // ---- End of folders and seed ----
+
+    // ---- Meeting scan and Granola clearing ----
+    // ---- End of meetings ----
+
 signals:
     void columnsChanged();
     void cardsByColumnChanged();
@@ -243,6 +261,10 @@ signals:
     void reloadApplied();
 
 private:
+    // -- Private helpers of the card, move, column and tag operations --
+    // -- End of private helpers of the card, move, column and tag operations --
+    // -- Private helpers of folders, seed and meetings --
+    // -- End of private helpers of folders, seed and meetings --
     void loadBoardNow();
     // The toast text of a board that cannot be opened or read: the corrupt
     // database notice naming the file, else "Failed to load board: …".
