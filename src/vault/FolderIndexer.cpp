@@ -4,36 +4,61 @@
 #include "Frontmatter.h"
 
 #include "model/DatabaseManager.h"
-#include "model/FileEntryRecord.h"
-#include "db/RecordNotFound.h"
+#include "model/TagName.h"
 #include "platform/Clock.h"
 #include "platform/Uuid.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
+#include <QSemaphore>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <vector>
 
 namespace vantle {
 
 namespace {
 
-// Files written per transaction: large enough that a first scan of a big
-// folder is not dominated by commits, small enough that the database lock is
-// never held for long.
-constexpr qsizetype batchSize = 256;
+// Files written per transaction: a commit costs a few flushes to disk, so a
+// first scan of a big folder writes in large batches, while the database lock
+// is still held for well under a tenth of a second per batch.
+constexpr qsizetype batchSize = 4000;
+// Below this many files a batch is read on the scanning thread alone.
+constexpr qsizetype filesPerHelper = 64;
 
-struct Change {
-    FileEntry entry;
-    QStringList tags;
-    bool isNew = false;
+// What the scan needs of a stored row.
+struct StoredRow {
+    QString id;
+    QString relativePath;
+    double lastModified = 0;
+    bool found = false; // the scan found its file
 };
+
+// A new or changed file: what its row and tag links become.
+struct Change {
+    const FolderWalk::File* file = nullptr;
+    QString id;   // empty for a new file until it is written
+    bool isNew = false;
+    TitleAndTags read;
+};
+
+std::vector<StoredRow> storedRows(DatabaseManager& db, const QString& folderPath) {
+    std::vector<StoredRow> rows;
+    db.dbQueue().read([&](db::Connection& conn) {
+        conn.forEach(QStringLiteral("SELECT id, relativePath, lastModified FROM file_index WHERE folderPath = ?"),
+                     {folderPath}, [&](const db::Row& row) {
+                         rows.push_back({row.text("id"), row.text("relativePath"), row.real("lastModified"), false});
+                     });
+    });
+    return rows;
+}
 
 // The whole content of a regular file; nothing when it cannot be read.
 std::optional<QByteArray> readRegularFile(const QByteArray& path) {
@@ -73,9 +98,9 @@ QString fallbackTitle(const QString& relativePath) {
 
 // Title and tags of a file; the fallback title and no tags when it cannot be
 // read or is not UTF-8.
-TitleAndTags readTitleAndTags(const FolderWalk::File& file) {
+TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& file) {
     const QString fallback = fallbackTitle(file.relativePath);
-    const std::optional<QByteArray> bytes = readRegularFile(file.path);
+    const std::optional<QByteArray> bytes = readRegularFile(walk.pathOf(file));
     if (!bytes)
         return {fallback, {}};
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -85,31 +110,105 @@ TitleAndTags readTitleAndTags(const FolderWalk::File& file) {
     return titleAndTags(text, fallback);
 }
 
-void writeChanges(DatabaseManager& db, QList<Change>& changes) {
-    if (changes.isEmpty())
-        return;
-    db.dbQueue().write([&](db::Connection& conn) {
-        for (const Change& change : changes) {
-            const FileEntryRecord record(change.entry);
-            if (change.isNew) {
-                record.insert(conn);
-                if (change.tags.isEmpty())
-                    continue; // a new row has no tag links to clear
-            } else {
-                try {
-                    record.update(conn);
-                } catch (const db::RecordNotFound&) {
-                    continue; // removed meanwhile (by a file tool); nothing to update
-                }
-            }
-            DatabaseManager::replaceFileTags(conn, change.entry.id,
-                                             DatabaseManager::findOrCreateTagIds(conn, change.tags));
-        }
-    });
-    changes.clear();
+// Reads the batch's files, with the help of idle threads of the global pool
+// when the batch is large. Helpers are only taken when free at once, so a
+// busy pool never makes the scan wait.
+void readFiles(const FolderWalk& walk, QList<Change>& batch) {
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i; (i = next.fetch_add(1)) < batch.size();)
+            batch[i].read = readTitleAndTags(walk, *batch[i].file);
+    };
+    QSemaphore finished;
+    int helpers = 0;
+    const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, batch.size() / filesPerHelper));
+    for (int i = 0; i < wanted; ++i) {
+        if (!QThreadPool::globalInstance()->tryStart([&] {
+                work();
+                finished.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    finished.acquire(helpers);
 }
 
-// Removes the rows; a duplicate's card links move to the row kept for its path first.
+// Tag ids for every tag name of a batch, by lower-cased normalised name,
+// found or created in one go.
+class BatchTags {
+public:
+    BatchTags(db::Connection& conn, const QList<Change>& changes) {
+        QStringList names;
+        for (const Change& change : changes)
+            names += change.read.tags;
+        if (names.isEmpty())
+            return;
+        const QStringList ids = DatabaseManager::findOrCreateTagIds(conn, names);
+        // The ids come in the order in which each distinct name first appears.
+        qsizetype next = 0;
+        for (const QString& name : names) {
+            const std::optional<QString> key = keyOf(name);
+            if (key && !m_ids.contains(*key))
+                m_ids.insert(*key, ids.value(next++));
+        }
+    }
+
+    // The file's tag ids in the order of its names, each once.
+    QStringList idsOf(const QStringList& names) const {
+        QStringList ids;
+        for (const QString& name : names) {
+            if (const std::optional<QString> key = keyOf(name)) {
+                const QString id = m_ids.value(*key);
+                if (!id.isEmpty() && !ids.contains(id))
+                    ids.append(id);
+            }
+        }
+        return ids;
+    }
+
+private:
+    static std::optional<QString> keyOf(const QString& name) {
+        std::optional<QString> normalized = normalizedTagName(name);
+        if (normalized)
+            *normalized = normalized->toLower();
+        return normalized;
+    }
+
+    QHash<QString, QString> m_ids;
+};
+
+// Reads the batch's files and writes their rows and tag links in one
+// transaction.
+void writeChanges(DatabaseManager& db, const QString& folderPath, const FolderWalk& walk, double createdAt,
+                  QList<Change>& batch) {
+    if (batch.isEmpty())
+        return;
+    readFiles(walk, batch);
+    db.dbQueue().write([&](db::Connection& conn) {
+        const BatchTags tags(conn, batch);
+        for (Change& change : batch) {
+            if (change.isNew) {
+                change.id = newUuidString();
+                conn.execute(QStringLiteral("INSERT INTO file_index (id, folderPath, relativePath, title, "
+                                            "contentHash, lastModified, createdAt) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                             {change.id, folderPath, change.file->relativePath, change.read.title, db::SqlValue(),
+                              change.file->lastModified, createdAt});
+                if (change.read.tags.isEmpty())
+                    continue; // a new row has no tag links to clear
+            } else {
+                conn.execute(QStringLiteral("UPDATE file_index SET title = ?, lastModified = ? WHERE id = ?"),
+                             {change.read.title, change.file->lastModified, change.id});
+                if (conn.changes() == 0)
+                    continue; // removed meanwhile (by a file tool)
+            }
+            DatabaseManager::replaceFileTags(conn, change.id, tags.idsOf(change.read.tags));
+        }
+    });
+}
+
+// Removes the rows; a duplicate's card links move to the row kept for its
+// path first.
 void removeRows(DatabaseManager& db, const QList<std::pair<QString, QString>>& removals) {
     for (qsizetype start = 0; start < removals.size(); start += batchSize) {
         db.dbQueue().write([&](db::Connection& conn) {
@@ -134,51 +233,43 @@ void FolderIndexer::indexFolder(const QString& path) {
         return; // the rows of a vanished folder stay
 
     const FolderWalk walk = FolderWalk::walk(path);
-    QSet<QString> seen;
-    seen.reserve(walk.files.size());
-    for (const FolderWalk::File& file : walk.files)
-        seen.insert(file.relativePath);
-
-    // One row per relative path; a second row of a path (left by an earlier
-    // overlap of two scans) gives its card links to the first and goes.
-    const QList<FileEntry> rows = m_db.fetchFiles(path);
-    QHash<QString, qsizetype> rowByPath;
-    rowByPath.reserve(rows.size());
+    std::vector<StoredRow> rows = storedRows(m_db, path);
+    QHash<QString, StoredRow*> rowByPath;
+    rowByPath.reserve(qsizetype(rows.size()));
     QList<std::pair<QString, QString>> removals; // row id, id of the row that takes its links
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const FileEntry& row = rows.at(i);
-        const auto kept = rowByPath.constFind(row.relativePath);
-        if (kept != rowByPath.constEnd())
-            removals.append({row.id, rows.at(*kept).id});
-        else if (seen.contains(row.relativePath) || walk.isInUnlistedFolder(row.relativePath))
-            rowByPath.insert(row.relativePath, i);
+    for (StoredRow& row : rows) {
+        // One row per relative path; a second row of a path (left by an
+        // earlier overlap of two scans) gives its card links to the first.
+        if (const auto kept = rowByPath.constFind(row.relativePath); kept != rowByPath.constEnd())
+            removals.append({row.id, (*kept)->id});
         else
-            removals.append({row.id, QString()});
+            rowByPath.insert(row.relativePath, &row);
+    }
+
+    QList<Change> changes;
+    for (const FolderWalk::File& file : walk.files) {
+        StoredRow* row = rowByPath.value(file.relativePath);
+        if (row) {
+            row->found = true;
+            if (row->lastModified == file.lastModified)
+                continue;
+        }
+        changes.append(Change{&file, row ? row->id : QString(), row == nullptr, {}});
+    }
+
+    // Only files really gone lose their rows: not those in folders that
+    // could not be listed.
+    for (const StoredRow* row : std::as_const(rowByPath)) {
+        if (!row->found && !walk.isInUnlistedFolder(row->relativePath))
+            removals.append({row->id, QString()});
     }
     removeRows(m_db, removals);
 
-    const double now = Clock::now();
-    QList<Change> changes;
-    for (const FolderWalk::File& file : walk.files) {
-        const auto existing = rowByPath.constFind(file.relativePath);
-        if (existing != rowByPath.constEnd() && rows.at(*existing).lastModified == file.lastModified)
-            continue;
-        const TitleAndTags read = readTitleAndTags(file);
-        Change change;
-        if (existing != rowByPath.constEnd()) {
-            change.entry = rows.at(*existing);
-        } else {
-            change.isNew = true;
-            change.entry = FileEntry{newUuidString(), path, file.relativePath, {}, std::nullopt, 0, now};
-        }
-        change.entry.title = read.title;
-        change.entry.lastModified = file.lastModified;
-        change.tags = read.tags;
-        changes.append(std::move(change));
-        if (changes.size() >= batchSize)
-            writeChanges(m_db, changes);
+    const double createdAt = Clock::now();
+    for (qsizetype start = 0; start < changes.size(); start += batchSize) {
+        QList<Change> batch = changes.mid(start, batchSize);
+        writeChanges(m_db, path, walk, createdAt, batch);
     }
-    writeChanges(m_db, changes);
 }
 
 std::optional<double> FolderIndexer::lastModified(const QString& filePath) {

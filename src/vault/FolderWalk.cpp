@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace vantle {
@@ -23,6 +24,24 @@ namespace {
 
 // Seconds from 1970-01-01 to 2001-01-01.
 constexpr qint64 referenceDateOffset = 978307200;
+
+// A quick look at the raw name, before it is decoded: false only for names
+// that cannot be markdown files (hidden, or an ASCII extension that is none
+// of the markdown ones).
+bool mayBeMarkdownFile(const char* name) {
+    if (name[0] == '.')
+        return false;
+    const char* dot = std::strrchr(name, '.');
+    if (!dot)
+        return false;
+    const char* extension = dot + 1;
+    for (const char* c = extension; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return true; // left to the full check
+    }
+    return strcasecmp(extension, "md") == 0 || strcasecmp(extension, "markdown") == 0 ||
+           strcasecmp(extension, "mdx") == 0;
+}
 
 class Walker {
 public:
@@ -37,8 +56,8 @@ public:
         struct Entry {
             QByteArray name;
             QString decoded;
+            timespec modified{};
             bool isDirectory = false;
-            struct stat info {};
             bool isLink = false;
         };
         std::vector<Entry> entries;
@@ -48,30 +67,29 @@ public:
             const char* name = item->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
+            if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN && !mayBeMarkdownFile(name))
+                continue;
             Entry entry{QByteArray(name), QFile::decodeName(name)};
             if (item->d_type == DT_DIR) {
-                if (vaultnames::isSkippedDirectory(entry.decoded))
-                    continue;
                 entry.isDirectory = true;
             } else {
-                if (!vaultnames::isMarkdownFile(entry.decoded) && item->d_type != DT_UNKNOWN)
-                    continue;
                 // The link's target decides what it is; a dangling link is nothing.
-                if (::fstatat(fd, name, &entry.info, 0) != 0)
+                struct stat info {};
+                if (::fstatat(fd, name, &info, 0) != 0)
                     continue;
                 entry.isLink = item->d_type == DT_LNK;
                 if (item->d_type == DT_UNKNOWN) {
                     struct stat own {};
                     entry.isLink = ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
-                    if (S_ISDIR(entry.info.st_mode) && !entry.isLink) {
-                        if (vaultnames::isSkippedDirectory(entry.decoded))
-                            continue;
-                        entry.isDirectory = true;
-                    }
+                    entry.isDirectory = S_ISDIR(info.st_mode) && !entry.isLink;
                 }
-                if (!entry.isDirectory && (!S_ISREG(entry.info.st_mode) || !vaultnames::isMarkdownFile(entry.decoded)))
+                if (!entry.isDirectory && !S_ISREG(info.st_mode))
                     continue;
+                entry.modified = info.st_mtim;
             }
+            if (entry.isDirectory ? vaultnames::isSkippedDirectory(entry.decoded)
+                                  : !vaultnames::isMarkdownFile(entry.decoded))
+                continue;
             entries.push_back(std::move(entry));
             errno = 0;
         }
@@ -82,18 +100,30 @@ public:
 
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
         for (const Entry& entry : entries) {
-            const QByteArray childPath = (path.endsWith('/') ? path : path + '/') + entry.name;
             const QString childRelative = relative.isEmpty() ? entry.decoded : relative + u'/' + entry.decoded;
             if (entry.isDirectory) {
-                directory(childPath, childRelative);
-                continue;
+                directory(childPath(path, entry.name), childRelative);
+            } else if (entry.isLink) {
+                const QByteArray link = childPath(path, entry.name);
+                m_result.files.append({linkedRelativePath(link), link, FolderWalk::lastModified(entry.modified)});
+                m_hasLinks = true;
+            } else {
+                m_result.files.append({childRelative, QByteArray(), FolderWalk::lastModified(entry.modified)});
             }
-            const QString relativePath = entry.isLink ? linkedRelativePath(childPath) : childRelative;
-            if (relativePath.isEmpty() || m_seen.contains(relativePath))
-                continue;
-            m_seen.insert(relativePath);
-            m_result.files.append({relativePath, childPath, FolderWalk::lastModified(entry.info.st_mtim)});
         }
+    }
+
+    // A link may name a file found elsewhere too: the first finding counts.
+    void dropRepeatedPaths() {
+        if (!m_hasLinks)
+            return; // without links every relative path is found once
+        QSet<QString> seen;
+        m_result.files.removeIf([&](const FolderWalk::File& file) {
+            if (file.relativePath.isEmpty() || seen.contains(file.relativePath))
+                return true;
+            seen.insert(file.relativePath);
+            return false;
+        });
     }
 
 private:
@@ -128,11 +158,21 @@ private:
 
     FolderWalk& m_result;
     QByteArray m_root;
+    static QByteArray childPath(const QByteArray& folder, const QByteArray& name) {
+        return (folder.endsWith('/') ? folder : folder + '/') + name;
+    }
+
     QByteArray m_resolvedRoot; // null until a link needs it
-    QSet<QString> m_seen;
+    bool m_hasLinks = false;
 };
 
 } // namespace
+
+QByteArray FolderWalk::pathOf(const File& file) const {
+    if (!file.linkPath.isEmpty())
+        return file.linkPath;
+    return (root.endsWith('/') ? root : root + '/') + QFile::encodeName(file.relativePath);
+}
 
 bool FolderWalk::isInUnlistedFolder(const QString& relativePath) const {
     for (const QString& folder : unlistedFolders) {
@@ -150,7 +190,10 @@ FolderWalk FolderWalk::walk(const QString& root) {
     QByteArray path = QFile::encodeName(root);
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
-    Walker(result, path).directory(path, QString());
+    result.root = path;
+    Walker walker(result, path);
+    walker.directory(path, QString());
+    walker.dropRepeatedPaths();
     return result;
 }
 

@@ -17,7 +17,7 @@ struct FolderWalk {
         // Inside the folder, components joined with "/". A link to a file
         // outside the folder counts under its target's name at the top.
         QString relativePath;
-        QByteArray path;         // the file as found, in the file system's encoding
+        QByteArray linkPath;     // for a link: where it was found; else empty
         double lastModified = 0; // see lastModified(const timespec&)
     };
 
@@ -27,6 +27,12 @@ struct FolderWalk {
     // Folders that could not be listed completely, relative to the root (""
     // for the root itself). What lies below them is unknown, not gone.
     QStringList unlistedFolders;
+
+    // The walked folder, in the file system's encoding.
+    QByteArray root;
+
+    // Where to read the file.
+    QByteArray pathOf(const File& file) const;
 
     // Whether `relativePath` lies in a folder that could not be listed.
     bool isInUnlistedFolder(const QString& relativePath) const;

@@ -12,7 +12,15 @@ bool isMarkdownFile(const QString& name) {
     if (name.startsWith(u'.'))
         return false;
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && FileEntry::markdownExtensions().contains(name.mid(dot + 1).toLower());
+    if (dot < 0)
+        return false;
+    // Compared in place: this runs for every entry of every scanned folder.
+    const QStringView extension = QStringView(name).mid(dot + 1);
+    for (const QString& known : FileEntry::markdownExtensions()) {
+        if (extension.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace vantle::vaultnames
