@@ -1,5 +1,5 @@
 #include "AwaitTask.h"
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "account/APIClient.h"
 #include "account/HttpClientError.h"
 #include "model/DecodeError.h"
@@ -50,7 +50,7 @@ struct CannedClient {
 
 TEST(APIClientRequests, EachOperationSendsItsPathMethodHeadersAndBody) {
     HttpTestServer server([](const HttpTestServer::Request& request) {
-        if (request.path == "/api/settings/api-key")
+        if (request.target == "/api/settings/api-key")
             return HttpTestServer::reply(200, R"({"key":"key-9"})");
         if (request.method == "DELETE")
             return HttpTestServer::reply(204);
@@ -84,7 +84,7 @@ TEST(APIClientRequests, EachOperationSendsItsPathMethodHeadersAndBody) {
         const Expected& want = expectations[i];
         SCOPED_TRACE(want.method.toStdString() + " " + want.path.toStdString());
         EXPECT_EQ(got.method, want.method);
-        EXPECT_EQ(got.path, want.path);
+        EXPECT_EQ(got.target, want.path);
         EXPECT_EQ(got.headers.value("content-type"), "application/json");
         EXPECT_EQ(got.headers.value("authorization"), want.authorization);
         if (want.body.isEmpty())
@@ -263,9 +263,9 @@ TEST(APIClientRedirects, TokenFollowsOnlySameOriginRedirects) {
         return HttpTestServer::reply(200, R"({"key":"stolen"})");
     });
     HttpTestServer service([&](const HttpTestServer::Request& request) {
-        if (request.path == "/api/settings/api-key")
+        if (request.target == "/api/settings/api-key")
             return HttpTestServer::reply(302, {}, {{"Location", "/moved/api-key"}});
-        if (request.path == "/moved/api-key")
+        if (request.target == "/moved/api-key")
             return HttpTestServer::reply(200, R"({"key":"same-origin"})");
         return HttpTestServer::reply(404);
     });

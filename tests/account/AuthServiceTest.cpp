@@ -1,5 +1,5 @@
 #include "AwaitTask.h"
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "account/AuthService.h"
 #include "platform/UrlSchemeRouter.h"
 #include "platform/WebAuthSession.h"
@@ -179,7 +179,7 @@ TEST(AuthServiceSignOut, SendsOnePostWithTheHeadersAndNoBodyAndSwallowsA401) {
     ASSERT_EQ(server.requests().size(), 1);
     const auto& request = server.requests()[0];
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/auth/v1/logout");
+    EXPECT_EQ(request.target, "/auth/v1/logout");
     EXPECT_EQ(request.headers.value("content-type"), "application/json");
     EXPECT_EQ(request.headers.value("apikey"), "anon.key.value");
     EXPECT_EQ(request.headers.value("authorization"), "Bearer access-token");

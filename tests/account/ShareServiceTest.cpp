@@ -1,5 +1,5 @@
 #include "AwaitTask.h"
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "account/APIClient.h"
 #include "account/AnonymousShareService.h"
 #include "account/HttpClientError.h"
@@ -44,7 +44,7 @@ QJsonObject jsonObject(const QByteArray& body) {
 void expectShareRequest(const HttpTestServer::Request& request, const QByteArray& method,
                         const QJsonObject& body) {
     EXPECT_EQ(request.method, method);
-    EXPECT_EQ(request.path, "/api/anon-share");
+    EXPECT_EQ(request.target, "/api/anon-share");
     EXPECT_EQ(request.headers.value("content-type"), "application/json");
     EXPECT_FALSE(request.headers.contains("authorization"));
     EXPECT_EQ(jsonObject(request.body), body);

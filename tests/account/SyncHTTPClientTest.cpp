@@ -1,5 +1,5 @@
 #include "AwaitTask.h"
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "account/HttpClientError.h"
 #include "account/SyncHTTPClient.h"
 
@@ -36,7 +36,7 @@ TEST(SyncHTTPClientExecutor, PassesEveryStatusAndBodyThrough) {
         ASSERT_EQ(server.requests().size(), 1);
         const HttpTestServer::Request& sent = server.requests()[0];
         EXPECT_EQ(sent.method, "POST");
-        EXPECT_EQ(sent.path, "/sync/push");
+        EXPECT_EQ(sent.target, "/sync/push");
         EXPECT_EQ(sent.body, R"({"rows":[]})");
         EXPECT_FALSE(sent.headers.contains("authorization"));
         EXPECT_FALSE(sent.headers.contains("content-type"));

@@ -1,5 +1,5 @@
 #include "AwaitTask.h"
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "account/UpdaterController.h"
 #include "platform/Clock.h"
 #include "platform/Updater.h"
@@ -48,9 +48,9 @@ const QByteArray kFeed = R"({"version":"1.4.0","url":"https://example.org/releas
 struct FeedServer {
     explicit FeedServer(const TestKey& key, QByteArray feed = kFeed)
         : feed(feed), signature(key.sign(feed)), server([this](const HttpTestServer::Request& request) {
-              if (request.path == "/feed.json")
+              if (request.target == "/feed.json")
                   return HttpTestServer::reply(200, this->feed);
-              if (request.path == "/feed.json.sig")
+              if (request.target == "/feed.json.sig")
                   return HttpTestServer::reply(signatureStatus, signature + "\n");
               return HttpTestServer::reply(404);
           }) {}
@@ -182,8 +182,8 @@ TEST_F(UpdaterFixture, SignedFeedWithANewerVersionIsShownAndItsPageOpened) {
     EXPECT_TRUE(updater->openReleasePage());
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.org/releases/1.4.0")});
     ASSERT_EQ(feed.server.requests().size(), 2);
-    EXPECT_EQ(feed.server.requests()[0].path, "/feed.json");
-    EXPECT_EQ(feed.server.requests()[1].path, "/feed.json.sig");
+    EXPECT_EQ(feed.server.requests()[0].target, "/feed.json");
+    EXPECT_EQ(feed.server.requests()[1].target, "/feed.json.sig");
 }
 
 TEST_F(UpdaterFixture, SameVersionIsUpToDate) {

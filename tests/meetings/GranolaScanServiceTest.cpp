@@ -26,7 +26,7 @@ class GranolaScan : public GranolaFixture {
 protected:
     void SetUp() override {
         GranolaFixture::SetUp();
-        service.setHandler([this](const FakeHttpServer::Request&) { return scanReply; });
+        service.setHandler([this](const HttpTestServer::Request&) { return jsonAnswer(scanReply); });
         qputenv("VANTLE_SERVICE_URL", service.baseUrl().toUtf8());
         auth.saveToken(GranolaToken{"at-live", QStringLiteral("rt"), "client", 3600, now});
     }
@@ -37,8 +37,8 @@ protected:
         return result;
     }
 
-    FakeHttpServer service;
-    FakeHttpServer::Reply scanReply{200, "[]"};
+    HttpTestServer service;
+    HttpTestServer::Reply scanReply{200, "[]"};
     ScannedMeetingLedger ledger{defaults};
 };
 } // namespace
@@ -129,7 +129,7 @@ TEST_F(GranolaScan, ReplyShapes) {
 }
 
 TEST_F(GranolaScan, UnreachableServiceIsATransportError) {
-    qputenv("VANTLE_SERVICE_URL", FakeHttpServer::unreachableBaseUrl().toUtf8());
+    qputenv("VANTLE_SERVICE_URL", HttpTestServer::closedBaseUrl().toUtf8());
     const auto result = scan();
     EXPECT_EQ(result->errorAs<MeetingTransportError>()->kind(), MeetingTransportError::Kind::cannotConnectToHost);
 }

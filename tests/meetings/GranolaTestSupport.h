@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeHttpServer.h"
+#include "support/HttpTestServer.h"
 
 #include "meetings/GranolaAuth.h"
 #include "meetings/GranolaToken.h"
@@ -29,17 +29,22 @@ inline QList<std::pair<QString, QString>> formItems(const QByteArray& body) {
     return items;
 }
 
+// The answer of a fake Granola server: JSON with the reply's status.
+inline QByteArray jsonAnswer(const HttpTestServer::Reply& reply) {
+    return HttpTestServer::reply(reply.status, reply.body, {{"Content-Type", "application/json"}});
+}
+
 // A fake Granola OAuth server, the authorizer pointed at it, a fixed clock
 // and a browser that only records what it is asked to open.
 class GranolaFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        oauth.setHandler([this](const FakeHttpServer::Request& request) {
+        oauth.setHandler([this](const HttpTestServer::Request& request) {
             if (request.path() == "/oauth2/register")
-                return registerReply;
+                return jsonAnswer(registerReply);
             if (request.path() == "/oauth2/token")
-                return tokenReply;
-            return FakeHttpServer::Reply{404, {}};
+                return jsonAnswer(tokenReply);
+            return jsonAnswer({404, {}});
         });
         qputenv("VANTLE_GRANOLA_OAUTH_URL", oauth.baseUrl().toUtf8());
         Clock::setSourceForTesting([this] { return now; });
@@ -64,9 +69,9 @@ protected:
     static QString stateOf(const QUrl& url) { return QUrlQuery(url).queryItemValue(QStringLiteral("state")); }
 
     double now = 1'700'000'000;
-    FakeHttpServer oauth;
-    FakeHttpServer::Reply registerReply{201, R"({"client_id":"client-1","client_name":"vantle"})"};
-    FakeHttpServer::Reply tokenReply{200, R"({"access_token":"at-new","refresh_token":"rt-new","expires_in":7200})"};
+    HttpTestServer oauth;
+    HttpTestServer::Reply registerReply{201, R"({"client_id":"client-1","client_name":"vantle"})"};
+    HttpTestServer::Reply tokenReply{200, R"({"access_token":"at-new","refresh_token":"rt-new","expires_in":7200})"};
     Defaults& defaults = Defaults::standard();
     GranolaAuth auth{defaults};
     QList<QUrl> opened;

@@ -175,7 +175,7 @@ TEST_F(GranolaTokenRefresh, AnswerStatusDecidesWhetherTheTokenStays) {
             tokenReply = {*c.status, "refused"};
             qputenv("VANTLE_GRANOLA_OAUTH_URL", oauth.baseUrl().toUtf8());
         } else {
-            qputenv("VANTLE_GRANOLA_OAUTH_URL", FakeHttpServer::unreachableBaseUrl().toUtf8());
+            qputenv("VANTLE_GRANOLA_OAUTH_URL", HttpTestServer::closedBaseUrl().toUtf8());
         }
         auto result = probe(auth.validAccessToken());
         ASSERT_TRUE(waitUntil([&] { return result->done; }));

@@ -3,7 +3,7 @@
 #include "agents/MCPHealth.h"
 
 #include "InteropPeers.h"
-#include "account/HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "agents/AgentTestUtil.h"
 
 #include <QJsonArray>
@@ -29,9 +29,9 @@ QByteArray signInServer(const test::HttpTestServer::Request& request, const QStr
             status, QJsonDocument(body).toJson(QJsonDocument::Compact),
             QList<QPair<QByteArray, QByteArray>>{{"Content-Type", "application/json"}} + headers);
     };
-    if (request.method == "GET" && request.path.startsWith("/.well-known/oauth-protected-resource"))
+    if (request.method == "GET" && request.target.startsWith("/.well-known/oauth-protected-resource"))
         return json(200, {{"resource", base + "/mcp"}, {"authorization_servers", QJsonArray{base}}});
-    if (request.method == "GET" && request.path.startsWith("/.well-known/oauth-authorization-server")) {
+    if (request.method == "GET" && request.target.startsWith("/.well-known/oauth-authorization-server")) {
         return json(200, {{"issuer", base},
                           {"authorization_endpoint", base + "/authorize"},
                           {"token_endpoint", base + "/token"},
@@ -39,7 +39,7 @@ QByteArray signInServer(const test::HttpTestServer::Request& request, const QStr
                           {"response_types_supported", QJsonArray{"code"}},
                           {"code_challenge_methods_supported", QJsonArray{"S256"}}});
     }
-    if (request.method == "POST" && request.path == "/mcp") {
+    if (request.method == "POST" && request.target == "/mcp") {
         return json(401, {{"error", "unauthorized"}},
                     {{"WWW-Authenticate", "Bearer resource_metadata=\"" + base.toUtf8() +
                                               "/.well-known/oauth-protected-resource/mcp\""}});

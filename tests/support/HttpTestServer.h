@@ -4,17 +4,18 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrlQuery>
 
 #include <functional>
 
 namespace vantle::test {
 
-// A stand-in for a remote HTTP service on 127.0.0.1, port 0: records every
-// request and answers each with what the handler returns.
-class FakeHttpServer {
+// A stand-in for a remote HTTP service on 127.0.0.1, port 0. Records every
+// request and answers each with the raw bytes its handler returns (404
+// without a handler), then closes the connection.
+class HttpTestServer {
 public:
     struct Request {
         QByteArray method;
@@ -22,19 +23,21 @@ public:
         QMap<QByteArray, QByteArray> headers; // names lower-cased
         QByteArray body;
 
-        QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
-        // The body read as a form: each item decoded, in order.
-        QList<std::pair<QString, QString>> formItems() const {
-            return QUrlQuery(QString::fromUtf8(body)).queryItems(QUrl::FullyDecoded);
+        // The target without its query.
+        QByteArray path() const {
+            const qsizetype query = target.indexOf('?');
+            return query < 0 ? target : target.left(query);
         }
     };
+    using Header = QPair<QByteArray, QByteArray>;
+    // A status and body, for tests that keep the answer to give as data.
     struct Reply {
         int status = 200;
         QByteArray body;
     };
-    using Handler = std::function<Reply(const Request&)>;
+    using Handler = std::function<QByteArray(const Request&)>;
 
-    explicit FakeHttpServer(Handler handler = {}) : m_handler(std::move(handler)) {
+    explicit HttpTestServer(Handler handler = {}) : m_handler(std::move(handler)) {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -45,9 +48,19 @@ public:
     }
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+
+    // An HTTP/1.1 answer with the given status, body and extra headers.
+    static QByteArray reply(int status, const QByteArray& body = {}, const QList<Header>& headers = {}) {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+        for (const auto& [name, value] : headers)
+            out += name + ": " + value + "\r\n";
+        return out + "\r\n" + body;
+    }
+
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     const QList<Request>& requests() const { return m_requests; }
-    // Requests whose path is `path`.
+    // The requests whose path (without the query) is `path`.
     QList<Request> requestsTo(const QByteArray& path) const {
         QList<Request> found;
         for (const Request& request : m_requests) {
@@ -57,8 +70,8 @@ public:
         return found;
     }
 
-    // An address on which nothing listens: a request to it is refused.
-    static QString unreachableBaseUrl() {
+    // A base address where nothing listens: a request to it is refused.
+    static QString closedBaseUrl() {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 port = probe.serverPort();
@@ -89,15 +102,12 @@ private:
         request.body = buffer.mid(end + 4, length);
         m_buffers.remove(socket);
         m_requests.append(request);
-        const Reply reply = m_handler ? m_handler(request) : Reply{404, {}};
-        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
-                      " Status\r\nContent-Type: application/json\r\nContent-Length: " +
-                      QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
+        socket->write(m_handler ? m_handler(request) : reply(404));
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
     Handler m_handler;
+    QTcpServer m_server;
     QList<Request> m_requests;
     QMap<QTcpSocket*, QByteArray> m_buffers;
 };
