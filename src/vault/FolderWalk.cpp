@@ -130,7 +130,11 @@ private:
     void unlisted(const QByteArray& path, const QString& relative, int error) {
         Log::system(QStringLiteral("[FileWatcher] enumerator error at ") + QFile::decodeName(path) +
                     QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
-        m_result.unlistedFolders.append(relative);
+        // A subfolder removed while the walk ran is really gone; anything else
+        // (and any failure at the root, which was there a moment ago) leaves
+        // what lies below unknown.
+        if (relative.isEmpty() || (error != ENOENT && error != ENOTDIR))
+            m_result.unlistedFolders.append(relative);
     }
 
     // Both sides with their links resolved: the target's path inside the
