@@ -205,7 +205,9 @@ QCoro::Task<void> BoardStore::reindexFolder(QString path) {
     if (!watcher)
         co_return;
     try {
-        co_await watcher->indexFolderAsync(path);
+        // Named, not a temporary of the co_await expression (see reload()).
+        QCoro::Task<void> indexing = watcher->indexFolderAsync(path);
+        co_await indexing;
     } catch (const std::exception&) {
         // The next change indexes again.
     }

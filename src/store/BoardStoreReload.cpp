@@ -19,19 +19,20 @@ const QSet<QString> kBoardTables{
 const QSet<QString> kFileTables{QStringLiteral("file_index"), QStringLiteral("card_files"),
                                 QStringLiteral("file_tags")};
 
-// Replaces `field` with `value` and tells whether it changed.
+// Swaps `value` into `field` when they differ, and tells whether they did;
+// `value` keeps what is no longer shown.
 template <typename T>
-bool replace(T& field, T&& value) {
+bool replace(T& field, T& value) {
     if (field == value)
         return false;
-    field = std::move(value);
+    std::swap(field, value);
     return true;
 }
 
-bool replaceCards(QHash<QString, QList<Card>>& field, QHash<QString, QList<Card>>&& value) {
+bool replaceCards(QHash<QString, QList<Card>>& field, QHash<QString, QList<Card>>& value) {
     if (sameContent(field, value))
         return false;
-    field = std::move(value);
+    std::swap(field, value);
     return true;
 }
 } // namespace
@@ -60,16 +61,20 @@ QCoro::Task<void> BoardStore::reload() {
     // nothing dangling behind it.
     const std::shared_ptr<DatabaseManager> db = m_db;
     const auto readSnapshot = m_services.readSnapshot;
+    // The result comes back through its own holder, not the future, so the
+    // snapshot has one owner and nothing keeps a second reference to it.
+    const auto result = std::make_shared<std::optional<ReloadSnapshot>>();
     // Named, not a temporary of the co_await expression: GCC 12 destroys such
     // temporaries twice.
-    QFuture<std::optional<ReloadSnapshot>> reading = QtConcurrent::run([db, selected, readSnapshot] {
+    QFuture<void> reading = QtConcurrent::run([db, selected, readSnapshot, result] {
         try {
-            return readSnapshot(*db, selected);
+            *result = readSnapshot(*db, selected);
         } catch (const std::exception&) {
-            return std::optional<ReloadSnapshot>();
+            // No snapshot; the board stays as it is.
         }
     });
-    std::optional<ReloadSnapshot> snapshot = co_await reading;
+    co_await reading;
+    std::optional<ReloadSnapshot> snapshot = std::move(*result);
     if (!self || !snapshot)
         co_return;
     // Reloads may overlap; a board older than the one shown never replaces it.
@@ -82,17 +87,17 @@ QCoro::Task<void> BoardStore::reload() {
 void BoardStore::applySnapshot(ReloadSnapshot snapshot, const std::optional<QString>& selectedAtStart) {
     // Every field is in place before the first signal, so no view sees half
     // of a snapshot; only the fields that differ are announced.
-    const bool columns = replace(m_columns, std::move(snapshot.columns));
-    const bool cards = replaceCards(m_cardsByColumn, std::move(snapshot.cardsByColumn));
+    const bool columns = replace(m_columns, snapshot.columns);
+    const bool cards = replaceCards(m_cardsByColumn, snapshot.cardsByColumn);
     rebuildCardColumnIndex();
-    const bool linkedFiles = replace(m_linkedFilesByCard, std::move(snapshot.linkedFilesByCard));
-    const bool linkedCards = replaceCards(m_linkedCardsByFile, std::move(snapshot.linkedCardsByFile));
-    const bool sourceFiles = replace(m_granolaSourceFileByCard, std::move(snapshot.granolaSourceFileByCard));
-    const bool hasFiles = replace(m_hasAnyFiles, std::move(snapshot.hasAnyFiles));
-    const bool shares = replace(m_fileShares, std::move(snapshot.fileShares));
+    const bool linkedFiles = replace(m_linkedFilesByCard, snapshot.linkedFilesByCard);
+    const bool linkedCards = replaceCards(m_linkedCardsByFile, snapshot.linkedCardsByFile);
+    const bool sourceFiles = replace(m_granolaSourceFileByCard, snapshot.granolaSourceFileByCard);
+    const bool hasFiles = replace(m_hasAnyFiles, snapshot.hasAnyFiles);
+    const bool shares = replace(m_fileShares, snapshot.fileShares);
     // A selection made while reading keeps the history read for it.
-    const bool activity = m_selectedCardId == selectedAtStart &&
-                          replace(m_selectedCardActivityCache, std::move(snapshot.selectedCardActivity));
+    const bool activity =
+        m_selectedCardId == selectedAtStart && replace(m_selectedCardActivityCache, snapshot.selectedCardActivity);
 
     m_applyingReload = true;
     if (columns)
@@ -115,6 +120,10 @@ void BoardStore::applySnapshot(ReloadSnapshot snapshot, const std::optional<QStr
 
     recomputeOverdue();
     emit reloadApplied();
+
+    // Freeing a whole board costs about as much as building it: what is no
+    // longer shown is released on a worker thread.
+    (void)QtConcurrent::run([leftovers = std::move(snapshot)] {});
 }
 
 } // namespace vantle

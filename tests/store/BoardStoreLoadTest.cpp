@@ -301,3 +301,29 @@ TEST_F(BoardStoreLoad, LocalServerStartsOnceAndAFailedStartLeavesNone) {
         }
     }
 }
+
+// The vault's own watcher behind the store: the launch index fills the file
+// index, and a file added later is indexed through the watch.
+TEST_F(BoardStoreLoad, FileWatcherIndexesAndFollowsARegisteredFolder) {
+    Clock::setSourceForTesting({});
+    const QString folder = QDir::home().filePath(QStringLiteral("notes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("plan.md"), "# Plan\n");
+
+    BoardStoreServices services = quietServices();
+    services.makeFolderIndexing = BoardStoreServices::standard().makeFolderIndexing;
+    BoardStore store(false, services);
+    store.folderManager().registerFolder(folder);
+    load(store);
+    store.indexRegisteredFolders();
+    EXPECT_EQ(store.db().fetchFiles(folder).size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return store.hasAnyFiles(); }, 2000));
+
+    write(QStringLiteral("todo.md"), "# Todo\n");
+    EXPECT_TRUE(waitUntil([&] { return store.db().fetchFiles(folder).size() == 2; }, 5000));
+}
