@@ -181,10 +181,6 @@ SerialQueue& FileWatcher::indexQueue(const QString& path) {
     return *queue;
 }
 
-void FileWatcher::indexFolder(const QString& path) {
-    m_state->scan(path);
-}
-
 void FileWatcher::indexFolderSync(const QString& path) {
     State& state = *m_state;
     indexQueue(path).sync([&] { state.scan(path); });

@@ -55,8 +55,6 @@ public:
     // and the path string's hash (which changes between runs), made on first
     // use and kept for the life of the process. The path string is the key.
     static SerialQueue& indexQueue(const QString& path);
-    // The scan of the folder on the calling thread.
-    void indexFolder(const QString& path);
     // The scan on the folder's queue while the caller waits; rethrows its
     // error.
     void indexFolderSync(const QString& path);

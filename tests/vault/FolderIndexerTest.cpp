@@ -98,7 +98,7 @@ TEST_F(FolderIndexerTest, RescanWithoutChangesWritesNothingAndAChangeRewritesOnl
 
     const qint64 changes = totalChanges();
     scan();
-    watcher.indexFolder(root);
+    FolderIndexer(db).indexFolder(root);
     EXPECT_EQ(totalChanges(), changes);
 
     write("n1/file4.md", "---\ntags: [t4, fresh]\n---\n# Renamed title\n", 1.7e9 + 100);
@@ -160,7 +160,7 @@ TEST_F(FolderIndexerTest, AFolderThatCannotBeListedKeepsItsRowsTagsAndLinks) {
     ASSERT_EQ(::chmod(QFile::encodeName(pathOf("private")).constData(), 0), 0);
     {
         test::WithoutPermissionOverride refused;
-        watcher.indexFolder(root);
+        FolderIndexer(db).indexFolder(root);
     }
     auto after = rows();
     EXPECT_EQ(after.keys(), QStringList({"private/deeper/y.md", "private/x.md", "top.md"}));
@@ -175,7 +175,7 @@ TEST_F(FolderIndexerTest, AFolderThatCannotBeListedKeepsItsRowsTagsAndLinks) {
     const qint64 changes = totalChanges();
     {
         test::WithoutPermissionOverride refused;
-        watcher.indexFolder(root);
+        FolderIndexer(db).indexFolder(root);
     }
     EXPECT_EQ(totalChanges(), changes);
 
@@ -197,7 +197,7 @@ TEST_F(FolderIndexerTest, AFileThatCannotBeReadGetsItsNameAsTitleAndNoTags) {
     setModified("locked.md", 1.7e9 + 5);
     {
         test::WithoutPermissionOverride refused;
-        watcher.indexFolder(root);
+        FolderIndexer(db).indexFolder(root);
     }
     const FileEntry row = rows().value("locked.md");
     EXPECT_EQ(row.title, "locked");
