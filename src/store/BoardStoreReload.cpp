@@ -57,18 +57,20 @@ QCoro::Task<void> BoardStore::reload() {
     const quint64 generation = ++m_reloadsStarted;
     const std::optional<QString> selected = m_selectedCardId;
     const QPointer<BoardStore> self(this);
-    // The worker holds the database, so a store released meanwhile leaves
-    // nothing dangling behind it.
+    // This frame keeps the database alive until the read is over, so a store
+    // released meanwhile leaves nothing dangling, and the database is never
+    // released on the worker.
     const std::shared_ptr<DatabaseManager> db = m_db;
+    const DatabaseManager* database = db.get();
     const auto readSnapshot = m_services.readSnapshot;
     // The result comes back through its own holder, not the future, so the
     // snapshot has one owner and nothing keeps a second reference to it.
     const auto result = std::make_shared<std::optional<ReloadSnapshot>>();
     // Named, not a temporary of the co_await expression: GCC 12 destroys such
     // temporaries twice.
-    QFuture<void> reading = QtConcurrent::run([db, selected, readSnapshot, result] {
+    QFuture<void> reading = QtConcurrent::run([database, selected, readSnapshot, result] {
         try {
-            *result = readSnapshot(*db, selected);
+            *result = readSnapshot(*database, selected);
         } catch (const std::exception&) {
             // No snapshot; the board stays as it is.
         }

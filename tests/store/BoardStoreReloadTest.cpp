@@ -202,3 +202,17 @@ TEST(BoardStoreReloadOrder, SelectionMadeWhileReadingKeepsItsHistory) {
     EXPECT_EQ(store->selectedCardActivityCache().keys(), QStringList{QStringLiteral("SECOND")});
     EXPECT_FALSE(store->selectedCardActivityCache().value(QStringLiteral("SECOND")).isEmpty());
 }
+
+TEST(BoardStoreReloadOrder, StoreReleasedWhileReadingEndsTheReloadQuietly) {
+    GatedReader reader;
+    auto store = loadedStore(reader);
+    reader.armed = true;
+    store->reload();
+    ASSERT_TRUE(reader.hasRead.tryAcquire(1, 2000));
+    const std::weak_ptr<DatabaseManager> database = store->sharedDb();
+    store.reset();
+    EXPECT_FALSE(database.expired()) << "the read still uses the database";
+    reader.gate.release();
+    // The reload resumes, finds the store gone and lets the database go.
+    EXPECT_TRUE(waitUntil([&] { return database.expired(); }, 2000));
+}
