@@ -9,7 +9,6 @@
 
 #include <QCoroTask>
 #include <QDir>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -73,20 +72,8 @@ TEST_F(BoardStoreLoad, LowestColumnBecomesTheInbox) {
             continue;
         }
         ASSERT_EQ(rows.size(), 1);
-        const SyncEventRecord& row = rows.first();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
-                        .match(row.id)
-                        .hasMatch());
-        EXPECT_EQ(row.tableName, QStringLiteral("columns"));
-        EXPECT_EQ(row.rowId, inbox.id);
-        EXPECT_EQ(row.operation, QStringLiteral("update"));
-        EXPECT_EQ(row.payload, SyncPayloadCoder::encodeColumnPayload(inbox, kNow));
-        EXPECT_FALSE(row.encrypted);
-        EXPECT_EQ(row.timestamp, kNow);
-        EXPECT_EQ(row.createdAt, kNow);
-        EXPECT_FALSE(row.syncedAt);
-        EXPECT_EQ(row.attemptCount, 0);
-        EXPECT_FALSE(row.lastError);
+        expectSyncRow(rows.first(), QStringLiteral("columns"), QStringLiteral("update"), inbox.id,
+                      SyncPayloadCoder::encodeColumnPayload(inbox, kNow), kNow);
     }
 }
 

@@ -38,17 +38,7 @@ void expectRows(const QList<SyncEventRecord>& rows, const QList<ExpectedRow>& ex
     for (qsizetype i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         const SyncEventRecord& row = rows[i];
-        EXPECT_EQ(row.tableName, expected[i].table);
-        EXPECT_EQ(row.operation, expected[i].operation);
-        EXPECT_EQ(row.rowId, expected[i].rowId);
-        EXPECT_EQ(row.payload, expected[i].payload);
-        EXPECT_FALSE(row.encrypted);
-        EXPECT_EQ(row.timestamp, kNow);
-        EXPECT_EQ(row.createdAt, kNow);
-        EXPECT_FALSE(row.syncedAt);
-        EXPECT_EQ(row.attemptCount, 0);
-        EXPECT_FALSE(row.lastError);
-        EXPECT_EQ(row.id, row.id.toUpper());
+        expectSyncRow(row, expected[i].table, expected[i].operation, expected[i].rowId, expected[i].payload, kNow);
         ids.insert(row.id);
     }
     EXPECT_EQ(ids.size(), rows.size()); // a new id for every row

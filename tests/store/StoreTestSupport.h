@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -113,6 +114,25 @@ inline QList<SyncEventRecord> syncRows(DatabaseManager& db) {
             rows << syncEventRecordFromRow(row);
         return rows;
     });
+}
+
+// A row the store queued at `now`, every field checked.
+inline void expectSyncRow(const SyncEventRecord& row, const QString& table, const QString& operation,
+                          const QString& rowId, const std::optional<QString>& payload, double now) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
+                    .match(row.id)
+                    .hasMatch())
+        << row.id.toStdString();
+    EXPECT_EQ(row.tableName, table);
+    EXPECT_EQ(row.operation, operation);
+    EXPECT_EQ(row.rowId, rowId);
+    EXPECT_EQ(row.payload, payload);
+    EXPECT_FALSE(row.encrypted);
+    EXPECT_EQ(row.timestamp, now);
+    EXPECT_EQ(row.createdAt, now);
+    EXPECT_FALSE(row.syncedAt);
+    EXPECT_EQ(row.attemptCount, 0);
+    EXPECT_FALSE(row.lastError);
 }
 
 inline void execute(DatabaseManager& db, const QString& sql) {
