@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GranolaToken.h"
-#include "RefreshFlight.h"
 
 #include "platform/Defaults.h"
+#include "platform/SharedFlight.h"
 #include "platform/WebAuthSession.h"
 
 #include <QByteArray>
@@ -57,6 +57,9 @@ public:
     void cancelConnect();
 
 private:
+    // One token refresh that every caller needing a token meanwhile awaits.
+    using RefreshFlight = SharedFlight<QString>;
+
     Defaults& m_defaults;
     WebAuthSession m_activeAuthSession;
     std::shared_ptr<RefreshFlight> m_refreshTask;
