@@ -1,48 +1,32 @@
 #include "AuthService.h"
 
 #include "platform/Log.h"
+#include "platform/NetworkAccess.h"
 #include "platform/ServiceConfig.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-
-#include <memory>
 
 namespace vantle {
 
 namespace {
 constexpr int kTimeoutMs = 60 * 1000;
 
-QNetworkAccessManager& networkManager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
-
 QCoro::Task<QByteArray> send(AuthService::HttpRequest request) {
     QNetworkRequest& req = request.request;
     req.setTransferTimeout(kTimeoutMs);
     // The request carries a bearer token: never follow it to another origin.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        networkManager().sendCustomRequest(req, request.method, request.body),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() != QNetworkReply::NoError)
-            throw AuthService::AuthError::networkError(reply->errorString());
+    const NetworkAccess::Answer answer =
+        co_await NetworkAccess::send(req, request.method, std::move(request.body));
+    if (!answer.status) {
+        if (answer.error != QNetworkReply::NoError)
+            throw AuthService::AuthError::networkError(answer.errorString);
         throw AuthService::AuthError::networkError(QStringLiteral("HTTP 0"));
     }
-    const int code = status.toInt();
+    const int code = *answer.status;
     if (code < 200 || code > 299)
         throw AuthService::AuthError::networkError(QStringLiteral("HTTP %1").arg(code));
-    co_return reply->readAll();
+    co_return answer.body;
 }
 } // namespace
 
