@@ -103,7 +103,8 @@ TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& fi
     const std::optional<QByteArray> bytes = readRegularFile(walk.pathOf(file));
     if (!bytes)
         return {fallback, {}};
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless, so a sequence cut off at the end of the file is an error too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(*bytes);
     if (decoder.hasError())
         return {fallback, {}};

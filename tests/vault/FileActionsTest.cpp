@@ -128,14 +128,20 @@ TEST_F(AddTagTest, FileAlreadyRightIsNotWrittenButCounts) {
 
 TEST_F(AddTagTest, FileThatIsNotUtf8KeepsItsTextAndItsNewLink) {
     const Tag idea = store.tag("Idea");
-    const QByteArray latin1("caf\xe9\n");
-    const FileEntry e = write("L", "latin.md", latin1);
-    store.index(e);
-    const AddTagResult result = addTag(idea, {e}, store);
-    EXPECT_TRUE(result.taggedIds.isEmpty());
-    EXPECT_EQ(result.failedPaths, (QStringList{"latin.md"}));
-    EXPECT_EQ(read(e), latin1);
-    EXPECT_EQ(store.tagNames("L"), (QStringList{"Idea"}));
+    // A bad byte inside the text, and sequences cut off at the very end,
+    // which a decoder waiting for more input would silently drop.
+    const QList<QByteArray> texts{"caf\xe9\n", "caf\xe9", "# Caf\xc3", "# \xe2\x80"};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString id = QStringLiteral("L%1").arg(i);
+        const FileEntry e = write(id, id + ".md", texts[i]);
+        store.index(e);
+        const AddTagResult result = addTag(idea, {e}, store);
+        EXPECT_TRUE(result.taggedIds.isEmpty());
+        EXPECT_EQ(result.failedPaths, (QStringList{id + ".md"}));
+        EXPECT_EQ(read(e), texts[i]);
+        EXPECT_EQ(store.tagNames(id), (QStringList{"Idea"}));
+    }
 }
 
 TEST_F(AddTagTest, DatabaseFailureLeavesTheFileAlone) {

@@ -204,6 +204,19 @@ TEST_F(FolderIndexerTest, AFileThatCannotBeReadGetsItsNameAsTitleAndNoTags) {
     EXPECT_TRUE(tagNames(row.id).isEmpty());
 }
 
+TEST_F(FolderIndexerTest, AFileThatIsNotUtf8GetsItsNameAsTitleAndNoTags) {
+    // Bad bytes inside, and a sequence cut off at the very end of the file.
+    write("inside.md", "---\ntags: [a]\n---\n# Caf\xe9 notes\n", 1.7e9);
+    write("cut.md", "---\ntags: [a]\n---\n# Caf\xc3", 1.7e9);
+    scan();
+    for (const QString& name : {QStringLiteral("inside"), QStringLiteral("cut")}) {
+        SCOPED_TRACE(name.toStdString());
+        const FileEntry row = rows().value(name + ".md");
+        EXPECT_EQ(row.title, name);
+        EXPECT_TRUE(tagNames(row.id).isEmpty());
+    }
+}
+
 TEST_F(FolderIndexerTest, AMissingFolderOrAFileIsLeftAlone) {
     write("a.md", "# A");
     scan();
