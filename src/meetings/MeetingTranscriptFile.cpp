@@ -1,12 +1,12 @@
 #include "MeetingTranscriptFile.h"
 
-#include "AtomicFileWrite.h"
 #include "Sha256.h"
 #include "Slug.h"
 
 #include "model/DatabaseManager.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/SafeFileWriter.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
@@ -95,14 +95,14 @@ FileEntry MeetingTranscriptFile::write(const GranolaMeetingArtifact& meeting, co
     const QString hash = sha256Hex(bytes);
     const std::optional<FileEntry> indexed = db.fetchFile(folderPath, relativePath);
 
-    if (!createFileAtomically(path, bytes)) {
+    if (!SafeFileWriter::createNew(path, bytes)) {
         const std::optional<QByteArray> current = readFile(path);
         if (!current)
             throw Error(QStringLiteral("Couldn't read %1").arg(path));
         const QString currentHash = sha256Hex(*current);
         const bool ours = indexed && indexed->contentHash == currentHash;
         if (currentHash != hash && ours) {
-            replaceFileAtomically(path, bytes);
+            SafeFileWriter::replace(path, bytes);
         } else if (currentHash != hash) {
             // The user's edits (or a file we did not write) stay as they are.
             if (indexed)

@@ -1,6 +1,7 @@
 #include "Migrations.h"
 
 #include "platform/Error.h"
+#include "platform/SafeFileWriter.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
@@ -8,11 +9,7 @@
 #include <QFile>
 #include <QHash>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <limits>
 
 namespace vantle::migrations {
 
@@ -51,65 +48,21 @@ QString fitSlugToFileName(const QString& slug) {
     return fitted;
 }
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Gives the finished temporary file the name `target` unless that name is
-// taken; an existing file is never replaced. Returns 0 or an errno value.
-int publishNoReplace(const QByteArray& temp, const QByteArray& target) {
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // File systems without RENAME_NOREPLACE: a hard link fails on a taken name too.
-    if (::link(temp.constData(), target.constData()) != 0)
-        return errno;
-    ::unlink(temp.constData());
-    return 0;
-}
-
 // Writes `content` atomically to `<slug>-note-<n>.md` in `folder` for the
 // first n from `number` on whose name is free. Returns the number used; throws
 // when the file cannot be written.
 qint64 writeNoteFile(const QString& folder, const QString& slug, qint64 number, const QString& content,
                      CreatedNoteFiles& created) {
-    const QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + newUuidString() + QStringLiteral(".tmp"));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        throw Error(QStringLiteral("Couldn't write a note into %1: %2").arg(folder, systemError(errno)));
-    const bool written = writeAll(fd, content.toUtf8()) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!written) {
-        ::unlink(temp.constData());
-        throw Error(QStringLiteral("Couldn't write a note into %1: %2").arg(folder, systemError(writeErrno)));
-    }
-    for (;; ++number) {
-        const QString path = folder + QLatin1Char('/') + noteFileName(slug, number);
-        const int err = publishNoReplace(temp, QFile::encodeName(path));
-        if (err == 0) {
-            created.paths << path;
-            return number;
-        }
-        if (err != EEXIST) {
-            ::unlink(temp.constData());
-            throw Error(QStringLiteral("Couldn't write the note %1: %2").arg(path, systemError(err)));
-        }
+    const auto pathFor = [&](qint64 n) { return folder + QLatin1Char('/') + noteFileName(slug, n); };
+    try {
+        SafeFileWriter file(folder, content.toUtf8());
+        const qint64 used = file.publishUnderFreeName(number, std::numeric_limits<qint64>::max(), pathFor);
+        created.paths << pathFor(used);
+        return used;
+    } catch (const SafeFileWriter::Failure& failure) {
+        if (failure.step() == SafeFileWriter::Failure::Step::publish)
+            throw Error(QStringLiteral("Couldn't write the note %1: %2").arg(failure.path(), failure.reason()));
+        throw Error(QStringLiteral("Couldn't write a note into %1: %2").arg(folder, failure.reason()));
     }
 }
 

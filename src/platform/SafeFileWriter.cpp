@@ -1,0 +1,115 @@
+#include "SafeFileWriter.h"
+
+#include "platform/Uuid.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vantle {
+
+namespace {
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Runs `step` and lets any Failure it throws name `path` instead.
+template <typename F>
+auto naming(const QString& path, F&& step) {
+    try {
+        return step();
+    } catch (const SafeFileWriter::Failure& failure) {
+        throw SafeFileWriter::Failure(failure.step(), path, failure.systemError());
+    }
+}
+} // namespace
+
+SafeFileWriter::Failure::Failure(Step step, QString path, int systemError)
+    : Error(QStringLiteral("Couldn't write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(systemError)))),
+      m_step(step), m_path(std::move(path)), m_systemError(systemError) {}
+
+QString SafeFileWriter::Failure::reason() const { return QString::fromLocal8Bit(std::strerror(m_systemError)); }
+
+SafeFileWriter::SafeFileWriter(const QString& directory, const QByteArray& bytes)
+    : m_temp(QFile::encodeName(directory + QStringLiteral("/.") + newUuidString() + QStringLiteral(".tmp"))) {
+    const int fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        throw Failure(Failure::Step::create, directory, errno);
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(m_temp.constData());
+        throw Failure(Failure::Step::write, directory, writeErrno);
+    }
+}
+
+SafeFileWriter::~SafeFileWriter() {
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData());
+}
+
+bool SafeFileWriter::publishNew(const QString& path) {
+    Q_ASSERT(!m_temp.isEmpty());
+    const QByteArray target = QFile::encodeName(path);
+    int err = 0;
+    if (::renameat2(AT_FDCWD, m_temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        err = errno;
+        // File systems without RENAME_NOREPLACE: a hard link fails on a taken name too.
+        if (err == EINVAL || err == ENOSYS) {
+            err = ::link(m_temp.constData(), target.constData()) == 0 ? 0 : errno;
+            if (err == 0)
+                ::unlink(m_temp.constData());
+        }
+    }
+    if (err == EEXIST)
+        return false;
+    if (err != 0)
+        throw Failure(Failure::Step::publish, path, err);
+    m_temp.clear();
+    return true;
+}
+
+qint64 SafeFileWriter::publishUnderFreeName(qint64 first, qint64 last,
+                                            const std::function<QString(qint64)>& pathFor) {
+    for (qint64 number = first;; ++number) {
+        if (publishNew(pathFor(number)))
+            return number;
+        if (number >= last)
+            throw Failure(Failure::Step::publish, pathFor(number), EEXIST);
+    }
+}
+
+void SafeFileWriter::publishReplacing(const QString& path) {
+    Q_ASSERT(!m_temp.isEmpty());
+    if (::rename(m_temp.constData(), QFile::encodeName(path).constData()) != 0)
+        throw Failure(Failure::Step::publish, path, errno);
+    m_temp.clear();
+}
+
+bool SafeFileWriter::createNew(const QString& path, const QByteArray& bytes) {
+    return naming(path, [&] { return SafeFileWriter(QFileInfo(path).path(), bytes).publishNew(path); });
+}
+
+void SafeFileWriter::replace(const QString& path, const QByteArray& bytes) {
+    naming(path, [&] { SafeFileWriter(QFileInfo(path).path(), bytes).publishReplacing(path); });
+}
+
+} // namespace vantle
