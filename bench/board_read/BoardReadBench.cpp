@@ -3,6 +3,8 @@
 // sqlite3 calls into the same values, on the same database file, in
 // alternating slices. Prints the layer/raw time ratio beside its goal.
 
+#include "../common/BenchSupport.h"
+
 #include "model/DatabaseManager.h"
 
 #include <QCryptographicHash>
@@ -12,14 +14,11 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
-#include <stdexcept>
 
 using namespace vantle;
-using SteadyClock = std::chrono::steady_clock;
+using bench::check;
 
 namespace {
 
@@ -116,11 +115,6 @@ Board readThroughLayer(const DatabaseManager& manager) {
 
 // ---- Plain sqlite3 calls ----
 
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
 // The way a careful hand-written caller reads the board: statements prepared
 // once, columns taken by index, the same values built.
 class Raw {
@@ -189,9 +183,7 @@ public:
     }
 
 private:
-    static QString text(sqlite3_stmt* s, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-    }
+    static QString text(sqlite3_stmt* s, int i) { return bench::columnText(s, i); }
     static std::optional<QString> optionalText(sqlite3_stmt* s, int i) {
         if (sqlite3_column_type(s, i) == SQLITE_NULL)
             return std::nullopt;
@@ -215,11 +207,7 @@ private:
         return result;
     }
 
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), m_db);
-        return s;
-    }
+    sqlite3_stmt* prepare(const char* sql) { return bench::preparePersistent(m_db, sql); }
     template <typename F>
     void step(sqlite3_stmt* s, F&& onRow) {
         int rc;
@@ -266,19 +254,6 @@ QByteArray digest(const Board& board) {
     return hash.result();
 }
 
-template <typename F>
-double seconds(F&& f) {
-    const auto start = SteadyClock::now();
-    f();
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main() {
@@ -306,29 +281,15 @@ int main() {
             return 1;
         }
 
-        std::vector<double> ratios;
-        double rawTotal = 0, layerTotal = 0;
-        for (int slice = 0; slice < kSlices; ++slice) {
-            double r = 0, l = 0;
-            // Alternate which side goes first.
-            if (slice % 2 == 0) {
-                r = seconds([&] { raw.read(); });
-                l = seconds([&] { readThroughLayer(manager); });
-            } else {
-                l = seconds([&] { readThroughLayer(manager); });
-                r = seconds([&] { raw.read(); });
-            }
-            ratios.push_back(l / r);
-            rawTotal += r;
-            layerTotal += l;
-        }
+        const bench::Timing timing = bench::alternate(
+            kSlices, [&](int) { raw.read(); }, [&](int) { readThroughLayer(manager); });
         std::printf("board_read_bench: %d cards in %lld columns, %d tag links, %d file links, on-disk file\n", kCards,
                     qlonglong(fromLayer.columns.size()), kTagLinks, kFileLinks);
         std::printf("board_read_bench whole-board read   layer/raw %.2f  (goal <= 2x; median of %d alternating "
                     "slices)\n",
-                    median(ratios), kSlices);
+                    timing.ratio(), kSlices);
         std::printf("board_read_bench                    raw %7.2f ms  layer %7.2f ms  per read\n",
-                    rawTotal * 1e3 / kSlices, layerTotal * 1e3 / kSlices);
+                    timing.raw * 1e3 / kSlices, timing.layer * 1e3 / kSlices);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "board_read_bench: %s\n", error.what());
         return 1;

@@ -2,6 +2,8 @@
 // one-row write transactions and key lookups, run in alternating chunks so
 // both sides see the same machine state. Prints layer/raw time ratios.
 
+#include "../common/BenchSupport.h"
+
 #include "db/Database.h"
 
 #include <QTemporaryDir>
@@ -9,15 +11,13 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <stdexcept>
 
 using namespace vantle::db;
-using Clock = std::chrono::steady_clock;
+using vantle::bench::check;
+using vantle::bench::Timing;
 
 namespace {
 
@@ -52,11 +52,6 @@ Data makeData() {
     for (int i = 0; i < kLookups; ++i)
         data.lookupOrder.push_back(pick(random));
     return data;
-}
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 // Plain C API use, the way a careful hand-written caller would: statements
@@ -95,8 +90,7 @@ public:
         sqlite3_bind_text(m_lookup, 1, data.idsUtf8[i].constData(), int(data.idsUtf8[i].size()), SQLITE_STATIC);
         qint64 result = -1;
         if (sqlite3_step(m_lookup) == SQLITE_ROW) {
-            const QString title = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_lookup, 0)),
-                                                    sqlite3_column_bytes(m_lookup, 0));
+            const QString title = vantle::bench::columnText(m_lookup, 0);
             result = sqlite3_column_int64(m_lookup, 1) + title.size();
         }
         sqlite3_reset(m_lookup);
@@ -104,11 +98,7 @@ public:
     }
 
 private:
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), m_db);
-        return s;
-    }
+    sqlite3_stmt* prepare(const char* sql) { return vantle::bench::preparePersistent(m_db, sql); }
     void run(sqlite3_stmt* s) {
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
@@ -144,57 +134,18 @@ private:
     const QString m_lookup = QString::fromUtf8(kLookup);
 };
 
-struct Timing {
-    double raw = 0;
-    double layer = 0;
-    std::vector<double> sliceRatios;
-
-    void add(double rawSeconds, double layerSeconds) {
-        raw += rawSeconds;
-        layer += layerSeconds;
-        sliceRatios.push_back(layerSeconds / rawSeconds);
-    }
-    // The median slice ratio shrugs off the disk stalls that hit one slice.
-    double ratio() const {
-        std::vector<double> sorted = sliceRatios;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    }
-};
-
-template <typename F>
-double seconds(F&& f) {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Runs operations 0 … count-1 on each side in kChunks slices, raw and layer
 // taking turns to go first.
 template <typename RawOp, typename LayerOp>
 Timing alternate(int count, RawOp&& rawOp, LayerOp&& layerOp) {
-    Timing timing;
     const int slice = count / kChunks;
-    for (int chunk = 0; chunk < kChunks; ++chunk) {
-        const int from = chunk * slice;
-        auto rawPart = [&] {
-            for (int i = from; i < from + slice; ++i)
-                rawOp(i);
+    const auto inSlices = [slice](auto& op) {
+        return [&op, slice](int chunk) {
+            for (int i = chunk * slice; i < (chunk + 1) * slice; ++i)
+                op(i);
         };
-        auto layerPart = [&] {
-            for (int i = from; i < from + slice; ++i)
-                layerOp(i);
-        };
-        if (chunk % 2 == 0) {
-            const double r = seconds(rawPart);
-            timing.add(r, seconds(layerPart));
-        } else {
-            const double l = seconds(layerPart);
-            timing.add(seconds(rawPart), l);
-        }
-    }
-    return timing;
+    };
+    return vantle::bench::alternate(kChunks, inSlices(rawOp), inSlices(layerOp));
 }
 
 void report(const char* what, int count, const Timing& t) {

@@ -1,0 +1,81 @@
+#pragma once
+
+// Helpers the benchmarks share: plain sqlite3 calls for the hand-written
+// baselines, and timing in alternating slices.
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace vantle::bench {
+
+// Throws SQLite's message unless `rc` reports success.
+inline void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// A statement prepared once, to be kept for the whole run.
+inline sqlite3_stmt* preparePersistent(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr), db);
+    return statement;
+}
+
+// Column `i` of the current row as text.
+inline QString columnText(sqlite3_stmt* statement, int i) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                             sqlite3_column_bytes(statement, i));
+}
+
+template <typename F>
+double seconds(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The times of the layer and of the raw baseline, in total and per slice.
+struct Timing {
+    double raw = 0;
+    double layer = 0;
+    std::vector<double> sliceRatios;
+
+    void add(double rawSeconds, double layerSeconds) {
+        raw += rawSeconds;
+        layer += layerSeconds;
+        sliceRatios.push_back(layerSeconds / rawSeconds);
+    }
+    // The median slice ratio shrugs off the disk stalls that hit one slice.
+    double ratio() const { return median(sliceRatios); }
+};
+
+// Runs slices 0 … slices-1 of each side, raw and layer taking turns to go
+// first, so machine noise falls on both sides alike.
+template <typename RawSlice, typename LayerSlice>
+Timing alternate(int slices, RawSlice&& rawSlice, LayerSlice&& layerSlice) {
+    Timing timing;
+    for (int slice = 0; slice < slices; ++slice) {
+        if (slice % 2 == 0) {
+            const double r = seconds([&] { rawSlice(slice); });
+            timing.add(r, seconds([&] { layerSlice(slice); }));
+        } else {
+            const double l = seconds([&] { layerSlice(slice); });
+            timing.add(seconds([&] { rawSlice(slice); }), l);
+        }
+    }
+    return timing;
+}
+
+} // namespace vantle::bench
