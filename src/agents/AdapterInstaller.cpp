@@ -4,7 +4,7 @@
 #include "LoginShell.h"
 #include "ProcessGroup.h"
 #include "ProcessRun.h"
-#include "StrictUtf8.h"
+#include "platform/Text.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
 
@@ -123,7 +123,7 @@ void AdapterInstaller::cancel() {
 void AdapterInstaller::appendOutput(const QByteArray& chunk) {
     if (chunk.isEmpty())
         return;
-    const std::optional<QString> text = strictUtf8(chunk);
+    const std::optional<QString> text = text::strictUtf8(chunk);
     if (!text)
         return;
     const QStringList lines = outputLines(*text);
@@ -158,7 +158,7 @@ QCoro::Task<std::optional<QString>> AdapterInstaller::npmGlobalBinDirectory() {
     const ProcessRun run = co_await ProcessRun::runToEnd(process);
     if (!run.exitedCleanly())
         co_return std::nullopt;
-    const std::optional<QString> text = strictUtf8(run.output);
+    const std::optional<QString> text = text::strictUtf8(run.output);
     if (!text)
         co_return std::nullopt;
     const QString prefix = text::trimmed(*text);

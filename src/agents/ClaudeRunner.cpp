@@ -2,7 +2,7 @@
 
 #include "HarnessDetector.h"
 #include "ProcessGroup.h"
-#include "StrictUtf8.h"
+#include "platform/Text.h"
 #include "platform/Text.h"
 
 #include <QProcess>
@@ -56,7 +56,7 @@ std::optional<QString> ClaudeRunner::which(const QString& name, const QString& w
         process.waitForFinished(-1);
         return std::nullopt;
     }
-    const auto answer = strictUtf8(process.readAllStandardOutput());
+    const auto answer = text::strictUtf8(process.readAllStandardOutput());
     if (!answer)
         return std::nullopt;
     const QString path = text::trimmed(*answer);
@@ -85,7 +85,7 @@ QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments) {
         co_await qCoro(process.get(), &QProcess::finished);
     output += process->readAllStandardOutput();
     const qint32 exitCode = process->exitCode();
-    co_return ClaudeRunResult{strictUtf8(output).value_or(QString()), exitCode};
+    co_return ClaudeRunResult{text::strictUtf8(output).value_or(QString()), exitCode};
 }
 
 } // namespace vantle

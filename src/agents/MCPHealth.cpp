@@ -4,7 +4,7 @@
 #include "HarnessDetector.h"
 #include "ProcessRun.h"
 #include "SpacesAndTabs.h"
-#include "StrictUtf8.h"
+#include "platform/Text.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -37,7 +37,7 @@ void MCPHealth::prepareList(QProcess& process, const QString& claude, const QStr
 }
 
 QList<MCPHealth::Server> MCPHealth::parseOutput(const QByteArray& output) {
-    return parse(strictUtf8(output).value_or(QString()));
+    return parse(text::strictUtf8(output).value_or(QString()));
 }
 
 QList<MCPHealth::Server> MCPHealth::parse(const QString& output) {

@@ -39,7 +39,7 @@ QString notConfigured() {
 
 MeetingHttpClient::Headers contentType(const char* type) { return {{"Content-Type", type}}; }
 
-QString bodyText(const QByteArray& body) { return utf8Text(body).value_or(QString()); }
+QString bodyText(const QByteArray& body) { return text::strictUtf8(body).value_or(QString()); }
 
 // A member that is a JSON string and not empty.
 std::optional<QString> textMember(const QJsonObject& object, const char* key) {
@@ -157,7 +157,7 @@ GranolaToken GranolaAuth::parseTokenResponse(const QByteArray& body, const QStri
     GranolaToken token;
     const auto accessToken = either(textMember(object, "access_token"), textMember(object, "accessToken"));
     if (!accessToken) {
-        const auto text = utf8Text(body);
+        const auto text = text::strictUtf8(body);
         throw GranolaAuthError::tokenExchangeFailed(
             QStringLiteral("Granola token response missing access_token. Preview: ") +
             (text ? text::graphemePrefix(*text, 200) : QStringLiteral("<non-utf8>")));

@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 namespace vantle {
 
@@ -16,14 +15,6 @@ QJsonValue parseJsonBody(const QByteArray& body) {
     if (error.error != QJsonParseError::NoError || document.array().size() != 1)
         throw DecodeError(QStringLiteral("The data couldn't be read because it isn't valid JSON."));
     return document.array().first();
-}
-
-std::optional<QString> utf8Text(const QByteArray& body) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace vantle

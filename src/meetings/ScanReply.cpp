@@ -5,6 +5,7 @@
 
 #include "model/DecodeError.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 #include "platform/Uuid.h"
 
 #include <QDateTime>
@@ -178,7 +179,7 @@ std::optional<QString> ScanReply::errorMessage(const QByteArray& body) {
         }
     } catch (const DecodeError&) {
     }
-    return utf8Text(body);
+    return text::strictUtf8(body);
 }
 
 QList<Card> ScanReply::boardCards(const QString& columnId) const {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace vantle {
 
@@ -36,6 +39,10 @@ QString asciiLowered(const QString& s);
 int localizedCaseInsensitiveCompare(const QString& a, const QString& b);
 // Canonical equality: the NFC forms are equal.
 bool canonicallyEqual(const QString& a, const QString& b);
+
+// The text of `bytes`, or none when they are not valid UTF-8 as a whole (a
+// sequence cut off at the end counts as invalid).
+std::optional<QString> strictUtf8(const QByteArray& bytes);
 
 } // namespace text
 } // namespace vantle

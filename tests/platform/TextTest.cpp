@@ -33,6 +33,13 @@ TEST(Text, CaseHelpers) {
     EXPECT_TRUE(text::canonicallyEqual(QString::fromUtf8("\u00e9"), QString::fromUtf8("e\u0301")));
 }
 
+TEST(Text, StrictUtf8RefusesInvalidAndCutOffSequences) {
+    EXPECT_EQ(text::strictUtf8("caf\xc3\xa9"), QString::fromUtf8("caf\u00e9"));
+    EXPECT_EQ(text::strictUtf8(""), QString());
+    EXPECT_EQ(text::strictUtf8("\xff\xfe oops"), std::nullopt);
+    EXPECT_EQ(text::strictUtf8("caf\xc3"), std::nullopt); // cut off in the middle of a character
+}
+
 TEST(Uuid, IsUpperCaseWithoutBraces) {
     const QString id = newUuidString();
     EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(id).hasMatch());
