@@ -1,4 +1,4 @@
-#include "AwaitTask.h"
+#include "support/TaskProbe.h"
 #include "support/HttpTestServer.h"
 #include "account/AuthService.h"
 #include "platform/UrlSchemeRouter.h"

@@ -1,7 +1,7 @@
 // The platform pieces of the browser sign-in: the configuration place, the
 // state added to the opened address, and the single-instance channel that
 // brings a callback from a second launch to the running program.
-#include "AwaitTask.h"
+#include "support/TaskProbe.h"
 #include "platform/AppPaths.h"
 #include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"

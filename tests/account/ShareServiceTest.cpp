@@ -1,4 +1,4 @@
-#include "AwaitTask.h"
+#include "support/TaskProbe.h"
 #include "support/HttpTestServer.h"
 #include "account/APIClient.h"
 #include "account/AnonymousShareService.h"

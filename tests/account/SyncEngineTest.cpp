@@ -1,5 +1,5 @@
 #include "account/SyncEngine.h"
-#include "AwaitTask.h"
+#include "support/TaskProbe.h"
 #include "FakeKeychain.h"
 #include "account/SyncPayloadCoder.h"
 #include "account/UserSession.h"

@@ -1,4 +1,4 @@
-#include "AwaitTask.h"
+#include "support/TaskProbe.h"
 #include "support/HttpTestServer.h"
 #include "account/UpdaterController.h"
 #include "platform/Clock.h"

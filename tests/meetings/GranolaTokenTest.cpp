@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "GranolaTestSupport.h"
-#include "TaskProbe.h"
+#include "support/TaskProbe.h"
 
 #include "meetings/GranolaAuthError.h"
 #include "meetings/MeetingTransportError.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "support/TestUtil.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace vantle::test {
@@ -51,7 +53,7 @@ QCoro::Task<void> collect(QCoro::Task<T> task, std::shared_ptr<TaskProbe<T>> pro
             co_await task;
             probe->value = true;
         } else {
-            probe->value = co_await task;
+            probe->value.emplace(co_await task);
         }
     } catch (...) {
         probe->error = std::current_exception();
@@ -65,6 +67,21 @@ std::shared_ptr<TaskProbe<T>> probe(QCoro::Task<T> task) {
     auto probe = std::make_shared<TaskProbe<T>>();
     detail::collect(std::move(task), probe);
     return probe;
+}
+
+// Runs the event loop until `task` ends and returns its result or rethrows
+// its error. (QCoro::waitFor never returns when the task throws.)
+template <typename T>
+T await(QCoro::Task<T> task, int timeoutMs = 10000) {
+    // Shared, so a task that outlives a timed-out wait writes into memory
+    // that still exists.
+    const auto outcome = probe(std::move(task));
+    if (!waitUntil([&] { return outcome->done; }, timeoutMs))
+        throw std::logic_error("the task did not finish in time");
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
 }
 
 } // namespace vantle::test
