@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "GranolaTestSupport.h"
 #include "support/TaskProbe.h"
 

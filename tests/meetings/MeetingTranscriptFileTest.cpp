@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "meetings/MeetingTranscriptFile.h"
 #include "meetings/Sha256.h"
 #include "meetings/Slug.h"

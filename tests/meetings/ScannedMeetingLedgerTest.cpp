@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "meetings/ScannedMeetingLedger.h"
 #include "platform/Clock.h"
 
