@@ -18,7 +18,6 @@
 #include <random>
 
 using namespace vantle;
-using bench::check;
 
 namespace {
 
@@ -119,37 +118,32 @@ Board readThroughLayer(const DatabaseManager& manager) {
 // once, columns taken by index, the same values built.
 class Raw {
 public:
-    explicit Raw(const QString& path) {
-        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr), m_db);
-        m_columns = prepare("SELECT id, title, position, type, createdAt FROM columns ORDER BY position");
-        m_cards = prepare("SELECT id, columnId, title, description, context, contextSnippet, position, source, "
-                          "sourceId, sourceMeetingTitle, topicKey, priority, dueDate, cardType, confidence, "
-                          "attachmentsJson, isDone, createdAt FROM cards ORDER BY position, createdAt, id");
-        m_tags = prepare("SELECT ct.cardId, t.id, t.name, t.color, t.createdAt FROM card_tags ct "
-                         "JOIN tags t ON t.id = ct.tagId ORDER BY ct.cardId, ct.position");
-        m_files = prepare("SELECT cf.cardId, f.id, f.folderPath, f.relativePath, f.title, f.contentHash, "
-                          "f.lastModified, f.createdAt FROM card_files cf JOIN file_index f ON f.id = cf.fileId "
-                          "ORDER BY cf.cardId, f.title");
-    }
-    ~Raw() {
-        for (sqlite3_stmt* s : {m_columns, m_cards, m_tags, m_files})
-            sqlite3_finalize(s);
-        sqlite3_close_v2(m_db);
+    explicit Raw(const QString& path) : m_db(path, SQLITE_OPEN_READONLY) {
+        m_columns = m_db.prepare("SELECT id, title, position, type, createdAt FROM columns ORDER BY position");
+        m_cards = m_db.prepare("SELECT id, columnId, title, description, context, contextSnippet, position, "
+                               "source, sourceId, sourceMeetingTitle, topicKey, priority, dueDate, cardType, "
+                               "confidence, attachmentsJson, isDone, createdAt FROM cards "
+                               "ORDER BY position, createdAt, id");
+        m_tags = m_db.prepare("SELECT ct.cardId, t.id, t.name, t.color, t.createdAt FROM card_tags ct "
+                              "JOIN tags t ON t.id = ct.tagId ORDER BY ct.cardId, ct.position");
+        m_files = m_db.prepare("SELECT cf.cardId, f.id, f.folderPath, f.relativePath, f.title, f.contentHash, "
+                               "f.lastModified, f.createdAt FROM card_files cf "
+                               "JOIN file_index f ON f.id = cf.fileId ORDER BY cf.cardId, f.title");
     }
 
     Board read() {
-        check(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr), m_db);
+        m_db.exec("BEGIN");
         Board board;
-        step(m_columns, [&](sqlite3_stmt* s) {
+        m_db.step(m_columns, [&](sqlite3_stmt* s) {
             board.columns.append(Column{text(s, 0), text(s, 1), sqlite3_column_int64(s, 2),
                                         fromString<ColumnType>(text(s, 3)).value_or(ColumnType::standard),
                                         sqlite3_column_double(s, 4)});
         });
         QHash<QString, QList<Tag>> tagsByCard;
-        step(m_tags, [&](sqlite3_stmt* s) {
+        m_db.step(m_tags, [&](sqlite3_stmt* s) {
             tagsByCard[text(s, 0)].append(Tag{text(s, 1), text(s, 2), text(s, 3), sqlite3_column_double(s, 4)});
         });
-        step(m_cards, [&](sqlite3_stmt* s) {
+        m_db.step(m_cards, [&](sqlite3_stmt* s) {
             Card card;
             card.id = text(s, 0);
             card.columnId = text(s, 1);
@@ -173,12 +167,12 @@ public:
             card.tags = tagsByCard.value(card.id);
             board.cardsByColumn[card.columnId].append(std::move(card));
         });
-        step(m_files, [&](sqlite3_stmt* s) {
+        m_db.step(m_files, [&](sqlite3_stmt* s) {
             board.filesByCard[text(s, 0)].append(FileEntry{text(s, 1), text(s, 2), text(s, 3), text(s, 4),
                                                            optionalText(s, 5), sqlite3_column_double(s, 6),
                                                            sqlite3_column_double(s, 7)});
         });
-        check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db);
+        m_db.exec("COMMIT");
         return board;
     }
 
@@ -207,17 +201,7 @@ private:
         return result;
     }
 
-    sqlite3_stmt* prepare(const char* sql) { return bench::preparePersistent(m_db, sql); }
-    template <typename F>
-    void step(sqlite3_stmt* s, F&& onRow) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            onRow(s);
-        sqlite3_reset(s);
-        check(rc, m_db);
-    }
-
-    sqlite3* m_db = nullptr;
+    bench::RawDatabase m_db;
     sqlite3_stmt* m_columns = nullptr;
     sqlite3_stmt* m_cards = nullptr;
     sqlite3_stmt* m_tags = nullptr;

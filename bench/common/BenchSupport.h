@@ -20,12 +20,53 @@ inline void check(int rc, sqlite3* db) {
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// A statement prepared once, to be kept for the whole run.
-inline sqlite3_stmt* preparePersistent(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr), db);
-    return statement;
-}
+// A plain sqlite3 connection, the way a careful hand-written caller uses
+// it: statements prepared once and kept. Closes them and itself at the end.
+class RawDatabase {
+public:
+    RawDatabase(const QString& path, int openFlags) {
+        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, openFlags, nullptr), m_db);
+    }
+    ~RawDatabase() {
+        for (sqlite3_stmt* statement : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(m_db);
+    }
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+
+    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db); }
+
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr), m_db);
+        m_statements.push_back(statement);
+        return statement;
+    }
+
+    // One step of a statement that returns no rows, then a reset.
+    void run(sqlite3_stmt* statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        check(rc, m_db);
+    }
+
+    // Every row of the statement to `onRow`, then a reset.
+    template <typename F>
+    void step(sqlite3_stmt* statement, F&& onRow) {
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            onRow(statement);
+        sqlite3_reset(statement);
+        check(rc, m_db);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+};
 
 // Column `i` of the current row as text.
 inline QString columnText(sqlite3_stmt* statement, int i) {

@@ -16,7 +16,6 @@
 #include <random>
 
 using namespace vantle::db;
-using vantle::bench::check;
 using vantle::bench::Timing;
 
 namespace {
@@ -58,32 +57,25 @@ Data makeData() {
 // prepared once, texts bound without copies.
 class Raw {
 public:
-    explicit Raw(const QString& path) {
-        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              m_db);
-        check(sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), m_db);
-        check(sqlite3_exec(m_db, kSynchronous, nullptr, nullptr, nullptr), m_db);
-        check(sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr), m_db);
-        m_begin = prepare("BEGIN IMMEDIATE");
-        m_commit = prepare("COMMIT");
-        m_insert = prepare(kInsert);
-        m_lookup = prepare(kLookup);
-    }
-    ~Raw() {
-        for (sqlite3_stmt* s : {m_begin, m_commit, m_insert, m_lookup})
-            sqlite3_finalize(s);
-        sqlite3_close_v2(m_db);
+    explicit Raw(const QString& path) : m_db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+        m_db.exec("PRAGMA foreign_keys = ON");
+        m_db.exec(kSynchronous);
+        m_db.exec(kSchema);
+        m_begin = m_db.prepare("BEGIN IMMEDIATE");
+        m_commit = m_db.prepare("COMMIT");
+        m_insert = m_db.prepare(kInsert);
+        m_lookup = m_db.prepare(kLookup);
     }
 
     void insert(const Data& data, int i) {
-        run(m_begin);
+        m_db.run(m_begin);
         sqlite3_bind_text(m_insert, 1, data.idsUtf8[i].constData(), int(data.idsUtf8[i].size()), SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 2, data.titlesUtf8[i].constData(), int(data.titlesUtf8[i].size()),
                           SQLITE_STATIC);
         sqlite3_bind_int64(m_insert, 3, i);
         sqlite3_bind_double(m_insert, 4, 1.7e9 + i);
-        run(m_insert);
-        run(m_commit);
+        m_db.run(m_insert);
+        m_db.run(m_commit);
     }
 
     qint64 lookup(const Data& data, int i) {
@@ -98,14 +90,7 @@ public:
     }
 
 private:
-    sqlite3_stmt* prepare(const char* sql) { return vantle::bench::preparePersistent(m_db, sql); }
-    void run(sqlite3_stmt* s) {
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        check(rc, m_db);
-    }
-
-    sqlite3* m_db = nullptr;
+    vantle::bench::RawDatabase m_db;
     sqlite3_stmt* m_begin = nullptr;
     sqlite3_stmt* m_commit = nullptr;
     sqlite3_stmt* m_insert = nullptr;
