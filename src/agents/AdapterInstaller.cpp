@@ -4,7 +4,6 @@
 #include "LoginShell.h"
 #include "ProcessGroup.h"
 #include "ProcessRun.h"
-#include "platform/Text.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
 

@@ -3,7 +3,6 @@
 #include "HarnessDetector.h"
 #include "ProcessGroup.h"
 #include "platform/Text.h"
-#include "platform/Text.h"
 
 #include <QProcess>
 

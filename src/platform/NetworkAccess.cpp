@@ -23,7 +23,7 @@ QNetworkAccessManager& NetworkAccess::manager() {
 }
 
 QCoro::Task<NetworkAccess::Answer> NetworkAccess::send(QNetworkRequest request, QByteArray method,
-                                                      std::optional<QByteArray> body) {
+                                                       std::optional<QByteArray> body) {
     if (!request.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* sent =
