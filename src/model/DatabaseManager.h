@@ -135,6 +135,25 @@ public:
     // when no stored entry of that kind exists; oldest first.
     QList<CardEvent> fetchActivity(const QString& cardId) const;
 
+    // The board store's narrow writes (DatabaseManagerStoreOps.cpp): each
+    // changes only what the store's operation changes, so a field another
+    // writer set meanwhile survives.
+
+    // Moves the card into `columnId` and stores the card order the board
+    // shows: `orders` pairs each touched column with its card ids in order.
+    // Writes the moved card's column and done flag (from the types of the
+    // columns it leaves and enters, as moveCard does) and positions only.
+    // Ids a list names that are not in that column are passed over, cards a
+    // list does not name keep their order among the rest, and every touched
+    // column (also the one the database had the card in) is renumbered.
+    // Throws DatabaseError (cardNotFound) when the card has no row.
+    void moveCardInOrder(const QString& id, const QString& columnId,
+                         const QList<std::pair<QString, QStringList>>& orders);
+    // Appends every card of `fromColumnId`, in card order, after the last
+    // card of `toColumnId`; only their column and position change. Returns
+    // the moved cards as written.
+    QList<Card> moveAllCards(const QString& fromColumnId, const QString& toColumnId);
+
     // -- End of cards, columns, card events and history --
 
     // -- File index, card-file links, tags, file tags, sync queue and file shares --

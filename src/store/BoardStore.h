@@ -214,15 +214,127 @@ public:
     static void enqueueCardUpdates(const QList<Card>& cards, SyncEngineRef* engine);
 
     // ---- Cards: creation, editing, completion, deletion ----
+
+    // An edit of one card, applied in place.
+    using CardEdit = std::function<void(Card&)>;
+
+    // The first column of type identified, or none.
+    std::optional<Column> inboxColumn() const;
+    // Whether the first column with this id is of type identified.
+    bool isInboxColumn(const QString& columnId) const;
+    // The number of cards the store holds for the Inbox; 0 without one.
+    qsizetype inboxCardCount() const;
+
+    // The composer's entry: a new task card at the end of the column.
+    void addCard(const QString& title, const QString& columnId, CardSource source);
+    // Stores the card, records its "created" event, queues its sync row and
+    // appends it to its column. Only cards from Granola enter the Inbox; a
+    // card that repeats one on the board is not stored (a repeat of an Inbox
+    // card refreshes that card). True only when a new card was stored.
+    bool addCard(const Card& card);
+    // The card on the board that `incoming` repeats: the same id, or for a
+    // card from Granola the same title and meeting. None otherwise.
+    std::optional<Card> existingCard(const Card& incoming) const;
+    // Applies the edit to the card as the database holds it, so fields an
+    // agent changed meanwhile stay, stores it and shows it at once. An edit
+    // never moves a card. Unknown ids do nothing; a failed write is an error
+    // toast and changes nothing.
+    void updateCard(const QString& id, const CardEdit& edit);
+    // Sets the card's done flag to the opposite of what the board shows and
+    // records "completed" or "reopened" once that is stored.
+    void toggleDone(const QString& id);
+    // Deletes the card and its unsent sync rows in one write, then takes it
+    // off the board and renumbers its column.
+    void deleteCard(const QString& id);
     // ---- End of cards ----
 
     // ---- Card moves, acceptance and selection ----
+
+    static constexpr int titleFocusDelayMs = 250;
+
+    // Shows the move at once; the database write follows in a later turn of
+    // the event loop, after the writes of earlier moves. The write changes
+    // only column, positions and the done flag. A failed write puts both
+    // columns back (unless they changed since), shows "Couldn't move card: …"
+    // and reloads the board. Moves into the Inbox and unknown cards do
+    // nothing. `index` past the end appends.
+    void moveCard(const QString& id, const QString& columnId, qsizetype index, bool recordEvent);
+    // Runs the move writes still waiting, in order, before returning. Every
+    // other write of the store does this first.
+    void finishPendingMoves();
+    // Takes an Inbox card into the first standard column as a manual card
+    // with a celebration there, records "accepted", and 0.25 s later selects
+    // it and asks the inspector to focus its title.
+    void acceptCard(const QString& id);
+
+    // Selects the card, or clears the selection when it is the selected one.
+    void selectCard(const QString& id);
+    // The card above or below the selected one in its column.
+    void selectPreviousCard();
+    void selectNextCard();
+    // The card at the same index (or the last one) of the next or previous
+    // column in `columns()`; nothing when that column has no cards.
+    void selectCardInAdjacentColumn(bool right);
+
+    // Whether the desktop asks to reduce motion (by default the user's
+    // "reduceMotion" setting); the application hands in the full answer.
+    void setReduceMotionSource(std::function<bool()> source);
+    // True while an acceptance or a column reorder is being published with
+    // motion, so views animate it with a spring (response 0.25 s, damping
+    // fraction 0.88).
+    bool isApplyingSpringChange() const { return m_applyingSpringChange; }
     // ---- End of moves ----
 
     // ---- Columns ----
+
+    // Opens the new-card composer on the first standard column, or shows
+    // "Add a column first".
+    void openComposer();
+    // The standard column with the smallest position (the earlier in
+    // `columns()` among equals).
+    std::optional<Column> firstStandardColumn() const;
+    // Appends a standard column after every other one.
+    void addColumn(const QString& title);
+    void renameColumn(const QString& id, const QString& title);
+    // Moves every card the column holds in the database to the end of the
+    // Inbox and deletes the column, in one write. The Inbox and Done are
+    // never deleted; without an Inbox only an empty column is.
+    void deleteColumn(const QString& id);
+    // Whether the column can move one place that way: never the Inbox or
+    // Done, never in front of a leading Inbox or behind a closing Done.
+    bool canMoveColumn(const QString& id, int offset) const;
+    void moveColumn(const QString& id, int offset);
+    // Moves the column of the selected card, when it can move.
+    void moveSelectedCardColumn(int offset);
     // ---- End of columns ----
 
     // ---- Tags and priority ----
+
+    // The error of the tag operations (BoardStoreTagError.h).
+    class TagError;
+
+    // Every tag, by lower-cased name. Throws database errors.
+    QList<Tag> allTags() const;
+    // The tag with this name in any letter case, else a new one with this
+    // colour. Throws TagError (emptyName) and database errors.
+    Tag findOrCreateTag(const QString& name, const QString& color);
+    // Renames (and recolours, with a colour) the tag. Throws TagError
+    // (emptyName, or nameConflict with the other tag of that name, then
+    // nothing is written) and database errors. The reload shows the change.
+    void renameTag(const QString& id, const QString& name, const std::optional<QString>& color = std::nullopt);
+    // Moves the source tag's cards and files to the target tag and deletes
+    // the source. A card or file that has both keeps the target's place.
+    void mergeTags(const QString& sourceId, const QString& targetId);
+    void deleteTag(const QString& id);
+    // Takes the tag off the card, or puts it on last.
+    void toggleTag(const QString& cardId, const QString& tagId);
+    void setPriority(const QString& cardId, std::optional<Priority> priority);
+    // Puts the tag on the card first (an existing link stays). Throws
+    // database errors; changes nothing on the board. For the first-time seed.
+    void addTag(const QString& cardId, const QString& tagId);
+    // Brings one card of the board in line with the database: gone, moved or
+    // changed. The column is not re-sorted.
+    void refreshCardTags(const QString& cardId);
     // ---- End of tags ----
 
     // ---- Folders, new files and file links; first-time seed ----
@@ -262,6 +374,33 @@ signals:
 
 private:
     // -- Private helpers of the card, move, column and tag operations --
+    // Stores the edit (see updateCard) and publishes it; false when the card
+    // is not on the board or the write failed (then after its toast).
+    bool storeCardEdit(const QString& id, const CardEdit& edit);
+    // Replaces the column's list and announces it.
+    void publishCards(const QString& columnId, QList<Card> cards);
+    // A failed move: the two lists back as before it when nothing changed
+    // them since, its toast and a reload.
+    struct MoveUndo {
+        QString cardId;
+        QString sourceId;
+        QString targetId;
+        QList<Card> sourceBefore;
+        QList<Card> targetBefore;
+        QList<Card> sourceAfter;
+        QList<Card> targetAfter;
+    };
+    void undoFailedMove(const MoveUndo& undo, const QString& description);
+    // Reorders with `destination` an insertion point in position order,
+    // counted before the column is taken out; the Inbox and Done stay put.
+    void reorderColumns(const QString& id, qsizetype destination);
+    // The error toast "<prefix><description>".
+    void showErrorToast(const QString& prefix, const std::exception& error);
+    bool reducesMotion() const;
+
+    std::shared_ptr<class CardMoveChain> m_moveChain;
+    std::function<bool()> m_reduceMotionSource;
+    bool m_applyingSpringChange = false;
     // -- End of private helpers of the card, move, column and tag operations --
     // -- Private helpers of folders, seed and meetings --
     // -- End of private helpers of folders, seed and meetings --

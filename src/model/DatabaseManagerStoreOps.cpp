@@ -1,0 +1,80 @@
+// The board store's narrow card writes: only the fields a move changes.
+
+#include "DatabaseManager.h"
+
+#include "CardPositions.h"
+#include "CardRecord.h"
+#include "DatabaseError.h"
+#include "DueDate.h"
+
+#include "platform/Clock.h"
+
+namespace vantle {
+
+namespace {
+std::optional<ColumnType> storedColumnType(db::Connection& conn, const QString& columnId) {
+    const auto row = conn.queryOne(QStringLiteral("SELECT type FROM columns WHERE id = ?"), {columnId});
+    if (!row || row->isNull(QStringLiteral("type")))
+        return std::nullopt;
+    return fromString<ColumnType>(row->text(QStringLiteral("type")));
+}
+} // namespace
+
+void DatabaseManager::moveCardInOrder(const QString& id, const QString& columnId,
+                                      const QList<std::pair<QString, QStringList>>& orders) {
+    const double now = Clock::now();
+    m_db->write([&](db::Connection& conn) {
+        const auto existing = conn.queryOne(QStringLiteral("SELECT columnId, isDone FROM cards WHERE id = ?"), {id});
+        if (!existing)
+            throw DatabaseError(DatabaseError::Kind::cardNotFound);
+        const QString storedColumnId = existing->text(QStringLiteral("columnId"));
+        // A target without a known type counts as a column that is not done.
+        const bool isDone = isDoneAfterMove(existing->boolean(QStringLiteral("isDone")),
+                                            storedColumnType(conn, storedColumnId),
+                                            storedColumnType(conn, columnId).value_or(ColumnType::standard));
+        conn.execute(QStringLiteral("UPDATE cards SET columnId = ?, isDone = ?, updatedAt = ? WHERE id = ?"),
+                     {columnId, isDone, now, id});
+
+        QStringList touched{storedColumnId};
+        for (const auto& [listColumnId, cardIds] : orders) {
+            touched.append(listColumnId);
+            qint64 position = 0;
+            for (const QString& cardId : cardIds)
+                conn.execute(QStringLiteral("UPDATE cards SET position = ? WHERE id = ? AND columnId = ?"),
+                             {position++, cardId, listColumnId});
+        }
+        touched.removeDuplicates();
+        for (const QString& touchedId : std::as_const(touched))
+            resequenceColumnPositions(conn, touchedId);
+    });
+}
+
+QList<Card> DatabaseManager::moveAllCards(const QString& fromColumnId, const QString& toColumnId) {
+    const double now = Clock::now();
+    return m_db->write([&](db::Connection& conn) {
+        qint64 position =
+            conn.queryOne(QStringLiteral("SELECT COALESCE(MAX(position), -1) + 1 AS next FROM cards WHERE columnId = ?"),
+                          {toColumnId})
+                ->integer(QStringLiteral("next"));
+        std::vector<CardRecord> records;
+        QStringList ids;
+        for (const db::Row& row : conn.query(
+                 QStringLiteral("SELECT * FROM cards WHERE columnId = ? ORDER BY position, createdAt, id"),
+                 {fromColumnId})) {
+            records.push_back(CardRecord::fromRow(row));
+            ids.append(records.back().id);
+        }
+        const QHash<QString, QList<Tag>> tagsByCard = fetchTagsByCard(conn, ids);
+        QList<Card> moved;
+        for (CardRecord& record : records) {
+            record.columnId = toColumnId;
+            record.position = position++;
+            conn.execute(QStringLiteral("UPDATE cards SET columnId = ?, position = ?, updatedAt = ? WHERE id = ?"),
+                         {record.columnId, record.position, now, record.id});
+            moved.append(record.toCard(tagsByCard.value(record.id)));
+        }
+        return moved;
+    });
+}
+
+} // namespace vantle
