@@ -12,11 +12,10 @@
 namespace vantle {
 
 namespace {
-std::optional<ColumnType> storedColumnType(db::Connection& conn, const QString& columnId) {
-    const auto row = conn.queryOne(QStringLiteral("SELECT type FROM columns WHERE id = ?"), {columnId});
-    if (!row || row->isNull(QStringLiteral("type")))
+std::optional<ColumnType> columnType(const db::Row& row, const QString& column) {
+    if (row.isNull(column))
         return std::nullopt;
-    return fromString<ColumnType>(row->text(QStringLiteral("type")));
+    return fromString<ColumnType>(row.text(column));
 }
 } // namespace
 
@@ -24,14 +23,20 @@ void DatabaseManager::moveCardInOrder(const QString& id, const QString& columnId
                                       const QList<std::pair<QString, QStringList>>& orders) {
     const double now = Clock::now();
     m_db->write([&](db::Connection& conn) {
-        const auto existing = conn.queryOne(QStringLiteral("SELECT columnId, isDone FROM cards WHERE id = ?"), {id});
+        const auto existing =
+            conn.queryOne(QStringLiteral("SELECT cards.columnId, cards.isDone, fromColumn.type AS fromType,\n"
+                                         "       (SELECT type FROM columns WHERE id = ?) AS toType\n"
+                                         "FROM cards\n"
+                                         "LEFT JOIN columns AS fromColumn ON fromColumn.id = cards.columnId\n"
+                                         "WHERE cards.id = ?"),
+                          {columnId, id});
         if (!existing)
             throw DatabaseError(DatabaseError::Kind::cardNotFound);
         const QString storedColumnId = existing->text(QStringLiteral("columnId"));
         // A target without a known type counts as a column that is not done.
-        const bool isDone = isDoneAfterMove(existing->boolean(QStringLiteral("isDone")),
-                                            storedColumnType(conn, storedColumnId),
-                                            storedColumnType(conn, columnId).value_or(ColumnType::standard));
+        const bool isDone = isDoneAfterMove(
+            existing->boolean(QStringLiteral("isDone")), columnType(*existing, QStringLiteral("fromType")),
+            columnType(*existing, QStringLiteral("toType")).value_or(ColumnType::standard));
         conn.execute(QStringLiteral("UPDATE cards SET columnId = ?, isDone = ?, updatedAt = ? WHERE id = ?"),
                      {columnId, isDone, now, id});
 
@@ -53,7 +58,8 @@ QList<Card> DatabaseManager::moveAllCards(const QString& fromColumnId, const QSt
     const double now = Clock::now();
     return m_db->write([&](db::Connection& conn) {
         qint64 position =
-            conn.queryOne(QStringLiteral("SELECT COALESCE(MAX(position), -1) + 1 AS next FROM cards WHERE columnId = ?"),
+            conn.queryOne(QStringLiteral(
+                              "SELECT COALESCE(MAX(position), -1) + 1 AS next FROM cards WHERE columnId = ?"),
                           {toColumnId})
                 ->integer(QStringLiteral("next"));
         std::vector<CardRecord> records;
@@ -69,8 +75,9 @@ QList<Card> DatabaseManager::moveAllCards(const QString& fromColumnId, const QSt
         for (CardRecord& record : records) {
             record.columnId = toColumnId;
             record.position = position++;
-            conn.execute(QStringLiteral("UPDATE cards SET columnId = ?, position = ?, updatedAt = ? WHERE id = ?"),
-                         {record.columnId, record.position, now, record.id});
+            conn.execute(
+                QStringLiteral("UPDATE cards SET columnId = ?, position = ?, updatedAt = ? WHERE id = ?"),
+                {record.columnId, record.position, now, record.id});
             moved.append(record.toCard(tagsByCard.value(record.id)));
         }
         return moved;

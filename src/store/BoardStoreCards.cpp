@@ -98,7 +98,9 @@ std::optional<Card> BoardStore::existingCard(const Card& incoming) const {
     return std::nullopt;
 }
 
-void BoardStore::updateCard(const QString& id, const CardEdit& edit) { (void)storeCardEdit(id, edit); }
+void BoardStore::updateCard(const QString& id, const CardEdit& edit) {
+    (void)storeCardEdit(id, edit);
+}
 
 bool BoardStore::storeCardEdit(const QString& id, const CardEdit& edit) {
     finishPendingMoves();

@@ -107,7 +107,8 @@ void BoardStore::renameColumn(const QString& id, const QString& title) {
 void BoardStore::deleteColumn(const QString& id) {
     if (isInboxColumn(id))
         return;
-    if (const qsizetype index = indexOfColumn(m_columns, id); index >= 0 && m_columns.at(index).type == ColumnType::done)
+    if (const qsizetype index = indexOfColumn(m_columns, id);
+        index >= 0 && m_columns.at(index).type == ColumnType::done)
         return;
     finishPendingMoves();
 

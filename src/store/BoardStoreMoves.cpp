@@ -59,8 +59,9 @@ void BoardStore::moveCard(const QString& id, const QString& columnId, qsizetype 
     const Column* sourceColumn = columnWithId(m_columns, sourceId);
     const Column* targetColumn = columnWithId(m_columns, columnId);
     Card moved = found->card;
-    moved.isDone = isDoneAfterMove(moved.isDone, sourceColumn ? std::optional(sourceColumn->type) : std::nullopt,
-                                   targetColumn ? targetColumn->type : ColumnType::standard);
+    moved.isDone =
+        isDoneAfterMove(moved.isDone, sourceColumn ? std::optional(sourceColumn->type) : std::nullopt,
+                        targetColumn ? targetColumn->type : ColumnType::standard);
     target.insert(std::clamp<qsizetype>(index, 0, target.size()), moved);
 
     renumber(remaining);
@@ -84,7 +85,8 @@ void BoardStore::moveCard(const QString& id, const QString& columnId, qsizetype 
     const std::shared_ptr<DatabaseManager> db = m_db;
     const QPointer<SyncEngineRef> engine = m_syncEngine;
     const QPointer<BoardStore> self(this);
-    const MoveUndo undo{id, sourceId, columnId, sourceBefore, targetBefore, sameColumn ? target : remaining, target};
+    const MoveUndo undo{
+        id, sourceId, columnId, sourceBefore, targetBefore, sameColumn ? target : remaining, target};
 
     CardMoveChain::Step step;
     step.write = [db, id, columnId, orders] { db->moveCardInOrder(id, columnId, orders); };
@@ -93,7 +95,8 @@ void BoardStore::moveCard(const QString& id, const QString& columnId, qsizetype 
     step.succeeded = [db, engine, id, writesEvent, eventDetail, sourceId, columnId, sameColumn] {
         if (writesEvent) {
             try {
-                db->insertCardEvent(id, CardEvent::Kind::moved, CardEvent::Actor::user, eventDetail, Clock::now());
+                db->insertCardEvent(id, CardEvent::Kind::moved, CardEvent::Actor::user, eventDetail,
+                                    Clock::now());
             } catch (const std::exception&) {
                 // History is best effort.
             }
@@ -165,7 +168,8 @@ void BoardStore::acceptCard(const QString& id) {
     moveCard(id, target->id, 0, false);
     m_applyingSpringChange = springBefore;
     try {
-        m_db->insertCardEvent(id, CardEvent::Kind::accepted, CardEvent::Actor::user, std::nullopt, Clock::now());
+        m_db->insertCardEvent(id, CardEvent::Kind::accepted, CardEvent::Actor::user, std::nullopt,
+                              Clock::now());
     } catch (const std::exception&) {
         // History is best effort.
     }
@@ -214,9 +218,10 @@ void BoardStore::selectCardInAdjacentColumn(bool right) {
     const std::optional<CardLocation> found = findCard(*m_selectedCardId);
     if (!found)
         return;
-    const qsizetype columnIndex = std::find_if(m_columns.cbegin(), m_columns.cend(),
-                                               [&](const Column& column) { return column.id == found->columnId; }) -
-                                  m_columns.cbegin();
+    const qsizetype columnIndex =
+        std::find_if(m_columns.cbegin(), m_columns.cend(),
+                     [&](const Column& column) { return column.id == found->columnId; }) -
+        m_columns.cbegin();
     if (columnIndex == m_columns.size())
         return;
     const qsizetype neighbour = columnIndex + (right ? 1 : -1);
@@ -228,7 +233,9 @@ void BoardStore::selectCardInAdjacentColumn(bool right) {
     setSelectedCardId(cards.at(std::min(found->index, cards.size() - 1)).id);
 }
 
-void BoardStore::setReduceMotionSource(std::function<bool()> source) { m_reduceMotionSource = std::move(source); }
+void BoardStore::setReduceMotionSource(std::function<bool()> source) {
+    m_reduceMotionSource = std::move(source);
+}
 
 bool BoardStore::reducesMotion() const {
     if (m_reduceMotionSource)

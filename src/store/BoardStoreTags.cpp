@@ -34,8 +34,8 @@ QStringList cardIdsWithTag(db::Connection& conn, const QString& sql, const db::P
 QList<Tag> BoardStore::allTags() const {
     return m_db->dbQueue().read([](db::Connection& conn) {
         QList<Tag> tags;
-        conn.forEach(QStringLiteral("SELECT id, name, color, createdAt FROM tags ORDER BY LOWER(name) ASC"), {},
-                     [&tags](const db::Row& row) { tags.append(tagFromRow(row)); });
+        conn.forEach(QStringLiteral("SELECT id, name, color, createdAt FROM tags ORDER BY LOWER(name) ASC"),
+                     {}, [&tags](const db::Row& row) { tags.append(tagFromRow(row)); });
         return tags;
     });
 }
@@ -44,7 +44,8 @@ Tag BoardStore::findOrCreateTag(const QString& name, const QString& color) {
     const QString normalized = requireTagName(name);
     return m_db->dbQueue().write([&](db::Connection& conn) {
         if (const auto row = conn.queryOne(
-                QStringLiteral("SELECT id, name, color, createdAt FROM tags WHERE LOWER(name) = LOWER(?)"), {normalized}))
+                QStringLiteral("SELECT id, name, color, createdAt FROM tags WHERE LOWER(name) = LOWER(?)"),
+                {normalized}))
             return tagFromRow(*row);
         const TagRecord record{newUuidString(), normalized, color, Clock::now()};
         insertTagRecord(conn, record);
@@ -60,7 +61,8 @@ void BoardStore::renameTag(const QString& id, const QString& name, const std::op
                                              {normalized, id}))
             throw TagError::nameConflict(tagFromRow(*other));
         if (color)
-            conn.execute(QStringLiteral("UPDATE tags SET name = ?, color = ? WHERE id = ?"), {normalized, *color, id});
+            conn.execute(QStringLiteral("UPDATE tags SET name = ?, color = ? WHERE id = ?"),
+                         {normalized, *color, id});
         else
             conn.execute(QStringLiteral("UPDATE tags SET name = ? WHERE id = ?"), {normalized, id});
     });
@@ -71,9 +73,9 @@ void BoardStore::mergeTags(const QString& sourceId, const QString& targetId) {
     QStringList cardIds;
     try {
         cardIds = m_db->dbQueue().write([&](db::Connection& conn) {
-            const QStringList ids =
-                cardIdsWithTag(conn, QStringLiteral("SELECT DISTINCT cardId FROM card_tags WHERE tagId = ? OR tagId = ?"),
-                               {sourceId, targetId});
+            const QStringList ids = cardIdsWithTag(
+                conn, QStringLiteral("SELECT DISTINCT cardId FROM card_tags WHERE tagId = ? OR tagId = ?"),
+                {sourceId, targetId});
             conn.execute(QStringLiteral("INSERT OR IGNORE INTO card_tags (cardId, tagId, position)\n"
                                         "SELECT cardId, ?, position FROM card_tags WHERE tagId = ?"),
                          {targetId, sourceId});
@@ -99,8 +101,8 @@ void BoardStore::deleteTag(const QString& id) {
     QStringList cardIds;
     try {
         cardIds = m_db->dbQueue().write([&](db::Connection& conn) {
-            const QStringList ids =
-                cardIdsWithTag(conn, QStringLiteral("SELECT DISTINCT cardId FROM card_tags WHERE tagId = ?"), {id});
+            const QStringList ids = cardIdsWithTag(
+                conn, QStringLiteral("SELECT DISTINCT cardId FROM card_tags WHERE tagId = ?"), {id});
             conn.execute(QStringLiteral("DELETE FROM tags WHERE id = ?"), {id});
             return ids;
         });
@@ -117,17 +119,20 @@ void BoardStore::toggleTag(const QString& cardId, const QString& tagId) {
     try {
         m_db->dbQueue().write([&](db::Connection& conn) {
             const qint64 count =
-                conn.queryOne(QStringLiteral("SELECT COUNT(*) AS n FROM card_tags WHERE cardId = ? AND tagId = ?"),
-                              {cardId, tagId})
+                conn.queryOne(
+                        QStringLiteral("SELECT COUNT(*) AS n FROM card_tags WHERE cardId = ? AND tagId = ?"),
+                        {cardId, tagId})
                     ->integer("n");
             if (count >= 1) {
-                conn.execute(QStringLiteral("DELETE FROM card_tags WHERE cardId = ? AND tagId = ?"), {cardId, tagId});
+                conn.execute(QStringLiteral("DELETE FROM card_tags WHERE cardId = ? AND tagId = ?"),
+                             {cardId, tagId});
                 return;
             }
-            const qint64 position = conn.queryOne(QStringLiteral("SELECT COALESCE(MAX(position), -1) + 1 AS next "
-                                                                 "FROM card_tags WHERE cardId = ?"),
-                                                  {cardId})
-                                        ->integer("next");
+            const qint64 position =
+                conn.queryOne(QStringLiteral("SELECT COALESCE(MAX(position), -1) + 1 AS next "
+                                             "FROM card_tags WHERE cardId = ?"),
+                              {cardId})
+                    ->integer("next");
             conn.execute(QStringLiteral("INSERT INTO card_tags (cardId, tagId, position) VALUES (?, ?, ?)"),
                          {cardId, tagId, position});
         });
@@ -154,8 +159,9 @@ void BoardStore::setPriority(const QString& cardId, std::optional<Priority> prio
 
 void BoardStore::addTag(const QString& cardId, const QString& tagId) {
     m_db->dbQueue().write([&](db::Connection& conn) {
-        conn.execute(QStringLiteral("INSERT OR IGNORE INTO card_tags (cardId, tagId, position) VALUES (?, ?, ?)"),
-                     {cardId, tagId, 0});
+        conn.execute(
+            QStringLiteral("INSERT OR IGNORE INTO card_tags (cardId, tagId, position) VALUES (?, ?, ?)"),
+            {cardId, tagId, 0});
     });
 }
 

@@ -16,8 +16,8 @@ bool repeatsSuggestion(const Card& candidate, const Card& incoming) {
         return true;
     if (normalizedMatchText(candidate.title) != normalizedMatchText(incoming.title))
         return false;
-    const bool bothHaveSourceIds = candidate.sourceId && !candidate.sourceId->isEmpty() && incoming.sourceId &&
-                                   !incoming.sourceId->isEmpty();
+    const bool bothHaveSourceIds = candidate.sourceId && !candidate.sourceId->isEmpty() &&
+                                   incoming.sourceId && !incoming.sourceId->isEmpty();
     if (bothHaveSourceIds)
         return *candidate.sourceId == *incoming.sourceId;
     const QString incomingMeeting = normalizedMatchText(incoming.sourceMeetingTitle);

@@ -9,7 +9,8 @@ using namespace vantle::test;
 namespace {
 
 Card suggestion(const QString& id, const QString& column, const QString& title,
-                const std::optional<QString>& meeting, const std::optional<QString>& sourceId = std::nullopt) {
+                const std::optional<QString>& meeting,
+                const std::optional<QString>& sourceId = std::nullopt) {
     Card card = makeCard(id, column);
     card.title = title;
     card.source = CardSource::granola;
@@ -78,15 +79,18 @@ TEST_F(CardsOps, RepeatedSuggestionsMergeIntoTheirInboxCardOnly) {
         {"accepted into This Week", suggestion("E2", {}, title, QStringLiteral("Weekly Sync")),
          suggestion("N2", {}, sameTitle, QStringLiteral("Weekly Sync")), true, false, false},
         {"different source ids", suggestion("E3", {}, title, QStringLiteral("Weekly"), QStringLiteral("s-1")),
-         suggestion("N3", {}, sameTitle, QStringLiteral("Weekly"), QStringLiteral("s-2")), false, false, true},
+         suggestion("N3", {}, sameTitle, QStringLiteral("Weekly"), QStringLiteral("s-2")), false, false,
+         true},
         {"same source ids, other meetings",
          suggestion("E4", {}, title, QStringLiteral("Monday"), QStringLiteral("s-1")),
-         suggestion("N4", {}, sameTitle, QStringLiteral("Friday"), QStringLiteral("s-1")), false, true, false},
+         suggestion("N4", {}, sameTitle, QStringLiteral("Friday"), QStringLiteral("s-1")), false, true,
+         false},
         {"no source ids, no meeting titles", suggestion("E5", {}, title, std::nullopt),
          suggestion("N5", {}, sameTitle, std::nullopt), false, false, true},
         {"one source id empty, meetings equal",
          suggestion("E6", {}, title, QStringLiteral("Weekly"), QStringLiteral("")),
-         suggestion("N6", {}, sameTitle, QStringLiteral("weekly"), QStringLiteral("s-9")), false, true, false},
+         suggestion("N6", {}, sameTitle, QStringLiteral("weekly"), QStringLiteral("s-9")), false, true,
+         false},
         {"other title", suggestion("E7", {}, title, QStringLiteral("Weekly")),
          suggestion("N7", {}, QStringLiteral("Send the deck"), QStringLiteral("Weekly")), false, false, true},
     };
@@ -151,7 +155,8 @@ TEST_F(CardsOps, ComposerCardGoesLastWithItsEvent) {
     EXPECT_EQ(events[0].actor, CardEvent::Actor::user);
     EXPECT_FALSE(events[0].detail);
 
-    const Card meeting = suggestion(QStringLiteral("M"), inbox, QStringLiteral("Call Bo"), QStringLiteral("Standup"));
+    const Card meeting =
+        suggestion(QStringLiteral("M"), inbox, QStringLiteral("Call Bo"), QStringLiteral("Standup"));
     ASSERT_TRUE(store->addCard(meeting));
     const QList<CardEvent> meetingEvents = db().fetchEvents(meeting.id);
     ASSERT_EQ(meetingEvents.size(), 1);
@@ -186,7 +191,8 @@ TEST_F(CardsOps, ToggleTwiceCompletesThenReopens) {
     EXPECT_TRUE(shownCard(QStringLiteral("A"))->isDone);
     store->toggleDone(QStringLiteral("A"));
     EXPECT_FALSE(storedCard(QStringLiteral("A")).isDone);
-    EXPECT_EQ(eventKinds(QStringLiteral("A")), (QStringList{QStringLiteral("completed"), QStringLiteral("reopened")}));
+    EXPECT_EQ(eventKinds(QStringLiteral("A")),
+              (QStringList{QStringLiteral("completed"), QStringLiteral("reopened")}));
 
     // The board's checkbox decides: done shown as open becomes done, even
     // when an agent has already marked it done.
@@ -245,34 +251,22 @@ TEST_F(CardsOps, FailedWritesShowTheirToastAndChangeNothing) {
          [](CardsOps& t) { t.store->addCard(QStringLiteral("New"), t.thisWeek, CardSource::manual); },
          QStringLiteral("Couldn't save card: "),
          {}},
-        {"update",
-         QStringLiteral("UPDATE"),
-         QStringLiteral("cards"),
+        {"update", QStringLiteral("UPDATE"), QStringLiteral("cards"),
          [](CardsOps& t) {
              t.store->updateCard(QStringLiteral("A"), [](Card& card) { card.title = QStringLiteral("x"); });
          },
-         QStringLiteral("Couldn't update card: "),
-         QStringLiteral("A")},
-        {"toggle done",
-         QStringLiteral("UPDATE"),
-         QStringLiteral("cards"),
+         QStringLiteral("Couldn't update card: "), QStringLiteral("A")},
+        {"toggle done", QStringLiteral("UPDATE"), QStringLiteral("cards"),
          [](CardsOps& t) { t.store->toggleDone(QStringLiteral("A")); },
-         QStringLiteral("Couldn't update card: "),
-         QStringLiteral("A")},
-        {"delete",
-         QStringLiteral("DELETE"),
-         QStringLiteral("cards"),
+         QStringLiteral("Couldn't update card: "), QStringLiteral("A")},
+        {"delete", QStringLiteral("DELETE"), QStringLiteral("cards"),
          [](CardsOps& t) { t.store->deleteCard(QStringLiteral("A")); },
-         QStringLiteral("Couldn't delete card: "),
-         QStringLiteral("A")},
+         QStringLiteral("Couldn't delete card: "), QStringLiteral("A")},
         // The card and its unsent rows go together: a refused clean-up keeps
         // the card too.
-        {"delete's queue clean-up",
-         QStringLiteral("DELETE"),
-         QStringLiteral("sync_queue"),
+        {"delete's queue clean-up", QStringLiteral("DELETE"), QStringLiteral("sync_queue"),
          [](CardsOps& t) { t.store->deleteCard(QStringLiteral("A")); },
-         QStringLiteral("Couldn't delete card: "),
-         QStringLiteral("A")},
+         QStringLiteral("Couldn't delete card: "), QStringLiteral("A")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,4 +293,3 @@ TEST_F(CardsOps, FailedWritesShowTheirToastAndChangeNothing) {
         expectBoardMatchesDatabase();
     }
 }
-

@@ -90,7 +90,8 @@ TEST_F(ColumnsOps, RenameAnyColumnButNotAnUnknownOne) {
     store->renameColumn(done, QStringLiteral("Shipped"));
     store->renameColumn(QStringLiteral("nope"), QStringLiteral("x"));
     EXPECT_EQ(storedOrder(), (QStringList{"Suggestions", "This Week", "In Progress", "Shipped"}));
-    EXPECT_EQ(rowSummary(), (QStringList{QStringLiteral("columns/update/") + inbox, QStringLiteral("columns/update/") + done}));
+    EXPECT_EQ(rowSummary(), (QStringList{QStringLiteral("columns/update/") + inbox,
+                                         QStringLiteral("columns/update/") + done}));
     expectBoardMatchesDatabase();
 }
 
@@ -117,8 +118,9 @@ TEST_F(ColumnsOps, DeletedColumnsCardsGoToTheEndOfTheInbox) {
     EXPECT_FALSE(store->cardsByColumn().contains(thisWeek));
     EXPECT_EQ(storedOrder(), (QStringList{"Inbox", "In Progress", "Done"}));
     // The unsent column row is gone; the moved cards and the deletion are queued.
-    EXPECT_EQ(rowSummary(), (QStringList{QStringLiteral("cards/insert/I"), QStringLiteral("cards/update/A"),
-                                         QStringLiteral("cards/update/C"), QStringLiteral("columns/delete/") + thisWeek}));
+    EXPECT_EQ(rowSummary(),
+              (QStringList{QStringLiteral("cards/insert/I"), QStringLiteral("cards/update/A"),
+                           QStringLiteral("cards/update/C"), QStringLiteral("columns/delete/") + thisWeek}));
     expectBoardMatchesDatabase();
 }
 
@@ -130,25 +132,34 @@ TEST_F(ColumnsOps, ColumnsThatStayAndColumnsWithoutAnInbox) {
         QString toast;
     };
     const QList<Case> cases{
-        {"the Inbox", [](ColumnsOps& t) { return t.inbox; }, {"Inbox", "This Week", "In Progress", "Done"}, {}},
+        {"the Inbox",
+         [](ColumnsOps& t) { return t.inbox; },
+         {"Inbox", "This Week", "In Progress", "Done"},
+         {}},
         {"Done", [](ColumnsOps& t) { return t.done; }, {"Inbox", "This Week", "In Progress", "Done"}, {}},
-        {"an unknown id", [](ColumnsOps&) { return QStringLiteral("nope"); },
-         {"Inbox", "This Week", "In Progress", "Done"}, {}},
+        {"an unknown id",
+         [](ColumnsOps&) { return QStringLiteral("nope"); },
+         {"Inbox", "This Week", "In Progress", "Done"},
+         {}},
         {"no Inbox, cards only the database knows",
          [](ColumnsOps& t) {
-             execute(t.db(), QStringLiteral("UPDATE columns SET type = 'standard' WHERE type = 'identified'"));
+             execute(t.db(),
+                     QStringLiteral("UPDATE columns SET type = 'standard' WHERE type = 'identified'"));
              t.reloadNow();
              t.db().insertCard(makeCard(A, t.thisWeek));
              return t.thisWeek;
          },
-         {"Inbox", "This Week", "In Progress", "Done"}, QStringLiteral("Couldn't delete column: No Inbox column")},
+         {"Inbox", "This Week", "In Progress", "Done"},
+         QStringLiteral("Couldn't delete column: No Inbox column")},
         {"no Inbox, empty column",
          [](ColumnsOps& t) {
-             execute(t.db(), QStringLiteral("UPDATE columns SET type = 'standard' WHERE type = 'identified'"));
+             execute(t.db(),
+                     QStringLiteral("UPDATE columns SET type = 'standard' WHERE type = 'identified'"));
              t.reloadNow();
              return t.thisWeek;
          },
-         {"Inbox", "In Progress", "Done"}, {}},
+         {"Inbox", "In Progress", "Done"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,18 +189,23 @@ TEST_F(ColumnsOps, FailedColumnWritesShowTheirToastAndChangeNothing) {
     };
     const QList<Case> cases{
         {"add", QStringLiteral("INSERT"), QStringLiteral("columns"),
-         [](ColumnsOps& t) { t.store->addColumn(QStringLiteral("Later")); }, QStringLiteral("Couldn't add column: ")},
+         [](ColumnsOps& t) { t.store->addColumn(QStringLiteral("Later")); },
+         QStringLiteral("Couldn't add column: ")},
         {"rename", QStringLiteral("UPDATE"), QStringLiteral("columns"),
          [](ColumnsOps& t) { t.store->renameColumn(t.thisWeek, QStringLiteral("Now")); },
          QStringLiteral("Couldn't rename column: ")},
         {"reorder", QStringLiteral("UPDATE"), QStringLiteral("columns"),
-         [](ColumnsOps& t) { t.store->moveColumn(t.thisWeek, 1); }, QStringLiteral("Couldn't reorder columns: ")},
+         [](ColumnsOps& t) { t.store->moveColumn(t.thisWeek, 1); },
+         QStringLiteral("Couldn't reorder columns: ")},
         {"delete: moving the cards", QStringLiteral("UPDATE"), QStringLiteral("cards"),
-         [](ColumnsOps& t) { t.store->deleteColumn(t.thisWeek); }, QStringLiteral("Couldn't move cards to Inbox: ")},
+         [](ColumnsOps& t) { t.store->deleteColumn(t.thisWeek); },
+         QStringLiteral("Couldn't move cards to Inbox: ")},
         {"delete: the column row", QStringLiteral("DELETE"), QStringLiteral("columns"),
-         [](ColumnsOps& t) { t.store->deleteColumn(t.thisWeek); }, QStringLiteral("Couldn't delete column: ")},
+         [](ColumnsOps& t) { t.store->deleteColumn(t.thisWeek); },
+         QStringLiteral("Couldn't delete column: ")},
         {"delete: the queue clean-up", QStringLiteral("DELETE"), QStringLiteral("sync_queue"),
-         [](ColumnsOps& t) { t.store->deleteColumn(t.thisWeek); }, QStringLiteral("Couldn't delete column: ")},
+         [](ColumnsOps& t) { t.store->deleteColumn(t.thisWeek); },
+         QStringLiteral("Couldn't delete column: ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +242,11 @@ TEST_F(ColumnsOps, ReorderGuards) {
         {"Inbox right", "Inbox", 1, false, unchanged},
         {"Done left", "Done", -1, false, unchanged},
         {"offset 0", "This Week", 0, false, unchanged},
-        {"far right is clamped before Done", "This Week", 7, true, {"Inbox", "In Progress", "This Week", "Done"}},
+        {"far right is clamped before Done",
+         "This Week",
+         7,
+         true,
+         {"Inbox", "In Progress", "This Week", "Done"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,11 +262,13 @@ TEST_F(ColumnsOps, ReorderGuards) {
 }
 
 TEST_F(ColumnsOps, ReorderRenumbersEveryColumnAndQueuesOnlyTheChangedOnes) {
-    execute(db(), QStringLiteral("UPDATE columns SET position = CASE title WHEN 'Inbox' THEN 0 WHEN 'This Week' THEN 5 "
-                                 "WHEN 'In Progress' THEN 5 ELSE 9 END"));
+    execute(db(), QStringLiteral(
+                      "UPDATE columns SET position = CASE title WHEN 'Inbox' THEN 0 WHEN 'This Week' THEN 5 "
+                      "WHEN 'In Progress' THEN 5 ELSE 9 END"));
     reloadNow();
     bool spring = false;
-    QObject::connect(store.get(), &BoardStore::columnsChanged, store.get(), [&] { spring = store->isApplyingSpringChange(); });
+    QObject::connect(store.get(), &BoardStore::columnsChanged, store.get(),
+                     [&] { spring = store->isApplyingSpringChange(); });
 
     store->moveColumn(thisWeek, 1);
 

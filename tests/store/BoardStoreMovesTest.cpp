@@ -7,7 +7,8 @@ using namespace vantle::test;
 
 namespace {
 
-const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C"), D = QStringLiteral("D");
+const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C"),
+              D = QStringLiteral("D");
 
 class MovesOps : public StoreOps {
 public:
@@ -32,12 +33,37 @@ TEST_F(MovesOps, MovesShowAtOnceAndAreStoredLater) {
     };
     // This Week holds A B C, Done holds D (done).
     const QList<Case> cases{
-        {"index past the end appends", A, "In Progress", 99, true, {B, C}, {A}, false, {QStringLiteral("moved")},
+        {"index past the end appends",
+         A,
+         "In Progress",
+         99,
+         true,
+         {B, C},
+         {A},
+         false,
+         {QStringLiteral("moved")},
          QStringLiteral("In Progress")},
         {"within a column, 2 to 0", C, "This Week", 0, true, {C, A, B}, {}, false, {}, {}},
         {"within a column, 0 to the end", A, "This Week", 3, false, {B, C, A}, {}, false, {}, {}},
-        {"into Done marks done", B, "Done", 0, true, {A, C}, {B, D}, true, {QStringLiteral("moved")}, QStringLiteral("Done")},
-        {"out of Done reopens", D, "This Week", 1, true, {A, D, B, C}, {}, false, {QStringLiteral("moved")},
+        {"into Done marks done",
+         B,
+         "Done",
+         0,
+         true,
+         {A, C},
+         {B, D},
+         true,
+         {QStringLiteral("moved")},
+         QStringLiteral("Done")},
+        {"out of Done reopens",
+         D,
+         "This Week",
+         1,
+         true,
+         {A, D, B, C},
+         {},
+         false,
+         {QStringLiteral("moved")},
          QStringLiteral("This Week")},
         {"without an event", A, "In Progress", 0, false, {B, C}, {A}, false, {}, {}},
     };
@@ -105,7 +131,8 @@ TEST_F(MovesOps, QuickMovesAreAllStoredInOrder) {
     EXPECT_EQ(storedIds(inProgress), (QStringList{B, A}));
     EXPECT_EQ(storedIds(thisWeek), (QStringList{C}));
     EXPECT_FALSE(storedCard(A).isDone);
-    EXPECT_EQ(eventKinds(A), (QStringList{QStringLiteral("moved"), QStringLiteral("moved"), QStringLiteral("moved")}));
+    EXPECT_EQ(eventKinds(A),
+              (QStringList{QStringLiteral("moved"), QStringLiteral("moved"), QStringLiteral("moved")}));
     expectBoardMatchesDatabase();
 }
 
@@ -113,7 +140,8 @@ TEST_F(MovesOps, QuickMovesAreAllStoredInOrder) {
 // place and done flag, so the agent's title stays and reaches the board.
 TEST_F(MovesOps, TitleAnAgentChangedSurvivesTheMove) {
     addStored(thisWeek, {A, B});
-    execute(db(), QStringLiteral("UPDATE cards SET title = 'Agent title', description = 'notes' WHERE id = 'A'"));
+    execute(db(),
+            QStringLiteral("UPDATE cards SET title = 'Agent title', description = 'notes' WHERE id = 'A'"));
     ASSERT_EQ(shownCard(A)->title, QStringLiteral("Card A")); // the reload has not run yet
 
     store->moveCard(A, done, 0, true);
@@ -124,8 +152,24 @@ TEST_F(MovesOps, TitleAnAgentChangedSurvivesTheMove) {
     EXPECT_EQ(stored.description, QStringLiteral("notes"));
     EXPECT_EQ(stored.columnId, done);
     EXPECT_TRUE(stored.isDone);
-    ASSERT_TRUE(waitUntil([&] { return shownCard(A) && shownCard(A)->title == QStringLiteral("Agent title"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownCard(A) && shownCard(A)->title == QStringLiteral("Agent title"); }));
     EXPECT_EQ(store->findCard(A)->columnId, done);
+    expectBoardMatchesDatabase();
+}
+
+// A card an agent put into the target column that the board has not loaded
+// yet keeps its row and its place among the others.
+TEST_F(MovesOps, CardTheBoardHasNotLoadedKeepsItsPlace) {
+    addStored(thisWeek, {A});
+    addStored(inProgress, {B, C});
+    db().insertCard(makeCard(QStringLiteral("X"), inProgress, 2));
+
+    store->moveCard(A, inProgress, 0, true);
+    letWritesRun();
+
+    EXPECT_EQ(storedIds(inProgress), (QStringList{A, B, C, QStringLiteral("X")}));
+    ASSERT_TRUE(waitUntil([&] { return shownIds(inProgress).size() == 4; }));
     expectBoardMatchesDatabase();
 }
 
@@ -159,12 +203,15 @@ TEST_F(MovesOps, FailedMoveIsUndoneShownAndReloaded) {
         QString description;
     };
     const QList<Case> cases{
-        {"refused write", [](MovesOps& t) { t.refuse(QStringLiteral("UPDATE"), QStringLiteral("cards")); }, kBlocked},
+        {"refused write", [](MovesOps& t) { t.refuse(QStringLiteral("UPDATE"), QStringLiteral("cards")); },
+         kBlocked},
         {"card deleted by another writer",
          [](MovesOps& t) { execute(t.db(), QStringLiteral("DELETE FROM cards WHERE id = 'A'")); },
          QStringLiteral("Card not found")},
         {"target column deleted by another writer",
-         [](MovesOps& t) { execute(t.db(), QStringLiteral("DELETE FROM columns WHERE title = 'In Progress'")); },
+         [](MovesOps& t) {
+             execute(t.db(), QStringLiteral("DELETE FROM columns WHERE title = 'In Progress'"));
+         },
          QStringLiteral("SQLite error 787: FOREIGN KEY constraint failed")},
     };
     for (const Case& c : cases) {
@@ -214,7 +261,7 @@ TEST_F(MovesOps, AcceptanceTakesTheCardOnToTheBoard) {
     addStored(thisWeek, {B});
     bool springDuringMove = false;
     QObject::connect(store.get(), &BoardStore::cardsByColumnChanged, store.get(),
-            [&] { springDuringMove = store->isApplyingSpringChange(); });
+                     [&] { springDuringMove = store->isApplyingSpringChange(); });
 
     store->acceptCard(A);
 
@@ -243,7 +290,7 @@ TEST_F(MovesOps, AcceptanceWithReducedMotionHasNoCelebration) {
     ASSERT_TRUE(store->addCard(card));
     bool springSeen = false;
     QObject::connect(store.get(), &BoardStore::cardsByColumnChanged, store.get(),
-            [&] { springSeen = springSeen || store->isApplyingSpringChange(); });
+                     [&] { springSeen = springSeen || store->isApplyingSpringChange(); });
     store->acceptCard(A);
     EXPECT_EQ(shownIds(thisWeek), QStringList{A});
     EXPECT_FALSE(store->acceptCelebration());

@@ -28,7 +28,8 @@ public:
     }
 
     void addFile(const QString& id) {
-        db().insertFileEntry(FileEntry{id, QStringLiteral("/notes"), id + QStringLiteral(".md"), id, std::nullopt, 1, 1});
+        db().insertFileEntry(
+            FileEntry{id, QStringLiteral("/notes"), id + QStringLiteral(".md"), id, std::nullopt, 1, 1});
     }
 
     QStringList fileTagNames(const QString& fileId) {
@@ -81,7 +82,8 @@ TEST_F(TagsOps, RenameRefusesTheNameOfAnotherTag) {
     } catch (const BoardStore::TagError& error) {
         EXPECT_EQ(error, BoardStore::TagError::nameConflict(home));
     }
-    EXPECT_EQ(store->allTags(), (QList<Tag>{home, Tag{work.id, QStringLiteral("Work"), work.color, work.createdAt}}));
+    EXPECT_EQ(store->allTags(),
+              (QList<Tag>{home, Tag{work.id, QStringLiteral("Work"), work.color, work.createdAt}}));
 
     EXPECT_THROW(store->renameTag(work.id, QStringLiteral("   ")), BoardStore::TagError);
 

@@ -74,8 +74,10 @@ public:
 
     // A trigger that refuses `event` ("INSERT", "UPDATE", "DELETE") on the table.
     void refuse(const QString& event, const QString& table) {
-        execute(db(), QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'blocked'); END")
-                          .arg(event, table));
+        execute(db(),
+                QStringLiteral(
+                    "CREATE TRIGGER refuse_%1_%2 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'blocked'); END")
+                    .arg(event, table));
     }
     void allow(const QString& event, const QString& table) {
         execute(db(), QStringLiteral("DROP TRIGGER refuse_%1_%2").arg(event, table));
