@@ -338,6 +338,56 @@ public:
     // ---- End of tags ----
 
     // ---- Folders, new files and file links; first-time seed ----
+
+    // The texts of the folder chooser that the add-folder command shows
+    // before it calls addFolder.
+    static constexpr const char* addFolderChooserMessage = "Choose a folder to index for markdown files";
+    static constexpr const char* addFolderChooserPrompt = "Add Folder";
+    // Registers the chosen folder (one registered already stays once),
+    // indexes and watches it, and brings the files screen forward. An empty
+    // path is a cancelled chooser: nothing changes.
+    void addFolder(const QString& path);
+    // The add-folder index: indexes the folder off the GUI thread and drops
+    // any error; its rows reach the board through the observation. Returns
+    // whether the indexing threw. The files screen's add-folder control uses
+    // it too.
+    QCoro::Task<bool> indexAddedFolder(QString path);
+
+    // "Untitled.md", else the first "Untitled N.md" (N = 2, 3, …) not in
+    // `usedNames`; compared exactly.
+    static QString untitledFileName(const QSet<QString>& usedNames);
+    // Creates "# Untitled N" at the top of the first registered folder under
+    // the first untitled name that neither the index nor the folder holds
+    // (an existing file is never replaced), indexes the folder and asks the
+    // files screen to open exactly that file. Failures are error toasts.
+    void createFile();
+    // Links the file to the card and records a "file_linked" event with
+    // `fileName`. Throws the link's error (then no event is written); the
+    // board catches up through the reload.
+    void linkFile(const QString& fileId, const QString& cardId, const QString& fileName);
+
+    // One getting-started card with its tag and its markdown file.
+    struct FirstTimeSeed {
+        enum class ColumnPicker { todo, inProgress, review };
+        QString slug;
+        QString title;
+        QString description;
+        ColumnPicker columnPicker = ColumnPicker::todo;
+        QString tagName;
+        QString tagColor;
+        QString filename;
+        QString fileTitle;
+        QString fileBody;
+    };
+    // The three getting-started cards, in the order they are seeded.
+    static const QList<FirstTimeSeed>& firstTimeSeeds();
+    static constexpr const char* firstTimeCardsSeededKey = "firstTimeCardsSeeded";
+    static constexpr const char* onboardingCompletedKey = "onboardingCompleted";
+    // Once per installation, right after the load: the getting-started cards
+    // with their tags, files in the first notes folder and links, unless the
+    // first run was completed or seed cards exist. Never throws; failures
+    // are printed and end only their own card.
+    void seedFirstTimeCards(const std::optional<QString>& userId, class Defaults& defaults);
     // ---- End of folders and seed ----
 
     // ---- Meeting scan and Granola clearing ----
@@ -403,6 +453,11 @@ private:
     bool m_applyingSpringChange = false;
     // -- End of private helpers of the card, move, column and tag operations --
     // -- Private helpers of folders, seed and meetings --
+    // Watches a registered folder; each settled change re-indexes it.
+    void watchFolderForChanges(const QString& path);
+    // One getting-started card; a failed step ends only this card.
+    void seedOne(const FirstTimeSeed& seed, const QString& cardId, const QString& columnId,
+                 const QString& notesFolder, double now);
     // -- End of private helpers of folders, seed and meetings --
     void loadBoardNow();
     // The toast text of a board that cannot be opened or read: the corrupt

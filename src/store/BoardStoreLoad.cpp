@@ -10,8 +10,6 @@
 #include "platform/Log.h"
 #include "vault/FolderManager.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 namespace vantle {
@@ -183,20 +181,8 @@ void BoardStore::indexRegisteredFolders() {
                       describe(error));
         }
     }
-    for (const RegisteredFolder& folder : folders) {
-        const QPointer<BoardStore> self(this);
-        const QString path = folder.path;
-        // The watcher may call from its own thread: hop to the GUI thread first.
-        watcher->watchFolder(path, [self, path] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, path] {
-                    if (self)
-                        self->reindexFolder(path);
-                },
-                Qt::QueuedConnection);
-        });
-    }
+    for (const RegisteredFolder& folder : folders)
+        watchFolderForChanges(folder.path);
 }
 
 QCoro::Task<void> BoardStore::reindexFolder(QString path) {
