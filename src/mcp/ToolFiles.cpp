@@ -1,11 +1,13 @@
 #include "ToolFiles.h"
 
-#include "meetings/AtomicFileWrite.h"
 #include "platform/Error.h"
+#include "platform/SafeFileWriter.h"
+#include "platform/Text.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
+
+#include <cerrno>
 
 namespace vantle::toolfiles {
 
@@ -32,12 +34,18 @@ QString numberedName(const QString& name, int number) {
 }
 
 QString createNewFile(const QString& directory, const QString& name, const QByteArray& bytes) {
-    for (int number = 1; number <= maxNumberedNames; ++number) {
-        const QString candidate = number == 1 ? name : numberedName(name, number);
-        if (createFileAtomically(directory + u'/' + candidate, bytes))
-            return candidate;
+    const auto candidate = [&](qint64 number) { return number == 1 ? name : numberedName(name, int(number)); };
+    const auto pathFor = [&](qint64 number) { return directory + u'/' + candidate(number); };
+    try {
+        SafeFileWriter file(directory, bytes);
+        return candidate(file.publishUnderFreeName(1, maxNumberedNames, pathFor));
+    } catch (const SafeFileWriter::Failure& failure) {
+        if (failure.step() != SafeFileWriter::Failure::Step::publish)
+            throw Error(QStringLiteral("Couldn't write %1: %2").arg(pathFor(1), failure.reason()));
+        if (failure.systemError() == EEXIST)
+            throw Error(QStringLiteral("Couldn't create %1 in %2: every numbered name is taken").arg(name, directory));
+        throw Error(QStringLiteral("Couldn't write %1: %2").arg(failure.path(), failure.reason()));
     }
-    throw Error(QStringLiteral("Couldn't create %1 in %2: every numbered name is taken").arg(name, directory));
 }
 
 QString readUtf8(const QString& path) {
@@ -47,15 +55,15 @@ QString readUtf8(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-    // Stateless, so a sequence cut off at the end counts as an error too.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text = text::strictUtf8(bytes);
+    if (!text)
         throw Error(QStringLiteral("Couldn't read %1: the file is not UTF-8 text").arg(path));
-    return text;
+    return std::move(*text);
 }
 
 void replaceUtf8(const QString& path, const QString& text) {
+    // QSaveFile rather than SafeFileWriter: the user's file keeps its
+    // permissions, and a link stays a link to the file it names.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

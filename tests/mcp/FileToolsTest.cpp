@@ -125,6 +125,14 @@ TEST_F(FileToolsTest, CreateFileInSubfolders) {
               vault + "/root.md");
 }
 
+TEST_F(FileToolsTest, CreateFileFailureNamesTheFileAndLeavesNothing) {
+    // Longer than a file name may be: the content is written, the name is refused.
+    const QString name = QString(300, u'n') + ".md";
+    EXPECT_EQ(callError("create_file", {{"filename", name}, {"content", "x"}}),
+              "Couldn't write " + vault + "/" + name + ": File name too long");
+    EXPECT_TRUE(QDir(vault).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
 TEST_F(FileToolsTest, PathEscapesAreRefusedWithNothingWritten) {
     ASSERT_TRUE(QFile::link(outside, vault + "/out"));
     write(vault + "/keep.md", "keep");
