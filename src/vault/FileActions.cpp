@@ -3,11 +3,11 @@
 #include "DesktopWorkspace.h"
 #include "Frontmatter.h"
 #include "VaultPath.h"
+#include "platform/Text.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <optional>
@@ -23,13 +23,8 @@ std::optional<QString> readUtf8(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    // Stateless, so a sequence cut off at the end of the file is an error
-    // too: the tag action must not write back a text missing its last bytes.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    // Strict, so the tag action never writes back a text cut short.
+    return text::strictUtf8(bytes);
 }
 
 bool writeUtf8Atomically(const QString& path, const QString& text) {

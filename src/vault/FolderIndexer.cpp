@@ -6,12 +6,12 @@
 #include "model/DatabaseManager.h"
 #include "model/TagName.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 #include "platform/Uuid.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSemaphore>
-#include <QStringDecoder>
 #include <QThreadPool>
 
 #include <fcntl.h>
@@ -103,12 +103,10 @@ TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& fi
     const std::optional<QByteArray> bytes = readRegularFile(walk.pathOf(file));
     if (!bytes)
         return {fallback, {}};
-    // Stateless, so a sequence cut off at the end of the file is an error too.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(*bytes);
-    if (decoder.hasError())
+    const std::optional<QString> text = text::strictUtf8(*bytes);
+    if (!text)
         return {fallback, {}};
-    return titleAndTags(text, fallback);
+    return titleAndTags(*text, fallback);
 }
 
 // Reads the batch's files, with the help of idle threads of the global pool
