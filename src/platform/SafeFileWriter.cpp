@@ -47,14 +47,17 @@ SafeFileWriter::Failure::Failure(Step step, QString path, int systemError)
 
 QString SafeFileWriter::Failure::reason() const { return QString::fromLocal8Bit(std::strerror(m_systemError)); }
 
-SafeFileWriter::SafeFileWriter(const QString& directory, const QByteArray& bytes)
+SafeFileWriter::SafeFileWriter(const QString& directory, const QByteArray& bytes, mode_t mode)
     : m_temp(QFile::encodeName(directory + QStringLiteral("/.") + newUuidString() + QStringLiteral(".tmp"))) {
-    const int fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         throw Failure(Failure::Step::create, directory, errno);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int writeErrno = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        writeErrno = errno;
+    }
     if (!written) {
         ::unlink(m_temp.constData());
         throw Failure(Failure::Step::write, directory, writeErrno);
@@ -108,8 +111,8 @@ bool SafeFileWriter::createNew(const QString& path, const QByteArray& bytes) {
     return naming(path, [&] { return SafeFileWriter(QFileInfo(path).path(), bytes).publishNew(path); });
 }
 
-void SafeFileWriter::replace(const QString& path, const QByteArray& bytes) {
-    naming(path, [&] { SafeFileWriter(QFileInfo(path).path(), bytes).publishReplacing(path); });
+void SafeFileWriter::replace(const QString& path, const QByteArray& bytes, mode_t mode) {
+    naming(path, [&] { SafeFileWriter(QFileInfo(path).path(), bytes, mode).publishReplacing(path); });
 }
 
 } // namespace vantle

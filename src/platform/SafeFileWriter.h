@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace vantle {
 
 // Whole-file writes that never leave a half-written file behind: the bytes go
@@ -37,9 +39,10 @@ public:
         int m_systemError;
     };
 
-    // Writes `bytes` into a new temporary file in `directory`. Throws Failure
+    // Writes `bytes` into a new temporary file in `directory`, created with
+    // `mode` less the umask and never widened afterwards. Throws Failure
     // (create or write, naming the directory).
-    SafeFileWriter(const QString& directory, const QByteArray& bytes);
+    SafeFileWriter(const QString& directory, const QByteArray& bytes, mode_t mode = 0666);
     // Removes the temporary file unless it took a name.
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
@@ -59,9 +62,9 @@ public:
     // Creates `path`; returns false, writing nothing, when the name is taken.
     // Every Failure names `path`.
     static bool createNew(const QString& path, const QByteArray& bytes);
-    // Puts the bytes at `path`, replacing whatever file is there. Every
-    // Failure names `path`.
-    static void replace(const QString& path, const QByteArray& bytes);
+    // Puts the bytes at `path`, replacing whatever file is there; the new
+    // file is created with `mode` as above. Every Failure names `path`.
+    static void replace(const QString& path, const QByteArray& bytes, mode_t mode = 0666);
 
 private:
     QByteArray m_temp; // empty once published

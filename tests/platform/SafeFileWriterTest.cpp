@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace vantle;
 
@@ -101,4 +102,17 @@ TEST_F(SafeFileWriterTest, ReplacingTakesTheNameAtOnceAndFailuresNameThePath) {
             EXPECT_EQ(failure.description(), "Couldn't write " + missing + ": " + failure.reason());
         }
     }
+}
+
+TEST_F(SafeFileWriterTest, AGivenModeHoldsFromTheStartWhateverTheUmask) {
+    write("secret", "old");
+    ::chmod(QFile::encodeName(dir + "/secret").constData(), 0644);
+    const mode_t previous = ::umask(0);
+    SafeFileWriter::replace(dir + "/secret", "new", 0600);
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir + "/secret").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(read("secret"), "new");
+    EXPECT_EQ(entries(), QStringList{"secret"});
 }
