@@ -391,6 +391,18 @@ public:
     // ---- End of folders and seed ----
 
     // ---- Meeting scan and Granola clearing ----
+
+    // Days of meetings one scan looks back on.
+    static constexpr int granolaScanDays = 3;
+    // Runs one meeting scan: suggested cards of recent meetings become Inbox
+    // cards linked to their transcript files, and the outcome is shown as one
+    // toast. Does nothing while a scan runs or when Granola is not connected.
+    // Never throws.
+    QCoro::Task<void> scanGranola();
+    // Disconnects Granola: removes the stored token and the scan bookkeeping
+    // and deletes every card that came from Granola, then reloads the board.
+    // Transcript files and their index entries stay.
+    void clearGranolaTasks();
     // ---- End of meetings ----
 
 signals:
@@ -458,6 +470,7 @@ private:
     // One getting-started card; a failed step ends only this card.
     void seedOne(const FirstTimeSeed& seed, const QString& cardId, const QString& columnId,
                  const QString& notesFolder, double now);
+    void markGranolaDisconnected();
     // -- End of private helpers of folders, seed and meetings --
     void loadBoardNow();
     // The toast text of a board that cannot be opened or read: the corrupt

@@ -1,0 +1,115 @@
+// The meeting scan into the Inbox and the clearing of what Granola brought.
+
+#include "BoardStore.h"
+
+#include "meetings/GranolaAuth.h"
+#include "meetings/GranolaScanService.h"
+#include "meetings/MeetingImport.h"
+#include "meetings/MeetingTranscriptFile.h"
+#include "meetings/ScannedMeetingLedger.h"
+#include "model/DatabaseManager.h"
+#include "platform/Defaults.h"
+#include "vault/FolderManager.h"
+
+#include <QCoreApplication>
+
+namespace vantle {
+
+namespace {
+// The store's operations as the import's callbacks. They hold the store
+// weakly: once it is gone they answer as a board without Inbox or Granola.
+GranolaImportDependencies importDependencies(const QPointer<BoardStore>& store) {
+    GranolaImportDependencies deps;
+    deps.isConnected = [store] { return store && store->granolaConnected(); };
+    deps.inboxColumnId = [store]() -> std::optional<QString> {
+        if (!store)
+            return std::nullopt;
+        const std::optional<Column> inbox = store->inboxColumn();
+        return inbox ? std::optional(inbox->id) : std::nullopt;
+    };
+    deps.addCard = [store](const Card& card) { return store && store->addCard(card); };
+    deps.scan = [](int days, QString columnId) { return GranolaScanService::scan(days, std::move(columnId)); };
+    deps.writeMeeting = [store](const GranolaMeetingArtifact& meeting) {
+        if (!store)
+            throw Error(QStringLiteral("The board is closed."));
+        const QList<RegisteredFolder>& folders = store->folderManager().folders();
+        const QString folder = folders.isEmpty() ? FolderManager::defaultFolderPath() : folders.first().path;
+        return MeetingTranscriptFile::write(meeting, folder, store->db());
+    };
+    deps.linkFile = [store](const QString& fileId, const QString& cardId) {
+        if (!store)
+            throw Error(QStringLiteral("The board is closed."));
+        store->db().linkFile(cardId, fileId, true);
+    };
+    return deps;
+}
+} // namespace
+
+QCoro::Task<void> BoardStore::scanGranola() {
+    if (m_isScanningGranola || !m_granolaConnected)
+        co_return;
+    m_isScanningGranola = true;
+    emit isScanningGranolaChanged();
+
+    const QPointer<BoardStore> self(this);
+    QCoro::Task<GranolaImportOutcome> importing = importGranolaMeetings(granolaScanDays, importDependencies(self));
+    const GranolaImportOutcome outcome = co_await std::move(importing);
+    if (!self)
+        co_return;
+
+    switch (outcome.kind) {
+    case GranolaImportOutcome::Kind::imported:
+        showToast(QStringLiteral("%1 task%2 uncovered").arg(outcome.count).arg(outcome.count == 1 ? "" : "s"),
+                  ToastMessage::ToastType::success);
+        break;
+    case GranolaImportOutcome::Kind::failed:
+        showToast(outcome.message, ToastMessage::ToastType::error);
+        break;
+    case GranolaImportOutcome::Kind::nothingNew:
+        showToast(QStringLiteral("No new tasks found"), ToastMessage::ToastType::info);
+        break;
+    case GranolaImportOutcome::Kind::notConnected:
+        markGranolaDisconnected();
+        showToast(QStringLiteral("Granola connection expired. Reconnect in Profile."), ToastMessage::ToastType::error);
+        break;
+    }
+    m_isScanningGranola = false;
+    emit isScanningGranolaChanged();
+}
+
+void BoardStore::clearGranolaTasks() {
+    Defaults& defaults = Defaults::standard();
+    defaults.remove(GranolaAuth::tokenDefaultsKey());
+    defaults.remove(ScannedMeetingLedger::defaultsKey());
+    defaults.remove(GranolaScanService::displayNameDefaultsKey());
+
+    try {
+        m_db->deleteCards(CardSource::granola);
+    } catch (const std::exception& error) {
+        showToast(QStringLiteral("Failed to clear Granola tasks: ") + QString::fromUtf8(error.what()),
+                  ToastMessage::ToastType::error);
+    }
+
+    // Cards of the database whose delete failed come back with the reload.
+    bool removedAny = false;
+    for (QList<Card>& cards : m_cardsByColumn) {
+        if (cards.removeIf([](const Card& card) { return card.source == CardSource::granola; }) > 0)
+            removedAny = true;
+    }
+    if (removedAny)
+        emit cardsByColumnChanged();
+    rebuildCardColumnIndex();
+    markGranolaDisconnected();
+
+    QMetaObject::invokeMethod(
+        this, [this] { reload(); }, Qt::QueuedConnection);
+}
+
+void BoardStore::markGranolaDisconnected() {
+    if (!m_granolaConnected)
+        return;
+    m_granolaConnected = false;
+    emit granolaConnectedChanged();
+}
+
+} // namespace vantle
