@@ -1,7 +1,7 @@
 #include "vault/FileOutlineModel.h"
 #include "vault/FileTreeBuilder.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "vault/FileTreeBuilder.h"
 
 #include <QLocale>
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "vault/FileWatcher.h"
 
 #include "platform/Clock.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -6,7 +6,8 @@
 
 #include "db/SqlError.h"
 #include "platform/Clock.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
+#include "support/TaskProbe.h"
 
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -294,7 +295,7 @@ TEST_F(FolderIndexerTest, ScansOfOneFolderFromManyCallersNeverOverlap) {
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&, i] { (i % 2 ? watcher : second).indexFolderSync(root); });
     for (auto& task : tasks)
-        EXPECT_FALSE(test::runToEnd(std::move(task)));
+        EXPECT_NO_THROW(test::await(std::move(task), 20000));
     for (auto& thread : threads)
         thread.join();
 
@@ -308,9 +309,7 @@ TEST_F(FolderIndexerTest, DatabaseErrorsReachTheCaller) {
         c.execute("CREATE TRIGGER refuse BEFORE INSERT ON file_index BEGIN SELECT RAISE(ABORT, 'refused'); END");
     });
     EXPECT_THROW(watcher.indexFolderSync(root), db::SqlError);
-    const std::exception_ptr error = test::runToEnd(watcher.indexFolderAsync(root));
-    ASSERT_TRUE(error);
-    EXPECT_THROW(std::rethrow_exception(error), db::SqlError);
+    EXPECT_THROW(test::await(watcher.indexFolderAsync(root), 20000), db::SqlError);
     EXPECT_TRUE(rows().isEmpty());
 }
 
@@ -322,7 +321,7 @@ TEST_F(FolderIndexerTest, AScanQueuedBeforeTheWatcherEndsDoesNotRun) {
     QCoro::Task<void> task = ending->indexFolderAsync(root);
     ending.reset();
     hold.release();
-    EXPECT_FALSE(test::runToEnd(std::move(task)));
+    EXPECT_NO_THROW(test::await(std::move(task), 20000));
     EXPECT_TRUE(rows().isEmpty());
 }
 

@@ -1,6 +1,6 @@
 #include "vault/Frontmatter.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

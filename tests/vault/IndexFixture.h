@@ -4,8 +4,6 @@
 #include "support/TestEnvironment.h"
 #include "support/TestUtil.h"
 
-#include <QCoro/QCoroTask>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +18,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <exception>
 #include <optional>
 
 namespace vantle::test {
@@ -93,24 +90,6 @@ protected:
     mutable DatabaseManager db{true};
     QString root;
 };
-
-// Runs the task to its end on the event loop and returns its exception, if
-// any (QCoro::waitFor never returns from a task that throws).
-inline std::exception_ptr runToEnd(QCoro::Task<void> task) {
-    bool done = false;
-    std::exception_ptr error;
-    const auto await = [&](QCoro::Task<void> awaited) -> QCoro::Task<void> {
-        try {
-            co_await awaited;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    QCoro::Task<void> running = await(std::move(task));
-    EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
-    return error;
-}
 
 // While it lives, the calling thread is refused what file permissions refuse,
 // even when the tests run as root (which otherwise reads every file).
