@@ -5,6 +5,8 @@
 //   rescan with nothing changed   vs walking the tree and stat-ing every file.
 // Prints each median ratio beside its goal.
 
+#include "../common/BenchSupport.h"
+
 #include "model/DatabaseManager.h"
 #include "vault/FileWatcher.h"
 
@@ -18,8 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,7 +29,7 @@
 #include <vector>
 
 using namespace vantle;
-using SteadyClock = std::chrono::steady_clock;
+using bench::seconds;
 
 namespace {
 
@@ -125,20 +125,6 @@ size_t walkAndStat(const std::string& root) {
     return files;
 }
 
-// ---- Measuring ----
-
-double seconds(const std::function<void()>& f) {
-    const auto start = SteadyClock::now();
-    f();
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // A fresh board database file under `dataDir`.
 std::unique_ptr<DatabaseManager> freshDatabase(const QString& dataDir) {
     QDir(dataDir).removeRecursively();
@@ -164,18 +150,14 @@ int main(int argc, char** argv) {
         walkAndRead(nativeRoot); // both sides start with the files in the page cache
 
         // First index: each slice indexes into a new, empty database file.
-        std::vector<double> firstRatios;
-        double firstIndex = 0, firstBaseline = 0;
+        bench::Timing first;
         std::unique_ptr<DatabaseManager> db;
         for (int slice = 0; slice < kFirstIndexSlices; ++slice) {
             db.reset();
             db = freshDatabase(dir.path() + QStringLiteral("/data-%1").arg(slice));
             FileWatcher watcher(*db);
             const double baseline = seconds([&] { walkAndRead(nativeRoot); });
-            const double index = seconds([&] { watcher.indexFolderSync(root); });
-            firstRatios.push_back(index / baseline);
-            firstBaseline += baseline;
-            firstIndex += index;
+            first.add(baseline, seconds([&] { watcher.indexFolderSync(root); }));
         }
         if (db->countFiles() != kFiles) {
             std::fprintf(stderr, "vault_index_bench: indexed %lld files, expected %d\n", qlonglong(db->countFiles()),
@@ -185,33 +167,20 @@ int main(int argc, char** argv) {
 
         // Rescan with nothing changed, on the last slice's database.
         FileWatcher watcher(*db);
-        std::vector<double> rescanRatios;
-        double rescan = 0, rescanBaseline = 0;
-        for (int slice = 0; slice < kRescanSlices; ++slice) {
-            double b = 0, r = 0;
-            if (slice % 2 == 0) {
-                b = seconds([&] { walkAndStat(nativeRoot); });
-                r = seconds([&] { watcher.indexFolderSync(root); });
-            } else {
-                r = seconds([&] { watcher.indexFolderSync(root); });
-                b = seconds([&] { walkAndStat(nativeRoot); });
-            }
-            rescanRatios.push_back(r / b);
-            rescanBaseline += b;
-            rescan += r;
-        }
+        const bench::Timing rescan = bench::alternate(
+            kRescanSlices, [&](int) { walkAndStat(nativeRoot); }, [&](int) { watcher.indexFolderSync(root); });
 
         std::printf("vault_index_bench: %d markdown files in %lld folders, on-disk database\n", kFiles,
                     qlonglong(folders.size()));
         std::printf("vault_index_bench first index        index/walk+read %.2f  (goal <= 2x; median of %d slices)\n",
-                    median(firstRatios), kFirstIndexSlices);
+                    first.ratio(), kFirstIndexSlices);
         std::printf("vault_index_bench                    walk+read %8.2f ms  index  %8.2f ms\n",
-                    firstBaseline * 1e3 / kFirstIndexSlices, firstIndex * 1e3 / kFirstIndexSlices);
+                    first.raw * 1e3 / kFirstIndexSlices, first.layer * 1e3 / kFirstIndexSlices);
         std::printf("vault_index_bench rescan, no changes rescan/walk+stat %.2f  (goal <= 3x; median of %d "
                     "alternating slices)\n",
-                    median(rescanRatios), kRescanSlices);
+                    rescan.ratio(), kRescanSlices);
         std::printf("vault_index_bench                    walk+stat %8.2f ms  rescan %8.2f ms\n",
-                    rescanBaseline * 1e3 / kRescanSlices, rescan * 1e3 / kRescanSlices);
+                    rescan.raw * 1e3 / kRescanSlices, rescan.layer * 1e3 / kRescanSlices);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vault_index_bench: %s\n", error.what());
         return 1;
