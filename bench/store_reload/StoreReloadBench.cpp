@@ -5,6 +5,8 @@
 // stall of that thread during each reload, beside the stall the plain read
 // would cause there.
 
+#include "../common/BenchSupport.h"
+
 #include "store/BoardStore.h"
 
 #include "model/DatabaseManager.h"
@@ -98,13 +100,10 @@ double longestStallMs(F&& work) {
     return double(longest) / 1e6;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+template <typename F>
+double ms(F&& f) {
+    return bench::seconds(std::forward<F>(f)) * 1e3;
 }
-
-double msOf(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
 } // namespace
 
@@ -129,8 +128,9 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        std::vector<double> ratios, reloadStalls, readStalls, idleStalls;
-        double reloadTotal = 0, readTotal = 0, workerReadTotal = 0;
+        bench::Timing timing; // plain read against reload, in ms
+        std::vector<double> reloadStalls, readStalls, idleStalls;
+        double workerReadTotal = 0;
         for (int slice = 0; slice < kSlices; ++slice) {
             // Another writer changes one card, so every reload has a change to find.
             store.db().dbQueue().write([slice](db::Connection& conn) {
@@ -140,21 +140,14 @@ int main(int argc, char** argv) {
             double read = 0, reload = 0;
             const auto plainRead = [&] {
                 readStalls.push_back(longestStallMs([&] {
-                    QElapsedTimer timer;
-                    timer.start();
-                    const auto snapshot = ReloadSnapshot::read(store.db(), std::nullopt);
-                    read = msOf(timer);
+                    std::optional<ReloadSnapshot> snapshot;
+                    read = ms([&] { snapshot = ReloadSnapshot::read(store.db(), std::nullopt); });
                     if (!snapshot)
                         throw std::runtime_error("the plain read failed");
                 }));
             };
             const auto storeReload = [&] {
-                reloadStalls.push_back(longestStallMs([&] {
-                    QElapsedTimer timer;
-                    timer.start();
-                    QCoro::waitFor(store.reload());
-                    reload = msOf(timer);
-                }));
+                reloadStalls.push_back(longestStallMs([&] { reload = ms([&] { QCoro::waitFor(store.reload()); }); }));
             };
             // Alternate which side goes first.
             if (slice % 2 == 0) {
@@ -165,20 +158,17 @@ int main(int argc, char** argv) {
                 plainRead();
             }
             // The plain read on a pool thread: what reading off the GUI thread costs by itself.
-            QElapsedTimer workerTimer;
-            workerTimer.start();
-            QtConcurrent::run([&] { return ReloadSnapshot::read(store.db(), std::nullopt).has_value(); })
-                .waitForFinished();
-            workerReadTotal += msOf(workerTimer);
+            workerReadTotal += ms([&] {
+                QtConcurrent::run([&] { return ReloadSnapshot::read(store.db(), std::nullopt).has_value(); })
+                    .waitForFinished();
+            });
             // The same wait with nothing to do: what the machine's scheduling alone costs.
             idleStalls.push_back(longestStallMs([&] {
                 QEventLoop idle;
                 QTimer::singleShot(int(reload), &idle, &QEventLoop::quit);
                 idle.exec();
             }));
-            ratios.push_back(reload / read);
-            reloadTotal += reload;
-            readTotal += read;
+            timing.add(read, reload);
         }
         if (store.findCard(QStringLiteral("CARD-00042"))->card.title != QStringLiteral("Renamed %1").arg(kSlices - 1)) {
             std::fprintf(stderr, "store_reload_bench: the last change did not reach the store\n");
@@ -189,15 +179,15 @@ int main(int argc, char** argv) {
                     kColumns, kCards / 5);
         std::printf("store_reload_bench reload (read, diff, apply) / plain read   %.2f  (goal <= 1.5x; median of %d "
                     "alternating slices)\n",
-                    median(ratios), kSlices);
+                    timing.ratio(), kSlices);
         std::printf("store_reload_bench                    plain read %7.2f ms  reload %7.2f ms  per run  (plain "
                     "read on a pool thread %7.2f ms)\n",
-                    readTotal / kSlices, reloadTotal / kSlices, workerReadTotal / kSlices);
-        const double reloadStall = median(reloadStalls), readStall = median(readStalls);
+                    timing.raw / kSlices, timing.layer / kSlices, workerReadTotal / kSlices);
+        const double reloadStall = bench::median(reloadStalls), readStall = bench::median(readStalls);
         std::printf("store_reload_bench longest GUI-thread stall: reload %.2f ms, plain read on the GUI thread "
                     "%.2f ms  stall ratio %.2f  (goal <= 0.25x: the read stays off the GUI thread); idle event "
                     "loop %.2f ms\n",
-                    reloadStall, readStall, reloadStall / readStall, median(idleStalls));
+                    reloadStall, readStall, reloadStall / readStall, bench::median(idleStalls));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "store_reload_bench: %s\n", error.what());
         return 1;
