@@ -7,6 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+# Other build folders can be tested too: VANTLE_TEST_BUILD_DIR, VANTLE_BENCH_BUILD_DIR
+# (empty skips the benchmarks).
+test_dir=${VANTLE_TEST_BUILD_DIR:-build/debug}
+bench_dir=${VANTLE_BENCH_BUILD_DIR-build/release}
 exclude=()
 
 if [ -z "${VANTLE_IN_SESSION:-}" ] && command -v dbus-run-session >/dev/null 2>&1; then
@@ -63,10 +67,12 @@ for l in "${exclude[@]}"; do exclude_regex="$exclude_regex|$l"; done
 [ ${#exclude[@]} -gt 0 ] && echo "Skipping labels without their needs here: ${exclude[*]}"
 
 status=0
-echo "Benchmarks (reports: each prints its ratio against a baseline measured in the same run):"
-ctest --test-dir build/release -L '^bench$' --output-on-failure -V > build/bench.log 2>&1 || status=1
-grep -E '^[0-9]+: ' build/bench.log | sed -E 's/^[0-9]+: //' | grep -vE '^(Test command|Working Directory|Environment variables|Test timeout|-+$)' || true
-[ $status -eq 0 ] || { echo "A benchmark failed to run:"; tail -n 40 build/bench.log; }
-echo
-ctest --test-dir build/debug -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
+if [ -n "$bench_dir" ]; then
+  echo "Benchmarks (reports: each prints its ratio against a baseline measured in the same run):"
+  ctest --test-dir "$bench_dir" -L '^bench$' --output-on-failure -V > "$bench_dir/bench.log" 2>&1 || status=1
+  grep -E '^[0-9]+: ' "$bench_dir/bench.log" | sed -E 's/^[0-9]+: //' | grep -vE '^(Test command|Working Directory|Environment variables|Test timeout|-+$)' || true
+  [ $status -eq 0 ] || { echo "A benchmark failed to run:"; tail -n 40 "$bench_dir/bench.log"; }
+  echo
+fi
+ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
 exit $status

@@ -5,6 +5,7 @@
 #include "account/SyncEngine.h"
 #include "account/SyncHTTPClient.h"
 #include "account/UserSession.h"
+#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"
@@ -43,8 +44,9 @@ void quitOnStopSignals(QCoreApplication& app) {
     std::signal(SIGTERM, onStopSignal);
 }
 
-QCoro::Task<void> start(BoardStore& store) {
+QCoro::Task<void> start(BoardStore& store, const UserSession& session) {
     co_await store.loadBoard();
+    store.seedFirstTimeCards(session.userId(), Defaults::standard());
     store.startMCPServer();
     store.indexRegisteredFolders();
 }
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
     store->setSyncEngine(new SyncEngineAdapter(syncEngine));
     store->observeSession(session);
 
-    QTimer::singleShot(0, &app, [&store] { start(*store); });
+    QTimer::singleShot(0, &app, [&store, &session] { start(*store, session); });
     const int status = app.exec();
     store.reset();
     return status;

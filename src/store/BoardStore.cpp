@@ -1,6 +1,7 @@
 #include "BoardStore.h"
 
 #include "account/APIClient.h"
+#include "account/AnonymousShareService.h"
 #include "mcp/LocalMCPServer.h"
 #include "model/DatabaseManager.h"
 #include "platform/ServiceConfig.h"
@@ -28,6 +29,8 @@ BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* pare
     m_favorites->loadFavorites();
     m_db = std::make_shared<DatabaseManager>(inMemory);
     m_apiClient = std::make_shared<APIClient>(ServiceConfig::serviceUrl());
+    m_anonymousShareService =
+        std::make_unique<AnonymousShareService>(m_apiClient, m_db, ServiceConfig::serviceUrl());
 
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDebounceMs);

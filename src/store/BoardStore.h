@@ -30,6 +30,7 @@
 namespace vantle {
 
 class APIClient;
+class AnonymousShareService;
 class DatabaseManager;
 class FavoritesManager;
 class FolderManager;
@@ -142,6 +143,8 @@ public:
     FavoritesManager& favorites() const { return *m_favorites; }
     // The web API client handed to the share service.
     const std::shared_ptr<APIClient>& apiClient() const { return m_apiClient; }
+    // Publishes and withdraws public pages of markdown files.
+    AnonymousShareService& anonymousShareService() const { return *m_anonymousShareService; }
     // Set only after a successful start; never stopped.
     LocalMCPServer* mcpServer() const { return m_mcpServer.get(); }
     // Made by the load; absent before it or without an indexer.
@@ -521,6 +524,7 @@ private:
     std::unique_ptr<FavoritesManager> m_favorites;
     std::shared_ptr<DatabaseManager> m_db;
     std::shared_ptr<APIClient> m_apiClient;
+    std::unique_ptr<AnonymousShareService> m_anonymousShareService;
     // Why the on-disk database could not be opened, told by the load.
     std::optional<QString> m_openFailureNotice;
     std::unique_ptr<LocalMCPServer> m_mcpServer;
