@@ -1,6 +1,6 @@
 #include "KeychainStore.h"
 
-#include <QStringDecoder>
+#include "platform/Text.h"
 
 namespace vantle {
 
@@ -42,15 +42,7 @@ std::optional<QString> KeychainStore::load(const QString& service, const QString
     const Keychain::ReadResult result = m_keychain->read(service, account);
     if (result.status != Keychain::Success)
         return std::nullopt;
-    return decodeUtf8(result.data);
-}
-
-std::optional<QString> KeychainStore::decodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return text::strictUtf8(result.data, text::InitialBom::keep);
 }
 
 } // namespace vantle

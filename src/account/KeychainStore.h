@@ -41,9 +41,6 @@ public:
     Keychain& keychain() const { return *m_keychain; }
     QString service() const { return m_service; }
 
-    // Bytes as text when they are valid UTF-8.
-    static std::optional<QString> decodeUtf8(const QByteArray& bytes);
-
 private:
     QString serviceFor(bool dataProtection) const;
     std::optional<QString> load(const QString& service, const QString& account);

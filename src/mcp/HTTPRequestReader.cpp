@@ -1,6 +1,6 @@
 #include "HTTPRequestReader.h"
 
-#include <QStringDecoder>
+#include "platform/Text.h"
 
 #include <limits>
 
@@ -78,14 +78,13 @@ HTTPRequestReader::State HTTPRequestReader::append(QByteArrayView bytes) {
 }
 
 void HTTPRequestReader::parseHead() {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    const QString head = decoder.decode(QByteArrayView(m_buffer).first(m_bodyStart - 4));
-    if (decoder.hasError()) {
+    const std::optional<QString> head =
+        text::strictUtf8(QByteArrayView(m_buffer).first(m_bodyStart - 4), text::InitialBom::keep);
+    if (!head) {
         m_head = Head::Unusable;
         return;
     }
-    const QStringList lines = head.split(QStringLiteral("\r\n"));
+    const QStringList lines = head->split(QStringLiteral("\r\n"));
     const QStringList words = lines.first().split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2) {
         m_head = Head::Unusable;

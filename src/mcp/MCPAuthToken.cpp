@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <openssl/rand.h>
 
@@ -34,12 +33,8 @@ QString readStoredToken() {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    return text::trimmed(text);
+    const std::optional<QString> text = text::strictUtf8(bytes, text::InitialBom::keep);
+    return text ? text::trimmed(*text) : QString();
 }
 
 } // namespace

@@ -100,8 +100,11 @@ bool canonicallyEqual(const QString& a, const QString& b) {
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+std::optional<QString> strictUtf8(QByteArrayView bytes, InitialBom bom) {
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (bom == InitialBom::keep)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(QStringDecoder::Utf8, flags);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -40,9 +41,11 @@ int localizedCaseInsensitiveCompare(const QString& a, const QString& b);
 // Canonical equality: the NFC forms are equal.
 bool canonicallyEqual(const QString& a, const QString& b);
 
+enum class InitialBom { drop, keep };
 // The text of `bytes`, or none when they are not valid UTF-8 as a whole (a
-// sequence cut off at the end counts as invalid).
-std::optional<QString> strictUtf8(const QByteArray& bytes);
+// sequence cut off at the end counts as invalid). A byte order mark at the
+// start is dropped, or kept as U+FEFF.
+std::optional<QString> strictUtf8(QByteArrayView bytes, InitialBom bom = InitialBom::drop);
 
 } // namespace text
 } // namespace vantle

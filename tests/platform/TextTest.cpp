@@ -38,6 +38,12 @@ TEST(Text, StrictUtf8RefusesInvalidAndCutOffSequences) {
     EXPECT_EQ(text::strictUtf8(""), QString());
     EXPECT_EQ(text::strictUtf8("\xff\xfe oops"), std::nullopt);
     EXPECT_EQ(text::strictUtf8("caf\xc3"), std::nullopt); // cut off in the middle of a character
+    // A byte order mark at the start goes unless kept; one further on always stays.
+    const QString bom(QChar(0xfeff));
+    EXPECT_EQ(text::strictUtf8("\xef\xbb\xbfok"), QString("ok"));
+    EXPECT_EQ(text::strictUtf8("\xef\xbb\xbfok", text::InitialBom::keep), bom + "ok");
+    EXPECT_EQ(text::strictUtf8("o\xef\xbb\xbfk"), "o" + bom + "k");
+    EXPECT_EQ(text::strictUtf8("\xef\xbb\xbf\xff", text::InitialBom::keep), std::nullopt);
 }
 
 TEST(Uuid, IsUpperCaseWithoutBraces) {
