@@ -4,7 +4,6 @@
 #include "ACPMessages.h"
 #include "HarnessDetector.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <csignal>
@@ -36,13 +35,7 @@ ACPClient::~ACPClient() {
 }
 
 QProcessEnvironment ACPClient::adapterEnvironment(const QString& executablePath) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::optional<QString> path;
-    if (environment.contains(QStringLiteral("PATH")))
-        path = environment.value(QStringLiteral("PATH"));
-    environment.insert(QStringLiteral("PATH"),
-                       HarnessDetector::augmentedPATH(path, QDir::homePath(), {QFileInfo(executablePath).path()}));
-    return environment;
+    return HarnessDetector::childEnvironment({QFileInfo(executablePath).path()});
 }
 
 void ACPClient::start() {
