@@ -26,10 +26,10 @@ namespace vantle {
 
 namespace {
 
-// Files written per transaction: a commit costs a few flushes to disk, so a
-// first scan of a big folder writes in large batches, while the database lock
-// is still held for well under a tenth of a second per batch.
-constexpr qsizetype batchSize = 4000;
+// Files written per transaction: a first scan of a big folder in one large
+// transaction takes about half as long as in several smaller ones, and a batch
+// this size still holds the database lock for about a tenth of a second.
+constexpr qsizetype batchSize = 10000;
 // Below this many files a batch is read on the scanning thread alone.
 constexpr qsizetype filesPerHelper = 64;
 
@@ -44,7 +44,7 @@ struct StoredRow {
 // A new or changed file: what its row and tag links become.
 struct Change {
     const FolderWalk::File* file = nullptr;
-    QString id;   // empty for a new file until it is written
+    QString id;   // for a new file: made when the file is read
     bool isNew = false;
     TitleAndTags read;
 };
@@ -113,14 +113,22 @@ TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& fi
 // when the batch is large. Helpers are only taken when free at once, so a
 // busy pool never makes the scan wait.
 void readFiles(const FolderWalk& walk, QList<Change>& batch) {
+    // Detached here, once: the batch may share its data with the list it was
+    // cut from, and a detach racing on several threads corrupts the heap.
+    Change* const changes = batch.data();
+    const qsizetype count = batch.size();
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
-        for (qsizetype i; (i = next.fetch_add(1)) < batch.size();)
-            batch[i].read = readTitleAndTags(walk, *batch[i].file);
+        for (qsizetype i; (i = next.fetch_add(1)) < count;) {
+            Change& change = changes[i];
+            change.read = readTitleAndTags(walk, *change.file);
+            if (change.isNew)
+                change.id = newUuidString(); // here, in parallel and outside the database lock
+        }
     };
     QSemaphore finished;
     int helpers = 0;
-    const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, batch.size() / filesPerHelper));
+    const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, count / filesPerHelper));
     for (int i = 0; i < wanted; ++i) {
         if (!QThreadPool::globalInstance()->tryStart([&] {
                 work();
@@ -133,23 +141,29 @@ void readFiles(const FolderWalk& walk, QList<Change>& batch) {
     finished.acquire(helpers);
 }
 
-// Tag ids for every tag name of a batch, by lower-cased normalised name,
-// found or created in one go.
+// Tag ids for every tag name of a batch, found or created in one go. Each
+// distinct spelling is normalised once: the same few names recur in many files.
 class BatchTags {
 public:
     BatchTags(db::Connection& conn, const QList<Change>& changes) {
-        QStringList names;
-        for (const Change& change : changes)
-            names += change.read.tags;
+        QStringList names; // distinct spellings, in order of first appearance
+        for (const Change& change : changes) {
+            for (const QString& name : change.read.tags) {
+                if (!m_keyByName.contains(name)) {
+                    m_keyByName.insert(name, keyOf(name));
+                    names.append(name);
+                }
+            }
+        }
         if (names.isEmpty())
             return;
         const QStringList ids = DatabaseManager::findOrCreateTagIds(conn, names);
-        // The ids come in the order in which each distinct name first appears.
+        // The ids come in the order in which each distinct key first appears.
         qsizetype next = 0;
-        for (const QString& name : names) {
-            const std::optional<QString> key = keyOf(name);
-            if (key && !m_ids.contains(*key))
-                m_ids.insert(*key, ids.value(next++));
+        for (const QString& name : std::as_const(names)) {
+            const QString& key = m_keyByName[name];
+            if (!key.isEmpty() && !m_ids.contains(key))
+                m_ids.insert(key, ids.value(next++));
         }
     }
 
@@ -157,24 +171,63 @@ public:
     QStringList idsOf(const QStringList& names) const {
         QStringList ids;
         for (const QString& name : names) {
-            if (const std::optional<QString> key = keyOf(name)) {
-                const QString id = m_ids.value(*key);
-                if (!id.isEmpty() && !ids.contains(id))
-                    ids.append(id);
-            }
+            const QString id = m_ids.value(m_keyByName.value(name));
+            if (!id.isEmpty() && !ids.contains(id))
+                ids.append(id);
         }
         return ids;
     }
 
 private:
-    static std::optional<QString> keyOf(const QString& name) {
-        std::optional<QString> normalized = normalizedTagName(name);
-        if (normalized)
-            *normalized = normalized->toLower();
-        return normalized;
+    // The lower-cased normalised name; empty for a name that is no tag.
+    static QString keyOf(const QString& name) {
+        const std::optional<QString> normalized = normalizedTagName(name);
+        return normalized ? normalized->toLower() : QString();
     }
 
+    QHash<QString, QString> m_keyByName;
     QHash<QString, QString> m_ids;
+};
+
+// Inserts rows into one table with a statement per many rows: for a small
+// row most of an INSERT's cost is the statement's own.
+class RowInserter {
+public:
+    RowInserter(db::Connection& conn, QString insertInto, int columns, int rowsPerStatement)
+        : m_conn(conn), m_insertInto(std::move(insertInto)), m_columns(columns),
+          m_rowsPerStatement(rowsPerStatement) {
+        m_params.reserve(size_t(columns * rowsPerStatement));
+    }
+
+    void add(std::initializer_list<db::SqlValue> row) {
+        m_params.insert(m_params.end(), row);
+        if (++m_rows == m_rowsPerStatement)
+            flush();
+    }
+
+    void flush() {
+        if (m_rows == 0)
+            return;
+        if (m_rows == m_rowsPerStatement && m_fullStatement.isEmpty())
+            m_fullStatement = statement(m_rows);
+        m_conn.execute(m_rows == m_rowsPerStatement ? m_fullStatement : statement(m_rows), m_params);
+        m_params.clear();
+        m_rows = 0;
+    }
+
+private:
+    QString statement(int rows) const {
+        const QString row = u'(' + QStringList(m_columns, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+        return m_insertInto + QStringList(rows, row).join(QStringLiteral(", "));
+    }
+
+    db::Connection& m_conn;
+    QString m_insertInto;
+    int m_columns;
+    int m_rowsPerStatement;
+    QString m_fullStatement;
+    db::Params m_params;
+    int m_rows = 0;
 };
 
 // Reads the batch's files and writes their rows and tag links in one
@@ -186,23 +239,36 @@ void writeChanges(DatabaseManager& db, const QString& folderPath, const FolderWa
     readFiles(walk, batch);
     db.dbQueue().write([&](db::Connection& conn) {
         const BatchTags tags(conn, batch);
-        for (Change& change : batch) {
+        // The new rows first: their tag links refer to them.
+        RowInserter rows(conn,
+                         QStringLiteral("INSERT INTO file_index (id, folderPath, relativePath, title, contentHash, "
+                                        "lastModified, createdAt) VALUES "),
+                         7, 100);
+        for (const Change& change : std::as_const(batch)) {
             if (change.isNew) {
-                change.id = newUuidString();
-                conn.execute(QStringLiteral("INSERT INTO file_index (id, folderPath, relativePath, title, "
-                                            "contentHash, lastModified, createdAt) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                             {change.id, folderPath, change.file->relativePath, change.read.title, db::SqlValue(),
-                              change.file->lastModified, createdAt});
-                if (change.read.tags.isEmpty())
-                    continue; // a new row has no tag links to clear
-            } else {
-                conn.execute(QStringLiteral("UPDATE file_index SET title = ?, lastModified = ? WHERE id = ?"),
-                             {change.read.title, change.file->lastModified, change.id});
-                if (conn.changes() == 0)
-                    continue; // removed meanwhile (by a file tool)
+                rows.add({change.id, folderPath, change.file->relativePath, change.read.title, db::SqlValue(),
+                          change.file->lastModified, createdAt});
             }
+        }
+        rows.flush();
+
+        // A new row has no tag links to clear.
+        RowInserter links(conn, QStringLiteral("INSERT INTO file_tags (fileId, tagId, position) VALUES "), 3, 300);
+        for (const Change& change : std::as_const(batch)) {
+            if (change.isNew) {
+                const QStringList ids = tags.idsOf(change.read.tags);
+                for (qsizetype position = 0; position < ids.size(); ++position)
+                    links.add({change.id, ids.at(position), qint64(position)});
+                continue;
+            }
+            links.flush(); // the links keep the order of their files
+            conn.execute(QStringLiteral("UPDATE file_index SET title = ?, lastModified = ? WHERE id = ?"),
+                         {change.read.title, change.file->lastModified, change.id});
+            if (conn.changes() == 0)
+                continue; // removed meanwhile (by a file tool)
             DatabaseManager::replaceFileTags(conn, change.id, tags.idsOf(change.read.tags));
         }
+        links.flush();
     });
 }
 

@@ -25,22 +25,26 @@ namespace {
 // Seconds from 1970-01-01 to 2001-01-01.
 constexpr qint64 referenceDateOffset = 978307200;
 
-// A quick look at the raw name, before it is decoded: false only for names
-// that cannot be markdown files (hidden, or an ASCII extension that is none
-// of the markdown ones).
-bool mayBeMarkdownFile(const char* name) {
+// A quick look at the raw name, before it is decoded: whether it cannot be a
+// markdown file (hidden, or an ASCII extension that is none of the markdown
+// ones), surely is one (a markdown extension), or needs the full check.
+enum class RawName { notMarkdown, markdown, undecided };
+
+RawName lookAtRawName(const char* name) {
     if (name[0] == '.')
-        return false;
+        return RawName::notMarkdown;
     const char* dot = std::strrchr(name, '.');
     if (!dot)
-        return false;
+        return RawName::notMarkdown;
     const char* extension = dot + 1;
     for (const char* c = extension; *c; ++c) {
         if (static_cast<unsigned char>(*c) >= 0x80)
-            return true; // left to the full check
+            return RawName::undecided;
     }
     return strcasecmp(extension, "md") == 0 || strcasecmp(extension, "markdown") == 0 ||
-           strcasecmp(extension, "mdx") == 0;
+                   strcasecmp(extension, "mdx") == 0
+               ? RawName::markdown
+               : RawName::notMarkdown;
 }
 
 class Walker {
@@ -67,7 +71,9 @@ public:
             const char* name = item->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
-            if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN && !mayBeMarkdownFile(name))
+            const RawName look =
+                item->d_type == DT_DIR || item->d_type == DT_UNKNOWN ? RawName::undecided : lookAtRawName(name);
+            if (look == RawName::notMarkdown)
                 continue;
             Entry entry{QByteArray(name), QFile::decodeName(name)};
             if (item->d_type == DT_DIR) {
@@ -88,7 +94,7 @@ public:
                 entry.modified = info.st_mtim;
             }
             if (entry.isDirectory ? vaultnames::isSkippedDirectory(entry.decoded)
-                                  : !vaultnames::isMarkdownFile(entry.decoded))
+                                  : look == RawName::undecided && !vaultnames::isMarkdownFile(entry.decoded))
                 continue;
             entries.push_back(std::move(entry));
             errno = 0;

@@ -120,6 +120,31 @@ TEST_F(FolderIndexerTest, RescanWithoutChangesWritesNothingAndAChangeRewritesOnl
     EXPECT_EQ(tagNames(changed.id), QStringList({"t4", "fresh"}));
 }
 
+// Enough files to be read on several threads and written with several
+// multi-row statements, each with a partly filled last one.
+TEST_F(FolderIndexerTest, AFolderOfManyFilesGetsEveryRowAndTagRight) {
+    constexpr int count = 357;
+    for (int i = 0; i < count; ++i) {
+        const QString tags = i % 2 ? QString("[t%1]").arg(i % 7) : QString("[t%1, Even]").arg(i % 7);
+        write(QString("many/n%1.md").arg(i), QString("---\ntags: %1\n---\n# Title %2\n").arg(tags).arg(i).toUtf8());
+    }
+    write("many/zz.md", "---\ntags: [even, new]\n---\n# Last\n"); // read last
+    scan();
+
+    const auto byPath = rows();
+    ASSERT_EQ(byPath.size(), count + 1);
+    for (int i = 0; i < count; ++i) {
+        const FileEntry row = byPath.value(QString("many/n%1.md").arg(i));
+        EXPECT_EQ(row.title, QString("Title %1").arg(i));
+        const QStringList tags = i % 2 ? QStringList{QString("t%1").arg(i % 7)}
+                                       : QStringList{QString("t%1").arg(i % 7), "Even"};
+        EXPECT_EQ(tagNames(row.id), tags) << i;
+    }
+    const QString last = byPath.value("many/zz.md").id;
+    EXPECT_EQ(tagNames(last), QStringList({"Even", "new"}));
+    EXPECT_EQ(db.fetchTags(last).front().id, db.fetchTags(byPath.value("many/n0.md").id).at(1).id);
+}
+
 TEST_F(FolderIndexerTest, FilesGoneLoseRowTagsAndLinksAndARenamedFileIsNew) {
     write("a.md", "---\ntags: [x]\n---\n");
     write("b.md", "---\ntags: [y]\n---\n");
