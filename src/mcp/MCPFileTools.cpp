@@ -17,6 +17,7 @@
 #include "vault/FolderManager.h"
 #include "vault/Frontmatter.h"
 #include "vault/SerialQueue.h"
+#include "vault/TextFile.h"
 #include "vault/VaultNames.h"
 #include "vault/VaultPath.h"
 
@@ -176,7 +177,7 @@ QJsonObject MCPToolHandler::readFile(const QJsonObject& arguments) {
     }
     if (!file)
         throw ToolError::notFound(QStringLiteral("File not found"));
-    return {{"text", toolfiles::readUtf8(absolutePath(*file))}};
+    return {{"text", textfile::read(absolutePath(*file))}};
 }
 
 QJsonObject MCPToolHandler::listFiles(const QJsonObject& arguments) {
@@ -234,7 +235,7 @@ QJsonObject MCPToolHandler::tagFile(const QJsonObject& arguments) {
     // Read before anything changes: a file that cannot be read keeps its
     // content and its tags.
     const QString path = absolutePath(file);
-    const QString text = toolfiles::readUtf8(path);
+    const QString text = textfile::read(path);
 
     QSet<QString> removed;
     for (const QString& name : distinctTagNames(remove))
@@ -251,7 +252,7 @@ QJsonObject MCPToolHandler::tagFile(const QJsonObject& arguments) {
     onIndexQueue(file.folderPath, [&] {
         const QString updated = updatingFrontmatterTags(names, text);
         if (updated != text)
-            toolfiles::replaceUtf8(path, updated);
+            textfile::replace(path, updated);
         db->dbQueue().write([&](db::Connection& conn) {
             db->replaceFileTags(file.id, DatabaseManager::findOrCreateTagIds(conn, names));
         });

@@ -2,10 +2,6 @@
 
 #include "platform/Error.h"
 #include "platform/SafeFileWriter.h"
-#include "platform/Text.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -46,28 +42,6 @@ QString createNewFile(const QString& directory, const QString& name, const QByte
             throw Error(QStringLiteral("Couldn't create %1 in %2: every numbered name is taken").arg(name, directory));
         throw Error(QStringLiteral("Couldn't write %1: %2").arg(failure.path(), failure.reason()));
     }
-}
-
-QString readUtf8(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-    std::optional<QString> text = text::strictUtf8(bytes);
-    if (!text)
-        throw Error(QStringLiteral("Couldn't read %1: the file is not UTF-8 text").arg(path));
-    return std::move(*text);
-}
-
-void replaceUtf8(const QString& path, const QString& text) {
-    // QSaveFile rather than SafeFileWriter: the user's file keeps its
-    // permissions, and a link stays a link to the file it names.
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
 }
 
 bool isInside(const QString& path, const QString& root) {

@@ -23,13 +23,6 @@ QString numberedName(const QString& name, int number);
 // replacing an existing file or directory. Returns the name used.
 QString createNewFile(const QString& directory, const QString& name, const QByteArray& bytes);
 
-// The whole file as UTF-8 text; throws when it cannot be read or is not
-// valid UTF-8.
-QString readUtf8(const QString& path);
-
-// Replaces the file's content at once (a temporary file renamed over it).
-void replaceUtf8(const QString& path, const QString& text);
-
 // Whether `path` (canonical) is `root` (canonical) or lies below it.
 bool isInside(const QString& path, const QString& root);
 

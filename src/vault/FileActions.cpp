@@ -2,12 +2,11 @@
 
 #include "DesktopWorkspace.h"
 #include "Frontmatter.h"
+#include "TextFile.h"
 #include "VaultPath.h"
-#include "platform/Text.h"
+#include "platform/Error.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <optional>
@@ -15,29 +14,6 @@
 namespace vantle {
 
 namespace {
-
-std::optional<QString> readUtf8(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    // Strict, so the tag action never writes back a text cut short.
-    return text::strictUtf8(bytes);
-}
-
-bool writeUtf8Atomically(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 // The tagged file's new text, or nothing when the file failed.
 std::optional<QString> tagOne(const Tag& tag, const FileEntry& file, FileTagStore& store) {
@@ -52,13 +28,15 @@ std::optional<QString> tagOne(const Tag& tag, const FileEntry& file, FileTagStor
     } catch (...) {
         return std::nullopt;
     }
-    const std::optional<QString> text = readUtf8(path);
-    if (!text)
+    try {
+        const QString text = textfile::read(path);
+        const QString updated = updatingFrontmatterTags(names, text);
+        if (updated != text)
+            textfile::replace(path, updated);
+        return updated;
+    } catch (const Error&) {
         return std::nullopt;
-    const QString updated = updatingFrontmatterTags(names, *text);
-    if (updated != *text && !writeUtf8Atomically(path, updated))
-        return std::nullopt;
-    return updated;
+    }
 }
 
 } // namespace

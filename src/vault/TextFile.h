@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace vantle::textfile {
+
+// A markdown file of a folder read and rewritten as a whole. Failures throw
+// vantle::Error with a text that names the file and the system's reason.
+
+// The whole file as UTF-8 text; throws when it cannot be read or is not
+// valid UTF-8 (strictly, so a rewrite never writes back a text cut short).
+QString read(const QString& path);
+
+// Replaces the file's content at once (a temporary file renamed over it).
+void replace(const QString& path, const QString& text);
+
+} // namespace vantle::textfile
