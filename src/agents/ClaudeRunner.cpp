@@ -1,15 +1,11 @@
 #include "ClaudeRunner.h"
 
 #include "HarnessDetector.h"
-#include "ProcessGroup.h"
+#include "ProcessRun.h"
 #include "platform/Text.h"
 
 #include <QProcess>
 
-#include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
-
-#include <memory>
 
 namespace vantle {
 
@@ -65,26 +61,15 @@ std::optional<QString> ClaudeRunner::which(const QString& name, const QString& w
 }
 
 QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments) {
-    QByteArray output;
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(path);
-    process->setArguments(arguments);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    ProcessGroup::isolate(*process);
-
-    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
-                     [&output, p = process.get()] { output += p->readAllStandardOutput(); });
-
-    process->start(QIODevice::ReadOnly);
-    if (!process->waitForStarted(-1))
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    const ProcessRun run = co_await ProcessRun::runToEnd(process);
+    if (!run.started)
         co_return ClaudeRunResult{QString(), -1};
-
-    if (process->state() != QProcess::NotRunning)
-        co_await qCoro(process.get(), &QProcess::finished);
-    output += process->readAllStandardOutput();
-    const qint32 exitCode = process->exitCode();
-    co_return ClaudeRunResult{text::strictUtf8(output).value_or(QString()), exitCode};
+    co_return ClaudeRunResult{text::strictUtf8(run.output).value_or(QString()), run.exitCode};
 }
 
 } // namespace vantle
