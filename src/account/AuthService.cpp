@@ -1,7 +1,8 @@
 #include "AuthService.h"
 
+#include "HttpClientError.h"
+
 #include "platform/Log.h"
-#include "platform/NetworkAccess.h"
 #include "platform/ServiceConfig.h"
 
 #include <QHash>
@@ -12,21 +13,19 @@ namespace {
 constexpr int kTimeoutMs = 60 * 1000;
 
 QCoro::Task<QByteArray> send(AuthService::HttpRequest request) {
-    QNetworkRequest& req = request.request;
-    req.setTransferTimeout(kTimeoutMs);
+    request.request.setTransferTimeout(kTimeoutMs);
     // The request carries a bearer token: never follow it to another origin.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    const NetworkAccess::Answer answer =
-        co_await NetworkAccess::send(req, request.method, std::move(request.body));
-    if (!answer.status) {
-        if (answer.error != QNetworkReply::NoError)
-            throw AuthService::AuthError::networkError(answer.errorString);
-        throw AuthService::AuthError::networkError(QStringLiteral("HTTP 0"));
+    request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    HttpResponse response;
+    try {
+        response = co_await defaultHttpExecutor()(std::move(request));
+    } catch (const HttpClientError& error) {
+        throw AuthService::AuthError::networkError(error.description());
     }
-    const int code = *answer.status;
+    const int code = response.statusCode.value_or(0);
     if (code < 200 || code > 299)
         throw AuthService::AuthError::networkError(QStringLiteral("HTTP %1").arg(code));
-    co_return answer.body;
+    co_return response.body;
 }
 } // namespace
 

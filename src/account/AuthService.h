@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpExecutor.h"
+
 #include "platform/Error.h"
 #include "platform/WebAuthSession.h"
 
@@ -47,11 +49,7 @@ public:
         Kind m_kind;
     };
 
-    struct HttpRequest {
-        QNetworkRequest request;
-        QByteArray method;
-        QByteArray body;
-    };
+    using HttpRequest = ::vantle::HttpRequest;
     // Sends a request and returns the response body; throws on failure.
     using HttpClient = std::function<QCoro::Task<QByteArray>(HttpRequest)>;
 
