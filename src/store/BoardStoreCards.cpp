@@ -1,6 +1,7 @@
 // Card creation, editing, completion and deletion.
 
 #include "BoardStore.h"
+#include "ErrorText.h"
 #include "MeetingCardMatch.h"
 
 #include "model/DatabaseError.h"
@@ -198,7 +199,7 @@ void BoardStore::publishCards(const QString& columnId, QList<Card> cards) {
 }
 
 void BoardStore::showErrorToast(const QString& prefix, const std::exception& error) {
-    showToast(prefix + QString::fromUtf8(error.what()), ToastMessage::ToastType::error);
+    showToast(prefix + describe(error), ToastMessage::ToastType::error);
 }
 
 } // namespace vantle

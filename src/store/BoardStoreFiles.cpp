@@ -1,6 +1,7 @@
 // Folders, new untitled files and card-file links.
 
 #include "BoardStore.h"
+#include "ErrorText.h"
 
 #include "model/DatabaseManager.h"
 #include "platform/Clock.h"
@@ -14,8 +15,6 @@
 namespace vantle {
 
 namespace {
-
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 QSet<QString> indexedNames(const DatabaseManager& db, const QString& folderPath) {
     QSet<QString> names;

@@ -2,6 +2,7 @@
 // launch indexing of the registered folders and the local server's start.
 
 #include "BoardStore.h"
+#include "ErrorText.h"
 #include "ReadOrDefault.h"
 
 #include "mcp/LocalMCPServer.h"
@@ -13,10 +14,6 @@
 #include <algorithm>
 
 namespace vantle {
-
-namespace {
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
-} // namespace
 
 QCoro::Task<void> BoardStore::loadBoard() {
     loadBoardNow();

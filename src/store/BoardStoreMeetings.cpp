@@ -1,6 +1,7 @@
 // The meeting scan into the Inbox and the clearing of what Granola brought.
 
 #include "BoardStore.h"
+#include "ErrorText.h"
 
 #include "meetings/GranolaAuth.h"
 #include "meetings/GranolaScanService.h"
@@ -86,7 +87,7 @@ void BoardStore::clearGranolaTasks() {
     try {
         m_db->deleteCards(CardSource::granola);
     } catch (const std::exception& error) {
-        showToast(QStringLiteral("Failed to clear Granola tasks: ") + QString::fromUtf8(error.what()),
+        showToast(QStringLiteral("Failed to clear Granola tasks: ") + describe(error),
                   ToastMessage::ToastType::error);
     }
 

@@ -1,6 +1,7 @@
 // The getting-started cards of a new installation.
 
 #include "BoardStore.h"
+#include "ErrorText.h"
 
 #include "account/SyncPayloadCoder.h"
 #include "model/DatabaseManager.h"
@@ -20,8 +21,6 @@ namespace vantle {
 namespace {
 
 using ColumnPicker = BoardStore::FirstTimeSeed::ColumnPicker;
-
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 void seedLog(const QString& line) { Log::info(QStringLiteral("[seed-cards] ") + line); }
 

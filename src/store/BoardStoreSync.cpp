@@ -1,6 +1,7 @@
 // The binding to the account session and the sync rows of the store's writes.
 
 #include "BoardStore.h"
+#include "ErrorText.h"
 
 #include "account/SyncPayloadCoder.h"
 #include "account/UserSession.h"
@@ -102,7 +103,7 @@ void BoardStore::queueSyncRow(SyncEngineRef* engine, const QString& table, const
     try {
         engine->database().insertSyncEvent(row);
     } catch (const std::exception& error) {
-        Log::info(QStringLiteral("[sync] enqueue failed: ") + QString::fromUtf8(error.what()));
+        Log::info(QStringLiteral("[sync] enqueue failed: ") + describe(error));
     }
 }
 

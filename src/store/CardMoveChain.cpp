@@ -1,4 +1,5 @@
 #include "CardMoveChain.h"
+#include "ErrorText.h"
 
 #include <QTimer>
 
@@ -14,7 +15,7 @@ std::optional<QString> runWrite(const CardMoveChain::Step& step) {
     try {
         step.write();
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return describe(error);
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
