@@ -14,11 +14,6 @@
 namespace vantle {
 
 namespace {
-Tag tagFromRow(const db::Row& row) {
-    TagRecord record = tagRecordFromRow(row);
-    return Tag{std::move(record.id), std::move(record.name), std::move(record.color), record.createdAt};
-}
-
 // Files carrying every tag of `tagIds` (at most maxIdsPerStatement distinct
 // ids), ordered by lower-cased title.
 QList<FileEntry> filesTaggedWithAllOf(db::Connection& conn, const QStringList& tagIds) {

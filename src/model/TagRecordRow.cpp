@@ -17,6 +17,11 @@ TagRecord tagRecordFromRow(const db::Row& row) {
     return TagRecord{in.text("id"_L1), in.text("name"_L1), in.text("color"_L1), in.real("createdAt"_L1)};
 }
 
+Tag tagFromRow(const db::Row& row) {
+    TagRecord record = tagRecordFromRow(row);
+    return Tag{std::move(record.id), std::move(record.name), std::move(record.color), record.createdAt};
+}
+
 void insertTagRecord(db::Connection& conn, const TagRecord& record) {
     insertRow(conn, "tags"_L1, columnValues(record));
 }

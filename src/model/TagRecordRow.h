@@ -11,6 +11,8 @@ namespace vantle {
 
 // Throws DecodeError.
 TagRecord tagRecordFromRow(const db::Row& row);
+// The same row as a Tag. Throws DecodeError.
+Tag tagFromRow(const db::Row& row);
 // A taken id (or a name taken without regard to case) fails with SQLite's
 // constraint error.
 void insertTagRecord(db::Connection& conn, const TagRecord& record);

@@ -12,11 +12,6 @@
 namespace vantle {
 
 namespace {
-Tag tagFromRow(const db::Row& row) {
-    TagRecord record = tagRecordFromRow(row);
-    return Tag{std::move(record.id), std::move(record.name), std::move(record.color), record.createdAt};
-}
-
 QString requireTagName(const QString& name) {
     const std::optional<QString> normalized = normalizedTagName(name);
     if (!normalized)
