@@ -48,15 +48,6 @@ QStringList inlineList(const QString& value) {
     return tags;
 }
 
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 std::optional<FrontmatterSplit> splitFrontmatter(const QString& text) {
@@ -173,7 +164,7 @@ TitleAndTags titleAndTags(const QString& markdown, const QString& fallbackTitle)
     const qsizetype size = markdown.size();
     while (pos <= size) {
         qsizetype end = pos;
-        while (end < size && !isLineBreak(markdown.at(end)))
+        while (end < size && !text::isNewline(markdown.at(end).unicode()))
             ++end;
         const QString line = text::trimmedWhitespace(markdown.mid(pos, end - pos));
         if (line.startsWith(u"# ")) {
