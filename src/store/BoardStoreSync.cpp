@@ -98,8 +98,8 @@ void BoardStore::queueSyncRow(SyncEngineRef* engine, const QString& table, const
     row.operation = operation;
     row.payload = payload;
     row.encrypted = false;
-    row.timestamp = Clock::now();
-    row.createdAt = Clock::now();
+    // One reading of the clock: both times name the same moment.
+    row.timestamp = row.createdAt = Clock::now();
     try {
         engine->database().insertSyncEvent(row);
     } catch (const std::exception& error) {
