@@ -2,14 +2,13 @@
 
 #include "AppPaths.h"
 #include "Log.h"
+#include "SafeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cmath>
-#include <sys/stat.h>
 
 namespace vantle {
 
@@ -68,17 +67,11 @@ void Defaults::reload() { load(); }
 
 bool Defaults::save() const {
     // Called with m_mutex held.
-    const QFileInfo info(m_filePath);
-    AppPaths::ensureDir(info.absolutePath(), 0700);
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Log::info("[Defaults] cannot write " + m_filePath + ": " + file.errorString());
-        return false;
-    }
-    ::fchmod(file.handle(), 0600);
-    file.write(QJsonDocument(m_entries).toJson(QJsonDocument::Compact));
-    if (!file.commit()) {
-        Log::info("[Defaults] cannot write " + m_filePath + ": " + file.errorString());
+    AppPaths::ensureDir(QFileInfo(m_filePath).absolutePath(), 0700);
+    try {
+        SafeFileWriter::replace(m_filePath, QJsonDocument(m_entries).toJson(QJsonDocument::Compact), 0600);
+    } catch (const SafeFileWriter::Failure& failure) {
+        Log::info(QStringLiteral("[Defaults] ") + failure.description());
         return false;
     }
     return true;
