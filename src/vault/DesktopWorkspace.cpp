@@ -9,10 +9,6 @@
 
 namespace vantle {
 
-namespace {
-DesktopWorkspace* g_replacement = nullptr;
-} // namespace
-
 void DesktopWorkspace::showItem(const QString& path, std::function<void(bool)> done) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -44,9 +40,7 @@ void DesktopWorkspace::setClipboardText(const QString& text) {
 
 DesktopWorkspace& DesktopWorkspace::current() {
     static DesktopWorkspace desktop;
-    return g_replacement ? *g_replacement : desktop;
+    return desktop;
 }
-
-void DesktopWorkspace::setCurrentForTesting(DesktopWorkspace* workspace) { g_replacement = workspace; }
 
 } // namespace vantle
