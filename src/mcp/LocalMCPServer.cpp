@@ -77,12 +77,11 @@ void LocalMCPServer::start() {
     }
     QMutexLocker lock(&m_stateLock);
     m_actualPort = port;
-    m_isRunning = true;
 }
 
 bool LocalMCPServer::isRunning() const {
     QMutexLocker lock(&m_stateLock);
-    return m_isRunning;
+    return m_actualPort != 0;
 }
 
 quint16 LocalMCPServer::actualPort() const {

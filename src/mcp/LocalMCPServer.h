@@ -93,8 +93,7 @@ private:
     Limits m_limits;
 
     mutable QMutex m_stateLock;
-    bool m_isRunning = false;
-    quint16 m_actualPort = 0;
+    quint16 m_actualPort = 0; // 0 until the listeners are bound
 
     std::unique_ptr<QThread> m_thread;
     MCPListener* m_listener = nullptr;
