@@ -2,6 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace vantle {
@@ -22,14 +23,17 @@ qint32 statusOf(QKeychain::Error error) {
 }
 
 // Starts `job` and waits for it. Jobs are not auto-deleted so the result can
-// be read after `finished`.
+// be read after `finished`. Not a QEventLoop: a quit requested meanwhile ends
+// every running event loop, which would return before the job ends and pass
+// it off as a success.
 void run(QKeychain::Job& job) {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
     job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }
 } // namespace
 

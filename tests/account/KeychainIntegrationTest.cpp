@@ -9,7 +9,9 @@
 #include "platform/Uuid.h"
 
 #include <QDirIterator>
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -58,6 +60,16 @@ TEST_F(KeychainIntegration, SavesLoadsReplacesAndDeletesEachAccount) {
         keychain.saveKeychainItem(std::nullopt, account, true);
         EXPECT_EQ(keychain.loadKeychainItem(account), std::nullopt);
     }
+}
+
+// A quit requested while a job waits must not end the wait early: the job
+// would pass for a success with nothing read and nothing written.
+TEST_F(KeychainIntegration, AQuitRequestedMeanwhileDoesNotCutAJobShort) {
+    KeychainStore keychain = store();
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    keychain.saveKeychainItem(QStringLiteral("written while quitting"), kAccounts[0], true);
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(keychain.loadKeychainItem(kAccounts[0]), QStringLiteral("written while quitting"));
 }
 
 TEST_F(KeychainIntegration, LegacyItemsAreApartFromCurrentOnes) {
