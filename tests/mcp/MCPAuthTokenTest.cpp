@@ -112,6 +112,9 @@ TEST(MCPAuthTokenTest, UnwritableFolderStillGivesAWorkingToken) {
     EXPECT_TRUE(isGeneratedToken(first));
     EXPECT_TRUE(isGeneratedToken(second));
     EXPECT_NE(first, second);
+    // The secret itself never reaches the log.
+    EXPECT_EQ(printed.find(first.toStdString()), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(second.toStdString()), std::string::npos) << printed;
     const QStringList lines = QString::fromStdString(printed).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << printed;
     for (const QString& line : lines) {
