@@ -6,9 +6,11 @@
 namespace vantle {
 
 // Generic-password items addressed by service and account. Every operation is
-// synchronous and answers with a status number; the numbers are the ones the
-// account texts show ("Keychain error (OSStatus -25300)…"), so they keep the
-// values the rest of the program was designed around.
+// synchronous (the system one handles the thread's events other than user
+// input while it waits, so other slots may run meanwhile) and answers with a
+// status number; the numbers are the ones the account texts show ("Keychain
+// error (OSStatus -25300)…"), so they keep the values the rest of the program
+// was designed around.
 class Keychain {
 public:
     enum Status : qint32 {
