@@ -77,6 +77,8 @@ public:
     // Cards grouped by column id; a column without cards has no entry.
     QHash<QString, QList<Card>> fetchCardsByColumn() const;
     QList<Card> fetchCards(const QString& columnId) const;
+    // The same, inside the caller's read or write.
+    static QList<Card> fetchCards(db::Connection& conn, const QString& columnId);
     std::optional<Card> fetchCard(const QString& id) const;
     // Whether any card id begins with "seed-" (ASCII case ignored).
     bool countSeedCards() const;

@@ -113,21 +113,23 @@ QHash<QString, QList<Card>> DatabaseManager::fetchCardsByColumn() const {
 }
 
 QList<Card> DatabaseManager::fetchCards(const QString& columnId) const {
-    return m_db->read([&](db::Connection& conn) {
-        std::vector<CardRecord> records;
-        QStringList ids;
-        for (const db::Row& row : conn.query(
-                 QStringLiteral("SELECT * FROM cards WHERE columnId = ? ORDER BY position, createdAt, id"), {columnId})) {
-            records.push_back(CardRecord::fromRow(row));
-            ids.append(records.back().id);
-        }
-        const QHash<QString, QList<Tag>> tagsByCard = fetchTagsByCard(conn, ids);
-        QList<Card> cards;
-        cards.reserve(qsizetype(records.size()));
-        for (const CardRecord& record : records)
-            cards.append(record.toCard(tagsByCard.value(record.id)));
-        return cards;
-    });
+    return m_db->read([&](db::Connection& conn) { return fetchCards(conn, columnId); });
+}
+
+QList<Card> DatabaseManager::fetchCards(db::Connection& conn, const QString& columnId) {
+    std::vector<CardRecord> records;
+    QStringList ids;
+    for (const db::Row& row : conn.query(
+             QStringLiteral("SELECT * FROM cards WHERE columnId = ? ORDER BY position, createdAt, id"), {columnId})) {
+        records.push_back(CardRecord::fromRow(row));
+        ids.append(records.back().id);
+    }
+    const QHash<QString, QList<Tag>> tagsByCard = fetchTagsByCard(conn, ids);
+    QList<Card> cards;
+    cards.reserve(qsizetype(records.size()));
+    for (const CardRecord& record : records)
+        cards.append(record.toCard(tagsByCard.value(record.id)));
+    return cards;
 }
 
 std::optional<Card> DatabaseManager::fetchCard(const QString& id) const {

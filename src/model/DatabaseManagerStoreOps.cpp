@@ -3,7 +3,6 @@
 #include "DatabaseManager.h"
 
 #include "CardPositions.h"
-#include "CardRecord.h"
 #include "DatabaseError.h"
 #include "DueDate.h"
 
@@ -62,23 +61,13 @@ QList<Card> DatabaseManager::moveAllCards(const QString& fromColumnId, const QSt
                               "SELECT COALESCE(MAX(position), -1) + 1 AS next FROM cards WHERE columnId = ?"),
                           {toColumnId})
                 ->integer(QStringLiteral("next"));
-        std::vector<CardRecord> records;
-        QStringList ids;
-        for (const db::Row& row : conn.query(
-                 QStringLiteral("SELECT * FROM cards WHERE columnId = ? ORDER BY position, createdAt, id"),
-                 {fromColumnId})) {
-            records.push_back(CardRecord::fromRow(row));
-            ids.append(records.back().id);
-        }
-        const QHash<QString, QList<Tag>> tagsByCard = fetchTagsByCard(conn, ids);
-        QList<Card> moved;
-        for (CardRecord& record : records) {
-            record.columnId = toColumnId;
-            record.position = position++;
+        QList<Card> moved = fetchCards(conn, fromColumnId);
+        for (Card& card : moved) {
+            card.columnId = toColumnId;
+            card.position = position++;
             conn.execute(
                 QStringLiteral("UPDATE cards SET columnId = ?, position = ?, updatedAt = ? WHERE id = ?"),
-                {record.columnId, record.position, now, record.id});
-            moved.append(record.toCard(tagsByCard.value(record.id)));
+                {card.columnId, card.position, now, card.id});
         }
         return moved;
     });
