@@ -1,6 +1,7 @@
 #include "FileOutlineModel.h"
 
 #include "LocalizedSort.h"
+#include "VaultNames.h"
 #include "VaultPath.h"
 
 #include <algorithm>
@@ -107,13 +108,7 @@ bool isOutsideAllPaths(const QStringList& paths, const QString& target) {
 QList<QUrl> filterImportableURLs(const QList<QUrl>& urls) {
     QList<QUrl> importable;
     for (const QUrl& url : urls) {
-        const QString name = vaultpath::lastPathComponent(url.path());
-        if (name.startsWith(u'.'))
-            continue;
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot < 0)
-            continue;
-        if (FileEntry::markdownExtensions().contains(name.mid(dot + 1).toLower()))
+        if (vaultnames::isMarkdownFile(vaultpath::lastPathComponent(url.path())))
             importable << url;
     }
     return importable;
