@@ -28,7 +28,12 @@ Card card(const QString& title, std::optional<QString> description, std::optiona
 }
 
 TEST(TaskPrompt, FixedBlockIs440Bytes) {
-    EXPECT_EQ(kFixedBlock.toUtf8().size(), 440);
+    const QByteArray prompt = buildTaskPrompt(card("T", std::nullopt, std::nullopt)).toUtf8();
+    const qsizetype start = prompt.indexOf("# Before anything leaves this machine");
+    const qsizetype end = prompt.indexOf("\n\nWhen you're done");
+    ASSERT_GE(start, 0);
+    ASSERT_GT(end, start);
+    EXPECT_EQ(end - start, 440);
 }
 
 TEST(TaskPrompt, JoinsTheCardsPartsWithBlankLines) {
