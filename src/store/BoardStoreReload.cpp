@@ -91,7 +91,8 @@ void BoardStore::applySnapshot(ReloadSnapshot snapshot, const std::optional<QStr
     // of a snapshot; only the fields that differ are announced.
     const bool columns = replace(m_columns, snapshot.columns);
     const bool cards = replaceCards(m_cardsByColumn, snapshot.cardsByColumn);
-    rebuildCardColumnIndex();
+    if (cards)
+        rebuildCardColumnIndex();
     const bool linkedFiles = replace(m_linkedFilesByCard, snapshot.linkedFilesByCard);
     const bool linkedCards = replaceCards(m_linkedCardsByFile, snapshot.linkedCardsByFile);
     const bool sourceFiles = replace(m_granolaSourceFileByCard, snapshot.granolaSourceFileByCard);
