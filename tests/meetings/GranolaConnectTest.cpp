@@ -167,6 +167,7 @@ TEST_F(GranolaConnect, CallbackWithoutCodeFails) {
         auto connect = connectUntilBrowser();
         ASSERT_TRUE(UrlSchemeRouter::route(callback(QString::fromLatin1(query) + "&state=" + stateOf(opened.last()))));
         finish(connect);
+        ASSERT_TRUE(connect->errorAs<GranolaAuthError>());
         EXPECT_EQ(connect->errorAs<GranolaAuthError>()->kind(), Kind::tokenExchangeFailed);
         EXPECT_EQ(connect->errorText(), "Token exchange failed: No code in callback URL");
     }
@@ -179,6 +180,7 @@ TEST_F(GranolaConnect, ASecondConnectCancelsTheFirst) {
     auto early = probe(auth.connect());
     auto waiting = connectUntilBrowser();
     finish(early);
+    ASSERT_TRUE(early->errorAs<GranolaAuthError>());
     EXPECT_EQ(early->errorAs<GranolaAuthError>()->kind(), Kind::oauthCancelled);
     EXPECT_EQ(opened.size(), 1);
 

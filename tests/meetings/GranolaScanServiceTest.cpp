@@ -63,6 +63,7 @@ TEST_F(GranolaScan, RequestCarriesTokenDaysAndScannedMeetings) {
 TEST_F(GranolaScan, WithoutATokenNothingIsSent) {
     defaults.remove(GranolaAuth::tokenDefaultsKey());
     const auto result = scan();
+    ASSERT_TRUE(result->errorAs<GranolaAuthError>());
     EXPECT_EQ(result->errorAs<GranolaAuthError>()->kind(), GranolaAuthError::Kind::notConnected);
     EXPECT_TRUE(service.requests().isEmpty());
 }
@@ -131,6 +132,7 @@ TEST_F(GranolaScan, ReplyShapes) {
 TEST_F(GranolaScan, UnreachableServiceIsATransportError) {
     qputenv("VANTLE_SERVICE_URL", HttpTestServer::closedBaseUrl().toUtf8());
     const auto result = scan();
+    ASSERT_TRUE(result->errorAs<MeetingTransportError>());
     EXPECT_EQ(result->errorAs<MeetingTransportError>()->kind(), MeetingTransportError::Kind::cannotConnectToHost);
 }
 

@@ -179,10 +179,12 @@ TEST_F(GranolaTokenRefresh, AnswerStatusDecidesWhetherTheTokenStays) {
         }
         auto result = probe(auth.validAccessToken());
         ASSERT_TRUE(waitUntil([&] { return result->done; }));
-        if (c.status)
+        if (c.status) {
+            ASSERT_TRUE(result->errorAs<GranolaAuthError>());
             EXPECT_EQ(result->errorAs<GranolaAuthError>()->kind(), Kind::refreshFailed);
-        else
+        } else {
             EXPECT_TRUE(result->errorAs<MeetingTransportError>());
+        }
         EXPECT_EQ(auth.loadToken().has_value(), c.tokenKept);
         if (!c.tokenKept) {
             EXPECT_EQ(runToError(auth.validAccessToken()), "Granola not connected. Open Profile → Granola to connect.");
