@@ -47,9 +47,16 @@ QString AppPaths::runtimeDir() {
     const QString runtime = envPath("XDG_RUNTIME_DIR", {});
     if (!runtime.isEmpty())
         return runtime;
+    // The temporary folder is shared: another user may have made this name
+    // first, as a folder or a link, to catch what goes through our socket.
     const QString dir = QDir::tempPath() + "/vantle-" + QString::number(::getuid());
-    ensureDir(dir, 0700);
-    return dir;
+    const QByteArray path = QFile::encodeName(dir);
+    ::mkdir(path.constData(), 0700); // fails when the name is taken
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        ((info.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0))
+        return dir;
+    return dataDir();
 }
 
 } // namespace vantle

@@ -14,7 +14,8 @@ public:
     static QString configDir();
     // The user's Documents folder (taken as always present; not created).
     static QString documentsDir();
-    // $XDG_RUNTIME_DIR, or a private folder under the temp folder without it.
+    // $XDG_RUNTIME_DIR, or a private folder under the temp folder without it
+    // (the data folder when that name is taken by anything but our own folder).
     static QString runtimeDir();
     // The user's home folder.
     static QString homeDir();

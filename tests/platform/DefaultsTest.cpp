@@ -1,6 +1,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
+#include "support/QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -78,4 +80,27 @@ TEST(AppPaths, DataFolderIsPrivate) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Without XDG_RUNTIME_DIR the runtime folder goes into the shared temporary
+// folder, where another user may have put something under its name first.
+TEST(AppPaths, RuntimeFolderInTheSharedTemporaryFolderIsOursOrNotUsed) {
+    const QString tmp = QDir::homePath() + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(tmp + "/elsewhere"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString shared = tmp + "/vantle-" + QString::number(::getuid());
+
+    const QString made = AppPaths::runtimeDir();
+    EXPECT_EQ(made, shared);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    ASSERT_TRUE(QFile::link(tmp + "/elsewhere", shared));
+    const QString planted = AppPaths::runtimeDir();
+    EXPECT_NE(planted, shared);
+    EXPECT_FALSE(planted.startsWith(tmp)) << planted.toStdString();
 }
