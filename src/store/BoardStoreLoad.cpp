@@ -133,7 +133,10 @@ void BoardStore::rebuildCardColumnIndex() {
 }
 
 void BoardStore::recomputeOverdue() {
-    m_overdueCount = m_overdue.count(m_cardsByColumn, OverdueCounter::currentDay());
+    const qint64 overdue = m_overdue.count(m_cardsByColumn, OverdueCounter::currentDay());
+    if (overdue == m_overdueCount)
+        return;
+    m_overdueCount = overdue;
     emit overdueCountChanged();
 }
 

@@ -155,11 +155,13 @@ TEST_F(BoardStoreReload, UnchangedBoardAnnouncesNothingButTheReload) {
     QCoro::waitFor(store->reload());
     QSignalSpy cardChanges(store.get(), &BoardStore::cardsByColumnChanged);
     QSignalSpy columnChanges(store.get(), &BoardStore::columnsChanged);
+    QSignalSpy overdueChanges(store.get(), &BoardStore::overdueCountChanged);
     QSignalSpy reloads(store.get(), &BoardStore::reloadApplied);
     QCoro::waitFor(store->reload());
     EXPECT_EQ(reloads.count(), 1);
     EXPECT_EQ(columnChanges.count(), 0);
     EXPECT_EQ(cardChanges.count(), 0);
+    EXPECT_EQ(overdueChanges.count(), 0);
 }
 
 // Two reloads overlap: the one that read first but finished last is dropped.
