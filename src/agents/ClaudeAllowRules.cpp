@@ -76,8 +76,10 @@ QStringList ClaudeAllowRules::broad(const QStringList& rules) {
 std::optional<QString> ClaudeAllowRules::permissionNote(const QStringList& rules) {
     QSet<QString> unique;
     for (const QString& rule : broad(rules)) {
-        const qsizetype open = rule.indexOf(QLatin1Char('('));
-        unique.insert(open < 0 ? rule : rule.left(open));
+        // Named the way broad() read it: " Bash(*)" is Bash.
+        const QString form = trimmedSpacesAndTabs(rule);
+        const qsizetype open = form.indexOf(QLatin1Char('('));
+        unique.insert(open < 0 ? form : form.left(open));
     }
     if (unique.isEmpty())
         return std::nullopt;

@@ -143,6 +143,7 @@ TEST(ClaudeAllowRules, NoteNamesBroadRulesAndCountsTheOthers) {
         {{"Write", "WebFetch(*)", "Write(*)", "Grep"}, "WebFetch, Write and 1 other tool"},
         {{"mcp__only(*)"}, "1 tool"},
         {{"Read", "Glob"}, "2 tools"},
+        {{" Bash(*) ", "Bash", "\tWrite"}, "Bash, Write"},
         {{"Edit(src/**)", "Bash(git status)"}, std::nullopt},
         {{}, std::nullopt},
     };
