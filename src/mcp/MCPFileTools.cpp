@@ -71,11 +71,11 @@ void makeTargetDirectory(const QString& root, const QString& directory) {
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     if (directory == root)
         return;
-    if (!toolfiles::isInside(canonicalExistingAncestor(directory), canonicalRoot))
+    if (!vaultpath::isAtOrBelow(canonicalExistingAncestor(directory), canonicalRoot))
         throw ToolError::invalidArgument(subfolderError);
     QDir().mkpath(directory);
     const QString canonical = QFileInfo(directory).canonicalFilePath();
-    if (!canonical.isEmpty() && !toolfiles::isInside(canonical, canonicalRoot))
+    if (!canonical.isEmpty() && !vaultpath::isAtOrBelow(canonical, canonicalRoot))
         throw ToolError::invalidArgument(subfolderError);
 }
 

@@ -44,12 +44,4 @@ QString createNewFile(const QString& directory, const QString& name, const QByte
     }
 }
 
-bool isInside(const QString& path, const QString& root) {
-    if (path.isEmpty() || root.isEmpty())
-        return false;
-    if (path == root)
-        return true;
-    return path.startsWith(root.endsWith(u'/') ? root : root + u'/');
-}
-
 } // namespace vantle::toolfiles

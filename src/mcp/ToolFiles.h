@@ -23,7 +23,4 @@ QString numberedName(const QString& name, int number);
 // replacing an existing file or directory. Returns the name used.
 QString createNewFile(const QString& directory, const QString& name, const QByteArray& bytes);
 
-// Whether `path` (canonical) is `root` (canonical) or lies below it.
-bool isInside(const QString& path, const QString& root);
-
 } // namespace vantle::toolfiles

@@ -99,10 +99,8 @@ Outline buildOutline(const QList<FolderSection>& sections, const QList<Destinati
 }
 
 bool isOutsideAllPaths(const QStringList& paths, const QString& target) {
-    return std::none_of(paths.begin(), paths.end(), [&](const QString& path) {
-        return target == path || (target.startsWith(path) && target.size() > path.size() &&
-                                  target.at(path.size()) == u'/');
-    });
+    return std::none_of(paths.begin(), paths.end(),
+                        [&](const QString& path) { return vaultpath::isAtOrBelow(target, path); });
 }
 
 QList<QUrl> filterImportableURLs(const QList<QUrl>& urls) {

@@ -3,6 +3,7 @@
 #include "FolderIndexer.h"
 #include "InotifyWatcher.h"
 #include "SerialQueue.h"
+#include "VaultPath.h"
 
 #include "platform/Clock.h"
 
@@ -225,8 +226,7 @@ void FileWatcher::recordSelfWrite(const QString& folderPath) {
 
 void FileWatcher::recordSelfWriteOfFile(const QString& filePath, const QList<RegisteredFolder>& folders) {
     for (const RegisteredFolder& folder : folders) {
-        const QString prefix = folder.path.endsWith(u'/') ? folder.path : folder.path + u'/';
-        if (filePath.startsWith(prefix)) {
+        if (filePath != folder.path && vaultpath::isAtOrBelow(filePath, folder.path)) {
             recordSelfWrite(folder.path);
             return;
         }

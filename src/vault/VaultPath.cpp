@@ -31,6 +31,14 @@ QString lastPathComponent(const QString& path) {
     return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
 }
 
+bool isAtOrBelow(const QString& path, const QString& folder) {
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
 QString comparisonForm(const QString& path) {
     const QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     // Resolve links on the longest part of the path that exists; the rest is

@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropTarget,
                                          DropCase{{"/a/b"}, "/a/bc", true}, DropCase{{"/a/b"}, "/a", true},
                                          DropCase{{"/n/notes"}, "/n/notes-old", true},
                                          DropCase{{"/a/B"}, "/a/b/c", true}, DropCase{{}, "/a", true},
-                                         DropCase{{"/x", "/a/b"}, "/a/b/c/d", false}));
+                                         DropCase{{"/x", "/a/b"}, "/a/b/c/d", false},
+                                         DropCase{{"/a/b/"}, "/a/b/c", false}));
 
 TEST(ImportFilter, KeepsVisibleMarkdownFilesInOrder) {
     const QList<QUrl> urls{QUrl::fromLocalFile("/d/Notes.MD"), QUrl::fromLocalFile("/d/.hidden.md"),
