@@ -29,7 +29,6 @@ public:
     void append(Step step);
     // Runs every queued step now, in order.
     void runPending();
-    bool isIdle() const { return m_steps.empty(); }
 
 private:
     void scheduleRun();
