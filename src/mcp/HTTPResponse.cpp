@@ -17,9 +17,8 @@ QString reasonPhrase(int status) {
     }
 }
 
-QByteArray format(int status, const QString& reason, const Headers& headers,
-                  const QByteArray& body) {
-    QString head = QStringLiteral("HTTP/1.1 ") + QString::number(status) + u' ' + reason +
+QByteArray format(int status, const Headers& headers, const QByteArray& body) {
+    QString head = QStringLiteral("HTTP/1.1 ") + QString::number(status) + u' ' + reasonPhrase(status) +
                    QStringLiteral("\r\nConnection: close\r\n");
     for (const auto& [name, value] : headers)
         head += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
@@ -35,7 +34,7 @@ QByteArray json(int status, const QJsonObject& object, Headers headers) {
     });
     headers.append({QStringLiteral("Content-Type"), QStringLiteral("application/json")});
     headers.append({QStringLiteral("Content-Length"), QString::number(body.size())});
-    return format(status, reasonPhrase(status), headers, body);
+    return format(status, headers, body);
 }
 
 } // namespace vantle::HTTPResponse

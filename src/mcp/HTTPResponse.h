@@ -14,10 +14,10 @@ using Headers = QList<QPair<QString, QString>>;
 // does not use.
 QString reasonPhrase(int status);
 
-// The bytes of one response: the status line, "Connection: close", the given
-// headers, the empty line and the body. No Content-Length is added here.
-QByteArray format(int status, const QString& reason, const Headers& headers,
-                  const QByteArray& body = {});
+// The bytes of one response: the status line (with reasonPhrase), "Connection:
+// close", the given headers, the empty line and the body. No Content-Length is
+// added here.
+QByteArray format(int status, const Headers& headers = {}, const QByteArray& body = {});
 
 // A response whose body is `object` as compact JSON, with Content-Type and
 // Content-Length set (replacing any given header of either name).

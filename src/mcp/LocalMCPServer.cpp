@@ -133,7 +133,7 @@ LocalMCPServer::Route LocalMCPServer::routeRequest(const HTTPRequest& request, q
     const QJsonObject message = document.object();
     const auto id = message.constFind(QLatin1StringView("id"));
     if (id == message.constEnd())
-        return HTTPResponse::format(202, QStringLiteral("Accepted"), {});
+        return HTTPResponse::format(202);
     const QJsonValue method = message.value(QLatin1StringView("method"));
     const QJsonValue params = message.value(QLatin1StringView("params"));
     return RPCCall{*id, method.isString() ? method.toString() : QString(),

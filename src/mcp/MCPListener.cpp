@@ -156,7 +156,7 @@ void MCPListener::onReadable(quint64 id) {
             continue;
         switch (connection->reader.append(QByteArrayView(buffer, n))) {
         case HTTPRequestReader::State::TooLarge:
-            respond(*connection, HTTPResponse::format(413, HTTPResponse::reasonPhrase(413), {}));
+            respond(*connection, HTTPResponse::format(413));
             return;
         case HTTPRequestReader::State::Complete:
             dispatch(*connection);
