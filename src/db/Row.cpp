@@ -139,6 +139,11 @@ const SqlValue& Row::at(QAnyStringView column) const {
 
 bool Row::has(QAnyStringView column) const { return indexOf(column) >= 0; }
 
+const SqlValue* Row::find(QAnyStringView column) const {
+    const int index = indexOf(column);
+    return index < 0 ? nullptr : &m_values[size_t(index)];
+}
+
 bool Row::isNull(QAnyStringView column) const { return at(column).isNull(); }
 
 const SqlValue& Row::value(QAnyStringView column) const { return at(column); }

@@ -24,6 +24,8 @@ public:
     Row(std::shared_ptr<const QStringList> columns, std::vector<SqlValue> values);
 
     bool has(QAnyStringView column) const;
+    // The column's value, or null when the row has no such column.
+    const SqlValue* find(QAnyStringView column) const;
     bool isNull(QAnyStringView column) const;
     const SqlValue& value(QAnyStringView column) const;
 

@@ -48,10 +48,9 @@ std::optional<QString> asText(const db::SqlValue& value) {
 } // namespace
 
 const db::SqlValue* RowReader::present(QLatin1StringView column) const {
-    const QString name = column;
-    if (!m_row.has(name) || m_row.isNull(name))
-        return nullptr;
-    return &m_row.value(name);
+    // One lookup per field: records read every column of every board row.
+    const db::SqlValue* value = m_row.find(column);
+    return value && !value->isNull() ? value : nullptr;
 }
 
 void RowReader::fail(QLatin1StringView column, const char* problem) const {

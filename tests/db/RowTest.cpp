@@ -34,6 +34,11 @@ TEST(Row, ReadsColumnsByNameWithTheirStorageClass) {
     EXPECT_EQ(row.integer("POSITION"), 7);
     EXPECT_TRUE(row.has(QStringLiteral("Title")));
     EXPECT_FALSE(row.has("missing"));
+    ASSERT_NE(row.find("POSITION"), nullptr);
+    EXPECT_EQ(row.find("POSITION")->storage(), row.value("position").storage());
+    ASSERT_NE(row.find("note"), nullptr);
+    EXPECT_TRUE(row.find("note")->isNull());
+    EXPECT_EQ(row.find("missing"), nullptr);
 }
 
 TEST(Row, MissingColumnThrowsInsteadOfReadingAsEmpty) {
