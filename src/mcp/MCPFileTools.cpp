@@ -9,6 +9,7 @@
 #include "ToolFiles.h"
 
 #include "model/DatabaseManager.h"
+#include "model/FileEntryRecord.h"
 #include "model/TagName.h"
 #include "platform/Text.h"
 #include "vault/FileActions.h"
@@ -109,11 +110,14 @@ QJsonObject fileDictionary(const FileEntry& file, const QHash<QString, QList<Tag
 } // namespace
 
 std::optional<FileEntry> MCPToolHandler::findFile(const QString& id) const {
-    for (FileEntry& file : db->fetchAllFiles()) {
-        if (file.id == id)
-            return std::move(file);
-    }
-    return std::nullopt;
+    // The one row, not the whole index.
+    return db->dbQueue().read([&](db::Connection& conn) -> std::optional<FileEntry> {
+        const std::optional<db::Row> row =
+            conn.queryOne(QStringLiteral("SELECT * FROM file_index WHERE id = ? LIMIT 1"), {id});
+        if (!row)
+            return std::nullopt;
+        return FileEntryRecord::fromRow(*row).toFileEntry();
+    });
 }
 
 FileEntry MCPToolHandler::requiredFile(const QString& id) const {
