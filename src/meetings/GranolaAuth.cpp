@@ -147,6 +147,26 @@ void GranolaAuth::saveToken(const GranolaToken& token) {
     m_defaults.setData(tokenDefaultsKey(), QJsonDocument(token.toJson()).toJson(QJsonDocument::Compact));
 }
 
+namespace {
+// The start of a token reply for an error text. A reply that carries other
+// secrets (a refresh or id token) is shown with their values hidden, since the
+// text reaches the user and the log.
+QString secretFreePreview(const QJsonObject& reply, const QByteArray& body) {
+    QJsonObject shown = reply;
+    bool hidden = false;
+    for (auto it = shown.begin(); it != shown.end(); ++it) {
+        const QString key = it.key().toLower();
+        if (key.contains(QLatin1String("token")) || key.contains(QLatin1String("secret"))) {
+            it.value() = QStringLiteral("<redacted>");
+            hidden = true;
+        }
+    }
+    const auto text = hidden ? std::optional(QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)))
+                             : text::strictUtf8(body);
+    return text ? text::graphemePrefix(*text, 200) : QStringLiteral("<non-utf8>");
+}
+} // namespace
+
 GranolaToken GranolaAuth::parseTokenResponse(const QByteArray& body, const QString& fallbackClientId,
                                              const std::optional<QString>& fallbackRefreshToken) {
     const QJsonValue reply = parseJsonBody(body);
@@ -157,10 +177,8 @@ GranolaToken GranolaAuth::parseTokenResponse(const QByteArray& body, const QStri
     GranolaToken token;
     const auto accessToken = either(textMember(object, "access_token"), textMember(object, "accessToken"));
     if (!accessToken) {
-        const auto text = text::strictUtf8(body);
         throw GranolaAuthError::tokenExchangeFailed(
-            QStringLiteral("Granola token response missing access_token. Preview: ") +
-            (text ? text::graphemePrefix(*text, 200) : QStringLiteral("<non-utf8>")));
+            QStringLiteral("Granola token response missing access_token. Preview: ") + secretFreePreview(object, body));
     }
     token.accessToken = *accessToken;
     token.refreshToken = either(either(textMember(object, "refresh_token"), textMember(object, "refreshToken")),

@@ -102,6 +102,11 @@ TEST(GranolaTokenResponse, RefusesAnswersWithoutAnAccessToken) {
     const QByteArray longBody = R"({"error":")" + QByteArray(300, 'e') + R"("})";
     EXPECT_EQ(failure(longBody), "Token exchange failed: Granola token response missing access_token. Preview: " +
                                      QString::fromLatin1(longBody.left(200)));
+    // Other secrets in the reply never reach the error text.
+    const QString withSecrets = failure(R"({"error":"x","refresh_token":"r-secret","id_token":"i-secret"})");
+    EXPECT_FALSE(withSecrets.contains("r-secret")) << withSecrets.toStdString();
+    EXPECT_FALSE(withSecrets.contains("i-secret")) << withSecrets.toStdString();
+    EXPECT_TRUE(withSecrets.contains(R"("error":"x")")) << withSecrets.toStdString();
     EXPECT_THROW(GranolaAuth::parseTokenResponse("<html>", "c", std::nullopt), DecodeError);
 }
 
