@@ -338,6 +338,8 @@ public:
     // Brings one card of the board in line with the database: gone, moved or
     // changed. The column is not re-sorted.
     void refreshCardTags(const QString& cardId);
+    // The same for several cards: one read, one announcement.
+    void refreshCardTags(const QStringList& cardIds);
     // ---- End of tags ----
 
     // ---- Folders, new files and file links; first-time seed ----
@@ -475,6 +477,9 @@ private:
                  const QString& notesFolder, double now);
     void markGranolaDisconnected();
     // -- End of private helpers of folders, seed and meetings --
+    // Puts the card as the database now holds it (none: gone) into the
+    // board without announcing it; tells whether the board changed.
+    bool placeFreshCard(const QString& cardId, const std::optional<Card>& fresh);
     void loadBoardNow();
     // The toast text of a board that cannot be opened or read: the corrupt
     // database notice naming the file, else "Failed to load board: …".

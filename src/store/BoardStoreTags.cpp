@@ -87,8 +87,7 @@ void BoardStore::mergeTags(const QString& sourceId, const QString& targetId) {
         showErrorToast(QStringLiteral("Couldn't merge tags: "), error);
         return;
     }
-    for (const QString& cardId : std::as_const(cardIds))
-        refreshCardTags(cardId);
+    refreshCardTags(cardIds);
 }
 
 void BoardStore::deleteTag(const QString& id) {
@@ -105,8 +104,7 @@ void BoardStore::deleteTag(const QString& id) {
         showErrorToast(QStringLiteral("Couldn't delete tag: "), error);
         return;
     }
-    for (const QString& cardId : std::as_const(cardIds))
-        refreshCardTags(cardId);
+    refreshCardTags(cardIds);
 }
 
 void BoardStore::toggleTag(const QString& cardId, const QString& tagId) {
@@ -160,44 +158,49 @@ void BoardStore::addTag(const QString& cardId, const QString& tagId) {
     });
 }
 
-void BoardStore::refreshCardTags(const QString& cardId) {
-    std::optional<Card> fresh;
+void BoardStore::refreshCardTags(const QString& cardId) { refreshCardTags(QStringList{cardId}); }
+
+void BoardStore::refreshCardTags(const QStringList& cardIds) {
+    QHash<QString, std::optional<Card>> fresh;
     try {
-        fresh = m_db->fetchCard(cardId);
+        m_db->dbQueue().read([&](db::Connection&) {
+            for (const QString& cardId : cardIds)
+                fresh.insert(cardId, m_db->fetchCard(cardId));
+        });
     } catch (const std::exception&) {
         // Unreadable counts as gone.
     }
+    bool changed = false;
+    for (const QString& cardId : cardIds)
+        changed = placeFreshCard(cardId, fresh.value(cardId)) || changed;
+    if (changed)
+        emit cardsByColumnChanged();
+}
 
+bool BoardStore::placeFreshCard(const QString& cardId, const std::optional<Card>& fresh) {
     if (!fresh) {
         const auto column = m_cardColumnIndex.constFind(cardId);
         if (column == m_cardColumnIndex.cend())
-            return;
+            return false;
         const QString columnId = *column;
-        if (m_cardsByColumn.contains(columnId)) {
-            QList<Card> cards = m_cardsByColumn.value(columnId);
-            cards.removeIf([&cardId](const Card& card) { return card.id == cardId; });
-            publishCards(columnId, std::move(cards));
-        }
         m_cardColumnIndex.remove(cardId);
-        return;
+        const auto cards = m_cardsByColumn.find(columnId);
+        if (cards == m_cardsByColumn.end())
+            return false;
+        cards->removeIf([&cardId](const Card& card) { return card.id == cardId; });
+        return true;
     }
 
     const std::optional<CardLocation> found = findCard(cardId);
     if (found && found->columnId == fresh->columnId) {
-        QList<Card> cards = m_cardsByColumn.value(found->columnId);
-        cards[found->index] = *fresh;
-        publishCards(found->columnId, std::move(cards));
-        return;
+        m_cardsByColumn[found->columnId][found->index] = *fresh;
+        return true;
     }
-    if (found) {
-        QList<Card> old = m_cardsByColumn.value(found->columnId);
-        old.removeAt(found->index);
-        publishCards(found->columnId, std::move(old));
-    }
-    QList<Card> cards = m_cardsByColumn.value(fresh->columnId);
-    cards.append(*fresh);
-    publishCards(fresh->columnId, std::move(cards));
+    if (found)
+        m_cardsByColumn[found->columnId].removeAt(found->index);
+    m_cardsByColumn[fresh->columnId].append(*fresh);
     m_cardColumnIndex.insert(cardId, fresh->columnId);
+    return true;
 }
 
 } // namespace vantle

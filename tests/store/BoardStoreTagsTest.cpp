@@ -2,6 +2,8 @@
 
 #include "store/BoardStoreTagError.h"
 
+#include <QSignalSpy>
+
 using namespace vantle;
 using namespace vantle::test;
 
@@ -113,8 +115,10 @@ TEST_F(TagsOps, MergeMovesCardsAndFilesToTheRemainingTag) {
     db().replaceFileTags(QStringLiteral("F1"), {merged.id});
     db().replaceFileTags(QStringLiteral("F2"), {kept.id, merged.id});
 
+    QSignalSpy boardChanges(store.get(), &BoardStore::cardsByColumnChanged);
     store->mergeTags(merged.id, kept.id);
 
+    EXPECT_EQ(boardChanges.count(), 1) << "both cards are announced together";
     EXPECT_EQ(shownTags(A), QStringList{"kept"});
     EXPECT_EQ(shownTags(B), (QStringList{"x", "kept"}));
     EXPECT_EQ(fileTagNames(QStringLiteral("F1")), QStringList{"kept"});
