@@ -33,9 +33,7 @@ GranolaImportDependencies importDependencies(const QPointer<BoardStore>& store) 
     deps.writeMeeting = [store](const GranolaMeetingArtifact& meeting) {
         if (!store)
             throw Error(QStringLiteral("The board is closed."));
-        const QList<RegisteredFolder>& folders = store->folderManager().folders();
-        const QString folder = folders.isEmpty() ? FolderManager::defaultFolderPath() : folders.first().path;
-        return MeetingTranscriptFile::write(meeting, folder, store->db());
+        return MeetingTranscriptFile::write(meeting, store->folderManager().firstFolderOrDefault(), store->db());
     };
     deps.linkFile = [store](const QString& fileId, const QString& cardId) {
         if (!store)

@@ -107,8 +107,7 @@ void BoardStore::seedFirstTimeCards(const std::optional<QString>& userId, Defaul
         return;
     }
 
-    const QList<RegisteredFolder>& folders = m_folderManager->folders();
-    const QString notesFolder = folders.isEmpty() ? FolderManager::defaultFolderPath() : folders.first().path;
+    const QString notesFolder = m_folderManager->firstFolderOrDefault();
     QDir().mkpath(notesFolder); // a failure shows as an unwritten file
     const double now = Clock::now();
 

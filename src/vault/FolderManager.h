@@ -38,6 +38,11 @@ public:
 
     // Documents/vantle, without a trailing "/".
     static QString defaultFolderPath();
+    // Where the program's own notes go (meeting transcripts, the first-time
+    // seed): the first registered folder, else the default notes folder.
+    QString firstFolderOrDefault() const {
+        return m_folders.isEmpty() ? defaultFolderPath() : m_folders.first().path;
+    }
 
 signals:
     void foldersChanged();
