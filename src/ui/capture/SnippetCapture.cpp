@@ -12,13 +12,17 @@ namespace vantle {
 
 SnippetCapture::SnippetCapture(QObject* parent)
     : SnippetCapture(std::make_shared<X11SelectedTextReader>(), std::make_shared<AtspiAccessibilityTrust>(),
-                     new X11GlobalShortcut, parent) {}
+                     std::make_unique<X11GlobalShortcut>(), parent) {}
+
+SnippetCapture::SnippetCapture(std::shared_ptr<SelectedTextReader> reader, std::shared_ptr<AccessibilityTrust> trust,
+                               std::unique_ptr<GlobalShortcut> shortcut, QObject* parent)
+    : SnippetCapture(std::move(reader), std::move(trust), shortcut.get(), parent) {
+    m_ownedShortcut = std::move(shortcut);
+}
 
 SnippetCapture::SnippetCapture(std::shared_ptr<SelectedTextReader> reader, std::shared_ptr<AccessibilityTrust> trust,
                                GlobalShortcut* shortcut, QObject* parent)
     : QObject(parent), m_alert(std::make_unique<AccessibilityAlert>()) {
-    if (shortcut && !shortcut->parent())
-        shortcut->setParent(this);
     m_coordinator = new SnippetCaptureCoordinator(std::move(reader), std::move(trust), shortcut, this);
     m_coordinator->setPrompt(m_alert.get());
     m_coordinator->refreshTrust();
@@ -29,6 +33,8 @@ SnippetCapture::~SnippetCapture() {
     // The presenter's window goes before the coordinator it shows.
     delete m_presenter;
     m_presenter = nullptr;
+    delete m_coordinator;
+    m_coordinator = nullptr;
 }
 
 void SnippetCapture::configure(BoardStore* store) { m_presenter->configure(store, m_coordinator); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/GlobalShortcut.h"
+
 #include <QObject>
 
 #include <memory>
@@ -9,7 +11,6 @@ namespace vantle {
 class AccessibilityAlert;
 class AccessibilityTrust;
 class BoardStore;
-class GlobalShortcut;
 class SelectedTextReader;
 class SnippetCaptureCoordinator;
 class SnippetCapturePresenter;
@@ -23,7 +24,7 @@ class SnippetCapture : public QObject {
 public:
     // On the desktop's own layers.
     explicit SnippetCapture(QObject* parent = nullptr);
-    // On the given layers (tests); `shortcut` may be none.
+    // On the given layers (tests); `shortcut` may be none and is not owned.
     SnippetCapture(std::shared_ptr<SelectedTextReader> reader, std::shared_ptr<AccessibilityTrust> trust,
                    GlobalShortcut* shortcut, QObject* parent = nullptr);
     ~SnippetCapture() override;
@@ -38,6 +39,10 @@ public slots:
     void capture();
 
 private:
+    SnippetCapture(std::shared_ptr<SelectedTextReader> reader, std::shared_ptr<AccessibilityTrust> trust,
+                   std::unique_ptr<GlobalShortcut> shortcut, QObject* parent);
+
+    std::unique_ptr<GlobalShortcut> m_ownedShortcut;
     std::unique_ptr<AccessibilityAlert> m_alert;
     SnippetCaptureCoordinator* m_coordinator = nullptr;
     SnippetCapturePresenter* m_presenter = nullptr;

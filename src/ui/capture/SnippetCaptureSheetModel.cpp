@@ -106,8 +106,8 @@ void SnippetCaptureSheetModel::openAccessibilitySettings() {
 void SnippetCaptureSheetModel::save() {
     if (!m_store || !canSave())
         return;
-    const QList<RegisteredFolder>& folders = m_store->folderManager().folders();
-    const QString folder = folders.isEmpty() ? FolderManager::defaultFolderPath() : folders.first().path;
+    // The default folder is written to, not registered.
+    const QString folder = m_store->folderManager().firstFolderOrDefault();
 
     FileEntry entry;
     try {
