@@ -125,6 +125,7 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     m_placeholder = plainLabel(QStringLiteral("Paste or type here"), Fonts::system(14), m_editorFrame);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     AccessibilityHidden::apply(m_placeholder);
+    m_placeholder->adjustSize();
     m_placeholder->move(12, 12);
     column->addWidget(m_editorFrame, 1);
 
@@ -210,6 +211,20 @@ void SnippetCaptureView::refresh() {
     m_errorLabel->setVisible(model.errorMessage().has_value());
     m_errorLabel->setText(model.errorMessage().value_or(QString()));
     m_saveButton->setEnabled(model.canSave());
+    growWindowToFit();
+}
+
+void SnippetCaptureView::growWindowToFit() {
+    // The window starts at its designed size; hint rows and a long error
+    // may need more height, never less.
+    QWidget* top = window();
+    if (top == this)
+        return;
+    int needed = layout()->totalHeightForWidth(kWidth);
+    if (needed < 0)
+        needed = layout()->totalSizeHint().height();
+    if (needed > top->height())
+        top->resize(top->width(), needed);
 }
 
 void SnippetCaptureView::applyColors() {

@@ -43,6 +43,7 @@ protected:
 private:
     void refresh();
     void applyColors();
+    void growWindowToFit();
 
     SnippetCaptureSheetModel* m_model;
     QLabel* m_heading = nullptr;

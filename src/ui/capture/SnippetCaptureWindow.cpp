@@ -14,7 +14,7 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(this);
-    layout->addWidget(content, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
     resize(kWidth, kHeight);
     centre();
 }

@@ -69,10 +69,11 @@ TEST_P(CaptureScreensTest, KeyCapsLandOnceAndShowTheDefaultKeys) {
     EXPECT_EQ(ShortcutsFeatureView::tilts(), (std::array<qreal, 3>{-5, 0, 5}));
 
     backdrop.show();
-    // Left to right, a tenth of a second apart.
+    // The landing starts with the showing; the caps come in afterwards.
     EXPECT_TRUE(caps->didLand());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(caps->landed(i));
     ASSERT_TRUE(waitUntil([&] { return caps->landed(0); }, 3000));
-    EXPECT_FALSE(caps->landed(2));
     ASSERT_TRUE(waitUntil([&] { return caps->landed(2); }, 3000));
     // The spring passes 1 and settles on it.
     ASSERT_TRUE(waitUntil([&] { return caps->progress(0) == 1.0 && caps->progress(1) == 1.0 && caps->progress(2) == 1.0; }, 3000));
