@@ -214,6 +214,33 @@ TEST_F(CaptureSheetTest, WithoutTrustTheAlertAsksFirstAndOpensNoWindow) {
     EXPECT_EQ(reader->calls, (QStringList{"read:321", "activate:321"}));
 }
 
+TEST(CaptureSheetModelTest, OnlyANewTriggerResetsTheSheet) {
+    test::CaptureScreenFixture fixture;
+    fixture.reader->text = QStringLiteral("first");
+    ASSERT_TRUE(fixture.captureAndShow());
+    SnippetCaptureSheetModel& model = fixture.sheet()->model();
+    EXPECT_EQ(model.seenTriggerCount(), 1);
+    model.setTitle(QStringLiteral("mine"));
+    model.setText(QStringLiteral("first, edited"));
+
+    // Shown again without a capture (a redraw, a second configure): kept.
+    model.appear();
+    EXPECT_EQ(model.title(), QStringLiteral("mine"));
+    EXPECT_EQ(model.text(), QStringLiteral("first, edited"));
+    EXPECT_TRUE(model.prefilledFromSelection());
+
+    // A save leaves the pre-filled mark until the next capture.
+    QTemporaryDir vault;
+    fixture.store->folderManager().registerFolder(vault.path());
+    model.save();
+    EXPECT_TRUE(model.text().isEmpty());
+    EXPECT_TRUE(model.prefilledFromSelection());
+    fixture.reader->text.reset();
+    ASSERT_TRUE(fixture.captureAndShow());
+    EXPECT_FALSE(model.prefilledFromSelection());
+    EXPECT_EQ(model.seenTriggerCount(), 2);
+}
+
 TEST(CapturePresenterTest, MissingShortcutIsToldAndTheMenuStillCaptures) {
     test::CaptureScreenFixture fixture(false);
     ASSERT_TRUE(fixture.store->toast().has_value());
