@@ -7,7 +7,11 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
+
+#include <csignal>
 
 namespace vantle {
 namespace {
@@ -34,6 +38,7 @@ public:
         m_process.waitForFinished(5000);
     }
     bool ready() const { return m_ready; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
@@ -116,6 +121,34 @@ TEST_F(GlobalCaptureX11, KeysHeldByAnotherProgramAreReported) {
     QString problem;
     EXPECT_FALSE(second.bind(ShortcutName::captureSnippet(), &problem));
     EXPECT_EQ(problem, QStringLiteral("Another program already uses Ctrl+Alt+S."));
+}
+
+TEST_F(GlobalCaptureX11, AnOwnerThatDoesNotAnswerNeitherFreezesNorBlocksTheCapture) {
+    SelectionOwner owner(QStringLiteral("never delivered"));
+    ASSERT_TRUE(owner.ready());
+    ASSERT_EQ(::kill(pid_t(owner.pid()), SIGSTOP), 0);
+    RealCapture real;
+
+    // The GUI thread keeps turning while the read waits for the owner (up
+    // to the presentation; making the window is not part of the wait).
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    heartbeat.start(20);
+    QObject::connect(&real.coordinator(), &SnippetCaptureCoordinator::triggerCountChanged, &heartbeat, &QTimer::stop);
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
+    const bool shown = waitUntil([&] { return real.shown(); }, 10000);
+    ::kill(pid_t(owner.pid()), SIGCONT);
+    ASSERT_TRUE(shown);
+    EXPECT_LT(longestGap, 500);
+    EXPECT_TRUE(real.sheet()->editor()->toPlainText().isEmpty());
+    EXPECT_EQ(real.coordinator().captureMessage(), SnippetCaptureCoordinator::kNoTextMessage);
 }
 
 TEST_F(GlobalCaptureX11, LargeSelectionArrivesWhole) {
