@@ -46,7 +46,9 @@ ACPRunPanel::ACPRunPanel(const Card& card, AgentSessionRegistry& registry, const
     column->addWidget(m_runArea, 1);
 
     connect(&m_model, &RunPanelModel::closeRequested, this, &ACPRunPanel::closeRequested);
-    connect(&m_model, &RunPanelModel::composerFocusRequested, m_composer, &RunComposer::focusField);
+    // Queued: the composer is enabled for the new phase first.
+    connect(&m_model, &RunPanelModel::composerFocusRequested, m_composer, &RunComposer::focusField,
+            Qt::QueuedConnection);
     connect(m_permission, &PermissionBlock::optionChosen, &m_model, &RunPanelModel::respond);
     connect(m_banner, &FailureBanner::retryRequested, &m_model, &RunPanelModel::restartSession);
     if (ACPSessionController* controller = m_model.controller()) {
@@ -85,6 +87,7 @@ void ACPRunPanel::phaseChanged() {
         m_recovery = new AuthRecoveryView(phase.message, this);
         connect(m_recovery, &AuthRecoveryView::retryRequested, &m_model, &RunPanelModel::restartSession);
         static_cast<QVBoxLayout*>(layout())->addWidget(m_recovery, 1);
+        m_recovery->show();
     } else if (!recovery && m_recovery) {
         m_recovery->hide();
         m_recovery->deleteLater();

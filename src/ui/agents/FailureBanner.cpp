@@ -19,7 +19,6 @@ FailureBanner::FailureBanner(QWidget* parent) : RoundedPanel(Theme::subtleSurfac
                    0, Qt::AlignTop);
     m_message = new ThemedLabel(QString(), Fonts::system(13), Theme::textSecondary(), this);
     m_message->setWordWrap(true);
-    m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     row->addWidget(m_message, 1, Qt::AlignTop);
     m_retry = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Retry"), this);
     row->addWidget(m_retry, 0, Qt::AlignTop);

@@ -153,7 +153,7 @@ void RunPanelHeader::rebuildSessionMenu() {
 }
 
 void RunPanelHeader::pickWorkspaceFolder() {
-    if (m_dialog) {
+    if (m_dialog && m_dialog->isVisible()) {
         m_dialog->raise();
         return;
     }

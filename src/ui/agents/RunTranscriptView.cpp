@@ -55,6 +55,8 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent), m_f
     m_column->addWidget(end);
     m_column->addStretch(1);
     setWidget(content);
+    // setWidget() turns the fill on; the panel's own surface shows through.
+    content->setAutoFillBackground(false);
 
     m_follow->setSingleShot(true);
     m_follow->setInterval(kFollowMs);
