@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AuthRecoveryView.h"
 #include "RunPanelModel.h"
 
 #include <QJsonObject>
@@ -12,7 +13,6 @@
 namespace vantle {
 
 class AgentSessionRegistry;
-class AuthRecoveryView;
 class FailureBanner;
 class PermissionBlock;
 class RunComposer;

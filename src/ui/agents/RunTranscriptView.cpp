@@ -15,13 +15,8 @@
 
 namespace vantle {
 
-namespace {
-// How long after a change the view keeps following the content's growth
-// (rows lay out and measure their text a little later).
-constexpr int kFollowMs = 300;
-} // namespace
 
-RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent), m_follow(new QTimer(this)) {
+RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -58,12 +53,18 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent), m_f
     // setWidget() turns the fill on; the panel's own surface shows through.
     content->setAutoFillBackground(false);
 
-    m_follow->setSingleShot(true);
-    m_follow->setInterval(kFollowMs);
     connect(&m_scroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+    // Scrolling by hand (wheel, keys, the bar) lets go of the end until the
+    // transcript changes again.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        m_pinned = false;
+        m_scroll.stop();
+    });
+    // Rows measure their text after they are laid out: while pinned, the
+    // view follows the content as it grows.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (!m_follow->isActive())
+        if (!m_pinned)
             return;
         if (m_scroll.state() == QAbstractAnimation::Running)
             m_scroll.setEndValue(maximum);
@@ -76,16 +77,22 @@ QWidget* RunTranscriptView::placeholder() const { return m_placeholder; }
 
 void RunTranscriptView::setItems(const QList<Item>& items) {
     QWidget* content = widget();
+    // An agent may use a tool call's id again in a later turn: each
+    // occurrence of an id is a row of its own.
+    QHash<QString, int> seen;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
+        const int occurrence = seen[item.id]++;
+        const QString key = occurrence == 0 ? item.id : item.id + QChar(0x1F) + QString::number(occurrence);
         // Rows sit after the placeholder, in transcript order.
         const int position = int(i) + 1;
-        TranscriptRow* row = m_byId.value(item.id);
+        TranscriptRow* row = m_byId.value(key);
         if (!row) {
             row = new TranscriptRow(item, content);
+            row->setProperty("rowKey", key);
             m_column->insertWidget(position, row);
             m_rows.insert(i, row);
-            m_byId.insert(item.id, row);
+            m_byId.insert(key, row);
             continue;
         }
         const qsizetype at = m_rows.indexOf(row);
@@ -99,7 +106,7 @@ void RunTranscriptView::setItems(const QList<Item>& items) {
     // What is left after the transcript's rows belongs to items that are gone.
     while (m_rows.size() > items.size()) {
         TranscriptRow* stale = m_rows.takeLast();
-        m_byId.remove(stale->item().id);
+        m_byId.remove(stale->property("rowKey").toString());
         m_column->removeWidget(stale);
         delete stale;
     }
@@ -121,7 +128,7 @@ void RunTranscriptView::showEvent(QShowEvent* event) {
 }
 
 void RunTranscriptView::scrollToEnd(bool animated) {
-    m_follow->start();
+    m_pinned = true;
     QScrollBar* bar = verticalScrollBar();
     m_scroll.stop();
     if (!animated) {

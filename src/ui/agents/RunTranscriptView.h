@@ -6,7 +6,6 @@
 #include <QScrollArea>
 #include <QVariantAnimation>
 
-class QTimer;
 class QVBoxLayout;
 
 namespace vantle {
@@ -32,6 +31,7 @@ public:
     void setPhase(const Phase& phase);
 
     QList<TranscriptRow*> rows() const { return m_rows; }
+    // The row of the first item with this id.
     TranscriptRow* row(const QString& id) const { return m_byId.value(id); }
     QWidget* placeholder() const;
     QWidget* workingRow() const { return m_working; }
@@ -49,7 +49,7 @@ private:
     QHash<QString, TranscriptRow*> m_byId;
     QVariantAnimation m_scroll;
     // While set, every growth of the content keeps the view at its end.
-    QTimer* m_follow = nullptr;
+    bool m_pinned = false;
 };
 
 } // namespace vantle

@@ -109,6 +109,8 @@ protected:
                 R"("rawInput":{"file_path":"README.md"}})"),
             update(
                 R"({"sessionUpdate":"tool_call_update","toolCallId":"t2","status":"failed"})"),
+            // Agents number their calls per turn, so an id can come again.
+            update(R"({"sessionUpdate":"tool_call","toolCallId":"t1","title":"Update task","status":"pending"})"),
         };
         for (int i = 1; i <= 30; ++i)
             commands << update(
@@ -146,6 +148,8 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_FALSE(transcript->placeholder()->isVisible());
     EXPECT_FALSE(transcript->workingRow()->isVisible()) << "only while running";
 
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const auto& item) { return item.id == "tool-t1"; }), 2);
+    EXPECT_EQ(transcript->rows()[items.size() - 2]->textLabel()->fullText(), "Update task");
     TranscriptRow* board = transcript->row("tool-t1");
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->statusSymbol()->name(), "checkmark.circle.fill");
