@@ -6,6 +6,7 @@
 #include "ui/components/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScopedValueRollback>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
@@ -29,6 +30,9 @@ AgentTextView::AgentTextView(QWidget* parent) : QTextEdit(parent) {
     document()->setDocumentMargin(0);
     setFont(Fonts::system(14));
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &AgentTextView::render);
+    // Long texts are laid out a piece at a time: the height follows each piece.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitHeight(); });
 }
 
 void AgentTextView::setMarkdown(const QString& text) {
@@ -80,6 +84,9 @@ void AgentTextView::resizeEvent(QResizeEvent* event) {
 }
 
 void AgentTextView::fitHeight() {
+    if (m_fitting)
+        return;
+    QScopedValueRollback<bool> fitting(m_fitting, true);
     document()->setTextWidth(viewport()->width() > 0 ? viewport()->width() : -1);
     const int height = std::max(1, int(std::ceil(document()->size().height())));
     if (height != this->height()) {

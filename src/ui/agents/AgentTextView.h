@@ -27,6 +27,7 @@ private:
     void fitHeight();
 
     QString m_markdown;
+    bool m_fitting = false;
 };
 
 } // namespace vantle

@@ -177,6 +177,9 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     ASSERT_NE(steps, nullptr);
     EXPECT_TRUE(steps->document()->toPlainText().endsWith("- Step 30: check the set-up notes and fix what is out of date."));
     EXPECT_TRUE(steps->document()->find("check").charFormat().fontItalic());
+    // Tall enough for every line: a blank first line and thirty steps.
+    const int lines = 31 * QFontMetrics(steps->font()).lineSpacing();
+    EXPECT_TRUE(test::waitUntil([&] { return steps->height() >= lines; }, 2000)) << steps->height() << " < " << lines;
     const QTextCursor bold = text->document()->find("README");
     EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
     EXPECT_TRUE(text->document()->find("not bold").charFormat().fontWeight() < QFont::DemiBold);
@@ -306,6 +309,26 @@ TEST_F(RunPanelTest, StopAnswersEveryPendingRequestCancelledBeforeCancellingTheT
     test::spin(200);
     EXPECT_EQ(phase(), PhaseKind::ready) << "the cancelled turn's end keeps the session";
     EXPECT_EQ(controller()->client(), client) << "the adapter keeps running";
+
+    // A blank draft empties the field and sends nothing.
+    const auto transcript = controller()->transcript();
+    QTest::keyClicks(field(), "   ");
+    QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field(), "\t ");
+    EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(field()->toPlainText(), "");
+    EXPECT_EQ(controller()->transcript(), transcript);
+    EXPECT_EQ(phase(), PhaseKind::ready);
+
+    // The field grows to five lines, then scrolls within itself.
+    const int oneLine = field()->height();
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClicks(field(), "line " + QString::number(i));
+        QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(field()->visibleLines(), 5);
+    EXPECT_EQ(field()->height(), oneLine + 4 * field()->fontMetrics().lineSpacing());
 }
 
 TEST_F(RunPanelTest, StopWhileLaunchingStopsTheAdapterAndKeepsTheTranscript) {

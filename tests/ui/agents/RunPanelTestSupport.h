@@ -52,8 +52,9 @@ inline void saveScreenshots(QWidget* panel, const QString& state) {
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::shared().setScheme(scheme);
-        // Let rows that measure their text settle at this appearance.
-        spin(30);
+        // Let rows that measure their text settle at this appearance, and a
+        // scroll to the end finish.
+        spin(250);
         const QString path = dir + QStringLiteral("agent-run-panel-") + state +
                              (scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
         const QImage image = panel->grab().toImage();
