@@ -18,6 +18,9 @@ namespace vantle {
 
 namespace {
 
+// Menu texts read "&" as a mnemonic mark; folder and mode names are shown as they are.
+QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QIcon checkmarkIcon(const QWidget* widget) {
     return QIcon(Symbols::pixmap(QStringLiteral("checkmark"), 13, QFont::Normal, Theme::textPrimary().resolved(),
                                  widget->devicePixelRatioF()));
@@ -116,7 +119,7 @@ void RunPanelHeader::rebuildWorkspaceMenu() {
     const auto entries = RunPanelModel::workspaceEntries(m_model.vaultFolders(), WorkspaceMemory::recentWorkspaces(),
                                                          m_model.workspace());
     for (const RunPanelModel::WorkspaceEntry& entry : entries) {
-        QAction* action = m_workspaceMenu->addAction(entry.label);
+        QAction* action = m_workspaceMenu->addAction(menuText(entry.label));
         action->setData(entry.path);
         action->setToolTip(entry.path);
         if (entry.isCurrent)
@@ -135,7 +138,7 @@ void RunPanelHeader::rebuildModeMenu() {
         return;
     for (const RunPanelModel::ModeEntry& mode :
          RunPanelModel::modeEntries(controller->availableModes(), controller->currentModeId())) {
-        QAction* action = m_modeMenu->addAction(mode.name);
+        QAction* action = m_modeMenu->addAction(menuText(mode.name));
         action->setData(mode.id);
         action->setToolTip(mode.description);
         if (mode.isCurrent)
