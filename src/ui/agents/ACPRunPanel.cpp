@@ -62,6 +62,11 @@ ACPRunPanel::ACPRunPanel(const Card& card, AgentSessionRegistry& registry, const
     pendingChanged();
 }
 
+ACPRunPanel::~ACPRunPanel() {
+    // The regions refer to the model, a member: they go before it does.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 void ACPRunPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_appeared)

@@ -35,6 +35,7 @@ public:
     // the local MCP server's entry, absent while that server is not running.
     ACPRunPanel(const Card& card, AgentSessionRegistry& registry, const QStringList& vaultFolders,
                 const std::optional<QJsonObject>& mcpServer, QWidget* parent = nullptr);
+    ~ACPRunPanel() override;
 
     RunPanelModel& model() { return m_model; }
     RunPanelHeader* header() const { return m_header; }
