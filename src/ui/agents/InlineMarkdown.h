@@ -11,7 +11,7 @@ namespace vantle {
 // Block syntax is not read: headings, lists and quotes stay as typed, and so
 // do line breaks and white space. HTML is never interpreted: tags and
 // entities are text like any other. A construct that does not close stays
-// literal, so every character of the input appears in some run.
+// literal; only the marks of those that do (and escaping backslashes) go.
 class InlineMarkdown {
 public:
     struct Run {
