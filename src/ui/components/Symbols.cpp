@@ -27,6 +27,15 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
         {QStringLiteral("hand.raised"), QStringLiteral("hand-stop.svg")},
         {QStringLiteral("text.cursor"), QStringLiteral("cursor-text.svg")},
+        {QStringLiteral("asterisk"), QStringLiteral("asterisk.svg")},
+        {QStringLiteral("folder"), QStringLiteral("folder.svg")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("adjustments-horizontal.svg")},
+        {QStringLiteral("arrow.up"), QStringLiteral("arrow-up.svg")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check-filled.svg")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("circle-x.svg")},
+        {QStringLiteral("circle.dotted"), QStringLiteral("circle-dotted.svg")},
+        {QStringLiteral("circle"), QStringLiteral("circle.svg")},
+        {QStringLiteral("person.badge.key"), QStringLiteral("user-key.svg")},
     };
     return files;
 }
