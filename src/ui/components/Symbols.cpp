@@ -25,6 +25,18 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots-filled.svg")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right.svg")},
+        {QStringLiteral("chevron.down"), QStringLiteral("chevron-down.svg")},
+        {QStringLiteral("star"), QStringLiteral("star.svg")},
+        {QStringLiteral("folder"), QStringLiteral("folder.svg")},
+        {QStringLiteral("doc.text"), QStringLiteral("file-text.svg")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search.svg")},
+        {QStringLiteral("folder.badge.plus"), QStringLiteral("folder-plus.svg")},
+        {QStringLiteral("doc.badge.plus"), QStringLiteral("file-plus.svg")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("layout-grid.svg")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("upload.svg")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x-filled.svg")},
+        {QStringLiteral("tag.fill"), QStringLiteral("tag-filled.svg")},
     };
     return files;
 }
