@@ -51,6 +51,7 @@ FilesScreenState::FilesScreenState(BoardStore& store, FilesSceneStorage& scene, 
     if (!m_services.readFile)
         m_services.readFile = &readUtf8File;
     m_loadingIndicatorTimer.setSingleShot(true);
+    m_loadingIndicatorTimer.setTimerType(Qt::PreciseTimer);
     m_loadingIndicatorTimer.setInterval(loadingIndicatorDelayMs);
     connect(&m_loadingIndicatorTimer, &QTimer::timeout, this, [this] {
         if (m_loadingFileId && !m_showLoadingIndicator) {
