@@ -32,6 +32,10 @@ struct FilesOperations {
     std::function<void(const FileEntry&, const QString& directory)> moveFile;
     std::function<void(const QList<QUrl>&, const QString& directory)> importFiles;
     std::function<void(const FileOutlineItem&, const QString& name)> commitRename;
+    std::function<void(const RegisteredFolder&)> removeRootFromSidebar;
+    std::function<void(const RegisteredFolder&)> trashRootFolder;
+    std::function<void(const FileEntry&)> shareFile;
+    std::function<void(const Tag&, const QList<FileEntry>&)> tagFiles;
 };
 
 // Everything the files screen knows: the indexed files and tags, the search
