@@ -238,6 +238,8 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+TagFilterPicker* FilesSidebarPane::tagPicker() const { return m_picker.data(); }
+
 bool FilesSidebarPane::showsResults() const { return m_stack->currentIndex() == 1; }
 
 void FilesSidebarPane::updateSearch() {

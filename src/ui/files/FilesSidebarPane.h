@@ -46,7 +46,7 @@ public:
     // Whether the results list shows in place of the outline.
     bool showsResults() const;
     // The open tag picker, if any.
-    TagFilterPicker* tagPicker() const { return m_picker; }
+    TagFilterPicker* tagPicker() const;
 
     std::function<void()> onAddFolder;
     std::function<void(const QString& directory)> onCreateFile;
