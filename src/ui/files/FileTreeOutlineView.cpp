@@ -43,6 +43,11 @@ FileTreeOutlineView::FileTreeOutlineView(FilesScreenState& state, QWidget* paren
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTreeView { background: transparent; outline: 0; }"));
     setAccessibleName(QStringLiteral("Files"));
+    // Rows draw their own selection; the indentation stays unpainted.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Highlight, Qt::transparent);
+    clear.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    setPalette(clear);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionFromView(); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {

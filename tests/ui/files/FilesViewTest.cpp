@@ -204,7 +204,8 @@ TEST_F(FilesViewGui, ExpansionAndSelectionSurviveAReindex) {
 
 TEST_F(FilesViewGui, DropsAreShownExactlyWhereTheyLand) {
     addFile("f", "f.md", "F");
-    store->favorites().toggleFile("f");
+    if (!store->favorites().isFavoriteFile("f"))
+        store->favorites().toggleFile("f");
     FilesView& v = open();
     EXPECT_EQ(outline().outlineModel()->supportedDragActions(), Qt::CopyAction); // never a move out
     QList<QUrl> imported;
