@@ -54,12 +54,12 @@ public:
 
 TEST_F(FilesState, SnapshotsApplyInTheOrderTheirReadsStarted) {
     addFile("old", "old.md", "Old");
-    std::atomic<int> calls{0};
-    services.readSnapshot = [&](const std::shared_ptr<DatabaseManager>& db, const QList<RegisteredFolder>& folders) {
-        // The first read is slow and sees the index before the second file.
-        const bool first = calls.fetch_add(1) == 0;
+    const QString second = dir.path() + "/Second";
+    QDir().mkpath(second);
+    services.readSnapshot = [](const std::shared_ptr<DatabaseManager>& db, const QList<RegisteredFolder>& folders) {
         FileDataSnapshot snapshot = FileDataSnapshot::read(db, folders);
-        if (first) {
+        // The read started before the second folder came is slow and stale.
+        if (folders.size() == 1) {
             snapshot.files = {snapshot.files.first()};
             snapshot.searchable = makeSearchableEntries(snapshot.files);
             QThread::msleep(300);
@@ -67,13 +67,15 @@ TEST_F(FilesState, SnapshotsApplyInTheOrderTheirReadsStarted) {
         return snapshot;
     };
     makeState();
-    addFile("new", "new.md", "New");
     state->refreshFileData(); // slow, older data
+    store->folderManager().registerFolder(second);
+    addFile("new", "new.md", "New");
     state->refreshFileData(); // fast, newer data
     ASSERT_TRUE(waitUntil([&] { return state->appliedSnapshots() == 1; }));
-    test::spin(400); // the slow one arrives late and is dropped
+    test::spin(450); // the slow one arrives late and is dropped
     EXPECT_EQ(state->appliedSnapshots(), 1);
     EXPECT_EQ(state->cachedFileEntries().size(), 2);
+    EXPECT_EQ(state->destinationTree().size(), 2);
 }
 
 TEST_F(FilesState, PendingFileOpensOnceTheSnapshotHoldingItIsApplied) {
