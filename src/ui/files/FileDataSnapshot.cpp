@@ -23,4 +23,11 @@ FileDataSnapshot FileDataSnapshot::read(const std::shared_ptr<DatabaseManager>& 
     return snapshot;
 }
 
+void FileDataSnapshot::applyFilter(const QString& query, const QSet<QString>& tagIds,
+                                   const QList<RegisteredFolder>& folders) {
+    Filtered result{query, tagIds, folders, filterEntries(searchable, tagsByFile, query, tagIds), {}};
+    result.sections = buildSections(result.entries, folders);
+    filtered = std::move(result);
+}
+
 } // namespace vantle

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 namespace vantle {
 
@@ -20,6 +21,19 @@ struct FileDataSnapshot {
     QHash<QString, QList<Tag>> tagsByFile;
     QList<DestinationFolder> destinations;
     QList<SearchableEntry> searchable;
+
+    // The filter as it stood when the read began, applied off the GUI
+    // thread too; the screen takes it when nothing changed meanwhile.
+    struct Filtered {
+        QString query;
+        QSet<QString> tagIds;
+        QList<RegisteredFolder> folders;
+        QList<FileEntry> entries;
+        QList<FolderSection> sections;
+    };
+    std::optional<Filtered> filtered;
+
+    void applyFilter(const QString& query, const QSet<QString>& tagIds, const QList<RegisteredFolder>& folders);
 
     static FileDataSnapshot read(const std::shared_ptr<DatabaseManager>& db, const QList<RegisteredFolder>& folders);
 };

@@ -104,26 +104,27 @@ void FileTreeOutlineView::applyExpansion(const QModelIndex& parent) {
 
 void FileTreeOutlineView::applySelection() {
     const QSet<QString>& ids = m_state.selectedFileIds();
+    const QSet<QString>& expanded = m_state.expandedOutlineIds();
     QItemSelection selection;
     QModelIndex first;
     // Only rows that show: the contents of collapsed folders are skipped.
-    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int row = 0, rows = m_model->rowCount(parent); row < rows; ++row) {
-            const QModelIndex index = m_model->index(row, 0, parent);
-            const FileOutlineItem* item = m_model->itemAt(index);
+    // The view's expansion is the screen's set at this point.
+    std::function<void(const QList<FileOutlineItemPtr>&)> walk = [&](const QList<FileOutlineItemPtr>& items) {
+        for (const FileOutlineItemPtr& item : items) {
             if (const FileEntry* entry = fileEntryOf(*item)) {
                 if (ids.contains(entry->id)) {
+                    const QModelIndex index = m_model->indexOf(item.get());
                     selection.select(index, index);
                     if (!first.isValid())
                         first = index;
                 }
-            } else if (isExpanded(index)) {
-                walk(index);
+            } else if (isExpandable(*item) && expanded.contains(item->id())) {
+                walk(item->children);
             }
         }
     };
     if (!ids.isEmpty())
-        walk(QModelIndex());
+        walk(m_model->roots());
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (first.isValid()) {
         selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);

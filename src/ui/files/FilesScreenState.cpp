@@ -78,9 +78,10 @@ FilesScreenState::FilesScreenState(BoardStore& store, FilesSceneStorage& scene, 
         refreshFileData();
         openPendingFile();
     });
+    // Favourites do not change what passes the filter, only the outline.
     connect(&store.favorites(), &FavoritesManager::itemsChanged, this, [this] {
         if (m_shown)
-            recomputeFilteredEntries();
+            rebuildOutline();
     });
 }
 
@@ -162,7 +163,7 @@ void FilesScreenState::setSearchQuery(const QString& query) {
         return;
     m_searchQuery = query;
     emit searchQueryChanged();
-    recomputeFilteredEntries();
+    scheduleRecompute();
 }
 
 void FilesScreenState::setFilterTagIds(const QSet<QString>& ids) {
@@ -170,7 +171,7 @@ void FilesScreenState::setFilterTagIds(const QSet<QString>& ids) {
         return;
     m_filterTagIds = ids;
     emit filterTagIdsChanged();
-    recomputeFilteredEntries();
+    scheduleRecompute();
 }
 
 void FilesScreenState::toggleFilterTag(const QString& tagId) {
@@ -221,7 +222,12 @@ void FilesScreenState::refreshFileData() {
     std::shared_ptr<DatabaseManager> db = m_store.sharedDb();
     QList<RegisteredFolder> folders = m_store.folderManager().folders();
     runOffThread(
-        this, [read, db, folders] { return read(db, folders); },
+        this,
+        [read, db, folders, query = m_searchQuery, tagIds = m_filterTagIds] {
+            FileDataSnapshot snapshot = read(db, folders);
+            snapshot.applyFilter(query, tagIds, folders);
+            return snapshot;
+        },
         [this, sequence, tags](FileDataSnapshot snapshot) {
             // A reload that started before one already applied carries older data.
             if (sequence < m_newestAppliedSnapshot)
@@ -245,7 +251,19 @@ void FilesScreenState::applySnapshot(FileDataSnapshot snapshot) {
     emit destinationTreeChanged();
     if (filesChanged)
         restoreSelectionOnce(m_cachedFileEntries);
-    recomputeFilteredEntries();
+    // The worker filtered already; redo it here only when the filter, the
+    // tags or the folders changed since the read began.
+    const bool filterStands = snapshot.filtered && snapshot.filtered->query == m_searchQuery &&
+                              snapshot.filtered->tagIds == m_filterTagIds &&
+                              snapshot.filtered->folders == m_store.folderManager().folders();
+    if (filterStands) {
+        m_filteredEntries = std::move(snapshot.filtered->entries);
+        m_sectionsCache = std::move(snapshot.filtered->sections);
+        emit filteredEntriesChanged();
+        rebuildOutline();
+    } else {
+        scheduleRecompute();
+    }
     // The snapshot that brings a requested file opens it.
     if (m_shown)
         openPendingFile();
@@ -266,7 +284,37 @@ void FilesScreenState::refreshDestinationTree() {
         });
 }
 
+void FilesScreenState::scheduleRecompute() {
+    // Filtering 10,000 files and building their folder trees runs off the
+    // GUI thread; only the newest request is applied, and only over the
+    // data it was computed from.
+    const quint64 sequence = ++m_recomputesStarted;
+    const quint64 data = m_appliedSnapshots;
+    runOffThread(
+        this,
+        [searchable = m_searchableEntries, tags = m_cachedTagsByFileId, query = m_searchQuery,
+         tagIds = m_filterTagIds, folders = m_store.folderManager().folders()] {
+            QList<FileEntry> entries = filterEntries(searchable, tags, query, tagIds);
+            QList<FolderSection> sections = buildSections(entries, folders);
+            return std::make_pair(std::move(entries), std::move(sections));
+        },
+        [this, sequence, data](std::pair<QList<FileEntry>, QList<FolderSection>> result) {
+            if (sequence != m_recomputesStarted)
+                return;
+            if (data != quint64(m_appliedSnapshots)) {
+                recomputeFilteredEntries();
+                return;
+            }
+            m_filteredEntries = std::move(result.first);
+            m_sectionsCache = std::move(result.second);
+            m_recomputesApplied = sequence;
+            emit filteredEntriesChanged();
+            rebuildOutline();
+        });
+}
+
 void FilesScreenState::recomputeFilteredEntries() {
+    m_recomputesApplied = ++m_recomputesStarted; // a pending off-thread result is now stale
     m_filteredEntries = filterEntries(m_searchableEntries, m_cachedTagsByFileId, m_searchQuery, m_filterTagIds);
     m_sectionsCache = buildSections(m_filteredEntries, m_store.folderManager().folders());
     emit filteredEntriesChanged();

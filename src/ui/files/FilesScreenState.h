@@ -125,6 +125,7 @@ public:
     // arriving late is dropped.
     void refreshFileData();
     void refreshDestinationTree();
+    // At once, on the GUI thread.
     void recomputeFilteredEntries();
     void rebuildOutline();
     void selectFile(const FileEntry& entry);
@@ -140,8 +141,11 @@ public:
     void renameFromSearchResult(const FileEntry& entry);
     void glyphTapped();
 
-    // The number of snapshots applied; for tests and benchmarks.
+    // The number of snapshots and filter results applied; for tests and
+    // benchmarks.
     int appliedSnapshots() const { return m_appliedSnapshots; }
+    // Whether a filter result is still being computed.
+    bool isFiltering() const { return m_recomputesApplied != m_recomputesStarted; }
 
 signals:
     void fileDataChanged();
@@ -162,6 +166,8 @@ signals:
 
 private:
     void applySnapshot(FileDataSnapshot snapshot);
+    // The filter for a new query or tag set, computed off the GUI thread.
+    void scheduleRecompute();
     void setSelectedFileIdValue(const std::optional<QString>& id);
     bool reducesMotion() const;
 
@@ -200,6 +206,8 @@ private:
     quint64 m_newestAppliedSnapshot = 0;
     int m_appliedSnapshots = 0;
     quint64 m_destinationsStarted = 0;
+    quint64 m_recomputesStarted = 0;
+    quint64 m_recomputesApplied = 0;
 
     int m_glyphJumpTick = 0;
     int m_glyphSprayTick = 0;

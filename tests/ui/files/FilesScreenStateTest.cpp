@@ -206,7 +206,11 @@ TEST_F(FilesState, FilterAndFavoritesRebuildTheOutlineKeepingItems) {
     const FileOutlineItemPtr rootBefore = s.outlineIndex().value("root:" + vault);
     ASSERT_TRUE(rootBefore);
     const quint64 revision = s.outlineRevision();
+    s.setSearchQuery("o"); // overtaken by the next keystroke
     s.setSearchQuery("two");
+    EXPECT_TRUE(s.isFiltering());
+    ASSERT_TRUE(waitUntil([&] { return !s.isFiltering(); }));
+    EXPECT_EQ(s.filteredEntries().size(), 1);
     EXPECT_GT(s.outlineRevision(), revision);
     EXPECT_EQ(s.outlineIndex().value("root:" + vault), rootBefore); // same object
     EXPECT_TRUE(s.outlineIndex().contains("file:n2"));

@@ -87,6 +87,7 @@ TEST_P(FilesScreenshots, Searching) {
     seedVault();
     open(GetParam());
     QTest::keyClicks(view->sidebar()->searchField(), "plan");
+    ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering(); }));
     ASSERT_TRUE(view->sidebar()->showsResults());
     EXPECT_EQ(view->state().filteredEntries().size(), 2); // Q1 roadmap (plans/), Hiring plan
     expectColumns(save("searching"));
@@ -99,6 +100,7 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     state.setItemExpanded("root:" + vault, true);
     state.setItemExpanded("dir:" + vault + "/plans", true);
     state.setFilterTagIds({planning});
+    ASSERT_TRUE(waitUntil([&] { return !state.isFiltering(); }));
     ASSERT_TRUE(waitUntil([&] { return view->sidebar()->chipsRow()->isVisible(); }));
     EXPECT_EQ(state.filteredEntries().size(), 2);
     EXPECT_EQ(view->sidebar()->tagFilterButton()->accessibleName(), "Filter files by tag, 1 active");

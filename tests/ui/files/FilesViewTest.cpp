@@ -36,12 +36,14 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     EXPECT_FALSE(side.showsResults()); // blanks keep the outline
     field->clear();
     QTest::keyClicks(field, "ROAD");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
     EXPECT_TRUE(side.showsResults());
     EXPECT_TRUE(side.clearButton()->isVisible());
     ASSERT_EQ(side.resultsList()->model()->rowCount(), 1);
     EXPECT_EQ(side.resultsList()->model()->index(0, 0).data().toString(), "Roadmap");
 
     QTest::keyClicks(field, "zzz");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
     EXPECT_TRUE(side.noMatchesLabel()->isVisible());
     EXPECT_EQ(side.noMatchesLabel()->text(), "No matches");
 
@@ -59,6 +61,7 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
 
     // Clicking a result opens the file; the clear button brings the outline back.
     QTest::keyClicks(field, "meet");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
     QListView* list = side.resultsList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("m"));
