@@ -27,6 +27,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 using namespace vantle;
 using bench::seconds;
@@ -64,26 +66,40 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const double gap = (now - m_last) / 1e6;
+            const double cpu = (threadCpuNs() - m_lastCpu) / 1e6;
             if (gap > m_longest) {
                 m_longest = gap;
+                m_longestCpu = cpu;
                 m_where = m_phase;
             }
             m_last = now;
+            m_lastCpu = threadCpuNs();
         });
     }
+    // The GUI thread's own processor time: on a busy machine the wall-clock
+    // gap also holds the time other processes had the core.
+    static qint64 threadCpuNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    double longestCpu() const { return m_longestCpu; }
     void start() {
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
     void phase(const char* name) {
         m_phase = name;
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
     }
     double longest() const { return m_longest; }
     void resetLongest() {
         m_longest = 0;
+        m_longestCpu = 0;
         m_where = "";
     }
     const char* where() const { return m_where; }
@@ -93,9 +109,16 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     double m_longest = 0;
+    double m_longestCpu = 0;
+    qint64 m_lastCpu = 0;
     const char* m_phase = "";
     const char* m_where = "";
 };
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
 
 } // namespace
 
@@ -223,6 +246,8 @@ int main(int argc, char** argv) {
         std::printf("files_outline_bench GUI thread        longest stall %.1f ms while the screen updates, during %s"
                     "  (goal <= 50 ms)\n",
                     watch.longest(), watch.where());
+        std::printf("files_outline_bench                   of which the GUI thread ran %.1f ms (load average %.1f)\n",
+                    watch.longestCpu(), loadAverage());
         std::printf("files_outline_bench                   first show of the window and first load %.1f ms\n",
                     firstShow);
     } catch (const std::exception& error) {
