@@ -37,6 +37,8 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("upload.svg")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x-filled.svg")},
         {QStringLiteral("tag.fill"), QStringLiteral("tag-filled.svg")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-stop.svg")},
+        {QStringLiteral("text.cursor"), QStringLiteral("cursor-text.svg")},
     };
     return files;
 }
