@@ -25,6 +25,9 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots-filled.svg")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check-filled.svg")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("alert-circle-filled.svg")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle-filled.svg")},
     };
     return files;
 }
