@@ -144,12 +144,14 @@ TEST(ToastTiming, TheSameTextShownAgainGoesWithTheFirstTimer) {
     QElapsedTimer clock;
     clock.start();
     store.showToast(QStringLiteral("Copied"), Type::success);
-    test::spin(1000);
+    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 2000; }, 5000));
     store.showToast(QStringLiteral("Copied"), Type::success);
-    ASSERT_TRUE(test::waitUntil([&] { return !store.toast().has_value(); }, 5000));
-    // Gone 3 s after the first, not after the second.
+    const qint64 second = clock.elapsed();
+    ASSERT_TRUE(overlay.currentView());
+    ASSERT_TRUE(test::waitUntil([&] { return !store.toast().has_value(); }, 6000));
+    // Gone 3 s after the first, well before the second's own 3 s are up.
     EXPECT_GE(clock.elapsed(), 2900);
-    EXPECT_LT(clock.elapsed(), 3900);
+    EXPECT_LT(clock.elapsed() - second, 2900);
     EXPECT_EQ(overlay.currentView(), nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return overlay.views().isEmpty(); }, 3000));
 }
