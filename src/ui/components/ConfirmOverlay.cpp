@@ -5,9 +5,9 @@
 #include "StyledButton.h"
 #include "Theme.h"
 #include "store/BoardStore.h"
+#include "ui/effects/Blur.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace vantle {
 
@@ -25,6 +26,10 @@ constexpr int kSpacing = 12;
 constexpr qreal kCardCornerRadius = 14;
 // The translucent material the card is made of, over the blurred window.
 constexpr qreal kMaterialOpacity = 0.72;
+constexpr int kShadowMargin = 30;
+constexpr int kShadowOffsetY = 6;
+constexpr qreal kShadowRadius = 16;
+constexpr qreal kShadowOpacity = 0.08;
 
 QLabel* makeLabel(const QString& text, const QFont& font, const ThemeColor& color) {
     auto* label = new QLabel(text);
@@ -64,11 +69,6 @@ public:
         layout->setAlignment(buttons, Qt::AlignHCenter);
         QObject::connect(m_cancel, &QAbstractButton::clicked, overlay, &ConfirmOverlay::cancel);
         QObject::connect(m_confirm, &QAbstractButton::clicked, overlay, &ConfirmOverlay::confirm);
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.08f));
-        shadow->setBlurRadius(16);
-        shadow->setOffset(0, 6);
-        setGraphicsEffect(shadow);
     }
 
     const QUuid& id() const { return m_id; }
@@ -140,7 +140,25 @@ void ConfirmButton::paintContent(QPainter& painter, const QRectF& rect) {
 
 ConfirmOverlay::ConfirmOverlay(QWidget* covered, BoardStore& store) : BlurredOverlay(covered), m_store(store) {
     setCardWidthRange(kMinimumCardWidth, kMaximumCardWidth);
-    setCardMargin(24);
+    setCardMargin(kShadowMargin);
+    // The card's soft shadow, made once per card size.
+    auto cache = std::make_shared<std::pair<QSize, QImage>>();
+    setCardDecoration([cache](QPainter& painter, const QRectF& card) {
+        const QSize size = card.size().toSize();
+        if (cache->first != size) {
+            QImage shadow(size + QSize(2 * kShadowMargin, 2 * kShadowMargin), QImage::Format_ARGB32_Premultiplied);
+            shadow.fill(Qt::transparent);
+            QPainter shadowPainter(&shadow);
+            shadowPainter.setRenderHint(QPainter::Antialiasing);
+            shadowPainter.fillPath(
+                ContinuousShape::roundedRect(QRectF(kShadowMargin, kShadowMargin + kShadowOffsetY, size.width(), size.height()),
+                                             kCardCornerRadius),
+                QColor::fromRgbF(0, 0, 0, float(kShadowOpacity)));
+            shadowPainter.end();
+            *cache = {size, Blur::gaussian(shadow, kShadowRadius)};
+        }
+        painter.drawImage(card.topLeft() - QPointF(kShadowMargin, kShadowMargin), cache->second);
+    });
     connect(&store, &BoardStore::confirmRequestChanged, this, &ConfirmOverlay::requestChanged);
     connect(this, &BlurredOverlay::outsideClicked, this, &ConfirmOverlay::cancel);
     connect(this, &BlurredOverlay::escapePressed, this, &ConfirmOverlay::cancel);

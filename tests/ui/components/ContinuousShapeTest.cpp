@@ -56,6 +56,7 @@ TEST(ContinuousCorner, SmallShapesStayClosedAndCapsulesAreRound) {
     EXPECT_EQ(qGray(capsule.pixel(20, 10)), 0);  // top edge's middle
     EXPECT_EQ(qGray(capsule.pixel(1, 20)), 0);   // the round end's middle
     EXPECT_EQ(qGray(capsule.pixel(0, 10)), 255); // no corner left
+    EXPECT_EQ(qGray(capsule.pixel(4, 14)), 0);   // a round end, not a point
     EXPECT_TRUE(ContinuousShape::roundedRect(QRectF(), 4).isEmpty());
 }
 
