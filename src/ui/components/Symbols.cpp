@@ -25,6 +25,16 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots-filled.svg")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
+        {QStringLiteral("textformat.size"), QStringLiteral("text-size.svg")},
+        {QStringLiteral("bold"), QStringLiteral("bold.svg")},
+        {QStringLiteral("italic"), QStringLiteral("italic.svg")},
+        {QStringLiteral("curlybraces"), QStringLiteral("braces.svg")},
+        {QStringLiteral("link"), QStringLiteral("link.svg")},
+        {QStringLiteral("list.bullet"), QStringLiteral("list.svg")},
+        {QStringLiteral("list.number"), QStringLiteral("list-numbers.svg")},
+        {QStringLiteral("checklist"), QStringLiteral("list-check.svg")},
+        {QStringLiteral("quote.opening"), QStringLiteral("quote.svg")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code.svg")},
     };
     return files;
 }

@@ -15,9 +15,13 @@ std::optional<QString> BoardStoreEditorEnvironment::registeredFolder(const QStri
 }
 
 void BoardStoreEditorEnvironment::markSelfWrite(const QString& folderPath) {
-    // The watcher takes its own lock for just this one entry.
-    if (auto* indexing = dynamic_cast<FileWatcherIndexing*>(m_store.fileWatcher()))
-        indexing->watcher().recordSelfWrite(folderPath);
+    markSelfWrite(m_store.fileWatcher(), folderPath);
+}
+
+void BoardStoreEditorEnvironment::markSelfWrite(FolderIndexing* indexing, const QString& folderPath) {
+    // The watcher holds its lock for just this one entry.
+    if (auto* watcher = dynamic_cast<FileWatcherIndexing*>(indexing))
+        watcher->watcher().recordSelfWrite(folderPath);
 }
 
 void BoardStoreEditorEnvironment::showToast(const QString& message, ToastMessage::ToastType type) {

@@ -11,6 +11,7 @@ namespace vantle {
 
 class BoardStore;
 class DatabaseManager;
+class FolderIndexing;
 
 // What the editor's buffer needs of the rest of the program.
 class EditorEnvironment {
@@ -37,6 +38,9 @@ public:
     void markSelfWrite(const QString& folderPath) override;
     void showToast(const QString& message, ToastMessage::ToastType type) override;
     std::shared_ptr<DatabaseManager> database() const override;
+
+    // The mark on the store's folder watcher, when it is the vault's one.
+    static void markSelfWrite(FolderIndexing* indexing, const QString& folderPath);
 
 private:
     BoardStore& m_store;

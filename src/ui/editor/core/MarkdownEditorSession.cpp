@@ -8,6 +8,7 @@
 #include "vault/Frontmatter.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vantle {
@@ -24,7 +25,6 @@ MarkdownEditorSession::MarkdownEditorSession(EditorEnvironment& environment, Edi
     : QObject(parent), m_env(environment), m_scheduler(scheduler) {}
 
 MarkdownEditorSession::~MarkdownEditorSession() {
-    *m_alive = false;
     flush();
     if (m_retryToken)
         m_scheduler.cancel(*m_retryToken);
@@ -145,10 +145,14 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
     const quint64 generation = m_loadGeneration;
     const QString id = entry.id;
     const QString path = pathOf(entry);
-    QtConcurrent::run([path] { return EditorFile::read(path); })
-        .then(this, [this, id, generation](const EditorFile::ReadResult& result) {
-            applyLoadedText(result, id, generation);
-        });
+    // The watcher goes with the session; a read still running then ends
+    // unheard.
+    auto* watcher = new QFutureWatcher<EditorFile::ReadResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, generation] {
+        watcher->deleteLater();
+        applyLoadedText(watcher->result(), id, generation);
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return EditorFile::read(path); }));
 }
 
 void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result, const QString& fileId,
@@ -282,7 +286,7 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
     if (const std::optional<QString> folder = m_env.registeredFolder(path))
         m_env.markSelfWrite(*folder);
     try {
-        EditorFile::write(path, text, m_crlf.value(id, false));
+        m_writer(path, text, m_crlf.value(id, false));
     } catch (const Error& error) {
         const bool firstFailure = !m_failedSaves.contains(id);
         m_failedSaves.insert(id, PendingSave{entry, text});
@@ -382,7 +386,12 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
 
     const QString id = entry.id;
     const QStringList tags = parsed.tags;
-    QtConcurrent::run([db, updated, tags] {
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
+        watcher->deleteLater();
+        emit reindexed(id);
+    });
+    watcher->setFuture(QtConcurrent::run([db, updated, tags] {
         try {
             db->updateFileEntry(updated);
         } catch (const std::exception&) {
@@ -397,7 +406,7 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
             db->replaceFileTags(updated.id, tagIds);
         } catch (const std::exception&) {
         }
-    }).then(this, [this, id] { emit reindexed(id); });
+    }));
 }
 
 void MarkdownEditorSession::setDirty(bool dirty) {

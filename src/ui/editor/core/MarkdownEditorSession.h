@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -112,6 +113,10 @@ public:
     // The path of an indexed file.
     static QString pathOf(const FileEntry& entry);
 
+    // Replaces the disk write (EditorFile::write) in tests.
+    using Writer = std::function<void(const QString& path, const QString& text, bool crlf)>;
+    void setWriterForTesting(Writer writer) { m_writer = std::move(writer); }
+
 signals:
     // Text, revision, selection or editability changed.
     void editorChanged();
@@ -173,7 +178,7 @@ private:
     QSet<QString> m_unreadable;
     QSet<QString> m_conflicted;
     QHash<QString, PendingSave> m_failedSaves;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    Writer m_writer = &EditorFile::write;
 };
 
 } // namespace vantle
