@@ -154,7 +154,9 @@ void MarkdownEditorPane::positionToolbar() {
         return;
     }
     const QWidget* viewport = m_editor->viewport();
-    const QSizeF host = m_toolbar->sizeHint();
+    m_toolbar->ensurePolished();
+    m_toolbar->layout()->activate(); // fixes its size before it is first shown
+    const QSizeF host = m_toolbar->size();
     const QRectF frame = EditorGeometry::toolbarFrame(selection, host, viewport->size(), true);
     m_toolbar->setGeometry(frame.translated(viewport->geometry().topLeft()).toRect());
     m_toolbar->show();

@@ -8,6 +8,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 namespace vantle {
 
@@ -58,25 +60,38 @@ void MarkdownHighlighter::highlightBlock(const QString& text) {
         MarkdownStyler::styleLines(text, 0, in, block.blockNumber() == 0, block.next().isValid(), runs);
     setCurrentBlockState(int(out));
 
-    // Later runs win where two set the same attribute: each stretch between
-    // run boundaries gets the runs that cover it merged in order.
-    QList<qsizetype> cuts;
-    for (const MarkdownStyler::Run& run : runs) {
-        if (run.range.length > 0)
-            cuts << run.range.location << run.range.end();
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
-        const qsizetype from = cuts[i];
-        const qsizetype to = cuts[i + 1];
-        QTextCharFormat merged;
-        for (const MarkdownStyler::Run& run : runs) {
-            if (run.range.location <= from && run.range.end() >= to)
-                merged.merge(attributes(run.style));
+    // Later runs win where two set the same attribute: a sweep over the run
+    // boundaries merges, for each stretch, the runs covering it in order.
+    struct Edge {
+        qsizetype at;
+        int run;
+        bool opens;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(size_t(runs.size()) * 2);
+    for (int i = 0; i < runs.size(); ++i) {
+        if (runs[i].range.length > 0) {
+            edges.push_back({runs[i].range.location, i, true});
+            edges.push_back({runs[i].range.end(), i, false});
         }
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.at < y.at; });
+    std::set<int> active;
+    for (size_t e = 0; e < edges.size();) {
+        const qsizetype at = edges[e].at;
+        for (; e < edges.size() && edges[e].at == at; ++e) {
+            if (edges[e].opens)
+                active.insert(edges[e].run);
+            else
+                active.erase(edges[e].run);
+        }
+        if (e == edges.size() || active.empty())
+            continue;
+        QTextCharFormat merged;
+        for (int run : active)
+            merged.merge(attributes(runs[run].style));
         if (!merged.properties().isEmpty())
-            setFormat(int(from), int(to - from), merged);
+            setFormat(int(at), int(edges[e].at - at), merged);
     }
 
     QTextBlockFormat paragraph = MarkdownTextAttributes::baseParagraph();

@@ -67,7 +67,8 @@ MarkdownTextEditor::~MarkdownTextEditor() = default;
 
 // ---- The owner's text ----
 
-void MarkdownTextEditor::apply(const Input& input) {
+void MarkdownTextEditor::apply(const Input& given) {
+    const Input input = given; // the owner may change its copy while the view reports back
     if (input.documentId != m_appliedDocumentId) {
         m_appliedDocumentId = input.documentId;
         m_undo.clear();
@@ -153,8 +154,7 @@ void MarkdownTextEditor::onContentsChange(int position, int removed, int added) 
     }
     switch (m_change) {
     case Change::user:
-        m_undo.record(position, removedText, inserted, m_lastSelection, true);
-        m_expectedCaret = position + inserted.size();
+        m_undo.record(position, removedText, inserted, m_editSelection.value_or(m_lastSelection), true);
         emit textEdited(m_text);
         break;
     case Change::undoable:
@@ -193,8 +193,6 @@ void MarkdownTextEditor::onCursorMoved() {
     const Range range = selectedRange();
     if (range == m_lastSelection)
         return;
-    if (range.length != 0 || range.location != m_expectedCaret)
-        m_undo.seal(); // typing elsewhere starts a new undo step
     m_lastSelection = range;
     emit selectionEdited(range);
     emit selectionGeometryChanged();
@@ -274,7 +272,43 @@ bool MarkdownTextEditor::event(QEvent* event) {
     return QTextEdit::event(event);
 }
 
+namespace {
+// Keeps the selection a text-changing event started from, for its undo step.
+class EditScope {
+public:
+    EditScope(std::optional<MarkdownStyler::Range>& slot, MarkdownStyler::Range range) : m_slot(slot) {
+        if (!m_slot)
+            m_slot = range;
+        else
+            m_nested = true;
+    }
+    ~EditScope() {
+        if (!m_nested)
+            m_slot.reset();
+    }
+
+private:
+    std::optional<MarkdownStyler::Range>& m_slot;
+    bool m_nested = false;
+};
+} // namespace
+
+void MarkdownTextEditor::mousePressEvent(QMouseEvent* event) {
+    m_undo.seal(); // typing elsewhere starts a new undo step
+    QTextEdit::mousePressEvent(event);
+}
+
+void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
+    EditScope scope(m_editSelection, selectedRange());
+    QTextEdit::inputMethodEvent(event);
+}
+
 void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
+    EditScope scope(m_editSelection, selectedRange());
+    const bool changesText =
+        !event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    if (!changesText)
+        m_undo.seal(); // a move of the caret ends the typing step
     bool redo = false;
     if (isUndoKey(event, &redo)) {
         if (!isReadOnly())
@@ -331,6 +365,7 @@ bool MarkdownTextEditor::continueListOnReturn() {
 
 void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
     // Plain text only, with its line breaks as line feeds.
+    EditScope scope(m_editSelection, selectedRange());
     if (source && source->hasText()) {
         QString text = source->text();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

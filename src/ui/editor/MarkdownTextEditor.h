@@ -8,6 +8,8 @@
 #include <QList>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace vantle {
 
 class MarkdownHighlighter;
@@ -37,7 +39,7 @@ public:
     explicit MarkdownTextEditor(QWidget* parent = nullptr);
     ~MarkdownTextEditor() override;
 
-    void apply(const Input& input);
+    void apply(const Input& given);
 
     // The text as shown, line breaks as line feeds.
     const QString& currentText() const { return m_text; }
@@ -72,6 +74,8 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -92,7 +96,8 @@ private:
     EditorUndoStack m_undo;
     Change m_change = Change::user;
     Range m_lastSelection;
-    qsizetype m_expectedCaret = -1;
+    // The selection when the key or paste that is changing the text began.
+    std::optional<Range> m_editSelection;
     quint64 m_appliedRevision = 0;
     QString m_appliedDocumentId;
     bool m_hasScheme = false;
