@@ -56,6 +56,9 @@ public:
     bool selectFileById(const QString& fileId);
     // Writes pending edits of the open file and forgets it.
     void closeFile();
+    // Writes pending edits of the open file at once, if it is still indexed
+    // (before a rename or move of it, say).
+    void flush();
 
     // ---- State the editor view reads ----
 
@@ -142,7 +145,6 @@ private:
     void setNotice(Notice notice, const QString& text);
     void setLoadingFile(const std::optional<QString>& fileId);
     void cancelSave();
-    void flush();
     void startLoad(const FileEntry& entry);
     void applyLoadedText(const EditorFile::ReadResult& result, const QString& fileId, quint64 generation);
     // The write with its checks; whether the text reached the disk.
