@@ -52,22 +52,35 @@ void MarkdownEditorSession::loadFileIndexFromDatabase() {
     const std::shared_ptr<DatabaseManager> db = m_env.database();
     if (!db)
         return;
-    QHash<QString, FileEntry> entries;
-    QHash<QString, QStringList> tags;
-    try {
-        for (const FileEntry& entry : db->fetchAllFiles())
-            entries.insert(entry.id, entry);
-        const QHash<QString, QList<Tag>> byFile = db->fetchTagsByFile();
-        for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) {
-            QStringList names;
-            for (const Tag& tag : it.value())
-                names << tag.name;
-            tags.insert(it.key(), names);
+    struct Index {
+        QHash<QString, FileEntry> entries;
+        QHash<QString, QStringList> tags;
+    };
+    auto* watcher = new QFutureWatcher<std::optional<Index>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (const std::optional<Index> index = watcher->result()) {
+            setFileIndex(index->entries, index->tags);
+            emit fileIndexLoaded();
         }
-    } catch (const std::exception&) {
-        return;
-    }
-    setFileIndex(entries, tags);
+    });
+    watcher->setFuture(QtConcurrent::run([db]() -> std::optional<Index> {
+        Index index;
+        try {
+            for (const FileEntry& entry : db->fetchAllFiles())
+                index.entries.insert(entry.id, entry);
+            const QHash<QString, QList<Tag>> byFile = db->fetchTagsByFile();
+            for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) {
+                QStringList names;
+                for (const Tag& tag : it.value())
+                    names << tag.name;
+                index.tags.insert(it.key(), names);
+            }
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        return index;
+    }));
 }
 
 // ---- Opening ----

@@ -41,8 +41,9 @@ public:
     // ---- The file index, as the files screen holds it ----
 
     void setFileIndex(const QHash<QString, FileEntry>& entries, const QHash<QString, QStringList>& tagNamesByFileId);
-    // Reads the index from the environment's database (for a window that
-    // has no files screen around it).
+    // Reads the index from the environment's database away from the GUI
+    // thread (for a window without a files screen around it); announces it
+    // with fileIndexLoaded.
     void loadFileIndexFromDatabase();
     const QHash<QString, FileEntry>& cachedFileEntries() const { return m_entries; }
 
@@ -129,6 +130,7 @@ signals:
     void saved(const QString& fileId);
     // The index row and tags of the file were written.
     void reindexed(const QString& fileId);
+    void fileIndexLoaded();
     // A file read finished and was applied (or found stale).
     void loadFinished(const QString& fileId);
 

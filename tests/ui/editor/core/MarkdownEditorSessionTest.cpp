@@ -117,6 +117,19 @@ TEST_F(SessionTest, OpeningReadsTheFileAwayFromTheGuiThreadReadOnlyMeanwhile) {
     EXPECT_EQ(session.buffer().cached(a.id), session.content());
 }
 
+TEST_F(SessionTest, AFileOfTheStoresIndexOpensByItsId) {
+    MarkdownEditorSession standalone(env, scheduler);
+    EXPECT_FALSE(standalone.selectFileById(b.id)) << "no index yet";
+    QSignalSpy indexed(&standalone, &MarkdownEditorSession::fileIndexLoaded);
+    standalone.loadFileIndexFromDatabase();
+    ASSERT_TRUE(indexed.wait(5000));
+    EXPECT_EQ(standalone.cachedFileEntries().size(), 2);
+    QSignalSpy loaded(&standalone, &MarkdownEditorSession::loadFinished);
+    ASSERT_TRUE(standalone.selectFileById(b.id));
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(standalone.content(), QStringLiteral("# Beta\n"));
+}
+
 TEST_F(SessionTest, OneWriteOneSecondAfterABurstOfTypingMarkedBeforeIt) {
     open(a);
     const QByteArray original = readBytes(pathOf(a));
