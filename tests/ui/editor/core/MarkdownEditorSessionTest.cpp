@@ -15,6 +15,7 @@
 #include "store/FileWatcherIndexing.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -433,6 +434,22 @@ TEST_F(SessionTest, SavesAreAtomicAndKeepLineEndingsPermissionsAndLinks) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one";
     EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")), QStringList{});
+}
+
+TEST(TimerSchedulerTest, RunsWorkOnceAfterItsDelayUnlessCancelled) {
+    TimerScheduler scheduler;
+    int ran = 0;
+    int cancelled = 0;
+    scheduler.after(20, [&] { ++ran; });
+    const EditorScheduler::Token token = scheduler.after(10, [&] { ++cancelled; });
+    scheduler.cancel(token);
+    scheduler.cancel(token); // twice is harmless
+    EXPECT_EQ(ran, 0) << "never at once";
+    QDeadlineTimer deadline(2000);
+    while (ran == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(cancelled, 0);
 }
 
 } // namespace
