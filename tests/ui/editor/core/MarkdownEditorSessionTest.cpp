@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <utime.h>
 
 namespace vantle {
@@ -211,17 +212,26 @@ TEST_F(SessionTest, DiskTextReplacesTheCachedTextUnlessEditedMeanwhile) {
     ASSERT_TRUE(loaded.wait(5000));
     EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\n"));
 
-    session.selectFile(b);
-    ASSERT_TRUE(loaded.wait(5000));
-    settle();
+    // A read that cannot finish until the test lets it: the file is a FIFO.
+    const QString slowPath = folder + QStringLiteral("/slow.md");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(slowPath).constData(), 0644), 0);
+    const FileEntry slow{QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
+    session.buffer().cacheContent(QStringLiteral("cached\n"), slow.id);
     loaded.clear();
-    session.selectFile(a); // cached, so editable at once
-    settle();
-    type(QStringLiteral("# Alpha\n\nbody\nmine"));
-    if (loaded.isEmpty()) {
-        ASSERT_TRUE(loaded.wait(5000));
+    session.selectFile(slow); // cached, so editable at once
+    for (int i = 0; i < 5; ++i)
+        settle();
+    ASSERT_TRUE(loaded.isEmpty());
+    type(QStringLiteral("cached\nmine"));
+    {
+        QFile fifo(slowPath);
+        ASSERT_TRUE(fifo.open(QIODevice::WriteOnly));
+        fifo.write("cached\n");
     }
-    EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\nmine"));
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(session.content(), QStringLiteral("cached\nmine")) << "the edits stay";
+    EXPECT_TRUE(session.isEditorDirty());
+    EXPECT_EQ(session.buffer().cached(slow.id), QStringLiteral("cached\n")) << "the disk text is only cached";
 }
 
 TEST_F(SessionTest, TextPutInByTheProgramIsNotAnEditUntilTheNextTurn) {
