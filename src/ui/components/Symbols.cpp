@@ -49,6 +49,16 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("circle.dotted"), QStringLiteral("circle-dotted.svg")},
         {QStringLiteral("circle"), QStringLiteral("circle.svg")},
         {QStringLiteral("person.badge.key"), QStringLiteral("user-key.svg")},
+        {QStringLiteral("textformat.size"), QStringLiteral("text-size.svg")},
+        {QStringLiteral("bold"), QStringLiteral("bold.svg")},
+        {QStringLiteral("italic"), QStringLiteral("italic.svg")},
+        {QStringLiteral("curlybraces"), QStringLiteral("braces.svg")},
+        {QStringLiteral("link"), QStringLiteral("link.svg")},
+        {QStringLiteral("list.bullet"), QStringLiteral("list.svg")},
+        {QStringLiteral("list.number"), QStringLiteral("list-numbers.svg")},
+        {QStringLiteral("checklist"), QStringLiteral("list-check.svg")},
+        {QStringLiteral("quote.opening"), QStringLiteral("quote.svg")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code.svg")},
     };
     return files;
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QShortcut;
+
+namespace vantle {
+
+class FloatingMarkdownToolbar;
+class MarkdownEditorSession;
+class MarkdownTextEditor;
+
+// The open file's editor as a files screen's detail pane shows it: the
+// live-styled text view bound to an editor session, the formatting toolbar
+// over a selection, the editor's keyboard commands, and a notice above the
+// text when the file is read-only or was changed by another program.
+class MarkdownEditorPane : public QWidget {
+    Q_OBJECT
+public:
+    // The commands' keys, in order: save, bold, italic, link, inline code,
+    // bullet list, numbered list, task, quote, code block, headings 1 to 3.
+    static const QList<QList<QKeySequence>>& commandKeys();
+
+    explicit MarkdownEditorPane(MarkdownEditorSession& session, QWidget* parent = nullptr);
+
+    MarkdownEditorSession& session() const { return m_session; }
+    MarkdownTextEditor* editor() const { return m_editor; }
+    FloatingMarkdownToolbar* toolbar() const { return m_toolbar; }
+    QLabel* noticeLabel() const { return m_noticeLabel; }
+    const QList<QShortcut*>& shortcuts() const { return m_shortcuts; }
+
+    // Shows, moves or hides the toolbar for the current selection.
+    void positionToolbar();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void sync();
+    void syncNotice();
+
+    MarkdownEditorSession& m_session;
+    MarkdownTextEditor* m_editor = nullptr;
+    FloatingMarkdownToolbar* m_toolbar = nullptr;
+    QWidget* m_notice = nullptr;
+    QLabel* m_noticeLabel = nullptr;
+    QPushButton* m_keepButton = nullptr;
+    QPushButton* m_reloadButton = nullptr;
+    QList<QShortcut*> m_shortcuts;
+};
+
+} // namespace vantle

@@ -1,0 +1,426 @@
+#include "MarkdownTextEditor.h"
+
+#include "MarkdownHighlighter.h"
+#include "MarkdownTextAttributes.h"
+
+#include "ui/components/Theme.h"
+#include "ui/editor/core/EditorGeometry.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
+
+namespace vantle {
+
+namespace {
+
+QString fromDocument(QString text) {
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+bool isLineBreak(QChar c) { return c == u'\n' || c.unicode() == 0x2028 || c.unicode() == 0x0085; }
+
+MarkdownStyler::Range clamped(MarkdownStyler::Range range, qsizetype length) {
+    const qsizetype location = std::clamp<qsizetype>(range.location, 0, length);
+    return {location, std::clamp<qsizetype>(range.length, 0, length - location)};
+}
+
+} // namespace
+
+MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setTabChangesFocus(false);
+    setAutoFillBackground(true);
+    QTextDocument* doc = document();
+    // The editor keeps its own history, so that restyling never enters it.
+    doc->setUndoRedoEnabled(false);
+    doc->setDocumentMargin(0);
+    doc->setDefaultFont(MarkdownTextAttributes::baseFont());
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(option);
+    m_highlighter = new MarkdownHighlighter(doc);
+    // Connected after the highlighter's own, so a change is styled first.
+    connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextEditor::onContentsChange);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::onCursorMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &MarkdownTextEditor::onCursorMoved);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownTextEditor::selectionGeometryChanged);
+    QTextCursor cursor = textCursor();
+    cursor.setBlockFormat(MarkdownTextAttributes::baseParagraph());
+    setTextCursor(cursor);
+    applyInset();
+}
+
+MarkdownTextEditor::~MarkdownTextEditor() = default;
+
+// ---- The owner's text ----
+
+void MarkdownTextEditor::apply(const Input& given) {
+    const Input input = given; // the owner may change its copy while the view reports back
+    if (input.documentId != m_appliedDocumentId) {
+        m_appliedDocumentId = input.documentId;
+        m_undo.clear();
+    }
+    if (!m_hasScheme || input.scheme != m_scheme) {
+        m_hasScheme = true;
+        m_scheme = input.scheme;
+        QPalette p = palette();
+        p.setColor(QPalette::Base, Theme::surface().resolved(input.scheme));
+        p.setColor(QPalette::Window, Theme::surface().resolved(input.scheme));
+        p.setColor(QPalette::Text, MarkdownTextAttributes::labelColor(input.scheme));
+        p.setColor(QPalette::Highlight, Theme::accentLime().resolved(input.scheme));
+        p.setColor(QPalette::HighlightedText, Theme::onAccent().resolved(input.scheme));
+        setPalette(p);
+        viewport()->setPalette(p);
+        m_highlighter->setScheme(input.scheme);
+    }
+    if (input.revision != m_appliedRevision && input.text != m_text) {
+        const Range old = selectedRange();
+        replaceText(input.text, input.undoableRevision ? Change::undoable : Change::programmatic);
+        select(clamped(old, m_text.size()));
+        emit selectionGeometryChanged();
+    }
+    m_appliedRevision = input.revision;
+    setReadOnly(!input.isEditable);
+    // A read-only text view hides its caret; it still takes the selection.
+    setTextInteractionFlags(input.isEditable ? Qt::TextEditorInteraction
+                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    const Range wanted = clamped(input.selection, m_text.size());
+    if (wanted != selectedRange())
+        select(wanted);
+}
+
+void MarkdownTextEditor::replaceText(const QString& text, Change change) {
+    // Only the stretch that differs is replaced, so the rest keeps its
+    // layout and styling.
+    qsizetype prefix = 0;
+    const qsizetype limit = std::min(text.size(), m_text.size());
+    while (prefix < limit && text[prefix] == m_text[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < limit - prefix && text[text.size() - 1 - suffix] == m_text[m_text.size() - 1 - suffix])
+        ++suffix;
+    // Never split a surrogate pair.
+    if (prefix > 0 && prefix < text.size() && text[prefix].isLowSurrogate())
+        --prefix;
+    replaceRange(prefix, m_text.size() - prefix - suffix, text.mid(prefix, text.size() - prefix - suffix), change);
+}
+
+void MarkdownTextEditor::replaceRange(qsizetype position, qsizetype length, const QString& text, Change change) {
+    const Change before = m_change;
+    m_change = change;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(position));
+    cursor.setPosition(int(position + length), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    m_change = before;
+}
+
+void MarkdownTextEditor::onContentsChange(int position, int removed, int added) {
+    if (m_highlighter->isStyling())
+        return;
+    const qsizetype length = m_text.size();
+    const qsizetype docLength = document()->characterCount() - 1;
+    if (position < 0 || position > length) {
+        resync();
+        return;
+    }
+    // The document counts its closing paragraph mark in some reports.
+    const qsizetype removedCount = std::min<qsizetype>(removed, length - position);
+    const qsizetype addedCount = std::min<qsizetype>(added, docLength - position);
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(int(position + addedCount), QTextCursor::KeepAnchor);
+    const QString inserted = fromDocument(cursor.selectedText());
+    const QString removedText = m_text.mid(position, removedCount);
+    if (inserted == removedText)
+        return; // a change of formats only
+    m_text.replace(position, removedCount, inserted);
+    if (m_text.size() != docLength) {
+        resync();
+        return;
+    }
+    switch (m_change) {
+    case Change::user:
+        m_undo.record(position, removedText, inserted, m_editSelection.value_or(m_lastSelection), true);
+        emit textEdited(m_text);
+        break;
+    case Change::undoable:
+        m_undo.record(position, removedText, inserted, m_lastSelection, false);
+        m_undo.seal();
+        break;
+    case Change::history:
+        emit textEdited(m_text);
+        break;
+    case Change::programmatic:
+        break;
+    }
+}
+
+void MarkdownTextEditor::resync() {
+    m_text = fromDocument(document()->toRawText());
+    if (m_change == Change::user || m_change == Change::history)
+        emit textEdited(m_text);
+}
+
+// ---- Selection ----
+
+MarkdownTextEditor::Range MarkdownTextEditor::selectedRange() const {
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void MarkdownTextEditor::select(Range range) {
+    QTextCursor cursor(document());
+    cursor.setPosition(int(range.location));
+    cursor.setPosition(int(range.location + range.length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void MarkdownTextEditor::onCursorMoved() {
+    const Range range = selectedRange();
+    if (range == m_lastSelection)
+        return;
+    m_lastSelection = range;
+    emit selectionEdited(range);
+    emit selectionGeometryChanged();
+}
+
+QRectF MarkdownTextEditor::selectionRect() const {
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return {};
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QRectF bounds;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const QTextLayout* textLayout = block.layout();
+        if (!textLayout)
+            continue;
+        const QPointF origin = textLayout->position();
+        const int from = std::max(start, block.position()) - block.position();
+        const int to = std::min(end, block.position() + block.length() - 1) - block.position();
+        for (int i = 0; i < textLayout->lineCount(); ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            const int lineStart = line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            if (lineEnd < from || lineStart > to || (lineStart == to && to > from))
+                continue;
+            const qreal x1 = line.cursorToX(std::max(from, lineStart));
+            const qreal x2 = line.cursorToX(std::min(to, lineEnd));
+            const QRectF piece(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1), line.height());
+            bounds = bounds.isNull() ? piece : bounds.united(piece);
+        }
+    }
+    // Document to viewport coordinates.
+    return bounds.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+// ---- Keys ----
+
+bool MarkdownTextEditor::isCommandKey(const QKeyEvent* event) const {
+    const QKeySequence pressed(event->keyCombination());
+    for (const QKeySequence& key : m_commandKeys) {
+        if (key.matches(pressed) == QKeySequence::ExactMatch)
+            return true;
+    }
+    return false;
+}
+
+static bool isUndoKey(const QKeyEvent* event, bool* redo) {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->key() != Qt::Key_Z)
+        return false;
+    if (mods == Qt::ControlModifier) {
+        *redo = false;
+        return true;
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        *redo = true;
+        return true;
+    }
+    return false;
+}
+
+bool MarkdownTextEditor::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool redo = false;
+        if (isUndoKey(key, &redo)) {
+            key->accept(); // ours, before any menu or window shortcut
+            return true;
+        }
+        if (isCommandKey(key)) {
+            key->ignore(); // let the command's shortcut have it
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+namespace {
+// Keeps the selection a text-changing event started from, for its undo step.
+class EditScope {
+public:
+    EditScope(std::optional<MarkdownStyler::Range>& slot, MarkdownStyler::Range range) : m_slot(slot) {
+        if (!m_slot)
+            m_slot = range;
+        else
+            m_nested = true;
+    }
+    ~EditScope() {
+        if (!m_nested)
+            m_slot.reset();
+    }
+
+private:
+    std::optional<MarkdownStyler::Range>& m_slot;
+    bool m_nested = false;
+};
+} // namespace
+
+void MarkdownTextEditor::mousePressEvent(QMouseEvent* event) {
+    m_undo.seal(); // typing elsewhere starts a new undo step
+    QTextEdit::mousePressEvent(event);
+}
+
+void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
+    EditScope scope(m_editSelection, selectedRange());
+    QTextEdit::inputMethodEvent(event);
+}
+
+void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
+    EditScope scope(m_editSelection, selectedRange());
+    const bool changesText =
+        !event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    if (!changesText)
+        m_undo.seal(); // a move of the caret ends the typing step
+    bool redo = false;
+    if (isUndoKey(event, &redo)) {
+        if (!isReadOnly())
+            redo ? this->redo() : undo();
+        event->accept();
+        return;
+    }
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (isReturn && mods == Qt::NoModifier && !isReadOnly()) {
+        if (!continueListOnReturn()) {
+            // A plain line feed: the text view would put a line separator
+            // (U+2028) into the file for Shift+Return.
+            textCursor().insertText(QStringLiteral("\n"));
+            ensureCursorVisible();
+        }
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool MarkdownTextEditor::continueListOnReturn() {
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const qsizetype caret = cursor.position();
+    qsizetype start = caret;
+    while (start > 0 && !isLineBreak(m_text[start - 1]))
+        --start;
+    qsizetype end = caret;
+    while (end < m_text.size() && !isLineBreak(m_text[end]))
+        ++end;
+    const QString line = m_text.mid(start, end - start);
+    const MarkdownStyler::ListContinuation continuation = MarkdownStyler::listContinuation(line);
+    switch (continuation.kind) {
+    case MarkdownStyler::ListContinuation::Kind::none:
+        return false;
+    case MarkdownStyler::ListContinuation::Kind::endList: {
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.insertText(QString());
+        setTextCursor(cursor);
+        return true;
+    }
+    case MarkdownStyler::ListContinuation::Kind::prefix:
+        cursor.insertText(u'\n' + continuation.prefix);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return true;
+    }
+    return false;
+}
+
+void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
+    // Plain text only, with its line breaks as line feeds.
+    EditScope scope(m_editSelection, selectedRange());
+    if (source && source->hasText()) {
+        QString text = source->text();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        textCursor().insertText(text);
+        ensureCursorVisible();
+    }
+}
+
+// ---- Undo ----
+
+void MarkdownTextEditor::undo() {
+    const std::optional<EditorUndoStack::Step> step = m_undo.takeUndo();
+    if (!step)
+        return;
+    if (m_text.mid(step->position, step->inserted.size()) != step->inserted) {
+        m_undo.clear(); // the text moved on without the history
+        return;
+    }
+    replaceRange(step->position, step->inserted.size(), step->removed, Change::history);
+    select(clamped(step->selectionBefore, m_text.size()));
+}
+
+void MarkdownTextEditor::redo() {
+    const std::optional<EditorUndoStack::Step> step = m_undo.takeRedo();
+    if (!step)
+        return;
+    if (m_text.mid(step->position, step->removed.size()) != step->removed) {
+        m_undo.clear();
+        return;
+    }
+    replaceRange(step->position, step->removed.size(), step->inserted, Change::history);
+    select(Range{step->position + step->inserted.size(), 0});
+}
+
+// ---- Layout ----
+
+void MarkdownTextEditor::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    applyInset();
+    emit selectionGeometryChanged();
+}
+
+void MarkdownTextEditor::applyInset() {
+    const qreal horizontal = EditorGeometry::horizontalInset(viewport()->width());
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    if (format.leftMargin() == horizontal && format.rightMargin() == horizontal &&
+        format.topMargin() == EditorGeometry::kVerticalInset && format.bottomMargin() == EditorGeometry::kVerticalInset)
+        return;
+    format.setLeftMargin(horizontal);
+    format.setRightMargin(horizontal);
+    format.setTopMargin(EditorGeometry::kVerticalInset);
+    format.setBottomMargin(EditorGeometry::kVerticalInset);
+    root->setFrameFormat(format);
+}
+
+} // namespace vantle

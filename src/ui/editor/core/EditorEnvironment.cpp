@@ -1,0 +1,33 @@
+#include "EditorEnvironment.h"
+
+#include "store/BoardStore.h"
+#include "store/FileWatcherIndexing.h"
+#include "vault/FolderManager.h"
+
+namespace vantle {
+
+std::optional<QString> BoardStoreEditorEnvironment::registeredFolder(const QString& path) const {
+    for (const RegisteredFolder& folder : m_store.folderManager().folders()) {
+        if (path == folder.path || path.startsWith(folder.path + u'/'))
+            return folder.path;
+    }
+    return std::nullopt;
+}
+
+void BoardStoreEditorEnvironment::markSelfWrite(const QString& folderPath) {
+    markSelfWrite(m_store.fileWatcher(), folderPath);
+}
+
+void BoardStoreEditorEnvironment::markSelfWrite(FolderIndexing* indexing, const QString& folderPath) {
+    // The watcher holds its lock for just this one entry.
+    if (auto* watcher = dynamic_cast<FileWatcherIndexing*>(indexing))
+        watcher->watcher().recordSelfWrite(folderPath);
+}
+
+void BoardStoreEditorEnvironment::showToast(const QString& message, ToastMessage::ToastType type) {
+    m_store.showToast(message, type);
+}
+
+std::shared_ptr<DatabaseManager> BoardStoreEditorEnvironment::database() const { return m_store.sharedDb(); }
+
+} // namespace vantle

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/ToastMessage.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vantle {
+
+class BoardStore;
+class DatabaseManager;
+class FolderIndexing;
+
+// What the editor's buffer needs of the rest of the program.
+class EditorEnvironment {
+public:
+    virtual ~EditorEnvironment() = default;
+
+    // The registered folder whose path is `path` or a parent of it.
+    virtual std::optional<QString> registeredFolder(const QString& path) const = 0;
+    // Marks the program's own write into the folder, so the folder watcher
+    // skips the change it causes; nothing without a watcher.
+    virtual void markSelfWrite(const QString& folderPath) = 0;
+    virtual void showToast(const QString& message, ToastMessage::ToastType type) = 0;
+    // The database the file index lives in; none without one.
+    virtual std::shared_ptr<DatabaseManager> database() const = 0;
+};
+
+// The environment of the running program: the store's folders, watcher,
+// toasts and database.
+class BoardStoreEditorEnvironment : public EditorEnvironment {
+public:
+    explicit BoardStoreEditorEnvironment(BoardStore& store) : m_store(store) {}
+
+    std::optional<QString> registeredFolder(const QString& path) const override;
+    void markSelfWrite(const QString& folderPath) override;
+    void showToast(const QString& message, ToastMessage::ToastType type) override;
+    std::shared_ptr<DatabaseManager> database() const override;
+
+    // The mark on the store's folder watcher, when it is the vault's one.
+    static void markSelfWrite(FolderIndexing* indexing, const QString& folderPath);
+
+private:
+    BoardStore& m_store;
+};
+
+} // namespace vantle

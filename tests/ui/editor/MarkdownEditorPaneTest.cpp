@@ -1,0 +1,259 @@
+// The editor pane in a plain window: a file of the index opened through the
+// session, the floating toolbar over a selection, the keyboard commands, and
+// screenshots of a styled document in both appearances.
+
+#include "ui/editor/FloatingMarkdownToolbar.h"
+#include "ui/editor/MarkdownEditorPane.h"
+#include "ui/editor/MarkdownTextEditor.h"
+#include "ui/editor/core/EditorGeometry.h"
+#include "ui/editor/core/MarkdownEditorSession.h"
+
+#include "ui/components/Appearance.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/StyledButton.h"
+#include "ui/editor/core/EditorCoreTestSupport.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace vantle {
+namespace {
+
+const char* kSample = R"(---
+tags: [planning, q3]
+status: draft
+---
+# Launch plan
+
+The **first** milestone ships the *editor*, with `inline code` and a [design note](https://example.com/note).
+
+## Checklist
+
+- [x] Styler with runs
+- [ ] Toolbar over the selection
+- Lists continue on Return
+1. Numbered items
+2. Keep their numbers
+
+> Quotes are drawn in italics,
+> with their markers dimmed.
+
+```cpp
+int answer() { return 42; }
+```
+
+### Notes
+***Bold italic*** closes the page.
+)";
+
+class PaneTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Fonts::installApplicationFont();
+        Appearance::shared().setScheme(ColorScheme::dark);
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + QStringLiteral("/Notes");
+        QDir().mkpath(folder);
+        env.folder = folder;
+        entry = FileEntry{QStringLiteral("plan"), folder, QStringLiteral("plan.md"), QStringLiteral("Launch plan"),
+                          std::nullopt, 0, 0};
+        QFile file(MarkdownEditorSession::pathOf(entry));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kSample);
+        file.close();
+        session.setFileIndex({{entry.id, entry}}, {});
+
+        pane.resize(900, 700);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        QApplication::setActiveWindow(&pane);
+        pane.activateWindow();
+        QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+        session.selectFile(entry);
+        ASSERT_TRUE(loaded.wait(5000));
+        test::spin(20);
+        pane.editor()->setFocus();
+    }
+
+    MarkdownTextEditor* editor() const { return pane.editor(); }
+
+    void select(qsizetype from, qsizetype length) {
+        QTextCursor cursor = editor()->textCursor();
+        cursor.setPosition(int(from));
+        cursor.setPosition(int(from + length), QTextCursor::KeepAnchor);
+        editor()->setTextCursor(cursor);
+    }
+
+    void selectWord(const QString& word) { select(session.content().indexOf(word), word.size()); }
+
+    void save(const QString& name) {
+        test::spin(30);
+        const QImage image = pane.grab().toImage();
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(dir + name + QStringLiteral(".png")));
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    FileEntry entry;
+    test::FakeEnvironment env;
+    test::ManualScheduler scheduler;
+    MarkdownEditorSession session{env, scheduler};
+    MarkdownEditorPane pane{session};
+};
+
+TEST_F(PaneTest, TheOpenFileIsShownStyledAndEditsReachTheSession) {
+    EXPECT_EQ(editor()->currentText(), QString::fromUtf8(kSample));
+    EXPECT_FALSE(editor()->isReadOnly());
+    select(session.content().size(), 0);
+    QTest::keyClicks(editor(), QStringLiteral("More."));
+    EXPECT_EQ(session.content(), QString::fromUtf8(kSample) + QStringLiteral("More."));
+    EXPECT_TRUE(session.isEditorDirty());
+    QTest::keyClick(editor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(session.isEditorDirty()) << "Ctrl+S saved at once";
+    QFile file(MarkdownEditorSession::pathOf(entry));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith("More."));
+}
+
+TEST_F(PaneTest, TheToolbarFloatsOverASelectionAndGoesWithTheCaret) {
+    EXPECT_FALSE(pane.toolbar()->isVisible());
+    selectWord(QStringLiteral("inline"));
+    test::spin(10);
+    ASSERT_TRUE(pane.toolbar()->isVisible());
+    const QRectF word = editor()->selectionRect();
+    const QRect bar = pane.toolbar()->geometry().translated(-editor()->viewport()->geometry().topLeft());
+    ASSERT_GT(bar.left(), 0) << "not pinned to the edge";
+    EXPECT_NEAR(bar.center().x(), word.center().x(), 1.0) << "centred over the word";
+    EXPECT_NEAR(bar.bottom() + 1, word.top() + EditorGeometry::kToolbarOverlap, 1.0)
+        << "the host reaches 8 points into the line, the visible bar ends 4 above it";
+
+    // Scrolling carries it with the selection, pinned at the top once the
+    // selection is above the view.
+    pane.resize(900, 300);
+    test::spin(20);
+    QScrollBar* scroll = editor()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 200);
+    auto barTop = [&] { return pane.toolbar()->geometry().top() - editor()->viewport()->geometry().top(); };
+    scroll->setValue(40);
+    test::spin(10);
+    const int h = pane.toolbar()->height();
+    EXPECT_NEAR(barTop(), std::max<qreal>(editor()->selectionRect().top() - h + 8, 0), 1.0);
+    scroll->setValue(scroll->maximum());
+    test::spin(10);
+    ASSERT_LT(editor()->selectionRect().bottom(), 0) << "the word is above the view now";
+    EXPECT_EQ(barTop(), 0);
+    EXPECT_TRUE(pane.toolbar()->isVisible());
+
+    select(5, 0);
+    test::spin(10);
+    EXPECT_FALSE(pane.toolbar()->isVisible());
+}
+
+TEST_F(PaneTest, ToolbarCommandsEditTheSelection) {
+    selectWord(QStringLiteral("milestone"));
+    FloatingMarkdownToolbar* bar = pane.toolbar();
+    ASSERT_EQ(bar->buttons().size(), 9);
+    QTest::mouseClick(bar->buttons()[0], Qt::LeftButton);
+    EXPECT_TRUE(session.content().contains(QStringLiteral("**milestone**")));
+    EXPECT_EQ(editor()->currentText(), session.content());
+
+    const qsizetype line = session.content().indexOf(QStringLiteral("# Launch plan"));
+    select(line, 13);
+    const QList<QAction*> headings = bar->headingMenu()->actions();
+    ASSERT_EQ(headings.size(), 3);
+    EXPECT_EQ(headings[1]->text(), QStringLiteral("Heading 2"));
+    headings[1]->trigger();
+    EXPECT_TRUE(session.content().contains(QStringLiteral("\n## Launch plan\n")));
+
+    const QStringList tips{
+        "Bold (Ctrl+B)",           "Italic (Ctrl+I)",           "Inline code (Ctrl+E)",
+        "Link (Ctrl+K)",           "Bullet list (Ctrl+Shift+8)", "Numbered list (Ctrl+Shift+7)",
+        "Checkbox (Ctrl+Shift+L)", "Quote (Ctrl+Shift+.)",      "Code block (Ctrl+Alt+C)",
+    };
+    for (int i = 0; i < tips.size(); ++i) {
+        EXPECT_EQ(bar->buttons()[i]->toolTip(), tips[i]);
+        EXPECT_EQ(bar->buttons()[i]->accessibleName(), tips[i]);
+    }
+    EXPECT_EQ(bar->headingButton()->toolTip(), QStringLiteral("Heading"));
+}
+
+TEST_F(PaneTest, ShortcutsWinOverTheTextFieldsOwnBindings) {
+    struct Case {
+        QKeyCombination keys;
+        const char* word;
+        QString expected;
+    };
+    const Case cases[] = {
+        {Qt::CTRL | Qt::Key_K, "design", "[design](url)"},     // not "delete to end of line"
+        {Qt::CTRL | Qt::Key_E, "editor", "`editor`"},          // not "end of line"
+        {Qt::CTRL | Qt::Key_B, "ships", "**ships**"},
+        {Qt::CTRL | Qt::Key_I, "Quotes", "*Quotes*"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_8, "Numbered items", "- Numbered items"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_7, "Lists continue", "- 1. Lists continue"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_L, "Keep their", "- [ ] Keep their"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Period, "closes", "> closes"},
+        {Qt::CTRL | Qt::ALT | Qt::Key_C, "answer", "```\nanswer\n```"},
+        {Qt::CTRL | Qt::ALT | Qt::Key_2, "Notes", "### ## Notes"},
+    };
+    for (const Case& c : cases) {
+        selectWord(QString::fromUtf8(c.word));
+        QTest::keyClick(editor(), c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_TRUE(session.content().contains(c.expected)) << c.word;
+        EXPECT_EQ(editor()->currentText(), session.content()) << c.word;
+    }
+}
+
+TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
+    const FileEntry bad{QStringLiteral("bad"), folder, QStringLiteral("bad.md"), QStringLiteral("bad"), {}, 0, 0};
+    QFile file(MarkdownEditorSession::pathOf(bad));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xff\xfe\x00");
+    file.close();
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    session.selectFile(bad);
+    ASSERT_TRUE(loaded.wait(5000));
+    test::spin(10);
+    EXPECT_TRUE(editor()->isReadOnly());
+    EXPECT_TRUE(pane.noticeLabel()->isVisible());
+    EXPECT_EQ(pane.noticeLabel()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(pane.noticeLabel()->text().contains(QStringLiteral("read-only")));
+}
+
+class PaneScreenshot : public PaneTest, public testing::WithParamInterface<ColorScheme> {};
+
+TEST_P(PaneScreenshot, StyledDocumentWithTheToolbar) {
+    Appearance::shared().setScheme(GetParam());
+    selectWord(QStringLiteral("milestone"));
+    ASSERT_TRUE(pane.toolbar()->isVisible());
+    save(QStringLiteral("editor-styled-") +
+         (GetParam() == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    // The code background follows the appearance.
+    const qsizetype code = session.content().indexOf(QStringLiteral("inline code"));
+    QTextBlock block = editor()->document()->findBlock(int(code));
+    QColor background;
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        if (r.start <= code - block.position() && code - block.position() < r.start + r.length)
+            background = r.format.background().color();
+    EXPECT_EQ(background, GetParam() == ColorScheme::dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, PaneScreenshot, testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const testing::TestParamInfo<ColorScheme>& info) {
+                             return info.param == ColorScheme::dark ? "dark" : "light";
+                         });
+
+} // namespace
+} // namespace vantle
