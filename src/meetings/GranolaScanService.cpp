@@ -55,7 +55,11 @@ QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString column
                                                    .value_or(QStringLiteral("Scan failed with status %1.").arg(status)));
 
     const ScanReply reply = ScanReply::decode(answer.body);
-    ledger.recordScannedMeetings(reply.ledgerIds());
+    // A disconnect (or a sign-in as someone else) while the answer was on its
+    // way: these meetings are not the stored account's to mark as dealt with.
+    const std::optional<GranolaToken> stored = auth.loadToken();
+    if (stored && stored->accessToken == accessToken)
+        ledger.recordScannedMeetings(reply.ledgerIds());
     co_return GranolaScanResult{reply.boardCards(columnId), reply.meetings};
 }
 

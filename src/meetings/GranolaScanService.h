@@ -30,7 +30,7 @@ public:
     // With the shared authorizer and the standard defaults.
     static QCoro::Task<GranolaScanResult> scan(int days, QString columnId);
     // Records the meetings dealt with in the scanned-meeting ledger before
-    // it returns. Throws the token's errors unchanged, GranolaAuthError
+    // it returns, unless the stored token is no longer the one it sent. Throws the token's errors unchanged, GranolaAuthError
     // (notConnected) for a 401, MeetingTransportError when no answer came,
     // and GranolaScanServiceError for a refusal or an unreadable answer.
     static QCoro::Task<GranolaScanResult> scan(int days, QString columnId, GranolaAuth& auth, Defaults& defaults);
