@@ -1,5 +1,6 @@
 #include "MeetingHttpClient.h"
 
+#include "Connectivity.h"
 #include "MeetingTransportError.h"
 
 #include "platform/NetworkAccess.h"
@@ -17,7 +18,7 @@ QCoro::Task<MeetingHttpClient::Answer> MeetingHttpClient::post(QUrl url, Headers
 
     NetworkAccess::Answer answer = co_await NetworkAccess::send(request, "POST", std::move(body));
     if (answer.isTransportFailure())
-        throw MeetingTransportError(answer.error, answer.errorString);
+        throw MeetingTransportError(answer.error, answer.errorString, Connectivity::isOffline());
     co_return Answer{answer.status, std::move(answer.body)};
 }
 

@@ -2,9 +2,11 @@
 #include "GranolaTestSupport.h"
 #include "support/TaskProbe.h"
 
+#include "meetings/Connectivity.h"
 #include "meetings/GranolaAuthError.h"
 #include "meetings/GranolaScanService.h"
 #include "meetings/GranolaScanServiceError.h"
+#include "meetings/MeetingImport.h"
 #include "meetings/MeetingTransportError.h"
 #include "meetings/ScannedMeetingLedger.h"
 #include "support/TestUtil.h"
@@ -129,11 +131,22 @@ TEST_F(GranolaScan, ReplyShapes) {
     }
 }
 
+// What the system says of the network when the request failed decides the
+// wording: offline, or a service that cannot be reached.
 TEST_F(GranolaScan, UnreachableServiceIsATransportError) {
     qputenv("VANTLE_SERVICE_URL", HttpTestServer::closedBaseUrl().toUtf8());
-    const auto result = scan();
-    ASSERT_TRUE(result->errorAs<MeetingTransportError>());
-    EXPECT_EQ(result->errorAs<MeetingTransportError>()->kind(), MeetingTransportError::Kind::cannotConnectToHost);
+    using Kind = MeetingTransportError::Kind;
+    for (const auto& [offline, kind] : {std::pair{false, Kind::cannotConnectToHost},
+                                        std::pair{true, Kind::notConnectedToInternet}}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        Connectivity::setSourceForTesting([offline] { return offline; });
+        const auto result = scan();
+        ASSERT_TRUE(result->errorAs<MeetingTransportError>());
+        EXPECT_EQ(result->errorAs<MeetingTransportError>()->kind(), kind);
+        EXPECT_EQ(scanNetworkErrorMessage(*result->errorAs<MeetingTransportError>()).startsWith("You're offline."),
+                  offline);
+    }
+    Connectivity::setSourceForTesting({});
 }
 
 TEST_F(GranolaScan, SuggestionsBecomeInboxCards) {
