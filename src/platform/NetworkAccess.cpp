@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
@@ -23,13 +24,14 @@ QNetworkAccessManager& NetworkAccess::manager() {
 }
 
 QCoro::Task<NetworkAccess::Answer> NetworkAccess::send(QNetworkRequest request, QByteArray method,
-                                                       std::optional<QByteArray> body) {
+                                                       std::optional<QByteArray> body, QObject* cancelWith) {
     if (!request.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* sent =
         body ? manager().sendCustomRequest(request, method, *body) : manager().sendCustomRequest(request, method);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(sent,
-                                                                         [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(sent, [](QNetworkReply* r) { r->deleteLater(); });
+    if (cancelWith)
+        QObject::connect(cancelWith, &QObject::destroyed, sent, &QNetworkReply::abort);
     co_await reply.get();
 
     Answer answer;
@@ -44,6 +46,12 @@ QCoro::Task<NetworkAccess::Answer> NetworkAccess::send(QNetworkRequest request, 
     // Without a status the answer was not HTTP (an unparsable answer, or a
     // scheme other than http); whatever body it had is passed on.
     answer.body = reply->readAll();
+    // The reply goes before the answer is handed on, not at some later turn
+    // of the event loop, which may never come once the program is ending
+    // (its network thread's part of the request would be left behind). Out of
+    // the reply's finished signal first: it must not be deleted inside it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    delete reply.release();
     co_return answer;
 }
 

@@ -512,6 +512,8 @@ private:
     // Raised by every clearing: a scan started under an older value has no
     // effect on the board any more.
     quint64 m_granolaEpoch = 0;
+    // Lives as long as the running scan may send; its destruction aborts it.
+    QPointer<QObject> m_granolaScanScope;
     std::optional<QString> m_pendingFileToOpen;
     std::optional<QString> m_selectedCardId;
     std::optional<QString> m_pendingTitleFocusCardId;

@@ -21,7 +21,8 @@ namespace {
 // weakly, and `current` says whether the scan is still the store's own (the
 // store lives and Granola was not cleared since): when it is not, they answer
 // as a board without Inbox or Granola and write nothing.
-GranolaImportDependencies importDependencies(const QPointer<BoardStore>& store, const std::function<bool()>& current) {
+GranolaImportDependencies importDependencies(const QPointer<BoardStore>& store, const std::function<bool()>& current,
+                                             const QPointer<QObject>& scanScope) {
     GranolaImportDependencies deps;
     deps.isConnected = [store, current] { return current() && store->granolaConnected(); };
     deps.inboxColumnId = [store, current]() -> std::optional<QString> {
@@ -31,7 +32,9 @@ GranolaImportDependencies importDependencies(const QPointer<BoardStore>& store, 
         return inbox ? std::optional(inbox->id) : std::nullopt;
     };
     deps.addCard = [store, current](const Card& card) { return current() && store->addCard(card); };
-    deps.scan = [](int days, QString columnId) { return GranolaScanService::scan(days, std::move(columnId)); };
+    deps.scan = [scanScope](int days, QString columnId) {
+        return GranolaScanService::scan(days, std::move(columnId), scanScope);
+    };
     deps.writeMeeting = [store, current](const GranolaMeetingArtifact& meeting) {
         if (!current())
             throw Error(QStringLiteral("Granola was disconnected."));
@@ -55,9 +58,14 @@ QCoro::Task<void> BoardStore::scanGranola() {
     const QPointer<BoardStore> self(this);
     const quint64 epoch = m_granolaEpoch;
     const auto current = [self, epoch] { return self && self->m_granolaEpoch == epoch; };
+    // Its end (a clearing, or the store going) aborts the scan's request, so
+    // no frame, reply or callback of the scan outlives the store.
+    const QPointer<QObject> scope = new QObject(this);
+    m_granolaScanScope = scope;
     QCoro::Task<GranolaImportOutcome> importing =
-        importGranolaMeetings(granolaScanDays, importDependencies(self, current));
+        importGranolaMeetings(granolaScanDays, importDependencies(self, current, scope));
     const GranolaImportOutcome outcome = co_await std::move(importing);
+    delete scope.data();
     if (!current())
         co_return; // cleared meanwhile: the clearing ended this scan
 
@@ -87,6 +95,7 @@ void BoardStore::clearGranolaTasks() {
         m_isScanningGranola = false;
         emit isScanningGranolaChanged();
     }
+    delete m_granolaScanScope.data(); // aborts the running scan's request
     Defaults& defaults = Defaults::standard();
     defaults.remove(GranolaAuth::tokenDefaultsKey());
     defaults.remove(ScannedMeetingLedger::defaultsKey());

@@ -62,6 +62,29 @@ TEST_F(GranolaScan, RequestCarriesTokenDaysAndScannedMeetings) {
     EXPECT_EQ(QJsonDocument::fromJson(service.requests().value(1).body)["displayName"].toString(), "Ada Lovelace");
 }
 
+// The answer comes back after the user disconnected or signed in as
+// someone else: its meetings are not marked as scanned for that account.
+TEST_F(GranolaScan, LedgerIsLeftAloneWhenTheTokenChangedDuringTheScan) {
+    scanReply = {200, R"({"cards":[{"title":"Send notes","sourceId":"m1"}],"processedMeetingIds":["m1"]})"};
+    for (const bool signedInAgain : {false, true}) {
+        SCOPED_TRACE(signedInAgain ? "another account" : "disconnected");
+        service.hold();
+        auto result = probe(GranolaScanService::scan(3, "inbox", auth, defaults));
+        ASSERT_TRUE(waitUntil([&] { return !service.requests().isEmpty(); }));
+        if (signedInAgain)
+            auth.saveToken(GranolaToken{"at-other", QStringLiteral("rt2"), "client", 3600, now});
+        else
+            defaults.remove(GranolaAuth::tokenDefaultsKey());
+        service.release();
+        ASSERT_TRUE(waitUntil([&] { return result->done; }));
+        ASSERT_TRUE(result->value);
+        EXPECT_TRUE(ledger.scannedMeetingIds().isEmpty());
+        auth.saveToken(GranolaToken{"at-live", QStringLiteral("rt"), "client", 3600, now});
+    }
+    scan(); // unchanged token: recorded
+    EXPECT_EQ(ledger.scannedMeetingIds(), QStringList{"m1"});
+}
+
 TEST_F(GranolaScan, WithoutATokenNothingIsSent) {
     defaults.remove(GranolaAuth::tokenDefaultsKey());
     const auto result = scan();

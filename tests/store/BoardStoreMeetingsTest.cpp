@@ -190,6 +190,18 @@ TEST_F(GranolaBoard, AClearingEndsTheScanWaitingForItsAnswer) {
     }
 }
 
+// The store closing while a scan waits for its answer ends the scan at once:
+// nothing of it is left waiting for an answer that may never come (at the
+// program's end such a request would take its coroutine frames with it).
+TEST_F(GranolaBoard, AStoreClosedMidScanLeavesNothingWaiting) {
+    service.hold();
+    QCoro::Task<void> running = store->scanGranola();
+    ASSERT_TRUE(waitUntil([&] { return service.requests().size() == 1; }));
+    store.reset();
+    EXPECT_TRUE(waitUntil([&] { return running.isReady(); }, 2000));
+    // The held answer is never released.
+}
+
 // Meetings become transcript files under the first registered folder,
 // cards land in the Inbox linked to them, and a rescan of the same answer
 // neither repeats a card nor overwrites a transcript the user edited.
