@@ -16,10 +16,30 @@ bool NetworkAccess::Answer::isTransportFailure() const {
     return !status && error != QNetworkReply::NoError && !protocolError;
 }
 
-QNetworkAccessManager& NetworkAccess::manager() {
+namespace {
+QPointer<QNetworkAccessManager>& sharedManager() {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
+    return manager;
+}
+
+// At the application's end, before its children go: replies still waiting
+// for their deferred delete go first, then the manager, whose network thread
+// then has nothing of theirs left to clean up.
+void releaseManager() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (QNetworkAccessManager* manager = sharedManager().data()) {
+        manager->clearConnectionCache();
+        delete manager;
+    }
+}
+} // namespace
+
+QNetworkAccessManager& NetworkAccess::manager() {
+    QPointer<QNetworkAccessManager>& manager = sharedManager();
+    if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(releaseManager);
+    }
     return *manager;
 }
 
