@@ -25,6 +25,8 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots-filled.svg")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-stop.svg")},
+        {QStringLiteral("text.cursor"), QStringLiteral("cursor-text.svg")},
     };
     return files;
 }
