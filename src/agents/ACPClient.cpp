@@ -1,37 +1,61 @@
 #include "ACPClient.h"
 
 #include "ACPConnection.h"
+#include "AdapterStops.h"
 #include "ACPMessages.h"
 #include "HarnessDetector.h"
 
 #include <QFileInfo>
+#include <QMutex>
 
 #include <csignal>
 
 namespace vantle {
 
+struct ACPClient::EventLink {
+    QMutex mutex;
+    ACPClient* client = nullptr;
+};
+
 ACPClient::ACPClient(const QString& executablePath, EventHandler onEvent, QObject* parent)
-    : QObject(parent), m_executablePath(executablePath), m_onEvent(std::move(onEvent)) {
-    m_connection = new ACPConnection(executablePath, adapterEnvironment(executablePath), [this](ACPEvent event) {
-        // Runs on the client's thread; `this` outlives every call (the
-        // destructor first waits for the connection to shut down).
-        QMetaObject::invokeMethod(
-            this, [this, event = std::move(event)] { deliver(event); }, Qt::QueuedConnection);
-    });
-    m_thread.setObjectName(QStringLiteral("vantle.acp-client"));
-    m_connection->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_connection, &QObject::deleteLater);
-    m_thread.start();
+    : QObject(parent), m_executablePath(executablePath), m_onEvent(std::move(onEvent)),
+      m_link(std::make_shared<EventLink>()), m_thread(new QThread) {
+    m_link->client = this;
+    m_connection = new ACPConnection(executablePath, adapterEnvironment(executablePath),
+                                     [link = m_link](ACPEvent event) {
+                                         // Runs on the client's thread. A queued call to a client
+                                         // deleted before it runs is dropped with it.
+                                         QMutexLocker locker(&link->mutex);
+                                         if (ACPClient* client = link->client) {
+                                             QMetaObject::invokeMethod(
+                                                 client, [client, event = std::move(event)] { client->deliver(event); },
+                                                 Qt::QueuedConnection);
+                                         }
+                                     });
+    m_thread->setObjectName(QStringLiteral("vantle.acp-client"));
+    m_connection->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_connection, &QObject::deleteLater);
+    m_thread->start();
 }
 
 ACPClient::~ACPClient() {
     m_stopped = true;
+    {
+        QMutexLocker locker(&m_link->mutex);
+        m_link->client = nullptr;
+    }
     m_connection->markStopping();
     ACPConnection* connection = m_connection;
+    QThread* thread = m_thread;
+    // The grace period and the reaping block the client's thread only.
     QMetaObject::invokeMethod(
-        connection, [connection] { connection->shutdown(kStopGraceMs); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+        connection,
+        [connection, thread] {
+            connection->shutdown(kStopGraceMs);
+            thread->quit();
+        },
+        Qt::QueuedConnection);
+    AdapterStops::adopt(thread);
 }
 
 QProcessEnvironment ACPClient::adapterEnvironment(const QString& executablePath) {

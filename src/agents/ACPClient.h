@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantle {
@@ -27,8 +28,9 @@ class ACPConnection;
 // client's own thread ("vantle.acp-client"): a completion that touches GUI
 // state must hop there itself. Events reach `onEvent` on the GUI thread, in
 // order, and never after stop(). Destroying the client (on the GUI thread,
-// also from inside its own event handler) stops the adapter and waits until
-// it has been reaped.
+// also from inside its own event handler) stops the adapter's group and
+// returns at once: the stop and the reaping finish on the client's thread
+// (AdapterStops waits for them at quit).
 class ACPClient : public QObject {
     Q_OBJECT
 public:
@@ -87,9 +89,14 @@ private:
     void post(std::function<void()> work);
     void deliver(const ACPEvent& event);
 
+    // The connection's way back to the client, cut when the client goes.
+    struct EventLink;
+
     const QString m_executablePath;
     const EventHandler m_onEvent;
-    QThread m_thread;
+    const std::shared_ptr<EventLink> m_link;
+    // Handed over to AdapterStops when the client goes.
+    QThread* m_thread = nullptr;
     ACPConnection* m_connection = nullptr;
     bool m_stopped = false;
 };

@@ -53,7 +53,7 @@ ACPConnection::ACPConnection(QString program, QProcessEnvironment environment, E
 
 ACPConnection::~ACPConnection() {
     if (m_process)
-        ProcessGroup::terminate(*m_process, 0);
+        ProcessGroup::terminate(*m_process, m_pid.load(), 0);
 }
 
 QString ACPConnection::launch() {
@@ -220,12 +220,12 @@ void ACPConnection::stop(int graceMs) {
     if (m_process) {
         // No reading and no exit report any more; QProcess still reaps the child.
         disconnect(m_process, nullptr, this, nullptr);
-        if (m_didStart && m_process->state() != QProcess::NotRunning) {
-            const qint64 leader = m_process->processId();
+        const qint64 leader = m_pid.load();
+        if (m_didStart && (m_process->state() != QProcess::NotRunning || ProcessGroup::isAlive(leader))) {
             ProcessGroup::signal(leader, SIGTERM);
-            QPointer<QProcess> process = m_process;
-            QTimer::singleShot(graceMs, m_process, [process, leader] {
-                if (process && process->state() != QProcess::NotRunning)
+            // The whole group: a child may ignore SIGTERM that its leader obeyed.
+            QTimer::singleShot(graceMs, m_process, [leader] {
+                if (ProcessGroup::isAlive(leader))
                     ProcessGroup::signal(leader, SIGKILL);
             });
         }
@@ -237,7 +237,7 @@ void ACPConnection::shutdown(int graceMs) {
     if (!m_stopped)
         stop(graceMs);
     if (m_process) {
-        ProcessGroup::terminate(*m_process, graceMs);
+        ProcessGroup::terminate(*m_process, m_pid.load(), graceMs);
         delete m_process;
         m_process = nullptr;
     }

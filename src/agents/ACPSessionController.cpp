@@ -268,8 +268,8 @@ void ACPSessionController::stop() {
 }
 
 void ACPSessionController::dropClient() {
-    // The client's destructor ends the adapter's group and waits until it has
-    // been reaped; its late replies fail the serial test.
+    // The client's destructor ends the adapter's group off the GUI thread;
+    // its late replies fail the serial test.
     m_client.reset();
     m_sessionId.reset();
 }

@@ -70,7 +70,7 @@ public:
     static const QString interruptedNote;
 
     explicit ACPSessionController(QObject* parent = nullptr);
-    // Stops the adapter (and waits until it has been reaped).
+    // Stops the adapter; its group ends and is reaped in the background.
     ~ACPSessionController() override;
 
     const Phase& phase() const { return m_phase; }

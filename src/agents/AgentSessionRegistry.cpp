@@ -1,5 +1,7 @@
 #include "AgentSessionRegistry.h"
 
+#include "AdapterStops.h"
+
 namespace vantle {
 
 AgentSessionRegistry::~AgentSessionRegistry() {
@@ -48,11 +50,13 @@ void AgentSessionRegistry::stopAll() {
 }
 
 void AgentSessionRegistry::retire(std::unique_ptr<ACPSessionController> controller) {
-    // stop() ends and reaps the adapter now; the object itself goes later, as
-    // the panel that asked may still be inside one of its signals.
+    // stop() sets the adapter's end under way; the object itself goes later,
+    // as the panel that asked may still be inside one of its signals.
     controller->stop();
     controller.release()->deleteLater();
 }
+
+bool AgentSessionRegistry::waitForStoppedAdapters(int timeoutMs) { return AdapterStops::waitForAll(timeoutMs); }
 
 void AgentSessionRegistry::bumpRevision() {
     ++m_revision;

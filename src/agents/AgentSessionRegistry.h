@@ -31,8 +31,14 @@ public:
     bool isRunning(const QString& cardId) const;
     // Stops and forgets the card's controller.
     void stopAndRemove(const QString& cardId);
-    // Stops and forgets every controller (at quit).
+    // Stops and forgets every controller (at quit). Returns at once; the
+    // adapters end in the background.
     void stopAll();
+    // Waits until every adapter stopped so far has ended and been reaped, at
+    // most `timeoutMs` (forever when negative); true when none is left.
+    // Blocks: only on the way out, after the event loop has ended (the
+    // application object's destruction waits here by itself as well).
+    static bool waitForStoppedAdapters(int timeoutMs = -1);
 
 signals:
     void revisionChanged();

@@ -16,9 +16,15 @@ public:
     // Sends `signal` to the whole group led by `leader`; false when it is gone.
     static bool signal(qint64 leader, int signal);
 
-    // Asks the group to end (SIGTERM), waits up to `graceMs` for the leader,
-    // then kills the group (SIGKILL). Returns once the leader has been reaped.
-    static void terminate(QProcess& process, int graceMs);
+    // Whether a process of the group led by `leader` still runs (zombies,
+    // already dead, do not count).
+    static bool isAlive(qint64 leader);
+
+    // Asks the group led by `leader` (the process of `process`) to end
+    // (SIGTERM) and gives it up to `graceMs` to do so, then kills whatever is
+    // left of it (SIGKILL), also when the leader itself has ended. Returns
+    // once the leader has been reaped. Blocks: never call it on the GUI thread.
+    static void terminate(QProcess& process, qint64 leader, int graceMs);
 };
 
 } // namespace vantle

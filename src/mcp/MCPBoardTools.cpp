@@ -10,6 +10,8 @@
 #include "model/DatabaseManager.h"
 #include "platform/Text.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace vantle {
@@ -106,10 +108,14 @@ QJsonObject MCPToolHandler::getBoardSummary(const QJsonObject& arguments) {
 
 QJsonObject MCPToolHandler::findTaskByTitle(const QJsonObject& arguments) {
     const QString query = requiredString(arguments, "query");
-    const QString foldedQuery = text::caseFolded(query);
+    // Upper-cased by the user's locale first (the Turkish dotted and dotless
+    // i, ß as SS), then folded.
+    const QLocale locale;
+    const auto folded = [&locale](const QString& text) { return locale.toUpper(text).toCaseFolded(); };
+    const QString foldedQuery = folded(query);
     QList<Card> matches;
     for (Card& card : db->fetchAllCards()) {
-        if (text::caseFolded(card.title).contains(foldedQuery)) {
+        if (folded(card.title).contains(foldedQuery)) {
             matches.append(std::move(card));
             if (matches.size() == titleMatchLimit)
                 break;

@@ -140,11 +140,10 @@ QJsonObject MCPToolHandler::createFile(const QJsonObject& arguments) {
     const std::optional<QString> content = toolargs::optionalString(arguments, "content");
     if (!content)
         throw ToolError::missingParam(QStringLiteral("content"));
-    if (!toolfiles::isSingleComponent(*filename))
-        throw ToolError::invalidArgument(QStringLiteral("filename must be a plain file name with no '/', '\\' or '..'"));
-
     if (!folderManager || folderManager->folders().isEmpty())
         throw ToolError::noVaultConfigured();
+    if (!toolfiles::isSingleComponent(*filename))
+        throw ToolError::invalidArgument(QStringLiteral("filename must be a plain file name with no '/', '\\' or '..'"));
     const QString root = folderManager->folders().first().path;
 
     QStringList components;

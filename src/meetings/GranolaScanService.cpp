@@ -4,6 +4,7 @@
 #include "GranolaAuthError.h"
 #include "GranolaScanServiceError.h"
 #include "MeetingHttpClient.h"
+#include "MeetingTransportError.h"
 #include "ScanReply.h"
 #include "ScannedMeetingLedger.h"
 
@@ -20,13 +21,17 @@ namespace vantle {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString columnId) {
-    co_return co_await scan(days, std::move(columnId), GranolaAuth::shared(), Defaults::standard());
+QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString columnId, QPointer<QObject> cancelWith) {
+    co_return co_await scan(days, std::move(columnId), GranolaAuth::shared(), Defaults::standard(),
+                            std::move(cancelWith));
 }
 
 QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString columnId, GranolaAuth& auth,
-                                                        Defaults& defaults) {
+                                                        Defaults& defaults, QPointer<QObject> cancelWith) {
+    const bool cancellable = !cancelWith.isNull();
     const QString accessToken = co_await auth.validAccessToken();
+    if (cancellable && !cancelWith)
+        throw MeetingTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
 
     const QString base = ServiceConfig::serviceUrl();
     if (base.isEmpty())
@@ -45,7 +50,7 @@ QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString column
                                              {"Authorization", "Bearer " + accessToken.toUtf8()}};
     const MeetingHttpClient::Answer answer =
         co_await MeetingHttpClient::post(QUrl(base + QStringLiteral("/api/native/granola/scan")), headers,
-                                         QJsonDocument(request).toJson(QJsonDocument::Compact), 120s);
+                                         QJsonDocument(request).toJson(QJsonDocument::Compact), 120s, cancelWith);
 
     const int status = answer.status.value_or(0);
     if (status == 401)
@@ -55,7 +60,11 @@ QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString column
                                                    .value_or(QStringLiteral("Scan failed with status %1.").arg(status)));
 
     const ScanReply reply = ScanReply::decode(answer.body);
-    ledger.recordScannedMeetings(reply.ledgerIds());
+    // A disconnect (or a sign-in as someone else) while the answer was on its
+    // way: these meetings are not the stored account's to mark as dealt with.
+    const std::optional<GranolaToken> stored = auth.loadToken();
+    if (stored && stored->accessToken == accessToken)
+        ledger.recordScannedMeetings(reply.ledgerIds());
     co_return GranolaScanResult{reply.boardCards(columnId), reply.meetings};
 }
 

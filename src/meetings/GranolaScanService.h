@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace vantle {
@@ -28,12 +30,15 @@ public:
     static QString displayNameDefaultsKey() { return QStringLiteral("granolaDisplayName"); }
 
     // With the shared authorizer and the standard defaults.
-    static QCoro::Task<GranolaScanResult> scan(int days, QString columnId);
+    static QCoro::Task<GranolaScanResult> scan(int days, QString columnId, QPointer<QObject> cancelWith = {});
     // Records the meetings dealt with in the scanned-meeting ledger before
-    // it returns. Throws the token's errors unchanged, GranolaAuthError
+    // it returns, unless the stored token is no longer the one it sent. Throws the token's errors unchanged, GranolaAuthError
     // (notConnected) for a 401, MeetingTransportError when no answer came,
     // and GranolaScanServiceError for a refusal or an unreadable answer.
-    static QCoro::Task<GranolaScanResult> scan(int days, QString columnId, GranolaAuth& auth, Defaults& defaults);
+    // Destroying `cancelWith`, when given, ends the scan at once with a
+    // cancelled MeetingTransportError.
+    static QCoro::Task<GranolaScanResult> scan(int days, QString columnId, GranolaAuth& auth, Defaults& defaults,
+                                               QPointer<QObject> cancelWith = {});
 };
 
 } // namespace vantle

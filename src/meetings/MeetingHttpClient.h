@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -23,8 +25,10 @@ public:
 
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-    // Throws MeetingTransportError when no answer came.
-    static QCoro::Task<Answer> post(QUrl url, Headers headers, QByteArray body, std::chrono::seconds timeout);
+    // Throws MeetingTransportError when no answer came. Destroying
+    // `cancelWith`, when given, aborts the request.
+    static QCoro::Task<Answer> post(QUrl url, Headers headers, QByteArray body, std::chrono::seconds timeout,
+                                    QPointer<QObject> cancelWith = {});
 };
 
 } // namespace vantle

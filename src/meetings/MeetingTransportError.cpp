@@ -3,6 +3,10 @@
 namespace vantle {
 
 MeetingTransportError::Kind MeetingTransportError::kind() const {
+    // A host lookup (or anything else) that fails without a network says
+    // little about the host.
+    if (m_machineOffline)
+        return Kind::notConnectedToInternet;
     switch (m_code) {
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:

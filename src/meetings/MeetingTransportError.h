@@ -13,14 +13,18 @@ public:
     // The failures the import words differently for the user.
     enum class Kind { notConnectedToInternet, cannotFindHost, cannotConnectToHost, timedOut, connectionLost, other };
 
-    MeetingTransportError(QNetworkReply::NetworkError code, QString description)
-        : Error(std::move(description)), m_code(code) {}
+    // `machineOffline`: the system said there was no connection when the
+    // request failed; then whatever failed is worded as being offline.
+    MeetingTransportError(QNetworkReply::NetworkError code, QString description, bool machineOffline = false)
+        : Error(std::move(description)), m_code(code), m_machineOffline(machineOffline) {}
 
     QNetworkReply::NetworkError code() const { return m_code; }
+    bool machineOffline() const { return m_machineOffline; }
     Kind kind() const;
 
 private:
     QNetworkReply::NetworkError m_code;
+    bool m_machineOffline;
 };
 
 } // namespace vantle

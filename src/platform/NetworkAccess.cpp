@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
@@ -15,21 +16,42 @@ bool NetworkAccess::Answer::isTransportFailure() const {
     return !status && error != QNetworkReply::NoError && !protocolError;
 }
 
-QNetworkAccessManager& NetworkAccess::manager() {
+namespace {
+QPointer<QNetworkAccessManager>& sharedManager() {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
+    return manager;
+}
+
+// At the application's end, before its children go: replies still waiting
+// for their deferred delete go first, then the manager, whose network thread
+// then has nothing of theirs left to clean up.
+void releaseManager() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (QNetworkAccessManager* manager = sharedManager().data()) {
+        manager->clearConnectionCache();
+        delete manager;
+    }
+}
+} // namespace
+
+QNetworkAccessManager& NetworkAccess::manager() {
+    QPointer<QNetworkAccessManager>& manager = sharedManager();
+    if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(releaseManager);
+    }
     return *manager;
 }
 
 QCoro::Task<NetworkAccess::Answer> NetworkAccess::send(QNetworkRequest request, QByteArray method,
-                                                       std::optional<QByteArray> body) {
+                                                       std::optional<QByteArray> body, QObject* cancelWith) {
     if (!request.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* sent =
         body ? manager().sendCustomRequest(request, method, *body) : manager().sendCustomRequest(request, method);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(sent,
-                                                                         [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(sent, [](QNetworkReply* r) { r->deleteLater(); });
+    if (cancelWith)
+        QObject::connect(cancelWith, &QObject::destroyed, sent, &QNetworkReply::abort);
     co_await reply.get();
 
     Answer answer;
@@ -44,6 +66,12 @@ QCoro::Task<NetworkAccess::Answer> NetworkAccess::send(QNetworkRequest request, 
     // Without a status the answer was not HTTP (an unparsable answer, or a
     // scheme other than http); whatever body it had is passed on.
     answer.body = reply->readAll();
+    // The reply goes before the answer is handed on, not at some later turn
+    // of the event loop, which may never come once the program is ending
+    // (its network thread's part of the request would be left behind). Out of
+    // the reply's finished signal first: it must not be deleted inside it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    delete reply.release();
     co_return answer;
 }
 

@@ -38,7 +38,11 @@ public:
     // the whole answer. Redirects are followed only within the origin of the
     // request unless it sets its own redirect policy, so that an
     // Authorization header or a token in the body never reaches another host.
-    static QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
+    // When `cancelWith` is given, its destruction aborts the request (the
+    // answer is then a cancelled transport failure), so that nothing of the
+    // request outlives its owner.
+    static QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
+                                    QObject* cancelWith = nullptr);
 };
 
 } // namespace vantle

@@ -354,8 +354,8 @@ public:
     void addFolder(const QString& path);
     // The add-folder index: indexes the folder off the GUI thread and drops
     // any error; its rows reach the board through the observation. Returns
-    // whether the indexing threw. The files screen's add-folder control uses
-    // it too.
+    // true when the indexing ran through, false when it threw or there was
+    // no watcher to run it. The files screen's add-folder control uses it too.
     QCoro::Task<bool> indexAddedFolder(QString path);
 
     // "Untitled.md", else the first "Untitled N.md" (N = 2, 3, …) not in
@@ -406,7 +406,8 @@ public:
     QCoro::Task<void> scanGranola();
     // Disconnects Granola: removes the stored token and the scan bookkeeping
     // and deletes every card that came from Granola, then reloads the board.
-    // Transcript files and their index entries stay.
+    // A scan still waiting for its answer ends here: what it brings later is
+    // dropped. Transcript files and their index entries stay.
     void clearGranolaTasks();
     // ---- End of meetings ----
 
@@ -508,6 +509,11 @@ private:
     bool m_granolaConnected = false;
     std::optional<QString> m_claudePath;
     bool m_isScanningGranola = false;
+    // Raised by every clearing: a scan started under an older value has no
+    // effect on the board any more.
+    quint64 m_granolaEpoch = 0;
+    // Lives as long as the running scan may send; its destruction aborts it.
+    QPointer<QObject> m_granolaScanScope;
     std::optional<QString> m_pendingFileToOpen;
     std::optional<QString> m_selectedCardId;
     std::optional<QString> m_pendingTitleFocusCardId;

@@ -18,26 +18,31 @@ namespace vantle {
 
 namespace {
 // The store's operations as the import's callbacks. They hold the store
-// weakly: once it is gone they answer as a board without Inbox or Granola.
-GranolaImportDependencies importDependencies(const QPointer<BoardStore>& store) {
+// weakly, and `current` says whether the scan is still the store's own (the
+// store lives and Granola was not cleared since): when it is not, they answer
+// as a board without Inbox or Granola and write nothing.
+GranolaImportDependencies importDependencies(const QPointer<BoardStore>& store, const std::function<bool()>& current,
+                                             const QPointer<QObject>& scanScope) {
     GranolaImportDependencies deps;
-    deps.isConnected = [store] { return store && store->granolaConnected(); };
-    deps.inboxColumnId = [store]() -> std::optional<QString> {
-        if (!store)
+    deps.isConnected = [store, current] { return current() && store->granolaConnected(); };
+    deps.inboxColumnId = [store, current]() -> std::optional<QString> {
+        if (!current())
             return std::nullopt;
         const std::optional<Column> inbox = store->inboxColumn();
         return inbox ? std::optional(inbox->id) : std::nullopt;
     };
-    deps.addCard = [store](const Card& card) { return store && store->addCard(card); };
-    deps.scan = [](int days, QString columnId) { return GranolaScanService::scan(days, std::move(columnId)); };
-    deps.writeMeeting = [store](const GranolaMeetingArtifact& meeting) {
-        if (!store)
-            throw Error(QStringLiteral("The board is closed."));
+    deps.addCard = [store, current](const Card& card) { return current() && store->addCard(card); };
+    deps.scan = [scanScope](int days, QString columnId) {
+        return GranolaScanService::scan(days, std::move(columnId), scanScope);
+    };
+    deps.writeMeeting = [store, current](const GranolaMeetingArtifact& meeting) {
+        if (!current())
+            throw Error(QStringLiteral("Granola was disconnected."));
         return MeetingTranscriptFile::write(meeting, store->folderManager().firstFolderOrDefault(), store->db());
     };
-    deps.linkFile = [store](const QString& fileId, const QString& cardId) {
-        if (!store)
-            throw Error(QStringLiteral("The board is closed."));
+    deps.linkFile = [store, current](const QString& fileId, const QString& cardId) {
+        if (!current())
+            throw Error(QStringLiteral("Granola was disconnected."));
         store->db().linkFile(cardId, fileId, true);
     };
     return deps;
@@ -51,10 +56,18 @@ QCoro::Task<void> BoardStore::scanGranola() {
     emit isScanningGranolaChanged();
 
     const QPointer<BoardStore> self(this);
-    QCoro::Task<GranolaImportOutcome> importing = importGranolaMeetings(granolaScanDays, importDependencies(self));
+    const quint64 epoch = m_granolaEpoch;
+    const auto current = [self, epoch] { return self && self->m_granolaEpoch == epoch; };
+    // Its end (a clearing, or the store going) aborts the scan's request, so
+    // no frame, reply or callback of the scan outlives the store.
+    const QPointer<QObject> scope = new QObject(this);
+    m_granolaScanScope = scope;
+    QCoro::Task<GranolaImportOutcome> importing =
+        importGranolaMeetings(granolaScanDays, importDependencies(self, current, scope));
     const GranolaImportOutcome outcome = co_await std::move(importing);
-    if (!self)
-        co_return;
+    delete scope.data();
+    if (!current())
+        co_return; // cleared meanwhile: the clearing ended this scan
 
     switch (outcome.kind) {
     case GranolaImportOutcome::Kind::imported:
@@ -77,6 +90,12 @@ QCoro::Task<void> BoardStore::scanGranola() {
 }
 
 void BoardStore::clearGranolaTasks() {
+    ++m_granolaEpoch;
+    if (m_isScanningGranola) {
+        m_isScanningGranola = false;
+        emit isScanningGranolaChanged();
+    }
+    delete m_granolaScanScope.data(); // aborts the running scan's request
     Defaults& defaults = Defaults::standard();
     defaults.remove(GranolaAuth::tokenDefaultsKey());
     defaults.remove(ScannedMeetingLedger::defaultsKey());
@@ -100,6 +119,9 @@ void BoardStore::clearGranolaTasks() {
     rebuildCardColumnIndex();
     markGranolaDisconnected();
 
+    // A reload that read before the delete would bring the cards back: only
+    // reloads started from now on may apply.
+    m_newestAppliedReload = m_reloadsStarted + 1;
     QMetaObject::invokeMethod(
         this, [this] { reload(); }, Qt::QueuedConnection);
 }

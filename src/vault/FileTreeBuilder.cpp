@@ -8,7 +8,8 @@ namespace vantle {
 
 FileTreeNodePtr FileTreeBuilder::build(const QList<FileEntry>& entries) {
     auto root = std::make_shared<FileTreeNode>(FileTreeNode::rootId, QString());
-    // Every directory node by id; ids are compared by canonical equivalence.
+    // Every directory node by id, compared exactly: two spellings of one name
+    // (composed and decomposed) are two folders on disk.
     QHash<QString, FileTreeNode*> nodes;
     for (const FileEntry& entry : entries) {
         const QStringList components = entry.relativePath.split(u'/', Qt::SkipEmptyParts);
@@ -17,8 +18,7 @@ FileTreeNodePtr FileTreeBuilder::build(const QList<FileEntry>& entries) {
         FileTreeNode* current = root.get();
         for (qsizetype i = 0; i + 1 < components.size(); ++i) {
             const QString id = current->id() + u'/' + components.at(i);
-            const QString key = id.normalized(QString::NormalizationForm_C);
-            FileTreeNode*& node = nodes[key];
+            FileTreeNode*& node = nodes[id];
             if (!node) {
                 auto child = std::make_shared<FileTreeNode>(id, components.at(i));
                 node = child.get();

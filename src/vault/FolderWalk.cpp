@@ -66,8 +66,16 @@ public:
         };
         std::vector<Entry> entries;
         const int fd = ::dirfd(dir);
-        errno = 0;
-        while (const dirent* item = ::readdir(dir)) {
+        int readError = 0;
+        for (;;) {
+            // A skipped entry's failed stat leaves its errno behind: only the
+            // readdir call itself may say whether the listing ended in error.
+            errno = 0;
+            const dirent* item = ::readdir(dir);
+            if (!item) {
+                readError = errno;
+                break;
+            }
             const char* name = item->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
@@ -97,9 +105,7 @@ public:
                                   : look == RawName::undecided && !vaultnames::isMarkdownFile(entry.decoded))
                 continue;
             entries.push_back(std::move(entry));
-            errno = 0;
         }
-        const int readError = errno;
         ::closedir(dir);
         if (readError != 0)
             unlisted(path, relative, readError);

@@ -1,11 +1,14 @@
 #include "agents/ACPClient.h"
 #include "agents/ACPMessages.h"
+#include "agents/AdapterStops.h"
+#include "agents/ProcessGroup.h"
 #include "agents/HarnessDetector.h"
 
 #include "AgentTestUtil.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -285,7 +288,7 @@ TEST_F(ACPClientTest, TheOwnerMayDropTheClientFromItsExitEvent) {
     client->start();
     ASSERT_TRUE(test::waitUntil([&] { return !client; }));
     EXPECT_EQ(events, (std::vector<ACPEvent>{{ACPEvent::ProcessExited{0, ""}}}));
-    EXPECT_TRUE(processReaped(recordedNumber("pid")));
+    EXPECT_TRUE(test::waitUntil([&] { return processReaped(recordedNumber("pid")); }));
 }
 
 TEST_F(ACPClientTest, KeepsTheLastFourThousandCharactersOfStandardError) {
@@ -336,7 +339,9 @@ TEST_F(ACPClientTest, KillsAnAdapterThatIgnoresTermination) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(ACPClientTest, DestroyingTheClientEndsAndReapsTheAdapter) {
+// The GUI thread never waits for an adapter to end, not even for one that
+// ignores SIGTERM and has to be killed after the grace period.
+TEST_F(ACPClientTest, DestroyingTheClientReturnsAtOnceAndTheAdapterIsReapedLater) {
     script({"ignoreterm", "pid", "readeof"});
     auto client = makeClient();
     client->start();
@@ -344,9 +349,39 @@ TEST_F(ACPClientTest, DestroyingTheClientEndsAndReapsTheAdapter) {
     ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
     const qint64 adapter = recordedNumber("pid");
 
+    QElapsedTimer took;
+    took.start();
     client.reset();
-    EXPECT_TRUE(processReaped(adapter));
-    EXPECT_EQ(outcomes(), QStringList{"prompt error Session ended."});
+    EXPECT_LT(took.elapsed(), ACPClient::kStopGraceMs / 4);
+    EXPECT_FALSE(processGone(adapter)) << "the adapter still gets its grace period";
+    EXPECT_TRUE(test::waitUntil([&] { return processReaped(adapter); }, ACPClient::kStopGraceMs + 3000));
+    EXPECT_TRUE(test::waitUntil([&] { return outcomes() == QStringList{"prompt error Session ended."}; }));
+    EXPECT_TRUE(AdapterStops::waitForAll(3000));
+    EXPECT_EQ(AdapterStops::pending(), 0);
+}
+
+// An adapter that obeys SIGTERM leaves no child behind that ignores it:
+// whatever of the group outlives the grace period is killed.
+TEST_F(ACPClientTest, NothingOfTheGroupOutlivesAStop) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "client destroyed" : "client stopped");
+        QFile::remove(recordPath);
+        script({"ignoreterm", "spawn", "obeyterm", "pid", "readeof"});
+        auto client = makeClient();
+        client->start();
+        ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0 && recordedNumber("child") > 0; }));
+        const qint64 adapter = recordedNumber("pid");
+        const qint64 child = recordedNumber("child");
+
+        if (destroy)
+            client.reset();
+        else
+            client->stop();
+        ASSERT_TRUE(test::waitUntil([&] { return processReaped(adapter); }));
+        EXPECT_FALSE(processGone(child)) << "the child gets the grace period too";
+        EXPECT_TRUE(test::waitUntil([&] { return processGone(child); }, ACPClient::kStopGraceMs + 3000));
+        EXPECT_FALSE(ProcessGroup::isAlive(adapter));
+    }
 }
 
 TEST_F(ACPClientTest, DropsWhatAStoppedAdapterSaysLate) {

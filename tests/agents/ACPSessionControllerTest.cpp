@@ -207,7 +207,7 @@ TEST_F(ACPSessionControllerTest, StopEndsTheRunAndIgnoresWhatTheStoppedClientSay
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
     EXPECT_EQ(controller.client(), nullptr);
     EXPECT_TRUE(controller.pendingPermissions().isEmpty());
-    EXPECT_TRUE(test::processReaped(adapter));
+    EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); }));
     // The prompt's request fails as the client stops; that failure comes late.
     test::spin(300);
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
@@ -233,7 +233,7 @@ TEST_F(ACPSessionControllerTest, StopWhileLaunchingEndsTheAdapter) {
     ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
     const qint64 adapter = recordedNumber("pid");
     controller.stop();
-    EXPECT_TRUE(test::processReaped(adapter));
+    EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); }));
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
 }
 
@@ -254,12 +254,12 @@ TEST_F(ACPSessionControllerTest, StartingAgainStopsTheAdapterOfAFailedRun) {
     script(handshake() +
            QStringList{"pid", "read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
     start(controller);
-    EXPECT_TRUE(test::processReaped(first));
+    EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(first); }));
     ASSERT_TRUE(reaches(controller, PhaseKind::ready));
     const qint64 second = recordedNumber("pid");
     EXPECT_NE(second, first);
     controller.stop();
-    EXPECT_TRUE(test::processReaped(second));
+    EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(second); }));
 }
 
 TEST_F(ACPSessionControllerTest, StartsOnlyWhenIdleOrFinishedAndWithClaudeCodeSetUp) {

@@ -2,6 +2,8 @@
 
 #include "SessionFixture.h"
 
+#include <QElapsedTimer>
+
 using namespace vantle;
 
 namespace {
@@ -58,8 +60,10 @@ TEST_F(AgentSessionRegistryTest, RunningMeansLaunchingRunningOrWaitingForPermiss
     EXPECT_FALSE(registry.isRunning("C1"));
 }
 
+// Adapters that ignore SIGTERM: stopAll still returns at once, and the way
+// out can wait until both have been killed and reaped.
 TEST_F(AgentSessionRegistryTest, StopAllEndsEveryAdapterAndCountsOnce) {
-    script({"pid", "sleep 300"});
+    script({"ignoreterm", "pid", "readeof"});
     launch(registry.controller("C1"));
     ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
     const qint64 first = recordedNumber("pid");
@@ -69,8 +73,13 @@ TEST_F(AgentSessionRegistryTest, StopAllEndsEveryAdapterAndCountsOnce) {
     const qint64 second = recordedNumber("pid");
     EXPECT_TRUE(registry.isRunning("C1") && registry.isRunning("C2"));
 
+    QElapsedTimer took;
+    took.start();
     registry.stopAll();
+    EXPECT_LT(took.elapsed(), ACPClient::kStopGraceMs / 4);
     EXPECT_EQ(registry.revision(), 1);
+    EXPECT_TRUE(AgentSessionRegistry::waitForStoppedAdapters(ACPClient::kStopGraceMs + 5000));
+    EXPECT_GE(took.elapsed(), ACPClient::kStopGraceMs - 100) << "each adapter got its grace period";
     EXPECT_TRUE(test::processReaped(first));
     EXPECT_TRUE(test::processReaped(second));
     EXPECT_FALSE(registry.isRunning("C1"));

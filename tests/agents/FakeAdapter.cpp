@@ -15,7 +15,8 @@
 //   facts          record argc, PATH and the working folder
 //   pid            record this process's id
 //   spawn          start a child that sleeps, and record its id
-//   ignoreterm     ignore SIGTERM from now on
+//   ignoreterm     ignore SIGTERM from now on (a child spawned later too)
+//   obeyterm       end on SIGTERM again
 //   exit N         end with status N (the script's end exits with 0)
 
 #include <cctype>
@@ -160,6 +161,8 @@ int main(int argc, char**) {
             record("child " + std::to_string(child));
         } else if (verb == "ignoreterm") {
             std::signal(SIGTERM, SIG_IGN);
+        } else if (verb == "obeyterm") {
+            std::signal(SIGTERM, SIG_DFL);
         } else if (verb == "exit") {
             return std::stoi(rest);
         }

@@ -148,6 +148,38 @@ TEST_F(BoardToolsTest, TitleSearchKeepsTheFirstFiveInCardOrder) {
     EXPECT_EQ(found.value("cards").toArray().at(1).toObject().value("isDone"), QJsonValue(true));
 }
 
+// Case is ignored by the rules of the user's locale: in Turkish the capital
+// of "ı" is "I" and the capital of "i" is "İ"; "ß" is "SS" everywhere.
+TEST_F(BoardToolsTest, TitleSearchIgnoresCaseByTheUsersLocale) {
+    addCard(QString::fromUtf8("KIRMIZI KALEM"), "This Week");
+    addCard(QString::fromUtf8("İSTANBUL trip"), "This Week");
+    addCard(QString::fromUtf8("Straße fixen"), "This Week");
+    struct Case {
+        const char* locale;
+        const char* query;
+        const char* text;
+    };
+    const char* none = "";
+    const Case cases[] = {
+        {"tr_TR", "kırmızı", "- [C001] KIRMIZI KALEM"},
+        {"tr_TR", "kirmizi", none},
+        {"tr_TR", "istanbul", "- [C002] İSTANBUL trip"},
+        {"en_US", "kirmizi", "- [C001] KIRMIZI KALEM"},
+        {"en_US", "STRASSE", "- [C003] Straße fixen"},
+        {"tr_TR", "STRASSE", "- [C003] Straße fixen"},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.query);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString query = QString::fromUtf8(c.query);
+        const QString expected =
+            *c.text ? QString::fromUtf8(c.text) : "No tasks matching '" + query + "'.";
+        EXPECT_EQ(call("find_task_by_title", {{"query", query}}).value("text").toString(), expected);
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(BoardToolsTest, ListTasksLimitHasMoreAndTotal) {
     for (int i = 0; i < 60; ++i)
         addCard("task " + QString::number(i), "This Week");

@@ -183,8 +183,20 @@ TEST_F(FileToolsTest, CreateFileArgumentErrors) {
     EXPECT_EQ(callError("create_file", {{"filename", 12}, {"content", "x"}}), "Missing required parameter: filename");
     EXPECT_EQ(callError("create_file", {{"filename", "a.md"}}), "Missing required parameter: content");
     folders.unregisterFolder(vault);
-    EXPECT_EQ(callError("create_file", {{"filename", "a.md"}, {"content", "x"}}),
-              QStringLiteral("No file vault configured. Open vantle and add a folder in Files \u2192 Add Folder."));
+    // Without a folder the missing arguments are told first, then the
+    // missing vault, whatever the name or subfolder.
+    const QString noVault =
+        QStringLiteral("No file vault configured. Open vantle and add a folder in Files \u2192 Add Folder.");
+    const std::pair<QJsonObject, QString> cases[] = {
+        {{{"content", "x"}}, "Missing required parameter: filename"},
+        {{{"filename", "../a.md"}}, "Missing required parameter: content"},
+        {{{"filename", "a.md"}, {"content", "x"}}, noVault},
+        {{{"filename", "../a.md"}, {"content", "x"}}, noVault},
+        {{{"filename", ""}, {"content", "x"}}, noVault},
+        {{{"filename", "a.md"}, {"content", "x"}, {"subfolder", "../up"}}, noVault},
+    };
+    for (const auto& [arguments, error] : cases)
+        EXPECT_EQ(callError("create_file", arguments), error) << QJsonDocument(arguments).toJson().toStdString();
     EXPECT_TRUE(QDir(vault).isEmpty());
 }
 

@@ -2,9 +2,11 @@
 #include "GranolaTestSupport.h"
 #include "support/TaskProbe.h"
 
+#include "meetings/Connectivity.h"
 #include "meetings/GranolaAuthError.h"
 #include "meetings/GranolaScanService.h"
 #include "meetings/GranolaScanServiceError.h"
+#include "meetings/MeetingImport.h"
 #include "meetings/MeetingTransportError.h"
 #include "meetings/ScannedMeetingLedger.h"
 #include "support/TestUtil.h"
@@ -58,6 +60,29 @@ TEST_F(GranolaScan, RequestCarriesTokenDaysAndScannedMeetings) {
     defaults.setString(GranolaScanService::displayNameDefaultsKey(), "Ada Lovelace");
     scan();
     EXPECT_EQ(QJsonDocument::fromJson(service.requests().value(1).body)["displayName"].toString(), "Ada Lovelace");
+}
+
+// The answer comes back after the user disconnected or signed in as
+// someone else: its meetings are not marked as scanned for that account.
+TEST_F(GranolaScan, LedgerIsLeftAloneWhenTheTokenChangedDuringTheScan) {
+    scanReply = {200, R"({"cards":[{"title":"Send notes","sourceId":"m1"}],"processedMeetingIds":["m1"]})"};
+    for (const bool signedInAgain : {false, true}) {
+        SCOPED_TRACE(signedInAgain ? "another account" : "disconnected");
+        service.hold();
+        auto result = probe(GranolaScanService::scan(3, "inbox", auth, defaults));
+        ASSERT_TRUE(waitUntil([&] { return !service.requests().isEmpty(); }));
+        if (signedInAgain)
+            auth.saveToken(GranolaToken{"at-other", QStringLiteral("rt2"), "client", 3600, now});
+        else
+            defaults.remove(GranolaAuth::tokenDefaultsKey());
+        service.release();
+        ASSERT_TRUE(waitUntil([&] { return result->done; }));
+        ASSERT_TRUE(result->value);
+        EXPECT_TRUE(ledger.scannedMeetingIds().isEmpty());
+        auth.saveToken(GranolaToken{"at-live", QStringLiteral("rt"), "client", 3600, now});
+    }
+    scan(); // unchanged token: recorded
+    EXPECT_EQ(ledger.scannedMeetingIds(), QStringList{"m1"});
 }
 
 TEST_F(GranolaScan, WithoutATokenNothingIsSent) {
@@ -129,11 +154,22 @@ TEST_F(GranolaScan, ReplyShapes) {
     }
 }
 
+// What the system says of the network when the request failed decides the
+// wording: offline, or a service that cannot be reached.
 TEST_F(GranolaScan, UnreachableServiceIsATransportError) {
     qputenv("VANTLE_SERVICE_URL", HttpTestServer::closedBaseUrl().toUtf8());
-    const auto result = scan();
-    ASSERT_TRUE(result->errorAs<MeetingTransportError>());
-    EXPECT_EQ(result->errorAs<MeetingTransportError>()->kind(), MeetingTransportError::Kind::cannotConnectToHost);
+    using Kind = MeetingTransportError::Kind;
+    for (const auto& [offline, kind] : {std::pair{false, Kind::cannotConnectToHost},
+                                        std::pair{true, Kind::notConnectedToInternet}}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        Connectivity::setSourceForTesting([offline] { return offline; });
+        const auto result = scan();
+        ASSERT_TRUE(result->errorAs<MeetingTransportError>());
+        EXPECT_EQ(result->errorAs<MeetingTransportError>()->kind(), kind);
+        EXPECT_EQ(scanNetworkErrorMessage(*result->errorAs<MeetingTransportError>()).startsWith("You're offline."),
+                  offline);
+    }
+    Connectivity::setSourceForTesting({});
 }
 
 TEST_F(GranolaScan, SuggestionsBecomeInboxCards) {

@@ -151,6 +151,57 @@ TEST_F(GranolaBoard, NoScanWhileOneRunsOrAfterTheConnectionExpired) {
     EXPECT_EQ(store->toast()->id, expiredToast);
 }
 
+// A clearing while the scan waits for its answer ends that scan: the answer
+// arriving afterwards adds no card, writes no transcript, marks no meeting as
+// scanned and shows no toast, also when another account signed in meanwhile.
+TEST_F(GranolaBoard, AClearingEndsTheScanWaitingForItsAnswer) {
+    answer = {200, "{\"cards\":[{\"title\":\"Send notes\",\"sourceId\":\"m1\"}],\"meetings\":[" +
+                       meetingJson("m1", "Weekly Sync") + "]}"};
+    const QString transcript = FolderManager::defaultFolderPath() + "/meetings/2025-03-04-m1-weekly-sync.md";
+    for (const bool otherAccount : {false, true}) {
+        SCOPED_TRACE(otherAccount ? "another account signed in" : "cleared");
+        GranolaAuth::shared().saveToken(GranolaToken{"at-live", QStringLiteral("rt"), "client", 3600, Clock::now()});
+        makeStore();
+        service.hold();
+        const qsizetype requestsBefore = service.requests().size();
+        QCoro::Task<void> running = store->scanGranola();
+        ASSERT_TRUE(waitUntil([&] { return service.requests().size() > requestsBefore; }));
+
+        store->clearGranolaTasks();
+        EXPECT_FALSE(store->isScanningGranola());
+        if (otherAccount) {
+            GranolaAuth::shared().saveToken(
+                GranolaToken{"at-other", QStringLiteral("rt-other"), "client", 3600, Clock::now()});
+            store->refreshIntegrations();
+            ASSERT_TRUE(store->granolaConnected());
+        }
+        QSignalSpy reloads(store.get(), &BoardStore::reloadApplied);
+        service.release();
+        QCoro::waitFor(std::move(running));
+        ASSERT_TRUE(waitUntil([&] { return reloads.size() > 0; }));
+
+        EXPECT_TRUE(cardsOfSource(*store, CardSource::granola).isEmpty());
+        EXPECT_EQ(countRows(store->db(), "SELECT COUNT(*) AS n FROM cards WHERE source = 'granola'"), 0);
+        EXPECT_FALSE(Defaults::standard().contains(ScannedMeetingLedger::defaultsKey()));
+        EXPECT_FALSE(QFile::exists(transcript));
+        EXPECT_FALSE(store->toast()) << toastText(*store)->toStdString();
+        EXPECT_FALSE(store->isScanningGranola());
+        EXPECT_EQ(store->granolaConnected(), otherAccount);
+    }
+}
+
+// The store closing while a scan waits for its answer ends the scan at once:
+// nothing of it is left waiting for an answer that may never come (at the
+// program's end such a request would take its coroutine frames with it).
+TEST_F(GranolaBoard, AStoreClosedMidScanLeavesNothingWaiting) {
+    service.hold();
+    QCoro::Task<void> running = store->scanGranola();
+    ASSERT_TRUE(waitUntil([&] { return service.requests().size() == 1; }));
+    store.reset();
+    EXPECT_TRUE(waitUntil([&] { return running.isReady(); }, 2000));
+    // The held answer is never released.
+}
+
 // Meetings become transcript files under the first registered folder,
 // cards land in the Inbox linked to them, and a rescan of the same answer
 // neither repeats a card nor overwrites a transcript the user edited.

@@ -164,6 +164,81 @@ TEST_F(BoardStoreReload, UnchangedBoardAnnouncesNothingButTheReload) {
     EXPECT_EQ(overdueChanges.count(), 0);
 }
 
+// Another writer changes one field of a card at a time; after the reload the
+// board shows each change, whichever field it was.
+TEST_F(BoardStoreReload, EveryFieldAnotherWriterChangesReachesTheBoard) {
+    Card base = makeCard(QStringLiteral("A"), thisWeek);
+    base.description = QStringLiteral("first words");
+    base.context = QStringLiteral("from a talk");
+    base.dueDate = QStringLiteral("2030-01-01");
+    base.priority = Priority::low;
+    base.confidence = 80;
+    store->db().insertCard(base);
+    store->db().insertCard(makeCard(QStringLiteral("B"), thisWeek, 1));
+    QCoro::waitFor(store->reload());
+    const QString doneColumn = columnId(store->columns(), QStringLiteral("Done"));
+
+    const auto shown = [&]() -> std::optional<Card> {
+        for (const QList<Card>& cards : store->cardsByColumn()) {
+            for (const Card& card : cards) {
+                if (card.id == QStringLiteral("A"))
+                    return card;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto setTags = [&](const QStringList& names) {
+        const QStringList ids = store->db().findOrCreateTagIds(names);
+        store->db().dbQueue().write([&](db::Connection& conn) {
+            conn.execute("DELETE FROM card_tags WHERE cardId = 'A'");
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                conn.execute("INSERT INTO card_tags (cardId, tagId, position) VALUES ('A', ?, ?)", {ids[i], i});
+        });
+    };
+    const struct {
+        const char* field;
+        std::function<void(Card&)> change; // of the stored card; tags are written apart
+        QStringList tags;
+    } cases[] = {
+        {"title", [](Card& c) { c.title = QStringLiteral("Renamed"); }, {}},
+        {"description", [](Card& c) { c.description = QStringLiteral("other words"); }, {}},
+        {"no description", [](Card& c) { c.description.reset(); }, {}},
+        {"context", [](Card& c) { c.context = QStringLiteral("from a mail"); }, {}},
+        {"due date", [](Card& c) { c.dueDate = QStringLiteral("2031-02-03"); }, {}},
+        {"no due date", [](Card& c) { c.dueDate.reset(); }, {}},
+        {"priority", [](Card& c) { c.priority = Priority::high; }, {}},
+        {"done", [](Card& c) { c.isDone = true; }, {}},
+        {"confidence", [](Card& c) { c.confidence = 95; }, {}},
+        {"position", [](Card& c) { c.position = 2; }, {}},
+        {"column", [&](Card& c) { c.columnId = doneColumn; }, {}},
+        {"tags", {}, {QStringLiteral("red"), QStringLiteral("blue")}},
+        {"tag order", {}, {QStringLiteral("blue"), QStringLiteral("red")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::optional<Card> before = shown();
+        ASSERT_TRUE(before);
+        Card changed = *before;
+        if (c.change) {
+            c.change(changed);
+            store->db().updateCard(changed);
+        } else {
+            setTags(c.tags);
+        }
+        QCoro::waitFor(store->reload());
+        const std::optional<Card> after = shown();
+        ASSERT_TRUE(after);
+        if (c.change) {
+            EXPECT_EQ(after->toJson(), changed.toJson());
+        } else {
+            QStringList names;
+            for (const Tag& tag : after->tags)
+                names << tag.name;
+            EXPECT_EQ(names, c.tags);
+        }
+    }
+}
+
 // Two reloads overlap: the one that read first but finished last is dropped.
 TEST(BoardStoreReloadOrder, OlderSnapshotNeverReplacesANewerOne) {
     GatedReader reader;

@@ -5,10 +5,12 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
+#include <utility>
 
 namespace vantle::test {
 
@@ -48,6 +50,18 @@ public:
     }
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+
+    // While held, requests are recorded but their answers wait for release().
+    void hold() { m_holding = true; }
+    void release() {
+        m_holding = false;
+        for (const auto& [socket, answer] : std::exchange(m_held, {})) {
+            if (socket) {
+                socket->write(answer);
+                socket->disconnectFromHost();
+            }
+        }
+    }
 
     // An HTTP/1.1 answer with the given status, body and extra headers.
     static QByteArray reply(int status, const QByteArray& body = {}, const QList<Header>& headers = {}) {
@@ -102,7 +116,12 @@ private:
         request.body = buffer.mid(end + 4, length);
         m_buffers.remove(socket);
         m_requests.append(request);
-        socket->write(m_handler ? m_handler(request) : reply(404));
+        const QByteArray answer = m_handler ? m_handler(request) : reply(404);
+        if (m_holding) {
+            m_held.append({socket, answer});
+            return;
+        }
+        socket->write(answer);
         socket->disconnectFromHost();
     }
 
@@ -110,6 +129,8 @@ private:
     QTcpServer m_server;
     QList<Request> m_requests;
     QMap<QTcpSocket*, QByteArray> m_buffers;
+    bool m_holding = false;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
 };
 
 } // namespace vantle::test

@@ -231,6 +231,26 @@ TEST_F(TrashTest, TakenNamesMoveOnAndNothingIsReplaced) {
     EXPECT_TRUE(QFileInfo::exists(dataHome + "/Trash/info/a 3.md.trashinfo"));
 }
 
+// An info file without its item (another program's move under way, or one
+// left behind) still holds the name: it is neither used nor overwritten.
+TEST_F(TrashTest, AnInfoFileAloneReservesItsName) {
+    QDir().mkpath(dataHome + "/Trash/info");
+    const QString reserved = dataHome + "/Trash/info/a.md.trashinfo";
+    QFile info(reserved);
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write("[Trash Info]\nPath=/elsewhere/a.md\nDeletionDate=2020-01-01T00:00:00\n");
+    info.close();
+
+    const QString inTrash = moveToTrash(makeFile("a.md", "mine"));
+    EXPECT_EQ(inTrash, dataHome + "/Trash/files/a 2.md");
+    EXPECT_FALSE(QFileInfo::exists(dataHome + "/Trash/files/a.md"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_EQ(info.readAll(), "[Trash Info]\nPath=/elsewhere/a.md\nDeletionDate=2020-01-01T00:00:00\n");
+    QFile own(dataHome + "/Trash/info/a 2.md.trashinfo");
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(own.readAll().contains("/a.md\nDeletionDate="));
+}
+
 TEST_F(TrashTest, MovesAFolderWithItsContents) {
     QDir().mkpath(folder + "/Old/inner");
     makeFile("Old/inner/x.md", "x");

@@ -105,6 +105,35 @@ TEST_F(OutlineFixture, SectionsShowDiskDirectoriesThenFiles) {
     EXPECT_EQ(root->folder, notes);
 }
 
+// On Linux a name composed and the same name decomposed are two folders:
+// each keeps its own file, in the tree and in the outline.
+TEST_F(OutlineFixture, FolderNamesThatDifferOnlyInNormalizationStayApart) {
+    const QString composed = QString::fromUtf8("caf\u00e9");
+    const QString decomposed = QString::fromUtf8("cafe\u0301");
+    ASSERT_EQ(composed.normalized(QString::NormalizationForm_C), decomposed.normalized(QString::NormalizationForm_C));
+    files = {file("C", "/n", composed + "/one.md", "One"), file("D", "/n", decomposed + "/two.md", "Two")};
+    filesById.clear();
+    for (const FileEntry& f : files)
+        filesById.insert(f.id, f);
+    destinations = {DestinationFolder{"/n", "Notes", true, "/n", {dir("/n", composed), dir("/n", decomposed)}}};
+
+    const FileTreeNodePtr tree = FileTreeBuilder::build(files);
+    ASSERT_EQ(tree->children.size(), 2);
+    for (const FileTreeNodePtr& child : tree->children) {
+        SCOPED_TRACE(child->name().toStdString());
+        ASSERT_EQ(child->files.size(), 1);
+        EXPECT_EQ(child->files[0].relativePath, child->name() + (child->name() == composed ? "/one.md" : "/two.md"));
+        EXPECT_EQ(child->id(), QString(FileTreeNode::rootId) + "/" + child->name());
+    }
+
+    const QStringList lines = describe(build({}));
+    const QStringList expected{"root:/n", "  dir:/n/" + composed, "    file:C", "  dir:/n/" + decomposed, "    file:D",
+                               "root:/m"};
+    const QStringList swapped{"root:/n", "  dir:/n/" + decomposed, "    file:D", "  dir:/n/" + composed, "    file:C",
+                              "root:/m"};
+    EXPECT_TRUE(lines == expected || lines == swapped) << lines.join('\n').toStdString();
+}
+
 TEST_F(OutlineFixture, FavouritesComeFirstAndMissingTargetsAreLeftOut) {
     const Outline outline = build({favorite(FavoriteType::file, "F4"), favorite(FavoriteType::folder, "/gone"),
                                    favorite(FavoriteType::file, "gone"), favorite(FavoriteType::folder, "/n"),

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -277,6 +278,49 @@ TEST_F(FolderIndexerTest, LinkedFilesCountOnceUnderTheirTargetsName) {
     const qint64 changes = totalChanges();
     scan();
     EXPECT_EQ(totalChanges(), changes);
+}
+
+// Links that lead nowhere are skipped, and their failed look-ups must not make
+// the end of the listing read as a listing failure: each kind alone in a
+// subfolder (so it is surely the last entry read there) and all in the root.
+TEST_F(FolderIndexerTest, LinksThatLeadNowhereDoNotKeepTheRowsOfDeletedNotes) {
+    const QString outside = dir.path() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside + "/locked"));
+    QFile lockedTarget(outside + "/locked/target.md");
+    ASSERT_TRUE(lockedTarget.open(QIODevice::WriteOnly));
+    lockedTarget.close();
+    const struct {
+        const char* name;
+        std::function<bool(const QString& link)> make;
+    } kinds[] = {
+        {"dangling", [&](const QString& link) { return QFile::link(outside + "/missing.md", link); }},
+        {"self", [](const QString& link) { return QFile::link(link, link); }},
+        // Its folder refuses the look-up; root is refused too while
+        // WithoutPermissionOverride lives on the scanning thread.
+        {"unreadable", [&](const QString& link) { return QFile::link(outside + "/locked/target.md", link); }},
+    };
+    write("kept.md", "# Kept");
+    write("gone.md", "# Gone");
+    for (const auto& kind : kinds) {
+        write(QString("%1/gone.md").arg(kind.name), "# Gone");
+        ASSERT_TRUE(kind.make(pathOf(QString("%1/bad.md").arg(kind.name)))) << kind.name;
+        ASSERT_TRUE(kind.make(pathOf(QString("bad-%1.md").arg(kind.name)))) << kind.name;
+    }
+    scan();
+    // The readable target counts once, under its own name.
+    ASSERT_EQ(rows().keys(), QStringList({"dangling/gone.md", "gone.md", "kept.md", "self/gone.md", "target.md",
+                                          "unreadable/gone.md"}));
+
+    ASSERT_TRUE(QFile::remove(pathOf("gone.md")));
+    for (const auto& kind : kinds)
+        ASSERT_TRUE(QFile::remove(pathOf(QString("%1/gone.md").arg(kind.name))));
+    ASSERT_EQ(::chmod(QFile::encodeName(outside + "/locked").constData(), 0), 0);
+    {
+        test::WithoutPermissionOverride refused;
+        FolderIndexer(db).indexFolder(root);
+    }
+    ::chmod(QFile::encodeName(outside + "/locked").constData(), 0755);
+    EXPECT_EQ(rows().keys(), QStringList({"kept.md"}));
 }
 
 TEST_F(FolderIndexerTest, TwoRowsOfOnePathBecomeOneThatKeepsBothLinks) {
