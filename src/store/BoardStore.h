@@ -119,6 +119,9 @@ public:
     AppSection activeSection() const { return m_activeSection; }
     const std::optional<FileCommand>& pendingFileCommand() const { return m_pendingFileCommand; }
     qint64 overdueCount() const { return m_overdueCount; }
+    // Why the board lives in memory only (the on-disk database could not be
+    // opened); none for a board kept on disk.
+    const std::optional<QString>& openFailureNotice() const { return m_openFailureNotice; }
 
     // The fields screens write. Writing the selection runs the selection
     // observer: a new selection reads that card's history.
@@ -181,6 +184,9 @@ public:
     void loadFileShares();
     // Indexes every registered folder (the caller waits), then watches each.
     void indexRegisteredFolders();
+    // The same, indexing off the GUI thread; each folder is watched once its
+    // first indexing has ended. Never throws.
+    QCoro::Task<void> indexRegisteredFoldersInBackground();
     // Starts the local MCP server once; a failure is printed and leaves no server.
     void startMCPServer();
 

@@ -185,6 +185,26 @@ void BoardStore::indexRegisteredFolders() {
         watchFolderForChanges(folder.path);
 }
 
+QCoro::Task<void> BoardStore::indexRegisteredFoldersInBackground() {
+    const std::shared_ptr<FolderIndexing> watcher = m_fileWatcher;
+    if (!watcher)
+        co_return;
+    const QPointer<BoardStore> self(this);
+    const QList<RegisteredFolder> folders = m_folderManager->folders();
+    for (const RegisteredFolder& folder : folders) {
+        try {
+            QCoro::Task<void> indexing = watcher->indexFolderAsync(folder.path);
+            co_await indexing;
+        } catch (const std::exception& error) {
+            Log::info(QStringLiteral("[Files] Failed to index ") + folder.path + QStringLiteral(": ") +
+                      describe(error));
+        }
+        if (!self)
+            co_return;
+        watchFolderForChanges(folder.path);
+    }
+}
+
 QCoro::Task<void> BoardStore::reindexFolder(QString path) {
     // Holds the watcher across the wait, even if the store lets go of it.
     const std::shared_ptr<FolderIndexing> watcher = m_fileWatcher;

@@ -25,6 +25,9 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots-filled.svg")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
+        {QStringLiteral("person.fill"), QStringLiteral("user-filled.svg")},
+        {QStringLiteral("folder"), QStringLiteral("folder.svg")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("layout-grid.svg")},
     };
     return files;
 }
