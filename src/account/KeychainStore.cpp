@@ -11,38 +11,40 @@ QString KeychainStore::serviceFor(bool dataProtection) const {
     return dataProtection ? m_service : Keychain::legacyService(m_service);
 }
 
-void KeychainStore::saveKeychainItem(const std::optional<QString>& value, const QString& account,
-                                     bool dataProtection) {
+QCoro::Task<void> KeychainStore::saveKeychainItem(std::optional<QString> value, QString account,
+                                                bool dataProtection) {
+    Keychain* keychain = m_keychain;
     const QString service = serviceFor(dataProtection);
     if (!value) {
-        const qint32 status = m_keychain->remove(service, account);
+        const qint32 status = co_await keychain->remove(service, account);
         if (status != Keychain::Success && status != Keychain::ItemNotFound)
             throw KeychainError(status);
-        return;
+        co_return;
     }
     // Written in place: a refused write keeps the earlier token.
-    const qint32 status = m_keychain->write(service, account, value->toUtf8());
+    const qint32 status = co_await keychain->write(service, account, value->toUtf8());
     if (status != Keychain::Success)
         throw KeychainError(status);
 }
 
-std::optional<QString> KeychainStore::loadKeychainItem(const QString& account) {
-    return load(serviceFor(true), account);
+QCoro::Task<std::optional<QString>> KeychainStore::loadKeychainItem(QString account) {
+    return load(m_keychain, serviceFor(true), std::move(account));
 }
 
-std::optional<QString> KeychainStore::loadLegacyKeychainItem(const QString& account) {
-    return load(serviceFor(false), account);
+QCoro::Task<std::optional<QString>> KeychainStore::loadLegacyKeychainItem(QString account) {
+    return load(m_keychain, serviceFor(false), std::move(account));
 }
 
-void KeychainStore::deleteLegacyKeychainItem(const QString& account) {
-    m_keychain->remove(serviceFor(false), account);
+QCoro::Task<void> KeychainStore::deleteLegacyKeychainItem(QString account) {
+    Keychain* keychain = m_keychain;
+    co_await keychain->remove(serviceFor(false), account);
 }
 
-std::optional<QString> KeychainStore::load(const QString& service, const QString& account) {
-    const Keychain::ReadResult result = m_keychain->read(service, account);
+QCoro::Task<std::optional<QString>> KeychainStore::load(Keychain* keychain, QString service, QString account) {
+    const Keychain::ReadResult result = co_await keychain->read(service, account);
     if (result.status != Keychain::Success)
-        return std::nullopt;
-    return text::strictUtf8(result.data, text::InitialBom::keep);
+        co_return std::nullopt;
+    co_return text::strictUtf8(result.data, text::InitialBom::keep);
 }
 
 } // namespace vantle

@@ -4,7 +4,9 @@
 #include "ProcessRun.h"
 #include "platform/Text.h"
 
+#include <QCoroFuture>
 #include <QProcess>
+#include <QtConcurrent>
 
 
 namespace vantle {
@@ -35,6 +37,12 @@ std::optional<QString> ClaudeRunner::findClaudeExecutable(const ClaudeSearch& se
             return candidate;
     }
     return which(QStringLiteral("claude"), search.whichProgram);
+}
+
+QCoro::Task<std::optional<QString>> ClaudeRunner::findClaudeExecutableAsync(ClaudeSearch search) {
+    QFuture<std::optional<QString>> found =
+        QtConcurrent::run([search = std::move(search)] { return findClaudeExecutable(search); });
+    co_return co_await found;
 }
 
 std::optional<QString> ClaudeRunner::which(const QString& name, const QString& whichProgram) {

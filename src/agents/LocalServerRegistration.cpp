@@ -12,7 +12,7 @@ QCoro::Task<bool> registerLocalMCPServer(quint16 port, QString token,
                                          std::function<std::optional<QString>()> locate) {
     if (port == 0)
         co_return false;
-    const std::optional<QString> claude = locate ? locate() : ClaudeRunner::findClaudeExecutable();
+    const std::optional<QString> claude = locate ? locate() : co_await ClaudeRunner::findClaudeExecutableAsync();
     if (!claude)
         co_return false;
     const QString url = localServerURL(port);

@@ -15,7 +15,7 @@ namespace vantle {
 
 QCoro::Task<QList<MCPHealth::Server>> MCPHealth::check(QString workspace,
                                                        std::function<std::optional<QString>()> locate) {
-    const std::optional<QString> claude = locate ? locate() : ClaudeRunner::findClaudeExecutable();
+    const std::optional<QString> claude = locate ? locate() : co_await ClaudeRunner::findClaudeExecutableAsync();
     if (!claude)
         co_return QList<Server>{};
 

@@ -80,6 +80,14 @@ QJsonObject MCPToolHandler::callTool(const QString& name, const QJsonObject& arg
     return (this->*entry.value())(arguments);
 }
 
+QCoro::Task<QJsonObject> MCPToolHandler::callToolAsync(QString name, QJsonObject arguments) {
+    if (name == u"create_file")
+        co_return co_await createFileAsync(std::move(arguments));
+    if (name == u"attach_file")
+        co_return co_await attachFileAsync(std::move(arguments));
+    co_return callTool(name, arguments);
+}
+
 QString MCPToolHandler::requiredString(const QJsonObject& arguments, const QString& key) {
     const auto member = arguments.constFind(key);
     if (member == arguments.constEnd())

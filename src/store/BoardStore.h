@@ -179,8 +179,10 @@ public:
     // the file watcher and tidies unused tags and stale shares. Runs in one
     // piece; never throws. A failed read ends it with an error toast.
     QCoro::Task<void> loadBoard();
-    // The `claude` tool and the Granola token; publishes only what changed.
-    void refreshIntegrations();
+    // The `claude` tool (looked for off the GUI thread: the search may run
+    // `which` for seconds) and the Granola token; publishes only what
+    // changed. A refresh that ends after a newer one publishes nothing.
+    QCoro::Task<void> refreshIntegrations();
     void loadFileShares();
     // Indexes every registered folder (the caller waits), then watches each.
     void indexRegisteredFolders();
@@ -544,6 +546,7 @@ private:
     std::optional<db::Observation> m_fileObserver;
     QTimer m_reloadTimer;
     quint64 m_reloadsStarted = 0;
+    quint64 m_integrationRefreshes = 0;
     quint64 m_newestAppliedReload = 0;
     bool m_applyingReload = false;
     std::shared_ptr<FolderIndexing> m_fileWatcher;

@@ -26,7 +26,15 @@ public:
     bool has(const QString& service, const QString& account) const { return items.contains({service, account}); }
     QByteArray value(const QString& service, const QString& account) const { return items.value({service, account}); }
 
-    ReadResult read(const QString& service, const QString& account) override {
+    // Each answers at once, without suspending, as a keyring that is always
+    // unlocked and quick would.
+    QCoro::Task<ReadResult> read(QString service, QString account) override { co_return readNow(service, account); }
+    QCoro::Task<qint32> write(QString service, QString account, QByteArray data) override {
+        co_return writeNow(service, account, data);
+    }
+    QCoro::Task<qint32> remove(QString service, QString account) override { co_return removeNow(service, account); }
+
+    ReadResult readNow(const QString& service, const QString& account) {
         calls.append(QStringLiteral("read ") + service + '/' + account);
         if (const auto status = forced(Op::read, service, account))
             return {*status, {}};
@@ -36,7 +44,7 @@ public:
         return {Success, *it};
     }
 
-    qint32 write(const QString& service, const QString& account, const QByteArray& data) override {
+    qint32 writeNow(const QString& service, const QString& account, const QByteArray& data) {
         calls.append(QStringLiteral("write ") + service + '/' + account);
         if (const auto status = forced(Op::write, service, account))
             return *status;
@@ -44,7 +52,7 @@ public:
         return Success;
     }
 
-    qint32 remove(const QString& service, const QString& account) override {
+    qint32 removeNow(const QString& service, const QString& account) {
         calls.append(QStringLiteral("remove ") + service + '/' + account);
         if (const auto status = forced(Op::remove, service, account))
             return *status;
