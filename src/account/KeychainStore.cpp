@@ -16,13 +16,15 @@ QCoro::Task<void> KeychainStore::saveKeychainItem(std::optional<QString> value, 
     Keychain* keychain = m_keychain;
     const QString service = serviceFor(dataProtection);
     if (!value) {
-        const qint32 status = co_await keychain->remove(service, account);
+        auto awaited1 = keychain->remove(service, account);
+        const qint32 status = co_await awaited1;
         if (status != Keychain::Success && status != Keychain::ItemNotFound)
             throw KeychainError(status);
         co_return;
     }
     // Written in place: a refused write keeps the earlier token.
-    const qint32 status = co_await keychain->write(service, account, value->toUtf8());
+    auto awaited2 = keychain->write(service, account, value->toUtf8());
+    const qint32 status = co_await awaited2;
     if (status != Keychain::Success)
         throw KeychainError(status);
 }
@@ -37,11 +39,13 @@ QCoro::Task<std::optional<QString>> KeychainStore::loadLegacyKeychainItem(QStrin
 
 QCoro::Task<void> KeychainStore::deleteLegacyKeychainItem(QString account) {
     Keychain* keychain = m_keychain;
-    co_await keychain->remove(serviceFor(false), account);
+    auto awaited3 = keychain->remove(serviceFor(false), account);
+    co_await awaited3;
 }
 
 QCoro::Task<std::optional<QString>> KeychainStore::load(Keychain* keychain, QString service, QString account) {
-    const Keychain::ReadResult result = co_await keychain->read(service, account);
+    auto awaited4 = keychain->read(service, account);
+    const Keychain::ReadResult result = co_await awaited4;
     if (result.status != Keychain::Success)
         co_return std::nullopt;
     co_return text::strictUtf8(result.data, text::InitialBom::keep);

@@ -15,27 +15,32 @@ SyncKeyItem::Query SyncKeyItem::legacyQuery() const {
 
 QCoro::Task<void> SyncKeyItem::saveSyncKey(QByteArray key) {
     const Query query = syncKeyQuery();
-    const qint32 status = co_await m_keychain->write(query.service, query.account, key);
+    auto awaited1 = m_keychain->write(query.service, query.account, key);
+    const qint32 status = co_await awaited1;
     if (status != Keychain::Success)
         throw SyncCryptoError::keychainFailed(status);
 }
 
 QCoro::Task<void> SyncKeyItem::migrateSyncKey() {
     const Query legacy = legacyQuery();
-    const Keychain::ReadResult found = co_await m_keychain->read(legacy.service, legacy.account);
+    auto awaited2 = m_keychain->read(legacy.service, legacy.account);
+    const Keychain::ReadResult found = co_await awaited2;
     if (found.status != Keychain::Success)
         co_return;
     try {
-        co_await saveSyncKey(found.data);
+        auto awaited3 = saveSyncKey(found.data);
+        co_await awaited3;
     } catch (const SyncCryptoError&) {
         co_return; // the legacy item stays the key's one copy
     }
-    co_await m_keychain->remove(legacy.service, legacy.account);
+    auto awaited4 = m_keychain->remove(legacy.service, legacy.account);
+    co_await awaited4;
 }
 
 QCoro::Task<void> SyncKeyItem::deleteSyncKey() {
     const Query query = syncKeyQuery();
-    co_await m_keychain->remove(query.service, query.account);
+    auto awaited5 = m_keychain->remove(query.service, query.account);
+    co_await awaited5;
 }
 
 } // namespace vantle

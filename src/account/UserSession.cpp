@@ -64,19 +64,24 @@ QCoro::Task<void> UserSession::keychainSettled() {
 
 QCoro::Task<void> UserSession::loadFromKeychain() {
     const QPointer<UserSession> self(this);
-    co_await migrateKeychainV1();
+    auto awaited1 = migrateKeychainV1();
+    co_await awaited1;
     if (!self)
         co_return;
-    co_await migrateKeychainV2();
+    auto awaited2 = migrateKeychainV2();
+    co_await awaited2;
     if (!self)
         co_return;
-    std::optional<QString> access = co_await loadToken(KeychainAccount::accessToken);
+    auto awaited3 = loadToken(KeychainAccount::accessToken);
+    std::optional<QString> access = co_await awaited3;
     if (!self)
         co_return;
-    std::optional<QString> refresh = co_await loadToken(KeychainAccount::refreshToken);
+    auto awaited4 = loadToken(KeychainAccount::refreshToken);
+    std::optional<QString> refresh = co_await awaited4;
     if (!self)
         co_return;
-    std::optional<QString> api = co_await loadToken(KeychainAccount::apiToken);
+    auto awaited5 = loadToken(KeychainAccount::apiToken);
+    std::optional<QString> api = co_await awaited5;
     if (!self)
         co_return;
     if (!m_accessAssigned && access) {
@@ -106,15 +111,18 @@ QString UserSession::accountName(KeychainAccount account) {
 
 QCoro::Task<std::optional<QString>> UserSession::loadToken(KeychainAccount account) {
     const QString name = accountName(account);
-    if (auto value = co_await m_keychain.loadKeychainItem(name))
+    auto current = m_keychain.loadKeychainItem(name);
+    if (auto value = co_await current)
         co_return value;
-    co_return co_await m_keychain.loadLegacyKeychainItem(name);
+    auto awaited6 = m_keychain.loadLegacyKeychainItem(name);
+    co_return co_await awaited6;
 }
 
 QCoro::Task<void> UserSession::saveWithFallback(std::optional<QString> value, QString account, bool* usedLegacy) {
     bool missingEntitlement = false;
     try {
-        co_await m_keychain.saveKeychainItem(value, account, true);
+        auto awaited7 = m_keychain.saveKeychainItem(value, account, true);
+        co_await awaited7;
     } catch (const KeychainStore::KeychainError& error) {
         if (error.status() != Keychain::MissingEntitlement)
             throw;
@@ -122,7 +130,8 @@ QCoro::Task<void> UserSession::saveWithFallback(std::optional<QString> value, QS
     }
     if (!missingEntitlement)
         co_return;
-    co_await m_keychain.saveKeychainItem(value, account, false);
+    auto awaited8 = m_keychain.saveKeychainItem(value, account, false);
+    co_await awaited8;
     if (usedLegacy)
         *usedLegacy = true;
 }
@@ -138,7 +147,8 @@ QCoro::Task<void> UserSession::migrateKeychainV1() {
             continue;
         QString failure;
         try {
-            co_await saveWithFallback(value, key);
+            auto awaited9 = saveWithFallback(value, key);
+            co_await awaited9;
         } catch (const Error& error) {
             failure = error.description();
         }
@@ -156,13 +166,15 @@ QCoro::Task<void> UserSession::migrateKeychainV2() {
         co_return;
     for (const KeychainAccount account : kAccounts) {
         const QString name = accountName(account);
-        const std::optional<QString> value = co_await m_keychain.loadLegacyKeychainItem(name);
+        auto awaited10 = m_keychain.loadLegacyKeychainItem(name);
+        const std::optional<QString> value = co_await awaited10;
         if (!value)
             continue;
         bool usedLegacy = false;
         QString failure;
         try {
-            co_await saveWithFallback(value, name, &usedLegacy);
+            auto awaited11 = saveWithFallback(value, name, &usedLegacy);
+            co_await awaited11;
         } catch (const Error& error) {
             failure = error.description();
         }
@@ -173,17 +185,21 @@ QCoro::Task<void> UserSession::migrateKeychainV2() {
             co_return;
         }
         // Saved only to the legacy keychain, the legacy item is the one copy.
-        if (!usedLegacy)
-            co_await m_keychain.deleteLegacyKeychainItem(name);
+        if (!usedLegacy) {
+            auto awaited12 = m_keychain.deleteLegacyKeychainItem(name);
+            co_await awaited12;
+        }
     }
-    co_await m_syncKey.migrateSyncKey();
+    auto awaited13 = m_syncKey.migrateSyncKey();
+    co_await awaited13;
     m_defaults.setBool(kMigrationV2Key, true);
 }
 
 QCoro::Task<void> UserSession::saveToken(QString name, std::optional<QString> value) {
     QString failure;
     try {
-        co_await saveWithFallback(value, name);
+        auto awaited14 = saveWithFallback(value, name);
+        co_await awaited14;
     } catch (const Error& error) {
         failure = error.description();
     }

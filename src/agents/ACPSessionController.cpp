@@ -160,7 +160,8 @@ void ACPSessionController::checkServerHealth(const QString& workspace) {
     const quint64 serial = m_clientSerial;
     // The search may run `which` for seconds: it runs off the GUI thread.
     [](QPointer<ACPSessionController> self, QString workspace, quint64 serial) -> QCoro::Task<void> {
-        const std::optional<QString> claude = co_await ClaudeRunner::findClaudeExecutableAsync();
+        auto awaited1 = ClaudeRunner::findClaudeExecutableAsync();
+        const std::optional<QString> claude = co_await awaited1;
         if (!self || !claude || !self->isCurrentClient(serial))
             co_return;
         // A child of this controller, so that it ends with it.

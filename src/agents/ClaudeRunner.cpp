@@ -74,7 +74,8 @@ QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments) {
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    const ProcessRun run = co_await ProcessRun::runToEnd(process);
+    auto awaited1 = ProcessRun::runToEnd(process);
+    const ProcessRun run = co_await awaited1;
     if (!run.started)
         co_return ClaudeRunResult{QString(), -1};
     co_return ClaudeRunResult{text::strictUtf8(run.output).value_or(QString()), run.exitCode};

@@ -81,10 +81,15 @@ QJsonObject MCPToolHandler::callTool(const QString& name, const QJsonObject& arg
 }
 
 QCoro::Task<QJsonObject> MCPToolHandler::callToolAsync(QString name, QJsonObject arguments) {
-    if (name == u"create_file")
-        co_return co_await createFileAsync(std::move(arguments));
-    if (name == u"attach_file")
-        co_return co_await attachFileAsync(std::move(arguments));
+    // Named tasks: GCC 12 destroys a temporary task of a co_await expression twice.
+    if (name == u"create_file") {
+        QCoro::Task<QJsonObject> creating = createFileAsync(std::move(arguments));
+        co_return co_await creating;
+    }
+    if (name == u"attach_file") {
+        QCoro::Task<QJsonObject> attaching = attachFileAsync(std::move(arguments));
+        co_return co_await attaching;
+    }
     co_return callTool(name, arguments);
 }
 

@@ -41,7 +41,8 @@ QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, Q
     auto* job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
     ReadResult result;
-    result.status = co_await run(job);
+    auto awaited1 = run(job);
+    result.status = co_await awaited1;
     // run() only schedules the job's deletion, so it is still here.
     if (result.status == Success)
         result.data = job->binaryData();
@@ -52,13 +53,15 @@ QCoro::Task<qint32> SecretServiceKeychain::write(QString service, QString accoun
     auto* job = new QKeychain::WritePasswordJob(service);
     job->setKey(account);
     job->setBinaryData(data);
-    co_return co_await run(job);
+    auto awaited2 = run(job);
+    co_return co_await awaited2;
 }
 
 QCoro::Task<qint32> SecretServiceKeychain::remove(QString service, QString account) {
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(account);
-    co_return co_await run(job);
+    auto awaited3 = run(job);
+    co_return co_await awaited3;
 }
 
 Keychain& Keychain::system() {

@@ -2,6 +2,8 @@
 
 #include "platform/Keychain.h"
 
+#include <QCoroTimer>
+
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -76,6 +78,43 @@ private:
     }
 
     QList<Rule> m_rules;
+};
+
+} // namespace vantle::test
+
+#include <QTimer>
+
+namespace vantle::test {
+
+// The fake keychain answering a little later, as the Secret Service does
+// over D-Bus, so callers are seen to go on meanwhile.
+class DeferredKeychain : public FakeKeychain {
+public:
+    int delayMs = 20;
+
+    QCoro::Task<ReadResult> read(QString service, QString account) override {
+        QCoro::Task<void> waiting = later();
+        co_await waiting;
+        co_return readNow(service, account);
+    }
+    QCoro::Task<qint32> write(QString service, QString account, QByteArray data) override {
+        QCoro::Task<void> waiting = later();
+        co_await waiting;
+        co_return writeNow(service, account, data);
+    }
+    QCoro::Task<qint32> remove(QString service, QString account) override {
+        QCoro::Task<void> waiting = later();
+        co_await waiting;
+        co_return removeNow(service, account);
+    }
+
+private:
+    QCoro::Task<void> later() const {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(delayMs);
+        co_await timer;
+    }
 };
 
 } // namespace vantle::test

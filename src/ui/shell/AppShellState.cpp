@@ -71,8 +71,10 @@ void AppShellState::triggerGranolaScan() {
     openBoard();
     // Not tracked: the store shows the outcome as a toast.
     [](QPointer<BoardStore> store) -> QCoro::Task<void> {
-        if (store)
-            co_await store->scanGranola();
+        if (store) {
+            auto awaited1 = store->scanGranola();
+            co_await awaited1;
+        }
     }(m_store);
 }
 

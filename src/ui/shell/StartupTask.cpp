@@ -49,8 +49,10 @@ QCoro::Task<void> StartupTask::registerWhenListening(QPointer<BoardStore> store,
         co_return;
     const quint16 port = store->mcpServer()->actualPort();
     const QString token = store->mcpServer()->authToken();
-    if (registrar)
-        co_await registrar(port, token);
+    if (registrar) {
+        auto awaited1 = registrar(port, token);
+        co_await awaited1;
+    }
 }
 
 } // namespace vantle
