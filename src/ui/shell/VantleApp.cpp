@@ -10,6 +10,7 @@
 #include "SchemeHandlerRegistration.h"
 #include "SectionViews.h"
 #include "SettingsWindow.h"
+#include "StartupProbe.h"
 
 #include "account/SyncEngine.h"
 #include "account/SyncHTTPClient.h"
@@ -132,6 +133,18 @@ void VantleApp::launch() {
 
     m_updater->updater().start();
     makeTray();
+    if (StartupProbe::isRequested()) {
+        auto* probe = new StartupProbe(this);
+        connect(this, &VantleApp::startupFinished, probe, [probe] { probe->startupFinished(4000); });
+        connect(&ReopenNotification::shared(), &ReopenNotification::posted, probe, [this, probe] {
+            QTimer::singleShot(0, probe, [this, probe] {
+                if (m_mainWindow) {
+                    m_mainWindow->repaint();
+                    probe->firstPaint();
+                }
+            });
+        });
+    }
     runStartup();
 
     if (arguments.contains(QStringLiteral("-ForceOnboarding")))
