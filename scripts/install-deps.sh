@@ -14,6 +14,7 @@ packages=(
   fonts-inter fonts-jetbrains-mono
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   xdg-utils trayer
+  xdotool
 )
 
 missing=()

@@ -28,6 +28,8 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("person.fill"), QStringLiteral("user-filled.svg")},
         {QStringLiteral("folder"), QStringLiteral("folder.svg")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("layout-grid.svg")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-stop.svg")},
+        {QStringLiteral("text.cursor"), QStringLiteral("cursor-text.svg")},
     };
     return files;
 }
