@@ -36,7 +36,7 @@ void populate(const QString& notesFolder) {
     manager.dbQueue().write([](db::Connection& conn) {
         const QString column = conn.query(QStringLiteral("SELECT id FROM columns WHERE type = 'standard' "
                                                          "ORDER BY position LIMIT 1"))
-                                   .value(0)
+                                   .at(0)
                                    .text("id");
         for (int i = 0; i < kCards; ++i) {
             conn.execute(QStringLiteral("INSERT INTO cards (id, columnId, title, position, source, cardType, isDone, "
