@@ -34,10 +34,10 @@ constexpr int kRuns = 3;
 void populate(const QString& notesFolder) {
     DatabaseManager manager(false);
     manager.dbQueue().write([](db::Connection& conn) {
-        const QString column = conn.query(QStringLiteral("SELECT id FROM columns WHERE type = 'standard' "
-                                                         "ORDER BY position LIMIT 1"))
-                                   .at(0)
-                                   .text("id");
+        const QString column = QStringLiteral("BENCH-COLUMN");
+        conn.execute(QStringLiteral("INSERT INTO columns (id, title, position, createdAt, type) "
+                                    "VALUES (?, 'This Week', 1, ?, 'standard')"),
+                     {column, 1.7e9});
         for (int i = 0; i < kCards; ++i) {
             conn.execute(QStringLiteral("INSERT INTO cards (id, columnId, title, position, source, cardType, isDone, "
                                         "createdAt, updatedAt) VALUES (?, ?, ?, ?, 'manual', 'task', 0, ?, ?)"),
@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
     DatabaseManager db(false);
     Defaults defaults(AppPaths::configDir() + "/defaults.json");
     FolderManager folders(defaults);
-    FolderIndexer(db).indexFolder(folders.folders().first().path);
+    if (folders.folders().isEmpty())
+        folders.registerFolder(notes);
+    FolderIndexer(db).indexFolder(notes);
     MCPToolHandler handler(&db, &folders);
     const qint64 blocking = longestStall([&] {
         handler.callTool(QStringLiteral("create_file"), {{"filename", "blocking.md"}, {"content", "# Blocking\n"}});
