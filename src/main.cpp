@@ -1,24 +1,19 @@
-// Until the desktop shell exists, the program loads the board, indexes and
-// watches the registered folders and serves the board to agents on the local
-// MCP server until it is stopped (Ctrl+C).
+// The desktop program: one running instance per user, its windows and tray
+// item, the board, and the local MCP server for agents.
 
-#include "account/SyncEngine.h"
-#include "account/SyncHTTPClient.h"
-#include "account/UserSession.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
-#include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlSchemeRouter.h"
-#include "store/BoardStore.h"
-#include "store/SyncEngineAdapter.h"
+#include "ui/components/Fonts.h"
+#include "ui/shell/DisplayCheck.h"
+#include "ui/shell/VantleApp.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <csignal>
-#include <memory>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace vantle;
@@ -33,59 +28,68 @@ void onStopSignal(int) {
     [[maybe_unused]] auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the event loop, so the store and server shut down
-// in order.
-void quitOnStopSignals(QCoreApplication& app) {
+// SIGINT and SIGTERM quit as the Quit command does: agent sessions stopped,
+// then the event loop ends and the store and server shut down in order.
+void quitOnStopSignals(VantleApp& vantle) {
     if (::pipe(g_signalPipe) != 0)
         return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &vantle);
+    QObject::connect(notifier, &QSocketNotifier::activated, &vantle, [&vantle] {
+        char byte;
+        [[maybe_unused]] auto read = ::read(g_signalPipe[0], &byte, 1);
+        vantle.quit();
+    });
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 }
 
-QCoro::Task<void> start(BoardStore& store, const UserSession& session) {
-    co_await store.loadBoard();
-    store.seedFirstTimeCards(session.userId(), Defaults::standard());
-    store.startMCPServer();
-    store.indexRegisteredFolders();
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("vantle");
-    QCoreApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
     std::signal(SIGPIPE, SIG_IGN);
+    if (const auto message = DisplayCheck::missingDisplayMessage(QProcessEnvironment::systemEnvironment(),
+                                                                 argumentsOf(argc, argv))) {
+        std::fprintf(stderr, "%s\n", qPrintable(*message));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantle"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTLE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vantle"));
+    // Closing every window leaves the tray item and the server running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Q_INIT_RESOURCE(vantle);
 
     SingleInstance instance;
     if (!instance.claim(UrlSchemeRouter::urlsIn(app.arguments())))
         return 0;
-    QObject::connect(&instance, &SingleInstance::urlReceived, &app, [](const QUrl& url) {
+
+    Fonts::installApplicationFont();
+
+    VantleApp::Options options;
+    options.arguments = app.arguments();
+    bool portGiven = false;
+    const uint port = qEnvironmentVariable("VANTLE_MCP_PORT").toUInt(&portGiven);
+    if (portGiven && port > 0 && port <= 65535)
+        options.mcpPort = quint16(port);
+
+    auto* vantle = new VantleApp(options);
+    vantle->attachSingleInstance(instance);
+    // URLs given at this launch (a browser opened the program).
+    for (const QUrl& url : UrlSchemeRouter::urlsIn(app.arguments()))
         UrlSchemeRouter::route(url);
-    });
-    quitOnStopSignals(app);
+    quitOnStopSignals(*vantle);
+    vantle->launch();
 
-    std::unique_ptr<BoardStore> store;
-    try {
-        store = BoardStore::openWithFallback();
-    } catch (const std::exception& error) {
-        Log::system(QString::fromUtf8(BoardStore::fatalOpenMessage) + ": " + QString::fromUtf8(error.what()));
-        return 1;
-    }
-    QObject::connect(store.get(), &BoardStore::toastChanged, &app, [&store] {
-        if (const auto& toast = store->toast())
-            Log::info("[vantle] " + toast->message);
-    });
-
-    UserSession session;
-    SyncEngine syncEngine(store->sharedDb(), SyncHTTPClient{ServiceConfig::serviceUrl()}, session);
-    store->setSyncEngine(new SyncEngineAdapter(syncEngine));
-    store->observeSession(session);
-
-    QTimer::singleShot(0, &app, [&store, &session] { start(*store, session); });
     const int status = app.exec();
-    store.reset();
+    delete vantle;
     return status;
 }

@@ -11,38 +11,44 @@ QString KeychainStore::serviceFor(bool dataProtection) const {
     return dataProtection ? m_service : Keychain::legacyService(m_service);
 }
 
-void KeychainStore::saveKeychainItem(const std::optional<QString>& value, const QString& account,
-                                     bool dataProtection) {
+QCoro::Task<void> KeychainStore::saveKeychainItem(std::optional<QString> value, QString account,
+                                                bool dataProtection) {
+    Keychain* keychain = m_keychain;
     const QString service = serviceFor(dataProtection);
     if (!value) {
-        const qint32 status = m_keychain->remove(service, account);
+        auto awaited1 = keychain->remove(service, account);
+        const qint32 status = co_await awaited1;
         if (status != Keychain::Success && status != Keychain::ItemNotFound)
             throw KeychainError(status);
-        return;
+        co_return;
     }
     // Written in place: a refused write keeps the earlier token.
-    const qint32 status = m_keychain->write(service, account, value->toUtf8());
+    auto awaited2 = keychain->write(service, account, value->toUtf8());
+    const qint32 status = co_await awaited2;
     if (status != Keychain::Success)
         throw KeychainError(status);
 }
 
-std::optional<QString> KeychainStore::loadKeychainItem(const QString& account) {
-    return load(serviceFor(true), account);
+QCoro::Task<std::optional<QString>> KeychainStore::loadKeychainItem(QString account) {
+    return load(m_keychain, serviceFor(true), std::move(account));
 }
 
-std::optional<QString> KeychainStore::loadLegacyKeychainItem(const QString& account) {
-    return load(serviceFor(false), account);
+QCoro::Task<std::optional<QString>> KeychainStore::loadLegacyKeychainItem(QString account) {
+    return load(m_keychain, serviceFor(false), std::move(account));
 }
 
-void KeychainStore::deleteLegacyKeychainItem(const QString& account) {
-    m_keychain->remove(serviceFor(false), account);
+QCoro::Task<void> KeychainStore::deleteLegacyKeychainItem(QString account) {
+    Keychain* keychain = m_keychain;
+    auto awaited3 = keychain->remove(serviceFor(false), account);
+    co_await awaited3;
 }
 
-std::optional<QString> KeychainStore::load(const QString& service, const QString& account) {
-    const Keychain::ReadResult result = m_keychain->read(service, account);
+QCoro::Task<std::optional<QString>> KeychainStore::load(Keychain* keychain, QString service, QString account) {
+    auto awaited4 = keychain->read(service, account);
+    const Keychain::ReadResult result = co_await awaited4;
     if (result.status != Keychain::Success)
-        return std::nullopt;
-    return text::strictUtf8(result.data, text::InitialBom::keep);
+        co_return std::nullopt;
+    co_return text::strictUtf8(result.data, text::InitialBom::keep);
 }
 
 } // namespace vantle

@@ -4,6 +4,7 @@
 #include "platform/Keychain.h"
 #include "platform/ServiceConfig.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -29,21 +30,24 @@ public:
     explicit KeychainStore(Keychain& keychain = Keychain::system(),
                            QString service = ServiceConfig::bundleIdentifier());
 
+    // Every operation is awaited (the keyring answers over D-Bus); the store
+    // itself must outlive the call.
     // Stores `value` (UTF-8) under `account`, replacing any item in place, or
     // deletes the item when `value` is empty. Throws KeychainError.
-    void saveKeychainItem(const std::optional<QString>& value, const QString& account, bool dataProtection);
+    QCoro::Task<void> saveKeychainItem(std::optional<QString> value, QString account, bool dataProtection);
     // The item's text, or nothing when it is missing, unreadable or not UTF-8.
-    std::optional<QString> loadKeychainItem(const QString& account);
-    std::optional<QString> loadLegacyKeychainItem(const QString& account);
+    QCoro::Task<std::optional<QString>> loadKeychainItem(QString account);
+    QCoro::Task<std::optional<QString>> loadLegacyKeychainItem(QString account);
     // Deletes the legacy item; its status is not looked at.
-    void deleteLegacyKeychainItem(const QString& account);
+    QCoro::Task<void> deleteLegacyKeychainItem(QString account);
 
     Keychain& keychain() const { return *m_keychain; }
     QString service() const { return m_service; }
 
 private:
     QString serviceFor(bool dataProtection) const;
-    std::optional<QString> load(const QString& service, const QString& account);
+    // Static, so that nothing of the store is touched after the wait.
+    static QCoro::Task<std::optional<QString>> load(Keychain* keychain, QString service, QString account);
 
     Keychain* m_keychain;
     QString m_service;

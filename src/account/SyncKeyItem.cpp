@@ -13,29 +13,34 @@ SyncKeyItem::Query SyncKeyItem::legacyQuery() const {
     return {Keychain::legacyService(m_service), QStringLiteral("default")};
 }
 
-void SyncKeyItem::saveSyncKey(const QByteArray& key) {
+QCoro::Task<void> SyncKeyItem::saveSyncKey(QByteArray key) {
     const Query query = syncKeyQuery();
-    const qint32 status = m_keychain->write(query.service, query.account, key);
+    auto awaited1 = m_keychain->write(query.service, query.account, key);
+    const qint32 status = co_await awaited1;
     if (status != Keychain::Success)
         throw SyncCryptoError::keychainFailed(status);
 }
 
-void SyncKeyItem::migrateSyncKey() {
+QCoro::Task<void> SyncKeyItem::migrateSyncKey() {
     const Query legacy = legacyQuery();
-    const Keychain::ReadResult found = m_keychain->read(legacy.service, legacy.account);
+    auto awaited2 = m_keychain->read(legacy.service, legacy.account);
+    const Keychain::ReadResult found = co_await awaited2;
     if (found.status != Keychain::Success)
-        return;
+        co_return;
     try {
-        saveSyncKey(found.data);
+        auto awaited3 = saveSyncKey(found.data);
+        co_await awaited3;
     } catch (const SyncCryptoError&) {
-        return; // the legacy item stays the key's one copy
+        co_return; // the legacy item stays the key's one copy
     }
-    m_keychain->remove(legacy.service, legacy.account);
+    auto awaited4 = m_keychain->remove(legacy.service, legacy.account);
+    co_await awaited4;
 }
 
-void SyncKeyItem::deleteSyncKey() {
+QCoro::Task<void> SyncKeyItem::deleteSyncKey() {
     const Query query = syncKeyQuery();
-    m_keychain->remove(query.service, query.account);
+    auto awaited5 = m_keychain->remove(query.service, query.account);
+    co_await awaited5;
 }
 
 } // namespace vantle

@@ -4,12 +4,13 @@
 #include "platform/ServiceConfig.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 namespace vantle {
 
 // The sync key's own keychain item: service "<bundle identifier>.sync-key",
-// account "default". Nothing creates a key in this version; the item is only
+// account "default". Every operation is awaited; the item must outlive it. Nothing creates a key in this version; the item is only
 // moved out of the legacy keychain once and deleted at sign-out.
 class SyncKeyItem {
 public:
@@ -28,12 +29,12 @@ public:
 
     // Stores the key, replacing an existing item in place. Throws
     // SyncCryptoError::keychainFailed with the keychain's status.
-    void saveSyncKey(const QByteArray& key);
+    QCoro::Task<void> saveSyncKey(QByteArray key);
     // Moves a legacy item into the current keychain; the legacy item is
     // deleted only after the save succeeded. Reports nothing.
-    void migrateSyncKey();
+    QCoro::Task<void> migrateSyncKey();
     // Deletes the item; the status is not looked at.
-    void deleteSyncKey();
+    QCoro::Task<void> deleteSyncKey();
 
 private:
     Keychain* m_keychain;

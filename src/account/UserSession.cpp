@@ -2,6 +2,9 @@
 
 #include "platform/Log.h"
 
+#include <QCoroSignal>
+#include <QPointer>
+
 namespace vantle {
 
 namespace {
@@ -22,17 +25,79 @@ constexpr UserSession::KeychainAccount kAccounts[] = {UserSession::KeychainAccou
 UserSession::UserSession(KeychainStore keychain, Defaults& defaults, QObject* parent)
     : QObject(parent), m_keychain(std::move(keychain)),
       m_syncKey(m_keychain.keychain(), m_keychain.service()), m_defaults(defaults) {
-    migrateKeychainV1();
-    migrateKeychainV2();
-    m_accessToken = loadToken(KeychainAccount::accessToken);
-    m_refreshToken = loadToken(KeychainAccount::refreshToken);
-    m_apiToken = loadToken(KeychainAccount::apiToken);
     m_email = m_defaults.string(kEmailKey);
     m_userId = m_defaults.string(kUserIdKey);
     m_displayName = m_defaults.string(kDisplayNameKey);
     m_onboardingCompleted = m_defaults.boolValue(kOnboardingKey).value_or(false);
     m_syncEnabled = m_defaults.boolValue(kSyncKey).value_or(false);
     m_cloudAccessEnabled = m_defaults.boolValue(kCloudAccessKey).value_or(true);
+    // First in the queue: later token writes wait for the migrations.
+    enqueueKeychainWork([this] { return loadFromKeychain(); });
+}
+
+void UserSession::enqueueKeychainWork(std::function<QCoro::Task<void>()> work) {
+    m_keychainWork.push_back(std::move(work));
+    if (!m_keychainBusy)
+        drainKeychainWork();
+}
+
+QCoro::Task<void> UserSession::drainKeychainWork() {
+    m_keychainBusy = true;
+    const QPointer<UserSession> self(this);
+    while (!m_keychainWork.empty()) {
+        std::function<QCoro::Task<void>()> next = std::move(m_keychainWork.front());
+        m_keychainWork.pop_front();
+        QCoro::Task<void> running = next();
+        co_await running;
+        if (!self)
+            co_return;
+    }
+    m_keychainBusy = false;
+    emit keychainIdle();
+}
+
+QCoro::Task<void> UserSession::keychainSettled() {
+    if (!m_keychainBusy)
+        co_return;
+    co_await qCoro(this, &UserSession::keychainIdle);
+}
+
+QCoro::Task<void> UserSession::loadFromKeychain() {
+    const QPointer<UserSession> self(this);
+    auto awaited1 = migrateKeychainV1();
+    co_await awaited1;
+    if (!self)
+        co_return;
+    auto awaited2 = migrateKeychainV2();
+    co_await awaited2;
+    if (!self)
+        co_return;
+    auto awaited3 = loadToken(KeychainAccount::accessToken);
+    std::optional<QString> access = co_await awaited3;
+    if (!self)
+        co_return;
+    auto awaited4 = loadToken(KeychainAccount::refreshToken);
+    std::optional<QString> refresh = co_await awaited4;
+    if (!self)
+        co_return;
+    auto awaited5 = loadToken(KeychainAccount::apiToken);
+    std::optional<QString> api = co_await awaited5;
+    if (!self)
+        co_return;
+    if (!m_accessAssigned && access) {
+        m_accessToken = std::move(access);
+        emit accessTokenChanged();
+    }
+    if (!m_refreshAssigned && refresh) {
+        m_refreshToken = std::move(refresh);
+        emit refreshTokenChanged();
+    }
+    if (!m_apiAssigned && api) {
+        m_apiToken = std::move(api);
+        emit apiTokenChanged();
+    }
+    m_loaded = true;
+    emit loaded();
 }
 
 QString UserSession::accountName(KeychainAccount account) {
@@ -44,79 +109,106 @@ QString UserSession::accountName(KeychainAccount account) {
     return {};
 }
 
-std::optional<QString> UserSession::loadToken(KeychainAccount account) {
+QCoro::Task<std::optional<QString>> UserSession::loadToken(KeychainAccount account) {
     const QString name = accountName(account);
-    if (auto value = m_keychain.loadKeychainItem(name))
-        return value;
-    return m_keychain.loadLegacyKeychainItem(name);
+    auto current = m_keychain.loadKeychainItem(name);
+    if (auto value = co_await current)
+        co_return value;
+    auto awaited6 = m_keychain.loadLegacyKeychainItem(name);
+    co_return co_await awaited6;
 }
 
-void UserSession::saveWithFallback(const std::optional<QString>& value, const QString& account, bool* usedLegacy) {
+QCoro::Task<void> UserSession::saveWithFallback(std::optional<QString> value, QString account, bool* usedLegacy) {
+    bool missingEntitlement = false;
     try {
-        m_keychain.saveKeychainItem(value, account, true);
+        auto awaited7 = m_keychain.saveKeychainItem(value, account, true);
+        co_await awaited7;
     } catch (const KeychainStore::KeychainError& error) {
         if (error.status() != Keychain::MissingEntitlement)
             throw;
-        m_keychain.saveKeychainItem(value, account, false);
-        if (usedLegacy)
-            *usedLegacy = true;
+        missingEntitlement = true;
     }
+    if (!missingEntitlement)
+        co_return;
+    auto awaited8 = m_keychain.saveKeychainItem(value, account, false);
+    co_await awaited8;
+    if (usedLegacy)
+        *usedLegacy = true;
 }
 
-void UserSession::migrateKeychainV1() {
+QCoro::Task<void> UserSession::migrateKeychainV1() {
     if (m_defaults.boolValue(kMigrationV1Key).value_or(false))
-        return;
+        co_return;
     for (const KeychainAccount account : kAccounts) {
         // The old defaults key has the same name as the keychain account.
         const QString key = accountName(account);
         const std::optional<QString> value = m_defaults.string(key);
         if (!value)
             continue;
+        QString failure;
         try {
-            saveWithFallback(value, key);
+            auto awaited9 = saveWithFallback(value, key);
+            co_await awaited9;
         } catch (const Error& error) {
-            Log::info(QStringLiteral("[UserSession] migration failed for ") + key + QStringLiteral(": ") +
-                      error.description());
-            return;
+            failure = error.description();
+        }
+        if (!failure.isNull()) {
+            Log::info(QStringLiteral("[UserSession] migration failed for ") + key + QStringLiteral(": ") + failure);
+            co_return;
         }
         m_defaults.remove(key);
     }
     m_defaults.setBool(kMigrationV1Key, true);
 }
 
-void UserSession::migrateKeychainV2() {
+QCoro::Task<void> UserSession::migrateKeychainV2() {
     if (m_defaults.boolValue(kMigrationV2Key).value_or(false))
-        return;
+        co_return;
     for (const KeychainAccount account : kAccounts) {
         const QString name = accountName(account);
-        const std::optional<QString> value = m_keychain.loadLegacyKeychainItem(name);
+        auto awaited10 = m_keychain.loadLegacyKeychainItem(name);
+        const std::optional<QString> value = co_await awaited10;
         if (!value)
             continue;
         bool usedLegacy = false;
+        QString failure;
         try {
-            saveWithFallback(value, name, &usedLegacy);
+            auto awaited11 = saveWithFallback(value, name, &usedLegacy);
+            co_await awaited11;
         } catch (const Error& error) {
+            failure = error.description();
+        }
+        if (!failure.isNull()) {
             Log::info(QStringLiteral("[UserSession] v2 migration skipped for ") + name + QStringLiteral(": ") +
-                      error.description());
+                      failure);
             m_defaults.setBool(kMigrationV2Key, true);
-            return;
+            co_return;
         }
         // Saved only to the legacy keychain, the legacy item is the one copy.
-        if (!usedLegacy)
-            m_keychain.deleteLegacyKeychainItem(name);
+        if (!usedLegacy) {
+            auto awaited12 = m_keychain.deleteLegacyKeychainItem(name);
+            co_await awaited12;
+        }
     }
-    m_syncKey.migrateSyncKey();
+    auto awaited13 = m_syncKey.migrateSyncKey();
+    co_await awaited13;
     m_defaults.setBool(kMigrationV2Key, true);
 }
 
-void UserSession::writeToken(KeychainAccount account, const std::optional<QString>& value) {
-    const QString name = accountName(account);
+QCoro::Task<void> UserSession::saveToken(QString name, std::optional<QString> value) {
+    QString failure;
     try {
-        saveWithFallback(value, name);
+        auto awaited14 = saveWithFallback(value, name);
+        co_await awaited14;
     } catch (const Error& error) {
-        Log::info(QStringLiteral("[UserSession] Keychain write failed for ") + name + QStringLiteral(": ") +
-                  error.description());
+        failure = error.description();
     }
+    if (!failure.isNull())
+        Log::info(QStringLiteral("[UserSession] Keychain write failed for ") + name + QStringLiteral(": ") + failure);
+}
+
+void UserSession::writeToken(KeychainAccount account, const std::optional<QString>& value) {
+    enqueueKeychainWork([this, name = accountName(account), value] { return saveToken(name, value); });
 }
 
 void UserSession::setString(const QString& key, const std::optional<QString>& value) {
@@ -127,18 +219,21 @@ void UserSession::setString(const QString& key, const std::optional<QString>& va
 }
 
 void UserSession::setAccessToken(std::optional<QString> value) {
+    m_accessAssigned = true;
     m_accessToken = std::move(value);
     writeToken(KeychainAccount::accessToken, m_accessToken);
     emit accessTokenChanged();
 }
 
 void UserSession::setRefreshToken(std::optional<QString> value) {
+    m_refreshAssigned = true;
     m_refreshToken = std::move(value);
     writeToken(KeychainAccount::refreshToken, m_refreshToken);
     emit refreshTokenChanged();
 }
 
 void UserSession::setApiToken(std::optional<QString> value) {
+    m_apiAssigned = true;
     m_apiToken = std::move(value);
     writeToken(KeychainAccount::apiToken, m_apiToken);
     emit apiTokenChanged();
@@ -190,7 +285,7 @@ void UserSession::clearSession() {
     setUserId(std::nullopt);
     setDisplayName(std::nullopt);
     setSyncEnabled(false);
-    m_syncKey.deleteSyncKey();
+    enqueueKeychainWork([this] { return m_syncKey.deleteSyncKey(); });
 }
 
 } // namespace vantle

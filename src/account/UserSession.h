@@ -4,18 +4,27 @@
 #include "SyncKeyItem.h"
 #include "platform/Defaults.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <deque>
+#include <functional>
 #include <optional>
 
 namespace vantle {
 
-// The account state of the program's one user. Every assignment writes
-// through at once: the three tokens to the keychain, the rest to the user
-// defaults. Each field has its own change signal, emitted on every
-// assignment (listeners drop repeats themselves). Made on the GUI thread,
-// where all of it runs.
+// The account state of the program's one user. Every assignment takes
+// effect at once and writes through: the rest to the user defaults at once,
+// the three tokens to the keychain in the background, in assignment order.
+// Each field has its own change signal, emitted on every assignment
+// (listeners drop repeats themselves). Made on the GUI thread, where all of
+// it runs.
+//
+// The tokens come from the keychain after construction: the keychain's
+// migrations and reads run in the background (with a keychain that answers
+// at once they have ended when the constructor returns), then `loaded` is
+// emitted. A token assigned meanwhile is not overwritten by the read.
 class UserSession : public QObject {
     Q_OBJECT
 public:
@@ -47,13 +56,21 @@ public:
     // Access token, refresh token and user id are all present.
     bool isSignedIn() const;
 
-    // Saves `value` under the account's item (nothing deletes it). Failures
-    // are printed, never thrown.
+    // Saves `value` under the account's item (nothing deletes it), after the
+    // keychain work queued before. Failures are printed, never thrown.
     void writeToken(KeychainAccount account, const std::optional<QString>& value);
 
     // Signs out locally: tokens and identity gone, sync off, sync key item
-    // deleted. Onboarding and the cloud-access switch stay.
+    // deleted (in the background, after the token writes). Onboarding and
+    // the cloud-access switch stay.
     void clearSession();
+
+    // Whether the keychain's migrations and token reads have ended.
+    bool isLoaded() const { return m_loaded; }
+    // Whether keychain work is queued or running.
+    bool hasPendingKeychainWork() const { return m_keychainBusy; }
+    // Resumes once every keychain write queued so far has ended.
+    QCoro::Task<void> keychainSettled();
 
     static QString accountName(KeychainAccount account);
 
@@ -67,15 +84,24 @@ signals:
     void onboardingCompletedChanged();
     void syncEnabledChanged();
     void cloudAccessEnabledChanged();
+    // The keychain's tokens have been read.
+    void loaded();
+    // The keychain queue ran empty.
+    void keychainIdle();
 
 private:
     // Saves with the data-protection flag on, once more with it off when
     // the keychain lacks the entitlement for it. Throws the last error.
-    void saveWithFallback(const std::optional<QString>& value, const QString& account, bool* usedLegacy = nullptr);
-    void migrateKeychainV1();
-    void migrateKeychainV2();
-    std::optional<QString> loadToken(KeychainAccount account);
+    QCoro::Task<void> saveWithFallback(std::optional<QString> value, QString account, bool* usedLegacy = nullptr);
+    QCoro::Task<void> migrateKeychainV1();
+    QCoro::Task<void> migrateKeychainV2();
+    QCoro::Task<std::optional<QString>> loadToken(KeychainAccount account);
+    QCoro::Task<void> loadFromKeychain();
+    QCoro::Task<void> saveToken(QString name, std::optional<QString> value);
     void setString(const QString& key, const std::optional<QString>& value);
+    // Runs `work` after the keychain work queued before it.
+    void enqueueKeychainWork(std::function<QCoro::Task<void>()> work);
+    QCoro::Task<void> drainKeychainWork();
 
     KeychainStore m_keychain;
     SyncKeyItem m_syncKey;
@@ -90,6 +116,14 @@ private:
     bool m_onboardingCompleted = false;
     bool m_syncEnabled = false;
     bool m_cloudAccessEnabled = true;
+
+    std::deque<std::function<QCoro::Task<void>()>> m_keychainWork;
+    bool m_keychainBusy = false;
+    bool m_loaded = false;
+    // Tokens assigned before the keychain read ended keep their value.
+    bool m_accessAssigned = false;
+    bool m_refreshAssigned = false;
+    bool m_apiAssigned = false;
 };
 
 } // namespace vantle

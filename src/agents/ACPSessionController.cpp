@@ -157,25 +157,32 @@ void ACPSessionController::sessionOpened(const ACPClient::NewSession& session, c
 }
 
 void ACPSessionController::checkServerHealth(const QString& workspace) {
-    const std::optional<QString> claude = ClaudeRunner::findClaudeExecutable();
-    if (!claude)
-        return;
-    // A child of this controller, so that it ends with it.
-    auto* process = new QProcess(this);
-    MCPHealth::prepareList(*process, *claude, workspace);
-    ProcessGroup::isolate(*process);
     const quint64 serial = m_clientSerial;
-    connect(process, &QProcess::finished, this, [this, process, serial] {
-        const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(process->readAllStandardOutput()));
-        process->deleteLater();
-        // The note is about this run's folder: a later run has its own.
-        if (!note || !isCurrentClient(serial) || !isUnderWay(m_phase.kind))
-            return;
-        appendItem(ItemKind::of(ItemKind::Case::info), *note);
-    });
-    process->start(QIODevice::ReadOnly);
-    if (!process->waitForStarted(-1))
-        process->deleteLater();
+    // The search may run `which` for seconds: it runs off the GUI thread.
+    [](QPointer<ACPSessionController> self, QString workspace, quint64 serial) -> QCoro::Task<void> {
+        auto awaited1 = ClaudeRunner::findClaudeExecutableAsync();
+        const std::optional<QString> claude = co_await awaited1;
+        if (!self || !claude || !self->isCurrentClient(serial))
+            co_return;
+        // A child of this controller, so that it ends with it.
+        auto* process = new QProcess(self);
+        MCPHealth::prepareList(*process, *claude, workspace);
+        ProcessGroup::isolate(*process);
+        ACPSessionController* controller = self;
+        connect(process, &QProcess::finished, controller, [controller, process, serial] {
+            const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(process->readAllStandardOutput()));
+            process->deleteLater();
+            // The note is about this run's folder: a later run has its own.
+            if (!note || !controller->isCurrentClient(serial) || !isUnderWay(controller->m_phase.kind))
+                return;
+            controller->appendItem(ItemKind::of(ItemKind::Case::info), *note);
+        });
+        connect(process, &QProcess::errorOccurred, controller, [process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                process->deleteLater();
+        });
+        process->start(QIODevice::ReadOnly);
+    }(this, workspace, serial);
 }
 
 void ACPSessionController::applyPreferredMode() {

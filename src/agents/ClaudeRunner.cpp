@@ -4,7 +4,9 @@
 #include "ProcessRun.h"
 #include "platform/Text.h"
 
+#include <QCoroFuture>
 #include <QProcess>
+#include <QtConcurrent>
 
 
 namespace vantle {
@@ -37,6 +39,12 @@ std::optional<QString> ClaudeRunner::findClaudeExecutable(const ClaudeSearch& se
     return which(QStringLiteral("claude"), search.whichProgram);
 }
 
+QCoro::Task<std::optional<QString>> ClaudeRunner::findClaudeExecutableAsync(ClaudeSearch search) {
+    QFuture<std::optional<QString>> found =
+        QtConcurrent::run([search = std::move(search)] { return findClaudeExecutable(search); });
+    co_return co_await found;
+}
+
 std::optional<QString> ClaudeRunner::which(const QString& name, const QString& whichProgram) {
     QProcess process;
     process.setProgram(whichProgram);
@@ -66,7 +74,8 @@ QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments) {
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    const ProcessRun run = co_await ProcessRun::runToEnd(process);
+    auto awaited1 = ProcessRun::runToEnd(process);
+    const ProcessRun run = co_await awaited1;
     if (!run.started)
         co_return ClaudeRunResult{QString(), -1};
     co_return ClaudeRunResult{text::strictUtf8(run.output).value_or(QString()), run.exitCode};

@@ -29,6 +29,9 @@ class ClaudeRunner {
 public:
     // The first executable of the fixed candidates, else what `which` answers.
     static std::optional<QString> findClaudeExecutable(const ClaudeSearch& search = ClaudeSearch::current());
+    // The same search on a worker thread, so the GUI thread goes on while
+    // `which` runs (up to 10 s).
+    static QCoro::Task<std::optional<QString>> findClaudeExecutableAsync(ClaudeSearch search = ClaudeSearch::current());
     // The trimmed answer of `which name`, or none when it is empty.
     static std::optional<QString> which(const QString& name,
                                         const QString& whichProgram = QStringLiteral("/usr/bin/which"));

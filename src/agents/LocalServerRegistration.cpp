@@ -12,7 +12,14 @@ QCoro::Task<bool> registerLocalMCPServer(quint16 port, QString token,
                                          std::function<std::optional<QString>()> locate) {
     if (port == 0)
         co_return false;
-    const std::optional<QString> claude = locate ? locate() : ClaudeRunner::findClaudeExecutable();
+    std::optional<QString> claude;
+    if (locate) {
+        claude = locate();
+    } else {
+        // Named: GCC 12 destroys a temporary task of a co_await expression twice.
+        QCoro::Task<std::optional<QString>> finding = ClaudeRunner::findClaudeExecutableAsync();
+        claude = co_await finding;
+    }
     if (!claude)
         co_return false;
     const QString url = localServerURL(port);
@@ -32,13 +39,16 @@ QCoro::Task<bool> registerLocalMCPServer(quint16 port, QString token,
                                QStringLiteral("--header"),
                                QStringLiteral("Authorization: Bearer ") + token};
 
-    const ClaudeRunResult checked = co_await runClaude(*claude, check);
+    auto awaited1 = runClaude(*claude, check);
+    const ClaudeRunResult checked = co_await awaited1;
     if (checked.exitCode == 0 && checked.output.contains(url))
         co_return true;
 
     // Whatever the removal says, the addition decides.
-    co_await runClaude(*claude, removal);
-    const ClaudeRunResult added = co_await runClaude(*claude, addition);
+    auto awaited2 = runClaude(*claude, removal);
+    co_await awaited2;
+    auto awaited3 = runClaude(*claude, addition);
+    const ClaudeRunResult added = co_await awaited3;
     co_return added.exitCode == 0;
 }
 

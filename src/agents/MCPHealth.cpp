@@ -15,13 +15,21 @@ namespace vantle {
 
 QCoro::Task<QList<MCPHealth::Server>> MCPHealth::check(QString workspace,
                                                        std::function<std::optional<QString>()> locate) {
-    const std::optional<QString> claude = locate ? locate() : ClaudeRunner::findClaudeExecutable();
+    std::optional<QString> claude;
+    if (locate) {
+        claude = locate();
+    } else {
+        // Named: GCC 12 destroys a temporary task of a co_await expression twice.
+        QCoro::Task<std::optional<QString>> finding = ClaudeRunner::findClaudeExecutableAsync();
+        claude = co_await finding;
+    }
     if (!claude)
         co_return QList<Server>{};
 
     QProcess process;
     prepareList(process, *claude, workspace);
-    const ProcessRun run = co_await ProcessRun::runToEnd(process);
+    auto awaited1 = ProcessRun::runToEnd(process);
+    const ProcessRun run = co_await awaited1;
     // The exit status says nothing that the lines do not.
     co_return parseOutput(run.output);
 }

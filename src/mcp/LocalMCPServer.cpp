@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QThread>
 
 #include <openssl/crypto.h>
@@ -170,6 +171,64 @@ LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method,
         reply.object.insert("error", QJsonObject{{"code", -32601}, {"message", "Method not found"}});
     }
     return reply;
+}
+
+void LocalMCPServer::answerRPCLater(RPCCall call, std::function<void(QByteArray)> reply) {
+    m_pendingCalls.push_back({std::move(call), std::move(reply)});
+    if (!m_draining)
+        drainCalls();
+}
+
+QCoro::Task<void> LocalMCPServer::drainCalls() {
+    m_draining = true;
+    const QPointer<LocalMCPServer> self(this);
+    while (!m_pendingCalls.empty()) {
+        PendingCall next = std::move(m_pendingCalls.front());
+        m_pendingCalls.pop_front();
+        QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(next.call));
+        const QByteArray response = co_await answering;
+        if (!self)
+            co_return;
+        next.reply(response);
+    }
+    m_draining = false;
+}
+
+QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {
+    if (call.method != u"tools/call")
+        co_return answerRPC(call);
+    const QJsonValue name = call.params.value(QLatin1StringView("name"));
+    const QJsonValue arguments = call.params.value(QLatin1StringView("arguments"));
+    QCoro::Task<QJsonObject> calling = toolCallResultAsync(name.isString() ? name.toString() : QString(),
+                                                           arguments.isObject() ? arguments.toObject() : QJsonObject());
+    const QJsonObject result = co_await calling;
+    const QJsonObject reply{{"jsonrpc", "2.0"}, {"id", call.id}, {"result", result}};
+    co_return HTTPResponse::json(200, reply, {});
+}
+
+QJsonObject LocalMCPServer::toolAnswer(const QJsonObject& result) {
+    const QString text = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+    return {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
+}
+
+QJsonObject LocalMCPServer::toolError(const QString& errorText) {
+    return {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Error: " + errorText}}}},
+            {"isError", true}};
+}
+
+QCoro::Task<QJsonObject> LocalMCPServer::toolCallResultAsync(QString name, QJsonObject arguments) {
+    QString errorText;
+    try {
+        QCoro::Task<QJsonObject> calling = m_handler->callToolAsync(name, arguments);
+        co_return toolAnswer(co_await calling);
+    } catch (const Error& error) {
+        errorText = error.description();
+    } catch (const std::exception& error) {
+        errorText = QString::fromUtf8(error.what());
+    } catch (...) {
+        errorText = QStringLiteral("Unknown error");
+    }
+    co_return toolError(errorText);
 }
 
 QJsonObject LocalMCPServer::toolCallResult(const QString& name, const QJsonObject& arguments) {

@@ -7,9 +7,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -76,6 +79,10 @@ public:
 
     // Answers a JSON-RPC request on the GUI thread: the whole HTTP response.
     QByteArray answerRPC(const RPCCall& call);
+    // The same answer handed to `reply` on the GUI thread once ready. Calls
+    // are answered one at a time, in arrival order; a tool that waits for
+    // indexing does not hold the GUI thread meanwhile.
+    void answerRPCLater(RPCCall call, std::function<void(QByteArray)> reply);
 
 private:
     struct RPCReply {
@@ -84,6 +91,11 @@ private:
     };
     RPCReply handleRPC(const QString& method, const QJsonObject& params, const QJsonValue& id);
     QJsonObject toolCallResult(const QString& name, const QJsonObject& arguments);
+    QCoro::Task<QJsonObject> toolCallResultAsync(QString name, QJsonObject arguments);
+    QCoro::Task<QByteArray> answerRPCAsync(RPCCall call);
+    QCoro::Task<void> drainCalls();
+    static QJsonObject toolAnswer(const QJsonObject& result);
+    static QJsonObject toolError(const QString& errorText);
     void stopThread();
 
     const std::unique_ptr<MCPToolHandler> m_handler;
@@ -94,6 +106,13 @@ private:
 
     mutable QMutex m_stateLock;
     quint16 m_actualPort = 0; // 0 until the listeners are bound
+
+    struct PendingCall {
+        RPCCall call;
+        std::function<void(QByteArray)> reply;
+    };
+    std::deque<PendingCall> m_pendingCalls;
+    bool m_draining = false;
 
     std::unique_ptr<QThread> m_thread;
     MCPListener* m_listener = nullptr;

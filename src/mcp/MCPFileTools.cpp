@@ -22,6 +22,7 @@
 #include "vault/VaultNames.h"
 #include "vault/VaultPath.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +135,23 @@ void MCPToolHandler::linkFileToCard(const QString& cardId, const QString& fileId
 }
 
 QJsonObject MCPToolHandler::createFile(const QJsonObject& arguments) {
+    const NewFile file = writeNewFile(arguments);
+    onIndexQueue(file.root, [&] { FolderIndexer(*db).indexFolder(file.root); });
+    return newFileAnswer(file);
+}
+
+QCoro::Task<QJsonObject> MCPToolHandler::createFileAsync(QJsonObject arguments) {
+    const NewFile file = writeNewFile(arguments);
+    // The answer waits for the index; the calling thread does not.
+    DatabaseManager* database = db;
+    const QString root = file.root;
+    QFuture<void> indexing =
+        FileWatcher::indexQueue(root).run([database, root] { FolderIndexer(*database).indexFolder(root); });
+    co_await indexing;
+    co_return newFileAnswer(file);
+}
+
+MCPToolHandler::NewFile MCPToolHandler::writeNewFile(const QJsonObject& arguments) {
     const std::optional<QString> filename = toolargs::optionalString(arguments, "filename");
     if (!filename)
         throw ToolError::missingParam(QStringLiteral("filename"));
@@ -154,14 +172,16 @@ QJsonObject MCPToolHandler::createFile(const QJsonObject& arguments) {
     makeTargetDirectory(root, directory);
 
     const QString chosen = toolfiles::createNewFile(directory, *filename, content->toUtf8());
-    onIndexQueue(root, [&] { FolderIndexer(*db).indexFolder(root); });
+    return {root, directory, subpath, chosen};
+}
 
-    const QString relativePath = subpath.isEmpty() ? chosen : subpath + u'/' + chosen;
-    const std::optional<FileEntry> entry = db->fetchFile(root, relativePath);
+QJsonObject MCPToolHandler::newFileAnswer(const NewFile& file) const {
+    const QString relativePath = file.subpath.isEmpty() ? file.chosen : file.subpath + u'/' + file.chosen;
+    const std::optional<FileEntry> entry = db->fetchFile(file.root, relativePath);
     return {{"ok", true},
             {"id", entry ? entry->id : QString()},
-            {"path", vaultpath::appendingPathComponent(directory, chosen)},
-            {"filename", chosen}};
+            {"path", vaultpath::appendingPathComponent(file.directory, file.chosen)},
+            {"filename", file.chosen}};
 }
 
 QJsonObject MCPToolHandler::readFile(const QJsonObject& arguments) {
@@ -284,11 +304,30 @@ QJsonObject MCPToolHandler::attachFile(const QJsonObject& arguments) {
     if (toolfiles::isSingleComponent(*filename) && !vaultnames::isMarkdownFile(*filename))
         throw ToolError::invalidArgument(QStringLiteral("filename must end in .md, .markdown or .mdx to be linked"));
 
-    const QJsonObject created = createFile({{"filename", *filename}, {"content", *content}});
+    return linkCreatedFile(*cardId, createFile({{"filename", *filename}, {"content", *content}}));
+}
+
+QCoro::Task<QJsonObject> MCPToolHandler::attachFileAsync(QJsonObject arguments) {
+    // With a file id nothing is indexed: the plain tool answers at once.
+    if (arguments.contains(QStringLiteral("file_id")) || !arguments.contains(QStringLiteral("filename")) ||
+        !arguments.contains(QStringLiteral("content")) || !arguments.contains(QStringLiteral("card_id")))
+        co_return attachFile(arguments);
+    const QString cardId = requiredString(arguments, QStringLiteral("card_id"));
+    requiredCard(cardId);
+    const QString filename = requiredString(arguments, QStringLiteral("filename"));
+    const QString content = requiredString(arguments, QStringLiteral("content"));
+    if (toolfiles::isSingleComponent(filename) && !vaultnames::isMarkdownFile(filename))
+        throw ToolError::invalidArgument(QStringLiteral("filename must end in .md, .markdown or .mdx to be linked"));
+    QCoro::Task<QJsonObject> creating = createFileAsync({{"filename", filename}, {"content", content}});
+    const QJsonObject created = co_await creating;
+    co_return linkCreatedFile(cardId, created);
+}
+
+QJsonObject MCPToolHandler::linkCreatedFile(const QString& cardId, const QJsonObject& created) {
     const QString id = created.value("id").toString();
     if (id.isEmpty())
         throw ToolError::notFound("File " + created.value("filename").toString() + " is not in the index");
-    linkFileToCard(*cardId, id, created.value("filename").toString());
+    linkFileToCard(cardId, id, created.value("filename").toString());
     return {{"ok", true}, {"id", id}};
 }
 

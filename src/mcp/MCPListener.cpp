@@ -185,11 +185,12 @@ void MCPListener::dispatch(Connection& connection) {
     const quint64 id = connection.id;
     QMetaObject::invokeMethod(
         server,
-        [server, listener, id, call = std::get<LocalMCPServer::RPCCall>(std::move(route))] {
-            const QByteArray response = server->answerRPC(call);
-            QMetaObject::invokeMethod(
-                listener, [listener, id, response] { listener->sendReply(id, response); },
-                Qt::QueuedConnection);
+        [server, listener, id, call = std::get<LocalMCPServer::RPCCall>(std::move(route))]() mutable {
+            server->answerRPCLater(std::move(call), [listener, id](QByteArray response) {
+                QMetaObject::invokeMethod(
+                    listener, [listener, id, response] { listener->sendReply(id, response); },
+                    Qt::QueuedConnection);
+            });
         },
         Qt::QueuedConnection);
 }

@@ -80,6 +80,19 @@ QJsonObject MCPToolHandler::callTool(const QString& name, const QJsonObject& arg
     return (this->*entry.value())(arguments);
 }
 
+QCoro::Task<QJsonObject> MCPToolHandler::callToolAsync(QString name, QJsonObject arguments) {
+    // Named tasks: GCC 12 destroys a temporary task of a co_await expression twice.
+    if (name == u"create_file") {
+        QCoro::Task<QJsonObject> creating = createFileAsync(std::move(arguments));
+        co_return co_await creating;
+    }
+    if (name == u"attach_file") {
+        QCoro::Task<QJsonObject> attaching = attachFileAsync(std::move(arguments));
+        co_return co_await attaching;
+    }
+    co_return callTool(name, arguments);
+}
+
 QString MCPToolHandler::requiredString(const QJsonObject& arguments, const QString& key) {
     const auto member = arguments.constFind(key);
     if (member == arguments.constEnd())

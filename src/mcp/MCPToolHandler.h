@@ -2,6 +2,7 @@
 
 #include "model/CardEvent.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,6 +33,10 @@ public:
     // Runs the named tool (name compared exactly, with case). Throws
     // ToolError::unknownTool for any other name, and whatever the tool throws.
     QJsonObject callTool(const QString& name, const QJsonObject& arguments);
+    // The same call, except that the tools that re-index a folder
+    // (create_file, attach_file) wait for the indexing without holding the
+    // calling thread.
+    QCoro::Task<QJsonObject> callToolAsync(QString name, QJsonObject arguments);
 
     // The string member `key` of `arguments`; throws missingParam when it is
     // absent and invalidArgument when it is not a string. An empty string is
@@ -87,6 +92,22 @@ private:
     QJsonObject tagFile(const QJsonObject& arguments);
     QJsonObject attachFile(const QJsonObject& arguments);
     QJsonObject deleteFile(const QJsonObject& arguments);
+
+    // A new file written for create_file, not yet indexed.
+    struct NewFile {
+        QString root;
+        QString directory;
+        QString subpath;
+        QString chosen;
+    };
+    // create_file's checks and the file itself, without the indexing.
+    NewFile writeNewFile(const QJsonObject& arguments);
+    // create_file's answer, with the file's id once it is indexed.
+    QJsonObject newFileAnswer(const NewFile& file) const;
+    QCoro::Task<QJsonObject> createFileAsync(QJsonObject arguments);
+    QCoro::Task<QJsonObject> attachFileAsync(QJsonObject arguments);
+    // Links a file that create_file made to the card; attach_file's answer.
+    QJsonObject linkCreatedFile(const QString& cardId, const QJsonObject& created);
 
     // The index row with that id, or nothing.
     std::optional<FileEntry> findFile(const QString& id) const;

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 namespace vantle {
 
 // Generic-password items addressed by service and account. Every operation is
-// synchronous (the system one handles the thread's events other than user
-// input while it waits, so other slots may run meanwhile) and answers with a
-// status number; the numbers are the ones the account texts show ("Keychain
+// asynchronous (co_await it; the keyring answers over D-Bus and may show an
+// unlock prompt) and answers with a status number; the numbers are the ones the account texts show ("Keychain
 // error (OSStatus -25300)…"), so they keep the values the rest of the program
 // was designed around.
 class Keychain {
@@ -33,12 +33,12 @@ public:
 
     virtual ~Keychain() = default;
 
-    virtual ReadResult read(const QString& service, const QString& account) = 0;
+    virtual QCoro::Task<ReadResult> read(QString service, QString account) = 0;
     // Stores `data`, replacing an existing item in place: a failed write
     // leaves the earlier item as it was.
-    virtual qint32 write(const QString& service, const QString& account, const QByteArray& data) = 0;
+    virtual QCoro::Task<qint32> write(QString service, QString account, QByteArray data) = 0;
     // Success, or ItemNotFound when there was nothing to delete.
-    virtual qint32 remove(const QString& service, const QString& account) = 0;
+    virtual QCoro::Task<qint32> remove(QString service, QString account) = 0;
 
     // The session's Secret Service (no plaintext fallback).
     static Keychain& system();

@@ -2,8 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QCoroSignal>
 
 namespace vantle {
 
@@ -22,45 +21,47 @@ qint32 statusOf(QKeychain::Error error) {
     return Keychain::InternalError;
 }
 
-// Starts `job` and waits for it. Jobs are not auto-deleted so the result can
-// be read after `finished`. Not a QEventLoop: a quit requested meanwhile ends
-// every running event loop, which would return before the job ends and pass
-// it off as a success.
-void run(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
+// Starts `job` and resumes when it has finished; the job is deleted later.
+QCoro::Task<qint32> run(QKeychain::Job* job) {
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
     bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
-    job.start();
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    job->start();
+    // One thread: the job cannot finish between this check and the wait.
+    if (!finished)
+        co_await qCoro(job, &QKeychain::Job::finished);
+    const qint32 status = statusOf(job->error());
+    job->deleteLater();
+    co_return status;
 }
 } // namespace
 
-Keychain::ReadResult SecretServiceKeychain::read(const QString& service, const QString& account) {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(account);
-    run(job);
+QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, QString account) {
+    auto* job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
     ReadResult result;
-    result.status = statusOf(job.error());
+    auto awaited1 = run(job);
+    result.status = co_await awaited1;
+    // run() only schedules the job's deletion, so it is still here.
     if (result.status == Success)
-        result.data = job.binaryData();
-    return result;
+        result.data = job->binaryData();
+    co_return result;
 }
 
-qint32 SecretServiceKeychain::write(const QString& service, const QString& account, const QByteArray& data) {
-    QKeychain::WritePasswordJob job(service);
-    job.setKey(account);
-    job.setBinaryData(data);
-    run(job);
-    return statusOf(job.error());
+QCoro::Task<qint32> SecretServiceKeychain::write(QString service, QString account, QByteArray data) {
+    auto* job = new QKeychain::WritePasswordJob(service);
+    job->setKey(account);
+    job->setBinaryData(data);
+    auto awaited2 = run(job);
+    co_return co_await awaited2;
 }
 
-qint32 SecretServiceKeychain::remove(const QString& service, const QString& account) {
-    QKeychain::DeletePasswordJob job(service);
-    job.setKey(account);
-    run(job);
-    return statusOf(job.error());
+QCoro::Task<qint32> SecretServiceKeychain::remove(QString service, QString account) {
+    auto* job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    auto awaited3 = run(job);
+    co_return co_await awaited3;
 }
 
 Keychain& Keychain::system() {

@@ -5,15 +5,14 @@
 namespace vantle {
 
 // Keychain over QtKeychain on the freedesktop Secret Service (gnome-keyring,
-// KWallet). QtKeychain's jobs are asynchronous; each call here waits for its
-// job in a local event loop, because every caller expects an answer at once.
+// KWallet). Each call awaits its QtKeychain job without blocking the thread.
 // A missing or locked keyring is an error status; nothing is ever written in
 // plain text.
 class SecretServiceKeychain : public Keychain {
 public:
-    ReadResult read(const QString& service, const QString& account) override;
-    qint32 write(const QString& service, const QString& account, const QByteArray& data) override;
-    qint32 remove(const QString& service, const QString& account) override;
+    QCoro::Task<ReadResult> read(QString service, QString account) override;
+    QCoro::Task<qint32> write(QString service, QString account, QByteArray data) override;
+    QCoro::Task<qint32> remove(QString service, QString account) override;
 };
 
 } // namespace vantle

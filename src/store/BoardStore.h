@@ -119,6 +119,9 @@ public:
     AppSection activeSection() const { return m_activeSection; }
     const std::optional<FileCommand>& pendingFileCommand() const { return m_pendingFileCommand; }
     qint64 overdueCount() const { return m_overdueCount; }
+    // Why the board lives in memory only (the on-disk database could not be
+    // opened); none for a board kept on disk.
+    const std::optional<QString>& openFailureNotice() const { return m_openFailureNotice; }
 
     // The fields screens write. Writing the selection runs the selection
     // observer: a new selection reads that card's history.
@@ -176,11 +179,16 @@ public:
     // the file watcher and tidies unused tags and stale shares. Runs in one
     // piece; never throws. A failed read ends it with an error toast.
     QCoro::Task<void> loadBoard();
-    // The `claude` tool and the Granola token; publishes only what changed.
-    void refreshIntegrations();
+    // The `claude` tool (looked for off the GUI thread: the search may run
+    // `which` for seconds) and the Granola token; publishes only what
+    // changed. A refresh that ends after a newer one publishes nothing.
+    QCoro::Task<void> refreshIntegrations();
     void loadFileShares();
     // Indexes every registered folder (the caller waits), then watches each.
     void indexRegisteredFolders();
+    // The same, indexing off the GUI thread; each folder is watched once its
+    // first indexing has ended. Never throws.
+    QCoro::Task<void> indexRegisteredFoldersInBackground();
     // Starts the local MCP server once; a failure is printed and leaves no server.
     void startMCPServer();
 
@@ -544,6 +552,7 @@ private:
     std::optional<db::Observation> m_fileObserver;
     QTimer m_reloadTimer;
     quint64 m_reloadsStarted = 0;
+    quint64 m_integrationRefreshes = 0;
     quint64 m_newestAppliedReload = 0;
     bool m_applyingReload = false;
     std::shared_ptr<FolderIndexing> m_fileWatcher;

@@ -11,13 +11,17 @@
 #include "platform/Log.h"
 #include "vault/FolderManager.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent>
+
 #include <algorithm>
 
 namespace vantle {
 
 QCoro::Task<void> BoardStore::loadBoard() {
     loadBoardNow();
-    co_return;
+    QCoro::Task<void> integrations = refreshIntegrations();
+    co_await integrations;
 }
 
 void BoardStore::loadBoardNow() {
@@ -60,7 +64,6 @@ void BoardStore::loadBoardNow() {
     emit hasAnyFilesChanged();
 
     recomputeOverdue();
-    refreshIntegrations();
     startObservingDatabase();
 
     m_fileWatcher.reset();
@@ -140,9 +143,16 @@ void BoardStore::recomputeOverdue() {
     emit overdueCountChanged();
 }
 
-void BoardStore::refreshIntegrations() {
-    const std::optional<QString> path =
-        m_services.findClaudeExecutable ? m_services.findClaudeExecutable() : std::nullopt;
+QCoro::Task<void> BoardStore::refreshIntegrations() {
+    const QPointer<BoardStore> self(this);
+    const quint64 serial = ++m_integrationRefreshes;
+    std::optional<QString> path;
+    if (const auto find = m_services.findClaudeExecutable) {
+        QFuture<std::optional<QString>> search = QtConcurrent::run(find);
+        path = co_await search;
+    }
+    if (!self || serial != m_integrationRefreshes)
+        co_return;
     if (m_claudePath != path) {
         m_claudePath = path;
         emit claudePathChanged();
@@ -183,6 +193,26 @@ void BoardStore::indexRegisteredFolders() {
     }
     for (const RegisteredFolder& folder : folders)
         watchFolderForChanges(folder.path);
+}
+
+QCoro::Task<void> BoardStore::indexRegisteredFoldersInBackground() {
+    const std::shared_ptr<FolderIndexing> watcher = m_fileWatcher;
+    if (!watcher)
+        co_return;
+    const QPointer<BoardStore> self(this);
+    const QList<RegisteredFolder> folders = m_folderManager->folders();
+    for (const RegisteredFolder& folder : folders) {
+        try {
+            QCoro::Task<void> indexing = watcher->indexFolderAsync(folder.path);
+            co_await indexing;
+        } catch (const std::exception& error) {
+            Log::info(QStringLiteral("[Files] Failed to index ") + folder.path + QStringLiteral(": ") +
+                      describe(error));
+        }
+        if (!self)
+            co_return;
+        watchFolderForChanges(folder.path);
+    }
 }
 
 QCoro::Task<void> BoardStore::reindexFolder(QString path) {

@@ -2,6 +2,8 @@
 
 #include "platform/Keychain.h"
 
+#include <QCoroTimer>
+
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -26,7 +28,15 @@ public:
     bool has(const QString& service, const QString& account) const { return items.contains({service, account}); }
     QByteArray value(const QString& service, const QString& account) const { return items.value({service, account}); }
 
-    ReadResult read(const QString& service, const QString& account) override {
+    // Each answers at once, without suspending, as a keyring that is always
+    // unlocked and quick would.
+    QCoro::Task<ReadResult> read(QString service, QString account) override { co_return readNow(service, account); }
+    QCoro::Task<qint32> write(QString service, QString account, QByteArray data) override {
+        co_return writeNow(service, account, data);
+    }
+    QCoro::Task<qint32> remove(QString service, QString account) override { co_return removeNow(service, account); }
+
+    ReadResult readNow(const QString& service, const QString& account) {
         calls.append(QStringLiteral("read ") + service + '/' + account);
         if (const auto status = forced(Op::read, service, account))
             return {*status, {}};
@@ -36,7 +46,7 @@ public:
         return {Success, *it};
     }
 
-    qint32 write(const QString& service, const QString& account, const QByteArray& data) override {
+    qint32 writeNow(const QString& service, const QString& account, const QByteArray& data) {
         calls.append(QStringLiteral("write ") + service + '/' + account);
         if (const auto status = forced(Op::write, service, account))
             return *status;
@@ -44,7 +54,7 @@ public:
         return Success;
     }
 
-    qint32 remove(const QString& service, const QString& account) override {
+    qint32 removeNow(const QString& service, const QString& account) {
         calls.append(QStringLiteral("remove ") + service + '/' + account);
         if (const auto status = forced(Op::remove, service, account))
             return *status;
@@ -68,6 +78,43 @@ private:
     }
 
     QList<Rule> m_rules;
+};
+
+} // namespace vantle::test
+
+#include <QTimer>
+
+namespace vantle::test {
+
+// The fake keychain answering a little later, as the Secret Service does
+// over D-Bus, so callers are seen to go on meanwhile.
+class DeferredKeychain : public FakeKeychain {
+public:
+    int delayMs = 20;
+
+    QCoro::Task<ReadResult> read(QString service, QString account) override {
+        QCoro::Task<void> waiting = later();
+        co_await waiting;
+        co_return readNow(service, account);
+    }
+    QCoro::Task<qint32> write(QString service, QString account, QByteArray data) override {
+        QCoro::Task<void> waiting = later();
+        co_await waiting;
+        co_return writeNow(service, account, data);
+    }
+    QCoro::Task<qint32> remove(QString service, QString account) override {
+        QCoro::Task<void> waiting = later();
+        co_await waiting;
+        co_return removeNow(service, account);
+    }
+
+private:
+    QCoro::Task<void> later() const {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(delayMs);
+        co_await timer;
+    }
 };
 
 } // namespace vantle::test

@@ -1,6 +1,7 @@
 // Against the session's real Secret Service (scripts/run-tests.sh starts a
 // private gnome-keyring). Each test process uses its own service name, so
 // parallel runs never meet, and removes its items afterwards.
+#include "support/TaskProbe.h"
 #include "account/KeychainStore.h"
 #include "account/SyncKeyItem.h"
 #include "account/UserSession.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -30,10 +32,10 @@ protected:
         Keychain& keychain = Keychain::system();
         for (const QString& service : {m_service, Keychain::legacyService(m_service)}) {
             for (const QString& account : kAccounts)
-                keychain.remove(service, account);
+                test::await(keychain.remove(service, account));
         }
         for (const auto& query : {syncKey().syncKeyQuery(), syncKey().legacyQuery()})
-            keychain.remove(query.service, query.account);
+            test::await(keychain.remove(query.service, query.account));
     }
 
     KeychainStore store() const { return KeychainStore(Keychain::system(), m_service); }
@@ -47,18 +49,18 @@ TEST_F(KeychainIntegration, SavesLoadsReplacesAndDeletesEachAccount) {
     KeychainStore keychain = store();
     for (const QString& account : kAccounts) {
         SCOPED_TRACE(account.toStdString());
-        EXPECT_EQ(keychain.loadKeychainItem(account), std::nullopt);
-        keychain.saveKeychainItem(std::nullopt, account, true); // deleting nothing is fine
+        EXPECT_EQ(test::await(keychain.loadKeychainItem(account)), std::nullopt);
+        test::await(keychain.saveKeychainItem(std::nullopt, account, true)); // deleting nothing is fine
 
-        keychain.saveKeychainItem(account + "-first ünïcode", account, true);
-        EXPECT_EQ(keychain.loadKeychainItem(account), account + "-first ünïcode");
+        test::await(keychain.saveKeychainItem(account + "-first ünïcode", account, true));
+        EXPECT_EQ(test::await(keychain.loadKeychainItem(account)), account + "-first ünïcode");
 
-        keychain.saveKeychainItem(account + "-second", account, true);
-        EXPECT_EQ(keychain.loadKeychainItem(account), account + "-second");
-        EXPECT_EQ(keychain.loadLegacyKeychainItem(account), std::nullopt);
+        test::await(keychain.saveKeychainItem(account + "-second", account, true));
+        EXPECT_EQ(test::await(keychain.loadKeychainItem(account)), account + "-second");
+        EXPECT_EQ(test::await(keychain.loadLegacyKeychainItem(account)), std::nullopt);
 
-        keychain.saveKeychainItem(std::nullopt, account, true);
-        EXPECT_EQ(keychain.loadKeychainItem(account), std::nullopt);
+        test::await(keychain.saveKeychainItem(std::nullopt, account, true));
+        EXPECT_EQ(test::await(keychain.loadKeychainItem(account)), std::nullopt);
     }
 }
 
@@ -66,43 +68,44 @@ TEST_F(KeychainIntegration, SavesLoadsReplacesAndDeletesEachAccount) {
 // would pass for a success with nothing read and nothing written.
 TEST_F(KeychainIntegration, AQuitRequestedMeanwhileDoesNotCutAJobShort) {
     KeychainStore keychain = store();
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
-    keychain.saveKeychainItem(QStringLiteral("written while quitting"), kAccounts[0], true);
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
-    EXPECT_EQ(keychain.loadKeychainItem(kAccounts[0]), QStringLiteral("written while quitting"));
+    QCoro::Task<void> save = keychain.saveKeychainItem(QStringLiteral("written while quitting"), kAccounts[0], true);
+    QCoreApplication::exit(0);
+    while (!save.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(test::await(keychain.loadKeychainItem(kAccounts[0])), QStringLiteral("written while quitting"));
 }
 
 TEST_F(KeychainIntegration, LegacyItemsAreApartFromCurrentOnes) {
     KeychainStore keychain = store();
-    keychain.saveKeychainItem(QStringLiteral("old"), "supabaseRefreshToken", false);
-    EXPECT_EQ(keychain.loadKeychainItem("supabaseRefreshToken"), std::nullopt);
-    EXPECT_EQ(keychain.loadLegacyKeychainItem("supabaseRefreshToken"), QStringLiteral("old"));
+    test::await(keychain.saveKeychainItem(QStringLiteral("old"), "supabaseRefreshToken", false));
+    EXPECT_EQ(test::await(keychain.loadKeychainItem("supabaseRefreshToken")), std::nullopt);
+    EXPECT_EQ(test::await(keychain.loadLegacyKeychainItem("supabaseRefreshToken")), QStringLiteral("old"));
 
-    keychain.deleteLegacyKeychainItem("supabaseRefreshToken");
-    keychain.deleteLegacyKeychainItem("supabaseRefreshToken");
-    EXPECT_EQ(keychain.loadLegacyKeychainItem("supabaseRefreshToken"), std::nullopt);
+    test::await(keychain.deleteLegacyKeychainItem("supabaseRefreshToken"));
+    test::await(keychain.deleteLegacyKeychainItem("supabaseRefreshToken"));
+    EXPECT_EQ(test::await(keychain.loadLegacyKeychainItem("supabaseRefreshToken")), std::nullopt);
 }
 
 TEST_F(KeychainIntegration, ItemThatIsNotUtf8LoadsAsNothing) {
-    ASSERT_EQ(Keychain::system().write(m_service, "vantleApiToken", QByteArray("\xff\xfe\x00x", 4)),
+    ASSERT_EQ(test::await(Keychain::system().write(m_service, "vantleApiToken", QByteArray("\xff\xfe\x00x", 4))),
               Keychain::Success);
-    EXPECT_EQ(store().loadKeychainItem("vantleApiToken"), std::nullopt);
+    EXPECT_EQ(test::await(store().loadKeychainItem("vantleApiToken")), std::nullopt);
 }
 
 TEST_F(KeychainIntegration, SyncKeySavedTwiceHoldsTheSecondValue) {
     SyncKeyItem item = syncKey();
     const QByteArray first("\x00\x01\xfe\xff", 4);
     const QByteArray second(32, '\x7f');
-    item.saveSyncKey(first);
-    item.saveSyncKey(second);
+    test::await(item.saveSyncKey(first));
+    test::await(item.saveSyncKey(second));
     const auto query = item.syncKeyQuery();
-    const Keychain::ReadResult read = Keychain::system().read(query.service, query.account);
+    const Keychain::ReadResult read = test::await(Keychain::system().read(query.service, query.account));
     EXPECT_EQ(read.status, Keychain::Success);
     EXPECT_EQ(read.data, second);
 
-    item.deleteSyncKey();
-    item.deleteSyncKey(); // signing out without an item is not an error
-    EXPECT_EQ(Keychain::system().read(query.service, query.account).status, Keychain::ItemNotFound);
+    test::await(item.deleteSyncKey());
+    test::await(item.deleteSyncKey()); // signing out without an item is not an error
+    EXPECT_EQ(test::await(Keychain::system().read(query.service, query.account)).status, Keychain::ItemNotFound);
 }
 
 TEST_F(KeychainIntegration, SyncKeyMovesOutOfTheLegacyKeychain) {
@@ -110,14 +113,14 @@ TEST_F(KeychainIntegration, SyncKeyMovesOutOfTheLegacyKeychain) {
     const auto current = item.syncKeyQuery();
     const auto legacy = item.legacyQuery();
 
-    item.migrateSyncKey(); // nothing to move: nothing changes
-    EXPECT_EQ(Keychain::system().read(current.service, current.account).status, Keychain::ItemNotFound);
+    test::await(item.migrateSyncKey()); // nothing to move: nothing changes
+    EXPECT_EQ(test::await(Keychain::system().read(current.service, current.account)).status, Keychain::ItemNotFound);
 
     const QByteArray key("\x00secret\xff", 8);
-    ASSERT_EQ(Keychain::system().write(legacy.service, legacy.account, key), Keychain::Success);
-    item.migrateSyncKey();
-    EXPECT_EQ(Keychain::system().read(current.service, current.account).data, key);
-    EXPECT_EQ(Keychain::system().read(legacy.service, legacy.account).status, Keychain::ItemNotFound);
+    ASSERT_EQ(test::await(Keychain::system().write(legacy.service, legacy.account, key)), Keychain::Success);
+    test::await(item.migrateSyncKey());
+    EXPECT_EQ(test::await(Keychain::system().read(current.service, current.account)).data, key);
+    EXPECT_EQ(test::await(Keychain::system().read(legacy.service, legacy.account)).status, Keychain::ItemNotFound);
 }
 
 TEST_F(KeychainIntegration, SessionTokensSurviveARestartAndSignOutClearsThem) {
@@ -127,21 +130,26 @@ TEST_F(KeychainIntegration, SessionTokensSurviveARestartAndSignOutClearsThem) {
         session.setAccessToken(QStringLiteral("access"));
         session.setRefreshToken(QStringLiteral("refresh"));
         session.setUserId(QStringLiteral("user-1"));
-        syncKey().saveSyncKey("key");
+        test::await(session.keychainSettled());
+        test::await(syncKey().saveSyncKey("key"));
     }
     {
         UserSession session(store(), defaults);
+        test::await(session.keychainSettled());
+        EXPECT_TRUE(session.isLoaded());
         EXPECT_EQ(session.accessToken(), QStringLiteral("access"));
         EXPECT_EQ(session.refreshToken(), QStringLiteral("refresh"));
         EXPECT_TRUE(session.isSignedIn());
         session.clearSession();
+        test::await(session.keychainSettled());
     }
     UserSession session(store(), defaults);
+    test::await(session.keychainSettled());
     EXPECT_EQ(session.accessToken(), std::nullopt);
     EXPECT_EQ(session.refreshToken(), std::nullopt);
     EXPECT_FALSE(session.isSignedIn());
     const auto query = syncKey().syncKeyQuery();
-    EXPECT_EQ(Keychain::system().read(query.service, query.account).status, Keychain::ItemNotFound);
+    EXPECT_EQ(test::await(Keychain::system().read(query.service, query.account)).status, Keychain::ItemNotFound);
 }
 
 // Without a Secret Service a save is a keychain failure and the token is
@@ -150,17 +158,18 @@ TEST(KeychainWithoutSecretService, FailsAndKeepsNoPlaintextCopy) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
     KeychainStore keychain(Keychain::system(), QStringLiteral("vantle.test.") + newUuidString());
     try {
-        keychain.saveKeychainItem(QStringLiteral("plain-secret-token"), "supabaseAccessToken", true);
+        test::await(keychain.saveKeychainItem(QStringLiteral("plain-secret-token"), "supabaseAccessToken", true));
         FAIL() << "the save succeeded without a keyring";
     } catch (const KeychainStore::KeychainError& error) {
         EXPECT_NE(error.status(), Keychain::Success);
     }
-    EXPECT_EQ(keychain.loadKeychainItem("supabaseAccessToken"), std::nullopt);
+    EXPECT_EQ(test::await(keychain.loadKeychainItem("supabaseAccessToken")), std::nullopt);
 
     Defaults defaults(AppPaths::configDir() + "/defaults.json");
     testing::internal::CaptureStdout();
     UserSession session(keychain, defaults);
     session.setAccessToken(QStringLiteral("plain-secret-token"));
+    test::await(session.keychainSettled());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[UserSession] Keychain write failed for supabaseAccessToken: unexpectedStatus("),
               std::string::npos)

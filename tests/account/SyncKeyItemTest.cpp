@@ -1,8 +1,10 @@
 #include "FakeKeychain.h"
+#include "support/TaskProbe.h"
 #include "account/KeychainStore.h"
 #include "account/SyncCryptoError.h"
 #include "account/SyncKeyItem.h"
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -33,10 +35,10 @@ TEST(SyncKeyItem, QueryNamesTheBundleIdentifiersSyncKey) {
 TEST(SyncKeyItem, RefusedSaveKeepsTheEarlierKey) {
     FakeKeychain keychain;
     SyncKeyItem item(keychain, "vantle");
-    item.saveSyncKey("first");
+    test::await(item.saveSyncKey("first"));
     keychain.fail(Op::write, "vantle.sync-key", "default", Keychain::AuthFailed);
     try {
-        item.saveSyncKey("second");
+        test::await(item.saveSyncKey("second"));
         FAIL() << "no error";
     } catch (const SyncCryptoError& error) {
         EXPECT_EQ(error.kind(), SyncCryptoError::Kind::keychainFailed);
@@ -48,15 +50,15 @@ TEST(SyncKeyItem, RefusedSaveKeepsTheEarlierKey) {
 TEST(KeychainStore, RefusedSaveKeepsTheEarlierTokenAndRefusedDeleteThrows) {
     FakeKeychain keychain;
     KeychainStore store(keychain, "vantle");
-    store.saveKeychainItem(QStringLiteral("old"), "supabaseAccessToken", true);
+    test::await(store.saveKeychainItem(QStringLiteral("old"), "supabaseAccessToken", true));
     keychain.fail(Op::write, "vantle", "supabaseAccessToken", Keychain::AuthFailed);
-    EXPECT_THROW(store.saveKeychainItem(QStringLiteral("new"), "supabaseAccessToken", true),
+    EXPECT_THROW(test::await(store.saveKeychainItem(QStringLiteral("new"), "supabaseAccessToken", true)),
                  KeychainStore::KeychainError);
-    EXPECT_EQ(store.loadKeychainItem("supabaseAccessToken"), QStringLiteral("old"));
+    EXPECT_EQ(test::await(store.loadKeychainItem("supabaseAccessToken")), QStringLiteral("old"));
 
     keychain.fail(Op::remove, "vantle", "supabaseAccessToken", Keychain::UserCanceled);
     try {
-        store.saveKeychainItem(std::nullopt, "supabaseAccessToken", true);
+        test::await(store.saveKeychainItem(std::nullopt, "supabaseAccessToken", true));
         FAIL() << "no error";
     } catch (const KeychainStore::KeychainError& error) {
         EXPECT_EQ(error.status(), Keychain::UserCanceled);

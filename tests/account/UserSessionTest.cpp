@@ -1,4 +1,5 @@
 #include "FakeKeychain.h"
+#include "support/TaskProbe.h"
 #include "account/UserSession.h"
 #include "platform/AppPaths.h"
 
@@ -430,4 +431,38 @@ TEST_F(UserSessionFixture, ClearSessionKeepsOnboardingAndCloudAccess) {
         EXPECT_FALSE(session->cloudAccessEnabled());
         EXPECT_FALSE(session->syncEnabled());
     }
+}
+
+// With a keychain that answers later, the session is made at once, its
+// tokens arrive with `loaded`, a token set meanwhile wins, and the writes
+// reach the keychain in the order of the assignments.
+TEST(UserSessionDeferred, TokensArriveLaterAndAssignmentsKeepTheirOrder) {
+    test::DeferredKeychain keychain;
+    Defaults defaults(AppPaths::configDir() + "/deferred.json");
+    defaults.setBool("keychainMigrationCompleted_v1", true);
+    defaults.setBool("keychainMigrationCompleted_v2", true);
+    keychain.items[{kCurrent, kAccess}] = "stored access";
+    keychain.items[{kCurrent, kRefresh}] = "stored refresh";
+
+    UserSession session(KeychainStore(keychain, kCurrent), defaults);
+    EXPECT_FALSE(session.isLoaded());
+    EXPECT_EQ(session.accessToken(), std::nullopt);
+    session.setRefreshToken(QStringLiteral("fresh refresh")); // before the read ends
+    session.setRefreshToken(std::nullopt);
+    session.setRefreshToken(QStringLiteral("last refresh"));
+
+    QSignalSpy loaded(&session, &UserSession::loaded);
+    test::await(session.keychainSettled());
+    EXPECT_TRUE(session.isLoaded());
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(session.accessToken(), QStringLiteral("stored access"));
+    EXPECT_EQ(session.refreshToken(), QStringLiteral("last refresh"));
+    EXPECT_EQ(keychain.value(kCurrent, kRefresh), "last refresh");
+    // Reads first, then the three writes in order.
+    const qsizetype firstWrite = keychain.calls.indexOf("write vantle/supabaseRefreshToken");
+    ASSERT_GE(firstWrite, 0);
+    EXPECT_EQ(keychain.calls.mid(firstWrite),
+              QStringList({"write vantle/supabaseRefreshToken", "remove vantle/supabaseRefreshToken",
+                           "write vantle/supabaseRefreshToken"}));
+    EXPECT_LT(keychain.calls.indexOf("read vantle/supabaseAccessToken"), firstWrite);
 }

@@ -5,7 +5,10 @@
 #include "vault/FileWatcher.h"
 #include "vault/FolderIndexer.h"
 
+#include "support/TaskProbe.h"
 #include "support/TestUtil.h"
+
+#include <QTimer>
 
 #include <QDir>
 #include <QDirIterator>
@@ -477,3 +480,38 @@ TEST_F(FileToolsTest, ToolScansAndWatcherScansNeverDuplicateRows) {
 }
 
 } // namespace
+
+// create_file and attach_file answer after the folder is indexed, while the
+// calling thread keeps turning its event loop meanwhile.
+TEST_F(FileToolsTest, IndexingToolsAnswerWithoutHoldingTheCaller) {
+    for (int i = 0; i < 300; ++i) {
+        QFile note(vault + QStringLiteral("/note-%1.md").arg(i));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("# Note\n\nSome text.\n");
+    }
+    const Card card = addCard("card", "This Week");
+    const struct {
+        const char* tool;
+        QJsonObject arguments;
+    } cases[] = {
+        {"create_file", {{"filename", "fresh.md"}, {"content", "# Fresh\n"}}},
+        {"attach_file", {{"card_id", card.id}, {"filename", "linked.md"}, {"content", "# Linked\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        ticker.start(0);
+        const auto outcome = test::probe(handler.callToolAsync(QString::fromUtf8(c.tool), c.arguments));
+        EXPECT_FALSE(outcome->done); // the index is still being written
+        ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }, 20000));
+        ticker.stop();
+        ASSERT_FALSE(outcome->error) << outcome->errorText().toStdString();
+        EXPECT_GT(turns, 0);
+        const QString id = outcome->value->value("id").toString();
+        EXPECT_FALSE(id.isEmpty());
+        EXPECT_TRUE(db.fetchFile(vault, std::string(c.tool) == "create_file" ? "fresh.md" : "linked.md"));
+    }
+    EXPECT_EQ(db.fetchLinkedFilesByCard().value(card.id).size(), 1);
+}

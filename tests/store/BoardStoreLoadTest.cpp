@@ -145,14 +145,14 @@ TEST_F(BoardStoreLoad, IntegrationFlagsFollowTheToolAndTheToken) {
 
     claude.reset();
     token = false;
-    store.refreshIntegrations();
+    QCoro::waitFor(store.refreshIntegrations());
     EXPECT_FALSE(store.claudePath());
     EXPECT_FALSE(store.claudeAvailable());
     EXPECT_FALSE(store.granolaConnected());
 
     QSignalSpy available(&store, &BoardStore::claudeAvailableChanged);
     QSignalSpy connected(&store, &BoardStore::granolaConnectedChanged);
-    store.refreshIntegrations();
+    QCoro::waitFor(store.refreshIntegrations());
     EXPECT_EQ(available.count() + connected.count(), 0);
 }
 

@@ -312,7 +312,7 @@ TEST_F(GranolaClearing, RemovesGranolaCardsAndTheConnectionButKeepsTranscripts) 
     EXPECT_EQ(store->cardsByColumn().value(thisWeek).size(), 1);
 
     // No token is left, so nothing scans any more.
-    store->refreshIntegrations();
+    QCoro::waitFor(store->refreshIntegrations());
     EXPECT_FALSE(store->granolaConnected());
 }
 

@@ -40,6 +40,7 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check-filled.svg")},
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("alert-circle-filled.svg")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle-filled.svg")},
+        {QStringLiteral("person.fill"), QStringLiteral("user-filled.svg")},
         {QStringLiteral("hand.raised"), QStringLiteral("hand-stop.svg")},
         {QStringLiteral("text.cursor"), QStringLiteral("cursor-text.svg")},
         {QStringLiteral("asterisk"), QStringLiteral("asterisk.svg")},

@@ -1,0 +1,216 @@
+#include "AppShellView.h"
+
+#include "ProfileAvatar.h"
+#include "SectionViews.h"
+#include "ShellSectionTabs.h"
+
+#include "account/UserSession.h"
+#include "store/BoardStore.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+namespace {
+
+// The profile button: the avatar as its label, plain style.
+class ProfileButton : public InteractiveButton {
+public:
+    ProfileButton(ProfileAvatar* avatar, QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
+        setContentWidget(avatar);
+        setAccessibleDescription(QStringLiteral("Opens your profile."));
+    }
+};
+
+} // namespace
+
+QString AppShellView::memoryNoticeText(const QString& reason) {
+    return QStringLiteral("This board is kept in memory only and will be lost when vantle quits: ") + reason;
+}
+
+AppShellView::AppShellView(ShellContext context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_tabs(new ShellSectionTabs(this)), m_avatar(new ProfileAvatar),
+      m_memoryNotice(new QLabel(this)), m_detail(new QWidget(this)), m_content(new QStackedWidget(m_detail)) {
+    setObjectName(QStringLiteral("appShell"));
+    AppShellState& shell = m_context.shell;
+
+    auto* topBar = new QWidget(this);
+    topBar->setFixedHeight(AppShellState::kTopBarHeight);
+    auto* bar = new QHBoxLayout(topBar);
+    bar->setContentsMargins(80, 0, 16, 0);
+    bar->setSpacing(8);
+    bar->addWidget(m_tabs);
+    bar->addStretch();
+    m_scanButton = SectionViews::scanMeetingsButton(
+        m_context, [this] { m_context.shell.openProfile(AppShellState::ProfileRoute::granola); }, topBar);
+    if (m_scanButton)
+        bar->addWidget(m_scanButton);
+    m_profileButton = new ProfileButton(m_avatar, topBar);
+    bar->addWidget(m_profileButton);
+
+    m_memoryNotice->setTextFormat(Qt::PlainText);
+    m_memoryNotice->setWordWrap(true);
+    m_memoryNotice->setFont(Fonts::system(12, QFont::Medium));
+    m_memoryNotice->setContentsMargins(16, 6, 16, 6);
+    m_memoryNotice->setAccessibleName(QStringLiteral("Board not saved"));
+    if (const auto& reason = m_context.store.openFailureNotice())
+        m_memoryNotice->setText(memoryNoticeText(*reason));
+    else
+        m_memoryNotice->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar);
+    layout->addWidget(m_memoryNotice);
+    layout->addWidget(m_detail, 1);
+    m_detail->installEventFilter(this);
+    m_content->installEventFilter(this);
+
+    SectionViews::toastOverlay(m_context, this);
+    SectionViews::confirmOverlay(m_context, this);
+
+    connect(m_tabs, &ShellSectionTabs::picked, &shell, &AppShellState::pick);
+    connect(m_profileButton, &QAbstractButton::clicked, &shell,
+            [&shell] { shell.openProfile(AppShellState::ProfileRoute::overview); });
+    connect(&shell, &AppShellState::selectionChanged, this, &AppShellView::refreshContent);
+    connect(&shell, &AppShellState::showProfileChanged, this, &AppShellView::refreshContent);
+    connect(&shell, &AppShellState::filesPulseTargetChanged, this,
+            [this] { m_tabs->setPulseTarget(m_context.shell.filesPulseTarget()); });
+    connect(&shell, &AppShellState::sessionChanged, this, &AppShellView::refreshAvatar);
+    connect(&m_context.store, &BoardStore::selectedCardIdChanged, this, &AppShellView::refreshInspector);
+    connect(&m_context.store, &BoardStore::cardsByColumnChanged, this, &AppShellView::refreshInspector);
+    connect(&m_context.store, &BoardStore::columnsChanged, this, &AppShellView::refreshInspector);
+    auto recolor = [this] {
+        QPalette p = m_memoryNotice->palette();
+        p.setColor(QPalette::Window, Theme::danger().resolved());
+        p.setColor(QPalette::WindowText, Qt::white);
+        m_memoryNotice->setPalette(p);
+        m_memoryNotice->setAutoFillBackground(true);
+        update();
+    };
+    recolor();
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, recolor);
+
+    refreshAvatar();
+    refreshContent();
+}
+
+void AppShellView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        m_context.shell.appear();
+    }
+}
+
+void AppShellView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::appBackground().resolved());
+}
+
+QWidget* AppShellView::viewFor(AppSection section) {
+    const int key = int(section);
+    if (QWidget* view = m_sectionViews.value(key))
+        return view;
+    QWidget* view = nullptr;
+    switch (section) {
+    case AppSection::board: view = SectionViews::board(m_context, m_content); break;
+    case AppSection::files: view = SectionViews::files(m_context, m_content); break;
+    case AppSection::decisions: view = SectionViews::decisions(m_context, m_content); break;
+    }
+    m_content->addWidget(view);
+    m_sectionViews.insert(key, view);
+    return view;
+}
+
+QWidget* AppShellView::currentContent() const { return m_content->currentWidget(); }
+
+void AppShellView::refreshContent() {
+    const AppShellState& shell = m_context.shell;
+    m_tabs->setSelection(shell.selection());
+    if (m_scanButton)
+        m_scanButton->setVisible(shell.scanButtonVisible());
+    if (shell.showProfile()) {
+        // Made again each time, so it opens at the route asked for.
+        if (m_profileView)
+            m_profileView->deleteLater();
+        m_profileView = SectionViews::profile(m_context, m_content);
+        m_content->addWidget(m_profileView);
+        m_content->setCurrentWidget(m_profileView);
+    } else {
+        m_content->setCurrentWidget(viewFor(shell.selection()));
+        if (m_profileView) {
+            m_profileView->deleteLater();
+            m_profileView = nullptr;
+        }
+    }
+    refreshInspector();
+}
+
+void AppShellView::refreshInspector() {
+    const std::optional<Card> card = m_context.shell.selectedCard();
+    if (!card) {
+        if (m_inspector)
+            m_inspector->deleteLater();
+        m_inspector = nullptr;
+        m_inspectorCardId.clear();
+        layoutDetail();
+        return;
+    }
+    // A different card gets a new inspector; the same card keeps its own.
+    if (!m_inspector || m_inspectorCardId != card->id) {
+        if (m_inspector)
+            m_inspector->deleteLater();
+        BoardStore* store = &m_context.store;
+        m_inspector = SectionViews::inspector(
+            m_context, *card, [store] { store->setSelectedCardId(std::nullopt); }, m_detail);
+        m_inspectorCardId = card->id;
+        m_inspector->show();
+    }
+    layoutDetail();
+}
+
+bool AppShellView::isInspectorInline() const {
+    return m_inspector && !AppShellState::isCompact(m_detail->width());
+}
+
+void AppShellView::layoutDetail() {
+    const QRect area = m_detail->rect();
+    if (m_inspector && !AppShellState::isCompact(area.width())) {
+        const int inspectorWidth = AppShellState::kInspectorWidth;
+        m_content->setGeometry(0, 0, area.width() - inspectorWidth, area.height());
+        m_inspector->setGeometry(area.width() - inspectorWidth, 0, inspectorWidth, area.height());
+    } else {
+        m_content->setGeometry(area);
+        if (m_inspector) {
+            m_inspector->setGeometry(area);
+            m_inspector->raise();
+        }
+    }
+}
+
+bool AppShellView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_detail && event->type() == QEvent::Resize)
+        layoutDetail();
+    // Clicks that the section's own controls did not take reach the stack.
+    if (watched == m_content && event->type() == QEvent::MouseButtonPress)
+        m_context.shell.contentTapped(m_detail->width());
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppShellView::refreshAvatar() {
+    const AppShellState& shell = m_context.shell;
+    m_avatar->setSignedIn(shell.isSignedIn(), shell.avatarInitial());
+    m_profileButton->setAccessibleName(shell.profileAccessibleName());
+}
+
+} // namespace vantle

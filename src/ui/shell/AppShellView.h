@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AppShellState.h"
+#include "ShellContext.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+
+namespace vantle {
+
+class InteractiveButton;
+class ProfileAvatar;
+class ShellSectionTabs;
+
+// The main window's content once onboarding is done: the 44 pt top bar
+// (sections, the scan button on the board, the profile avatar) over the
+// detail area with the section or the profile, the card inspector beside it
+// from 1000 pt wide or over it below, and the overlays over everything.
+// Each screen is made once, by SectionViews, and kept.
+class AppShellView : public QWidget {
+    Q_OBJECT
+public:
+    AppShellView(ShellContext context, QWidget* parent = nullptr);
+
+    AppShellState& state() const { return m_context.shell; }
+    // The view the detail area shows now (section or profile).
+    QWidget* currentContent() const;
+    // The inspector, while a card is selected and on the board.
+    QWidget* inspector() const { return m_inspector; }
+    bool isInspectorInline() const;
+    ShellSectionTabs* tabs() const { return m_tabs; }
+    InteractiveButton* profileButton() const { return m_profileButton; }
+    ProfileAvatar* avatar() const { return m_avatar; }
+    QWidget* scanButton() const { return m_scanButton; }
+    QWidget* detailArea() const { return m_detail; }
+    // The notice that the board lives in memory only; hidden otherwise.
+    QLabel* memoryNotice() const { return m_memoryNotice; }
+
+    // "This board is kept in memory only …" with the reason.
+    static QString memoryNoticeText(const QString& reason);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshContent();
+    void refreshInspector();
+    void refreshAvatar();
+    void layoutDetail();
+    QWidget* viewFor(AppSection section);
+
+    ShellContext m_context;
+    ShellSectionTabs* m_tabs;
+    QWidget* m_scanButton = nullptr;
+    InteractiveButton* m_profileButton;
+    ProfileAvatar* m_avatar;
+    QLabel* m_memoryNotice;
+    QWidget* m_detail;
+    QStackedWidget* m_content;
+    QHash<int, QWidget*> m_sectionViews;
+    QWidget* m_profileView = nullptr;
+    QPointer<QWidget> m_inspector;
+    QString m_inspectorCardId;
+    bool m_appeared = false;
+};
+
+} // namespace vantle

@@ -1,0 +1,67 @@
+#include "AppearancePreference.h"
+
+#include "platform/Defaults.h"
+#include "ui/components/Appearance.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStringList>
+
+namespace vantle::appearance {
+
+namespace {
+ColorScheme& storedDesktopScheme() {
+    static ColorScheme scheme = ColorScheme::light;
+    return scheme;
+}
+} // namespace
+
+QString rawValue(AppearancePreference preference) {
+    switch (preference) {
+    case AppearancePreference::system: return QStringLiteral("system");
+    case AppearancePreference::light: return QStringLiteral("light");
+    case AppearancePreference::dark: return QStringLiteral("dark");
+    }
+    return QStringLiteral("dark");
+}
+
+QString displayLabel(AppearancePreference preference) {
+    switch (preference) {
+    case AppearancePreference::system: return QStringLiteral("System");
+    case AppearancePreference::light: return QStringLiteral("Light");
+    case AppearancePreference::dark: return QStringLiteral("Dark");
+    }
+    return QStringLiteral("Dark");
+}
+
+AppearancePreference loadPreference(Defaults& defaults) {
+    const std::optional<QString> stored = defaults.string(QString::fromLatin1(kPreferenceKey));
+    if (stored == QStringLiteral("system"))
+        return AppearancePreference::system;
+    if (stored == QStringLiteral("light"))
+        return AppearancePreference::light;
+    return AppearancePreference::dark;
+}
+
+void rememberDesktopScheme() {
+    // A dark window colour means the desktop runs a dark theme.
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    storedDesktopScheme() = window.lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
+}
+
+ColorScheme desktopScheme() { return storedDesktopScheme(); }
+
+void applyPreference(AppearancePreference preference, Defaults& defaults) {
+    defaults.setString(QString::fromLatin1(kPreferenceKey), rawValue(preference));
+    switch (preference) {
+    case AppearancePreference::system: Appearance::shared().setScheme(desktopScheme()); break;
+    case AppearancePreference::light: Appearance::shared().setScheme(ColorScheme::light); break;
+    case AppearancePreference::dark: Appearance::shared().setScheme(ColorScheme::dark); break;
+    }
+}
+
+ColorScheme launchScheme(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("-ForceLightAppearance")) ? ColorScheme::light : ColorScheme::dark;
+}
+
+} // namespace vantle::appearance

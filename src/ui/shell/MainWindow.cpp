@@ -1,0 +1,53 @@
+#include "MainWindow.h"
+
+#include "AppShellView.h"
+#include "MenuCommands.h"
+#include "SectionViews.h"
+
+#include "account/UserSession.h"
+
+#include <QMenuBar>
+
+namespace vantle {
+
+MainWindow::MainWindow(ShellContext context, MenuCommands& commands, bool forceOnboarding, QWidget* parent)
+    : QMainWindow(parent), m_context(context), m_forceOnboarding(forceOnboarding) {
+    setObjectName(QString::fromLatin1(kId));
+    setWindowTitle(QStringLiteral("vantle"));
+    resize(1400, 820);
+    commands.populate(menuBar());
+    connect(&context.session, &UserSession::onboardingCompletedChanged, this, &MainWindow::chooseContent);
+    chooseContent();
+}
+
+void MainWindow::chooseContent() {
+    const bool onboarded = m_context.session.onboardingCompleted() && !m_forceOnboarding;
+    if (!onboarded && !m_onboarding) {
+        m_onboarding = SectionViews::onboarding(m_context, this);
+        if (m_onboarding) {
+            setMinimumSize(0, 0);
+            setCentralWidget(m_onboarding); // the window owns it; the shell, if any, goes
+            m_shell = nullptr;
+            return;
+        }
+    }
+    if (m_shell)
+        return;
+    if (!onboarded && m_onboarding)
+        return;
+    m_onboarding = nullptr;
+    m_shell = new AppShellView(m_context, this);
+    setCentralWidget(m_shell);
+    setMinimumSize(1100, 700);
+}
+
+void MainWindow::present() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+} // namespace vantle

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMenu>
+
+#include <functional>
+
+namespace vantle {
+
+// The tray's pull-down menu: Open Board, Capture Snippet, Settings…, Check
+// for Updates…, About vantle, Quit vantle.
+class MenuBarMenu : public QMenu {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> openBoard;
+        // Empty while the capture is not part of the program (disabled).
+        std::function<void()> captureSnippet;
+        std::function<void()> openSettings;
+        std::function<void()> checkForUpdates;
+        std::function<void()> openAbout;
+        std::function<void()> quit;
+    };
+
+    explicit MenuBarMenu(Actions actions, QWidget* parent = nullptr);
+
+    QAction* entry(const QString& title) const;
+};
+
+} // namespace vantle

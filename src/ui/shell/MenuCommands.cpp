@@ -1,0 +1,99 @@
+#include "MenuCommands.h"
+
+#include "store/BoardStore.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace vantle {
+
+MenuCommands::MenuCommands(ShellContext context, Hooks hooks, QObject* parent)
+    : QObject(parent), m_context(context), m_hooks(std::move(hooks)) {
+    connect(&m_context.store, &BoardStore::activeSectionChanged, this, &MenuCommands::refreshEnabled);
+}
+
+QAction* MenuCommands::add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> run) {
+    auto* action = menu->addAction(title);
+    action->setShortcut(key);
+    // The window's shortcut, whatever widget inside it has the focus.
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (run)
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    else
+        action->setEnabled(false);
+    m_actions.append(action);
+    return action;
+}
+
+QAction* MenuCommands::action(const QString& title) const {
+    for (QAction* action : m_actions) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+void MenuCommands::populate(QMenuBar* bar) {
+    BoardStore& store = m_context.store;
+    using Kind = BoardStore::FileCommand::Kind;
+
+    QMenu* app = bar->addMenu(QStringLiteral("vantle"));
+    add(app, QStringLiteral("About vantle"), {}, m_hooks.openAbout);
+    add(app, QStringLiteral("Check for Updates\u2026"), {}, m_hooks.checkForUpdates);
+    app->addSeparator();
+    add(app, QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")), m_hooks.openSettings);
+    app->addSeparator();
+    add(app, QStringLiteral("Quit vantle"), QKeySequence(QStringLiteral("Ctrl+Q")), m_hooks.quit);
+
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    add(file, QStringLiteral("New Card"), QKeySequence(QStringLiteral("Ctrl+N")), [&store] { store.openComposer(); });
+    add(file, QStringLiteral("New File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] { store.createFile(); });
+    file->addSeparator();
+    add(file, QStringLiteral("Add Folder\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+O")), m_hooks.chooseFolder);
+    file->addSeparator();
+    const struct {
+        const char* title;
+        const char* key;
+        Kind kind;
+    } fileCommands[] = {
+        {"Rename", "Ctrl+R", Kind::rename},
+        {"Move to Trash", "Ctrl+Backspace", Kind::trash},
+        {"Show in File Manager", "Ctrl+Shift+R", Kind::reveal},
+        {"New Folder", "Ctrl+Alt+N", Kind::newFolder},
+    };
+    for (const auto& command : fileCommands) {
+        const Kind kind = command.kind;
+        m_fileActions.append(add(file, QString::fromUtf8(command.title), QKeySequence(QString::fromUtf8(command.key)),
+                                 [&store, kind] { store.issueFileCommand(kind); }));
+    }
+
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    add(edit, QStringLiteral("Capture Snippet"), {}, m_hooks.captureSelection);
+
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    add(view, QStringLiteral("Board"), QKeySequence(QStringLiteral("Ctrl+1")),
+        [&store] { store.setPendingSection(AppSection::board); });
+    add(view, QStringLiteral("Files"), QKeySequence(QStringLiteral("Ctrl+2")),
+        [&store] { store.setPendingSection(AppSection::files); });
+    view->addSeparator();
+    add(view, QStringLiteral("Search Files"), QKeySequence(QStringLiteral("Ctrl+F")), [&store] {
+        store.setPendingSection(AppSection::files);
+        store.requestFileSearchFocus();
+    });
+    view->addSeparator();
+    add(view, QStringLiteral("Move Column Left"), QKeySequence(QStringLiteral("Ctrl+Alt+Left")),
+        [&store] { store.moveSelectedCardColumn(-1); });
+    add(view, QStringLiteral("Move Column Right"), QKeySequence(QStringLiteral("Ctrl+Alt+Right")),
+        [&store] { store.moveSelectedCardColumn(+1); });
+
+    refreshEnabled();
+}
+
+void MenuCommands::refreshEnabled() {
+    const bool files = m_context.store.activeSection() == AppSection::files;
+    for (QAction* action : std::as_const(m_fileActions))
+        action->setEnabled(files);
+}
+
+} // namespace vantle

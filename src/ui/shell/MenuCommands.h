@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ShellContext.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace vantle {
+
+// The main window's menu commands. Each calls a store operation, writes one
+// of the store's pending fields, or calls another long-lived object; only
+// the four file commands change their enabled state, with the store's
+// active section.
+class MenuCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> openAbout;
+        std::function<void()> openSettings;
+        std::function<void()> checkForUpdates;
+        // Empty while the capture is not part of the program: the item is
+        // then disabled.
+        std::function<void()> captureSelection;
+        // Shows the folder chooser; its answer goes to BoardStore::addFolder.
+        std::function<void()> chooseFolder;
+        std::function<void()> quit;
+    };
+
+    MenuCommands(ShellContext context, Hooks hooks, QObject* parent = nullptr);
+
+    // Fills `bar` with the menus: vantle, File, Edit, View.
+    void populate(QMenuBar* bar);
+    // The action titled `title` (as shown, without mnemonics), or nullptr.
+    QAction* action(const QString& title) const;
+    const QList<QAction*>& fileCommandActions() const { return m_fileActions; }
+
+private:
+    QAction* add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> run);
+    void refreshEnabled();
+
+    ShellContext m_context;
+    Hooks m_hooks;
+    QList<QAction*> m_actions;
+    QList<QAction*> m_fileActions;
+};
+
+} // namespace vantle

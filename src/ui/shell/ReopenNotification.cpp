@@ -1,0 +1,10 @@
+#include "ReopenNotification.h"
+
+namespace vantle {
+
+ReopenNotification& ReopenNotification::shared() {
+    static ReopenNotification instance;
+    return instance;
+}
+
+} // namespace vantle

@@ -1,0 +1,90 @@
+#include "SectionViews.h"
+
+#include "AppShellState.h"
+#include "ConfirmFallbackOverlay.h"
+#include "EmptySectionView.h"
+#include "ToastFallbackOverlay.h"
+
+#include "model/Card.h"
+#include "ui/components/CloseButton.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/Theme.h"
+#include "ui/components/VantleGlyphMark.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+QWidget* SectionViews::board(ShellContext&, QWidget* parent) {
+    return new EmptySectionView(QStringLiteral("Board"), QStringLiteral("The board screen is not part of this build yet."),
+                                parent);
+}
+
+QWidget* SectionViews::files(ShellContext&, QWidget* parent) {
+    return new EmptySectionView(QStringLiteral("Files"), QStringLiteral("The files screen is not part of this build yet."),
+                                parent);
+}
+
+QWidget* SectionViews::decisions(ShellContext&, QWidget* parent) {
+    return new EmptySectionView(QStringLiteral("Decisions"),
+                                QStringLiteral("The decisions list is not part of this build yet."), parent);
+}
+
+QWidget* SectionViews::profile(ShellContext&, QWidget* parent) {
+    return new EmptySectionView(QStringLiteral("Profile"), QStringLiteral("The profile panel is not part of this build yet."),
+                                parent);
+}
+
+QWidget* SectionViews::inspector(ShellContext&, const Card& card, std::function<void()> onClose, QWidget* parent) {
+    auto* view = new EmptySectionView(card.title, QStringLiteral("The card inspector is not part of this build yet."),
+                                      parent);
+    auto* close = new CloseButton(view);
+    close->move(12, 12);
+    QObject::connect(close, &QAbstractButton::clicked, view, [onClose = std::move(onClose)] { onClose(); });
+    return view;
+}
+
+QWidget* SectionViews::scanMeetingsButton(ShellContext&, std::function<void()>, QWidget*) { return nullptr; }
+
+QWidget* SectionViews::toastOverlay(ShellContext& context, QWidget* parent) {
+    return new ToastFallbackOverlay(context.store, parent);
+}
+
+QWidget* SectionViews::confirmOverlay(ShellContext& context, QWidget* parent) {
+    return new ConfirmFallbackOverlay(context.store, parent);
+}
+
+QWidget* SectionViews::onboarding(ShellContext&, QWidget*) { return nullptr; }
+
+QWidget* SectionViews::about(QWidget* parent) {
+    auto* view = new QWidget(parent);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(40, 32, 40, 32);
+    layout->setSpacing(10);
+    auto* glyph = new VantleGlyphMark(48, Theme::textPrimary(), view);
+    auto* name = new QLabel(QStringLiteral("vantle"), view);
+    name->setFont(Fonts::system(20, QFont::DemiBold));
+    auto* version = new QLabel(QStringLiteral("Version ") + QCoreApplication::applicationVersion(), view);
+    version->setFont(Fonts::system(12));
+    for (QLabel* label : {name, version}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+    }
+    layout->addWidget(glyph, 0, Qt::AlignHCenter);
+    layout->addWidget(name);
+    layout->addWidget(version);
+    return view;
+}
+
+QWidget* SectionViews::captureShortcutRecorder(QWidget* parent) {
+    auto* label = new QLabel(QStringLiteral("Ctrl+Alt+S"), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setEnabled(false);
+    return label;
+}
+
+std::function<void()> SectionViews::captureSelection(ShellContext&) { return {}; }
+
+} // namespace vantle

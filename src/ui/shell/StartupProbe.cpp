@@ -1,0 +1,53 @@
+#include "StartupProbe.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace vantle {
+
+bool StartupProbe::isRequested() { return qEnvironmentVariableIsSet("VANTLE_STARTUP_PROBE"); }
+
+StartupProbe::StartupProbe(QObject* parent) : QObject(parent) {
+    m_sinceStart.start();
+    m_sinceTick.start();
+    m_ticker.setInterval(1);
+    connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
+    m_ticker.start();
+}
+
+void StartupProbe::tick() {
+    m_longestStallMs = std::max(m_longestStallMs, m_sinceTick.elapsed());
+    m_sinceTick.restart();
+}
+
+void StartupProbe::firstPaint() {
+    if (m_painted)
+        return;
+    m_painted = true;
+    std::printf("[startup-probe] first-paint\n");
+    std::fflush(stdout);
+}
+
+void StartupProbe::startupFinished(int settleMs) {
+    QTimer::singleShot(settleMs, this, [this] {
+        std::printf("[startup-probe] longest-stall-ms=%lld rss-kb=%lld\n", static_cast<long long>(m_longestStallMs),
+                    static_cast<long long>(residentKilobytes()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
+qint64 StartupProbe::residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace vantle

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace vantle {
+
+// A measurement aid for the start-up benchmark, on only when the environment
+// names VANTLE_STARTUP_PROBE: it watches the GUI thread's event loop for
+// stalls and prints one line when the main window first paints and one when
+// the start-up work has settled (longest stall, resident memory).
+class StartupProbe : public QObject {
+    Q_OBJECT
+public:
+    static bool isRequested();
+    explicit StartupProbe(QObject* parent = nullptr);
+
+    // The main window painted for the first time.
+    void firstPaint();
+    // The start-up task ended; reports `settleMs` later and quits.
+    void startupFinished(int settleMs);
+
+    static qint64 residentKilobytes();
+
+private:
+    void tick();
+
+    QElapsedTimer m_sinceStart;
+    QElapsedTimer m_sinceTick;
+    QTimer m_ticker;
+    qint64 m_longestStallMs = 0;
+    bool m_painted = false;
+};
+
+} // namespace vantle

@@ -1,0 +1,273 @@
+#include "VantleApp.h"
+
+#include "AgentSlashCommand.h"
+#include "AppearancePreference.h"
+#include "MainWindow.h"
+#include "MenuBarIcon.h"
+#include "MenuBarMenu.h"
+#include "MenuCommands.h"
+#include "ReopenNotification.h"
+#include "SchemeHandlerRegistration.h"
+#include "SectionViews.h"
+#include "SettingsWindow.h"
+#include "StartupProbe.h"
+
+#include "account/SyncEngine.h"
+#include "account/SyncHTTPClient.h"
+#include "account/UpdaterController.h"
+#include "account/UserSession.h"
+#include "agents/AgentSessionRegistry.h"
+#include "agents/LocalServerRegistration.h"
+#include "mcp/LocalMCPServer.h"
+#include "mcp/MCPToolHandler.h"
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/ServiceConfig.h"
+#include "platform/SingleInstance.h"
+#include "platform/UrlSchemeRouter.h"
+#include "store/BoardStore.h"
+#include "store/SyncEngineAdapter.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Theme.h"
+#include "ui/effects/ReduceMotion.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <cstdlib>
+
+namespace vantle {
+
+void VantleApp::migrateDefaults(Defaults& defaults) {
+    const QString marker = QString::fromLatin1(kSyncForcedOffKey);
+    if (defaults.boolValue(marker).value_or(false))
+        return;
+    defaults.setBool(QStringLiteral("syncEnabled"), false);
+    defaults.setBool(marker, true);
+}
+
+VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+    Defaults& defaults = Defaults::standard();
+    // Before the session exists, so it reads sync as off.
+    migrateDefaults(defaults);
+
+    BoardStoreServices services = BoardStoreServices::standard();
+    if (m_options.mcpPort != 0) {
+        const quint16 port = m_options.mcpPort;
+        services.makeMCPServer = [port](DatabaseManager& db, FolderManager& folders) {
+            return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), port);
+        };
+    }
+    try {
+        m_store = BoardStore::openWithFallback(std::move(services));
+    } catch (const std::exception&) {
+        Log::system(QString::fromLatin1(BoardStore::fatalOpenMessage));
+        std::exit(1);
+    }
+    if (const auto& reason = m_store->openFailureNotice())
+        Log::system(QStringLiteral("[BoardStore] board kept in memory only: ") + *reason);
+    m_store->setReduceMotionSource([] { return ReduceMotion::shared().isOn(); });
+
+    m_session = std::make_unique<UserSession>();
+    m_syncEngine = std::make_unique<SyncEngine>(m_store->sharedDb(), SyncHTTPClient{ServiceConfig::serviceUrl()},
+                                                *m_session);
+    // Owned by the engine; the store keeps a weak reference.
+    m_store->setSyncEngine(new SyncEngineAdapter(*m_syncEngine));
+    m_updater = std::make_unique<UpdaterController>();
+
+    m_shellState = std::make_unique<AppShellState>(*m_store, *m_session, defaults);
+    m_context = std::make_unique<ShellContext>(ShellContext{*m_store, *m_session, *m_shellState, *m_updater});
+
+    MenuCommands::Hooks hooks;
+    hooks.openAbout = [this] { openAbout(); };
+    hooks.openSettings = [this] { openSettings(); };
+    hooks.checkForUpdates = [this] { m_updater->updater().checkForUpdates(); };
+    hooks.captureSelection = SectionViews::captureSelection(*m_context);
+    hooks.chooseFolder = [this] { chooseFolder(); };
+    hooks.quit = [this] { quit(); };
+    m_commands = std::make_unique<MenuCommands>(*m_context, hooks);
+
+    connect(&ReopenNotification::shared(), &ReopenNotification::posted, this, [this] {
+        openMainWindow();
+        // Focused again on the next turn, once the window is mapped.
+        QTimer::singleShot(0, this, [this] {
+            if (m_mainWindow)
+                m_mainWindow->present();
+        });
+    });
+    // Every way out (Quit, SIGTERM, the session ending) stops the agents.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { AgentSessionRegistry::shared().stopAll(); });
+}
+
+VantleApp::~VantleApp() {
+    delete m_mainWindow;
+    delete m_settings;
+    delete m_about;
+    delete m_tray;
+    delete m_trayMenu;
+}
+
+MainWindow* VantleApp::mainWindow() const { return m_mainWindow.data(); }
+SettingsWindow* VantleApp::settingsWindow() const { return m_settings.data(); }
+QWidget* VantleApp::aboutWindow() const { return m_about.data(); }
+
+void VantleApp::launch() {
+    const QStringList& arguments = m_options.arguments;
+    // The desktop's own scheme first, for the "System" theme.
+    appearance::rememberDesktopScheme();
+    Appearance::shared().setScheme(appearance::launchScheme(arguments));
+
+    // Small file work, off the GUI thread; both are best effort.
+    const QString home = AppPaths::homeDir();
+    (void)QtConcurrent::run([home] { AgentSlashCommand::install(home); });
+    (void)QtConcurrent::run([] {
+        const auto result = SchemeHandlerRegistration::ensureForThisProgram();
+        if (!result.error.isEmpty())
+            Log::info(QStringLiteral("[vantle] Could not register the vantle:// handler: ") + result.error);
+    });
+
+    m_updater->updater().start();
+    makeTray();
+    if (StartupProbe::isRequested()) {
+        auto* probe = new StartupProbe(this);
+        connect(this, &VantleApp::startupFinished, probe, [probe] { probe->startupFinished(4000); });
+        connect(&ReopenNotification::shared(), &ReopenNotification::posted, probe, [this, probe] {
+            QTimer::singleShot(0, probe, [this, probe] {
+                if (m_mainWindow) {
+                    m_mainWindow->repaint();
+                    probe->firstPaint();
+                }
+            });
+        });
+    }
+    runStartup();
+
+    if (arguments.contains(QStringLiteral("-ForceOnboarding")))
+        Log::info(QStringLiteral("[vantle] -ForceOnboarding: the first-run flow is not part of this build"));
+    // The main window opens on the next turn and is focused 0.4 s later.
+    QTimer::singleShot(0, this, [] { ReopenNotification::post(); });
+    QTimer::singleShot(400, this, [this] {
+        if (m_mainWindow)
+            m_mainWindow->present();
+    });
+}
+
+QCoro::Task<void> VantleApp::runStartup() {
+    StartupTask::Registrar registrar = m_options.registrar;
+    if (!registrar)
+        registrar = [](quint16 port, QString token) { return registerLocalMCPServer(port, std::move(token)); };
+    const QPointer<VantleApp> self(this);
+    {
+        QCoro::Task<void> task =
+            StartupTask::run(m_store.get(), *m_session, Defaults::standard(), registrar, m_options.timing);
+        co_await task;
+    }
+    if (!self)
+        co_return;
+    m_startupDone = true;
+    emit startupFinished();
+}
+
+void VantleApp::openMainWindow() {
+    if (!m_mainWindow) {
+        m_mainWindow = new MainWindow(*m_context, *m_commands,
+                                      m_options.arguments.contains(QStringLiteral("-ForceOnboarding")));
+        m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    m_mainWindow->present();
+}
+
+void VantleApp::openSettings() {
+    if (!m_settings)
+        m_settings = new SettingsWindow(m_updater->updater(), Defaults::standard());
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void VantleApp::openAbout() {
+    if (!m_about) {
+        m_about = new QWidget;
+        m_about->setObjectName(QStringLiteral("about"));
+        m_about->setWindowTitle(QStringLiteral("About vantle"));
+        auto* layout = new QVBoxLayout(m_about);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(SectionViews::about(m_about));
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void VantleApp::quit() {
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    AgentSessionRegistry::shared().stopAll();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+void VantleApp::attachSingleInstance(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::activationRequested, this, [] { ReopenNotification::post(); });
+    connect(&instance, &SingleInstance::urlReceived, this, [](const QUrl& url) { UrlSchemeRouter::route(url); });
+}
+
+void VantleApp::chooseFolder() {
+    // Not exec(): the dialog answers through its signal.
+    auto* dialog = new QFileDialog(m_mainWindow, QString::fromUtf8(BoardStore::addFolderChooserMessage));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8(BoardStore::addFolderChooserPrompt));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BoardStore> store = m_store.get();
+    connect(dialog, &QFileDialog::fileSelected, this, [store](const QString& path) {
+        if (store)
+            store->addFolder(path);
+    });
+    dialog->open();
+}
+
+void VantleApp::makeTray() {
+    MenuBarMenu::Actions actions;
+    actions.openBoard = [] { ReopenNotification::post(); };
+    actions.captureSnippet = SectionViews::captureSelection(*m_context);
+    actions.openSettings = [this] { openSettings(); };
+    actions.checkForUpdates = [this] { m_updater->updater().checkForUpdates(); };
+    actions.openAbout = [this] { openAbout(); };
+    actions.quit = [this] { quit(); };
+    m_trayMenu = new MenuBarMenu(actions);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        Log::info(QStringLiteral("[vantle] No system tray here: the tray item is not shown"));
+        return;
+    }
+    m_tray = new QSystemTrayIcon;
+    m_tray->setToolTip(QStringLiteral("vantle"));
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_tray->contextMenu()->popup(QCursor::pos());
+    });
+    connect(m_store.get(), &BoardStore::overdueCountChanged, this, &VantleApp::refreshTrayIcon);
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &VantleApp::refreshTrayIcon);
+    refreshTrayIcon();
+    m_tray->show();
+}
+
+void VantleApp::refreshTrayIcon() {
+    if (!m_tray)
+        return;
+    // Trays show the icon as drawn, so the glyph takes the panel's text colour.
+    const QColor glyph = Theme::textPrimary().resolved();
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0})
+        icon.addPixmap(MenuBarIcon::render(m_store->overdueCount(), glyph, ratio));
+    m_tray->setIcon(icon);
+}
+
+} // namespace vantle

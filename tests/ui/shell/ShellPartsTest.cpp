@@ -1,0 +1,303 @@
+// The menu commands, the tray image, the slash-command file, the scheme
+// handler, the display check and the start-up registration wait.
+#include "ShellFixture.h"
+
+#include "mcp/LocalMCPServer.h"
+#include "mcp/MCPToolHandler.h"
+#include "support/TestUtil.h"
+#include "ui/shell/AgentSlashCommand.h"
+#include "ui/shell/DisplayCheck.h"
+#include "ui/shell/MenuBarIcon.h"
+#include "ui/shell/MenuCommands.h"
+#include "ui/shell/SchemeHandlerRegistration.h"
+#include "ui/shell/StartupTask.h"
+#include "ui/shell/VantleApp.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTcpServer>
+
+#include <sys/stat.h>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+} // namespace
+
+using MenuCommandsTest = ShellFixture;
+
+TEST_F(MenuCommandsTest, FileCommandsFollowTheSectionAndCommandsReachTheStore) {
+    MenuCommands commands(*context, MenuCommands::Hooks{});
+    QMenuBar bar;
+    commands.populate(&bar);
+    QStringList menus;
+    for (QAction* menu : bar.actions())
+        menus.append(menu->text());
+    EXPECT_EQ(menus, QStringList({"vantle", "File", "Edit", "View"}));
+
+    const QStringList fileCommands{"Rename", "Move to Trash", "Show in File Manager", "New Folder"};
+    for (const QString& title : fileCommands)
+        EXPECT_FALSE(commands.action(title)->isEnabled()) << title.toStdString();
+    store->setActiveSection(AppSection::files);
+    for (const QString& title : fileCommands)
+        EXPECT_TRUE(commands.action(title)->isEnabled()) << title.toStdString();
+    store->setActiveSection(AppSection::decisions);
+    EXPECT_FALSE(commands.action("Rename")->isEnabled());
+    store->setActiveSection(AppSection::files);
+
+    const struct {
+        const char* title;
+        const char* key;
+    } keys[] = {{"New Card", "Ctrl+N"},          {"New File", "Ctrl+Shift+N"},      {"Add Folder\u2026", "Ctrl+Shift+O"},
+                {"Rename", "Ctrl+R"},            {"Move to Trash", "Ctrl+Backspace"}, {"Show in File Manager", "Ctrl+Shift+R"},
+                {"New Folder", "Ctrl+Alt+N"},    {"Board", "Ctrl+1"},               {"Files", "Ctrl+2"},
+                {"Search Files", "Ctrl+F"},      {"Move Column Left", "Ctrl+Alt+Left"},
+                {"Move Column Right", "Ctrl+Alt+Right"}};
+    for (const auto& k : keys)
+        EXPECT_EQ(commands.action(QString::fromUtf8(k.title))->shortcut(), QKeySequence(QString::fromUtf8(k.key)))
+            << k.title;
+
+    // Two renames in a row: consecutive tokens.
+    commands.action("Rename")->trigger();
+    const auto first = store->pendingFileCommand();
+    commands.action("Rename")->trigger();
+    const auto second = store->pendingFileCommand();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->kind, BoardStore::FileCommand::Kind::rename);
+    EXPECT_EQ(second->token, first->token + 1);
+    commands.action("Move to Trash")->trigger();
+    EXPECT_EQ(store->pendingFileCommand()->kind, BoardStore::FileCommand::Kind::trash);
+
+    // Section commands only ask; the shell shows the section.
+    state->pick(AppSection::board);
+    const quint64 focus = store->pendingFileSearchFocus();
+    commands.action("Search Files")->trigger();
+    EXPECT_EQ(state->selection(), AppSection::files);
+    EXPECT_EQ(store->pendingFileSearchFocus(), focus + 1);
+    commands.action("Board")->trigger();
+    EXPECT_EQ(state->selection(), AppSection::board);
+    EXPECT_EQ(store->activeSection(), AppSection::board);
+    EXPECT_FALSE(commands.action("Rename")->isEnabled());
+
+    // Hooks not given (the capture here) leave their items disabled.
+    EXPECT_FALSE(commands.action("Capture Snippet")->isEnabled());
+}
+
+TEST(MenuBarIconTest, DotOnlyWhileSomethingIsOverdue) {
+    for (const qint64 count : {qint64(0), qint64(-1), qint64(1), qint64(57)}) {
+        SCOPED_TRACE(count);
+        const QImage image = MenuBarIcon::render(count, Qt::black).toImage();
+        EXPECT_EQ(image.size(), QSize(26, 26));
+        const QPoint dotCentre = MenuBarIcon::dotRect().center();
+        const QColor dot = image.pixelColor(dotCentre);
+        if (count >= 1) {
+            EXPECT_EQ(dot.rgb(), Theme::danger().resolved().rgb());
+            EXPECT_EQ(dot.alpha(), 255);
+        } else {
+            EXPECT_EQ(dot.alpha(), 0);
+        }
+    }
+    // The same single dot for 1 and 57: the count is never drawn.
+    EXPECT_EQ(MenuBarIcon::render(1, Qt::black).toImage(), MenuBarIcon::render(57, Qt::black).toImage());
+    // The glyph is drawn in either case.
+    const QImage plain = MenuBarIcon::render(0, Qt::black).toImage();
+    int inked = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            inked += plain.pixelColor(x, y).alpha() > 128;
+    EXPECT_GT(inked, 20);
+    const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(MenuBarIcon::render(0, Qt::black, 4).save(dir + "tray-icon-no-dot-light.png"));
+    EXPECT_TRUE(MenuBarIcon::render(3, Qt::white, 4).save(dir + "tray-icon-dot-dark.png"));
+}
+
+TEST(AgentSlashCommandTest, ExactBytes) {
+    const QByteArray& content = AgentSlashCommand::content();
+    const QList<QByteArray> lines = content.split('\n');
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_FALSE(content.endsWith('\n'));
+    EXPECT_EQ(lines[0], "---");
+    EXPECT_EQ(lines[1], "description: \"Push the current task to your vantle board via the local vantle app (MCP). "
+                        "Claude summarizes context into a card.\"");
+    EXPECT_EQ(lines[2], "---");
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_TRUE(lines[4].startsWith("**"));
+    EXPECT_TRUE(lines[4].contains("`mcp__vantle_local__*`"));
+    EXPECT_TRUE(lines[4].contains("`mcp__vantle-local__*`"));
+    EXPECT_TRUE(lines[4].endsWith(':'));
+    EXPECT_EQ(lines[6], "> The vantle app isn't reachable. Start vantle on this computer and try again \xE2\x80\x94 if "
+                        "this session started before the app did, restart the session so the tools load.");
+    EXPECT_EQ(lines[8], "---");
+    EXPECT_EQ(lines[12], "1. Summarize it as:");
+    EXPECT_EQ(lines[13], "   - **title**: concise task name, max 80 characters, imperative form (e.g. \"Fix auth token "
+                         "refresh in scan route\")");
+    EXPECT_EQ(lines[14], "   - **description**: 1\xE2\x80\x93" "3 sentences \xE2\x80\x94 what needs doing and why, "
+                         "enough context to pick it up later");
+    EXPECT_EQ(lines[16], "2. Create the card with the `create_task` MCP tool (title + description). If the user also "
+                         "asked for a file on the task, call `attach_file` (card_id + filename + content) after the "
+                         "card exists.");
+    EXPECT_EQ(lines[18], "3. On success, confirm: \"\xE2\x9C\x93 Added to vantle: [title]\"");
+    EXPECT_EQ(lines[19], "   If a tool call fails, show the error as-is.");
+}
+
+TEST(AgentSlashCommandTest, InstallWritesWhatDiffersAndLeavesAnEqualFileAlone) {
+    const QString home = AppPaths::homeDir();
+    const QString path = AgentSlashCommand::filePath(home);
+    EXPECT_EQ(path, home + "/.claude/commands/vantle.md");
+    AgentSlashCommand::install(home); // no .claude at all
+    EXPECT_EQ(readAll(path), AgentSlashCommand::content());
+
+    // Unchanged: not rewritten (the same inode, the old time).
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    AgentSlashCommand::install(home);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+
+    const QByteArray changes[] = {AgentSlashCommand::content() + "\n",
+                                  QByteArray(AgentSlashCommand::content()).replace("max 80", "max 81"),
+                                  QByteArray("\xff\xfe not UTF-8")};
+    for (const QByteArray& changed : changes) {
+        writeAll(path, changed);
+        AgentSlashCommand::install(home);
+        EXPECT_EQ(readAll(path), AgentSlashCommand::content());
+    }
+}
+
+TEST(AgentSlashCommandTest, CommandsFolderTakenByAFileFailsQuietly) {
+    const QString home = AppPaths::homeDir();
+    QDir().mkpath(home + "/.claude");
+    writeAll(home + "/.claude/commands", "a file");
+    AgentSlashCommand::install(home); // nothing thrown
+    EXPECT_EQ(readAll(home + "/.claude/commands"), "a file");
+}
+
+TEST(SchemeHandlerTest, DesktopFileAndDefaultHandler) {
+    const QString root = AppPaths::homeDir() + "/xdg";
+    const QString tmpl = "[Desktop Entry]\nType=Application\nName=Vantle\nExec=vantle %u\nMimeType=x-scheme-handler/vantle;\n";
+    const QString binary = "/opt/my apps/vantle";
+    auto result = SchemeHandlerRegistration::ensure(tmpl, binary, root + "/data", root + "/config");
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_TRUE(result.desktopFileWritten);
+    EXPECT_TRUE(result.defaultHandlerWritten);
+    const QString desktop = QString::fromUtf8(readAll(root + "/data/applications/vantle.desktop"));
+    EXPECT_TRUE(desktop.contains("\nExec=\"/opt/my apps/vantle\" %u\n")) << desktop.toStdString();
+    EXPECT_TRUE(desktop.contains("MimeType=x-scheme-handler/vantle;"));
+    EXPECT_EQ(readAll(root + "/config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/vantle=vantle.desktop;\n");
+
+    // Right already: nothing written.
+    result = SchemeHandlerRegistration::ensure(tmpl, binary, root + "/data", root + "/config");
+    EXPECT_FALSE(result.desktopFileWritten);
+    EXPECT_FALSE(result.defaultHandlerWritten);
+
+    // Another program as the default, other entries and groups kept.
+    writeAll(root + "/config/mimeapps.list",
+             "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+             "x-scheme-handler/vantle=other.desktop;\ntext/html=browser.desktop\n");
+    result = SchemeHandlerRegistration::ensure(tmpl, "/usr/bin/vantle", root + "/data", root + "/config");
+    EXPECT_TRUE(result.desktopFileWritten); // another binary
+    EXPECT_EQ(readAll(root + "/config/mimeapps.list"),
+              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+              "x-scheme-handler/vantle=vantle.desktop;\ntext/html=browser.desktop\n");
+    EXPECT_TRUE(readAll(root + "/data/applications/vantle.desktop").contains("\nExec=/usr/bin/vantle %u\n"));
+    EXPECT_EQ(SchemeHandlerRegistration::defaultHandlerIn("[Added Associations]\nx-scheme-handler/vantle=x.desktop\n"),
+              "");
+}
+
+TEST(DisplayCheckTest, OneLineWithoutADisplay) {
+    const auto env = [](std::initializer_list<std::pair<const char*, const char*>> values) {
+        QProcessEnvironment e;
+        for (const auto& [k, v] : values)
+            e.insert(k, v);
+        return e;
+    };
+    const auto none = DisplayCheck::missingDisplayMessage(env({}), {"vantle"});
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->contains('\n'));
+    EXPECT_TRUE(none->startsWith("vantle needs a graphical display"));
+    EXPECT_TRUE(DisplayCheck::missingDisplayMessage(env({{"DISPLAY", ":4711"}}), {"vantle"}));
+    EXPECT_FALSE(DisplayCheck::missingDisplayMessage(env({{"WAYLAND_DISPLAY", "wayland-0"}}), {"vantle"}));
+    EXPECT_FALSE(DisplayCheck::missingDisplayMessage(env({{"QT_QPA_PLATFORM", "offscreen"}}), {"vantle"}));
+    EXPECT_FALSE(DisplayCheck::missingDisplayMessage(env({}), {"vantle", "-platform", "offscreen"}));
+    EXPECT_FALSE(DisplayCheck::missingDisplayMessage(env({{"DISPLAY", "remote:0"}}), {"vantle"}));
+}
+
+TEST(DefaultsMigrationTest, SyncForcedOffOnce) {
+    Defaults defaults(AppPaths::configDir() + "/migration.json");
+    defaults.setBool("syncEnabled", true);
+    VantleApp::migrateDefaults(defaults);
+    EXPECT_EQ(defaults.boolValue("syncEnabled"), false);
+    EXPECT_EQ(defaults.boolValue("syncForcedOff_2026_07_28"), true);
+    defaults.setBool("syncEnabled", true); // the user's later choice
+    VantleApp::migrateDefaults(defaults);
+    EXPECT_EQ(defaults.boolValue("syncEnabled"), true);
+}
+
+using StartupTest = ShellFixture;
+
+TEST_F(StartupTest, RegistersWithTheLivePortAndTokenOrNotAtAll) {
+    // No server: no registration.
+    int calls = 0;
+    StartupTask::Registrar registrar = [&calls](quint16, QString) -> QCoro::Task<bool> {
+        ++calls;
+        co_return true;
+    };
+    await(StartupTask::registerWhenListening(store.get(), registrar, {20, 200}));
+    EXPECT_EQ(calls, 0);
+
+    // A store whose server starts on a free port of this test.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    BoardStoreServices services;
+    services.findClaudeExecutable = [] { return std::nullopt; };
+    services.granolaTokenStored = [] { return false; };
+    services.makeMCPServer = [port](DatabaseManager& db, FolderManager& folders) {
+        return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), port,
+                                                QStringLiteral("token-1"));
+    };
+    BoardStore serving(true, services);
+    quint16 seenPort = 0;
+    QString seenToken;
+    StartupTask::Registrar recording = [&](quint16 p, QString t) -> QCoro::Task<bool> {
+        seenPort = p;
+        seenToken = t;
+        co_return true;
+    };
+    UserSession session(KeychainStore(keychain, "vantle"), defaults);
+    QElapsedTimer clock;
+    clock.start();
+    await(StartupTask::run(&serving, session, defaults, recording, {20, 200}));
+    ASSERT_TRUE(serving.mcpServer());
+    EXPECT_TRUE(waitUntil([&] { return seenPort != 0; }, 3000));
+    EXPECT_EQ(seenPort, port);
+    EXPECT_EQ(seenToken, "token-1");
+    // The port was known at once: no 200 ms sleeps.
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_TRUE(defaults.boolValue(BoardStore::firstTimeCardsSeededKey).value_or(false) ||
+                !serving.allCards().isEmpty());
+}

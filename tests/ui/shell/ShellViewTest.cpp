@@ -1,0 +1,249 @@
+// The main window's shell, the settings window and the tray menu on screen
+// (offscreen), with screenshots in both appearances.
+#include "ShellFixture.h"
+
+#include "platform/Updater.h"
+#include "support/TestUtil.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/StyledButton.h"
+#include "ui/shell/AppShellView.h"
+#include "ui/shell/AuthLoadingView.h"
+#include "ui/shell/EmptySectionView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuBarMenu.h"
+#include "ui/shell/MenuCommands.h"
+#include "ui/shell/ProfileAvatar.h"
+#include "ui/shell/SettingsWindow.h"
+#include "ui/shell/ShellSectionTabs.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class ShellView : public ShellFixture, public ::testing::WithParamInterface<ColorScheme> {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        Appearance::shared().setScheme(GetParam());
+        commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
+    }
+    std::unique_ptr<MainWindow> showMainWindow(QSize size) {
+        auto window = std::make_unique<MainWindow>(*context, *commands, false);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        return window;
+    }
+    static QString titleOf(QWidget* view) {
+        auto* empty = qobject_cast<EmptySectionView*>(view);
+        return empty ? empty->title() : QString();
+    }
+    std::unique_ptr<MenuCommands> commands;
+};
+
+} // namespace
+
+TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
+    auto window = showMainWindow({1400, 820});
+    AppShellView* shell = window->shell();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(window->objectName(), "main");
+    EXPECT_EQ(window->minimumSize(), QSize(1100, 700));
+
+    EXPECT_EQ(titleOf(shell->currentContent()), "Board");
+    QWidget* board = shell->currentContent();
+    save(*window, "main", "board");
+
+    // A click on the Files item of the picker shows the files screen.
+    QTest::mouseClick(shell->tabs()->button(AppSection::files), Qt::LeftButton);
+    EXPECT_EQ(titleOf(shell->currentContent()), "Files");
+    EXPECT_EQ(store->activeSection(), AppSection::files);
+    save(*window, "main", "files");
+
+    state->pick(AppSection::decisions);
+    EXPECT_EQ(titleOf(shell->currentContent()), "Decisions");
+    save(*window, "main", "decisions");
+
+    QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
+    EXPECT_EQ(titleOf(shell->currentContent()), "Profile");
+    save(*window, "main", "profile");
+
+    // Each screen is made once and kept.
+    state->pick(AppSection::board);
+    EXPECT_EQ(shell->currentContent(), board);
+    EXPECT_EQ(shell->profileButton()->accessibleName(), "Sign in");
+    EXPECT_EQ(shell->tabs()->accessibleName(), "Navigation");
+}
+
+TEST_P(ShellView, InspectorBesideFrom1000AndOverBelow) {
+    const QString card = someCardId();
+    ASSERT_FALSE(card.isEmpty());
+    for (const int width : {999, 1000}) {
+        SCOPED_TRACE(width);
+        AppShellView shell(*context);
+        shell.resize(width, 700);
+        shell.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+        store->setSelectedCardId(card);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shell.inspector());
+        EXPECT_EQ(shell.detailArea()->width(), width);
+        if (width == 1000) {
+            EXPECT_TRUE(shell.isInspectorInline());
+            EXPECT_EQ(shell.inspector()->geometry(), QRect(1000 - 440, 0, 440, shell.detailArea()->height()));
+            EXPECT_EQ(shell.currentContent()->parentWidget()->width(), 1000 - 440);
+            save(shell, "main", "inspector-inline");
+            // A click on free section content closes the inline inspector.
+            QTest::mouseClick(shell.currentContent(), Qt::LeftButton, {}, QPoint(20, 20));
+            EXPECT_FALSE(store->selectedCardId());
+        } else {
+            EXPECT_FALSE(shell.isInspectorInline());
+            EXPECT_EQ(shell.inspector()->geometry(), shell.detailArea()->rect());
+            save(shell, "main", "inspector-covering");
+            // The covering inspector takes the click; the selection stays.
+            QTest::mouseClick(shell.inspector(), Qt::LeftButton, {}, QPoint(200, 200));
+            EXPECT_EQ(store->selectedCardId(), card);
+        }
+        store->setSelectedCardId(std::nullopt);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(shell.inspector());
+    }
+}
+
+TEST_P(ShellView, ResizingAcross1000MovesTheInspector) {
+    AppShellView shell(*context);
+    shell.resize(1200, 700);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    store->setSelectedCardId(someCardId());
+    QCoreApplication::processEvents();
+    QWidget* inspector = shell.inspector();
+    EXPECT_TRUE(shell.isInspectorInline());
+    shell.resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shell.isInspectorInline());
+    EXPECT_EQ(shell.inspector(), inspector); // the same card keeps its inspector
+    EXPECT_EQ(inspector->width(), 900);
+}
+
+TEST_P(ShellView, MemoryOnlyBoardIsSaidOnScreenWithItsReason) {
+    // The database's place is taken by a folder, so it cannot be opened.
+    QDir().mkpath(AppPaths::dataDir() + "/vantle.db");
+    BoardStoreServices services;
+    services.findClaudeExecutable = [] { return std::nullopt; };
+    services.granolaTokenStored = [] { return false; };
+    const auto memoryStore = BoardStore::openWithFallback(services);
+    ASSERT_TRUE(memoryStore->openFailureNotice());
+    AppShellState memoryState(*memoryStore, *session, defaults);
+    ShellContext memoryContext{*memoryStore, *session, memoryState, *updater};
+    AppShellView shell(memoryContext);
+    shell.resize(1400, 820);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    QLabel* notice = shell.memoryNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().startsWith("This board is kept in memory only and will be lost when vantle quits: "));
+    EXPECT_TRUE(notice->text().endsWith(*memoryStore->openFailureNotice()));
+    EXPECT_FALSE(memoryStore->openFailureNotice()->isEmpty());
+    save(shell, "main", "memory-only");
+
+    AppShellView onDisk(*context);
+    EXPECT_TRUE(onDisk.memoryNotice()->isHidden());
+}
+
+TEST_P(ShellView, SettingsWindowWithScreenshot) {
+    Updater& updaterObject = updater->updater();
+    SettingsWindow settings(updaterObject, defaults);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    // No stored preference: Dark; never checked.
+    EXPECT_TRUE(settings.appearanceButton(AppearancePreference::dark)->isChecked());
+    EXPECT_EQ(settings.lastChecked()->text(), "Last checked: Never");
+    EXPECT_GE(settings.minimumWidth(), 420);
+    save(settings, "settings", "default");
+
+    const ColorScheme before = Appearance::shared().scheme();
+    QTest::mouseClick(settings.appearanceButton(AppearancePreference::light), Qt::LeftButton);
+    EXPECT_EQ(defaults.string("appearancePreference"), "light");
+    EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::light);
+    Appearance::shared().setScheme(before);
+
+    settings.automaticChecks()->setChecked(false);
+    EXPECT_FALSE(updaterObject.automaticallyChecksForUpdates());
+    settings.hide();
+    settings.show(); // reopened: the stored values again
+    EXPECT_FALSE(settings.automaticChecks()->isChecked());
+    EXPECT_TRUE(settings.appearanceButton(AppearancePreference::light)->isChecked());
+}
+
+TEST_P(ShellView, TrayMenuEntriesWithScreenshot) {
+    int opened = 0, quit = 0;
+    MenuBarMenu::Actions actions;
+    actions.openBoard = [&] { ++opened; };
+    actions.openSettings = [] {};
+    actions.checkForUpdates = [] {};
+    actions.openAbout = [] {};
+    actions.quit = [&] { ++quit; };
+    MenuBarMenu menu(actions);
+    QStringList titles;
+    for (QAction* action : menu.actions())
+        titles.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+    EXPECT_EQ(titles, QStringList({"Open Board", "Capture Snippet", "|", "Settings\u2026", "Check for Updates\u2026",
+                                   "About vantle", "Quit vantle"}));
+    // Only Settings and Quit carry keys.
+    for (QAction* action : menu.actions()) {
+        const bool keyed = action->text() == "Settings\u2026" || action->text() == "Quit vantle";
+        EXPECT_EQ(action->shortcut().isEmpty(), !keyed) << action->text().toStdString();
+    }
+    EXPECT_EQ(menu.entry("Quit vantle")->shortcut(), QKeySequence("Ctrl+Q"));
+    // Without the capture in this build, its entry cannot be chosen.
+    EXPECT_FALSE(menu.entry("Capture Snippet")->isEnabled());
+    menu.entry("Open Board")->trigger();
+    menu.entry("Quit vantle")->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(quit, 1);
+
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    save(menu, "tray-menu", "open");
+    menu.hide();
+}
+
+TEST_P(ShellView, AvatarAndSignInWait) {
+    ProfileAvatar avatar;
+    avatar.setSignedIn(false, "Z");
+    avatar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&avatar));
+    EXPECT_DOUBLE_EQ(avatar.ringOpacity(), 0.6);
+    avatar.setHovered(true);
+    EXPECT_TRUE(waitUntil([&] { return avatar.ringOpacity() == 1.0; }, 2000));
+    avatar.setSignedIn(true, "A");
+    const QImage image = avatar.grab().toImage();
+    // The disc's centre is lime when signed in.
+    const QColor centre = image.pixelColor(image.width() / 2 - 6, image.height() / 2);
+    EXPECT_TRUE(centre == Theme::accentLime().resolved() || centre == Theme::onAccent().resolved())
+        << centre.name().toStdString();
+
+    AuthLoadingView waiting;
+    waiting.resize(900, 600);
+    waiting.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&waiting));
+    auto* title = waiting.findChild<QLabel*>("authLoadingTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Signing you in\u2026");
+    // The texts sit in the vertical middle of any size.
+    EXPECT_NEAR(title->geometry().center().y(), 300, 80);
+    save(waiting, "sign-in-wait", "default");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ShellView, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
