@@ -25,6 +25,13 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots-filled.svg")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle-filled.svg")},
+        {QStringLiteral("pencil"), QStringLiteral("pencil.svg")},
+        {QStringLiteral("sparkles"), QStringLiteral("sparkles.svg")},
+        {QStringLiteral("waveform"), QStringLiteral("wave-sine.svg")},
+        {QStringLiteral("doc.text"), QStringLiteral("file-text.svg")},
+        {QStringLiteral("arrow.right"), QStringLiteral("arrow-right.svg")},
+        {QStringLiteral("scale.3d"), QStringLiteral("scale.svg")},
+        {QStringLiteral("diamond.fill"), QStringLiteral("diamond-filled.svg")},
     };
     return files;
 }
