@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace vantle {
+
+// Word-wrapped text of the tiles, measured and drawn the same way: at most
+// `maxLines` lines (0: no limit), the last one cut at its tail.
+namespace TileText {
+
+int height(const QString& text, const QFont& font, int width, int maxLines);
+void draw(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font, int width,
+          int maxLines, const QColor& color, bool struckThrough = false);
+
+} // namespace TileText
+
+} // namespace vantle
