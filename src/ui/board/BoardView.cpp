@@ -97,7 +97,9 @@ void BoardView::applyColumnHeight() {
 }
 
 void BoardView::resizeEvent(QResizeEvent*) {
-    const double height = BoardLayout::columnHeight(m_scroll->viewport()->height());
+    // The scroll area fills the board and shows no scroll bars: its viewport
+    // is as high as the board.
+    const double height = BoardLayout::columnHeight(this->height());
     if (height != m_columnHeight) {
         m_columnHeight = height;
         applyColumnHeight();
