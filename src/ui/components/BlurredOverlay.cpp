@@ -1,0 +1,235 @@
+#include "BlurredOverlay.h"
+
+#include "AccessibilityHidden.h"
+#include "ui/effects/Blur.h"
+#include "ui/effects/PressFeedbackEffect.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace vantle {
+
+BlurredOverlay::BlurredOverlay(QWidget* covered, Animation animation)
+    : QWidget(covered), m_covered(covered), m_animation(std::move(animation)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(covered->rect());
+    covered->installEventFilter(this);
+    m_holder = new QWidget(this);
+    m_holderEffect = new PressFeedbackEffect(m_holder);
+    m_holder->setGraphicsEffect(m_holderEffect);
+    connect(&m_backdropAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_backdrop = value.toReal();
+        update();
+    });
+    connect(&m_cardAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_cardProgress = value.toReal();
+        m_holderEffect->setScale(kStartScale + (1 - kStartScale) * m_cardProgress);
+        m_holderEffect->setOpacity(std::clamp(m_cardProgress, 0.0, 1.0));
+    });
+    connect(&m_backdropAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_presented)
+            return;
+        hide();
+        if (m_card)
+            m_card->deleteLater();
+        m_card = nullptr;
+        m_blurred = QImage();
+    });
+    hide();
+}
+
+void BlurredOverlay::setCardWidthRange(int minimum, int maximum) {
+    m_minimumWidth = minimum;
+    m_maximumWidth = maximum;
+    layoutCard();
+}
+
+void BlurredOverlay::setCardMargin(int margin) {
+    m_margin = margin;
+    layoutCard();
+}
+
+void BlurredOverlay::present(QWidget* card) {
+    const bool replacing = m_presented && m_card;
+    if (m_card)
+        m_card->deleteLater();
+    m_card = card;
+    card->setParent(m_holder);
+    card->show();
+    if (!replacing && !m_presented) {
+        if (!isVisible() || m_blurred.isNull())
+            takeSnapshot();
+        setGeometry(m_covered->rect());
+        show();
+        raise();
+    }
+    m_presented = true;
+    layoutCard();
+    setInert(true);
+    if (card->focusPolicy() != Qt::NoFocus)
+        card->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+    if (!replacing)
+        animate(m_backdropAnimation, m_backdrop, 1.0);
+    animate(m_cardAnimation, replacing ? 0.0 : m_cardProgress, 1.0);
+}
+
+void BlurredOverlay::dismiss() {
+    if (!m_presented)
+        return;
+    m_presented = false;
+    setInert(false);
+    animate(m_cardAnimation, m_cardProgress, 0.0);
+    animate(m_backdropAnimation, m_backdrop, 0.0);
+}
+
+void BlurredOverlay::animate(QVariantAnimation& animation, qreal from, qreal to) {
+    animation.stop();
+    m_animation.motionAdapted().applyTo(animation);
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.start();
+}
+
+QRect BlurredOverlay::cardGeometry() const {
+    if (!m_card)
+        return {};
+    return QRect(m_holder->mapTo(this, m_card->pos()), m_card->size());
+}
+
+void BlurredOverlay::layoutCard() {
+    if (!m_card)
+        return;
+    // What the card draws around itself may overflow the overlay; only the
+    // card itself has to fit.
+    const int available = width();
+    // Content that stretches takes all the width it is offered.
+    const bool stretches = (m_card->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) ||
+                           (m_card->layout() && (m_card->layout()->expandingDirections() & Qt::Horizontal));
+    const int natural = stretches ? m_maximumWidth : m_card->sizeHint().width();
+    const int cardWidth = std::min({std::max(natural, m_minimumWidth), m_maximumWidth, std::max(available, 1)});
+    const int cardHeight = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    QRect holder(0, 0, cardWidth + 2 * m_margin, cardHeight + 2 * m_margin);
+    holder.moveCenter(rect().center());
+    m_holder->setGeometry(holder);
+    m_card->setGeometry(m_margin, m_margin, cardWidth, cardHeight);
+}
+
+void BlurredOverlay::takeSnapshot() {
+    if (!m_covered)
+        return;
+    // The overlay is hidden here, so the picture is the content alone.
+    const QImage content = m_covered->grab().toImage();
+    m_blurred = Blur::gaussianFast(content, kBlurRadius * content.devicePixelRatio());
+}
+
+void BlurredOverlay::paintEvent(QPaintEvent*) {
+    if (m_blurred.isNull() || m_backdrop <= 0)
+        return;
+    QPainter painter(this);
+    painter.setOpacity(std::clamp(m_backdrop, 0.0, 1.0));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), m_blurred);
+}
+
+void BlurredOverlay::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_presented && !cardGeometry().contains(event->position().toPoint()))
+        emit outsideClicked();
+}
+
+void BlurredOverlay::keyPressEvent(QKeyEvent* event) {
+    if (!m_presented) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        emit escapePressed();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        emit returnPressed();
+        return;
+    default:
+        // Nothing behind the card hears it.
+        event->accept();
+    }
+}
+
+void BlurredOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutCard();
+}
+
+bool BlurredOverlay::isInCovered(QObject* object) const {
+    QWidget* widget = qobject_cast<QWidget*>(object);
+    if (!widget) {
+        if (auto* shortcut = qobject_cast<QShortcut*>(object))
+            widget = qobject_cast<QWidget*>(shortcut->parent());
+    }
+    if (!widget || !m_covered)
+        return false;
+    if (widget == this || isAncestorOf(widget))
+        return false;
+    return widget == m_covered || m_covered->isAncestorOf(widget);
+}
+
+bool BlurredOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_covered && event->type() == QEvent::Resize) {
+        setGeometry(m_covered->rect());
+        return false;
+    }
+    if (!m_inert)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return isInCovered(watched);
+    default:
+        return false;
+    }
+}
+
+void BlurredOverlay::setInert(bool inert) {
+    if (inert == m_inert || !m_covered)
+        return;
+    m_inert = inert;
+    if (inert) {
+        qApp->installEventFilter(this);
+        QWidget* focus = QApplication::focusWidget();
+        m_focusBefore = focus && isInCovered(focus) ? focus : nullptr;
+        for (QObject* child : m_covered->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget == this || AccessibilityHidden::isHidden(widget))
+                continue;
+            AccessibilityHidden::apply(widget, true);
+            m_hiddenFromReaders.append(widget);
+        }
+        return;
+    }
+    qApp->removeEventFilter(this);
+    for (const QPointer<QWidget>& widget : std::as_const(m_hiddenFromReaders))
+        if (widget)
+            AccessibilityHidden::apply(widget, false);
+    m_hiddenFromReaders.clear();
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    m_focusBefore = nullptr;
+}
+
+} // namespace vantle
