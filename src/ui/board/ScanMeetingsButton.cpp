@@ -3,6 +3,7 @@
 #include "store/BoardStore.h"
 #include "ui/components/AccessibilityHidden.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/RainbowRing.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/VantleSpinner.h"
@@ -61,6 +62,8 @@ ScanMeetingsButton::ScanMeetingsButton(BoardStore& store, std::function<void()> 
     m_badge = new Badge(m_label);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
     setContentWidget(m_label);
+    m_ring = new RainbowRing(this, RainbowRing::Shape::roundedRect, 1.5, 6);
+    m_ring->hide();
 
     connect(this, &QAbstractButton::clicked, this, &ScanMeetingsButton::act);
     connect(&store, &BoardStore::isScanningGranolaChanged, this, &ScanMeetingsButton::refresh);
@@ -83,6 +86,7 @@ void ScanMeetingsButton::refresh() {
     palette.setColor(QPalette::WindowText, buttonStyle().labelColor().value_or(Theme::onAccent()).resolved());
     m_caption->setPalette(palette);
     m_caption->setText(m_model.caption);
+    m_ring->setVisible(m_model.ring);
     m_badge->setVisible(m_model.badge.has_value());
     if (m_model.badge)
         m_badge->setText(QString::number(*m_model.badge));

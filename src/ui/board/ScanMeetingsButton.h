@@ -11,6 +11,7 @@ class QLabel;
 namespace vantle {
 
 class BoardStore;
+class RainbowRing;
 class VantleSpinner;
 
 // The top bar's meeting-scan button: connects Granola, or scans recent
@@ -24,6 +25,7 @@ public:
     QLabel* captionLabel() const { return m_caption; }
     QLabel* badgeLabel() const { return m_badge; }
     VantleSpinner* spinner() const { return m_spinner; }
+    RainbowRing* ring() const { return m_ring; }
 
 private:
     void refresh();
@@ -37,6 +39,7 @@ private:
     VantleSpinner* m_spinner = nullptr;
     QLabel* m_caption = nullptr;
     QLabel* m_badge = nullptr;
+    RainbowRing* m_ring = nullptr;
 };
 
 } // namespace vantle

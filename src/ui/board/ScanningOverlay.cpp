@@ -2,6 +2,7 @@
 
 #include "ui/components/AccessibilityHidden.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/RainbowRing.h"
 #include "ui/components/Theme.h"
 #include "ui/components/VantleSpinner.h"
 #include "ui/effects/Animation.h"
@@ -22,6 +23,10 @@ constexpr int kSpinner = 12;
 
 ScanningOverlay::ScanningOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The ring follows a plain host laid over the notice.
+    m_noticeHost = new QWidget(this);
+    m_noticeHost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    new RainbowRing(m_noticeHost, RainbowRing::Shape::capsule, 1.5);
     m_spinner = new VantleSpinner(kSpinner, Theme::textSecondary(), this);
     AccessibilityHidden::apply(m_spinner);
     m_fade = new QGraphicsOpacityEffect(this);
@@ -62,6 +67,7 @@ QRect ScanningOverlay::noticeRect() const {
 
 void ScanningOverlay::resizeEvent(QResizeEvent*) {
     const QRect notice = noticeRect();
+    m_noticeHost->setGeometry(notice);
     m_spinner->setGeometry(notice.left() + 16, notice.center().y() - kSpinner / 2, kSpinner, kSpinner);
 }
 

@@ -28,6 +28,7 @@ protected:
 
 private:
     bool m_scanning = false;
+    QWidget* m_noticeHost = nullptr;
     VantleSpinner* m_spinner = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;
     QVariantAnimation m_animation;
