@@ -8,6 +8,7 @@
 #include "ui/board/CardDragPayload.h"
 #include "ui/board/CardListView.h"
 #include "ui/board/ColumnView.h"
+#include "ui/effects/ReduceMotion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,8 @@ public:
     void SetUp() override {
         StoreOps::SetUp();
         setUpLook(ColorScheme::dark);
+        // Motion on, whatever the test machine's desktop says.
+        ReduceMotion::shared().setDesktopAnimationsEnabled(true);
     }
     void TearDown() override {
         window.reset();
