@@ -306,7 +306,7 @@ void CardView::layoutChildren() {
             chip->setGeometry(x, metaTop + (chipRowHeight() - size.height()) / 2, size.width(), size.height());
             x += size.width() + 4;
         }
-        if (m_overflow && m_overflow->isVisible()) {
+        if (m_overflow && !m_overflow->isHidden()) {
             const QSize size = m_overflow->sizeHint();
             m_overflow->setGeometry(x, metaTop + (chipRowHeight() - size.height()) / 2, size.width(),
                                     size.height());
