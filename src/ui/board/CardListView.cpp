@@ -39,10 +39,6 @@ int CardListView::heightOf(const Card& card) const {
 
 void CardListView::setCards(const QList<Card>& cards) {
     const bool rm = reducesMotion();
-    QHash<QString, Card> previous;
-    previous.reserve(m_cards.size());
-    for (const Card& card : std::as_const(m_cards))
-        previous.insert(card.id, card);
     const bool widthKnown = m_heightWidth == tileWidth();
 
     std::vector<int> heights(cards.size());
@@ -52,10 +48,11 @@ void CardListView::setCards(const QList<Card>& cards) {
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const Card& card = cards[i];
         indexOf.insert(card.id, i);
-        const auto old = previous.constFind(card.id);
-        const bool same = old != previous.constEnd() && sameContent(*old, card);
+        // Most cards keep their place; the others are found by id.
+        qsizetype oldIndex = i < m_cards.size() && m_cards[i].id == card.id ? i : m_indexOf.value(card.id, -1);
+        const bool same = oldIndex >= 0 && sameContent(m_cards[oldIndex], card);
         if (same && widthKnown) {
-            heights[i] = m_heights[m_indexOf.value(card.id)];
+            heights[i] = m_heights[size_t(oldIndex)];
         } else {
             heights[i] = heightOf(card);
         }

@@ -166,8 +166,7 @@ TEST_F(BoardGui, DraggingACardMovesItThroughTheStore) {
                                                                          -CardView::kMargin, -CardView::kMargin);
     EXPECT_LT(marker->bottom(), cTile.top());
     EXPECT_GT(marker->top(), bTile.bottom());
-    settle();
-    EXPECT_DOUBLE_EQ(week.highlightProgress(), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return week.highlightProgress() == 1.0; }));
 
     // Over the free area the marker stays where it was.
     EXPECT_TRUE(dragMove(week, *payload, freeArea(week)));
@@ -175,8 +174,7 @@ TEST_F(BoardGui, DraggingACardMovesItThroughTheStore) {
     dragLeave(week);
     EXPECT_FALSE(week.model().drop().isCardDropTargeted());
     EXPECT_FALSE(week.list()->dropMarker());
-    settle();
-    EXPECT_DOUBLE_EQ(week.highlightProgress(), 0.0);
+    EXPECT_TRUE(waitUntil([&] { return week.highlightProgress() == 0.0; }));
 
     dragEnter(week, *payload, freeArea(week));
     dragMove(week, *payload, cardCenter(week, "B"));
