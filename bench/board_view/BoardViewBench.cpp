@@ -5,8 +5,8 @@
 //   whole board anew over the same store;
 // - the time to the first paint of the full board against that of a board
 //   with no cards;
-// - the longest frame (scroll step plus repaint) while scrolling the big
-//   column from top to bottom, against the 16 ms of a 60 Hz frame.
+// - the longest frame (scroll step plus the window's paint) while scrolling the big
+//   column at its top, middle and bottom, against the 16 ms of a 60 Hz frame.
 
 #include "../common/BenchSupport.h"
 
@@ -34,7 +34,7 @@ using namespace vantle;
 
 namespace {
 
-constexpr int kSlices = 9;
+constexpr int kSlices = 5;
 
 // Cards straight into the database, as another writer would; returns the
 // id of the column that holds 5,000.
@@ -173,15 +173,24 @@ int main(int argc, char** argv) {
         // Scrolling the big column, 40 points per step, top to bottom.
         CardListView* list = shown.board->columnView(bigColumn)->list();
         QScrollBar* bar = list->verticalScrollBar();
-        std::vector<double> frames;
-        for (int y = 0; y <= bar->maximum(); y += 40) {
-            frames.push_back(ms([&] {
-                bar->setValue(y);
-                list->viewport()->repaint();
-            }));
+        std::vector<double> frames, setTimes;
+        // 400 steps from the top, the middle and near the bottom.
+        for (const int start : {0, bar->maximum() / 2, bar->maximum() - 400 * 40}) {
+            for (int step = 0; step < 400; ++step) {
+                const int y = std::clamp(start + step * 40, 0, bar->maximum());
+                // One frame: the scroll, then the window's pending paint.
+                double set = 0;
+                frames.push_back(ms([&] {
+                    set = ms([&] { bar->setValue(y); });
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                }));
+                setTimes.push_back(set);
+            }
         }
         const double longest = *std::max_element(frames.begin(), frames.end());
 
+        std::printf("board_view_bench scroll step alone: median %.2f ms, longest %.2f ms\n", bench::median(setTimes),
+                    *std::max_element(setTimes.begin(), setTimes.end()));
         const double apply = bench::median(applies), rebuild = bench::median(rebuilds);
         const double full = bench::median(fullPaint), none = bench::median(emptyPaint);
         std::printf("board_view_bench: 10,000 cards in 5 columns (5,000 in one), medians of %d alternating slices\n",

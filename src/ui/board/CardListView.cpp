@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 
 namespace vantle {
 
@@ -29,6 +30,8 @@ CardListView::CardListView(BoardStore& store, ContextOf contextOf, QWidget* pare
     verticalScrollBar()->setSingleStep(24);
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+    // Cards measured on the way may have moved the end: land on it.
+    connect(&m_scrollAnimation, &QVariantAnimation::finished, this, [this] { scrollToFooter(false); });
 }
 
 int CardListView::tileWidth() const { return std::max(1, width() - 2 * kSidePadding); }
@@ -42,6 +45,7 @@ void CardListView::setCards(const QList<Card>& cards) {
     const bool widthKnown = m_heightWidth == tileWidth();
 
     std::vector<int> heights(cards.size());
+    std::vector<bool> measured(cards.size(), false);
     QHash<QString, qsizetype> indexOf;
     indexOf.reserve(cards.size());
     QList<QString> changed;
@@ -53,8 +57,10 @@ void CardListView::setCards(const QList<Card>& cards) {
         const bool same = oldIndex >= 0 && sameContent(m_cards[oldIndex], card);
         if (same && widthKnown) {
             heights[i] = m_heights[size_t(oldIndex)];
+            measured[i] = m_measured[size_t(oldIndex)];
         } else {
-            heights[i] = heightOf(card);
+            // Measured exactly when it comes near the view.
+            heights[i] = CardView::estimatedTileHeight(card, m_contextOf(card));
         }
         if (!same)
             changed << card.id;
@@ -88,6 +94,7 @@ void CardListView::setCards(const QList<Card>& cards) {
     m_cards = cards;
     m_indexOf = std::move(indexOf);
     m_heights = std::move(heights);
+    m_measured = std::move(measured);
     m_heightWidth = tileWidth();
     recomputeTops();
     // Only the changed cards' tiles are told; the others stay as they are.
@@ -116,9 +123,10 @@ void CardListView::refreshContexts() {
     }
     // The markdown count can add or drop a meta row of any card.
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        const int height = heightOf(m_cards[i]);
-        if (height != m_heights[i]) {
-            m_heights[i] = height;
+        const size_t at = size_t(i);
+        const int height = m_measured[at] ? heightOf(m_cards[i]) : CardView::estimatedTileHeight(m_cards[i], m_contextOf(m_cards[i]));
+        if (height != m_heights[at]) {
+            m_heights[at] = height;
             heightsChanged = true;
         }
     }
@@ -176,15 +184,14 @@ void CardListView::refreshLayout() {
 }
 
 void CardListView::updateVisibleTiles() {
+    auto [begin, end] = rangeInView();
+    // Guessed heights near the view become exact; the range may move.
+    for (int pass = 0; pass < 3 && measure(begin, end); ++pass) {
+        recomputeTops();
+        updateScrollRange();
+        std::tie(begin, end) = rangeInView();
+    }
     const int scroll = verticalScrollBar()->value();
-    const int top = scroll - kOverscan;
-    const int bottom = scroll + viewport()->height() + kOverscan;
-    // The first card whose bottom reaches the visible part.
-    auto first = std::upper_bound(m_tops.begin(), m_tops.end(), top);
-    qsizetype begin = first == m_tops.begin() ? 0 : qsizetype(first - m_tops.begin()) - 1;
-    qsizetype end = begin;
-    while (end < m_cards.size() && m_tops[size_t(end)] < bottom)
-        ++end;
 
     // Tiles of cards now out of range go back to the pool.
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
@@ -227,6 +234,35 @@ void CardListView::updateVisibleTiles() {
         const int footerHeight = m_footer->sizeHint().height();
         m_footer->setGeometry(kSidePadding, y - scroll, width, footerHeight);
     }
+}
+
+std::pair<qsizetype, qsizetype> CardListView::rangeInView() const {
+    const int scroll = verticalScrollBar()->value();
+    const int top = scroll - kOverscan;
+    const int bottom = scroll + viewport()->height() + kOverscan;
+    // The first card whose bottom reaches the visible part.
+    auto first = std::upper_bound(m_tops.begin(), m_tops.end(), top);
+    qsizetype begin = first == m_tops.begin() ? 0 : qsizetype(first - m_tops.begin()) - 1;
+    qsizetype end = begin;
+    while (end < m_cards.size() && m_tops[size_t(end)] < bottom)
+        ++end;
+    return {begin, end};
+}
+
+bool CardListView::measure(qsizetype begin, qsizetype end) {
+    bool changed = false;
+    for (qsizetype i = begin; i < end; ++i) {
+        const size_t at = size_t(i);
+        if (m_measured[at])
+            continue;
+        m_measured[at] = true;
+        const int height = heightOf(m_cards[i]);
+        if (height != m_heights[at]) {
+            m_heights[at] = height;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void CardListView::startShine(const QString& cardId) {
@@ -285,22 +321,41 @@ void CardListView::paintEvent(QPaintEvent*) {
 void CardListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (m_heightWidth != tileWidth() && !m_cards.isEmpty()) {
-        for (qsizetype i = 0; i < m_cards.size(); ++i)
-            m_heights[size_t(i)] = heightOf(m_cards[i]);
+        for (qsizetype i = 0; i < m_cards.size(); ++i) {
+            m_heights[size_t(i)] = CardView::estimatedTileHeight(m_cards[i], m_contextOf(m_cards[i]));
+            m_measured[size_t(i)] = false;
+        }
         m_heightWidth = tileWidth();
         recomputeTops();
     }
     refreshLayout();
 }
 
-void CardListView::scrollContentsBy(int, int) { updateVisibleTiles(); viewport()->update(); }
+void CardListView::scrollContentsBy(int dx, int dy) {
+    // Moves the tiles and the pixels already drawn; only the strip that
+    // comes into view is painted.
+    viewport()->scroll(dx, dy);
+    updateVisibleTiles();
+}
 
 void CardListView::scrollToFooter(bool animated) {
+    // The cards that will show above the footer are measured first, so the
+    // footer lands exactly at the bottom.
+    int filled = 0;
+    qsizetype from = m_cards.size();
+    while (from > 0 && filled < viewport()->height() + kOverscan)
+        filled += m_heights[size_t(--from)] + kSpacing;
+    if (measure(from, m_cards.size()))
+        recomputeTops();
     updateScrollRange();
     const int target = std::clamp(contentHeight() - viewport()->height(), 0, verticalScrollBar()->maximum());
     m_scrollAnimation.stop();
     if (!animated || target == verticalScrollBar()->value()) {
         verticalScrollBar()->setValue(target);
+        // Measuring what came into view can move the end once more.
+        updateScrollRange();
+        verticalScrollBar()->setValue(std::clamp(contentHeight() - viewport()->height(), 0,
+                                                 verticalScrollBar()->maximum()));
         return;
     }
     const Animation animation = reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15);

@@ -82,6 +82,11 @@ protected:
 private:
     int tileWidth() const;
     int heightOf(const Card& card) const;
+    // Measures the cards of [begin, end) not yet measured; true when a
+    // height changed.
+    bool measure(qsizetype begin, qsizetype end);
+    // The range of cards in or near view for the current scroll.
+    std::pair<qsizetype, qsizetype> rangeInView() const;
     void recomputeTops();
     void updateScrollRange();
     void updateVisibleTiles();
@@ -91,7 +96,8 @@ private:
     ContextOf m_contextOf;
     QList<Card> m_cards;
     QHash<QString, qsizetype> m_indexOf;
-    std::vector<int> m_heights;
+    std::vector<int> m_heights;       // exact once measured, else a guess
+    std::vector<bool> m_measured;
     std::vector<int> m_tops; // content y of each card
     int m_heightWidth = -1;  // the width the heights were measured for
     QHash<QString, CardTileState> m_states;

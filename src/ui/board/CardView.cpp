@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,19 +43,47 @@ constexpr qreal kTileRadius = 10;
 constexpr qreal kLargeRadius = 14;
 constexpr qreal kDoneOpacity = 0.55;
 
-QFont titleFont() { return Fonts::system(14, QFont::Medium); }
-QFont suggestionTitleFont() { return Fonts::system(14, QFont::DemiBold); }
-QFont nudgeTitleFont() { return Fonts::monospaced(14); }
-QFont sourceFont() { return Fonts::system(11, QFont::Medium); }
-QFont meetingFont() { return Fonts::system(11); }
-QFont nudgeHeaderFont() {
-    QFont font = Fonts::system(11, QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+const QFont& titleFont() {
+    static const QFont font = Fonts::system(14, QFont::Medium);
     return font;
 }
-QFont countFont() { return Fonts::system(11); }
+const QFont& suggestionTitleFont() {
+    static const QFont font = Fonts::system(14, QFont::DemiBold);
+    return font;
+}
+const QFont& nudgeTitleFont() {
+    static const QFont font = Fonts::monospaced(14);
+    return font;
+}
+const QFont& sourceFont() {
+    static const QFont font = Fonts::system(11, QFont::Medium);
+    return font;
+}
+const QFont& meetingFont() {
+    static const QFont font = Fonts::system(11);
+    return font;
+}
+const QFont& nudgeHeaderFont() {
+    static const QFont font = [] {
+        QFont f = Fonts::system(11, QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+        return f;
+    }();
+    return font;
+}
+const QFont& countFont() {
+    static const QFont font = Fonts::system(11);
+    return font;
+}
 
-int lineHeight(const QFont& font) { return int(std::ceil(QFontMetricsF(font).height())); }
+int lineHeight(const QFont& font) {
+    static QHash<QString, int> heights;
+    const QString key = font.key();
+    const auto it = heights.constFind(key);
+    if (it != heights.constEnd())
+        return *it;
+    return *heights.insert(key, int(std::ceil(QFontMetricsF(font).height())));
+}
 
 // The height of the meta row: a micro tag chip's.
 int chipRowHeight() {
@@ -174,6 +203,21 @@ int CardView::tileHeight(const Card& card, const CardTileContext& context, int w
     if (CardTileRules::showsMetaRow(card, context.markdownCount))
         height += kGap + chipRowHeight();
     return height + kInset;
+}
+
+int CardView::estimatedTileHeight(const Card& card, const CardTileContext& context) {
+    switch (CardTileRules::look(card, context.inInbox)) {
+    case CardTileLook::nudge:
+        return kInset + lineHeight(nudgeHeaderFont()) + kGap + lineHeight(nudgeTitleFont()) + kInset;
+    case CardTileLook::inboxSuggestion:
+        return kInset + std::max(lineHeight(sourceFont()), int(Symbols::boxSize(10))) + kGap +
+               lineHeight(suggestionTitleFont()) + (card.sourceMeetingTitle ? kGap + lineHeight(meetingFont()) : 0) +
+               kGap + kButtonRow + kInset;
+    case CardTileLook::normal:
+        break;
+    }
+    return kInset + kTopRow + kGap + lineHeight(titleFont()) +
+           (CardTileRules::showsMetaRow(card, context.markdownCount) ? kGap + chipRowHeight() : 0) + kInset;
 }
 
 void CardView::setCard(const Card& card, const CardTileContext& context, CardTileState* state) {
@@ -297,7 +341,7 @@ void CardView::layoutChildren() {
 
         const int textWidth = tile.width() - 2 * kInset;
         const int titleTop = rowTop + kTopRow + kGap;
-        const int metaTop = titleTop + TileText::height(m_card.title, titleFont(), textWidth, kTitleLines) + kGap;
+        const int metaTop = titleTop + titleLayout(textWidth).height + kGap;
         int x = tile.left() + kInset;
         if (m_card.cardType == CardType::decision)
             x += decisionChipSize().width() + 4;
@@ -321,6 +365,15 @@ void CardView::layoutChildren() {
         m_dismiss->setGeometry(tile.left() + kInset + accept.width() + kGap - (dismiss.width() - kDismissFrame) / 2,
                                rowTop + (kButtonRow - dismiss.height()) / 2, dismiss.width(), dismiss.height());
     }
+}
+
+const TileText::Laid& CardView::titleLayout(int width) const {
+    if (m_titleWidth != width || m_titleText != m_card.title) {
+        m_title = TileText::layOut(m_card.title, titleFont(), width, kTitleLines);
+        m_titleWidth = width;
+        m_titleText = m_card.title;
+    }
+    return m_title;
 }
 
 void CardView::refreshAccessibility() {
@@ -379,12 +432,12 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
     const int titleTop = rowTop + kTopRow + kGap;
     const QColor titleColor =
         m_card.isDone ? Theme::textSecondary().resolved() : Theme::textPrimary().resolved();
-    TileText::draw(painter, QPointF(tile.left() + kInset, titleTop), m_card.title, titleFont(), textWidth,
-                   kTitleLines, titleColor, m_card.isDone);
+    const TileText::Laid& title = titleLayout(textWidth);
+    TileText::draw(painter, QPointF(tile.left() + kInset, titleTop), title, titleFont(), titleColor, m_card.isDone);
 
     if (!CardTileRules::showsMetaRow(m_card, m_context.markdownCount))
         return;
-    const int metaTop = titleTop + TileText::height(m_card.title, titleFont(), textWidth, kTitleLines) + kGap;
+    const int metaTop = titleTop + title.height + kGap;
     if (m_card.cardType == CardType::decision)
         paintDecisionChip(painter, QRect(QPoint(tile.left() + kInset, metaTop), decisionChipSize()));
     if (m_context.markdownCount > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardTileRules.h"
+#include "TileText.h"
 
 #include "model/Card.h"
 
@@ -51,6 +52,9 @@ public:
 
     // The tile's height (without the margins) for a width, as it lays out.
     static int tileHeight(const Card& card, const CardTileContext& context, int width);
+    // A cheap guess of that height (titles taken as one line), for cards
+    // far from view.
+    static int estimatedTileHeight(const Card& card, const CardTileContext& context);
 
     // The context menu's entries, built for the card as it is now.
     QMenu* buildContextMenu(QWidget* parent);
@@ -81,6 +85,8 @@ protected:
 
 private:
     QRect tileRect() const;
+    // The normal look's title lines, laid out once per title and width.
+    const TileText::Laid& titleLayout(int width) const;
     void rebuildChildren();
     void layoutChildren();
     void refreshAccessibility();
@@ -97,6 +103,9 @@ private:
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;
+    mutable TileText::Laid m_title;
+    mutable int m_titleWidth = -1;
+    mutable QString m_titleText;
 
     DoneCheckbox* m_checkbox = nullptr;
     PriorityDot* m_priority = nullptr;

@@ -11,10 +11,7 @@ namespace vantle::TileText {
 
 namespace {
 
-struct Laid {
-    QStringList lines;
-    int height = 0;
-};
+} // namespace
 
 Laid layOut(const QString& text, const QFont& font, int width, int maxLines) {
     Laid laid;
@@ -57,15 +54,17 @@ Laid layOut(const QString& text, const QFont& font, int width, int maxLines) {
     return laid;
 }
 
-} // namespace
-
 int height(const QString& text, const QFont& font, int width, int maxLines) {
     return layOut(text, font, width, maxLines).height;
 }
 
 void draw(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font, int width,
           int maxLines, const QColor& color, bool struckThrough) {
-    const Laid laid = layOut(text, font, width, maxLines);
+    draw(painter, topLeft, layOut(text, font, width, maxLines), font, color, struckThrough);
+}
+
+void draw(QPainter& painter, const QPointF& topLeft, const Laid& laid, const QFont& font, const QColor& color,
+          bool struckThrough) {
     QFont drawn = font;
     drawn.setStrikeOut(struckThrough);
     painter.save();

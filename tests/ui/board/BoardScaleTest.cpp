@@ -111,7 +111,9 @@ TEST_F(BoardGui, ScrollingTheBigColumnReusesTileWidgets) {
         }
     }
     EXPECT_LE(list->tileWidgetCount(), widgets + 10);
-    // The last card is reachable.
+    // The last card is reachable (heights near the end are measured on the
+    // way, so the end may move once).
+    bar->setValue(bar->maximum());
     bar->setValue(bar->maximum());
     const QString last = list->cards().last().id;
     ASSERT_TRUE(list->tileFor(last));
