@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-jetbrains-mono
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  xdotool
 )
 
 missing=()

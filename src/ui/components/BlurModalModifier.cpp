@@ -7,6 +7,9 @@
 
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include <memory>
 #include <QWidget>
 
 namespace vantle {
@@ -24,7 +27,6 @@ public:
         layout->addWidget(content, 0, 0);
         m_close = new CloseButton(this);
         QObject::connect(m_close, &QAbstractButton::clicked, modal, &BlurModalModifier::dismiss);
-        setGraphicsEffect(new GlowCardModifier(BlurModalModifier::kGlowSpread, this));
     }
     CloseButton* closeButton() const { return m_close; }
 
@@ -49,7 +51,11 @@ BlurModalModifier::BlurModalModifier(QWidget* covered, BoolBinding* isPresented,
     : QObject(parent), m_isPresented(isPresented), m_modalContent(std::move(modalContent)),
       m_overlay(new BlurredOverlay(covered)) {
     m_overlay->setCardWidthRange(0, kMaximumWidth);
-    m_overlay->setCardMargin(GlowCardModifier(kGlowSpread).margin());
+    // The glow is painted by the overlay's card layer, so it grows and fades
+    // with the card.
+    auto glow = std::make_shared<GlowCardModifier>(kGlowSpread);
+    m_overlay->setCardMargin(glow->margin());
+    m_overlay->setCardDecoration([glow](QPainter& painter, const QRectF& card) { glow->paintHalo(painter, card); });
     connect(m_overlay, &BlurredOverlay::outsideClicked, this, &BlurModalModifier::dismiss);
     connect(isPresented, &BoolBinding::valueChanged, this, &BlurModalModifier::presentedChanged);
     if (isPresented->value())

@@ -14,12 +14,31 @@
 
 namespace vantle {
 
+// Holds the card and paints its decoration; the grow-and-fade effect sits
+// on it, so card and decoration move as one picture.
+class BlurredOverlay::Holder : public QWidget {
+public:
+    explicit Holder(QWidget* parent) : QWidget(parent) {}
+
+    BlurredOverlay::Decoration decoration;
+    QPointer<QWidget> card;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!decoration || !card)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        decoration(painter, QRectF(card->geometry()));
+    }
+};
+
 BlurredOverlay::BlurredOverlay(QWidget* covered, Animation animation)
     : QWidget(covered), m_covered(covered), m_animation(std::move(animation)) {
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(covered->rect());
     covered->installEventFilter(this);
-    m_holder = new QWidget(this);
+    m_holder = new Holder(this);
     m_holderEffect = new PressFeedbackEffect(m_holder);
     m_holder->setGraphicsEffect(m_holderEffect);
     connect(&m_backdropAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -54,11 +73,17 @@ void BlurredOverlay::setCardMargin(int margin) {
     layoutCard();
 }
 
+void BlurredOverlay::setCardDecoration(Decoration decoration) {
+    m_holder->decoration = std::move(decoration);
+    m_holder->update();
+}
+
 void BlurredOverlay::present(QWidget* card) {
     const bool replacing = m_presented && m_card;
     if (m_card)
         m_card->deleteLater();
     m_card = card;
+    m_holder->card = card;
     card->setParent(m_holder);
     card->show();
     if (!replacing && !m_presented) {

@@ -38,6 +38,11 @@ public:
     // Room kept around the card for what it draws outside its edge (a glow,
     // a shadow); clicks there count as outside.
     void setCardMargin(int margin);
+    // Paints what the card has around and behind itself (a glow, a shadow),
+    // in the same layer as the card so it grows and fades with it. `card`
+    // is the card's rectangle in the painter's coordinates.
+    using Decoration = std::function<void(QPainter& painter, const QRectF& card)>;
+    void setCardDecoration(Decoration decoration);
 
     // Shows `card` (the overlay takes it over). When a card is already up it
     // is replaced at once and the new one grows in; the backdrop stays.
@@ -82,7 +87,8 @@ private:
     int m_margin = 0;
     bool m_presented = false;
     bool m_inert = false;
-    QWidget* m_holder = nullptr;
+    class Holder;
+    Holder* m_holder = nullptr;
     PressFeedbackEffect* m_holderEffect = nullptr;
     QPointer<QWidget> m_card;
     QImage m_blurred;

@@ -1,5 +1,6 @@
 #include "CloseButton.h"
 
+#include "ContinuousShape.h"
 #include "Symbols.h"
 #include "Theme.h"
 
@@ -19,7 +20,7 @@ void CloseButton::paintContent(QPainter& painter, const QRectF& rect) {
     QRectF frame(0, 0, kSide, kSide);
     frame.moveCenter(rect.center());
     QPainterPath background;
-    background.addRoundedRect(frame, kCornerRadius, kCornerRadius);
+    background = ContinuousShape::roundedRect(frame, kCornerRadius);
     painter.fillPath(background, Theme::washStrong().resolved());
     Symbols::paint(painter, frame, QStringLiteral("xmark"), kSymbolSize, QFont::Medium,
                    Theme::textPrimary().resolved());

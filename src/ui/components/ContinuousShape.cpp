@@ -56,10 +56,12 @@ void addCorner(QPainterPath& path, const CornerMeasures& m, QPointF start, QPoin
     const QPointF arcStart = at(m.a + m.b + m.c, m.d);
     const QPointF arcEnd = at(m.a + m.b + m.c + m.arcLength, m.d + m.arcLength);
     const qreal k = 4.0 / 3.0 * std::tan(qDegreesToRadians(m.arcDegrees / 4.0)) * m.radius;
-    const qreal tangentLength = std::hypot(m.c, m.d);
-    if (m.arcDegrees > 0 && tangentLength > 0) {
-        const QPointF inDirection = (m.c * u + m.d * v) / tangentLength;
-        const QPointF outDirection = (m.d * u + m.c * v) / tangentLength;
+    if (m.arcDegrees > 0) {
+        // The arc meets the cubics at the smoothing angle: along the edge
+        // itself when there is no smoothing.
+        const qreal beta = qDegreesToRadians(45.0 * (1.0 - m.arcDegrees / 90.0));
+        const QPointF inDirection = std::cos(beta) * u + std::sin(beta) * v;
+        const QPointF outDirection = std::sin(beta) * u + std::cos(beta) * v;
         path.cubicTo(arcStart + k * inDirection, arcEnd - k * outDirection, arcEnd);
     } else {
         path.lineTo(arcEnd);

@@ -1,6 +1,7 @@
 #include "DueDateChip.h"
 
 #include "AccessibilityHidden.h"
+#include "ContinuousShape.h"
 #include "Symbols.h"
 #include "Theme.h"
 #include "platform/Clock.h"
@@ -68,7 +69,7 @@ void DueDateChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = rect();
     QPainterPath shape;
-    shape.addRoundedRect(chip, DueChipModel::kCornerRadius, DueChipModel::kCornerRadius);
+    shape = ContinuousShape::roundedRect(chip, DueChipModel::kCornerRadius);
     painter.fillPath(shape, current->tone.background.resolved());
 
     const QColor foreground = current->tone.foreground.resolved();

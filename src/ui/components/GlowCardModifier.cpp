@@ -51,11 +51,14 @@ QImage GlowCardModifier::halo(const QSizeF& size, qreal dpr) {
     return m_halo;
 }
 
-void GlowCardModifier::draw(QPainter* painter) {
-    const QRectF card = sourceBoundingRect(Qt::LogicalCoordinates);
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+void GlowCardModifier::paintHalo(QPainter& painter, const QRectF& card) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int m = margin();
-    painter->drawImage(card.topLeft() - QPointF(m, m), halo(card.size(), dpr));
+    painter.drawImage(card.topLeft() - QPointF(m, m), halo(card.size(), dpr));
+}
+
+void GlowCardModifier::draw(QPainter* painter) {
+    paintHalo(*painter, sourceBoundingRect(Qt::LogicalCoordinates));
     drawSource(painter);
 }
 

@@ -24,6 +24,9 @@ public:
     // How far the halo reaches beyond the widget on each side.
     int margin() const;
     QRectF boundingRectFor(const QRectF& rect) const override;
+    // Paints the halo of a card at `card` with `painter`; for layers that
+    // draw a card's surroundings themselves.
+    void paintHalo(QPainter& painter, const QRectF& card);
 
 protected:
     void draw(QPainter* painter) override;

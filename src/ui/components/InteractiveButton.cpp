@@ -1,5 +1,6 @@
 #include "InteractiveButton.h"
 
+#include "ContinuousShape.h"
 #include "PointerOnHover.h"
 #include "ui/effects/PressFeedbackEffect.h"
 
@@ -127,8 +128,7 @@ void InteractiveButton::paintButton(QPainter& painter) {
         painter.translate(-centre);
     }
     const QRectF chrome = chromeRect();
-    QPainterPath shape;
-    shape.addRoundedRect(chrome, ButtonStyle::kCornerRadius, ButtonStyle::kCornerRadius);
+    const QPainterPath shape = ContinuousShape::roundedRect(chrome, ButtonStyle::kCornerRadius);
     if (const auto fill = m_style.fill(m_hovered))
         painter.fillPath(shape, fill->resolved());
     if (const auto layer = m_style.hoverLayer(); layer && m_hoverProgress > 0) {
@@ -139,9 +139,7 @@ void InteractiveButton::paintButton(QPainter& painter) {
     if (const auto border = m_style.border()) {
         // Inside the edge, so buttons placed edge to edge do not overlap.
         const qreal inset = ButtonStyle::kBorderWidth / 2;
-        QPainterPath edge;
-        edge.addRoundedRect(chrome.adjusted(inset, inset, -inset, -inset), ButtonStyle::kCornerRadius - inset,
-                            ButtonStyle::kCornerRadius - inset);
+        const QPainterPath edge = ContinuousShape::insetRoundedRect(chrome, ButtonStyle::kCornerRadius, inset);
         QPen pen(border->resolved(), ButtonStyle::kBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.strokePath(edge, pen);

@@ -1,6 +1,7 @@
 #include "KeyHintChip.h"
 
 #include "AccessibilityHidden.h"
+#include "ContinuousShape.h"
 #include "Fonts.h"
 #include "ShortcutText.h"
 #include "Theme.h"
@@ -37,7 +38,7 @@ void KeyHintChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath chip;
-    chip.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    chip = ContinuousShape::roundedRect(QRectF(rect()), kCornerRadius);
     painter.fillPath(chip, Theme::wash().withOpacity(kWashOpacity).resolved());
     painter.setFont(chipFont());
     painter.setPen(Theme::textTertiary().resolved());

@@ -1,5 +1,6 @@
 #include "Popover.h"
 
+#include "ContinuousShape.h"
 #include "Theme.h"
 
 #include <QGuiApplication>
@@ -43,10 +44,13 @@ void Popover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
-    const qreal arrowX = std::clamp(m_arrowX, body.left() + kCornerRadius + kArrowWidth / 2.0,
-                                    body.right() - kCornerRadius - kArrowWidth / 2.0);
+    // The arrow stays on the straight part of the edge, past the corners'
+    // easing.
+    const qreal corner = kCornerRadius * (1 + ContinuousShape::kSmoothing);
+    const qreal arrowX = std::clamp(m_arrowX, body.left() + corner + kArrowWidth / 2.0,
+                                    body.right() - corner - kArrowWidth / 2.0);
     QPainterPath shape;
-    shape.addRoundedRect(body, kCornerRadius, kCornerRadius);
+    shape = ContinuousShape::roundedRect(body, kCornerRadius);
     QPainterPath arrow;
     arrow.moveTo(arrowX - kArrowWidth / 2.0, body.top() + 1);
     arrow.lineTo(arrowX, body.top() - kArrowHeight + 1);

@@ -1,5 +1,6 @@
 #include "PropertyButton.h"
 
+#include "ContinuousShape.h"
 #include "Fonts.h"
 #include "Popover.h"
 #include "Theme.h"
@@ -58,7 +59,7 @@ void PropertyButton::paintContent(QPainter& painter, const QRectF& rect) {
     if (!isHovered())
         return;
     QPainterPath pill;
-    pill.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+    pill = ContinuousShape::roundedRect(rect, kCornerRadius);
     painter.fillPath(pill, Theme::washStrong().resolved());
 }
 

@@ -1,5 +1,6 @@
 #include "RowBackground.h"
 
+#include "ContinuousShape.h"
 #include "Theme.h"
 
 #include <QPainter>
@@ -20,7 +21,7 @@ void RowBackground::paint(QPainter& painter, const QRectF& rect, bool isSelected
     if (!color)
         return;
     QPainterPath shape;
-    shape.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+    shape = ContinuousShape::roundedRect(rect, kCornerRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape, color->resolved());

@@ -4,6 +4,7 @@
 #include "Theme.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -24,12 +25,16 @@ void StyledButton::setSymbol(const QString& symbol) {
 
 QFont StyledButton::labelFont() const { return buttonStyle().labelFont().value_or(font()); }
 
+// The font's size as drawn, in pixels: a font sized in points (the desktop's
+// default) reports no pixel size of its own.
+int StyledButton::symbolSize() const { return QFontInfo(labelFont()).pixelSize(); }
+
 QSize StyledButton::contentSizeHint() const {
     const QFontMetricsF metrics(labelFont());
     qreal width = 0;
     qreal height = metrics.height();
     if (!m_symbol.isEmpty()) {
-        const qreal box = Symbols::boxSize(labelFont().pixelSize());
+        const qreal box = Symbols::boxSize(symbolSize());
         width += box;
         height = std::max(height, box);
     }
@@ -44,8 +49,8 @@ void StyledButton::paintContent(QPainter& painter, const QRectF& rect) {
     const QSize natural = contentSizeHint();
     qreal x = rect.center().x() - natural.width() / 2.0;
     if (!m_symbol.isEmpty()) {
-        const qreal box = Symbols::boxSize(font.pixelSize());
-        Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box), m_symbol, font.pixelSize(),
+        const qreal box = Symbols::boxSize(symbolSize());
+        Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box), m_symbol, symbolSize(),
                        QFont::Weight(font.weight()), color);
         x += box + kSymbolSpacing;
     }

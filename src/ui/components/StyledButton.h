@@ -24,6 +24,7 @@ protected:
 
 private:
     QFont labelFont() const;
+    int symbolSize() const;
 
     QString m_symbol;
 };

@@ -32,6 +32,11 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("arrow.right"), QStringLiteral("arrow-right.svg")},
         {QStringLiteral("scale.3d"), QStringLiteral("scale.svg")},
         {QStringLiteral("diamond.fill"), QStringLiteral("diamond-filled.svg")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check-filled.svg")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("alert-circle-filled.svg")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle-filled.svg")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-stop.svg")},
+        {QStringLiteral("text.cursor"), QStringLiteral("cursor-text.svg")},
     };
     return files;
 }

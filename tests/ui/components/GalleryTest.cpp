@@ -5,7 +5,20 @@
 
 #include "platform/Clock.h"
 #include "support/TestUtil.h"
+#include "store/BoardStore.h"
+#include "ui/components/BlurModalModifier.h"
+#include "ui/components/BlurredOverlay.h"
+#include "ui/components/BoolBinding.h"
 #include "ui/components/CloseButton.h"
+#include "ui/components/ConfirmOverlay.h"
+#include "ui/components/GlowCardModifier.h"
+#include "ui/components/MoveToMenu.h"
+#include "ui/components/RainbowRing.h"
+#include "ui/components/SectionPickerView.h"
+#include "ui/components/StickyCardModifier.h"
+#include "ui/components/TagChip.h"
+#include "ui/components/ToastOverlay.h"
+#include "ui/effects/BlurFadeEffect.h"
 #include "ui/components/ColumnHeaderDot.h"
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/DueDateChip.h"
@@ -26,7 +39,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -169,11 +184,17 @@ protected:
     // The pixel of `area` (in `widget`) that differs most from `background`:
     // the solid part of a glyph or a stroke.
     QColor strongestInk(const QImage& image, const QWidget* widget, QRect area, const QColor& background) const {
+        return strongestInkIn(image, &m_root, widget, area, background);
+    }
+
+    // The same in a picture of another window, `root`.
+    static QColor strongestInkIn(const QImage& image, const QWidget* root, const QWidget* widget, QRect area,
+                                 const QColor& background) {
         QColor best = background;
         int bestDistance = -1;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = at(image, widget, QPointF(x, y));
+                const QColor c = test::pixelAt(image, root, widget, QPointF(x, y));
                 const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
                               std::abs(c.blue() - background.blue());
                 if (d > bestDistance) {
@@ -552,6 +573,248 @@ TEST_P(Gallery, VantleMenuBarIcon) {
     const QImage image = capture(QStringLiteral("vantle-menu-bar-icon"));
     EXPECT_COLOR_NEAR(at(image, icon, QPointF(11, 16)), over(Theme::textPrimary().resolved(), page()));
     EXPECT_COLOR_NEAR(at(image, icon, QPointF(11, 2)), page());
+}
+
+Tag galleryTag(const QString& name, const QString& color) {
+    Tag tag;
+    tag.id = name;
+    tag.name = name;
+    tag.color = color;
+    return tag;
+}
+
+TEST_P(Gallery, TagChips) {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* bug = new TagChip(galleryTag(QStringLiteral("bug"), QStringLiteral("#ef4444")), TagChip::Size::micro);
+    layout->addWidget(bug);
+    layout->addWidget(new TagChip(galleryTag(QStringLiteral("design-review-for-launch"), QStringLiteral("#8b5cf6")), TagChip::Size::micro));
+    auto* overflow = new OverflowChip(3);
+    layout->addWidget(overflow);
+    add(QStringLiteral("Micro, with overflow"), row);
+    auto* removable = add(QStringLiteral("Micro, removable"),
+                          new TagChip(galleryTag(QStringLiteral("urgent"), QStringLiteral("#f59e0b")), TagChip::Size::micro, [] {}));
+    auto* unparsable = add(QStringLiteral("Unreadable colour"),
+                           new TagChip(galleryTag(QStringLiteral("mystery"), QStringLiteral("no colour")), TagChip::Size::micro));
+    auto* compact = add(QStringLiteral("Compact"),
+                        new TagChip(galleryTag(QStringLiteral("research"), QStringLiteral("#10b981")), TagChip::Size::compact, [] {}));
+    auto* hovered = add(QStringLiteral("Compact, hovered"),
+                        new TagChip(galleryTag(QStringLiteral("research"), QStringLiteral("#10b981")), TagChip::Size::compact, [] {}));
+    add(QStringLiteral("Overflow, large count"), new OverflowChip(1234));
+    show();
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), QPointF(20, 10));
+    QApplication::sendEvent(hovered, &enter);
+    ASSERT_TRUE(test::waitUntil([&] { return hovered->hoverProgress() >= 1.0; }, 1000));
+    const QImage image = capture(QStringLiteral("tag-chips"));
+
+    const QColor red = TagChip::tagColor(QStringLiteral("#ef4444"));
+    QColor tint = red;
+    tint.setAlphaF(0.2f);
+    // Micro: the tag colour at 20 % behind, the dot in full colour.
+    EXPECT_COLOR_NEAR(at(image, bug, QPointF(bug->width() - 3, bug->height() / 2.0)), over(tint, page()));
+    EXPECT_COLOR_NEAR(at(image, bug, QPointF(7 + 3, bug->height() / 2.0)), red);
+    EXPECT_EQ(removable->removeButton()->visibility(), 1.0);
+    // An unreadable colour draws black.
+    EXPECT_COLOR_NEAR(at(image, unparsable, QPointF(7 + 3, unparsable->height() / 2.0)), QColor(Qt::black));
+    // Compact: clear until hovered, then the strong wash; the dot gives way.
+    EXPECT_COLOR_NEAR(at(image, compact, QPointF(2, compact->height() / 2.0)), page());
+    EXPECT_COLOR_NEAR(at(image, hovered, QPointF(2, hovered->height() / 2.0)), over(Theme::washStrong().resolved(), page()));
+    EXPECT_COLOR_NEAR(at(image, compact, QPointF(8 + 7, compact->height() / 2.0)), TagChip::tagColor(QStringLiteral("#10b981")));
+    // The name reads in the contrast-walked colour.
+    const QColor nameInk = TagChip::textColor(QStringLiteral("#10b981"), GetParam());
+    EXPECT_INK_NEAR(strongestInk(image, compact->nameLabel(), compact->nameLabel()->rect(), page()), nameInk);
+    EXPECT_COLOR_NEAR(at(image, overflow, QPointF(2, overflow->height() / 2.0)),
+                      over(Theme::wash().withOpacity(0.5).resolved(), page()));
+}
+
+TEST_P(Gallery, SectionPicker) {
+    const QList<SectionPickerItem> items{
+        {QStringLiteral("board"), QStringLiteral("checkmark"), QStringLiteral("Board"), QStringLiteral("Board")},
+        {QStringLiteral("files"), QStringLiteral("plus"), QStringLiteral("Files"), QStringLiteral("Files")},
+    };
+    auto* picker = add(QStringLiteral("Board selected"), new SectionPickerView(items, QStringLiteral("board")));
+    show();
+    const QImage image = capture(QStringLiteral("section-picker"));
+    const QColor container = over(Theme::ink().withOpacity(0.035).resolved(), page());
+    SectionPickerSegment* board = picker->segment(QStringLiteral("board"));
+    SectionPickerSegment* files = picker->segment(QStringLiteral("files"));
+    EXPECT_COLOR_NEAR(at(image, board, QPointF(3, 14)), Theme::surface().resolved());
+    EXPECT_COLOR_NEAR(at(image, files, QPointF(3, 14)), container);
+    EXPECT_INK_NEAR(strongestInk(image, board, QRect(30, 6, board->width() - 40, 16), Theme::surface().resolved()),
+                    over(Theme::textPrimary().resolved(), Theme::surface().resolved()));
+    EXPECT_INK_NEAR(strongestInk(image, files, QRect(30, 6, files->width() - 40, 16), container),
+                    over(Theme::textSecondary().resolved(), container));
+}
+
+TEST_P(Gallery, CardEffects) {
+    auto* stickyHost = new QWidget();
+    stickyHost->setFixedSize(220, 110);
+    auto* sticky = new QLabel(QStringLiteral("Drop a folder here"), stickyHost);
+    sticky->setTextFormat(Qt::PlainText);
+    sticky->setAlignment(Qt::AlignCenter);
+    sticky->setGeometry(20, 10, 170, 80);
+    sticky->setGraphicsEffect(new StickyCardModifier(-2, 14, Theme::peach()));
+    add(QStringLiteral("Sticky card, -2°"), stickyHost);
+
+    auto* glowHost = new QWidget();
+    glowHost->setFixedSize(260, 150);
+    auto* glowing = new QLabel(QStringLiteral("Floating card"), glowHost);
+    glowing->setTextFormat(Qt::PlainText);
+    glowing->setAlignment(Qt::AlignCenter);
+    glowing->setGeometry(70, 45, 120, 60);
+    glowing->setGraphicsEffect(new GlowCardModifier(28));
+    add(QStringLiteral("Glow, spread 28"), glowHost);
+
+    auto* scan = add(QStringLiteral("Rainbow ring"), new StyledButton(ButtonStyle::secondary(), QStringLiteral("Scanning meetings…")));
+    auto* ring = new RainbowRing(scan, RainbowRing::Shape::capsule, 2);
+    show();
+    ring->setGeometry(scan->rect());
+    const QImage image = capture(QStringLiteral("card-effects"));
+    EXPECT_COLOR_NEAR(at(image, sticky, QPointF(20, 40)), Theme::peach().resolved());
+    EXPECT_COLOR_NEAR(at(image, sticky, QPointF(85, 78.5)), Theme::ink().resolved()); // the outline at the bottom
+    EXPECT_COLOR_WITHIN(at(image, glowing, QPointF(4, 30)), Theme::surface().resolved(), 6);
+    // The ring sits on the control's edge; the control's fill is inside.
+    EXPECT_FALSE(test::near(at(image, scan, QPointF(scan->width() / 2.0, 0.5)), Theme::surface().resolved(), 10));
+    EXPECT_COLOR_NEAR(at(image, scan, QPointF(scan->width() / 2.0, scan->height() / 2.0 - 8)), Theme::surface().resolved());
+}
+
+// A window-sized scene behind the overlays: a column of cards.
+QWidget* sceneContent(QWidget* window) {
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(24, 24, 24, 24);
+    for (const char* title : {"Write the launch notes", "Review the sync queue", "Plan the files screen"}) {
+        auto* card = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::large), QString::fromUtf8(title));
+        layout->addWidget(card);
+    }
+    layout->addStretch();
+    return window;
+}
+
+TEST_P(Gallery, BlurModal) {
+    Backdrop window;
+    window.resize(560, 400);
+    sceneContent(&window);
+    BoolBinding presented;
+    BlurModalModifier modal(&window, &presented, [] {
+        auto* label = new QLabel(QStringLiteral("Turn on sync to keep this board on every computer."));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFixedWidth(300);
+        return label;
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    presented.setValue(true);
+    ASSERT_TRUE(test::waitUntil([&] { return modal.overlay()->cardProgress() >= 0.999; }, 3000));
+    test::spin(30);
+    const QImage image = window.grab().toImage();
+    save(image, QStringLiteral("blur-modal"));
+    const QRect card = modal.overlay()->cardGeometry();
+    EXPECT_EQ(card.width(), 364);
+    EXPECT_COLOR_WITHIN(image.pixelColor(card.left() + 6, card.center().y()), Theme::surface().resolved(), 6);
+    // The close button's wash square in the top right corner.
+    CloseButton* close = modal.closeButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_COLOR_WITHIN(image.pixelColor(close->mapTo(&window, QPoint(close->width() / 2 - 12, close->height() / 2))),
+                        over(Theme::washStrong().resolved(), Theme::surface().resolved()), 6);
+}
+
+TEST_P(Gallery, ConfirmOverlay) {
+    for (bool destructive : {true, false}) {
+        Backdrop window;
+        window.resize(560, 400);
+        sceneContent(&window);
+        BoardStore store(true, BoardStoreServices{});
+        ConfirmOverlay overlay(&window, store);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ConfirmRequest request;
+        request.title = destructive ? QStringLiteral("Delete this card?") : QStringLiteral("Merge “ux” into “design”?");
+        request.message = destructive ? std::optional<QString>(QStringLiteral("Its history and links go with it."))
+                                      : std::nullopt;
+        request.confirmLabel = destructive ? QStringLiteral("Delete") : QStringLiteral("Merge");
+        request.isDestructive = destructive;
+        store.setConfirmRequest(request);
+        ASSERT_TRUE(test::waitUntil([&] { return overlay.cardProgress() >= 0.999 && overlay.backdropProgress() >= 0.999; }, 3000));
+        test::spin(30);
+        const QImage image = window.grab().toImage();
+        save(image, destructive ? QStringLiteral("confirm-overlay-destructive") : QStringLiteral("confirm-overlay-merge"));
+        QAbstractButton* confirm = overlay.confirmButton();
+        const QColor fill = destructive ? Theme::danger().resolved() : Theme::accentLime().resolved();
+        const QColor label = destructive ? QColor(Qt::white) : Theme::onAccent().resolved();
+        EXPECT_COLOR_NEAR(image.pixelColor(confirm->mapTo(&window, QPoint(4, confirm->height() / 2))), fill);
+        EXPECT_INK_NEAR(strongestInkIn(image, &window, confirm, QRect(10, 4, confirm->width() - 20, confirm->height() - 8), fill), label);
+        // Cancel is the compact secondary button on the card.
+        QAbstractButton* cancel = overlay.cancelButton();
+        EXPECT_COLOR_WITHIN(image.pixelColor(cancel->mapTo(&window, QPoint(6, cancel->height() / 2))),
+                            Theme::surface().resolved(), 4);
+    }
+}
+
+TEST_P(Gallery, ToastOverlay) {
+    const std::pair<const char*, ToastMessage::ToastType> kinds[] = {
+        {"success", ToastMessage::ToastType::success},
+        {"error", ToastMessage::ToastType::error},
+        {"info", ToastMessage::ToastType::info},
+    };
+    const char* texts[] = {"Saved to notes/2026-03-11-standup.md", "Could not move “Roadmap.md”: it no longer exists",
+                           "Scanning 3 meetings"};
+    int i = 0;
+    for (const auto& [name, type] : kinds) {
+        Backdrop window;
+        window.resize(560, 260);
+        sceneContent(&window);
+        BoardStore store(true, BoardStoreServices{});
+        ToastOverlay overlay(&window, store);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        store.showToast(QString::fromUtf8(texts[i++]), type);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return overlay.currentView() && overlay.currentView()->transition()->progress() >= 0.999;
+        }, 3000));
+        test::spin(30);
+        const QImage image = window.grab().toImage();
+        save(image, QStringLiteral("toast-") + QString::fromLatin1(name));
+        ToastView* view = overlay.currentView();
+        const QRect capsule = view->capsuleRect();
+        const QColor fill = ToastView::fillColor(type);
+        EXPECT_COLOR_NEAR(image.pixelColor(view->mapTo(&window, QPoint(capsule.center().x(), capsule.top() + 2))), fill);
+        EXPECT_INK_NEAR(strongestInkIn(image, &window, view->messageLabel(), view->messageLabel()->rect(), fill),
+                        ToastView::foregroundColor(type));
+    }
+}
+
+TEST_P(Gallery, MoveToMenu) {
+    const auto node = [](const QString& path, const QString& name, QList<DestinationFolder> children = {}) {
+        return DestinationFolder{path, name, false, QStringLiteral("/home/me/Notes"), std::move(children)};
+    };
+    DestinationFolder notes = node(QStringLiteral("/home/me/Notes"), QStringLiteral("Notes"),
+                                   {node(QStringLiteral("/home/me/Notes/archive"), QStringLiteral("archive")),
+                                    node(QStringLiteral("/home/me/Notes/projects"), QStringLiteral("projects")),
+                                    node(QStringLiteral("/home/me/Notes/R&D"), QStringLiteral("R&D"))});
+    notes.isRoot = true;
+    FileEntry entry;
+    entry.folderPath = QStringLiteral("/home/me/Notes");
+    entry.relativePath = QStringLiteral("projects/plan.md");
+    QMenu menu;
+    QMenu* moveTo = MoveToMenuItem::addTo(&menu, entry, {notes}, [](const FileEntry&, const QString&) {});
+    ASSERT_NE(moveTo, nullptr);
+    QMenu* notesMenu = moveTo->actions().at(0)->menu();
+    notesMenu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notesMenu));
+    test::spin(20);
+    const QImage image = notesMenu->grab().toImage();
+    save(image, QStringLiteral("move-to-menu"));
+    QStringList shown;
+    for (QAction* action : notesMenu->actions())
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("In \"Notes\""), QStringLiteral("-"), QStringLiteral("archive"),
+                                  QStringLiteral("R&&D")}));
+    // The menu's colours are the desktop style's own; the names are drawn.
+    EXPECT_FALSE(image.isNull());
+    notesMenu->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, Gallery, ::testing::Values(ColorScheme::light, ColorScheme::dark),

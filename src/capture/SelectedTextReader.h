@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+namespace vantle {
+
+// What another application shows and has selected. The answers are computed
+// away from the GUI thread; a test replaces the reader.
+class SelectedTextReader {
+public:
+    virtual ~SelectedTextReader() = default;
+
+    // The process id of the application in front, when there is one.
+    virtual QFuture<std::optional<qint64>> frontProcessId() = 0;
+    // The selected text of that application (none: of the one in front);
+    // none when nothing is selected or nothing can be read. Empty texts are
+    // none; blanks are kept.
+    virtual QFuture<std::optional<QString>> readSelectedText(std::optional<qint64> processId) = 0;
+    // Brings that application's window to the front.
+    virtual void activate(qint64 processId) = 0;
+};
+
+} // namespace vantle

@@ -1,0 +1,30 @@
+#include "ShortcutName.h"
+
+namespace vantle {
+
+const ShortcutName& ShortcutName::captureSnippet() {
+    static const ShortcutName name{QStringLiteral("captureSnippet"),
+                                   QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S)};
+    return name;
+}
+
+QString ShortcutName::displayText(QKeyCombination keys) {
+    QString text;
+    const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier)
+        text += QStringLiteral("Ctrl+");
+    if (modifiers & Qt::AltModifier)
+        text += QStringLiteral("Alt+");
+    if (modifiers & Qt::ShiftModifier)
+        text += QStringLiteral("Shift+");
+    if (modifiers & Qt::MetaModifier)
+        text += QStringLiteral("Meta+");
+    const int key = int(keys.key());
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        text += QChar(key);
+    else
+        text += QStringLiteral("0x%1").arg(key, 0, 16);
+    return text;
+}
+
+} // namespace vantle

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QString>
+
+namespace vantle {
+
+// A named global shortcut with its default keys. Everything that binds the
+// name (the capture, the settings recorder) sees the same keys.
+struct ShortcutName {
+    QString name;
+    QKeyCombination defaultKeys;
+
+    // "captureSnippet": Ctrl+Alt+S.
+    static const ShortcutName& captureSnippet();
+    // The keys as a user reads them, "Ctrl+Alt+S".
+    static QString displayText(QKeyCombination keys);
+};
+
+} // namespace vantle

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "AccessibilityPrompt.h"
+#include "AccessibilityTrust.h"
+#include "GlobalShortcut.h"
+#include "SelectedTextReader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace vantle {
+
+// Turns one gesture (the global shortcut, the menu command, the tray item)
+// into a capture: checks accessibility trust, reads the selected text of the
+// application in front, asks for access when it is missing and waits for
+// the grant, and publishes what the capture sheet shows. It owns no window:
+// the presenter watches `isPresented`. One instance lives on the GUI thread
+// for the life of the process.
+class SnippetCaptureCoordinator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTrustPollIntervalMs = 500;
+    static constexpr double kTrustPollLimitSeconds = 60.0;
+    static inline const QString kNoTextMessage = QStringLiteral("This app doesn't expose its text. Paste below.");
+    static inline const QString kNotGrantedMessage =
+        QStringLiteral("Paste manually - Accessibility access not granted.");
+
+    // Binds the capture shortcut to `shortcut` (none: no shortcut, the menus
+    // still capture). A shortcut that cannot be had is told through
+    // `shortcutProblem`.
+    SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader, std::shared_ptr<AccessibilityTrust> trust,
+                              GlobalShortcut* shortcut, QObject* parent = nullptr);
+    ~SnippetCaptureCoordinator() override;
+
+    // The screen layer's permission alert; without one a missing permission
+    // ends the capture as a refusal would.
+    void setPrompt(AccessibilityPrompt* prompt) { m_prompt = prompt; }
+
+    bool isPresented() const { return m_isPresented; }
+    // Every write is announced, a repeated true as well.
+    void setIsPresented(bool presented);
+    const std::optional<QString>& capturedSelection() const { return m_capturedSelection; }
+    void setCapturedSelection(const std::optional<QString>& selection);
+    const std::optional<QString>& captureMessage() const { return m_captureMessage; }
+    int triggerCount() const { return m_triggerCount; }
+    const std::optional<qint64>& pendingSourcePID() const { return m_pendingSourcePID; }
+    bool isPolling() const { return m_trustPollTimer.isActive(); }
+
+    // The last answer of the trust check (false until one came). The sheet
+    // shows its limited-capture hint from it; refreshTrust() asks again.
+    bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    void refreshTrust();
+
+    // Why the global shortcut is not in place; empty when it is.
+    const QString& shortcutProblem() const { return m_shortcutProblem; }
+
+    // Opens the desktop's accessibility settings.
+    void openAccessibilitySettings();
+
+    // Limits on the platform's answers, so an application that does not
+    // answer never holds a capture up.
+    void setTimeoutsForTesting(int trustMs, int readMs) {
+        m_trustTimeoutMs = trustMs;
+        m_readTimeoutMs = readMs;
+    }
+
+public slots:
+    // The capture action of the shortcut and both menus.
+    void captureSelection();
+    // The entry the menu command and the tray item call.
+    void capture() { captureSelection(); }
+
+signals:
+    void isPresentedChanged(bool presented);
+    void capturedSelectionChanged();
+    void captureMessageChanged();
+    void triggerCountChanged(int count);
+    void accessibilityTrustedChanged(bool trusted);
+    void pollingChanged(bool polling);
+
+private:
+    void presentCapture(const std::optional<QString>& selection, const std::optional<QString>& message);
+    void presentRead(const std::optional<QString>& text);
+    void setTrusted(bool trusted);
+    void promptForAccessibility();
+    void startTrustPolling();
+    void stopTrustPolling();
+    void trustPollTick();
+
+    std::shared_ptr<SelectedTextReader> m_reader;
+    std::shared_ptr<AccessibilityTrust> m_trust;
+    AccessibilityPrompt* m_prompt = nullptr;
+
+    bool m_isPresented = false;
+    std::optional<QString> m_capturedSelection;
+    std::optional<QString> m_captureMessage;
+    int m_triggerCount = 0;
+    std::optional<qint64> m_pendingSourcePID;
+    QTimer m_trustPollTimer;
+    std::optional<double> m_pollStartedAt;
+    // Ticks and answers that belong to a poll that has since stopped are
+    // dropped by comparing generations.
+    quint64 m_pollGeneration = 0;
+    bool m_tickInFlight = false;
+
+    bool m_accessibilityTrusted = false;
+    QString m_shortcutProblem;
+    int m_trustTimeoutMs = 1000;
+    int m_readTimeoutMs = 2000;
+};
+
+} // namespace vantle

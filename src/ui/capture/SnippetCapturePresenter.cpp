@@ -1,0 +1,78 @@
+#include "SnippetCapturePresenter.h"
+
+#include "SnippetCaptureView.h"
+#include "SnippetCaptureWindow.h"
+
+#include "capture/CaptureLog.h"
+#include "capture/SnippetCaptureCoordinator.h"
+#include "store/BoardStore.h"
+
+namespace vantle {
+
+SnippetCapturePresenter::SnippetCapturePresenter(QObject* parent) : QObject(parent) {}
+
+SnippetCapturePresenter::~SnippetCapturePresenter() { delete m_window; }
+
+void SnippetCapturePresenter::configure(BoardStore* store, SnippetCaptureCoordinator* coordinator) {
+    if (m_coordinator && m_store && m_coordinator == coordinator && m_store == store)
+        return;
+    m_store = store;
+    m_coordinator = coordinator;
+    QObject::disconnect(m_subscription);
+    if (!coordinator)
+        return;
+    // Delivered in a later turn of the event loop, as every value written,
+    // a repeated true included.
+    m_subscription = connect(coordinator, &SnippetCaptureCoordinator::isPresentedChanged, this,
+                             &SnippetCapturePresenter::receive, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, current = coordinator->isPresented()] { receive(current); }, Qt::QueuedConnection);
+
+    if (store && !coordinator->shortcutProblem().isEmpty() && !m_toldShortcutProblem) {
+        m_toldShortcutProblem = true;
+        store->showToast(QStringLiteral("Couldn't register the capture shortcut Ctrl+Alt+S: ") +
+                             coordinator->shortcutProblem() +
+                             QStringLiteral(" Capture Snippet in the menu still works."),
+                         ToastMessage::ToastType::error);
+    }
+}
+
+void SnippetCapturePresenter::receive(bool presented) {
+    if (presented) {
+        showWindow();
+    } else if (m_window) {
+        m_window->hide();
+    }
+}
+
+void SnippetCapturePresenter::showWindow() {
+    if (!m_coordinator || !m_store) {
+        qCCritical(snippetCaptureLog).noquote()
+            << QStringLiteral("showWindow: presenter not configured (coordinator=%1 store=%2)")
+                   .arg(m_coordinator ? QStringLiteral("set") : QStringLiteral("nil"),
+                        m_store ? QStringLiteral("set") : QStringLiteral("nil"));
+        return;
+    }
+    qCDebug(snippetCaptureLog) << "showWindow: presenting snippet window";
+    SnippetCaptureWindow* window = makeWindow();
+    window->show();
+    window->centre();
+    window->raise();
+    window->activateWindow();
+}
+
+SnippetCaptureWindow* SnippetCapturePresenter::makeWindow() {
+    if (m_window)
+        return m_window;
+    m_sheet = new SnippetCaptureView(m_store, m_coordinator);
+    m_window = new SnippetCaptureWindow(m_sheet);
+    connect(m_window, &SnippetCaptureWindow::closing, this, &SnippetCapturePresenter::windowWillClose);
+    return m_window;
+}
+
+void SnippetCapturePresenter::windowWillClose() {
+    if (m_coordinator)
+        m_coordinator->setIsPresented(false);
+}
+
+} // namespace vantle

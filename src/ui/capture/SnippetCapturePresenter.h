@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+namespace vantle {
+
+class BoardStore;
+class SnippetCaptureCoordinator;
+class SnippetCaptureView;
+class SnippetCaptureWindow;
+
+// Connects the capture coordinator to the capture window: shows the one
+// window whenever `isPresented` becomes true (again), hides it when it
+// becomes false. Holds the coordinator and the store weakly.
+class SnippetCapturePresenter : public QObject {
+    Q_OBJECT
+public:
+    explicit SnippetCapturePresenter(QObject* parent = nullptr);
+    ~SnippetCapturePresenter() override;
+
+    // Binds to this store and coordinator; again with the same pair does
+    // nothing, with another pair replaces the subscription and keeps the
+    // window with its first sheet. Tells the user once when the global
+    // shortcut could not be had.
+    void configure(BoardStore* store, SnippetCaptureCoordinator* coordinator);
+
+    // None until the first showing.
+    SnippetCaptureWindow* window() const { return m_window; }
+    SnippetCaptureView* sheet() const { return m_sheet; }
+
+private:
+    void receive(bool presented);
+    void showWindow();
+    SnippetCaptureWindow* makeWindow();
+    void windowWillClose();
+
+    QPointer<SnippetCaptureCoordinator> m_coordinator;
+    QPointer<BoardStore> m_store;
+    QMetaObject::Connection m_subscription;
+    SnippetCaptureWindow* m_window = nullptr;
+    SnippetCaptureView* m_sheet = nullptr;
+    bool m_toldShortcutProblem = false;
+};
+
+} // namespace vantle

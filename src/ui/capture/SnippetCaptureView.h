@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace vantle {
+
+class BoardStore;
+class SnippetCaptureCoordinator;
+class SnippetCaptureSheetModel;
+class StyledButton;
+class InteractiveButton;
+
+// The capture sheet: a title field, the editor pre-filled with the captured
+// selection, the capture's hints, Cancel and Save. 520 points wide. It stays
+// in its window between captures; a new capture resets it.
+class SnippetCaptureView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 520;
+
+    SnippetCaptureView(BoardStore* store, SnippetCaptureCoordinator* coordinator, QWidget* parent = nullptr);
+
+    SnippetCaptureSheetModel& model() const { return *m_model; }
+
+    QLineEdit* titleField() const { return m_titleField; }
+    QPlainTextEdit* editor() const { return m_editor; }
+    QWidget* placeholder() const;
+    QWidget* limitedCaptureRow() const { return m_limitedRow; }
+    InteractiveButton* enableAccessibilityButton() const { return m_enableButton; }
+    QWidget* prefilledRow() const { return m_prefilledRow; }
+    QLabel* messageLabel() const { return m_messageLabel; }
+    QLabel* errorLabel() const { return m_errorLabel; }
+    StyledButton* cancelButton() const { return m_cancelButton; }
+    StyledButton* saveButton() const { return m_saveButton; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void applyColors();
+    void growWindowToFit();
+
+    SnippetCaptureSheetModel* m_model;
+    QLabel* m_heading = nullptr;
+    QLineEdit* m_titleField = nullptr;
+    QWidget* m_editorFrame = nullptr;
+    QPlainTextEdit* m_editor = nullptr;
+    QLabel* m_placeholder = nullptr;
+    QWidget* m_limitedRow = nullptr;
+    QLabel* m_limitedIcon = nullptr;
+    QLabel* m_limitedText = nullptr;
+    InteractiveButton* m_enableButton = nullptr;
+    QWidget* m_prefilledRow = nullptr;
+    QLabel* m_prefilledIcon = nullptr;
+    QLabel* m_prefilledText = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QLabel* m_footnote = nullptr;
+    StyledButton* m_cancelButton = nullptr;
+    StyledButton* m_saveButton = nullptr;
+};
+
+} // namespace vantle

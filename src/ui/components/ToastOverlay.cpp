@@ -1,0 +1,177 @@
+#include "ToastOverlay.h"
+
+#include "ContinuousShape.h"
+#include "Fonts.h"
+#include "Symbols.h"
+#include "Theme.h"
+#include "store/BoardStore.h"
+#include "ui/effects/Animation.h"
+#include "ui/effects/Blur.h"
+#include "ui/effects/BlurFadeEffect.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vantle {
+
+namespace {
+constexpr qreal kShadowOpacity = 0.2;
+constexpr qreal kShadowRadius = 12;
+constexpr int kShadowOffsetY = 4;
+} // namespace
+
+// ---- ToastView ----
+
+ToastView::ToastView(const ToastMessage& toast, int maximumWidth, QWidget* parent) : QWidget(parent), m_toast(toast) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_message = new QLabel(toast.message, this);
+    // Toasts quote file names, tags and errors from outside: never markup.
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(Fonts::system(kFontSize, QFont::DemiBold));
+    QPalette palette = m_message->palette();
+    palette.setColor(QPalette::WindowText, foregroundColor(toast.type));
+    m_message->setPalette(palette);
+    setAccessibleName(toast.message);
+
+    const int icon = int(Symbols::boxSize(Fonts::kBodySize));
+    const int chrome = 2 * kShadowMargin + 2 * kHorizontalPadding + icon + kSpacing;
+    const int textRoom = std::max(40, maximumWidth - chrome);
+    const int natural = m_message->fontMetrics().horizontalAdvance(toast.message) + 1;
+    const int textWidth = std::min(natural, textRoom);
+    const int textHeight = m_message->heightForWidth(textWidth);
+    const int contentHeight = std::max(icon, textHeight);
+    m_message->setGeometry(kShadowMargin + kHorizontalPadding + icon + kSpacing,
+                           kShadowMargin + kVerticalPadding + (contentHeight - textHeight) / 2, textWidth, textHeight);
+    resize(chrome + textWidth, 2 * kShadowMargin + 2 * kVerticalPadding + contentHeight);
+
+    m_effect = new BlurFadeEffect(ToastOverlay::kTransitionBlur, this);
+    setGraphicsEffect(m_effect);
+}
+
+QColor ToastView::fillColor(ToastMessage::ToastType type) {
+    switch (type) {
+    case ToastMessage::ToastType::success:
+        return Theme::accentLime().resolved();
+    case ToastMessage::ToastType::error:
+        return Theme::danger().resolved();
+    case ToastMessage::ToastType::info:
+        break;
+    }
+    return Theme::inverseSurface().resolved();
+}
+
+QColor ToastView::foregroundColor(ToastMessage::ToastType type) {
+    return type == ToastMessage::ToastType::success ? Theme::onAccent().resolved() : QColor(Qt::white);
+}
+
+QString ToastView::symbolName(ToastMessage::ToastType type) {
+    switch (type) {
+    case ToastMessage::ToastType::success:
+        return QStringLiteral("checkmark.circle.fill");
+    case ToastMessage::ToastType::error:
+        return QStringLiteral("exclamationmark.circle.fill");
+    case ToastMessage::ToastType::info:
+        break;
+    }
+    return QStringLiteral("info.circle.fill");
+}
+
+QRect ToastView::capsuleRect() const { return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin); }
+
+void ToastView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule(capsuleRect());
+    const QPainterPath shape = ContinuousShape::capsule(capsule);
+    if (m_shadow.size() != size()) {
+        QImage shadow(size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        QPainter shadowPainter(&shadow);
+        shadowPainter.setRenderHint(QPainter::Antialiasing);
+        shadowPainter.fillPath(shape.translated(0, kShadowOffsetY), QColor::fromRgbF(0, 0, 0, float(kShadowOpacity)));
+        shadowPainter.end();
+        m_shadow = Blur::gaussian(shadow, kShadowRadius);
+    }
+    painter.drawImage(0, 0, m_shadow);
+    painter.fillPath(shape, fillColor(m_toast.type));
+    const qreal icon = Symbols::boxSize(Fonts::kBodySize);
+    Symbols::paint(painter, QRectF(capsule.left() + kHorizontalPadding, capsule.center().y() - icon / 2, icon, icon),
+                   symbolName(m_toast.type), Fonts::kBodySize, QFont::Normal, foregroundColor(m_toast.type));
+}
+
+// ---- ToastOverlay ----
+
+ToastOverlay::ToastOverlay(QWidget* covered, BoardStore& store) : QWidget(covered), m_covered(covered), m_store(store) {
+    // Only draws: every click goes to the content beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(covered->rect());
+    covered->installEventFilter(this);
+    connect(&store, &BoardStore::toastChanged, this, &ToastOverlay::toastChanged);
+    show();
+    raise();
+    toastChanged();
+}
+
+QList<ToastView*> ToastOverlay::views() const { return findChildren<ToastView*>(Qt::FindDirectChildrenOnly); }
+
+bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_covered && event->type() == QEvent::Resize) {
+        setGeometry(m_covered->rect());
+        for (ToastView* view : views())
+            place(view);
+    }
+    if (watched == m_covered && event->type() == QEvent::ChildAdded)
+        raise();
+    return false;
+}
+
+void ToastOverlay::place(ToastView* view) {
+    const QRect capsule = view->capsuleRect();
+    const int x = (width() - view->width()) / 2;
+    const int y = height() - kBottomPadding - capsule.bottom() - 1;
+    view->move(x, y);
+}
+
+void ToastOverlay::toastChanged() {
+    const std::optional<ToastMessage>& toast = m_store.toast();
+    if (m_current && toast && m_current->toast().id == toast->id)
+        return;
+    if (m_current) {
+        animate(m_current, 0.0);
+        m_current = nullptr;
+    }
+    if (!toast)
+        return;
+    auto* view = new ToastView(*toast, width(), this);
+    view->transition()->setProgress(0);
+    place(view);
+    view->show();
+    raise();
+    m_current = view;
+    animate(view, 1.0);
+}
+
+void ToastOverlay::animate(ToastView* view, qreal to) {
+    // A toast leaving while it still comes in turns around from where it is.
+    for (QVariantAnimation* running : view->findChildren<QVariantAnimation*>())
+        running->stop();
+    auto* animation = new QVariantAnimation(view);
+    const Animation curve = Animation::spring(0.35, 0.78).motionAdapted();
+    curve.applyTo(*animation);
+    m_transitionMs = curve.durationMs();
+    animation->setStartValue(view->transition()->progress());
+    animation->setEndValue(to);
+    BlurFadeEffect* effect = view->transition();
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& value) { effect->setProgress(value.toReal()); });
+    if (to <= 0)
+        connect(animation, &QVariantAnimation::finished, view, &QObject::deleteLater);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace vantle

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/ToastMessage.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class QLabel;
+
+namespace vantle {
+
+class BlurFadeEffect;
+class BoardStore;
+
+// One toast: a capsule in its type's colour with the type's icon and the
+// message, which wraps rather than being cut.
+class ToastView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHorizontalPadding = 16;
+    static constexpr int kVerticalPadding = 8;
+    static constexpr int kSpacing = 8;
+    static constexpr int kFontSize = 14;
+    // Room around the capsule for its shadow.
+    static constexpr int kShadowMargin = 24;
+
+    ToastView(const ToastMessage& toast, int maximumWidth, QWidget* parent = nullptr);
+
+    const ToastMessage& toast() const { return m_toast; }
+    static QColor fillColor(ToastMessage::ToastType type);
+    static QColor foregroundColor(ToastMessage::ToastType type);
+    static QString symbolName(ToastMessage::ToastType type);
+
+    QLabel* messageLabel() const { return m_message; }
+    // The capsule inside the view.
+    QRect capsuleRect() const;
+    BlurFadeEffect* transition() const { return m_effect; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ToastMessage m_toast;
+    QLabel* m_message;
+    BlurFadeEffect* m_effect;
+    QImage m_shadow;
+};
+
+// Shows the board store's toast at the bottom centre of the content it is
+// made over (a window's whole content). It only draws: it never sets or
+// clears the toast, takes no clicks, and a toast that replaces another blurs
+// and fades in while the old one blurs and fades out.
+class ToastOverlay : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBottomPadding = 24;
+    static constexpr qreal kTransitionBlur = 30;
+
+    ToastOverlay(QWidget* covered, BoardStore& store);
+
+    // The toast coming in or shown, if any.
+    ToastView* currentView() const { return m_current; }
+    // Every toast view still drawn, leaving ones included.
+    QList<ToastView*> views() const;
+    // The length of the last transition, in milliseconds.
+    int transitionMs() const { return m_transitionMs; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void toastChanged();
+    void place(ToastView* view);
+    void animate(ToastView* view, qreal to);
+
+    QPointer<QWidget> m_covered;
+    BoardStore& m_store;
+    QPointer<ToastView> m_current;
+    int m_transitionMs = 0;
+};
+
+} // namespace vantle

@@ -1,0 +1,197 @@
+#include "CaptureFakes.h"
+
+#include "capture/SnippetCaptureCoordinator.h"
+
+#include "platform/Clock.h"
+#include "support/TestUtil.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace vantle {
+namespace {
+
+using test::waitUntil;
+
+class CoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setSourceForTesting([this] { return now; });
+    }
+    void TearDown() override { Clock::setSourceForTesting({}); }
+
+    std::unique_ptr<SnippetCaptureCoordinator> make() {
+        auto coordinator = std::make_unique<SnippetCaptureCoordinator>(reader, trust, &shortcut);
+        coordinator->setPrompt(&prompt);
+        return coordinator;
+    }
+
+    double now = 1'000'000;
+    std::shared_ptr<test::FakeReader> reader = std::make_shared<test::FakeReader>();
+    std::shared_ptr<test::FakeTrust> trust = std::make_shared<test::FakeTrust>();
+    test::FakeShortcut shortcut;
+    test::FakePrompt prompt;
+};
+
+TEST_F(CoordinatorTest, TrustedCapturePresentsTheTextOrTheHint) {
+    const struct {
+        const char* label;
+        std::optional<QString> read;
+        std::optional<QString> selection;
+        std::optional<QString> message;
+    } cases[] = {
+        {"text, blanks kept", QStringLiteral("  padded text \n"), QStringLiteral("  padded text \n"), std::nullopt},
+        {"nothing selected", std::nullopt, std::nullopt, SnippetCaptureCoordinator::kNoTextMessage},
+        {"empty selection", QString(), std::nullopt, SnippetCaptureCoordinator::kNoTextMessage},
+    };
+    auto coordinator = make();
+    QSignalSpy presented(coordinator.get(), &SnippetCaptureCoordinator::isPresentedChanged);
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        reader->text = c.read;
+        coordinator->captureSelection();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == count + 1; }));
+        ++count;
+        EXPECT_EQ(coordinator->capturedSelection(), c.selection);
+        EXPECT_EQ(coordinator->captureMessage(), c.message);
+        EXPECT_TRUE(coordinator->isPresented());
+        // Already presented: a repeated true still reaches the observers.
+        EXPECT_EQ(presented.size(), count);
+        EXPECT_EQ(presented.last().at(0).toBool(), true);
+    }
+    EXPECT_EQ(reader->calls, (QStringList{"read:front", "read:front", "read:front"}));
+    EXPECT_EQ(prompt.asked, 0);
+    test::spin(50);
+    EXPECT_EQ(coordinator->triggerCount(), 3);
+}
+
+TEST_F(CoordinatorTest, AnApplicationThatDoesNotAnswerDoesNotHoldTheCaptureUp) {
+    reader->hang = true;
+    auto coordinator = make();
+    coordinator->setTimeoutsForTesting(1000, 150);
+    coordinator->captureSelection();
+    EXPECT_FALSE(coordinator->isPresented()); // nothing waited for the reader
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }, 2000));
+    EXPECT_EQ(coordinator->captureMessage(), SnippetCaptureCoordinator::kNoTextMessage);
+    EXPECT_EQ(coordinator->capturedSelection(), std::nullopt);
+}
+
+TEST_F(CoordinatorTest, WithoutTrustAsksAndCancelLeavesNothing) {
+    trust->trusted = false;
+    reader->front = 4242;
+    auto coordinator = make();
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
+    EXPECT_EQ(coordinator->pendingSourcePID(), 4242);
+    EXPECT_FALSE(coordinator->isPresented());
+    EXPECT_TRUE(reader->calls.isEmpty());
+
+    prompt.answer(false);
+    EXPECT_EQ(coordinator->pendingSourcePID(), std::nullopt);
+    EXPECT_FALSE(coordinator->isPolling());
+    EXPECT_EQ(trust->settingsOpened, 0);
+    test::spin(50);
+    EXPECT_EQ(coordinator->triggerCount(), 0);
+}
+
+TEST_F(CoordinatorTest, GrantDuringThePollReadsTheFormerFrontApplicationThenActivatesIt) {
+    trust->trusted = false;
+    reader->front = 77;
+    reader->text = QStringLiteral("from the editor");
+    auto coordinator = make();
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
+    prompt.answer(true);
+    EXPECT_EQ(trust->settingsOpened, 1);
+    EXPECT_TRUE(coordinator->isPolling());
+
+    test::spin(600); // a tick or so, still untrusted
+    EXPECT_TRUE(coordinator->isPolling());
+    EXPECT_FALSE(coordinator->isPresented());
+
+    trust->trusted = true;
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }, 2000));
+    EXPECT_FALSE(coordinator->isPolling());
+    EXPECT_EQ(reader->calls, (QStringList{"read:77", "activate:77"}));
+    EXPECT_EQ(coordinator->capturedSelection(), QStringLiteral("from the editor"));
+    EXPECT_EQ(coordinator->captureMessage(), std::nullopt);
+    EXPECT_EQ(coordinator->pendingSourcePID(), std::nullopt);
+    EXPECT_TRUE(coordinator->accessibilityTrusted());
+    EXPECT_EQ(coordinator->triggerCount(), 1);
+}
+
+TEST_F(CoordinatorTest, PollStopsSilentlyAfterSixtySecondsWithoutGrant) {
+    trust->trusted = false;
+    reader->front = 9;
+    auto coordinator = make();
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
+    prompt.answer(true);
+
+    now += 60.0; // not past the limit yet
+    const int checks = trust->checks;
+    ASSERT_TRUE(waitUntil([&] { return trust->checks > checks + 1; }, 3000));
+    EXPECT_TRUE(coordinator->isPolling());
+
+    now += 0.5;
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isPolling(); }, 3000));
+    EXPECT_EQ(coordinator->pendingSourcePID(), std::nullopt);
+    test::spin(600);
+    EXPECT_FALSE(coordinator->isPresented());
+    EXPECT_EQ(coordinator->triggerCount(), 0);
+}
+
+TEST_F(CoordinatorTest, CaptureDuringThePollStopsItAndOpensTheSheetToPaste) {
+    trust->trusted = false;
+    auto coordinator = make();
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
+    prompt.answer(true);
+    ASSERT_TRUE(coordinator->isPolling());
+
+    coordinator->capture();
+    EXPECT_FALSE(coordinator->isPolling());
+    EXPECT_TRUE(coordinator->isPresented());
+    EXPECT_EQ(coordinator->captureMessage(), SnippetCaptureCoordinator::kNotGrantedMessage);
+    EXPECT_EQ(coordinator->capturedSelection(), std::nullopt);
+    EXPECT_EQ(coordinator->triggerCount(), 1);
+    trust->trusted = true; // a late tick must not present again
+    test::spin(700);
+    EXPECT_EQ(coordinator->triggerCount(), 1);
+    EXPECT_TRUE(reader->calls.isEmpty());
+}
+
+TEST_F(CoordinatorTest, ShortcutReleaseCapturesAndAMissingShortcutIsReported) {
+    reader->text = QStringLiteral("x");
+    {
+        auto coordinator = make();
+        EXPECT_EQ(shortcut.bound, QList<QString>{QStringLiteral("captureSnippet")});
+        EXPECT_TRUE(coordinator->shortcutProblem().isEmpty());
+        emit shortcut.released(QStringLiteral("otherShortcut"));
+        emit shortcut.released(QStringLiteral("captureSnippet"));
+        ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == 1; }));
+        test::spin(50);
+        EXPECT_EQ(coordinator->triggerCount(), 1);
+    }
+
+    shortcut.grantable = false;
+    auto coordinator = make();
+    EXPECT_EQ(coordinator->shortcutProblem(), shortcut.problem);
+    emit shortcut.released(QStringLiteral("captureSnippet"));
+    test::spin(50);
+    EXPECT_EQ(coordinator->triggerCount(), 0);
+    coordinator->capture(); // the menus still capture
+    ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == 1; }));
+    EXPECT_EQ(coordinator->capturedSelection(), QStringLiteral("x"));
+}
+
+TEST_F(CoordinatorTest, ShortcutNameAndItsDisplay) {
+    const ShortcutName& name = ShortcutName::captureSnippet();
+    EXPECT_EQ(name.name, QStringLiteral("captureSnippet"));
+    EXPECT_EQ(ShortcutName::displayText(name.defaultKeys), QStringLiteral("Ctrl+Alt+S"));
+}
+
+} // namespace
+} // namespace vantle

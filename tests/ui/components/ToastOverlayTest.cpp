@@ -1,0 +1,159 @@
+#include "ComponentTestSupport.h"
+
+#include "platform/Defaults.h"
+#include "store/BoardStore.h"
+#include "support/TestUtil.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/ToastOverlay.h"
+#include "ui/effects/BlurFadeEffect.h"
+#include "ui/effects/ReduceMotion.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+using vantle::test::Backdrop;
+using vantle::test::pixelAt;
+using Type = ToastMessage::ToastType;
+
+namespace {
+
+class Toasts : public ::testing::TestWithParam<ColorScheme> {
+protected:
+    void SetUp() override {
+        test::setUpLook(GetParam());
+        window.resize(640, 360);
+        behind = new StyledButton(ButtonStyle::secondary(), QStringLiteral("Under the toast"), &window);
+        behind->setGeometry(200, 300, 240, 40);
+        overlay = new ToastOverlay(&window, store);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), false); }
+
+    void waitIn() {
+        ASSERT_TRUE(test::waitUntil([&] {
+            return overlay->currentView() && overlay->currentView()->transition()->progress() >= 0.999 &&
+                   overlay->views().size() == 1;
+        }, 3000));
+        test::spin(20);
+    }
+
+    BoardStore store{true, BoardStoreServices{}};
+    Backdrop window;
+    StyledButton* behind = nullptr;
+    ToastOverlay* overlay = nullptr;
+};
+
+TEST_P(Toasts, EachTypeHasItsCapsuleIconAndTextColours) {
+    const struct {
+        Type type;
+        QColor fill;
+        QColor ink;
+    } cases[] = {
+        {Type::success, Theme::accentLime().resolved(), Theme::onAccent().resolved()},
+        {Type::error, Theme::danger().resolved(), QColor(Qt::white)},
+        {Type::info, Theme::inverseSurface().resolved(), QColor(Qt::white)},
+    };
+    for (const auto& c : cases) {
+        store.showToast(QStringLiteral("Saved to notes/today.md"), c.type);
+        waitIn();
+        ToastView* view = overlay->currentView();
+        const QImage image = window.grab().toImage();
+        const QRect capsule = view->capsuleRect();
+        // Fill beside the icon, inside the capsule's straight part.
+        EXPECT_COLOR_NEAR(pixelAt(image, &window, view, QPointF(capsule.center().x(), capsule.top() + 2)), c.fill);
+        // The icon's disc is solid ink.
+        const qreal icon = Symbols::boxSize(Fonts::kBodySize);
+        const QPointF iconCentre(capsule.left() + ToastView::kHorizontalPadding + icon / 2, capsule.center().y());
+        EXPECT_INK_NEAR(pixelAt(image, &window, view, iconCentre + QPointF(0, -icon / 4)), c.ink);
+        EXPECT_EQ(view->messageLabel()->palette().color(QPalette::WindowText), c.ink);
+        // Bottom centre, 24 pt above the edge.
+        EXPECT_EQ(view->mapTo(&window, capsule.bottomLeft()).y(), window.height() - ToastOverlay::kBottomPadding - 1);
+        EXPECT_NEAR(view->mapTo(&window, capsule.center()).x(), window.width() / 2.0, 1.0);
+    }
+}
+
+TEST_P(Toasts, TheOverlayTakesNoClicks) {
+    QSignalSpy clicked(behind, &QAbstractButton::clicked);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(320, 320));
+    EXPECT_EQ(clicked.count(), 1);
+    store.showToast(QStringLiteral("Moved"), Type::info);
+    waitIn();
+    // Under the toast itself the click still reaches the content.
+    const QRect capsule = overlay->currentView()->capsuleRect().translated(overlay->currentView()->pos());
+    ASSERT_TRUE(behind->geometry().intersects(capsule));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, behind->geometry().intersected(capsule).center());
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+TEST_P(Toasts, ANewToastReplacesTheShownOneWithAFade) {
+    store.showToast(QStringLiteral("First"), Type::success);
+    waitIn();
+    ToastView* first = overlay->currentView();
+    store.showToast(QStringLiteral("First"), Type::success); // same text, new toast
+    ASSERT_NE(overlay->currentView(), first);
+    EXPECT_EQ(overlay->views().size(), 2); // the old one is on its way out
+    EXPECT_LT(overlay->currentView()->transition()->progress(), 0.5);
+    waitIn();
+    EXPECT_EQ(overlay->currentView()->messageLabel()->text(), QStringLiteral("First"));
+    EXPECT_EQ(overlay->currentView()->messageLabel()->textFormat(), Qt::PlainText);
+}
+
+TEST_P(Toasts, LongMessagesWrapIntoATallerCapsule) {
+    store.showToast(QStringLiteral("Short"), Type::info);
+    waitIn();
+    const int oneLine = overlay->currentView()->capsuleRect().height();
+    QString longText;
+    for (int i = 0; i < 12; ++i)
+        longText += QStringLiteral("Could not move “Quarterly planning.md” ");
+    store.showToast(longText, Type::error);
+    waitIn();
+    ToastView* view = overlay->currentView();
+    EXPECT_GT(view->capsuleRect().height(), 2 * oneLine);
+    EXPECT_LE(view->width(), window.width());
+    EXPECT_EQ(view->messageLabel()->text(), longText);
+}
+
+TEST_P(Toasts, ReduceMotionSwapsTheSpringForTheInstantAnimation) {
+    store.showToast(QStringLiteral("Springy"), Type::info);
+    EXPECT_GT(overlay->transitionMs(), 200);
+    waitIn();
+    Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), true);
+    store.showToast(QStringLiteral("Instant"), Type::info);
+    EXPECT_EQ(overlay->transitionMs(), 10);
+    waitIn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, Toasts, ::testing::Values(ColorScheme::light, ColorScheme::dark),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
+
+// The store owns the timing; the overlay follows it.
+TEST(ToastTiming, TheSameTextShownAgainGoesWithTheFirstTimer) {
+    test::setUpLook(ColorScheme::dark);
+    BoardStore store(true, BoardStoreServices{});
+    Backdrop window;
+    window.resize(400, 200);
+    ToastOverlay overlay(&window, store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QElapsedTimer clock;
+    clock.start();
+    store.showToast(QStringLiteral("Copied"), Type::success);
+    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 2000; }, 5000));
+    store.showToast(QStringLiteral("Copied"), Type::success);
+    const qint64 second = clock.elapsed();
+    ASSERT_TRUE(overlay.currentView());
+    ASSERT_TRUE(test::waitUntil([&] { return !store.toast().has_value(); }, 6000));
+    // Gone 3 s after the first, well before the second's own 3 s are up.
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_LT(clock.elapsed() - second, 2900);
+    EXPECT_EQ(overlay.currentView(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.views().isEmpty(); }, 3000));
+}
+
+} // namespace
