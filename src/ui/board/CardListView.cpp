@@ -219,6 +219,7 @@ void CardListView::updateVisibleTiles() {
             tile->setCard(card, m_contextOf(card), &m_states[card.id]);
             if (tile->look() == CardTileLook::inboxSuggestion && m_states[card.id].cameOnScreen(rm))
                 startShine(card.id);
+            tile->refreshShine();
         }
         const QRect wanted(kSidePadding - CardView::kMargin, m_tops[size_t(i)] - scroll - CardView::kMargin,
                            width + 2 * CardView::kMargin, m_heights[size_t(i)] + 2 * CardView::kMargin);
@@ -272,7 +273,7 @@ void CardListView::startShine(const QString& cardId) {
             return;
         state->endShine();
         if (CardView* tile = m_tiles.value(cardId))
-            tile->update();
+            tile->refreshShine();
     });
 }
 

@@ -15,6 +15,7 @@
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/ReduceMotion.h"
+#include "ui/effects/ShineEffect.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -307,6 +308,8 @@ void CardView::rebuildChildren() {
         m_dismiss->setVisible(suggestion);
     }
 
+    refreshShine();
+
     // A done card fades as a whole, its controls included.
     const bool faded = normal && m_card.isDone;
     if (faded && !m_doneFade) {
@@ -322,6 +325,22 @@ void CardView::rebuildChildren() {
         PointerOnHover::apply(this);
     else
         unsetCursor();
+}
+
+void CardView::refreshShine() {
+    const bool shines = m_look == CardTileLook::inboxSuggestion && m_state && m_state->shines(reducesMotion());
+    if (shines && !m_shine) {
+        if (m_doneFade) {
+            setGraphicsEffect(nullptr);
+            m_doneFade = nullptr;
+        }
+        m_shine = new ShineEffect(this);
+        setGraphicsEffect(m_shine);
+        m_shine->setActive(true);
+    } else if (!shines && m_shine) {
+        setGraphicsEffect(nullptr); // deletes the effect
+        m_shine = nullptr;
+    }
 }
 
 void CardView::layoutChildren() {

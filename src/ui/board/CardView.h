@@ -19,6 +19,7 @@ class DueDateChip;
 class InteractiveButton;
 class OverflowChip;
 class PriorityDot;
+class ShineEffect;
 class StyledButton;
 class TagChip;
 
@@ -58,6 +59,9 @@ public:
 
     // The context menu's entries, built for the card as it is now.
     QMenu* buildContextMenu(QWidget* parent);
+    // Starts or ends the suggestion's shine as its kept state says.
+    void refreshShine();
+    bool isShining() const { return m_shine != nullptr; }
 
     DoneCheckbox* doneCheckbox() const { return m_checkbox; }
     PriorityDot* priorityDot() const { return m_priority; }
@@ -115,6 +119,7 @@ private:
     StyledButton* m_accept = nullptr;
     InteractiveButton* m_dismiss = nullptr;
     QGraphicsOpacityEffect* m_doneFade = nullptr;
+    ShineEffect* m_shine = nullptr;
 };
 
 } // namespace vantle

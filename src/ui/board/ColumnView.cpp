@@ -13,6 +13,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
+#include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
 
 #include <QContextMenuEvent>
@@ -252,7 +253,15 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     m_list->setFixedWidth(BoardLayout::kColumnWidth);
     layout->addWidget(m_list, 1);
     connect(m_list, &CardListView::dragRequested, this, &ColumnView::startDrag);
+    // Celebrations spray over the list: the done spray from a checkbox, the
+    // acceptance spray from the list's top centre.
+    m_spray = new ParticleSpray(m_list);
+    AccessibilityHidden::apply(m_spray);
     connect(m_list, &CardListView::doneCelebration, this, [this](const QString& id, QPoint center) {
+        const QPoint inList = m_list->viewport()->mapTo(m_list, center);
+        m_spray->fire(QPointF(qreal(inList.x()) / std::max(1, m_list->width()),
+                              qreal(inList.y()) / std::max(1, m_list->height())),
+                      {Theme::accentLimeDeep().resolved()});
         emit doneCelebration(id, m_list->viewport()->mapTo(this, center));
     });
 
@@ -291,8 +300,10 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
             refreshComposer();
     });
     connect(&store, &BoardStore::acceptCelebrationChanged, this, [this] {
-        if (m_model.takeAcceptCelebration())
+        if (m_model.takeAcceptCelebration()) {
+            m_spray->fire(QPointF(0.5, 0), Theme::rainbowPalette());
             emit acceptCelebration(m_list->geometry().topLeft() + QPoint(m_list->width() / 2, 0));
+        }
     });
 
     refreshHeader();

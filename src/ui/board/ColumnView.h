@@ -16,6 +16,7 @@ namespace vantle {
 class BoardStore;
 class ColumnHeaderDot;
 class InteractiveButton;
+class ParticleSpray;
 class StyledButton;
 
 // One column of the board: its header (dot, title and rename, count, add
@@ -48,6 +49,7 @@ public:
     QMenu* buildHeaderMenu(QWidget* parent);
     // 0 to 1: how far the drop highlight has come in.
     qreal highlightProgress() const { return m_highlight; }
+    ParticleSpray* spray() const { return m_spray; }
 
 signals:
     // An accepted Inbox card landed here: the spray from the list's top centre.
@@ -97,6 +99,7 @@ private:
     InteractiveButton* m_composerCancel = nullptr;
     QLabel* m_empty = nullptr;
     StyledButton* m_foot = nullptr;
+    ParticleSpray* m_spray = nullptr;
 };
 
 } // namespace vantle

@@ -9,6 +9,7 @@
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/StyledButton.h"
+#include "ui/effects/ParticleSpray.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -279,11 +280,14 @@ TEST_F(BoardGui, SuggestionsAcceptAndDismissFromTheInbox) {
     CardView* tile = inboxView.list()->tileFor("S1");
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->look(), CardTileLook::inboxSuggestion);
+    EXPECT_TRUE(tile->isShining()); // a new suggestion shines when it comes on screen
     EXPECT_FALSE(inboxView.addButton()->isVisible());
     EXPECT_FALSE(inboxView.footButton()->isVisible());
     QTest::mouseClick(tile->acceptButton(), Qt::LeftButton);
     EXPECT_EQ(shownIds(thisWeek), QStringList{"S1"});
     EXPECT_EQ(sprays, 1);
+    EXPECT_EQ(column(thisWeek).spray()->activeBursts(), 1);
+    EXPECT_EQ(column(inProgress).spray()->activeBursts(), 0);
     EXPECT_EQ(column(thisWeek).list()->tileFor("S1")->look(), CardTileLook::normal);
 
     QTest::mouseClick(inboxView.list()->tileFor("S2")->dismissButton(), Qt::LeftButton);

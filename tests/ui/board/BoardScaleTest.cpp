@@ -4,6 +4,7 @@
 #include "LargeBoard.h"
 
 #include "ui/components/DoneCheckbox.h"
+#include "ui/effects/ParticleSpray.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -34,7 +35,10 @@ TEST_F(BoardGui, AnAgentsOneCardChangeUpdatesOnlyThatTile) {
     const int composerScroll = other.list()->verticalScrollBar()->value();
     EXPECT_GT(composerScroll, 0);
     const QString suggestion = store->cardsByColumn().value(columns[0]).first().id;
+    CardView* suggestionTile = column(columns[0]).list()->tileFor(suggestion);
+    ASSERT_TRUE(suggestionTile);
     ASSERT_TRUE(waitUntil([&] { return column(columns[0]).list()->stateOf(suggestion)->hasShimmered(); }));
+    EXPECT_FALSE(suggestionTile->isShining());
 
     struct Shown {
         CardView* tile;
@@ -85,6 +89,9 @@ TEST_F(BoardGui, AnAgentsOneCardChangeUpdatesOnlyThatTile) {
     EXPECT_EQ(other.list()->verticalScrollBar()->value(), composerScroll);
     EXPECT_TRUE(other.composer()->isVisible());
     EXPECT_TRUE(column(columns[0]).list()->stateOf(suggestion)->hasShimmered());
+    EXPECT_EQ(column(columns[0]).list()->tileFor(suggestion), suggestionTile);
+    EXPECT_FALSE(suggestionTile->isShining()); // shines once per tile, not per reload
+    EXPECT_GE(big.spray()->activeBursts(), 1);
 }
 
 TEST_F(BoardGui, ScrollingTheBigColumnReusesTileWidgets) {
