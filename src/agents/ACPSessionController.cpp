@@ -249,8 +249,10 @@ void ACPSessionController::interrupt() {
         appendItem(ItemKind::of(ItemKind::Case::info), interruptedNote);
         if (!m_phase.isFinal())
             setPhase(Phase::of(Kind::ready));
-    } else if (!m_phase.isFinal()) {
-        setPhase(Phase::of(Kind::ended));
+    } else {
+        // Still launching, so there is no turn to cancel; an adapter left
+        // running here would outlive the run that ended. The transcript stays.
+        stop();
     }
 }
 

@@ -97,6 +97,7 @@ public:
     void respond(const ACPPermissionRequest& request, const QString& optionId);
     // Interrupts the turn but keeps the session: open requests are answered as
     // cancelled, the turn is cancelled and the agent waits for the next message.
+    // Before a session exists (still launching) it ends the run like stop().
     void interrupt();
     void appendItem(TranscriptItem::Kind kind, const QString& text);
 

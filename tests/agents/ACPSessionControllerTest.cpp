@@ -340,6 +340,22 @@ TEST_F(ACPSessionControllerTest, InterruptCancelsTheTurnButKeepsTheSession) {
     EXPECT_EQ(idle.phase(), Phase::of(PhaseKind::ended));
 }
 
+TEST_F(ACPSessionControllerTest, InterruptWhileLaunchingStopsTheAdapterAndKeepsTheTranscript) {
+    script({"pid", "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
+    const qint64 adapter = recordedNumber("pid");
+    controller.appendItem(ItemKind::of(Case::info), "kept");
+    const QList<Item> transcript = controller.transcript();
+
+    controller.interrupt();
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
+    EXPECT_EQ(controller.client(), nullptr);
+    EXPECT_TRUE(test::processReaped(adapter)) << "no adapter outlives the ended run";
+    EXPECT_EQ(controller.transcript(), transcript) << "no info line, nothing removed";
+}
+
 TEST(ACPSessionControllerRules, ReadsSignInLinesAndTheStoredMode) {
     EXPECT_FALSE(ACPSessionController::isAuthFailure("Rate limited"));
     EXPECT_TRUE(ACPSessionController::isAuthFailure("x NOT LOGGED IN y"));

@@ -1,0 +1,126 @@
+#include "ThemedLabel.h"
+
+#include "ui/components/Appearance.h"
+
+#include <QFontMetrics>
+#include <QTextLayout>
+
+namespace vantle {
+
+ThemedLabel::ThemedLabel(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
+    : QLabel(parent), m_color(color) {
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    setFullText(text);
+    applyColor();
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &ThemedLabel::applyColor);
+}
+
+void ThemedLabel::setColor(const ThemeColor& color) {
+    if (m_color == color)
+        return;
+    m_color = color;
+    applyColor();
+}
+
+void ThemedLabel::setMaximumLines(int lines) {
+    m_maxLines = lines;
+    setWordWrap(lines != 1);
+    refit();
+}
+
+void ThemedLabel::setFullText(const QString& text) {
+    m_fullText = text;
+    refit();
+}
+
+void ThemedLabel::setSelectable(bool selectable) {
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+}
+
+QSize ThemedLabel::sizeHint() const {
+    if (m_maxLines != 1)
+        return QLabel::sizeHint();
+    // A one-line label asks for its whole text, not the cut it shows now.
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {metrics.horizontalAdvance(m_fullText.section(QLatin1Char('\n'), 0, 0)) + 2 + margins.left() + margins.right(),
+            QLabel::sizeHint().height()};
+}
+
+QSize ThemedLabel::minimumSizeHint() const {
+    // A cut label may shrink to nothing in width: its text adapts.
+    QSize hint = QLabel::minimumSizeHint();
+    if (m_maxLines > 0)
+        hint.setWidth(0);
+    return hint;
+}
+
+void ThemedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refit();
+}
+
+void ThemedLabel::applyColor() {
+    QPalette palette = this->palette();
+    const QColor color = m_color.resolved(Appearance::shared().scheme());
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+    }
+    setPalette(palette);
+}
+
+void ThemedLabel::refit() {
+    const QString shown =
+        m_maxLines > 0 && width() > 0 ? elidedToLines(m_fullText, font(), width(), m_maxLines) : m_fullText;
+    if (shown != text())
+        setText(shown);
+}
+
+QString elidedToLines(const QString& text, const QFont& font, int width, int lines) {
+    if (lines <= 0 || width <= 0)
+        return text;
+    const QFontMetrics metrics(font);
+    if (lines == 1) {
+        const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+        const QString cut = metrics.elidedText(firstLine, Qt::ElideRight, width);
+        return cut == firstLine && firstLine.size() < text.size() ? cut + QStringLiteral("\u2026") : cut;
+    }
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QString result;
+    int count = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ++count;
+        const QString piece = text.mid(line.textStart(), line.textLength());
+        if (count == lines) {
+            const bool more = line.textStart() + line.textLength() < text.size();
+            QString last = piece;
+            while (last.endsWith(QLatin1Char('\n')))
+                last.chop(1);
+            if (more) {
+                while (!last.isEmpty() && metrics.horizontalAdvance(last + QStringLiteral("\u2026")) > width)
+                    last.chop(1);
+                last += QStringLiteral("\u2026");
+            }
+            result += last;
+            break;
+        }
+        result += piece;
+    }
+    layout.endLayout();
+    return result;
+}
+
+} // namespace vantle

@@ -1,0 +1,326 @@
+#include "FileTreeOutlineView.h"
+
+#include "FilesScreenState.h"
+#include "OutlineMenuBuilder.h"
+#include "OutlineRowDelegate.h"
+#include "OutlineRowText.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace vantle {
+
+FileTreeOutlineView::FileTreeOutlineView(FilesScreenState& state, QWidget* parent)
+    : QTreeView(parent), m_state(state), m_model(new FileOutlineTreeModel(this)),
+      m_delegate(new OutlineRowDelegate(this)) {
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(12);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTreeView { background: transparent; outline: 0; }"));
+    setAccessibleName(QStringLiteral("Files"));
+    // Rows draw their own selection; the indentation stays unpainted.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Highlight, Qt::transparent);
+    clear.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    setPalette(clear);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionFromView(); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (m_syncing)
+            return;
+        if (const FileOutlineItem* item = m_model->itemAt(index))
+            m_state.setItemExpanded(item->id(), true);
+        viewport()->update(visualRect(index));
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (m_syncing)
+            return;
+        if (const FileOutlineItem* item = m_model->itemAt(index))
+            m_state.setItemExpanded(item->id(), false);
+        viewport()->update(visualRect(index));
+    });
+    connect(&state, &FilesScreenState::outlineChanged, this, [this] { sync(); });
+    connect(&state, &FilesScreenState::editingOutlineItemIdChanged, this, [this] { applyEditing(); });
+    connect(&state, &FilesScreenState::fileDataChanged, viewport(), [this] { viewport()->update(); });
+    sync();
+}
+
+// ---- Keeping in step with the screen ----
+
+void FileTreeOutlineView::sync() {
+    if (m_appliedRevision == m_state.outlineRevision())
+        return;
+    m_appliedRevision = m_state.outlineRevision();
+    m_syncing = true;
+    m_hovered = QModelIndex();
+    m_editing = QModelIndex();
+    m_model->setRoots(m_state.outlineRoots());
+    applyExpansion(QModelIndex());
+    applySelection();
+    m_syncing = false;
+    applyEditing();
+}
+
+void FileTreeOutlineView::applyExpansion(const QModelIndex& parent) {
+    const QSet<QString>& expanded = m_state.expandedOutlineIds();
+    for (int row = 0, rows = m_model->rowCount(parent); row < rows; ++row) {
+        const QModelIndex index = m_model->index(row, 0, parent);
+        const FileOutlineItem* item = m_model->itemAt(index);
+        if (!item || !isExpandable(*item))
+            continue;
+        if (expanded.contains(item->id())) {
+            setExpanded(index, true);
+            applyExpansion(index);
+        } else {
+            setExpanded(index, false);
+        }
+    }
+}
+
+void FileTreeOutlineView::applySelection() {
+    const QSet<QString>& ids = m_state.selectedFileIds();
+    const QSet<QString>& expanded = m_state.expandedOutlineIds();
+    QItemSelection selection;
+    QModelIndex first;
+    // Only rows that show: the contents of collapsed folders are skipped.
+    // The view's expansion is the screen's set at this point.
+    std::function<void(const QList<FileOutlineItemPtr>&)> walk = [&](const QList<FileOutlineItemPtr>& items) {
+        for (const FileOutlineItemPtr& item : items) {
+            if (const FileEntry* entry = fileEntryOf(*item)) {
+                if (ids.contains(entry->id)) {
+                    const QModelIndex index = m_model->indexOf(item.get());
+                    selection.select(index, index);
+                    if (!first.isValid())
+                        first = index;
+                }
+            } else if (isExpandable(*item) && expanded.contains(item->id())) {
+                walk(item->children);
+            }
+        }
+    };
+    if (!ids.isEmpty())
+        walk(m_model->roots());
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (first.isValid()) {
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        scrollTo(first);
+    }
+}
+
+void FileTreeOutlineView::applyEditing() {
+    if (m_editing.isValid()) {
+        closePersistentEditor(m_editing);
+        m_editing = QModelIndex();
+    }
+    const std::optional<QString>& id = m_state.editingOutlineItemId();
+    if (!id)
+        return;
+    const QModelIndex index = m_model->indexOfId(*id);
+    if (!index.isValid())
+        return;
+    scrollTo(index);
+    m_editing = index;
+    openPersistentEditor(index);
+    viewport()->update(visualRect(index));
+}
+
+void FileTreeOutlineView::selectionFromView() {
+    if (m_syncing)
+        return;
+    QModelIndexList rows = selectionModel()->selectedIndexes();
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+        return visualRect(a).top() < visualRect(b).top();
+    });
+    QSet<QString> ids;
+    std::optional<FileEntry> last;
+    for (const QModelIndex& index : rows) {
+        if (const FileEntry* entry = fileEntryOf(*m_model->itemAt(index))) {
+            ids.insert(entry->id);
+            last = *entry;
+        }
+    }
+    m_state.setSelectedFileIds(ids);
+    if (ids.size() == 1 && last && m_actions.openFile)
+        m_actions.openFile(*last);
+}
+
+// ---- Rows' own controls ----
+
+void FileTreeOutlineView::toggle(const QModelIndex& index) { setExpanded(index, !isExpanded(index)); }
+
+QMenu* FileTreeOutlineView::showMenu(const QModelIndex& index, const QPoint& globalPos) {
+    const FileOutlineItemPtr item = m_model->sharedItemAt(index);
+    if (!item)
+        return nullptr;
+    QMenu* menu = buildOutlineMenu(item, m_actions, m_state.selectedFileIds(), this);
+    if (menu->isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    menu->popup(globalPos);
+    emit menuShown(menu);
+    return menu;
+}
+
+void FileTreeOutlineView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (const FileOutlineItem* item = m_model->itemAt(index); item && event->button() == Qt::LeftButton) {
+        const OutlineRowGeometry g = OutlineRowGeometry::of(visualRect(index), *item);
+        const QPoint p = event->position().toPoint();
+        if (isExpandable(*item) && g.chevron.adjusted(-4, -6, 4, 6).contains(p)) {
+            toggle(index);
+            return;
+        }
+        if (m_hovered == index && m_editing != index) {
+            if (!g.plus.isNull() && g.plus.contains(p)) {
+                if (m_actions.createFileIn)
+                    m_actions.createFileIn(creationDirectoryOf(*item));
+                return;
+            }
+            if (!g.actions.isNull() && g.actions.contains(p)) {
+                showMenu(index, viewport()->mapToGlobal(g.actions.bottomLeft()));
+                return;
+            }
+        }
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void FileTreeOutlineView::setHovered(const QModelIndex& index) {
+    if (m_hovered == index)
+        return;
+    const QModelIndex old = m_hovered;
+    m_hovered = index;
+    if (old.isValid())
+        viewport()->update(visualRect(old));
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+}
+
+void FileTreeOutlineView::mouseMoveEvent(QMouseEvent* event) {
+    setHovered(indexAt(event->position().toPoint()));
+    QTreeView::mouseMoveEvent(event);
+}
+
+void FileTreeOutlineView::leaveEvent(QEvent* event) {
+    setHovered(QModelIndex());
+    QTreeView::leaveEvent(event);
+}
+
+void FileTreeOutlineView::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        showMenu(index, event->globalPos());
+}
+
+void FileTreeOutlineView::paintEvent(QPaintEvent* event) { QTreeView::paintEvent(event); }
+
+// ---- Drags and drops ----
+
+void FileTreeOutlineView::startDrag(Qt::DropActions) {
+    QModelIndexList rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        if (m_model->flags(index) & Qt::ItemIsDragEnabled)
+            rows.append(index);
+    }
+    QMimeData* data = m_model->mimeData(rows);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(m_model->supportedDragActions(), Qt::CopyAction);
+}
+
+DropDecision FileTreeOutlineView::decide(const QDropEvent* event) const {
+    DropInput input;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    input.proposed = m_model->itemAt(index);
+    input.parent = m_model->parentItem(input.proposed);
+    if (event->mimeData()) {
+        for (const QUrl& url : event->mimeData()->urls()) {
+            if (url.isLocalFile())
+                input.urls.append(url);
+        }
+    }
+    input.internal = event->source() == this;
+    input.roots = m_model->roots();
+    input.isDirectory = [](const QString& path) { return QFileInfo(path).isDir(); };
+    return decideDrop(input);
+}
+
+void FileTreeOutlineView::setDropHighlight(const FileOutlineItem* item) {
+    if (m_dropHighlight == item)
+        return;
+    m_dropHighlight = item;
+    viewport()->update();
+}
+
+void FileTreeOutlineView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileTreeOutlineView::dragMoveEvent(QDragMoveEvent* event) {
+    const DropDecision decision = decide(event);
+    if (!decision.accepted()) {
+        setDropHighlight(nullptr);
+        event->ignore();
+        return;
+    }
+    setDropHighlight(decision.target.item);
+    event->setDropAction(decision.effect == DropDecision::Effect::move ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+}
+
+void FileTreeOutlineView::dragLeaveEvent(QDragLeaveEvent* event) {
+    setDropHighlight(nullptr);
+    event->accept();
+}
+
+void FileTreeOutlineView::dropEvent(QDropEvent* event) {
+    const DropDecision decision = decide(event);
+    setDropHighlight(nullptr);
+    if (!decision.accepted()) {
+        event->ignore();
+        return;
+    }
+    if (decision.effect == DropDecision::Effect::move) {
+        event->setDropAction(Qt::MoveAction);
+        if (onMoveFiles)
+            onMoveFiles(decision.moves, decision.target.path);
+    } else {
+        event->setDropAction(Qt::CopyAction);
+        if (onImportURLs)
+            onImportURLs(decision.imports, decision.target.path);
+    }
+    event->accept();
+}
+
+} // namespace vantle

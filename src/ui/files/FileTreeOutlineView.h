@@ -1,0 +1,84 @@
+#pragma once
+
+#include "FileOutlineTreeModel.h"
+#include "OutlineDrop.h"
+#include "OutlineRowActions.h"
+
+#include <QPointer>
+#include <QTreeView>
+
+#include <functional>
+
+namespace vantle {
+
+class FilesScreenState;
+class OutlineRowDelegate;
+
+// The sidebar outline: the screen's outline items in a tree view that keeps
+// expansion and selection in step with the screen both ways, re-applying the
+// screen's sets only when the outline's revision changes. A click on one
+// file opens it; rows draw their own chevrons; typing selects by name;
+// files drag out as file URLs (copies), drags inside move markdown files to
+// another folder, and markdown files from elsewhere are imported.
+class FileTreeOutlineView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit FileTreeOutlineView(FilesScreenState& state, QWidget* parent = nullptr);
+
+    void setRowActions(OutlineRowActions actions) { m_actions = std::move(actions); }
+    const OutlineRowActions& rowActions() const { return m_actions; }
+    std::function<void(const QList<FileEntry>&, const QString&)> onMoveFiles;
+    std::function<void(const QList<QUrl>&, const QString&)> onImportURLs;
+
+    FileOutlineTreeModel* outlineModel() const { return m_model; }
+    quint64 appliedRevision() const { return m_appliedRevision; }
+    QModelIndex hoveredIndex() const { return m_hovered; }
+    const FileOutlineItem* dropHighlight() const { return m_dropHighlight; }
+    FilesScreenState& state() const { return m_state; }
+    // The row whose rename field is open, if any.
+    QModelIndex editingIndex() const { return m_editing; }
+
+    // Applies the screen's outline when its revision is new.
+    void sync();
+    void toggle(const QModelIndex& index);
+    // Opens the row's menu at `globalPos`; the menu closes itself.
+    QMenu* showMenu(const QModelIndex& index, const QPoint& globalPos);
+
+signals:
+    void menuShown(QMenu* menu);
+
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // Drags leave as copies only; a move inside the sidebar is decided on drop.
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    DropDecision decide(const QDropEvent* event) const;
+    void setDropHighlight(const FileOutlineItem* item);
+    void applyExpansion(const QModelIndex& parent);
+    void applySelection();
+    void applyEditing();
+    void selectionFromView();
+    void setHovered(const QModelIndex& index);
+
+    FilesScreenState& m_state;
+    FileOutlineTreeModel* m_model;
+    OutlineRowDelegate* m_delegate;
+    OutlineRowActions m_actions;
+    quint64 m_appliedRevision = ~quint64(0);
+    bool m_syncing = false;
+    QPersistentModelIndex m_hovered;
+    QPersistentModelIndex m_editing;
+    const FileOutlineItem* m_dropHighlight = nullptr;
+};
+
+} // namespace vantle

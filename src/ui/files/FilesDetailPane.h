@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QShortcut;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace vantle {
+
+class EmptyStateGlyph;
+class FilesScreenState;
+class InteractiveButton;
+class VantleSpinner;
+
+// The detail column of the files screen: the open file (its title, the
+// loading indicator and the editor's place) or, with no file open, the
+// empty states: the no-files card while nothing is indexed, else the
+// select-a-file prompt with its new-file control and the jumping glyph.
+class FilesDetailPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit FilesDetailPane(FilesScreenState& state, QWidget* parent = nullptr);
+
+    // Puts the editor in the file's place; the pane owns it from then on.
+    // Until then a read-only view of the file's text stands there.
+    void setEditorWidget(QWidget* editor);
+    QWidget* editorWidget() const { return m_editor; }
+
+    std::function<void()> onAddFolder;
+    std::function<void(const QString& directory)> onCreateFile;
+
+    // What shows, for tests and the shell.
+    bool showsOpenFile() const;
+    bool showsNoFilesCard() const;
+    EmptyStateGlyph* promptGlyph() const { return m_promptGlyph; }
+    InteractiveButton* newFileControl() const { return m_newFileControl; }
+    InteractiveButton* backToBoardButton() const { return m_backToBoard; }
+    QShortcut* newFileShortcut() const { return m_newFileShortcut; }
+    QLabel* fileTitle() const { return m_fileTitle; }
+    VantleSpinner* loadingIndicator() const { return m_spinner; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* makeNoFilesCard();
+    QWidget* makePrompt();
+    QWidget* makeFilePage();
+    void rebuildNewFileControl();
+    void updateFace();
+    void updateFile();
+
+    FilesScreenState& m_state;
+    QStackedWidget* m_stack = nullptr;
+    QStackedWidget* m_faces = nullptr;
+    QVBoxLayout* m_promptLayout = nullptr;
+    EmptyStateGlyph* m_promptGlyph = nullptr;
+    InteractiveButton* m_newFileControl = nullptr;
+    InteractiveButton* m_backToBoard = nullptr;
+    QShortcut* m_newFileShortcut = nullptr;
+    QLabel* m_fileTitle = nullptr;
+    VantleSpinner* m_spinner = nullptr;
+    QVBoxLayout* m_fileLayout = nullptr;
+    QWidget* m_editor = nullptr;
+    QPlainTextEdit* m_preview = nullptr;
+};
+
+} // namespace vantle

@@ -1,0 +1,298 @@
+#include "FilesSidebarPane.h"
+
+#include "DestinationMenu.h"
+#include "FileTreeOutlineView.h"
+#include "FilesScreenState.h"
+#include "SearchResultsModel.h"
+#include "SymbolButton.h"
+#include "TagFilterControls.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/Popover.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+namespace {
+
+// The rounded field behind the search symbol, text and clear button.
+class SearchCapsule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 6, 6);
+        p.fillPath(path, Theme::ink().withOpacity(0.035).resolved());
+    }
+};
+
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::wash().resolved()); }
+};
+
+QIcon symbolIcon(const QString& name, const QWidget* widget) {
+    return QIcon(Symbols::pixmap(name, 13, QFont::Normal, Theme::textPrimary().resolved(), widget->devicePixelRatioF()));
+}
+
+void setTextColor(QWidget* widget, const ThemeColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color.resolved());
+    palette.setColor(QPalette::Text, color.resolved());
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    setMinimumWidth(kMinimumWidth);
+    setMaximumWidth(kMaximumWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(makeSearchRow());
+
+    m_chips = new QWidget(this);
+    auto* chips = new QHBoxLayout(m_chips);
+    chips->setContentsMargins(12, 0, 12, 8);
+    chips->setSpacing(4);
+    m_chips->setVisible(false);
+    column->addWidget(m_chips);
+    column->addWidget(new Divider(this));
+
+    m_stack = new QStackedWidget(this);
+    auto* outlinePage = new QWidget(m_stack);
+    auto* outlineLayout = new QVBoxLayout(outlinePage);
+    outlineLayout->setContentsMargins(0, 4, 0, 4);
+    m_outline = new FileTreeOutlineView(state, outlinePage);
+    outlineLayout->addWidget(m_outline);
+    m_stack->addWidget(outlinePage);
+
+    auto* resultsPage = new QWidget(m_stack);
+    auto* resultsLayout = new QVBoxLayout(resultsPage);
+    resultsLayout->setContentsMargins(0, 8, 0, 8);
+    resultsLayout->setSpacing(0);
+    m_noMatches = new QLabel(QStringLiteral("No matches"), resultsPage);
+    m_noMatches->setFont(Fonts::system(13));
+    m_noMatches->setContentsMargins(12, 12, 12, 12);
+    setTextColor(m_noMatches, Theme::textSecondary());
+    resultsLayout->addWidget(m_noMatches);
+    m_results = new QListView(resultsPage);
+    m_resultsModel = new SearchResultsModel(state, m_results);
+    m_results->setModel(m_resultsModel);
+    m_results->setItemDelegate(new SearchResultDelegate(state, m_results));
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setMouseTracking(true);
+    m_results->setUniformItemSizes(true);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->setStyleSheet(QStringLiteral("QListView { background: transparent; outline: 0; }"));
+    m_results->viewport()->setAutoFillBackground(false);
+    m_results->setAccessibleName(QStringLiteral("Search results"));
+    resultsLayout->addWidget(m_results, 1);
+    m_stack->addWidget(resultsPage);
+    column->addWidget(m_stack, 1);
+
+    connect(m_results, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (const FileEntry* entry = m_resultsModel->entryAt(index.row()))
+            m_state.selectFile(*entry);
+    });
+    connect(&state, &FilesScreenState::selectedFileIdChanged, m_results->viewport(),
+            [this] { m_results->viewport()->update(); });
+    connect(&state, &FilesScreenState::searchQueryChanged, this, [this] { updateSearch(); });
+    connect(&state, &FilesScreenState::filteredEntriesChanged, this, [this] { updateSearch(); });
+    connect(&state, &FilesScreenState::filterTagIdsChanged, this, [this] { updateFilter(); });
+    connect(&state, &FilesScreenState::fileDataChanged, this, [this] { updateFilter(); });
+    connect(&state, &FilesScreenState::searchFieldFocusChanged, this, [this](bool focused) {
+        if (focused && !m_search->hasFocus())
+            m_search->setFocus(Qt::ShortcutFocusReason);
+    });
+    updateSearch();
+    updateFilter();
+}
+
+QWidget* FilesSidebarPane::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* title = new QLabel(QStringLiteral("Files"), header);
+    title->setFont(Fonts::system(14, QFont::Bold));
+    setTextColor(title, Theme::textPrimary());
+    row->addWidget(title);
+    row->addStretch(1);
+    m_addButton = new SymbolButton(ButtonStyle::menuHoverWash(), QStringLiteral("plus"), 12, QFont::Bold,
+                                   Theme::textPrimary(), QSize(24, 24), header);
+    m_addButton->setAccessibleName(QStringLiteral("Add folder or file"));
+    m_addMenu = new QMenu(m_addButton);
+    connect(m_addMenu, &QMenu::aboutToShow, this, [this] { fillAddMenu(); });
+    fillAddMenu();
+    m_addButton->setMenu(m_addMenu);
+    row->addWidget(m_addButton);
+    return header;
+}
+
+void FilesSidebarPane::fillAddMenu() {
+    m_addMenu->clear();
+    QAction* addFolder = m_addMenu->addAction(symbolIcon(QStringLiteral("folder.badge.plus"), this),
+                                              QStringLiteral("Add folder"));
+    connect(addFolder, &QAction::triggered, this, [this] {
+        if (onAddFolder)
+            onAddFolder();
+    });
+    const QList<DestinationFolder>& tree = m_state.destinationTree();
+    const QIcon newFileIcon = symbolIcon(QStringLiteral("doc.badge.plus"), this);
+    if (tree.size() == 1 && tree.first().children.isEmpty()) {
+        const QString path = tree.first().absolutePath;
+        QAction* newFile = m_addMenu->addAction(newFileIcon, QStringLiteral("New file"));
+        connect(newFile, &QAction::triggered, this, [this, path] {
+            if (onCreateFile)
+                onCreateFile(path);
+        });
+    } else if (tree.isEmpty()) {
+        QAction* newFile = m_addMenu->addAction(newFileIcon, QStringLiteral("New file"));
+        connect(newFile, &QAction::triggered, this, [this] {
+            m_state.store().showToast(QStringLiteral("Add a folder first"), ToastMessage::ToastType::error);
+        });
+    } else {
+        QMenu* sub = m_addMenu->addMenu(newFileIcon, QStringLiteral("New file"));
+        addDestinationItems(sub, tree, QString(), [this](const DestinationFolder& folder) {
+            if (onCreateFile)
+                onCreateFile(folder.absolutePath);
+        });
+    }
+}
+
+QWidget* FilesSidebarPane::makeSearchRow() {
+    m_searchRow = new QWidget(this);
+    auto* row = new QHBoxLayout(m_searchRow);
+    row->setContentsMargins(12, 0, 12, 8);
+    row->setSpacing(4);
+
+    auto* capsule = new SearchCapsule(m_searchRow);
+    auto* inside = new QHBoxLayout(capsule);
+    inside->setContentsMargins(8, 4, 8, 4);
+    inside->setSpacing(4);
+    auto* glass = new QLabel(capsule);
+    glass->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 12, QFont::Normal,
+                                     Theme::textSecondary().resolved(), devicePixelRatioF()));
+    inside->addWidget(glass);
+    m_search = new QLineEdit(capsule);
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(QStringLiteral("Search files"));
+    m_search->setAccessibleName(QStringLiteral("Search files"));
+    m_search->setFont(Fonts::system(13));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_search->installEventFilter(this);
+    inside->addWidget(m_search, 1);
+    m_clear = new SymbolButton(ButtonStyle::interactivePlain(), QStringLiteral("xmark.circle.fill"), 12,
+                               QFont::Normal, Theme::textSecondary(), QSize(14, 14), capsule);
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear->setVisible(false);
+    inside->addWidget(m_clear);
+    row->addWidget(capsule, 1);
+
+    m_tagButton = new TagFilterButton(m_searchRow);
+    row->addWidget(m_tagButton);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.setSearchQuery(text); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
+    connect(m_tagButton, &QAbstractButton::clicked, this, [this] { openTagPicker(); });
+    return m_searchRow;
+}
+
+bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // First Escape empties the field, the next one leaves it.
+            if (!m_search->text().isEmpty()) {
+                m_search->clear();
+            } else {
+                m_search->clearFocus();
+                m_state.setSearchFieldFocused(false);
+            }
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn)
+            m_state.setSearchFieldFocused(true);
+        else if (event->type() == QEvent::FocusOut)
+            m_state.setSearchFieldFocused(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TagFilterPicker* FilesSidebarPane::tagPicker() const { return m_picker.data(); }
+
+bool FilesSidebarPane::showsResults() const { return m_stack->currentIndex() == 1; }
+
+void FilesSidebarPane::updateSearch() {
+    const QString& query = m_state.searchQuery();
+    if (m_search->text() != query)
+        m_search->setText(query);
+    m_clear->setVisible(!query.isEmpty());
+    const bool results = !query.trimmed().isEmpty();
+    m_stack->setCurrentIndex(results ? 1 : 0);
+    const bool none = m_state.filteredEntries().isEmpty();
+    m_noMatches->setVisible(results && none);
+    m_results->setVisible(!none);
+}
+
+void FilesSidebarPane::updateFilter() {
+    const QSet<QString>& ids = m_state.filterTagIds();
+    m_tagButton->setCount(int(ids.size()));
+    m_searchRow->layout()->setContentsMargins(12, 0, 12, ids.isEmpty() ? 8 : 4);
+    auto* layout = static_cast<QHBoxLayout*>(m_chips->layout());
+    // A chip may be the sender of the removal that got us here.
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (const Tag& tag : m_state.activeFilterTags()) {
+        auto* chip = new TagChipWidget(tag, m_chips);
+        connect(chip, &TagChipWidget::removeRequested, this, [this](const QString& id) {
+            QSet<QString> ids = m_state.filterTagIds();
+            ids.remove(id);
+            m_state.setFilterTagIds(ids);
+        });
+        layout->addWidget(chip);
+    }
+    layout->addStretch(1);
+    m_chips->setVisible(!ids.isEmpty());
+    if (m_picker)
+        m_picker->setChosen(ids);
+}
+
+void FilesSidebarPane::openTagPicker() {
+    if (m_popover)
+        return;
+    auto* picker = new TagFilterPicker(m_state.allTags(), m_state.filterTagIds());
+    connect(picker, &TagFilterPicker::toggled, this, [this](const Tag& tag) { m_state.toggleFilterTag(tag.id); });
+    m_picker = picker;
+    m_popover = new Popover(m_tagButton, picker);
+    connect(m_popover, &Popover::closed, m_popover, &QObject::deleteLater);
+    m_popover->showBelowAnchor();
+}
+
+void FilesSidebarPane::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+
+} // namespace vantle

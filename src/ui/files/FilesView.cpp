@@ -1,0 +1,192 @@
+#include "FilesView.h"
+
+#include "FileTreeOutlineView.h"
+#include "FilesDetailPane.h"
+#include "FilesScreenState.h"
+#include "FilesSidebarPane.h"
+#include "OutlineRowActions.h"
+#include "ui/components/Theme.h"
+#include "vault/FavoritesManager.h"
+#include "vault/FolderManager.h"
+
+#include <QCoroTask>
+#include <QFileDialog>
+#include <QHideEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSplitter>
+
+namespace vantle {
+
+FilesView::FilesView(BoardStore& store, FilesSceneStorage* scene, QWidget* parent) : QWidget(parent), m_store(store) {
+    if (!scene) {
+        m_ownScene = std::make_unique<MemorySceneStorage>();
+        scene = m_ownScene.get();
+    }
+    m_state = std::make_unique<FilesScreenState>(store, *scene);
+    setAccessibleName(QStringLiteral("Files"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_sidebar = new FilesSidebarPane(*m_state, m_splitter);
+    m_detail = new FilesDetailPane(*m_state, m_splitter);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({FilesSidebarPane::kIdealWidth, 10000});
+    layout->addWidget(m_splitter);
+
+    m_sidebar->outline()->setRowActions(rowActions());
+    m_sidebar->outline()->onMoveFiles = [this](const QList<FileEntry>& files, const QString& directory) {
+        if (!m_state->operations().moveFile)
+            return;
+        for (const FileEntry& file : files)
+            m_state->operations().moveFile(file, directory);
+    };
+    m_sidebar->outline()->onImportURLs = [this](const QList<QUrl>& urls, const QString& directory) {
+        if (m_state->operations().importFiles)
+            m_state->operations().importFiles(urls, directory);
+    };
+    m_sidebar->onAddFolder = [this] { addFolder(); };
+    m_sidebar->onCreateFile = [this](const QString& directory) { createFile(directory); };
+    m_detail->onAddFolder = [this] { addFolder(); };
+    m_detail->onCreateFile = [this](const QString& directory) { createFile(directory); };
+
+    // A folder added or removed changes the sections and the destination tree.
+    connect(&store.folderManager(), &FolderManager::foldersChanged, this, [this] {
+        if (m_state->isShown())
+            m_state->refreshFileData();
+    });
+}
+
+FilesView::~FilesView() = default;
+
+void FilesView::setEditorWidget(QWidget* editor) { m_detail->setEditorWidget(editor); }
+
+OutlineRowActions FilesView::rowActions() {
+    FilesScreenState* state = m_state.get();
+    BoardStore* store = &m_store;
+    FavoritesManager* favorites = &m_store.favorites();
+    auto selectedFiles = [state] {
+        QList<FileEntry> files;
+        for (const FileEntry& entry : state->cachedFileEntries()) {
+            if (state->selectedFileIds().contains(entry.id))
+                files.append(entry);
+        }
+        return files;
+    };
+    OutlineRowActions a;
+    a.openFile = [state](const FileEntry& e) { state->selectFile(e); };
+    a.commitRename = [state](const FileOutlineItem& item, const QString& name) {
+        if (state->operations().commitRename)
+            state->operations().commitRename(item, name);
+        state->setEditingOutlineItemId(std::nullopt);
+    };
+    a.beginRename = [state](const FileOutlineItem& item) { state->setEditingOutlineItemId(item.id()); };
+    a.cancelRename = [state] { state->setEditingOutlineItemId(std::nullopt); };
+    a.trashFile = [state](const FileEntry& e) {
+        if (state->operations().trashFile)
+            state->operations().trashFile(e);
+    };
+    a.toggleFileFavorite = [favorites](const FileEntry& e) { favorites->toggleFile(e.id); };
+    a.isFileFavorited = [favorites](const FileEntry& e) { return favorites->isFavoriteFile(e.id); };
+    a.shareFile = [state](const FileEntry& e) {
+        state->selectFile(e);
+        if (state->operations().shareFile)
+            state->operations().shareFile(e);
+    };
+    a.moveFile = [state](const FileEntry& e, const QString& directory) {
+        if (state->operations().moveFile)
+            state->operations().moveFile(e, directory);
+    };
+    a.destinations = [state] { return state->destinationTree(); };
+    a.createFileIn = [this](const QString& directory) { createFile(directory); };
+    a.createFolderIn = [state](const QString& directory) {
+        if (state->operations().createFolderInDirectory)
+            state->operations().createFolderInDirectory(directory);
+    };
+    a.reindexRoot = [store](const RegisteredFolder& folder) { store->indexAddedFolder(folder.path); };
+    a.toggleFolderFavorite = [favorites](const RegisteredFolder& f) { favorites->toggleFolder(f.path); };
+    a.isFolderFavorited = [favorites](const RegisteredFolder& f) { return favorites->isFavoriteFolder(f.path); };
+    a.removeRootFromSidebar = [state](const RegisteredFolder& f) {
+        if (state->operations().removeRootFromSidebar)
+            state->operations().removeRootFromSidebar(f);
+    };
+    a.trashRootFolder = [state](const RegisteredFolder& f) {
+        if (state->operations().trashRootFolder)
+            state->operations().trashRootFolder(f);
+    };
+    a.removeFavorite = [favorites](const FileOutlineItem& item) {
+        if (const auto* file = item.as<FileOutlineItem::FavoriteFile>())
+            favorites->toggleFile(file->entry.id);
+        else if (const auto* folder = item.as<FileOutlineItem::FavoriteFolder>())
+            favorites->toggleFolder(folder->folder.path);
+    };
+    a.bulkTrash = [state, selectedFiles] {
+        if (!state->operations().trashFile)
+            return;
+        for (const FileEntry& e : selectedFiles())
+            state->operations().trashFile(e);
+    };
+    a.bulkMove = [state, selectedFiles](const QString& directory) {
+        if (!state->operations().moveFile)
+            return;
+        for (const FileEntry& e : selectedFiles())
+            state->operations().moveFile(e, directory);
+    };
+    a.bulkFavorite = [favorites, selectedFiles] {
+        for (const FileEntry& e : selectedFiles()) {
+            if (!favorites->isFavoriteFile(e.id))
+                favorites->toggleFile(e.id);
+        }
+    };
+    a.bulkTag = [state, selectedFiles](const Tag& tag) {
+        if (state->operations().tagFiles)
+            state->operations().tagFiles(tag, selectedFiles());
+    };
+    a.allTags = [state] { return state->allTags(); };
+    return a;
+}
+
+void FilesView::addFolder() {
+    // Asynchronous: the chooser never runs a loop of its own.
+    auto* dialog = new QFileDialog(window(), QString::fromLatin1(BoardStore::addFolderChooserMessage));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QString::fromLatin1(BoardStore::addFolderChooserPrompt));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { m_store.addFolder(path); });
+    dialog->open();
+}
+
+void FilesView::createFile(const QString& directory) {
+    if (m_state->operations().createUntitledFile) {
+        m_state->operations().createUntitledFile(directory);
+        return;
+    }
+    // Until the screen's own file creation is there, the store's makes the
+    // file at the top of the first registered folder.
+    const QList<RegisteredFolder>& folders = m_store.folderManager().folders();
+    if (!folders.isEmpty() && folders.first().path == directory)
+        m_store.createFile();
+}
+
+void FilesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_state->isShown())
+        m_state->appear();
+}
+
+void FilesView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_state->disappear();
+}
+
+void FilesView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+
+} // namespace vantle

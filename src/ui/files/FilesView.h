@@ -1,0 +1,58 @@
+#pragma once
+
+#include "FilesSceneStorage.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QSplitter;
+
+namespace vantle {
+
+class BoardStore;
+class FilesDetailPane;
+class FilesScreenState;
+class FilesSidebarPane;
+struct OutlineRowActions;
+
+// The files section of the main window: the sidebar and the detail column
+// side by side, over one FilesScreenState. The shell shows and hides it;
+// the store's requests for the screen are followed while it is shown.
+class FilesView : public QWidget {
+    Q_OBJECT
+public:
+    // `scene` is the window's storage; without one the view keeps its
+    // scene values in memory.
+    explicit FilesView(BoardStore& store, FilesSceneStorage* scene = nullptr, QWidget* parent = nullptr);
+    ~FilesView() override;
+
+    FilesScreenState& state() const { return *m_state; }
+    FilesSidebarPane* sidebar() const { return m_sidebar; }
+    FilesDetailPane* detail() const { return m_detail; }
+    QSplitter* splitter() const { return m_splitter; }
+
+    // The editor's place in the detail column.
+    void setEditorWidget(QWidget* editor);
+
+    // The row actions the view fills from the screen's state and operations.
+    OutlineRowActions rowActions();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void addFolder();
+    void createFile(const QString& directory);
+
+    BoardStore& m_store;
+    std::unique_ptr<MemorySceneStorage> m_ownScene;
+    std::unique_ptr<FilesScreenState> m_state;
+    QSplitter* m_splitter = nullptr;
+    FilesSidebarPane* m_sidebar = nullptr;
+    FilesDetailPane* m_detail = nullptr;
+};
+
+} // namespace vantle

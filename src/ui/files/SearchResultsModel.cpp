@@ -1,0 +1,84 @@
+#include "SearchResultsModel.h"
+
+#include "FilesScreenState.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vantle {
+
+SearchResultsModel::SearchResultsModel(FilesScreenState& state, QObject* parent)
+    : QAbstractListModel(parent), m_state(state) {
+    connect(&state, &FilesScreenState::filteredEntriesChanged, this, [this] {
+        if (m_entries == m_state.filteredEntries())
+            return;
+        beginResetModel();
+        m_entries = m_state.filteredEntries();
+        endResetModel();
+    });
+    m_entries = state.filteredEntries();
+}
+
+int SearchResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+const FileEntry* SearchResultsModel::entryAt(int row) const {
+    return row >= 0 && row < m_entries.size() ? &m_entries[row] : nullptr;
+}
+
+QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
+    const FileEntry* entry = entryAt(index.row());
+    if (!entry)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return entry->title;
+    case Qt::ToolTipRole:
+    case PathRole:
+        return entry->relativePath;
+    case IdRole:
+        return entry->id;
+    default:
+        return {};
+    }
+}
+
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), 44);
+}
+
+void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect.adjusted(6, 1, -6, -1);
+    const bool open = m_state.selectedFileId() == index.data(SearchResultsModel::IdRole).toString();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    if (open || hovered) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(row), 6, 6);
+        painter->fillPath(path, (open ? Theme::washStrong() : Theme::wash()).resolved());
+    }
+    Symbols::paint(*painter, QRectF(row.left() + 8, row.center().y() - 9, 18, 18), QStringLiteral("doc.text"), 14,
+                   QFont::Normal, Theme::textSecondary().resolved());
+    const QRect text = row.adjusted(34, 4, -8, -4);
+    const QFont titleFont = Fonts::system(13, QFont::Medium);
+    const QFont pathFont = Fonts::system(11);
+    painter->setFont(titleFont);
+    painter->setPen(Theme::textPrimary().resolved());
+    painter->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(titleFont).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    painter->setFont(pathFont);
+    painter->setPen(Theme::textSecondary().resolved());
+    painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(pathFont).elidedText(index.data(SearchResultsModel::PathRole).toString(),
+                                                        Qt::ElideMiddle, text.width()));
+    painter->restore();
+}
+
+} // namespace vantle

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/FileEntry.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+namespace vantle {
+
+class FilesScreenState;
+
+// The files that match the search, in index order, for the results list.
+class SearchResultsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { IdRole = Qt::UserRole + 1, PathRole };
+
+    explicit SearchResultsModel(FilesScreenState& state, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const FileEntry* entryAt(int row) const;
+
+private:
+    FilesScreenState& m_state;
+    QList<FileEntry> m_entries;
+};
+
+// One result: the document symbol, the title and the path inside its folder.
+class SearchResultDelegate : public QStyledItemDelegate {
+public:
+    SearchResultDelegate(FilesScreenState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    FilesScreenState& m_state;
+};
+
+} // namespace vantle

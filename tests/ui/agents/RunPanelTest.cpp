@@ -1,0 +1,580 @@
+#include "RunPanelTestSupport.h"
+
+#include "agents/SessionFixture.h"
+#include "agents/WorkspaceMemory.h"
+#include "platform/AppPaths.h"
+#include "ui/agents/AgentTextView.h"
+#include "ui/agents/AuthRecoveryView.h"
+#include "ui/agents/FailureBanner.h"
+#include "ui/agents/MenuLabelButton.h"
+#include "ui/agents/PermissionBlock.h"
+#include "ui/agents/RunTranscriptView.h"
+#include "ui/agents/SymbolView.h"
+#include "ui/agents/TranscriptRow.h"
+#include "ui/components/CloseButton.h"
+#include "ui/components/StyledButton.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace vantle;
+
+namespace {
+
+using Phase = ACPSessionController::Phase;
+using PhaseKind = Phase::Kind;
+using Control = RunPanelModel::TrailingControl;
+
+QString method(const QJsonObject& message) { return message.value("method").toString(); }
+QJsonObject outcome(const QJsonObject& message) {
+    return message.value("result").toObject().value("outcome").toObject();
+}
+
+QAction* menuAction(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return texts;
+}
+
+class RunPanelTest : public test::SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        test::setUpLook(ColorScheme::dark);
+    }
+
+    void TearDown() override {
+        host.reset();
+        SessionFixture::TearDown();
+    }
+
+    test::PanelHost& open(const QStringList& vault, const std::optional<QJsonObject>& mcp = kServer) {
+        host = std::make_unique<test::PanelHost>(card(), registry, vault, mcp);
+        host->show();
+        return *host;
+    }
+
+    ACPRunPanel* panel() const { return host->panel; }
+    ACPSessionController* controller() const { return host->panel->model().controller(); }
+    PhaseKind phase() const { return controller()->phase().kind; }
+    bool reaches(PhaseKind kind, int timeoutMs = 10000) const {
+        return test::waitUntil([&] { return controller() && phase() == kind; }, timeoutMs);
+    }
+    QString status() const { return panel()->header()->statusLabel()->fullText(); }
+    ComposerField* field() const { return panel()->composer()->field(); }
+    StyledButton* action() const { return panel()->composer()->actionButton(); }
+
+    // The first message the adapter read with this method.
+    std::optional<QJsonObject> receivedMethod(const QString& name) const {
+        for (const QJsonObject& message : received()) {
+            if (method(message) == name)
+                return message;
+        }
+        return std::nullopt;
+    }
+
+    static inline const std::optional<QJsonObject> kServer = localMCPServerEntry(19840, "tok");
+    static inline const QString kTool =
+        R"({"toolCallId":"c%1","name":"Bash","title":"%2","rawInput":{"command":"%2"}})";
+
+    // A reply long enough to need scrolling, with inline markdown, a heading
+    // that stays literal and HTML that stays text.
+    static QStringList streamedReply() {
+        QStringList commands{
+            update(
+                R"({"sessionUpdate":"agent_thought_chunk","content":{"type":"text","text":"The card asks for set-up docs."}})"),
+            update(
+                R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"## Plan\\nI'll read the )"
+                R"(**README** first, then write `docs/setup.md`. <b>not bold</b>"}})"),
+            update(
+                R"({"sessionUpdate":"tool_call","toolCallId":"t1","title":"mcp__vantle-local__get_task","status":"pending",)"
+                R"("rawInput":{"id":"C1"}})"),
+            update(
+                R"({"sessionUpdate":"tool_call_update","toolCallId":"t1","status":"completed"})"),
+            update(
+                R"({"sessionUpdate":"tool_call","toolCallId":"t2","title":"Read README.md","status":"in_progress",)"
+                R"("rawInput":{"file_path":"README.md"}})"),
+            update(
+                R"({"sessionUpdate":"tool_call_update","toolCallId":"t2","status":"failed"})"),
+            // Agents number their calls per turn, so an id can come again.
+            update(R"({"sessionUpdate":"tool_call","toolCallId":"t1","title":"Update task","status":"pending"})"),
+        };
+        for (int i = 1; i <= 30; ++i)
+            commands << update(
+                R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"\\n- Step )" +
+                QString::number(i) + R"(: *check* the set-up notes and fix what is out of date."}})");
+        return commands;
+    }
+
+    AgentSessionRegistry registry;
+    std::unique_ptr<test::PanelHost> host;
+    QString workspace = test::scratchDir("workspace");
+};
+
+TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
+    script(handshake() + QStringList{"read", "read"} + streamedReply() +
+           QStringList{reply(4, R"({"stopReason":"end_turn"})"), "read", "sleep 5000"});
+    open({workspace});
+    EXPECT_EQ(panel()->size(), QSize(720, 640));
+    EXPECT_EQ(panel()->model().workspace(), workspace) << "the registered folder is the first candidate";
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+
+    // The session was opened in the workspace with the local server attached.
+    const auto opened = receivedMethod("session/new");
+    ASSERT_TRUE(opened);
+    const QJsonObject params = opened->value("params").toObject();
+    EXPECT_EQ(params.value("cwd").toString(), workspace);
+    EXPECT_EQ(params.value("mcpServers").toArray(), QJsonArray{*kServer});
+
+    // One row per item, in order; the streamed reply is one row.
+    RunTranscriptView* transcript = panel()->transcript();
+    const QList<ACPSessionController::TranscriptItem>& items = controller()->transcript();
+    ASSERT_EQ(transcript->rows().size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(transcript->rows()[i]->item(), items[i]);
+    EXPECT_FALSE(transcript->placeholder()->isVisible());
+    EXPECT_FALSE(transcript->workingRow()->isVisible()) << "only while running";
+
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const auto& item) { return item.id == "tool-t1"; }), 2);
+    EXPECT_EQ(transcript->rows()[items.size() - 2]->textLabel()->fullText(), "Update task");
+    TranscriptRow* board = transcript->row("tool-t1");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->statusSymbol()->name(), "checkmark.circle.fill");
+    EXPECT_TRUE(board->statusSymbol()->color() == Theme::emerald());
+    EXPECT_EQ(board->textLabel()->fullText(), "vantle \u00b7 Get task");
+    EXPECT_EQ(board->detailLabel()->fullText(), R"({"id":"C1"})");
+    TranscriptRow* read = transcript->row("tool-t2");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->statusSymbol()->name(), "xmark.circle");
+    EXPECT_TRUE(read->statusSymbol()->color() == Theme::textSecondary()) << "a failed call is not red";
+
+    // Agent text: inline markdown styled, the heading and the HTML kept as text.
+    const auto reply = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item.kind == ACPSessionController::TranscriptItem::Kind::of(
+                                ACPSessionController::TranscriptItem::Kind::Case::agentText);
+    });
+    ASSERT_NE(reply, items.end());
+    AgentTextView* text = transcript->row(reply->id)->agentText();
+    ASSERT_NE(text, nullptr);
+    const QString shown = text->document()->toPlainText();
+    EXPECT_TRUE(shown.startsWith("## Plan\nI'll read the README first, then write docs/setup.md. <b>not bold</b>"))
+        << shown.toStdString();
+    EXPECT_EQ(items.last().kind, reply->kind) << "the steps streamed after the tool calls";
+    AgentTextView* steps = transcript->rows().last()->agentText();
+    ASSERT_NE(steps, nullptr);
+    EXPECT_TRUE(steps->document()->toPlainText().endsWith("- Step 30: check the set-up notes and fix what is out of date."));
+    EXPECT_TRUE(steps->document()->find("check").charFormat().fontItalic());
+    // Tall enough for every line: a blank first line and thirty steps.
+    const int lines = 31 * QFontMetrics(steps->font()).lineSpacing();
+    EXPECT_TRUE(test::waitUntil([&] { return steps->height() >= lines; }, 2000)) << steps->height() << " < " << lines;
+    const QTextCursor bold = text->document()->find("README");
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(text->document()->find("not bold").charFormat().fontWeight() < QFont::DemiBold);
+
+    // The view followed the reply to its end.
+    QScrollBar* bar = transcript->verticalScrollBar();
+    EXPECT_TRUE(test::waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 2000))
+        << bar->value() << " of " << bar->maximum();
+
+    // Ready: the composer takes the focus, Return sends, Shift+Return breaks the line.
+    EXPECT_EQ(status(), "Ready \u2014 type to continue");
+    EXPECT_TRUE(test::waitUntil([&] { return field()->window()->focusWidget() == field(); }, 2000));
+    EXPECT_TRUE(panel()->composer()->sendButton()->isVisible());
+    EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
+    test::saveScreenshots(panel(), "ready");
+
+    TranscriptRow* rowBefore = transcript->row(reply->id);
+    QTest::keyClicks(field(), "Thanks,");
+    QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field(), "now the tests");
+    EXPECT_EQ(field()->toPlainText(), "Thanks,\nnow the tests");
+    EXPECT_EQ(field()->visibleLines(), 2);
+    EXPECT_TRUE(panel()->composer()->sendButton()->isEnabled());
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(field()->toPlainText(), "");
+    EXPECT_EQ(phase(), PhaseKind::running);
+    EXPECT_EQ(controller()->transcript().last().text, "Thanks,\nnow the tests");
+    EXPECT_EQ(transcript->row(reply->id), rowBefore) << "rows are kept, not rebuilt";
+    EXPECT_EQ(transcript->rows().last()->item().id, controller()->transcript().last().id);
+    EXPECT_TRUE(transcript->workingRow()->isVisible());
+    EXPECT_FALSE(field()->isEnabled());
+    EXPECT_EQ(field()->placeholderText(), "Claude is working\u2026");
+    EXPECT_EQ(action()->text(), "Stop");
+    EXPECT_EQ(action()->toolTip(), "Stop what Claude is doing. The session stays open.");
+    EXPECT_EQ(status(), "Working\u2026");
+    test::saveScreenshots(panel(), "running");
+    ASSERT_TRUE(test::waitUntil([&] { return receivedMethod("session/prompt") && received().size() >= 5; }));
+    EXPECT_EQ(received().last().value("params").toObject().value("prompt").toArray().first().toObject().value("text"),
+              "Thanks,\nnow the tests");
+}
+
+TEST_F(RunPanelTest, ShowsPermissionRequestsOneAtATimeAndAnswersThem) {
+    const QString options = R"([{"optionId":"once","name":"Allow","kind":"allow_once"},)"
+                            R"({"optionId":"always","name":"Always allow","kind":"allow_always"},)"
+                            R"({"optionId":"odd","name":"Ask later","kind":"Allow_later"},)"
+                            R"({"optionId":"reject","name":"Reject","kind":"reject_once"}])";
+    script(handshake() +
+           QStringList{"read", "read",
+                       update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":)"
+                              R"("I need to run the build and then tidy the folder."}})"),
+                       permission(50, kTool.arg(1).arg("cmake --build build"), options),
+                       permission(51, R"({"toolCallId":"c2","name":"mcp__vantle-local__delete_task",)"
+                                      R"("title":"mcp__vantle-local__delete_task"})"),
+                       "read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(reaches(PhaseKind::waitingForPermission));
+    ASSERT_TRUE(test::waitUntil([&] { return controller()->pendingPermissions().size() == 2; }));
+
+    PermissionBlock* block = panel()->permissionBlock();
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_EQ(block->titleLabel()->fullText(), "cmake --build build");
+    EXPECT_TRUE(block->previewLabel()->isVisible());
+    EXPECT_EQ(block->previewLabel()->fullText(), "cmake --build build");
+    QStringList names;
+    QList<ButtonStyle::Kind> styles;
+    for (StyledButton* button : block->optionButtons()) {
+        names << button->text();
+        styles << button->buttonStyle().kind();
+    }
+    EXPECT_EQ(names, (QStringList{"Allow", "Always allow", "Ask later", "Reject"}));
+    using K = ButtonStyle::Kind;
+    EXPECT_EQ(styles, (QList<K>{K::primary, K::primary, K::secondary, K::secondary}));
+    EXPECT_EQ(status(), "Needs your approval");
+    EXPECT_EQ(field()->placeholderText(), "Waiting for your approval\u2026");
+    EXPECT_EQ(action()->text(), "Stop");
+    test::saveScreenshots(panel(), "waitingForPermission");
+
+    // Answering the first shows the second; the board's delete still asks.
+    block->optionButtons()[0]->click();
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_EQ(block->request().requestId, 51);
+    EXPECT_EQ(block->titleLabel()->fullText(), "vantle \u00b7 Delete task");
+    EXPECT_EQ(phase(), PhaseKind::waitingForPermission);
+    block->optionButtons().last()->click();
+    EXPECT_FALSE(block->isVisible());
+    EXPECT_EQ(phase(), PhaseKind::running);
+
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    QList<QJsonObject> answers;
+    for (const QJsonObject& message : received()) {
+        if (message.contains("result"))
+            answers << message;
+    }
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0].value("id").toInt(), 50);
+    EXPECT_EQ(outcome(answers[0]), (QJsonObject{{"outcome", "selected"}, {"optionId", "once"}}));
+    EXPECT_EQ(answers[1].value("id").toInt(), 51);
+    EXPECT_EQ(outcome(answers[1]), (QJsonObject{{"outcome", "selected"}, {"optionId", "reject"}}));
+}
+
+TEST_F(RunPanelTest, StopAnswersEveryPendingRequestCancelledBeforeCancellingTheTurn) {
+    script(handshake() + QStringList{"read", "read", permission(60, kTool.arg(1).arg("rm -rf build")),
+                                     permission(61, kTool.arg(2).arg("git push")), "read", "read", "read",
+                                     reply(4, R"({"stopReason":"cancelled"})"), "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(test::waitUntil([&] { return controller()->pendingPermissions().size() == 2; }));
+    ACPClient* client = controller()->client();
+
+    action()->click();
+    EXPECT_FALSE(panel()->permissionBlock()->isVisible());
+    EXPECT_TRUE(controller()->pendingPermissions().isEmpty());
+    EXPECT_EQ(phase(), PhaseKind::ready);
+    EXPECT_EQ(controller()->transcript().last().text, "Stopped. The session is still open \u2014 type to continue.");
+    EXPECT_EQ(panel()->transcript()->rows().last()->textLabel()->fullText(),
+              "Stopped. The session is still open \u2014 type to continue.");
+    EXPECT_TRUE(field()->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] { return field()->window()->focusWidget() == field(); }, 2000));
+
+    // The adapter read the two cancelled answers, then session/cancel.
+    ASSERT_TRUE(test::waitUntil([&] { return received().size() == 7; }));
+    const QList<QJsonObject> got = received();
+    EXPECT_EQ(got[4].value("id").toInt(), 60);
+    EXPECT_EQ(outcome(got[4]), (QJsonObject{{"outcome", "cancelled"}}));
+    EXPECT_EQ(got[5].value("id").toInt(), 61);
+    EXPECT_EQ(outcome(got[5]), (QJsonObject{{"outcome", "cancelled"}}));
+    EXPECT_EQ(method(got[6]), "session/cancel");
+    test::spin(200);
+    EXPECT_EQ(phase(), PhaseKind::ready) << "the cancelled turn's end keeps the session";
+    EXPECT_EQ(controller()->client(), client) << "the adapter keeps running";
+
+    // A blank draft empties the field and sends nothing.
+    const auto transcript = controller()->transcript();
+    QTest::keyClicks(field(), "   ");
+    QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field(), "\t ");
+    EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(field()->toPlainText(), "");
+    EXPECT_EQ(controller()->transcript(), transcript);
+    EXPECT_EQ(phase(), PhaseKind::ready);
+
+    // The field grows to five lines, then scrolls within itself.
+    const int oneLine = field()->height();
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClicks(field(), "line " + QString::number(i));
+        QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(field()->visibleLines(), 5);
+    EXPECT_EQ(field()->height(), oneLine + 4 * field()->fontMetrics().lineSpacing());
+}
+
+TEST_F(RunPanelTest, StopWhileLaunchingStopsTheAdapterAndKeepsTheTranscript) {
+    script({"pid", "sleep 5000"});
+    open({});
+    EXPECT_EQ(panel()->model().workspace(), AppPaths::homeDir()) << "nothing remembered, nothing registered";
+    EXPECT_EQ(panel()->header()->workspaceButton()->text(), "~");
+    ASSERT_EQ(phase(), PhaseKind::launching);
+    EXPECT_EQ(status(), "Connecting to Claude Code");
+    EXPECT_TRUE(panel()->transcript()->placeholder()->isVisible());
+    EXPECT_FALSE(panel()->transcript()->workingRow()->isVisible());
+    EXPECT_EQ(action()->text(), "Stop");
+    ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
+    test::saveScreenshots(panel(), "launching");
+    const qint64 adapter = recordedNumber("pid");
+
+    action()->click();
+    EXPECT_EQ(phase(), PhaseKind::ended);
+    EXPECT_EQ(controller()->client(), nullptr);
+    EXPECT_TRUE(test::processReaped(adapter));
+    EXPECT_EQ(status(), "Session ended");
+    EXPECT_EQ(action()->text(), "New session");
+    EXPECT_EQ(action()->buttonStyle().kind(), ButtonStyle::Kind::primary);
+    EXPECT_EQ(field()->placeholderText(), "Session ended \u2014 start a new one to keep going");
+    EXPECT_TRUE(panel()->transcript()->placeholder()->isVisible());
+}
+
+TEST_F(RunPanelTest, ASignInPhraseShowsTheRecoveryAndRetryStartsAgain) {
+    script(handshake() + QStringList{"read", "read",
+                                     R"(out {"jsonrpc":"2.0","id":4,"error":{"code":-32000,)"
+                                     R"("message":"Not logged in · Please run /login"}})",
+                                     "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(reaches(PhaseKind::needsAuth));
+    AuthRecoveryView* recovery = panel()->recoveryView();
+    ASSERT_NE(recovery, nullptr);
+    EXPECT_TRUE(recovery->isVisible());
+    EXPECT_FALSE(panel()->transcript()->isVisible());
+    EXPECT_FALSE(panel()->composer()->isVisible());
+    EXPECT_TRUE(panel()->header()->isVisible());
+    EXPECT_EQ(status(), "Sign-in needed");
+    EXPECT_TRUE(panel()->header()->statusDot()->color() == Theme::danger());
+    EXPECT_EQ(recovery->detailLabel()->fullText(), "Not logged in \u00b7 Please run /login");
+    test::saveScreenshots(panel(), "needsAuth");
+
+    // Copy, twice: the command stays on the clipboard and the button on "Copied".
+    QApplication::clipboard()->setText("something else");
+    recovery->copyButton()->click();
+    recovery->copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "claude");
+    EXPECT_EQ(recovery->copyButton()->text(), "Copied");
+
+    // The user's terminal starts as a program of its own, without a shell.
+    const QString terminalBin = test::scratchDir("terminal-bin");
+    const QString marker = test::sandboxRoot() + "/terminal-started";
+    test::writeScript(terminalBin + "/x-terminal-emulator", "echo \"$#\" > '" + marker.toUtf8() + "'\n");
+    qputenv("PATH", (terminalBin + ":/usr/bin:/bin").toUtf8());
+    recovery->terminalButton()->click();
+    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }));
+    EXPECT_EQ(test::readLines(marker), QStringList{"0"});
+
+    // Retry starts a fresh run; a new failure makes the view anew ("Copy").
+    QFile::remove(recordPath);
+    script(handshake() + QStringList{"read", "read",
+                                     R"(out {"jsonrpc":"2.0","id":4,"error":{"code":-32000,)"
+                                     R"("message":"OAuth session expired"}})",
+                                     "sleep 5000"});
+    recovery->retryButton()->click();
+    EXPECT_EQ(phase(), PhaseKind::launching);
+    EXPECT_EQ(panel()->recoveryView(), nullptr);
+    EXPECT_TRUE(panel()->transcript()->isVisible());
+    ASSERT_TRUE(reaches(PhaseKind::needsAuth));
+    ASSERT_NE(panel()->recoveryView(), nullptr);
+    EXPECT_EQ(panel()->recoveryView()->copyButton()->text(), "Copy");
+    EXPECT_EQ(panel()->recoveryView()->detailLabel()->fullText(), "OAuth session expired");
+}
+
+TEST_F(RunPanelTest, AFailedRunShowsItsMessageAndRetryRestarts) {
+    const QString message = "The adapter could not reach the model service after several attempts; "
+                            "check the network connection and the proxy settings, then try again.";
+    script(handshake() + QStringList{"read", "read",
+                                     R"(out {"jsonrpc":"2.0","id":4,"error":{"code":-32000,"message":")" + message +
+                                         R"("}})",
+                                     "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(reaches(PhaseKind::failed));
+    FailureBanner* banner = panel()->failureBanner();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->messageLabel()->fullText(), message);
+    const int lineHeight = QFontMetrics(banner->messageLabel()->font()).height();
+    EXPECT_TRUE(test::waitUntil([&] { return banner->messageLabel()->height() >= 2 * lineHeight; }, 2000))
+        << "a long message wraps over several lines: " << banner->messageLabel()->height();
+    EXPECT_EQ(status(), "Stopped");
+    EXPECT_EQ(action()->text(), "New session");
+    test::saveScreenshots(panel(), "failed");
+
+    const qint64 before = registry.revision();
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    banner->retryButton()->click();
+    EXPECT_EQ(phase(), PhaseKind::launching);
+    EXPECT_FALSE(banner->isVisible());
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    EXPECT_EQ(registry.revision(), before) << "a restart keeps the card's controller";
+
+    // Ended, the old transcript stays; "New session" starts afresh.
+    controller()->stop();
+    EXPECT_EQ(status(), "Session ended");
+    EXPECT_FALSE(panel()->transcript()->rows().isEmpty());
+    test::saveScreenshots(panel(), "ended");
+    script(handshake() + QStringList{"read", "read", "sleep 5000"});
+    action()->click();
+    EXPECT_EQ(phase(), PhaseKind::launching);
+}
+
+TEST_F(RunPanelTest, WorkspaceMenuSwitchesFoldersAndTheFolderDialogDoesNotBlock) {
+    const QString notes = test::scratchDir("notes");
+    const QString other = test::scratchDir("other");
+    const QString picked = test::scratchDir("picked");
+    WorkspaceMemory::rememberWorkspace(other, "another-card");
+    WorkspaceMemory::rememberWorkspace(notes, "another-card");
+    script(handshake() + QStringList{"pid", "read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    open({workspace, notes});
+    EXPECT_EQ(panel()->model().workspace(), notes) << "the last used folder comes before the registered ones";
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    RunPanelHeader* header = panel()->header();
+    EXPECT_EQ(header->workspaceButton()->toolTip(), "Workspace: " + notes);
+    EXPECT_EQ(header->workspaceButton()->accessibleName(), "Workspace: notes");
+
+    header->workspaceMenu()->popup(header->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(menuTexts(header->workspaceMenu()), (QStringList{"workspace", "notes", "other", "--", "Choose folder\u2026"}));
+    EXPECT_TRUE(menuAction(header->workspaceMenu(), "notes")->icon().isNull() == false);
+    EXPECT_TRUE(menuAction(header->workspaceMenu(), "workspace")->icon().isNull());
+    EXPECT_EQ(menuAction(header->workspaceMenu(), "other")->toolTip(), other);
+    header->workspaceMenu()->hide();
+
+    // The current folder again: nothing stops.
+    ACPClient* client = controller()->client();
+    menuAction(header->workspaceMenu(), "notes")->trigger();
+    EXPECT_EQ(controller()->client(), client);
+    EXPECT_EQ(phase(), PhaseKind::ready);
+
+    // Another folder: remembered, and the run starts over there.
+    const qint64 firstAdapter = recordedNumber("pid");
+    QFile::remove(recordPath);
+    menuAction(header->workspaceMenu(), "other")->trigger();
+    EXPECT_EQ(panel()->model().workspace(), other);
+    EXPECT_EQ(header->workspaceButton()->text(), "other");
+    EXPECT_EQ(WorkspaceMemory::initialWorkspace(card().id, {}), other);
+    EXPECT_EQ(WorkspaceMemory::recentWorkspaces().first(), other);
+    EXPECT_TRUE(test::processReaped(firstAdapter));
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    EXPECT_EQ(receivedMethod("session/new")->value("params").toObject().value("cwd").toString(), other);
+
+    // The dialog opens and returns at once; cancelling changes nothing.
+    client = controller()->client();
+    header->workspaceMenu()->popup(header->mapToGlobal(QPoint(0, 0)));
+    menuAction(header->workspaceMenu(), "Choose folder\u2026")->trigger();
+    header->workspaceMenu()->hide();
+    QFileDialog* dialog = header->folderDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Choose the folder Claude should work in for this card");
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Use Folder");
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(other).absolutePath());
+    dialog->reject();
+    EXPECT_EQ(panel()->model().workspace(), other);
+    EXPECT_EQ(controller()->client(), client);
+
+    // Confirming a folder switches to it.
+    header->pickWorkspaceFolder();
+    ASSERT_TRUE(test::waitUntil([&] { return header->folderDialog() && header->folderDialog()->isVisible(); }));
+    script(handshake() + QStringList{"read", "read", "sleep 5000"});
+    header->folderDialog()->selectFile(picked);
+    QMetaObject::invokeMethod(header->folderDialog(), "accept");
+    EXPECT_EQ(panel()->model().workspace(), picked);
+    EXPECT_NE(controller()->client(), client);
+}
+
+TEST_F(RunPanelTest, ModeAndSessionMenusAndClosingLeavesTheRunGoing) {
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "read", "sleep 5000"});
+    open({workspace}, std::nullopt);
+    RunPanelHeader* header = panel()->header();
+    EXPECT_FALSE(header->modeButton()->isVisible()) << "no modes reported yet";
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    EXPECT_EQ(receivedMethod("session/new")->value("params").toObject().value("mcpServers").toArray(), QJsonArray{})
+        << "without the local server the session has no server entry";
+
+    EXPECT_TRUE(header->modeButton()->isVisible());
+    EXPECT_EQ(header->modeButton()->text(), "Accept Edits");
+    EXPECT_EQ(header->modeButton()->accessibleName(), "Permission mode: Accept Edits");
+    EXPECT_EQ(header->modeButton()->toolTip(), "How much Claude may do without asking");
+    header->modeMenu()->popup(header->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(menuTexts(header->modeMenu()), (QStringList{"Always Ask", "Accept Edits", "Plan Mode"}));
+    EXPECT_EQ(menuAction(header->modeMenu(), "Plan Mode")->toolTip(), "Plan first");
+    menuAction(header->modeMenu(), "Plan Mode")->trigger();
+    header->modeMenu()->hide();
+    EXPECT_EQ(header->modeButton()->text(), "Plan Mode");
+    ASSERT_TRUE(test::waitUntil([&] { return method(received().last()) == "session/set_mode"; }));
+    EXPECT_EQ(received().last().value("params").toObject().value("modeId").toString(), "plan");
+
+    header->sessionMenu()->popup(header->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(menuTexts(header->sessionMenu()), (QStringList{"Start over", "End session"}));
+    header->sessionMenu()->hide();
+    EXPECT_EQ(header->sessionButton()->accessibleName(), "Session actions");
+
+    // Closing leaves the run; a new panel for the card shows it as it is.
+    ACPSessionController* running = controller();
+    ACPClient* client = running->client();
+    const auto transcript = running->transcript();
+    header->closeButton()->click();
+    EXPECT_TRUE(host->closed);
+    host.reset();
+    EXPECT_EQ(running->client(), client);
+    EXPECT_EQ(running->phase().kind, PhaseKind::ready);
+
+    open({workspace});
+    EXPECT_EQ(controller(), running);
+    EXPECT_EQ(controller()->client(), client) << "nothing was started again";
+    ASSERT_EQ(panel()->transcript()->rows().size(), transcript.size());
+    EXPECT_EQ(panel()->transcript()->rows().first()->item(), transcript.first());
+    EXPECT_EQ(status(), "Ready \u2014 type to continue");
+
+    // "End session" forgets the card's session and closes the panel.
+    const qint64 revision = registry.revision();
+    header = panel()->header();
+    header->sessionMenu()->popup(header->mapToGlobal(QPoint(0, 0)));
+    menuAction(header->sessionMenu(), "End session")->trigger();
+    EXPECT_TRUE(host->closed);
+    EXPECT_EQ(registry.revision(), revision + 1);
+    EXPECT_FALSE(registry.isRunning(card().id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel()->model().controller(), nullptr) << "the registry let go of it";
+}
+
+TEST_F(RunPanelTest, IdleBeforeItAppearsThenStartsOnlyAnIdleSession) {
+    script(handshake() + QStringList{"read", "read", "sleep 5000"});
+    host = std::make_unique<test::PanelHost>(card(), registry, QStringList{workspace}, kServer);
+    ASSERT_EQ(phase(), PhaseKind::idle);
+    EXPECT_EQ(status(), "Starting\u2026");
+    EXPECT_TRUE(panel()->composer()->sendButton()->isVisibleTo(panel()));
+    EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
+    EXPECT_EQ(field()->placeholderText(), "Session ended \u2014 start a new one to keep going");
+    test::saveScreenshots(panel(), "idle");
+    host->show();
+    EXPECT_EQ(phase(), PhaseKind::launching);
+}
+
+} // namespace

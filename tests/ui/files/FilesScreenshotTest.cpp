@@ -1,0 +1,113 @@
+// Pictures of the files screen for people to look at, in both appearances:
+// empty, with a vault and an open file, searching, and filtered by tag. Each
+// also checks the colours that tell the state apart.
+#include "FilesViewTestSupport.h"
+
+#include "ui/files/TagFilterControls.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class FilesScreenshots : public FilesViewFixture, public ::testing::WithParamInterface<ColorScheme> {
+public:
+    void seedVault() {
+        addFile("standup", "meetings/2026-12-01 Standup.md", "Standup, Dec 1",
+                "# Standup, Dec 1\n\n- Ship the files sidebar\n- Review the importer\n");
+        addFile("retro", "meetings/2026-11-28 Retro.md", "Retro, Nov 28", "# Retro, Nov 28\n");
+        addFile("roadmap", "plans/Q1 roadmap.md", "Q1 roadmap",
+                "# Q1 roadmap\n\n## Goals\n\n1. Faster search across notes\n2. Tag filters everywhere\n\n"
+                "## Risks\n\nThe importer must never replace a file.\n");
+        addFile("hiring", "plans/Hiring plan.md", "Hiring plan", "# Hiring plan\n");
+        addFile("onboarding", "specs/Onboarding flow.md", "Onboarding flow", "# Onboarding flow\n");
+        addFile("ideas", "ideas.md", "Ideas", "# Ideas\n");
+        addFile("reading", "reading list.md", "Reading list", "# Reading list\n");
+        planning = addTagTo("roadmap", "planning");
+        addTagTo("hiring", "planning");
+        addTagTo("roadmap", "research");
+        addTagTo("onboarding", "Design");
+        addTagTo("standup", "research");
+        if (!store->favorites().isFavoriteFile("roadmap"))
+            store->favorites().toggleFile("roadmap");
+    }
+
+    QImage save(const QString& state) {
+        test::spin(60);
+        const QImage image = view->grab().toImage();
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("files-%1-%2.png")
+                                       .arg(state, GetParam() == ColorScheme::dark ? "dark" : "light");
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return image;
+    }
+
+    // The sidebar's own background and the detail column's.
+    void expectColumns(const QImage& image) {
+        const QColor sidebar = image.pixelColor(4, image.height() - 4);
+        const QColor detail = image.pixelColor(image.width() - 4, image.height() - 4);
+        EXPECT_COLOR_NEAR(sidebar, Theme::appBackground().resolved(GetParam()));
+        EXPECT_COLOR_NEAR(detail, Theme::surface().resolved(GetParam()));
+    }
+
+    QString planning;
+};
+
+TEST_P(FilesScreenshots, Empty) {
+    open(GetParam());
+    ASSERT_TRUE(view->detail()->showsNoFilesCard());
+    expectColumns(save("empty"));
+}
+
+TEST_P(FilesScreenshots, WithAVault) {
+    seedVault();
+    open(GetParam());
+    FilesScreenState& state = view->state();
+    state.setItemExpanded("root:" + vault, true);
+    state.setItemExpanded("dir:" + vault + "/plans", true);
+    state.setItemExpanded("dir:" + vault + "/meetings", true);
+    state.selectFile(*state.cachedFile("roadmap"));
+    state.revealInOutline(*state.cachedFile("roadmap"));
+    ASSERT_TRUE(waitUntil([&] { return state.openFileText().startsWith("# Q1"); }));
+    ASSERT_TRUE(view->detail()->showsOpenFile());
+    // The open file's row (in the favourites and in its folder) carries the selection wash.
+    const QRect selected = outline().visualRect(row("file:roadmap"));
+    ASSERT_TRUE(selected.isValid());
+    const QImage image = save("vault");
+    const QPoint inRow = outline().viewport()->mapTo(view.get(), QPoint(selected.right() - 40, selected.center().y()));
+    EXPECT_COLOR_NEAR(image.pixelColor(inRow),
+                      over(Theme::washStrong().resolved(GetParam()), Theme::appBackground().resolved(GetParam())));
+}
+
+TEST_P(FilesScreenshots, Searching) {
+    seedVault();
+    open(GetParam());
+    QTest::keyClicks(view->sidebar()->searchField(), "plan");
+    ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering(); }));
+    ASSERT_TRUE(view->sidebar()->showsResults());
+    EXPECT_EQ(view->state().filteredEntries().size(), 2); // Q1 roadmap (plans/), Hiring plan
+    expectColumns(save("searching"));
+}
+
+TEST_P(FilesScreenshots, FilteringByTag) {
+    seedVault();
+    open(GetParam());
+    FilesScreenState& state = view->state();
+    state.setItemExpanded("root:" + vault, true);
+    state.setItemExpanded("dir:" + vault + "/plans", true);
+    state.setFilterTagIds({planning});
+    ASSERT_TRUE(waitUntil([&] { return !state.isFiltering(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->sidebar()->chipsRow()->isVisible(); }));
+    EXPECT_EQ(state.filteredEntries().size(), 2);
+    EXPECT_EQ(view->sidebar()->tagFilterButton()->accessibleName(), "Filter files by tag, 1 active");
+    expectColumns(save("tag-filter"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, FilesScreenshots, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
+
+} // namespace

@@ -1,0 +1,293 @@
+// The files screen driven offscreen: the search field, the tag filter's
+// badge and names, inline rename, expansion across a re-index, drops and the
+// empty states.
+#include "FilesViewTestSupport.h"
+
+#include "ui/components/InteractiveButton.h"
+#include "ui/files/EmptyStateGlyph.h"
+#include "ui/files/TagFilterControls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QShortcut>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class FilesViewGui : public FilesViewFixture {};
+
+TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
+    addFile("r", "plans/roadmap.md", "Roadmap");
+    addFile("m", "meeting.md", "Meeting notes");
+    FilesView& v = open();
+    FilesSidebarPane& side = *v.sidebar();
+    QLineEdit* field = side.searchField();
+    EXPECT_EQ(field->accessibleName(), "Search files");
+    EXPECT_EQ(side.clearButton()->accessibleName(), "Clear search");
+    EXPECT_EQ(side.addButton()->accessibleName(), "Add folder or file");
+
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, "   ");
+    EXPECT_FALSE(side.showsResults()); // blanks keep the outline
+    field->clear();
+    QTest::keyClicks(field, "ROAD");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
+    EXPECT_TRUE(side.showsResults());
+    EXPECT_TRUE(side.clearButton()->isVisible());
+    ASSERT_EQ(side.resultsList()->model()->rowCount(), 1);
+    EXPECT_EQ(side.resultsList()->model()->index(0, 0).data().toString(), "Roadmap");
+
+    QTest::keyClicks(field, "zzz");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
+    EXPECT_TRUE(side.noMatchesLabel()->isVisible());
+    EXPECT_EQ(side.noMatchesLabel()->text(), "No matches");
+
+    QTest::keyClick(field, Qt::Key_Escape); // first: empties the field
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(v.state().searchQuery(), "");
+    EXPECT_FALSE(side.showsResults());
+    EXPECT_FALSE(side.clearButton()->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(v.state().searchFieldFocused());
+
+    QTest::keyClick(field, Qt::Key_Escape); // second: leaves it
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(v.state().searchFieldFocused());
+
+    // Clicking a result opens the file; the clear button brings the outline back.
+    QTest::keyClicks(field, "meet");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
+    QListView* list = side.resultsList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("m"));
+    QTest::mouseClick(side.clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(side.showsResults());
+}
+
+TEST_F(FilesViewGui, TagFilterShowsChipsBadgeAndNamesTheCount) {
+    const FileEntry a = addFile("a", "a.md", "A");
+    const QString alpha = addTagTo("a", "alpha");
+    const QString beta = addTagTo("a", "Beta");
+    FilesView& v = open();
+    FilesSidebarPane& side = *v.sidebar();
+    TagFilterButton* button = side.tagFilterButton();
+    EXPECT_EQ(button->accessibleName(), "Filter files by tag");
+    EXPECT_FALSE(side.chipsRow()->isVisible());
+
+    // The picker toggles tags in the filter and stays open.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(side.tagPicker());
+    QList<QAbstractButton*> rows = side.tagPicker()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->accessibleName(), "alpha");
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_EQ(v.state().filterTagIds(), QSet<QString>{alpha});
+    EXPECT_EQ(button->accessibleName(), "Filter files by tag, 1 active");
+    EXPECT_FALSE(button->showsBadge());
+    EXPECT_TRUE(side.chipsRow()->isVisible());
+    ASSERT_TRUE(side.tagPicker());
+
+    v.state().toggleFilterTag(beta);
+    EXPECT_TRUE(button->showsBadge());
+    EXPECT_EQ(button->accessibleName(), "Filter files by tag, 2 active");
+    QTest::qWait(0);
+    QList<TagChipWidget*> chips;
+    for (TagChipWidget* chip : side.chipsRow()->findChildren<TagChipWidget*>())
+        if (!chip->isHidden())
+            chips << chip;
+    ASSERT_EQ(chips.size(), 2);
+    std::sort(chips.begin(), chips.end(), [](auto* l, auto* r) { return l->x() < r->x(); });
+    EXPECT_EQ(chips[0]->tag().name, "alpha"); // case ignored: Beta after alpha
+    EXPECT_EQ(chips[1]->tag().name, "Beta");
+
+    // An id without a tag counts but has no chip.
+    v.state().toggleFilterTag("gone");
+    EXPECT_EQ(button->accessibleName(), "Filter files by tag, 3 active");
+
+    // Removing chips: the badge goes at one tag, the row at none.
+    v.state().toggleFilterTag("gone");
+    auto* remove = chips[1]->findChild<QAbstractButton*>();
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->accessibleName(), "Remove tag Beta");
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_FALSE(button->showsBadge());
+    v.state().toggleFilterTag(alpha);
+    EXPECT_FALSE(side.chipsRow()->isVisible());
+    EXPECT_EQ(button->accessibleName(), "Filter files by tag");
+}
+
+TEST_F(FilesViewGui, RenameFieldTakesReturnAndEscapeAndIgnoresFocusLoss) {
+    addFile("n", "notes.md", "Notes");
+    FilesView& v = open();
+    QStringList committed;
+    v.state().operations().commitRename = [&](const FileOutlineItem& item, const QString& name) {
+        committed << item.id() + "=" + name;
+    };
+    v.state().revealInOutline(*v.state().cachedFile("n"));
+    // A closed field is hidden at once and deleted later.
+    auto field = [&]() -> RenameField* {
+        for (RenameField* f : outline().viewport()->findChildren<RenameField*>())
+            if (f->isVisible())
+                return f;
+        return nullptr;
+    };
+
+    v.state().setEditingOutlineItemId(QStringLiteral("file:n"));
+    ASSERT_TRUE(field());
+    EXPECT_EQ(field()->text(), "notes.md"); // the whole name, extension included
+    ASSERT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
+    QTest::keyClick(field(), Qt::Key_Escape);
+    EXPECT_FALSE(v.state().editingOutlineItemId());
+    test::spin(20);
+    EXPECT_FALSE(field());
+    EXPECT_TRUE(committed.isEmpty());
+
+    v.state().setEditingOutlineItemId(QStringLiteral("file:n"));
+    ASSERT_TRUE(waitUntil([&] { return field() && field()->hasFocus(); }));
+    field()->selectAll();
+    QTest::keyClicks(field(), "Ideas");
+    v.sidebar()->searchField()->setFocus(); // focus leaves: nothing happens
+    ASSERT_TRUE(waitUntil([&] { return !field()->hasFocus(); }));
+    EXPECT_TRUE(committed.isEmpty());
+    EXPECT_EQ(v.state().editingOutlineItemId(), std::optional<QString>("file:n"));
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(committed, QStringList{"file:n=Ideas"});
+    EXPECT_FALSE(v.state().editingOutlineItemId());
+}
+
+TEST_F(FilesViewGui, ExpansionAndSelectionSurviveAReindex) {
+    addFile("d1", "docs/one.md", "One");
+    addFile("d2", "docs/deeper/two.md", "Two");
+    FilesView& v = open();
+    const QModelIndex root = row("root:" + vault);
+    ASSERT_TRUE(root.isValid());
+    EXPECT_FALSE(outline().isExpanded(root));
+
+    // Chevron clicks expand and write the screen's set.
+    auto clickChevron = [&](const QModelIndex& index) {
+        const OutlineRowGeometry g = OutlineRowGeometry::of(outline().visualRect(index),
+                                                            *outline().outlineModel()->itemAt(index));
+        QTest::mouseClick(outline().viewport(), Qt::LeftButton, {}, g.chevron.center());
+    };
+    clickChevron(root);
+    const QModelIndex docs = row("dir:" + vault + "/docs");
+    clickChevron(docs);
+    EXPECT_TRUE(v.state().expandedOutlineIds().contains("dir:" + vault + "/docs"));
+    const FileOutlineItem* docsItem = outline().outlineModel()->itemAt(docs);
+
+    // Typing selects by name; a folder row selects no file.
+    outline().setFocus();
+    QTest::keyClicks(&outline(), "deep");
+    EXPECT_EQ(outline().currentIndex(), row("dir:" + vault + "/docs/deeper"));
+    EXPECT_TRUE(v.state().selectedFileIds().isEmpty());
+
+    // A click on a file selects and opens it.
+    const QModelIndex one = row("file:d1");
+    QTest::mouseClick(outline().viewport(), Qt::LeftButton, {}, outline().visualRect(one).center());
+    EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("d1"));
+    ASSERT_TRUE(waitUntil([&] { return v.detail()->showsOpenFile(); }));
+
+    // A file appears behind the screen's back: the store's observation reloads it.
+    const int before = v.state().appliedSnapshots();
+    addFile("d3", "docs/three.md", "Three");
+    waitForReload(before);
+    ASSERT_TRUE(waitUntil([&] { return row("file:d3").isValid(); }));
+    EXPECT_TRUE(outline().isExpanded(row("root:" + vault)));
+    EXPECT_TRUE(outline().isExpanded(row("dir:" + vault + "/docs")));
+    EXPECT_EQ(outline().outlineModel()->itemAt(row("dir:" + vault + "/docs")), docsItem); // same object
+    EXPECT_TRUE(outline().selectionModel()->isSelected(row("file:d1")));
+    EXPECT_EQ(v.state().selectedFileIds(), QSet<QString>{"d1"});
+}
+
+TEST_F(FilesViewGui, DropsAreShownExactlyWhereTheyLand) {
+    addFile("f", "f.md", "F");
+    if (!store->favorites().isFavoriteFile("f"))
+        store->favorites().toggleFile("f");
+    FilesView& v = open();
+    EXPECT_EQ(outline().outlineModel()->supportedDragActions(), Qt::CopyAction); // never a move out
+    QList<QUrl> imported;
+    QString into;
+    outline().onImportURLs = [&](const QList<QUrl>& urls, const QString& dir) {
+        imported = urls;
+        into = dir;
+    };
+    auto mime = [](const QStringList& paths) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data->setUrls(urls);
+        return std::unique_ptr<QMimeData>(data);
+    };
+    auto dragOver = [&](const QModelIndex& index, QMimeData* data) {
+        const QPointF at = outline().visualRect(index).center();
+        // The application delivers moves only to the widget a drag entered.
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(outline().viewport(), &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(outline().viewport(), &move);
+        return std::make_pair(move.isAccepted(), move.dropAction());
+    };
+    const auto md = mime({"/tmp/new.md", "/tmp/pic.png"});
+    ASSERT_TRUE(row("fav:f").isValid());
+    EXPECT_FALSE(dragOver(row("favroot"), md.get()).first);
+    EXPECT_FALSE(dragOver(row("fav:f"), md.get()).first); // no copy shown where the drop would be refused
+    EXPECT_EQ(outline().dropHighlight(), nullptr);
+    const auto [accepted, action] = dragOver(row("root:" + vault), md.get());
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(action, Qt::CopyAction);
+    EXPECT_EQ(outline().dropHighlight(), outline().outlineModel()->itemAt(row("root:" + vault)));
+    const auto png = mime({"/tmp/pic.png"});
+    EXPECT_FALSE(dragOver(row("root:" + vault), png.get()).first);
+
+    dragOver(row("root:" + vault), md.get());
+    QDropEvent drop(outline().visualRect(row("root:" + vault)).center(), Qt::CopyAction | Qt::MoveAction, md.get(),
+                    Qt::LeftButton, {});
+    QApplication::sendEvent(outline().viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(imported.size(), 2); // unfiltered
+    EXPECT_EQ(into, vault);
+    EXPECT_EQ(outline().dropHighlight(), nullptr);
+}
+
+TEST_F(FilesViewGui, EmptyStatesFollowTheIndexAndTheFolders) {
+    FilesView& v = open();
+    FilesDetailPane& detail = *v.detail();
+    EXPECT_TRUE(detail.showsNoFilesCard());
+    QTest::mouseClick(detail.backToBoardButton(), Qt::LeftButton);
+    EXPECT_EQ(store->pendingSection(), std::optional<AppSection>(AppSection::board));
+
+    // The first indexed file turns the card into the prompt; one folder
+    // without subfolders gives the button with its shortcut.
+    int before = v.state().appliedSnapshots();
+    addFile("x", "x.md", "X");
+    waitForReload(before);
+    ASSERT_TRUE(waitUntil([&] { return !detail.showsNoFilesCard(); }));
+    ASSERT_TRUE(detail.newFileControl());
+    EXPECT_EQ(detail.newFileControl()->accessibleName(), "New file");
+    EXPECT_TRUE(detail.newFileShortcut()->isEnabled());
+
+    // The glyph jumps on each click and sprays on the fifth.
+    EmptyStateGlyph* glyph = detail.promptGlyph();
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->glyphRect().center().toPoint());
+    EXPECT_EQ(v.state().glyphJumpTick(), 5);
+    EXPECT_TRUE(glyph->isSpraying());
+
+    // A subfolder makes it the folder menu, without the shortcut.
+    QDir().mkpath(vault + "/sub");
+    before = v.state().appliedSnapshots();
+    v.state().refreshFileData();
+    waitForReload(before);
+    test::spin(10);
+    EXPECT_EQ(detail.newFileControl()->accessibleName(), "New file in\u2026");
+    EXPECT_FALSE(detail.newFileShortcut()->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "FilesTestSupport.h"
+
+#include "../components/ComponentTestSupport.h"
+#include "ui/files/FileTreeOutlineView.h"
+#include "ui/files/FilesDetailPane.h"
+#include "ui/files/FilesScreenState.h"
+#include "ui/files/FilesSidebarPane.h"
+#include "ui/files/FilesView.h"
+#include "ui/files/OutlineRowDelegate.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace vantle::test {
+
+// The files screen at its designed size over a store with one vault.
+class FilesViewFixture : public FilesFixture {
+public:
+    void SetUp() override {
+        FilesFixture::SetUp();
+        setUpLook();
+    }
+
+    FilesView& open(ColorScheme scheme = ColorScheme::dark) {
+        Appearance::shared().setScheme(scheme);
+        view = std::make_unique<FilesView>(*store);
+        view->resize(1100, 720);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(waitUntil([&] { return view->state().appliedSnapshots() >= 1; }));
+        return *view;
+    }
+
+    // Waits for the next applied reload.
+    void waitForReload(int before) {
+        ASSERT_TRUE(waitUntil([&] { return view->state().appliedSnapshots() > before; }));
+    }
+
+    FileTreeOutlineView& outline() { return *view->sidebar()->outline(); }
+    QModelIndex row(const QString& id) { return outline().outlineModel()->indexOfId(id); }
+
+    std::unique_ptr<FilesView> view;
+};
+
+} // namespace vantle::test
