@@ -62,7 +62,10 @@ void BoardStore::moveCard(const QString& id, const QString& columnId, qsizetype 
     moved.isDone =
         isDoneAfterMove(moved.isDone, sourceColumn ? std::optional(sourceColumn->type) : std::nullopt,
                         targetColumn ? targetColumn->type : ColumnType::standard);
-    target.insert(std::clamp<qsizetype>(index, 0, target.size()), moved);
+    // The index counts the list before the card left it: moving down within
+    // its own column, the card lands before the card that held the index.
+    const qsizetype insertAt = sameColumn && found->index < index ? index - 1 : index;
+    target.insert(std::clamp<qsizetype>(insertAt, 0, target.size()), moved);
 
     renumber(remaining);
     renumber(target, columnId);

@@ -45,6 +45,8 @@ TEST_F(MovesOps, MovesShowAtOnceAndAreStoredLater) {
          QStringLiteral("In Progress")},
         {"within a column, 2 to 0", C, "This Week", 0, true, {C, A, B}, {}, false, {}, {}},
         {"within a column, 0 to the end", A, "This Week", 3, false, {B, C, A}, {}, false, {}, {}},
+        {"within a column, 0 before 2", A, "This Week", 2, true, {B, A, C}, {}, false, {}, {}},
+        {"within a column, 0 before 1 stays", A, "This Week", 1, true, {A, B, C}, {}, false, {}, {}},
         {"into Done marks done",
          B,
          "Done",

@@ -1,0 +1,112 @@
+#include "BoardView.h"
+
+#include "AddColumnButton.h"
+#include "BoardLayout.h"
+#include "ColumnView.h"
+#include "ScanningOverlay.h"
+
+#include "store/BoardStore.h"
+#include "ui/components/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace vantle {
+
+BoardView::BoardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
+    setAccessibleName(QStringLiteral("Board"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
+
+    m_strip = new QWidget;
+    m_strip->setAutoFillBackground(false);
+    m_row = new QHBoxLayout(m_strip);
+    m_row->setContentsMargins(BoardLayout::kStripPadding, BoardLayout::kStripPadding, BoardLayout::kStripPadding,
+                              BoardLayout::kStripPadding);
+    m_row->setSpacing(BoardLayout::kColumnSpacing);
+    m_row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_addColumn = new AddColumnButton(store, m_columnHeight, m_strip);
+    m_row->addWidget(m_addColumn, 0, Qt::AlignTop);
+    m_row->addStretch(1);
+    m_scroll->setWidget(m_strip);
+
+    m_overlay = new ScanningOverlay(this);
+
+    connect(&store, &BoardStore::columnsChanged, this, &BoardView::syncColumns);
+    connect(&store, &BoardStore::isScanningGranolaChanged, this,
+            [this] { m_overlay->setScanning(m_store.isScanningGranola()); });
+    syncColumns();
+    m_overlay->setScanning(store.isScanningGranola());
+}
+
+QList<ColumnView*> BoardView::columnViews() const {
+    QList<ColumnView*> views;
+    for (const QString& id : m_order)
+        views << m_columns.value(id);
+    return views;
+}
+
+void BoardView::syncColumns() {
+    QList<QString> order;
+    QSet<QString> present;
+    for (const Column& column : m_store.columns()) {
+        order << column.id;
+        present.insert(column.id);
+        if (ColumnView* view = m_columns.value(column.id)) {
+            if (view->column() != column)
+                view->setColumn(column);
+        } else {
+            auto* created = new ColumnView(m_store, column, m_columnHeight, m_strip);
+            m_columns.insert(column.id, created);
+        }
+    }
+    for (auto it = m_columns.begin(); it != m_columns.end();) {
+        if (!present.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_columns.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != m_order) {
+        // Only the layout's order changes; the column widgets stay.
+        for (const QString& id : std::as_const(order))
+            m_row->removeWidget(m_columns.value(id));
+        for (qsizetype i = 0; i < order.size(); ++i)
+            m_row->insertWidget(int(i), m_columns.value(order[i]), 0, Qt::AlignTop);
+        m_order = order;
+    }
+    for (ColumnView* view : std::as_const(m_columns))
+        view->show();
+}
+
+void BoardView::applyColumnHeight() {
+    for (ColumnView* view : std::as_const(m_columns))
+        view->setColumnHeight(m_columnHeight);
+    m_addColumn->setColumnHeight(m_columnHeight);
+}
+
+void BoardView::resizeEvent(QResizeEvent*) {
+    // The scroll area fills the board and shows no scroll bars: its viewport
+    // is as high as the board.
+    const double height = BoardLayout::columnHeight(this->height());
+    if (height != m_columnHeight) {
+        m_columnHeight = height;
+        applyColumnHeight();
+    }
+    m_overlay->setGeometry(rect());
+}
+
+void BoardView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+
+} // namespace vantle

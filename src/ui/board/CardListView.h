@@ -1,0 +1,111 @@
+#pragma once
+
+#include "CardTileRules.h"
+#include "CardView.h"
+
+#include "model/Card.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vantle {
+
+class BoardStore;
+
+// The scrolling list of a column's tiles. Only the tiles in and near the
+// visible part exist as widgets; they are kept by card id, so a card whose
+// content did not change keeps its widget untouched, and a tile that
+// scrolls away goes back to a pool for the next card that scrolls in. What
+// a tile must remember (its shine, its done spray) is kept here by card id
+// for every card of the list. After the cards comes one footer widget: the
+// composer or the empty-state line.
+class CardListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kSidePadding = 12;
+    static constexpr int kEndPadding = 8;
+    static constexpr int kSpacing = 8;
+    // Tiles are made this far beyond the visible part, so a small scroll
+    // needs no new tile.
+    static constexpr int kOverscan = 200;
+
+    using ContextOf = std::function<CardTileContext(const Card&)>;
+
+    CardListView(BoardStore& store, ContextOf contextOf, QWidget* parent = nullptr);
+
+    // The column's cards as the store now publishes them. Unchanged cards
+    // keep their tiles as they are; changed ones are redrawn in place.
+    void setCards(const QList<Card>& cards);
+    // The context (selection, markdown count) may have changed for any card.
+    void refreshContexts();
+    const QList<Card>& cards() const { return m_cards; }
+
+    void setFooter(QWidget* footer);
+    QWidget* footer() const { return m_footer; }
+    void refreshLayout();
+    // Scrolls so the footer's bottom is at the bottom of the visible part.
+    void scrollToFooter(bool animated);
+
+    // The card whose tile lies under a point of the viewport, if any.
+    std::optional<QString> cardAt(const QPoint& viewportPos) const;
+    // The insertion marker above this card; none hides it.
+    void setDropMarker(const std::optional<QString>& cardId);
+    const std::optional<QString>& dropMarker() const { return m_marker; }
+    // The marker's rectangle in the viewport, when shown.
+    std::optional<QRectF> dropMarkerRect() const;
+
+    // The tile shown for a card, when it has one now.
+    CardView* tileFor(const QString& cardId) const { return m_tiles.value(cardId); }
+    qsizetype tileWidgetCount() const { return m_tiles.size() + m_spare.size(); }
+    const CardTileState* stateOf(const QString& cardId) const;
+    // The card's rectangle in content coordinates.
+    QRect cardRect(qsizetype index) const;
+    int contentHeight() const;
+
+signals:
+    void dragRequested(const QString& cardId);
+    // A shown card turned done; `center` is the checkbox centre in the viewport.
+    void doneCelebration(const QString& cardId, QPoint center);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    int tileWidth() const;
+    int heightOf(const Card& card) const;
+    // Measures the cards of [begin, end) not yet measured; true when a
+    // height changed.
+    bool measure(qsizetype begin, qsizetype end);
+    // The range of cards in or near view for the current scroll.
+    std::pair<qsizetype, qsizetype> rangeInView() const;
+    void recomputeTops();
+    void updateScrollRange();
+    void updateVisibleTiles();
+    void startShine(const QString& cardId);
+
+    BoardStore& m_store;
+    ContextOf m_contextOf;
+    QList<Card> m_cards;
+    QHash<QString, qsizetype> m_indexOf;
+    std::vector<int> m_heights;       // exact once measured, else a guess
+    std::vector<bool> m_measured;
+    std::vector<int> m_tops; // content y of each card
+    int m_heightWidth = -1;  // the width the heights were measured for
+    QHash<QString, CardTileState> m_states;
+    QHash<QString, CardView*> m_tiles;
+    QList<CardView*> m_spare;
+    QPointer<QWidget> m_footer;
+    std::optional<QString> m_marker;
+    QVariantAnimation m_scrollAnimation;
+};
+
+} // namespace vantle

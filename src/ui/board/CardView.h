@@ -1,0 +1,125 @@
+#pragma once
+
+#include "CardTileRules.h"
+#include "TileText.h"
+
+#include "model/Card.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+
+namespace vantle {
+
+class BoardStore;
+class DoneCheckbox;
+class DueDateChip;
+class InteractiveButton;
+class OverflowChip;
+class PriorityDot;
+class ShineEffect;
+class StyledButton;
+class TagChip;
+
+// What a tile shows besides its card, taken from the store by its column.
+struct CardTileContext {
+    bool selected = false;
+    bool inInbox = false;
+    int markdownCount = 0;
+};
+
+// One card as a tile in a column, in its nudge, Inbox-suggestion or normal
+// look. The column owns the tile and may hand it another card as the list
+// scrolls; what must outlive the widget (the shine, the done spray) is in
+// the CardTileState the column keeps by card id.
+class CardView : public QWidget {
+    Q_OBJECT
+public:
+    // Room around the tile for its halo and shadow; the column places the
+    // widget this much beyond the tile's own rectangle.
+    static constexpr int kMargin = 4;
+
+    CardView(BoardStore& store, QWidget* parent = nullptr);
+
+    // Shows `card`; `state` (kept by the column) must outlive the tile's
+    // use of it. A tile shown again for the same card keeps its children.
+    void setCard(const Card& card, const CardTileContext& context, CardTileState* state);
+    const Card& card() const { return m_card; }
+    CardTileLook look() const { return m_look; }
+    const CardTileContext& context() const { return m_context; }
+    bool isHovered() const { return m_hovered; }
+
+    // The tile's height (without the margins) for a width, as it lays out.
+    static int tileHeight(const Card& card, const CardTileContext& context, int width);
+    // A cheap guess of that height (titles taken as one line), for cards
+    // far from view.
+    static int estimatedTileHeight(const Card& card, const CardTileContext& context);
+
+    // The context menu's entries, built for the card as it is now.
+    QMenu* buildContextMenu(QWidget* parent);
+    // Starts or ends the suggestion's shine as its kept state says.
+    void refreshShine();
+    bool isShining() const { return m_shine != nullptr; }
+
+    DoneCheckbox* doneCheckbox() const { return m_checkbox; }
+    PriorityDot* priorityDot() const { return m_priority; }
+    StyledButton* acceptButton() const { return m_accept; }
+    InteractiveButton* dismissButton() const { return m_dismiss; }
+    QList<TagChip*> tagChips() const { return m_tagChips; }
+    OverflowChip* overflowChip() const { return m_overflow; }
+
+signals:
+    // The pointer moved far enough with the button down: the column drags.
+    void dragRequested(const QString& cardId);
+    // The card became done while shown: the column plays the spray over the
+    // checkbox (its centre, in this widget).
+    void doneCelebration(const QString& cardId, QPoint center);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QRect tileRect() const;
+    // The normal look's title lines, laid out once per title and width.
+    const TileText::Laid& titleLayout(int width) const;
+    void rebuildChildren();
+    void layoutChildren();
+    void refreshAccessibility();
+    void paintNormal(QPainter& painter, const QRect& tile);
+    void paintSuggestion(QPainter& painter, const QRect& tile);
+    void paintNudge(QPainter& painter, const QRect& tile);
+
+    BoardStore& m_store;
+    Card m_card;
+    CardTileContext m_context;
+    CardTileLook m_look = CardTileLook::normal;
+    CardTileState* m_state = nullptr;
+    bool m_hovered = false;
+    QPoint m_pressPos;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    mutable TileText::Laid m_title;
+    mutable int m_titleWidth = -1;
+    mutable QString m_titleText;
+
+    DoneCheckbox* m_checkbox = nullptr;
+    PriorityDot* m_priority = nullptr;
+    DueDateChip* m_due = nullptr;
+    QList<TagChip*> m_tagChips;
+    OverflowChip* m_overflow = nullptr;
+    StyledButton* m_accept = nullptr;
+    InteractiveButton* m_dismiss = nullptr;
+    QGraphicsOpacityEffect* m_doneFade = nullptr;
+    ShineEffect* m_shine = nullptr;
+};
+
+} // namespace vantle

@@ -1,0 +1,99 @@
+#include "ColumnModel.h"
+
+#include "platform/Text.h"
+#include "store/BoardStore.h"
+
+namespace vantle {
+
+ColumnModel::ColumnModel(BoardStore& store, Column column)
+    : m_store(store), m_column(std::move(column)), m_drop(store, m_column.id) {}
+
+QString ColumnModel::emptyText() const {
+    return isInbox() ? QStringLiteral("Hit \"Get tasks\" to scan meetings") : QStringLiteral("No cards yet");
+}
+
+QList<Card> ColumnModel::cards() const { return m_store.cardsByColumn().value(m_column.id); }
+
+qsizetype ColumnModel::cardCount() const {
+    const auto it = m_store.cardsByColumn().constFind(m_column.id);
+    return it == m_store.cardsByColumn().constEnd() ? 0 : it->size();
+}
+
+void ColumnModel::beginTitleEditing() {
+    if (!canEditTitle())
+        return;
+    m_titleDraft = m_column.title;
+    m_isEditingTitle = true;
+}
+
+void ColumnModel::commitTitle() {
+    const QString title = text::trimmedWhitespace(m_titleDraft);
+    if (!title.isEmpty())
+        m_store.renameColumn(m_column.id, title);
+    m_isEditingTitle = false;
+}
+
+bool ColumnModel::canSubmitNewCard() const { return !text::trimmedWhitespace(m_newCardTitle).isEmpty(); }
+
+void ColumnModel::showComposer() {
+    m_newCardTitle.clear();
+    m_isAddingCard = true;
+    ++m_composerFocusRequest;
+}
+
+void ColumnModel::submitNewCard() {
+    const QString title = text::trimmedWhitespace(m_newCardTitle);
+    if (title.isEmpty()) {
+        cancelComposer();
+        return;
+    }
+    m_store.addCard(title, m_column.id, CardSource::manual);
+    m_newCardTitle.clear();
+    ++m_composerFocusRequest;
+}
+
+void ColumnModel::cancelComposer() {
+    m_isAddingCard = false;
+    m_newCardTitle.clear();
+}
+
+bool ColumnModel::canMoveLeft() const { return m_store.canMoveColumn(m_column.id, -1); }
+bool ColumnModel::canMoveRight() const { return m_store.canMoveColumn(m_column.id, 1); }
+void ColumnModel::moveLeft() { m_store.moveColumn(m_column.id, -1); }
+void ColumnModel::moveRight() { m_store.moveColumn(m_column.id, 1); }
+
+QString ColumnModel::deleteConfirmTitle(const QString& columnTitle) {
+    return QStringLiteral("Delete \u201C") + columnTitle + QStringLiteral("\u201D?");
+}
+
+void ColumnModel::requestDelete() {
+    if (!hasMenuItems())
+        return;
+    ConfirmRequest request;
+    request.title = deleteConfirmTitle(m_column.title);
+    request.message = QStringLiteral("Cards in this column will move to Inbox.");
+    request.confirmLabel = QStringLiteral("Delete");
+    request.isDestructive = true;
+    // The store outlives its board screens.
+    BoardStore* store = &m_store;
+    request.action = [store, id = m_column.id] { store->deleteColumn(id); };
+    m_store.setConfirmRequest(std::move(request));
+}
+
+bool ColumnModel::takeComposerRequest() {
+    if (isInbox() || m_store.pendingComposerColumnId() != m_column.id)
+        return false;
+    showComposer();
+    m_store.setPendingComposerColumnId(std::nullopt);
+    return true;
+}
+
+bool ColumnModel::takeAcceptCelebration() {
+    const auto& celebration = m_store.acceptCelebration();
+    if (!celebration || celebration->columnId != m_column.id)
+        return false;
+    ++m_celebrationTick;
+    return true;
+}
+
+} // namespace vantle

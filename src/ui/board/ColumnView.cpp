@@ -1,0 +1,622 @@
+#include "ColumnView.h"
+
+#include "BoardLayout.h"
+#include "CardDragPayload.h"
+#include "CardDragPreview.h"
+
+#include "store/BoardStore.h"
+#include "ui/components/AccessibilityHidden.h"
+#include "ui/components/ColumnHeaderDot.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+#include "ui/effects/Animation.h"
+#include "ui/effects/ParticleSpray.h"
+#include "ui/effects/ReduceMotion.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vantle {
+
+namespace {
+
+constexpr qreal kColumnRadius = 14;
+
+bool reducesMotion() { return ReduceMotion::shared().isOn(); }
+Animation easeOrInstant() { return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15); }
+
+QFont titleFont() {
+    QFont font = Fonts::system(13, QFont::Bold);
+    font.setCapitalization(QFont::AllUppercase);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    return font;
+}
+
+// The column title as a button, with a pencil while hovered (editable
+// columns only).
+class ColumnTitleButton : public InteractiveButton {
+public:
+    explicit ColumnTitleButton(QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
+        connect(this, &InteractiveButton::hoveredChanged, this, [this](bool hovered) {
+            m_pencil.stop();
+            easeOrInstant().applyTo(m_pencil);
+            m_pencil.setStartValue(m_pencilOpacity);
+            m_pencil.setEndValue(hovered ? 1.0 : 0.0);
+            m_pencil.start();
+        });
+        connect(&m_pencil, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_pencilOpacity = value.toReal();
+            update();
+        });
+    }
+    void setTitle(const QString& title, bool editable) {
+        m_title = title;
+        m_editable = editable;
+        setAccessibleName(QStringLiteral("Rename ") + title);
+        setAccessibleDescription(QStringLiteral("Double tap to edit"));
+        updateGeometry();
+        update();
+    }
+    qreal pencilOpacity() const { return m_pencilOpacity; }
+
+protected:
+    QSize contentSizeHint() const override {
+        const QFontMetricsF metrics(titleFont());
+        qreal width = metrics.horizontalAdvance(m_title);
+        if (m_editable)
+            width += 4 + Symbols::boxSize(11);
+        return QSize(int(std::ceil(width)) + 1, int(std::ceil(metrics.height())));
+    }
+    void paintContent(QPainter& painter, const QRectF& rect) override {
+        painter.setFont(titleFont());
+        painter.setPen(Theme::textPrimary().resolved());
+        const QFontMetricsF metrics(titleFont());
+        const qreal box = Symbols::boxSize(11);
+        const qreal room = m_editable ? rect.width() - 4 - box : rect.width();
+        const QString shown = metrics.elidedText(m_title, Qt::ElideRight, room);
+        painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         shown);
+        if (m_editable && m_pencilOpacity > 0) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * m_pencilOpacity);
+            const qreal x = rect.left() + std::min(room, metrics.horizontalAdvance(shown)) + 4;
+            Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box), QStringLiteral("pencil"), 11,
+                           QFont::Medium, Theme::textTertiary().resolved());
+            painter.restore();
+        }
+    }
+
+private:
+    QString m_title;
+    bool m_editable = false;
+    qreal m_pencilOpacity = 0;
+    QVariantAnimation m_pencil;
+};
+
+// The header's add-card button: "plus" in a 20 pt square, washed while hovered.
+class HeaderAddButton : public InteractiveButton {
+public:
+    explicit HeaderAddButton(QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
+        setToolTip(QStringLiteral("Add card"));
+        setAccessibleDescription(QStringLiteral("Adds a card to this column."));
+        connect(this, &InteractiveButton::hoveredChanged, this, [this] { update(); });
+    }
+
+protected:
+    QSize contentSizeHint() const override { return QSize(20, 20); }
+    void paintContent(QPainter& painter, const QRectF& rect) override {
+        if (isHovered()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Theme::wash().resolved());
+            painter.drawRoundedRect(rect, 6, 6);
+        }
+        Symbols::paint(painter, rect, QStringLiteral("plus"), 10, QFont::Medium, Theme::textSecondary().resolved());
+    }
+};
+
+// A symbol-only plain button ("xmark" of the composer and the add-column form).
+class SymbolButton : public InteractiveButton {
+public:
+    SymbolButton(const QString& symbol, int pointSize, QFont::Weight weight, QWidget* parent)
+        : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_symbol(symbol), m_size(pointSize),
+          m_weight(weight) {}
+
+protected:
+    QSize contentSizeHint() const override {
+        const int side = int(std::ceil(Symbols::boxSize(m_size)));
+        return QSize(side, side);
+    }
+    void paintContent(QPainter& painter, const QRectF& rect) override {
+        Symbols::paint(painter, rect, m_symbol, m_size, m_weight, Theme::textSecondary().resolved());
+    }
+
+private:
+    QString m_symbol;
+    int m_size;
+    QFont::Weight m_weight;
+};
+
+// The count capsule of the header.
+class CountBadge : public QLabel {
+public:
+    explicit CountBadge(QWidget* parent) : QLabel(parent) {
+        setFont(Theme::label11Semibold());
+        setContentsMargins(4, 4, 4, 4);
+        setAlignment(Qt::AlignCenter);
+        setTextFormat(Qt::PlainText);
+    }
+    QSize sizeHint() const override {
+        const QSize base = QLabel::sizeHint();
+        return QSize(std::max(base.width(), base.height()), base.height());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::subtleSurface().resolved());
+        const qreal radius = height() / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.setFont(font());
+        painter.setPen(Theme::textSecondary().resolved());
+        painter.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+};
+
+// The composer's card: raised surface, thin border.
+class ComposerFrame : public QWidget {
+public:
+    explicit ComposerFrame(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::surfaceRaised().resolved());
+        painter.drawRoundedRect(shape, 10, 10);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Theme::textSecondary().withOpacity(0.2).resolved(), 1));
+        painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    }
+};
+
+// The header row, whose secondary click anywhere opens the column menu.
+class HeaderRow : public QWidget {
+public:
+    HeaderRow(ColumnView* column, bool* editing) : QWidget(column), m_column(column), m_editing(editing) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = m_column->buildHeaderMenu(this);
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+
+private:
+    ColumnView* m_column;
+    bool* m_editing;
+};
+
+QLineEdit* plainField(const QString& placeholder, const QFont& font, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFrame(false);
+    field->setFont(font);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Dragged cards must not end up as text in a field.
+    field->setAcceptDrops(false);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+    return field;
+}
+
+} // namespace
+
+ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHeight, QWidget* parent)
+    : QWidget(parent), m_store(store), m_model(store, column), m_columnHeight(columnHeight) {
+    setFixedWidth(BoardLayout::kColumnWidth);
+    setFixedHeight(BoardLayout::widgetHeight(columnHeight));
+    setAcceptDrops(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildHeader();
+    layout->addWidget(m_header);
+
+    m_list = new CardListView(store, [this](const Card& card) { return contextOf(card); }, this);
+    m_list->setFixedWidth(BoardLayout::kColumnWidth);
+    layout->addWidget(m_list, 1);
+    connect(m_list, &CardListView::dragRequested, this, &ColumnView::startDrag);
+    // Celebrations spray over the list: the done spray from a checkbox, the
+    // acceptance spray from the list's top centre.
+    m_spray = new ParticleSpray(m_list);
+    AccessibilityHidden::apply(m_spray);
+    connect(m_list, &CardListView::doneCelebration, this, [this](const QString& id, QPoint center) {
+        const QPoint inList = m_list->viewport()->mapTo(m_list, center);
+        m_spray->fire(QPointF(qreal(inList.x()) / std::max(1, m_list->width()),
+                              qreal(inList.y()) / std::max(1, m_list->height())),
+                      {Theme::accentLimeDeep().resolved()});
+        emit doneCelebration(id, m_list->viewport()->mapTo(this, center));
+    });
+
+    m_empty = new QLabel(m_list->viewport());
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setFont(Fonts::system(13));
+    m_empty->setContentsMargins(0, 32, 0, 32);
+    m_empty->hide();
+    buildComposer();
+
+    auto* foot = new QWidget(this);
+    auto* footLayout = new QHBoxLayout(foot);
+    footLayout->setContentsMargins(12, 0, 12, 8);
+    m_foot = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Add a card"), foot);
+    m_foot->setSymbol(QStringLiteral("plus"));
+    m_foot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    footLayout->addWidget(m_foot);
+    layout->addWidget(foot);
+    connect(m_foot, &QAbstractButton::clicked, this, [this] {
+        m_model.showComposer();
+        refreshComposer();
+    });
+
+    m_highlightAnimation.setStartValue(0.0);
+    connect(&m_highlightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_highlight = value.toReal();
+        update();
+    });
+
+    connect(&store, &BoardStore::cardsByColumnChanged, this, &ColumnView::refreshCards);
+    connect(&store, &BoardStore::selectedCardIdChanged, m_list, &CardListView::refreshContexts);
+    connect(&store, &BoardStore::linkedFilesByCardChanged, m_list, &CardListView::refreshContexts);
+    connect(&store, &BoardStore::pendingComposerColumnIdChanged, this, [this] {
+        if (m_model.takeComposerRequest())
+            refreshComposer();
+    });
+    connect(&store, &BoardStore::acceptCelebrationChanged, this, [this] {
+        if (m_model.takeAcceptCelebration()) {
+            m_spray->fire(QPointF(0.5, 0), Theme::rainbowPalette());
+            emit acceptCelebration(m_list->geometry().topLeft() + QPoint(m_list->width() / 2, 0));
+        }
+    });
+
+    refreshHeader();
+    m_list->setCards(m_model.cards());
+    // A request made before the column was shown is taken now.
+    m_model.takeComposerRequest();
+    refreshComposer();
+}
+
+void ColumnView::buildHeader() {
+    m_header = new HeaderRow(this, nullptr);
+    auto* row = new QHBoxLayout(m_header);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(4);
+    m_dot = new ColumnHeaderDot(m_model.column().type, m_header);
+    row->addWidget(m_dot, 0, Qt::AlignVCenter);
+    auto* title = new ColumnTitleButton(m_header);
+    m_titleButton = title;
+    row->addWidget(m_titleButton, 0, Qt::AlignVCenter);
+    connect(m_titleButton, &QAbstractButton::clicked, this, [this] { beginTitleEditing(); });
+    m_titleField = plainField(QStringLiteral("Column name"), titleFont(), m_header);
+    m_titleField->setTextMargins(4, 4, 4, 4);
+    m_titleField->installEventFilter(this);
+    m_titleField->hide();
+    row->addWidget(m_titleField, 1, Qt::AlignVCenter);
+    connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setTitleDraft(text); });
+    connect(m_titleField, &QLineEdit::returnPressed, this, [this] {
+        m_model.commitTitle();
+        refreshHeader();
+    });
+    m_count = new CountBadge(m_header);
+    row->addWidget(m_count, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_addButton = new HeaderAddButton(m_header);
+    row->addWidget(m_addButton, 0, Qt::AlignVCenter);
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] {
+        m_model.showComposer();
+        refreshComposer();
+    });
+}
+
+void ColumnView::buildComposer() {
+    m_composer = new ComposerFrame(m_list->viewport());
+    auto* stack = new QVBoxLayout(m_composer);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(8);
+    m_composerField = plainField(QStringLiteral("Card title…"), Fonts::system(14), m_composer);
+    m_composerField->installEventFilter(this);
+    stack->addWidget(m_composerField);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_composerAdd =
+        new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Add card"), m_composer);
+    buttons->addWidget(m_composerAdd);
+    m_composerCancel = new SymbolButton(QStringLiteral("xmark"), 12, QFont::Normal, m_composer);
+    m_composerCancel->setHitTargetMinimum(28);
+    m_composerCancel->setAccessibleName(QStringLiteral("Cancel"));
+    buttons->addWidget(m_composerCancel);
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+    m_composer->hide();
+
+    connect(m_composerField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.setNewCardTitle(text);
+        m_composerAdd->setEnabled(m_model.canSubmitNewCard());
+    });
+    const auto submit = [this] {
+        m_model.submitNewCard();
+        refreshComposer();
+    };
+    connect(m_composerField, &QLineEdit::returnPressed, this, submit);
+    connect(m_composerAdd, &QAbstractButton::clicked, this, submit);
+    connect(m_composerCancel, &QAbstractButton::clicked, this, [this] {
+        m_model.cancelComposer();
+        refreshComposer();
+    });
+}
+
+bool ColumnView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (watched == m_titleField) {
+            m_model.cancelTitleEditing();
+            refreshHeader();
+            return true;
+        }
+        if (watched == m_composerField) {
+            m_model.cancelComposer();
+            refreshComposer();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ColumnView::setColumn(const Column& column) {
+    m_model.setColumn(column);
+    m_dot->setColumnType(column.type);
+    refreshHeader();
+}
+
+void ColumnView::setColumnHeight(double columnHeight) {
+    m_columnHeight = columnHeight;
+    setFixedHeight(BoardLayout::widgetHeight(columnHeight));
+}
+
+CardTileContext ColumnView::contextOf(const Card& card) const {
+    CardTileContext context;
+    context.selected = m_store.selectedCardId() == card.id;
+    context.inInbox = m_store.isInboxColumn(card.columnId);
+    const auto linked = m_store.linkedFilesByCard().constFind(card.id);
+    if (linked != m_store.linkedFilesByCard().constEnd())
+        context.markdownCount = CardTileRules::linkedMarkdownCount(*linked);
+    return context;
+}
+
+void ColumnView::refreshCards() {
+    const auto it = m_store.cardsByColumn().constFind(m_model.column().id);
+    const QList<Card> cards = it == m_store.cardsByColumn().constEnd() ? QList<Card>() : *it;
+    // The same shared list as shown: nothing of this column changed.
+    if (cards.constData() != m_list->cards().constData() || cards.size() != m_list->cards().size())
+        m_list->setCards(cards);
+    m_count->setText(QString::number(m_model.cardCount()));
+    refreshComposer();
+}
+
+void ColumnView::refreshHeader() {
+    const Column& column = m_model.column();
+    auto* title = static_cast<ColumnTitleButton*>(m_titleButton);
+    title->setTitle(column.title, m_model.canEditTitle());
+    const bool editing = m_model.isEditingTitle();
+    m_titleButton->setVisible(!editing);
+    m_titleField->setVisible(editing);
+    m_count->setText(QString::number(m_model.cardCount()));
+    m_addButton->setVisible(m_model.hasAddButtons());
+    m_addButton->setAccessibleName(QStringLiteral("Add card to ") + column.title);
+    setAccessibleName(column.title);
+}
+
+void ColumnView::beginTitleEditing() {
+    m_model.beginTitleEditing();
+    if (!m_model.isEditingTitle())
+        return;
+    m_titleField->setText(m_model.titleDraft());
+    refreshHeader();
+    m_titleField->setFocus(Qt::OtherFocusReason);
+    m_titleField->selectAll();
+}
+
+void ColumnView::refreshComposer() {
+    const bool open = m_model.isAddingCard();
+    if (m_composerField->text() != m_model.newCardTitle())
+        m_composerField->setText(m_model.newCardTitle());
+    m_composerAdd->setEnabled(m_model.canSubmitNewCard());
+    m_foot->parentWidget()->setVisible(m_model.showsFootButton());
+    m_empty->setText(m_model.emptyText());
+    QPalette palette = m_empty->palette();
+    palette.setColor(QPalette::WindowText, Theme::textTertiary().resolved());
+    m_empty->setPalette(palette);
+    if (open) {
+        m_empty->hide();
+        m_list->setFooter(m_composer);
+    } else if (m_model.showsEmptyState()) {
+        m_composer->hide();
+        m_list->setFooter(m_empty);
+    } else {
+        m_composer->hide();
+        m_empty->hide();
+        m_list->setFooter(nullptr);
+    }
+    m_list->refreshLayout();
+    if (open && m_model.composerFocusRequest() != m_shownFocusRequest) {
+        m_shownFocusRequest = m_model.composerFocusRequest();
+        focusComposer();
+    }
+}
+
+void ColumnView::focusComposer() {
+    // Scroll first, then focus, each in a later turn of the event loop.
+    QPointer<ColumnView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_list->scrollToFooter(true);
+        QTimer::singleShot(0, self, [self] {
+            if (self && self->m_model.isAddingCard())
+                self->m_composerField->setFocus(Qt::OtherFocusReason);
+        });
+    });
+}
+
+QMenu* ColumnView::buildHeaderMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    if (!m_model.hasMenuItems())
+        return menu;
+    QAction* left = menu->addAction(QStringLiteral("Move left"), this, [this] { m_model.moveLeft(); });
+    left->setEnabled(m_model.canMoveLeft());
+    QAction* right = menu->addAction(QStringLiteral("Move right"), this, [this] { m_model.moveRight(); });
+    right->setEnabled(m_model.canMoveRight());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Rename column"), this, [this] { beginTitleEditing(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Delete column"), this, [this] { m_model.requestDelete(); });
+    return menu;
+}
+
+void ColumnView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape(rect());
+    const ThemeColor& base = m_model.isInbox() ? Theme::columnBackground() : Theme::subtleSurface();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(base.resolved());
+    painter.drawRoundedRect(shape, kColumnRadius, kColumnRadius);
+    if (m_highlight > 0) {
+        painter.setBrush(Theme::accentWash().withOpacity(0.55 * m_highlight).resolved());
+        painter.drawRoundedRect(shape, kColumnRadius, kColumnRadius);
+    }
+    painter.setBrush(Qt::NoBrush);
+    const QRectF edge = shape.adjusted(0.25, 0.25, -0.25, -0.25);
+    if (m_highlight < 1) {
+        painter.setPen(QPen(Theme::wash().withOpacity(1 - m_highlight).resolved(), 0.5));
+        painter.drawRoundedRect(edge, kColumnRadius, kColumnRadius);
+    }
+    if (m_highlight > 0) {
+        painter.setPen(QPen(Theme::accentText().withOpacity(0.45 * m_highlight).resolved(), 0.5));
+        painter.drawRoundedRect(edge, kColumnRadius, kColumnRadius);
+    }
+    if (m_model.isEditingTitle()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::surfaceRaised().withOpacity(0.5).resolved());
+        const QRect field = m_titleField->geometry().translated(m_header->pos());
+        painter.drawRoundedRect(QRectF(field), 6, 6);
+    }
+}
+
+std::optional<QString> ColumnView::cardUnder(const QPoint& pos) const {
+    const QPoint inViewport = m_list->viewport()->mapFrom(this, pos);
+    if (!m_list->viewport()->rect().contains(inViewport))
+        return std::nullopt;
+    return m_list->cardAt(inViewport);
+}
+
+void ColumnView::refreshDropState() {
+    const ColumnDropModel& drop = m_model.drop();
+    m_list->setDropMarker(drop.dropTargetCardId());
+    const qreal target = drop.isCardDropTargeted() ? 1.0 : 0.0;
+    const qreal current = m_highlightAnimation.state() == QAbstractAnimation::Running
+                              ? m_highlightAnimation.endValue().toReal()
+                              : m_highlight;
+    if (current == target && m_highlight == target)
+        return;
+    m_highlightAnimation.stop();
+    easeOrInstant().applyTo(m_highlightAnimation);
+    m_highlightAnimation.setStartValue(m_highlight);
+    m_highlightAnimation.setEndValue(target);
+    m_highlightAnimation.start();
+}
+
+void ColumnView::dragEnterEvent(QDragEnterEvent* event) {
+    // Only the program's own card drags; the Inbox takes none and shows nothing.
+    if (!CardDragPayload::isCardDrag(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_model.drop().columnTargeted(true);
+    if (const auto card = cardUnder(event->position().toPoint()))
+        m_model.drop().cardTargeted(*card);
+    refreshDropState();
+}
+
+void ColumnView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!CardDragPayload::isCardDrag(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (const auto card = cardUnder(event->position().toPoint()))
+        m_model.drop().cardTargeted(*card);
+    refreshDropState();
+}
+
+void ColumnView::dragLeaveEvent(QDragLeaveEvent*) {
+    m_model.drop().columnTargeted(false);
+    refreshDropState();
+}
+
+void ColumnView::dropEvent(QDropEvent* event) {
+    const QStringList texts = CardDragPayload::texts(*event->mimeData());
+    bool accepted = false;
+    if (const auto card = cardUnder(event->position().toPoint()))
+        accepted = m_model.drop().dropOnCard(texts, *card);
+    else
+        accepted = m_model.drop().dropOnColumn(texts);
+    // The drag is over either way.
+    m_model.drop().dragEnded();
+    refreshDropState();
+    event->setDropAction(Qt::CopyAction);
+    event->setAccepted(accepted);
+}
+
+void ColumnView::startDrag(const QString& cardId) {
+    const auto location = m_store.findCard(cardId);
+    if (!location)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(CardDragPayload::make(cardId).release());
+    const QPixmap preview = CardDragPreview::pixmap(location->card.title, devicePixelRatioF());
+    drag->setPixmap(preview);
+    drag->setHotSpot(QPoint(CardDragPreview::kShadowRoom + 12, CardDragPreview::kShadowRoom + 12));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+} // namespace vantle

@@ -1,0 +1,343 @@
+// The board offscreen: composer and rename by keyboard, the delete
+// confirmation, card drags through synthetic drag events, tile clicks and
+// menus, the scan button.
+#include "BoardGuiFixture.h"
+
+#include "ui/board/AddColumnButton.h"
+#include "ui/board/ScanMeetingsButton.h"
+#include "ui/board/ScanningOverlay.h"
+#include "ui/components/DoneCheckbox.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/StyledButton.h"
+#include "ui/effects/ParticleSpray.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList titles(const BoardStore& store, const QString& column) {
+    QStringList out;
+    for (const Card& card : store.cardsByColumn().value(column))
+        out << card.title;
+    return out;
+}
+
+} // namespace
+
+TEST_F(BoardGui, ComposerReturnAddsTrimmedCardsAndEmptyReturnCloses) {
+    show();
+    ColumnView& week = column(thisWeek);
+    ASSERT_TRUE(week.footButton()->isVisible());
+    EXPECT_TRUE(week.emptyStateLabel()->isVisible());
+    EXPECT_EQ(week.emptyStateLabel()->text(), QStringLiteral("No cards yet"));
+    QTest::mouseClick(week.footButton(), Qt::LeftButton);
+    ASSERT_TRUE(week.composer()->isVisible());
+    EXPECT_FALSE(week.emptyStateLabel()->isVisible());
+    EXPECT_FALSE(week.footButton()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return window->focusWidget() == week.composerField(); }));
+
+    QTest::keyClicks(week.composerField(), QStringLiteral("  Buy  "));
+    EXPECT_TRUE(week.composerAddButton()->isEnabled());
+    QTest::keyClick(week.composerField(), Qt::Key_Return);
+    EXPECT_EQ(titles(*store, thisWeek), QStringList{"Buy"});
+    EXPECT_TRUE(week.composer()->isVisible());
+    EXPECT_TRUE(week.composerField()->text().isEmpty());
+    EXPECT_FALSE(week.composerAddButton()->isEnabled());
+    EXPECT_EQ(week.countLabel()->text(), QStringLiteral("1"));
+    const QString id = store->cardsByColumn().value(thisWeek).first().id;
+    ASSERT_TRUE(week.list()->tileFor(id));
+    // The composer sits below the new card.
+    EXPECT_GT(week.composer()->y(), week.list()->tileFor(id)->geometry().bottom() - CardView::kMargin);
+
+    QTest::keyClick(week.composerField(), Qt::Key_Return);
+    EXPECT_FALSE(week.composer()->isVisible());
+    EXPECT_TRUE(week.footButton()->isVisible());
+    EXPECT_EQ(titles(*store, thisWeek), QStringList{"Buy"});
+}
+
+TEST_F(BoardGui, EscapeClosesTheComposerAndTheHeaderButtonEmptiesIt) {
+    show();
+    ColumnView& week = column(thisWeek);
+    QTest::mouseClick(week.addButton(), Qt::LeftButton);
+    QTest::keyClicks(week.composerField(), QStringLiteral("draft"));
+    QTest::mouseClick(week.addButton(), Qt::LeftButton);
+    EXPECT_TRUE(week.composerField()->text().isEmpty());
+    QTest::keyClicks(week.composerField(), QStringLiteral("other"));
+    QTest::keyClick(week.composerField(), Qt::Key_Escape);
+    EXPECT_FALSE(week.composer()->isVisible());
+    EXPECT_TRUE(store->cardsByColumn().value(thisWeek).isEmpty());
+    EXPECT_TRUE(week.emptyStateLabel()->isVisible());
+}
+
+TEST_F(BoardGui, ComposerRequestOpensTheNamedColumnEvenBeforeItIsShown) {
+    store->setPendingComposerColumnId(inProgress);
+    show();
+    EXPECT_TRUE(column(inProgress).composer()->isVisible());
+    EXPECT_FALSE(store->pendingComposerColumnId());
+    EXPECT_FALSE(column(thisWeek).composer()->isVisible());
+    store->openComposer();
+    EXPECT_TRUE(column(thisWeek).composer()->isVisible());
+
+    // A request naming the Inbox leaves the typed text of other columns and
+    // opens nothing there.
+    QTest::keyClicks(column(thisWeek).composerField(), QStringLiteral("keep me"));
+    store->setPendingComposerColumnId(inbox);
+    EXPECT_FALSE(column(inbox).composer()->isVisible());
+    EXPECT_EQ(column(thisWeek).composerField()->text(), QStringLiteral("keep me"));
+}
+
+TEST_F(BoardGui, RenameCommitsOnReturnAndEscapeKeepsTheTitle) {
+    show();
+    ColumnView& week = column(thisWeek);
+    QTest::mouseClick(week.titleButton(), Qt::LeftButton);
+    ASSERT_TRUE(week.titleField()->isVisible());
+    EXPECT_FALSE(week.titleButton()->isVisible());
+    EXPECT_EQ(week.titleField()->text(), QStringLiteral("This Week"));
+    week.titleField()->selectAll();
+    QTest::keyClicks(week.titleField(), QStringLiteral("  Later "));
+    QTest::keyClick(week.titleField(), Qt::Key_Return);
+    EXPECT_EQ(store->columns()[1].title, QStringLiteral("Later"));
+    EXPECT_FALSE(week.titleField()->isVisible());
+    EXPECT_EQ(week.titleButton()->accessibleName(), QStringLiteral("Rename Later"));
+
+    QTest::mouseClick(week.titleButton(), Qt::LeftButton);
+    week.titleField()->selectAll();
+    QTest::keyClicks(week.titleField(), QStringLiteral("Nope"));
+    QTest::keyClick(week.titleField(), Qt::Key_Escape);
+    EXPECT_EQ(store->columns()[1].title, QStringLiteral("Later"));
+    EXPECT_FALSE(week.titleField()->isVisible());
+
+    // The Inbox and Done titles are not editable.
+    QTest::mouseClick(column(done).titleButton(), Qt::LeftButton);
+    EXPECT_FALSE(column(done).titleField()->isVisible());
+}
+
+TEST_F(BoardGui, DeleteColumnAsksThroughTheStore) {
+    store->renameColumn(thisWeek, QStringLiteral("Later"));
+    show();
+    std::unique_ptr<QMenu> menu(column(thisWeek).buildHeaderMenu(nullptr));
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, QStringList({"Move left", "Move right", "-", "Rename column", "-", "Delete column"}));
+    EXPECT_FALSE(actionNamed(menu.get(), "Move left")->isEnabled());
+    EXPECT_TRUE(actionNamed(menu.get(), "Move right")->isEnabled());
+    actionNamed(menu.get(), "Delete column")->trigger();
+    ASSERT_TRUE(store->confirmRequest());
+    EXPECT_EQ(store->confirmRequest()->title, QStringLiteral("Delete \u201CLater\u201D?"));
+    EXPECT_EQ(store->columns().size(), 4);
+    store->confirmRequest()->action();
+    EXPECT_FALSE(board->columnView(thisWeek));
+
+    std::unique_ptr<QMenu> inboxMenu(column(inbox).buildHeaderMenu(nullptr));
+    EXPECT_TRUE(inboxMenu->isEmpty());
+}
+
+TEST_F(BoardGui, DraggingACardMovesItThroughTheStore) {
+    addStored(thisWeek, {"A", "B", "C", "D"});
+    addStored(inProgress, {"X"});
+    show();
+    ColumnView& week = column(thisWeek);
+    const auto payload = CardDragPayload::make("X");
+
+    EXPECT_TRUE(dragEnter(week, *payload, cardCenter(week, "C")));
+    EXPECT_TRUE(week.model().drop().isCardDropTargeted());
+    EXPECT_EQ(week.list()->dropMarker(), QStringLiteral("C"));
+    // The marker lies in the gap just above C.
+    const auto marker = week.list()->dropMarkerRect();
+    ASSERT_TRUE(marker);
+    const QRect cTile = week.list()->tileFor("C")->geometry().adjusted(CardView::kMargin, CardView::kMargin,
+                                                                         -CardView::kMargin, -CardView::kMargin);
+    const QRect bTile = week.list()->tileFor("B")->geometry().adjusted(CardView::kMargin, CardView::kMargin,
+                                                                         -CardView::kMargin, -CardView::kMargin);
+    EXPECT_LT(marker->bottom(), cTile.top());
+    EXPECT_GT(marker->top(), bTile.bottom());
+    EXPECT_TRUE(waitUntil([&] { return week.highlightProgress() == 1.0; }));
+
+    // Over the free area the marker stays where it was.
+    EXPECT_TRUE(dragMove(week, *payload, freeArea(week)));
+    EXPECT_EQ(week.list()->dropMarker(), QStringLiteral("C"));
+    dragLeave(week);
+    EXPECT_FALSE(week.model().drop().isCardDropTargeted());
+    EXPECT_FALSE(week.list()->dropMarker());
+    EXPECT_TRUE(waitUntil([&] { return week.highlightProgress() == 0.0; }));
+
+    dragEnter(week, *payload, freeArea(week));
+    dragMove(week, *payload, cardCenter(week, "B"));
+    EXPECT_TRUE(drop(week, *payload, cardCenter(week, "B")));
+    EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "X", "B", "C", "D"}));
+    EXPECT_TRUE(shownIds(inProgress).isEmpty());
+    EXPECT_FALSE(week.list()->dropMarker());
+    EXPECT_FALSE(week.model().drop().isCardDropTargeted());
+
+    // Within the column, onto the free area: last.
+    const auto a = CardDragPayload::make("A");
+    dragEnter(week, *a, freeArea(week));
+    EXPECT_TRUE(drop(week, *a, freeArea(week)));
+    EXPECT_EQ(shownIds(thisWeek), QStringList({"X", "B", "C", "D", "A"}));
+    store->finishPendingMoves();
+    EXPECT_EQ(storedIds(thisWeek), QStringList({"X", "B", "C", "D", "A"}));
+}
+
+TEST_F(BoardGui, ForeignTextAndUnknownIdsAreRefused) {
+    addStored(thisWeek, {"A", "B"});
+    show();
+    ColumnView& week = column(thisWeek);
+    // Another program's text, even when it happens to be a card id.
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("A"));
+    EXPECT_FALSE(dragEnter(week, foreign, cardCenter(week, "B")));
+    EXPECT_FALSE(week.model().drop().isCardDropTargeted());
+    EXPECT_FALSE(drop(week, foreign, cardCenter(week, "B")));
+    EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "B"}));
+
+    const auto unknown = CardDragPayload::make(QStringLiteral("no such card"));
+    EXPECT_TRUE(dragEnter(week, *unknown, cardCenter(week, "B")));
+    EXPECT_FALSE(drop(week, *unknown, cardCenter(week, "B")));
+    EXPECT_FALSE(week.model().drop().isCardDropTargeted()); // the drag is over
+    EXPECT_FALSE(week.list()->dropMarker());
+    EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "B"}));
+}
+
+TEST_F(BoardGui, TheInboxRefusesDropsWithNoHighlight) {
+    addStored(inbox, {"I"});
+    addStored(thisWeek, {"A"});
+    show();
+    ColumnView& inboxView = column(inbox);
+    const auto payload = CardDragPayload::make("A");
+    EXPECT_FALSE(dragEnter(inboxView, *payload, cardCenter(inboxView, "I")));
+    EXPECT_FALSE(dragMove(inboxView, *payload, cardCenter(inboxView, "I")));
+    settle();
+    EXPECT_DOUBLE_EQ(inboxView.highlightProgress(), 0.0);
+    EXPECT_FALSE(inboxView.list()->dropMarker());
+    EXPECT_FALSE(drop(inboxView, *payload, cardCenter(inboxView, "I")));
+    EXPECT_EQ(shownIds(inbox), QStringList{"I"});
+    EXPECT_EQ(shownIds(thisWeek), QStringList{"A"});
+}
+
+TEST_F(BoardGui, TileClicksSelectAndTheMenuMovesAndDeletes) {
+    addStored(thisWeek, {"A", "B"});
+    show();
+    ColumnView& week = column(thisWeek);
+    CardView* tile = week.list()->tileFor("A");
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    EXPECT_EQ(store->selectedCardId(), QStringLiteral("A"));
+    EXPECT_TRUE(tile->context().selected);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    EXPECT_FALSE(store->selectedCardId());
+    EXPECT_FALSE(tile->context().selected);
+
+    // The checkbox toggles done without selecting.
+    QTest::mouseClick(tile->doneCheckbox(), Qt::LeftButton);
+    EXPECT_TRUE(shownCard("A")->isDone);
+    EXPECT_FALSE(store->selectedCardId());
+
+    std::unique_ptr<QMenu> menu(tile->buildContextMenu(nullptr));
+    QMenu* moveTo = actionNamed(menu.get(), "Move to")->menu();
+    QStringList targets;
+    for (QAction* action : moveTo->actions())
+        targets << action->text();
+    EXPECT_EQ(targets, QStringList({"In Progress", "Done"}));
+    actionNamed(moveTo, "Done")->trigger();
+    EXPECT_EQ(shownIds(done), QStringList{"A"});
+    EXPECT_EQ(shownIds(thisWeek), QStringList{"B"});
+
+    CardView* bTile = week.list()->tileFor("B");
+    std::unique_ptr<QMenu> bMenu(bTile->buildContextMenu(nullptr));
+    actionNamed(bMenu.get(), "Delete")->trigger();
+    EXPECT_FALSE(shownCard("B"));
+    EXPECT_TRUE(week.emptyStateLabel()->isVisible());
+}
+
+TEST_F(BoardGui, SuggestionsAcceptAndDismissFromTheInbox) {
+    Card first = makeCard("S1", inbox);
+    first.source = CardSource::granola;
+    first.topicKey = QStringLiteral("  Roadmap ");
+    Card second = makeCard("S2", inbox);
+    second.source = CardSource::granola;
+    ASSERT_TRUE(store->addCard(first));
+    ASSERT_TRUE(store->addCard(second));
+    show();
+    ColumnView& inboxView = column(inbox);
+    int sprays = 0;
+    QObject::connect(&column(thisWeek), &ColumnView::acceptCelebration, [&] { ++sprays; });
+    CardView* tile = inboxView.list()->tileFor("S1");
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->look(), CardTileLook::inboxSuggestion);
+    EXPECT_TRUE(tile->isShining()); // a new suggestion shines when it comes on screen
+    EXPECT_FALSE(inboxView.addButton()->isVisible());
+    EXPECT_FALSE(inboxView.footButton()->isVisible());
+    QTest::mouseClick(tile->acceptButton(), Qt::LeftButton);
+    EXPECT_EQ(shownIds(thisWeek), QStringList{"S1"});
+    EXPECT_EQ(sprays, 1);
+    EXPECT_EQ(column(thisWeek).spray()->activeBursts(), 1);
+    EXPECT_EQ(column(inProgress).spray()->activeBursts(), 0);
+    EXPECT_EQ(column(thisWeek).list()->tileFor("S1")->look(), CardTileLook::normal);
+
+    QTest::mouseClick(inboxView.list()->tileFor("S2")->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(shownCard("S2"));
+    EXPECT_EQ(inboxView.emptyStateLabel()->text(), QStringLiteral("Hit \"Get tasks\" to scan meetings"));
+}
+
+TEST_F(BoardGui, AddColumnFormTrimsAndCollapses) {
+    show();
+    AddColumnButton* add = board->addColumnButton();
+    QTest::mouseClick(add->collapsedButton(), Qt::LeftButton);
+    ASSERT_TRUE(add->field()->isVisible());
+    EXPECT_EQ(window->focusWidget(), add->field());
+    QTest::keyClicks(add->field(), QStringLiteral("   "));
+    EXPECT_FALSE(add->addButton()->isEnabled());
+    QTest::keyClick(add->field(), Qt::Key_Return);
+    EXPECT_TRUE(add->field()->isVisible());
+    add->field()->clear();
+    QTest::keyClicks(add->field(), QStringLiteral("  Someday  "));
+    QTest::keyClick(add->field(), Qt::Key_Return);
+    EXPECT_EQ(store->columns().last().title, QStringLiteral("Someday"));
+    EXPECT_FALSE(add->field()->isVisible());
+    QApplication::processEvents(); // the strip lays out again
+    ASSERT_EQ(board->columnViews().size(), 5);
+    EXPECT_EQ(board->columnViews().last()->column().title, QStringLiteral("Someday"));
+    // The new column sits just before the control.
+    EXPECT_LT(board->columnViews().last()->geometry().right(), add->geometry().left());
+}
+
+TEST_F(BoardGui, ColumnHeightFollowsTheViewport) {
+    show(QSize(900, 820));
+    EXPECT_EQ(board->columnHeight(), 772);
+    for (ColumnView* view : board->columnViews())
+        EXPECT_EQ(view->height(), 772);
+    // Wider than the window: the strip scrolls sideways.
+    EXPECT_GT(board->scrollArea()->widget()->width(), board->scrollArea()->viewport()->width());
+    board->setFixedHeight(30);
+    QApplication::processEvents();
+    EXPECT_LT(board->columnHeight(), 0);
+    EXPECT_EQ(column(thisWeek).height(), 0);
+}
+
+TEST_F(BoardGui, ScanButtonConnectsOrScans) {
+    int connects = 0;
+    ScanMeetingsButton button(*store, [&] { ++connects; });
+    button.show();
+    EXPECT_EQ(button.captionLabel()->text(), QStringLiteral("Connect Granola"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Connect Granola in Profile to enable scanning"));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(connects, 1);
+    EXPECT_FALSE(store->isScanningGranola());
+    EXPECT_FALSE(button.badgeLabel()->isVisible());
+}

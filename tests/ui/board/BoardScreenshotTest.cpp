@@ -1,0 +1,124 @@
+// The seeded board in both appearances, saved for people to look at, with
+// probes of the colours that tell the tile looks and the drop target apart.
+#include "BoardGuiFixture.h"
+
+#include "platform/Defaults.h"
+#include "ui/board/CardDragPreview.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Theme.h"
+
+#include <QDate>
+#include <QPainter>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class BoardScreenshots : public BoardGui, public ::testing::WithParamInterface<ColorScheme> {
+public:
+    QString scheme() const { return GetParam() == ColorScheme::dark ? "dark" : "light"; }
+
+    // The first-time seed plus one card of every look and state.
+    void seedBoard() {
+        store->setSyncEngine(nullptr); // no sync session for this board
+        Defaults defaults(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("board-defaults.json"));
+        store->seedFirstTimeCards(std::nullopt, defaults);
+        ASSERT_EQ(store->allCards().size(), 3);
+
+        Card suggestion = makeCard("S1", inbox);
+        suggestion.title = QStringLiteral("Send the pricing draft to Dana before Friday");
+        suggestion.source = CardSource::granola;
+        suggestion.topicKey = QStringLiteral("Pricing review");
+        suggestion.sourceMeetingTitle = QStringLiteral("Pricing review · Tue 10:00");
+        ASSERT_TRUE(store->addCard(suggestion));
+
+        store->addCard(QStringLiteral("Decide on the launch date"), inProgress, CardSource::manual);
+        const QString decision = store->cardsByColumn().value(inProgress).last().id;
+        store->updateCard(decision, [](Card& card) {
+            card.cardType = CardType::decision;
+            card.dueDate = QDate::currentDate().addDays(2).toString(Qt::ISODate);
+            card.priority = Priority::high;
+        });
+        for (const auto& [name, color] : {std::pair{"launch", "#f472b6"}, {"marketing", "#60a5fa"},
+                                           {"q3", "#fbbf24"}}) {
+            store->toggleTag(decision, store->findOrCreateTag(name, color).id);
+        }
+
+        store->addCard(QStringLiteral("Book the venue"), done, CardSource::manual);
+        store->addCard(QStringLiteral("Draft the agenda"), thisWeek, CardSource::manual);
+        const QString drafted = store->cardsByColumn().value(thisWeek).last().id;
+        store->toggleDone(drafted);
+
+        // The seed's first card is selected.
+        store->selectCard(store->cardsByColumn().value(thisWeek).first().id);
+    }
+
+    void addNudge() {
+        Card nudge = makeCard("N1", thisWeek, store->cardsByColumn().value(thisWeek).size());
+        nudge.title = QStringLiteral("Ask Claude to summarise this week's cards");
+        nudge.source = CardSource::claude;
+        nudge.isNudge = true;
+        ASSERT_TRUE(store->addCard(nudge));
+    }
+
+    QImage grab() { return window->grab().toImage(); }
+};
+
+} // namespace
+
+TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
+    setUpLook(GetParam());
+    seedBoard();
+    show(QSize(1280, 820));
+    settle(1600); // past the suggestion's one-time shine
+    // Nudges are view-only: the card is one until the board next reads it
+    // from the database, so the picture is taken right away.
+    // The list places the new tile at once; no turn of the event loop (which
+    // could run that reload) comes between.
+    addNudge();
+
+    QImage image = grab();
+    save(image, "board-seeded-" + scheme());
+
+    // Every look is on screen.
+    ColumnView& week = column(thisWeek);
+    const QString selected = *store->selectedCardId();
+    CardView* selectedTile = week.list()->tileFor(selected);
+    ASSERT_TRUE(selectedTile);
+    EXPECT_TRUE(selectedTile->context().selected);
+    EXPECT_EQ(week.list()->tileFor("N1")->look(), CardTileLook::nudge);
+    EXPECT_EQ(column(inbox).list()->tileFor("S1")->look(), CardTileLook::inboxSuggestion);
+    // The selected tile's border is the deep lime; an unselected tile's top edge is not.
+    const QPoint border = selectedTile->mapTo(window.get(), QPoint(selectedTile->width() / 2, CardView::kMargin));
+    EXPECT_COLOR_WITHIN(image.pixelColor(border), Theme::accentLimeDeep().resolved(), 40);
+    CardView* nudge = week.list()->tileFor("N1");
+    const QPoint nudgeFill = nudge->mapTo(window.get(), QPoint(nudge->width() - 20, nudge->height() - 8));
+    EXPECT_COLOR_NEAR(image.pixelColor(nudgeFill), Theme::accentWash().resolved());
+
+    // A card of In Progress dragged over This Week, pointing at its last card.
+    const QString dragged = store->cardsByColumn().value(inProgress).first().id;
+    const auto payload = CardDragPayload::make(dragged);
+    const QPoint at = cardCenter(week, store->cardsByColumn().value(thisWeek).last().id);
+    ASSERT_TRUE(dragEnter(week, *payload, at));
+    dragMove(week, *payload, at);
+    ASSERT_TRUE(waitUntil([&] { return week.highlightProgress() == 1.0; }));
+    image = grab();
+    // The column's free area shows the lime wash over its colour.
+    const QPoint free = week.mapTo(window.get(), freeArea(week));
+    EXPECT_COLOR_NEAR(image.pixelColor(free), faded(Theme::accentWash().resolved(), 0.55,
+                                                     Theme::subtleSurface().resolved()));
+    const auto marker = week.list()->dropMarkerRect();
+    ASSERT_TRUE(marker);
+    // The picture under the pointer, as the drag shows it.
+    {
+        QPainter painter(&image);
+        const QPixmap preview = CardDragPreview::pixmap(store->findCard(dragged)->card.title);
+        painter.drawPixmap(week.mapTo(window.get(), at) - QPoint(24, 24), preview);
+    }
+    save(image, "board-drag-" + scheme());
+    dragLeave(week);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return std::string(info.param == ColorScheme::dark ? "dark" : "light"); });

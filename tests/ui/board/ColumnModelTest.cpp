@@ -1,0 +1,287 @@
+// A column's rules against a real store: composer, title, menu, requests,
+// celebration, and where dropped cards land.
+#include "store/StoreOpsFixture.h"
+
+#include "ui/board/CardDragPayload.h"
+#include "ui/board/ColumnModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class ColumnModelTest : public StoreOps {
+public:
+    Column columnNamed(const QString& id) {
+        for (const Column& c : store->columns()) {
+            if (c.id == id)
+                return c;
+        }
+        ADD_FAILURE() << "no column";
+        return {};
+    }
+    ColumnModel model(const QString& id) { return ColumnModel(*store, columnNamed(id)); }
+    QStringList titles(const QString& column) {
+        QStringList out;
+        for (const Card& card : store->cardsByColumn().value(column))
+            out << card.title;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ColumnModelTest, KindsDecideTitleMenuButtonsAndEmptyText) {
+    const ColumnModel inboxModel = model(inbox);
+    EXPECT_FALSE(inboxModel.canEditTitle());
+    EXPECT_FALSE(inboxModel.hasMenuItems());
+    EXPECT_FALSE(inboxModel.hasAddButtons());
+    EXPECT_FALSE(inboxModel.showsFootButton());
+    EXPECT_EQ(inboxModel.emptyText(), QStringLiteral("Hit \"Get tasks\" to scan meetings"));
+    EXPECT_FALSE(inboxModel.drop().acceptsDrops());
+
+    const ColumnModel doneModel = model(done);
+    EXPECT_FALSE(doneModel.canEditTitle());
+    EXPECT_FALSE(doneModel.hasMenuItems());
+    EXPECT_TRUE(doneModel.hasAddButtons());
+    EXPECT_EQ(doneModel.emptyText(), QStringLiteral("No cards yet"));
+    EXPECT_TRUE(doneModel.drop().acceptsDrops());
+
+    const ColumnModel standard = model(thisWeek);
+    EXPECT_TRUE(standard.canEditTitle());
+    EXPECT_TRUE(standard.hasMenuItems());
+    EXPECT_EQ(standard.cardCount(), 0);
+    EXPECT_TRUE(standard.showsEmptyState());
+}
+
+TEST_F(ColumnModelTest, ComposerAddsTrimmedTitlesAndStaysOpenUntilAnEmptyReturn) {
+    ColumnModel column = model(thisWeek);
+    column.showComposer();
+    EXPECT_TRUE(column.isAddingCard());
+    EXPECT_FALSE(column.showsEmptyState()); // the composer replaces the empty line
+    EXPECT_FALSE(column.showsFootButton());
+    const int focus = column.composerFocusRequest();
+
+    column.setNewCardTitle(QStringLiteral("  Buy  "));
+    EXPECT_TRUE(column.canSubmitNewCard());
+    column.submitNewCard();
+    EXPECT_EQ(titles(thisWeek), QStringList{"Buy"});
+    EXPECT_TRUE(column.isAddingCard());
+    EXPECT_TRUE(column.newCardTitle().isEmpty());
+    EXPECT_EQ(column.composerFocusRequest(), focus + 1);
+
+    column.setNewCardTitle(QStringLiteral(" \t "));
+    EXPECT_FALSE(column.canSubmitNewCard());
+    column.submitNewCard();
+    EXPECT_FALSE(column.isAddingCard());
+    EXPECT_EQ(titles(thisWeek), QStringList{"Buy"});
+
+    // Opening an open composer empties it again.
+    column.showComposer();
+    column.setNewCardTitle(QStringLiteral("draft"));
+    column.showComposer();
+    EXPECT_TRUE(column.newCardTitle().isEmpty());
+    column.cancelComposer();
+    EXPECT_FALSE(column.isAddingCard());
+}
+
+TEST_F(ColumnModelTest, TitleCommitTrimsAndIgnoresBlankTitles) {
+    ColumnModel column = model(thisWeek);
+    column.beginTitleEditing();
+    EXPECT_TRUE(column.isEditingTitle());
+    EXPECT_EQ(column.titleDraft(), QStringLiteral("This Week"));
+    column.setTitleDraft(QStringLiteral("   "));
+    column.commitTitle();
+    EXPECT_FALSE(column.isEditingTitle());
+    EXPECT_EQ(columnNamed(thisWeek).title, QStringLiteral("This Week"));
+
+    column.beginTitleEditing();
+    column.setTitleDraft(QStringLiteral("  Later "));
+    column.commitTitle();
+    EXPECT_EQ(columnNamed(thisWeek).title, QStringLiteral("Later"));
+
+    // Escape: nothing is written.
+    column.setColumn(columnNamed(thisWeek));
+    column.beginTitleEditing();
+    column.setTitleDraft(QStringLiteral("Other"));
+    column.cancelTitleEditing();
+    EXPECT_EQ(columnNamed(thisWeek).title, QStringLiteral("Later"));
+
+    ColumnModel doneColumn = model(done);
+    doneColumn.beginTitleEditing();
+    EXPECT_FALSE(doneColumn.isEditingTitle());
+}
+
+TEST_F(ColumnModelTest, DeleteAsksFirstAndMovesCardsToTheInbox) {
+    store->renameColumn(thisWeek, QStringLiteral("Later"));
+    addStored(thisWeek, {"K1"});
+    ColumnModel column = model(thisWeek);
+    column.requestDelete();
+    ASSERT_TRUE(store->confirmRequest());
+    const ConfirmRequest request = *store->confirmRequest();
+    EXPECT_EQ(request.title, QStringLiteral("Delete \u201CLater\u201D?"));
+    EXPECT_EQ(request.message, QStringLiteral("Cards in this column will move to Inbox."));
+    EXPECT_EQ(request.confirmLabel, QStringLiteral("Delete"));
+    EXPECT_TRUE(request.isDestructive);
+    // Nothing is deleted until confirmed.
+    EXPECT_EQ(store->columns().size(), 4);
+    request.action();
+    EXPECT_EQ(store->columns().size(), 3);
+    EXPECT_EQ(shownIds(inbox), QStringList{"K1"});
+
+    store->setConfirmRequest(std::nullopt);
+    ColumnModel doneColumn = model(done);
+    doneColumn.requestDelete();
+    EXPECT_FALSE(store->confirmRequest());
+}
+
+TEST_F(ColumnModelTest, MenuMovesFollowTheStore) {
+    ColumnModel first = model(thisWeek);
+    ColumnModel last = model(inProgress);
+    EXPECT_FALSE(first.canMoveLeft());
+    EXPECT_TRUE(first.canMoveRight());
+    EXPECT_TRUE(last.canMoveLeft());
+    EXPECT_FALSE(last.canMoveRight());
+    first.moveRight();
+    EXPECT_EQ(store->columns()[1].id, inProgress);
+    EXPECT_EQ(store->columns()[2].id, thisWeek);
+}
+
+TEST_F(ColumnModelTest, ComposerRequestsOpenOnlyTheNamedColumn) {
+    ColumnModel week = model(thisWeek);
+    ColumnModel progress = model(inProgress);
+    progress.showComposer();
+    progress.setNewCardTitle(QStringLiteral("typing"));
+
+    store->setPendingComposerColumnId(thisWeek);
+    EXPECT_FALSE(progress.takeComposerRequest());
+    EXPECT_EQ(progress.newCardTitle(), QStringLiteral("typing"));
+    EXPECT_EQ(store->pendingComposerColumnId(), thisWeek);
+    EXPECT_TRUE(week.takeComposerRequest());
+    EXPECT_TRUE(week.isAddingCard());
+    EXPECT_FALSE(store->pendingComposerColumnId());
+
+    // The Inbox takes no cards from a composer: such a request opens nothing.
+    ColumnModel inboxModel = model(inbox);
+    store->setPendingComposerColumnId(inbox);
+    EXPECT_FALSE(inboxModel.takeComposerRequest());
+    EXPECT_FALSE(inboxModel.isAddingCard());
+}
+
+TEST_F(ColumnModelTest, AcceptCelebrationTicksOnlyTheReceivingColumn) {
+    QList<ColumnModel> columns{model(inbox), model(thisWeek), model(inProgress), model(done)};
+    Card suggestion = makeCard("S1", inbox);
+    suggestion.source = CardSource::granola;
+    ASSERT_TRUE(store->addCard(suggestion));
+    store->acceptCard("S1");
+    for (ColumnModel& column : columns)
+        column.takeAcceptCelebration();
+    EXPECT_EQ(columns[1].celebrationTick(), 1);
+    EXPECT_EQ(columns[0].celebrationTick() + columns[2].celebrationTick() + columns[3].celebrationTick(), 0);
+}
+
+TEST_F(ColumnModelTest, LandingIndexForDropsOnABCD) {
+    struct Row {
+        const char* name;
+        const char* dragged;
+        const char* target; // nullptr: the column's free area
+        QStringList order;
+    };
+    const Row rows[] = {
+        {"A on C", "A", "C", {"B", "A", "C", "D"}},
+        {"D on B", "D", "B", {"A", "D", "B", "C"}},
+        {"A on B", "A", "B", {"A", "B", "C", "D"}},
+        {"B on free area", "B", nullptr, {"A", "C", "D", "B"}},
+        {"X on B", "X", "B", {"A", "X", "B", "C", "D"}},
+        {"X on free area", "X", nullptr, {"A", "B", "C", "D", "X"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const Card& card : store->allCards())
+            store->deleteCard(card.id);
+        store->finishPendingMoves();
+        addStored(thisWeek, {"A", "B", "C", "D"});
+        addStored(inProgress, {"X"});
+        ColumnModel column = model(thisWeek);
+        ColumnDropModel& drop = column.drop();
+        drop.columnTargeted(true);
+        EXPECT_TRUE(drop.isCardDropTargeted());
+        bool accepted = false;
+        if (row.target) {
+            drop.cardTargeted(row.target);
+            EXPECT_EQ(drop.dropTargetCardId(), QString(row.target));
+            accepted = drop.dropOnCard({row.dragged}, row.target);
+        } else {
+            accepted = drop.dropOnColumn({row.dragged});
+        }
+        EXPECT_TRUE(accepted);
+        EXPECT_FALSE(drop.isCardDropTargeted());
+        EXPECT_FALSE(drop.dropTargetCardId());
+        EXPECT_EQ(shownIds(thisWeek), row.order);
+    }
+}
+
+TEST_F(ColumnModelTest, RefusedDropsChangeNothing) {
+    addStored(thisWeek, {"A", "B"});
+    addStored(inbox, {"I"});
+    ColumnModel week = model(thisWeek);
+    ColumnDropModel& drop = week.drop();
+    drop.columnTargeted(true);
+    drop.cardTargeted("B");
+    struct Row {
+        const char* name;
+        QStringList texts;
+        const char* target;
+    };
+    const Row rows[] = {
+        {"nothing dropped", {}, "B"},
+        {"card on itself", {"B"}, "B"},
+        {"text that names no card", {"Shopping list"}, "B"},
+        {"text that names no card, free area", {"Shopping list"}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool accepted = row.target ? drop.dropOnCard(row.texts, row.target) : drop.dropOnColumn(row.texts);
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(drop.isCardDropTargeted());
+        EXPECT_EQ(drop.dropTargetCardId(), QStringLiteral("B"));
+        EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "B"}));
+    }
+    drop.dragEnded();
+    EXPECT_FALSE(drop.isCardDropTargeted());
+
+    // Two ids: the first is used.
+    EXPECT_TRUE(drop.dropOnColumn({"A", "I"}));
+    EXPECT_EQ(shownIds(thisWeek), QStringList({"B", "A"}));
+    EXPECT_EQ(shownIds(inbox), QStringList{"I"});
+}
+
+TEST_F(ColumnModelTest, TheInboxRefusesDropsWithoutHighlight) {
+    addStored(inbox, {"I"});
+    addStored(thisWeek, {"A"});
+    ColumnModel inboxModel = model(inbox);
+    ColumnDropModel& drop = inboxModel.drop();
+    drop.columnTargeted(true);
+    drop.cardTargeted("I");
+    EXPECT_FALSE(drop.isCardDropTargeted());
+    EXPECT_FALSE(drop.dropTargetCardId());
+    EXPECT_FALSE(drop.dropOnCard({"A"}, "I"));
+    EXPECT_FALSE(drop.dropOnColumn({"A"}));
+    EXPECT_EQ(shownIds(inbox), QStringList{"I"});
+    EXPECT_EQ(shownIds(thisWeek), QStringList{"A"});
+}
+
+TEST_F(ColumnModelTest, DroppingIntoDoneMarksDoneAndOutOfItReopens) {
+    addStored(thisWeek, {"A"});
+    ColumnModel doneModel = model(done);
+    EXPECT_TRUE(doneModel.drop().dropOnColumn({"A"}));
+    ASSERT_TRUE(shownCard("A"));
+    EXPECT_TRUE(shownCard("A")->isDone);
+    ColumnModel week = model(thisWeek);
+    EXPECT_TRUE(week.drop().dropOnColumn({"A"}));
+    EXPECT_FALSE(shownCard("A")->isDone);
+    store->finishPendingMoves();
+    EXPECT_EQ(eventKinds("A").count(QStringLiteral("moved")), 2);
+}
