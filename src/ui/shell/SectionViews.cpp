@@ -1,31 +1,29 @@
 #include "SectionViews.h"
 
 #include "AppShellState.h"
-#include "ConfirmFallbackOverlay.h"
 #include "EmptySectionView.h"
-#include "ToastFallbackOverlay.h"
+#include "FilesSection.h"
 
 #include "model/Card.h"
+#include "ui/board/BoardView.h"
+#include "ui/capture/SnippetCapture.h"
 #include "ui/components/CloseButton.h"
+#include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ToastOverlay.h"
 #include "ui/components/VantleGlyphMark.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace vantle {
 
-QWidget* SectionViews::board(ShellContext&, QWidget* parent) {
-    return new EmptySectionView(QStringLiteral("Board"), QStringLiteral("The board screen is not part of this build yet."),
-                                parent);
-}
+QWidget* SectionViews::board(ShellContext& context, QWidget* parent) { return new BoardView(context.store, parent); }
 
-QWidget* SectionViews::files(ShellContext&, QWidget* parent) {
-    return new EmptySectionView(QStringLiteral("Files"), QStringLiteral("The files screen is not part of this build yet."),
-                                parent);
-}
+QWidget* SectionViews::files(ShellContext& context, QWidget* parent) { return new FilesSection(context.store, parent); }
 
 QWidget* SectionViews::decisions(ShellContext&, QWidget* parent) {
     return new EmptySectionView(QStringLiteral("Decisions"),
@@ -49,11 +47,11 @@ QWidget* SectionViews::inspector(ShellContext&, const Card& card, std::function<
 QWidget* SectionViews::scanMeetingsButton(ShellContext&, std::function<void()>, QWidget*) { return nullptr; }
 
 QWidget* SectionViews::toastOverlay(ShellContext& context, QWidget* parent) {
-    return new ToastFallbackOverlay(context.store, parent);
+    return new ToastOverlay(parent, context.store);
 }
 
 QWidget* SectionViews::confirmOverlay(ShellContext& context, QWidget* parent) {
-    return new ConfirmFallbackOverlay(context.store, parent);
+    return new ConfirmOverlay(parent, context.store);
 }
 
 QWidget* SectionViews::onboarding(ShellContext&, QWidget*) { return nullptr; }
@@ -85,6 +83,13 @@ QWidget* SectionViews::captureShortcutRecorder(QWidget* parent) {
     return label;
 }
 
-std::function<void()> SectionViews::captureSelection(ShellContext&) { return {}; }
+std::function<void()> SectionViews::captureSelection(ShellContext& context) {
+    if (!context.capture)
+        return {};
+    return [capture = QPointer<SnippetCapture>(context.capture)] {
+        if (capture)
+            capture->capture();
+    };
+}
 
 } // namespace vantle

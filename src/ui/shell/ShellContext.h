@@ -4,6 +4,7 @@ namespace vantle {
 
 class AppShellState;
 class BoardStore;
+class SnippetCapture;
 class UpdaterController;
 class UserSession;
 
@@ -13,6 +14,8 @@ struct ShellContext {
     UserSession& session;
     AppShellState& shell;
     UpdaterController& updater;
+    // Absent in tests that make the shell without the desktop capture.
+    SnippetCapture* capture = nullptr;
 };
 
 } // namespace vantle

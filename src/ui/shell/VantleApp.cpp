@@ -6,7 +6,6 @@
 #include "MenuBarIcon.h"
 #include "MenuBarMenu.h"
 #include "MenuCommands.h"
-#include "ReopenNotification.h"
 #include "SchemeHandlerRegistration.h"
 #include "SectionViews.h"
 #include "SettingsWindow.h"
@@ -23,12 +22,14 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlSchemeRouter.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
 #include "ui/components/Appearance.h"
+#include "ui/capture/SnippetCapture.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/ReduceMotion.h"
 
@@ -42,6 +43,12 @@
 #include <cstdlib>
 
 namespace vantle {
+
+namespace {
+
+void postReopen() { NotificationCenter::shared().post(QLatin1String(NotificationCenter::kReopenMainWindow)); }
+
+} // namespace
 
 void VantleApp::migrateDefaults(Defaults& defaults) {
     const QString marker = QString::fromLatin1(kSyncForcedOffKey);
@@ -81,7 +88,9 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     m_updater = std::make_unique<UpdaterController>();
 
     m_shellState = std::make_unique<AppShellState>(*m_store, *m_session, defaults);
-    m_context = std::make_unique<ShellContext>(ShellContext{*m_store, *m_session, *m_shellState, *m_updater});
+    m_capture = new SnippetCapture(this);
+    m_context = std::make_unique<ShellContext>(
+        ShellContext{*m_store, *m_session, *m_shellState, *m_updater, m_capture});
 
     MenuCommands::Hooks hooks;
     hooks.openAbout = [this] { openAbout(); };
@@ -92,7 +101,9 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     hooks.quit = [this] { quit(); };
     m_commands = std::make_unique<MenuCommands>(*m_context, hooks);
 
-    connect(&ReopenNotification::shared(), &ReopenNotification::posted, this, [this] {
+    connect(&NotificationCenter::shared(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name != QLatin1String(NotificationCenter::kReopenMainWindow))
+            return;
         openMainWindow();
         // Focused again on the next turn, once the window is mapped.
         QTimer::singleShot(0, this, [this] {
@@ -136,7 +147,7 @@ void VantleApp::launch() {
     if (StartupProbe::isRequested()) {
         auto* probe = new StartupProbe(this);
         connect(this, &VantleApp::startupFinished, probe, [probe] { probe->startupFinished(4000); });
-        connect(&ReopenNotification::shared(), &ReopenNotification::posted, probe, [this, probe] {
+        connect(&NotificationCenter::shared(), &NotificationCenter::posted, probe, [this, probe] {
             QTimer::singleShot(0, probe, [this, probe] {
                 if (m_mainWindow) {
                     m_mainWindow->repaint();
@@ -150,7 +161,7 @@ void VantleApp::launch() {
     if (arguments.contains(QStringLiteral("-ForceOnboarding")))
         Log::info(QStringLiteral("[vantle] -ForceOnboarding: the first-run flow is not part of this build"));
     // The main window opens on the next turn and is focused 0.4 s later.
-    QTimer::singleShot(0, this, [] { ReopenNotification::post(); });
+    QTimer::singleShot(0, this, [] { postReopen(); });
     QTimer::singleShot(400, this, [this] {
         if (m_mainWindow)
             m_mainWindow->present();
@@ -162,6 +173,7 @@ QCoro::Task<void> VantleApp::runStartup() {
     if (!registrar)
         registrar = [](quint16 port, QString token) { return registerLocalMCPServer(port, std::move(token)); };
     const QPointer<VantleApp> self(this);
+    m_capture->configure(m_store.get());
     {
         QCoro::Task<void> task =
             StartupTask::run(m_store.get(), *m_session, Defaults::standard(), registrar, m_options.timing);
@@ -214,7 +226,7 @@ void VantleApp::quit() {
 }
 
 void VantleApp::attachSingleInstance(SingleInstance& instance) {
-    connect(&instance, &SingleInstance::activationRequested, this, [] { ReopenNotification::post(); });
+    connect(&instance, &SingleInstance::activationRequested, this, [] { postReopen(); });
     connect(&instance, &SingleInstance::urlReceived, this, [](const QUrl& url) { UrlSchemeRouter::route(url); });
 }
 
@@ -235,7 +247,7 @@ void VantleApp::chooseFolder() {
 
 void VantleApp::makeTray() {
     MenuBarMenu::Actions actions;
-    actions.openBoard = [] { ReopenNotification::post(); };
+    actions.openBoard = [] { postReopen(); };
     actions.captureSnippet = SectionViews::captureSelection(*m_context);
     actions.openSettings = [this] { openSettings(); };
     actions.checkForUpdates = [this] { m_updater->updater().checkForUpdates(); };

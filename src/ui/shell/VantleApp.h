@@ -22,6 +22,7 @@ class MenuBarMenu;
 class MenuCommands;
 class SettingsWindow;
 class SingleInstance;
+class SnippetCapture;
 class SyncEngine;
 class UpdaterController;
 class UserSession;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<UpdaterController> m_updater;
     std::unique_ptr<AppShellState> m_shellState;
+    SnippetCapture* m_capture = nullptr;
     std::unique_ptr<ShellContext> m_context;
     std::unique_ptr<MenuCommands> m_commands;
     QPointer<MainWindow> m_mainWindow;
