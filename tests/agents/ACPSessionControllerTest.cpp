@@ -352,7 +352,8 @@ TEST_F(ACPSessionControllerTest, InterruptWhileLaunchingStopsTheAdapterAndKeepsT
     controller.interrupt();
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ended));
     EXPECT_EQ(controller.client(), nullptr);
-    EXPECT_TRUE(test::processReaped(adapter)) << "no adapter outlives the ended run";
+    // The stop reaps the adapter off the GUI thread.
+    EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); })) << "no adapter outlives the ended run";
     EXPECT_EQ(controller.transcript(), transcript) << "no info line, nothing removed";
 }
 

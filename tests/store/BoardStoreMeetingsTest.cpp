@@ -172,7 +172,7 @@ TEST_F(GranolaBoard, AClearingEndsTheScanWaitingForItsAnswer) {
         if (otherAccount) {
             GranolaAuth::shared().saveToken(
                 GranolaToken{"at-other", QStringLiteral("rt-other"), "client", 3600, Clock::now()});
-            store->refreshIntegrations();
+            QCoro::waitFor(store->refreshIntegrations());
             ASSERT_TRUE(store->granolaConnected());
         }
         QSignalSpy reloads(store.get(), &BoardStore::reloadApplied);

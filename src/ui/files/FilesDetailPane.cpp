@@ -232,7 +232,8 @@ QWidget* FilesDetailPane::makeFilePage() {
 void FilesDetailPane::setEditorWidget(QWidget* editor) {
     if (!editor || editor == m_editor)
         return;
-    m_fileLayout->replaceWidget(m_editor, editor);
+    // The layout hands back the old item; it is ours to delete.
+    delete m_fileLayout->replaceWidget(m_editor, editor);
     m_editor->deleteLater();
     m_preview = nullptr;
     editor->setParent(m_fileLayout->parentWidget());

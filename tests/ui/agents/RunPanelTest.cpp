@@ -348,7 +348,8 @@ TEST_F(RunPanelTest, StopWhileLaunchingStopsTheAdapterAndKeepsTheTranscript) {
     action()->click();
     EXPECT_EQ(phase(), PhaseKind::ended);
     EXPECT_EQ(controller()->client(), nullptr);
-    EXPECT_TRUE(test::processReaped(adapter));
+    // The stop reaps the adapter off the GUI thread.
+    EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); }));
     EXPECT_EQ(status(), "Session ended");
     EXPECT_EQ(action()->text(), "New session");
     EXPECT_EQ(action()->buttonStyle().kind(), ButtonStyle::Kind::primary);

@@ -8,7 +8,9 @@
 #include "ui/components/StyledButton.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/AuthLoadingView.h"
+#include "ui/board/BoardView.h"
 #include "ui/shell/EmptySectionView.h"
+#include "ui/shell/FilesSection.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarMenu.h"
 #include "ui/shell/MenuCommands.h"
@@ -43,7 +45,13 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
+    // The section a view belongs to: the built screens by their type, the
+    // others by their empty view's title.
     static QString titleOf(QWidget* view) {
+        if (qobject_cast<BoardView*>(view))
+            return QStringLiteral("Board");
+        if (qobject_cast<FilesSection*>(view))
+            return QStringLiteral("Files");
         auto* empty = qobject_cast<EmptySectionView*>(view);
         return empty ? empty->title() : QString();
     }
