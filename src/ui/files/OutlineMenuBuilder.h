@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutlineMenuSpec.h"
+#include "OutlineMenuLayout.h"
 #include "OutlineRowActions.h"
 
 #include <QMenu>

@@ -2,7 +2,7 @@
 // selection of several files.
 #include "FilesTestSupport.h"
 
-#include "ui/files/OutlineMenuSpec.h"
+#include "ui/files/OutlineMenuLayout.h"
 
 using namespace vantle;
 using vantle::test::fileEntry;

@@ -1,4 +1,4 @@
-#include "OutlineMenuSpec.h"
+#include "OutlineMenuLayout.h"
 
 #include "OutlineRowText.h"
 #include "platform/Text.h"
