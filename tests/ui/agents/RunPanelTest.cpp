@@ -479,7 +479,8 @@ TEST_F(RunPanelTest, WorkspaceMenuSwitchesFoldersAndTheFolderDialogDoesNotBlock)
     EXPECT_EQ(header->workspaceButton()->text(), "other");
     EXPECT_EQ(WorkspaceMemory::initialWorkspace(card().id, {}), other);
     EXPECT_EQ(WorkspaceMemory::recentWorkspaces().first(), other);
-    EXPECT_TRUE(test::processReaped(firstAdapter));
+    // The old adapter is reaped off the GUI thread.
+    EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(firstAdapter); }));
     ASSERT_TRUE(reaches(PhaseKind::ready));
     EXPECT_EQ(receivedMethod("session/new")->value("params").toObject().value("cwd").toString(), other);
 
