@@ -9,6 +9,7 @@
 //   column at its top, middle and bottom, against the 16 ms of a 60 Hz frame.
 
 #include "../common/BenchSupport.h"
+#include "ui/board/LargeBoard.h"
 
 #include "store/BoardStore.h"
 #include "ui/board/BoardView.h"
@@ -35,47 +36,6 @@ using namespace vantle;
 namespace {
 
 constexpr int kSlices = 5;
-
-// Cards straight into the database, as another writer would; returns the
-// id of the column that holds 5,000.
-QString populate(DatabaseManager& manager) {
-    return manager.dbQueue().write([](db::Connection& conn) {
-        QStringList columns;
-        QString inbox;
-        for (const db::Row& row : conn.query(QStringLiteral("SELECT id, type FROM columns ORDER BY position"))) {
-            if (row.text("type") == QStringLiteral("identified"))
-                inbox = row.text("id");
-            else
-                columns << row.text("id");
-        }
-        while (columns.size() < 4) {
-            const QString id = QStringLiteral("COLUMN-%1").arg(columns.size());
-            conn.execute(QStringLiteral("INSERT INTO columns (id, title, position, createdAt, type) "
-                                        "VALUES (?, 'Later', 10, 1.7e9, 'standard')"),
-                         {id});
-            columns << id;
-        }
-        columns.prepend(inbox);
-        const int counts[] = {1250, 5000, 1250, 1250, 1250};
-        int n = 0;
-        for (int c = 0; c < 5; ++c) {
-            for (int i = 0; i < counts[c]; ++i, ++n) {
-                conn.execute(QStringLiteral("INSERT INTO cards (id, columnId, title, position, source, priority, "
-                                            "dueDate, cardType, isDone, createdAt, updatedAt) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {QStringLiteral("CARD-%1").arg(n, 5, 10, QLatin1Char('0')), columns[c],
-                              n % 3 ? QStringLiteral("Card %1: follow up on the quarterly plan").arg(n)
-                                    : QStringLiteral("Card %1: write the migration notes for the sync service and "
-                                                     "send them to the team before the review")
-                                          .arg(n),
-                              i, c == 0 ? "granola" : "manual", n % 2 ? db::SqlValue("high") : db::SqlValue(),
-                              n % 5 ? db::SqlValue() : db::SqlValue("2026-12-20"), n % 11 ? "task" : "decision",
-                              c != 0 && n % 7 == 0, 1.7e9 + n, 1.7e9 + n});
-            }
-        }
-        return columns[1];
-    });
-}
 
 struct Window {
     std::unique_ptr<QWidget> window;
@@ -106,8 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "board_view_bench: no temporary folder\n");
         return 1;
     }
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, dir.path().toUtf8());
+    bench::useTemporaryHome(dir.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -117,7 +76,7 @@ int main(int argc, char** argv) {
         BoardStore empty(true, BoardStoreServices{});
         QCoro::waitFor(empty.reload());
         BoardStore store(false, BoardStoreServices{});
-        const QString bigColumn = populate(store.db());
+        const QString bigColumn = test::populateLargeBoard(store.db()).at(1);
         QCoro::waitFor(store.reload());
         if (store.allCards().size() != 10'000) {
             std::fprintf(stderr, "board_view_bench: the store shows %lld cards\n",

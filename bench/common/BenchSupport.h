@@ -119,4 +119,11 @@ Timing alternate(int slices, RawSlice&& rawSlice, LayerSlice&& layerSlice) {
     return timing;
 }
 
+// Points HOME and the XDG folders at `dir`, so a benchmark never touches the
+// user's own files.
+inline void useTemporaryHome(const QString& dir) {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, dir.toUtf8());
+}
+
 } // namespace vantle::bench

@@ -128,8 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "files_outline_bench: no temporary folder\n");
         return 1;
     }
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, dir.path().toUtf8());
+    bench::useTemporaryHome(dir.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

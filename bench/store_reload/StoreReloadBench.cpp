@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The store keeps its database, defaults and notes in the home folders.
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, dir.path().toUtf8());
+    bench::useTemporaryHome(dir.path());
     QCoreApplication app(argc, argv);
 
     try {

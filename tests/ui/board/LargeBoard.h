@@ -20,8 +20,8 @@ inline QStringList populateLargeBoard(DatabaseManager& db) {
             else
                 columns << row.text("id");
         }
-        if (columns.size() < 4) {
-            const QString id = QStringLiteral("COLUMN-LATER");
+        while (columns.size() < 4) {
+            const QString id = QStringLiteral("COLUMN-%1").arg(columns.size());
             conn.execute(QStringLiteral("INSERT INTO columns (id, title, position, createdAt, type) "
                                         "VALUES (?, 'Later', 10, 1.7e9, 'standard')"),
                          {id});
