@@ -1,6 +1,23 @@
 # Helpers shared by every folder's CMakeLists.txt. Each folder globs its own
 # sources, so adding a file needs no edit here.
 
+# With Ninja, CMake 3.25 reruns a target's moc step only when a file it
+# already knew changed, so a new Q_OBJECT header found by the glob would not
+# be moc'ed until the build folder is wiped. When the file list differs from
+# the last configure, dropping the step's stamp makes it run again.
+function(vantle_refresh_autogen name sources)
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt")
+  string(REPLACE ";" "\n" listed "${sources}")
+  set(previous "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" previous)
+  endif()
+  if(NOT previous STREQUAL listed)
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp")
+    file(WRITE "${list_file}" "${listed}")
+  endif()
+endfunction()
+
 # vantle_add_library(<name> [DEPS <targets>...])
 # One static library from the .cpp and .h files of the calling folder.
 function(vantle_add_library name)
@@ -9,6 +26,7 @@ function(vantle_add_library name)
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
     "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
   add_library(${name} STATIC ${sources})
+  vantle_refresh_autogen(${name} "${sources}")
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -25,6 +43,7 @@ function(vantle_add_test name)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   endif()
   add_executable(${name} ${sources})
+  vantle_refresh_autogen(${name} "${sources}")
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE vantle_test_main_gui)
   else()
