@@ -38,7 +38,9 @@ QString codexSetupCommand(const QString& tokenPath, quint16 port, const QString&
                           QStringLiteral(" || echo 'export VANTLE_MCP_TOKEN=") + kQuote + QStringLiteral("$(cat ") +
                           kQuote + tokenPath + kQuote + QStringLiteral(")") + kQuote + QStringLiteral("' >> ") +
                           startupFile;
-    const QString second = QStringLiteral("source ") + startupFile;
+    // A plain POSIX shell (the ~/.profile case) knows "." but not "source".
+    const bool posixOnly = startupFile.endsWith(QLatin1String("/.profile"));
+    const QString second = (posixOnly ? QStringLiteral(". ") : QStringLiteral("source ")) + startupFile;
     const QString third = QStringLiteral("codex mcp add vantle-local --url http://localhost:") + QString::number(port) +
                           QStringLiteral("/mcp --bearer-token-env-var VANTLE_MCP_TOKEN");
     return first + QLatin1Char('\n') + second + QLatin1Char('\n') + third;

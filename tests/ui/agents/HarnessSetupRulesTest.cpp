@@ -182,6 +182,17 @@ TEST(SetupCommandsTest, CodexLinesReadTheTokenFileAndNeverHoldTheToken) {
     EXPECT_FALSE(text.endsWith('\n'));
 }
 
+TEST(SetupCommandsTest, APlainShellReadsItsProfileWithTheDot) {
+    const QStringList lines =
+        setupCommands::codexSetupCommand("/data/mcp.token", 1, "~/.profile").split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], ". ~/.profile");
+    EXPECT_TRUE(lines[0].startsWith("grep -q 'VANTLE_MCP_TOKEN' ~/.profile || echo"));
+    EXPECT_TRUE(lines[0].endsWith("' >> ~/.profile"));
+    EXPECT_EQ(setupCommands::codexSetupCommand("/data/mcp.token", 1, "~/.zshrc").split('\n').value(1),
+              "source ~/.zshrc");
+}
+
 TEST(SetupCommandsTest, StartupFileFollowsTheLoginShell) {
     const QList<QPair<QString, QString>> cases{
         {"/bin/zsh", "~/.zshrc"},   {"/usr/bin/zsh", "~/.zshrc"}, {"/bin/bash", "~/.bashrc"},
