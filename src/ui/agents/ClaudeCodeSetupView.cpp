@@ -18,6 +18,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -213,14 +214,6 @@ ClaudeCodeSetupView::ClaudeCodeSetupView(BoardStore& store, std::function<void()
     column->addStretch(1);
     connect(m_disclosure, &QAbstractButton::clicked, this, [this] { setShowAdvanced(!m_state.showAdvanced()); });
 
-    m_modal = new BlurModalModifier(
-        this, m_detailsPresented,
-        [this]() -> QWidget* {
-            if (!m_state.setupHarness() || !m_store)
-                return nullptr;
-            return new HarnessSetupGlowContent(*m_state.setupHarness(), *m_store);
-        },
-        this);
     connect(m_detailsPresented, &BoolBinding::valueChanged, this, &ClaudeCodeSetupView::detailsPresentedChanged);
 
     setShowAdvanced(false);
@@ -246,6 +239,26 @@ void ClaudeCodeSetupView::setShowAdvanced(bool show) {
 
 void ClaudeCodeSetupView::openDetails(const HarnessDefinition& harness) {
     m_state.openDetails(harness);
+    if (!m_modal) {
+        // Made on first use, over the scroll area the profile puts this
+        // screen in (if any), so the card stays in sight however far the
+        // screen is scrolled.
+        QWidget* covered = this;
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(up)) {
+                covered = up;
+                break;
+            }
+        }
+        m_modal = new BlurModalModifier(
+            covered, m_detailsPresented,
+            [this]() -> QWidget* {
+                if (!m_state.setupHarness() || !m_store)
+                    return nullptr;
+                return new HarnessSetupGlowContent(*m_state.setupHarness(), *m_store);
+            },
+            this);
+    }
     m_detailsPresented->setValue(true);
 }
 

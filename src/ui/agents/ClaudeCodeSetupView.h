@@ -48,6 +48,7 @@ public:
     CopyableCommandBlock* commandBlock() const { return m_command; }
     ThemedLabel* serverMessage() const { return m_serverMessage; }
     BoolBinding* copiedText() const { return m_copiedText; }
+    // The details' modal, made when they first open.
     BlurModalModifier* modal() const { return m_modal; }
 
 protected:

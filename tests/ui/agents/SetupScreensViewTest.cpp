@@ -23,6 +23,7 @@
 #include "ui/agents/SetupCommands.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/BlurModalModifier.h"
+#include "ui/components/BlurredOverlay.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/ComponentTestSupport.h"
 #include "ui/components/VantleSpinner.h"
@@ -173,11 +174,16 @@ TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
     tool("codex");
     auto store = test::storeWithServer();
     Page page;
-    auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
+    // As the profile shows it: inside a scroll area.
+    auto* scroll = page.hold(new QScrollArea);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* view = new ClaudeCodeSetupView(*store, {});
+    scroll->setWidget(view);
     page.show();
     EXPECT_EQ(view->state().selectedTool(), AISetupTool::claude);
     EXPECT_FALSE(visible(view->manualCard()));
-    EXPECT_FALSE(view->modal()->card());
+    EXPECT_FALSE(view->modal());
 
     EXPECT_EQ(view->badgeWord("claude"), "READY");
     EXPECT_FALSE(visible(view->setUpButton("claude")));
@@ -188,7 +194,10 @@ TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
     shoot(&page, "ai-tools-setup", "folded");
 
     QTest::mouseClick(view->setUpButton("codex"), Qt::LeftButton);
+    ASSERT_TRUE(view->modal());
     ASSERT_TRUE(view->modal()->card());
+    // The card lies over the scroll area, not over the scrolled screen.
+    EXPECT_EQ(view->modal()->overlay()->parentWidget(), scroll);
     auto* details = view->modal()->card()->findChild<HarnessSetupGlowContent*>();
     ASSERT_TRUE(details);
     EXPECT_EQ(details->details()->status().kind, HarnessStatus::Kind::adapterMissing);
@@ -253,10 +262,10 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_EQ(lines[2], "codex mcp add vantle-local --url http://localhost:" + QString::number(port) +
                             "/mcp --bearer-token-env-var VANTLE_MCP_TOKEN");
     EXPECT_FALSE(codex.contains("server-token-1"));
-    test::spin(50);
     const int lineSpacing = QFontMetrics(view->commandBlock()->commandLabel()->font()).lineSpacing();
+    EXPECT_TRUE(test::waitUntil([&] { return view->commandBlock()->height() >= 3 * lineSpacing + 16; }, 3000))
+        << view->commandBlock()->height();
     EXPECT_EQ(view->commandBlock()->commandLabel()->height(), 3 * lineSpacing);
-    EXPECT_GE(view->commandBlock()->height(), 3 * lineSpacing + 16);
     shoot(&page, "ai-tools-setup", "manual-codex");
 
     // A token file that holds a token is left as it is.
@@ -290,7 +299,11 @@ protected:
     void SetUp() override {
         test::setUpLook();
         Defaults::standard().remove(GranolaSetupState::kDisplayNameKey);
-        store = test::storeWithServer(false);
+        Defaults::standard().remove(GranolaAuth::tokenDefaultsKey());
+        // The board learns of a connection from the stored token, as it does
+        // with Granola's own authorization.
+        store = test::storeWithServer(false, "token-1",
+                                      [] { return Defaults::standard().string(GranolaAuth::tokenDefaultsKey()).has_value(); });
         session = std::make_unique<UserSession>(KeychainStore(keychain, "vantle"), Defaults::standard());
     }
     void signIn() {
@@ -309,6 +322,7 @@ protected:
             co_await timer;
             if (connectFailure)
                 throw *connectFailure;
+            Defaults::standard().setString(GranolaAuth::tokenDefaultsKey(), "{\"access_token\":\"a\"}");
         });
         return view;
     }
@@ -362,8 +376,12 @@ TEST_F(GranolaSetup, ConnectingShowsProgressThenConnects) {
     EXPECT_EQ(connects, 1);
     shoot(&page, "granola-setup", "connecting");
 
-    ASSERT_TRUE(test::waitUntil([&] { return store->granolaConnected(); }));
-    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connected");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return store->granolaConnected() && view->statusHeader()->statusLabel()->fullText() == "Connected";
+    }, 10000));
+    // The integrations' refresh that follows confirms the stored token.
+    test::spin(500);
+    EXPECT_TRUE(store->granolaConnected());
     EXPECT_EQ(view->hintLabel()->fullText(), "Connected. Tap Get tasks to import your action items.");
     EXPECT_TRUE(visible(view->getTasksButton()));
     EXPECT_FALSE(view->statusHeader()->spinner()->isVisible());

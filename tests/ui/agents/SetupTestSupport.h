@@ -59,10 +59,11 @@ namespace vantle::test {
 
 // A board in memory whose local server runs on a free loopback port with a
 // known token; or, with `withServer` false, whose server never started.
-inline std::unique_ptr<BoardStore> storeWithServer(bool withServer = true, const QString& token = "token-1") {
+inline std::unique_ptr<BoardStore> storeWithServer(bool withServer = true, const QString& token = "token-1",
+                                                   std::function<bool()> granolaTokenStored = [] { return false; }) {
     BoardStoreServices services;
     services.findClaudeExecutable = [] { return std::nullopt; };
-    services.granolaTokenStored = [] { return false; };
+    services.granolaTokenStored = std::move(granolaTokenStored);
     services.makeMCPServer = [token](DatabaseManager& db, FolderManager& folders) {
         return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), 0, token);
     };
