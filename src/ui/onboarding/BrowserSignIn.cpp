@@ -26,7 +26,9 @@ QCoro::Task<BrowserSignIn::Outcome> BrowserSignIn::run() {
     Outcome outcome;
     std::optional<AuthService::CallbackResult> result;
     try {
-        QCoro::Task<AuthService::CallbackResult> call = m_call();
+        // A copy in this frame: the call's captures must outlive this object.
+        const SignInCall signIn = m_call;
+        QCoro::Task<AuthService::CallbackResult> call = signIn();
         result = co_await call;
     } catch (const AuthService::AuthError& error) {
         if (error.kind() == AuthService::AuthError::Kind::cancelled)
