@@ -66,6 +66,14 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("checklist"), QStringLiteral("list-check.svg")},
         {QStringLiteral("quote.opening"), QStringLiteral("quote.svg")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code.svg")},
+        {QStringLiteral("circle.hexagongrid"), QStringLiteral("hexagons.svg")},
+        {QStringLiteral("lock.shield"), QStringLiteral("shield-lock.svg")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy.svg")},
+        {QStringLiteral("key"), QStringLiteral("key.svg")},
+        {QStringLiteral("eye"), QStringLiteral("eye.svg")},
+        {QStringLiteral("eye.slash"), QStringLiteral("eye-off.svg")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right.svg")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh.svg")},
     };
     return files;
 }
