@@ -3,6 +3,7 @@
 #include "OnboardingState.h"
 #include "OnboardingWidgets.h"
 
+#include "ui/agents/HarnessTilesView.h"
 #include "ui/components/StyledButton.h"
 
 #include <QVBoxLayout>
@@ -14,6 +15,18 @@ AgentToolScreen::AgentToolScreen(OnboardingState& state, QWidget* parent) : QWid
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     layout->addWidget(onboarding::heading(QString::fromUtf8(kTitle), QString::fromUtf8(kSubtitle), this));
+
+    // Made afresh with the screen: Claude Code, then Codex.
+    m_tiles = new HarnessTilesView(
+        state.harnessRefresh(), [&state](bool ready) { state.toolReadinessChanged(ready); },
+        [&state](const HarnessDefinition& harness) { state.openHarnessDetail(harness); }, HarnessDefinition::all(),
+        this);
+    auto* tilesBox = new QWidget(this);
+    auto* tilesLayout = new QVBoxLayout(tilesBox);
+    tilesLayout->setContentsMargins(32, 16, 32, 16);
+    tilesLayout->addWidget(m_tiles, 0, Qt::AlignHCenter);
+    layout->addWidget(tilesBox);
+    connect(&state, &OnboardingState::harnessRefreshChanged, m_tiles, &HarnessTilesView::setRefreshToken);
 
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QVBoxLayout(buttons);

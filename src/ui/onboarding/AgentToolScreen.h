@@ -4,6 +4,7 @@
 
 namespace vantle {
 
+class HarnessTilesView;
 class InteractiveButton;
 class OnboardingState;
 class StyledButton;
@@ -21,12 +22,12 @@ public:
 
     StyledButton* continueButton() const { return m_continue; }
     InteractiveButton* skipButton() const { return m_skip; }
-    QWidget* tiles() const { return m_tiles; }
+    HarnessTilesView* tiles() const { return m_tiles; }
 
 private:
     StyledButton* m_continue;
     InteractiveButton* m_skip;
-    QWidget* m_tiles = nullptr;
+    HarnessTilesView* m_tiles = nullptr;
 };
 
 } // namespace vantle

@@ -3,9 +3,9 @@
 #include "DelayScheduler.h"
 
 #include "account/UserSession.h"
-#include "agents/LocalServerRegistration.h"
 #include "mcp/LocalMCPServer.h"
 #include "store/BoardStore.h"
+#include "ui/agents/LocalServerRegistrar.h"
 #include "ui/effects/ReduceMotion.h"
 
 #include <QPointer>
@@ -22,10 +22,8 @@ OnboardingState::OnboardingState(UserSession& session, BoardStore& store, Servic
       m_flow(std::make_unique<OnboardingFlow>(session, m_services.chimeLoader)),
       m_signIn(std::make_unique<BrowserSignIn>(session, store, m_services.signIn)) {
     if (!m_services.registerServer) {
-        m_services.registerServer = [](LocalMCPServer& server) {
-            // Not awaited: a failed registration is not shown here.
-            (void)registerLocalMCPServer(server.actualPort(), server.authToken());
-        };
+        // Not awaited: a failed registration is not shown here.
+        m_services.registerServer = [](LocalMCPServer& server) { LocalServerRegistrar::start(&server); };
     }
     connect(m_signIn.get(), &BrowserSignIn::signingInChanged, this, &OnboardingState::setAuthenticating);
 }

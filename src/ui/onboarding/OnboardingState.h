@@ -28,7 +28,7 @@ struct OnboardingServices {
     // Null: the event loop's timers.
     DelayScheduler* delays = nullptr;
     // Registers the local MCP server with the agent's command-line tool;
-    // its result is not shown. Empty: registerLocalMCPServer.
+    // its result is not shown. Empty: LocalServerRegistrar.
     std::function<void(LocalMCPServer&)> registerServer;
     // Whether motion is reduced; empty: ReduceMotion::shared().
     std::function<bool()> reduceMotion;

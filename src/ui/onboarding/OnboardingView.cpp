@@ -7,7 +7,12 @@
 #include "SignInScreen.h"
 #include "WelcomeScreen.h"
 
+#include "agents/AdapterInstaller.h"
+#include "ui/agents/HarnessDetailContent.h"
+#include "ui/agents/HarnessPresentation.h"
 #include "ui/components/Appearance.h"
+#include "ui/components/BlurModalModifier.h"
+#include "ui/components/BoolBinding.h"
 #include "ui/components/Theme.h"
 
 #include <QPainter>
@@ -19,7 +24,8 @@ namespace vantle {
 OnboardingView::OnboardingView(UserSession& session, BoardStore& store, OnboardingState::Services services,
                                WaitingViewFactory makeWaitingView, QWidget* parent)
     : QWidget(parent), m_state(std::make_unique<OnboardingState>(session, store, std::move(services))),
-      m_makeWaitingView(std::move(makeWaitingView)) {
+      m_makeWaitingView(std::move(makeWaitingView)), m_installer(new AdapterInstaller(this)),
+      m_detailPresented(new BoolBinding(false, this)) {
     setObjectName(QStringLiteral("onboarding"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_stack = new QWidget(this);
@@ -28,6 +34,20 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount, kSegmentWidth,
                                         kActiveSegmentWidth, m_stack);
     m_screen = makeScreen();
+
+    // The agent tool's detail sheet covers the whole onboarding.
+    m_detailSheet = new BlurModalModifier(m_stack, m_detailPresented, [this] { return makeDetailContent(); }, this);
+    connect(m_state.get(), &OnboardingState::harnessDetailChanged, this,
+            [this] { m_detailPresented->setValue(m_state->harnessDetail().has_value()); });
+    connect(m_detailPresented, &BoolBinding::valueChanged, this, [this](bool presented) {
+        if (!presented)
+            m_state->harnessDetailDismissed();
+    });
+    connect(m_state.get(), &OnboardingState::cancelAdapterInstall, m_installer, &AdapterInstaller::cancel);
+    connect(m_state.get(), &OnboardingState::harnessRefreshChanged, this, [this] {
+        if (m_detailContent && m_state->harnessDetail())
+            m_detailContent->setStatus(harnessStatus(*m_state->harnessDetail()));
+    });
 
     connect(&m_state->flow(), &OnboardingFlow::screenChanged, this, &OnboardingView::stepTo);
     connect(m_state.get(), &OnboardingState::authenticatingChanged, this, &OnboardingView::authenticatingChanged);
@@ -67,6 +87,18 @@ QWidget* OnboardingView::makeScreen() {
     m_footer->raise();
     return screen;
 }
+
+QWidget* OnboardingView::makeDetailContent() {
+    const std::optional<HarnessDefinition>& harness = m_state->harnessDetail();
+    if (!harness)
+        return nullptr;
+    auto* content = new HarnessDetailContent(*harness, harnessStatus(*harness), m_installer,
+                                             [state = m_state.get()] { state->harnessStatusChanged(); });
+    m_detailContent = content;
+    return content;
+}
+
+HarnessDetailContent* OnboardingView::detailContent() const { return m_detailContent; }
 
 bool OnboardingView::isTransitioning() const {
     return (m_insertAnimation && m_insertAnimation->state() == QAbstractAnimation::Running) ||

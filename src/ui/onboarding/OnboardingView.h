@@ -11,7 +11,11 @@ class QVariantAnimation;
 
 namespace vantle {
 
+class AdapterInstaller;
+class BlurModalModifier;
 class BoardStore;
+class BoolBinding;
+class HarnessDetailContent;
 class OnboardingLaneFooter;
 class OnboardingScreenLabel;
 class UserSession;
@@ -43,6 +47,10 @@ public:
     QWidget* waitingView() const { return m_waiting; }
     OnboardingScreenLabel* screenLabel() const { return m_label; }
     OnboardingLaneFooter* footer() const { return m_footer; }
+    // The agent tool's detail sheet and the installer it uses.
+    BlurModalModifier* detailSheet() const { return m_detailSheet; }
+    HarnessDetailContent* detailContent() const;
+    AdapterInstaller* adapterInstaller() const { return m_installer; }
     // Whether a screen change is still moving.
     bool isTransitioning() const;
 
@@ -53,6 +61,7 @@ protected:
 
 private:
     QWidget* makeScreen();
+    QWidget* makeDetailContent();
     void stepTo(OnboardingFlow::Screen screen);
     void authenticatingChanged(bool authenticating);
     void placeChildren();
@@ -68,6 +77,10 @@ private:
     QPointer<QVariantAnimation> m_insertAnimation;
     QPointer<QVariantAnimation> m_removeAnimation;
     QWidget* m_waiting = nullptr;
+    AdapterInstaller* m_installer;
+    BoolBinding* m_detailPresented;
+    BlurModalModifier* m_detailSheet;
+    QPointer<HarnessDetailContent> m_detailContent;
     bool m_appeared = false;
 };
 
