@@ -18,6 +18,8 @@ public:
     static constexpr const char* kSubtitle =
         "vantle checks this computer for AI coding tools.\nAlready signed in? Already connected.";
 
+    static constexpr int kColumnWidth = 480;
+
     AgentToolScreen(OnboardingState& state, QWidget* parent = nullptr);
 
     StyledButton* continueButton() const { return m_continue; }

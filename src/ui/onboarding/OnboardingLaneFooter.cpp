@@ -117,6 +117,7 @@ OnboardingScreenLabel::OnboardingScreenLabel(int number, const QString& title, Q
 void OnboardingScreenLabel::set(int number, const QString& title) {
     m_text = OnboardingState::screenLabel(number, title);
     setAccessibleName(m_text);
+    resize(sizeHint());
     updateGeometry();
     update();
 }

@@ -12,9 +12,11 @@
 #include "ui/agents/HarnessPresentation.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/BlurModalModifier.h"
+#include "ui/components/BlurredOverlay.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/Theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QVariantAnimation>
@@ -33,7 +35,6 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
     m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount, kSegmentWidth,
                                         kActiveSegmentWidth, m_stack);
-    m_screen = makeScreen();
 
     // The agent tool's detail sheet covers the whole onboarding.
     m_detailSheet = new BlurModalModifier(m_stack, m_detailPresented, [this] { return makeDetailContent(); }, this);
@@ -49,6 +50,7 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
             m_detailContent->setStatus(harnessStatus(*m_state->harnessDetail()));
     });
 
+    m_screen = makeScreen();
     connect(&m_state->flow(), &OnboardingFlow::screenChanged, this, &OnboardingView::stepTo);
     connect(m_state.get(), &OnboardingState::authenticatingChanged, this, &OnboardingView::authenticatingChanged);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
@@ -82,9 +84,13 @@ QWidget* OnboardingView::makeScreen() {
         break;
     }
     screen->setGeometry(screenRect(screen));
+    // A screen that grows (the error line) is placed again.
+    screen->installEventFilter(this);
     screen->show();
     m_label->raise();
     m_footer->raise();
+    // The detail sheet stays over every screen.
+    m_detailSheet->overlay()->raise();
     return screen;
 }
 
@@ -179,6 +185,7 @@ void OnboardingView::authenticatingChanged(bool authenticating) {
         return;
     }
     if (m_waiting) {
+        m_waiting->hide();
         m_waiting->deleteLater();
         m_waiting = nullptr;
     }
@@ -189,7 +196,9 @@ void OnboardingView::authenticatingChanged(bool authenticating) {
 }
 
 QRect OnboardingView::screenRect(QWidget* screen) const {
-    const int width = std::min(kColumnWidth, m_stack->width());
+    // The column, or wider where a screen's content needs it (the tiles'
+    // glow), never wider than the window.
+    const int width = std::min(std::max(kColumnWidth, screen->minimumSizeHint().width()), m_stack->width());
     int height = screen->hasHeightForWidth() ? screen->heightForWidth(width) : screen->sizeHint().height();
     if (height <= 0)
         height = screen->sizeHint().height();
@@ -209,6 +218,12 @@ void OnboardingView::placeChildren() {
         m_leaving->setGeometry(screenRect(m_leaving));
     if (m_waiting)
         m_waiting->setGeometry(rect());
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == m_screen)
+        m_screen->setGeometry(screenRect(m_screen));
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {

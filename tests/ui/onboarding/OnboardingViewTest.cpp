@@ -10,6 +10,7 @@
 #include "ui/agents/ThemedLabel.h"
 #include "ui/board/BoardView.h"
 #include "ui/components/BlurModalModifier.h"
+#include "ui/components/BlurredOverlay.h"
 #include "ui/components/StyledButton.h"
 #include "ui/onboarding/AgentToolScreen.h"
 #include "ui/onboarding/BreathStaggerStack.h"
@@ -227,6 +228,10 @@ TEST_P(OnboardingScreens, EveryScreenWithItsLabelAndFooter) {
     EXPECT_EQ(state.harnessDetail()->id, HarnessDefinition::claudeCode().id);
     ASSERT_TRUE(waitUntil([&] { return view->detailSheet()->card() && view->detailContent(); }));
     test::spin(400);
+    // Drawn over the screen, not under it.
+    QWidget* overlay = view->detailSheet()->overlay();
+    QWidget* top = view->childAt(view->rect().center());
+    EXPECT_TRUE(top == overlay || overlay->isAncestorOf(top));
     save("agent-tool-detail");
     view->detailSheet()->dismiss();
     EXPECT_FALSE(state.harnessDetail());
@@ -236,6 +241,7 @@ TEST_P(OnboardingScreens, EveryScreenWithItsLabelAndFooter) {
     auto* shortcuts = screenAs<ShortcutScreen>(*view);
     ASSERT_TRUE(shortcuts);
     EXPECT_EQ(view->screenLabel()->text(), QString::fromUtf8("03 \u00b7 SHORTCUTS"));
+    EXPECT_GE(view->screenLabel()->width(), view->screenLabel()->sizeHint().width()) << "not clipped";
     delays.advance(OnboardingState::kReadinessWaitMs);
     test::spin(700); // the key caps land
     save("shortcuts");
@@ -272,10 +278,14 @@ TEST_P(OnboardingScreens, SignInWaitAndErrorLine) {
     ASSERT_TRUE(waitUntil([&] { return !state.isAuthenticating(); }));
     auto* again = screenAs<SignInScreen>(*view);
     ASSERT_TRUE(again) << "the same screen comes back";
+    for (AuthLoadingView* waiting : view->findChildren<AuthLoadingView*>())
+        EXPECT_FALSE(waiting->isVisible());
     EXPECT_TRUE(view->screenLabel()->isVisible());
     EXPECT_FALSE(state.signInShortcutsArmed()) << "its keys wait again";
     EXPECT_TRUE(again->errorLine()->isVisible());
     EXPECT_EQ(again->errorLine()->fullText(), "Network error: The host was not found.");
+    ASSERT_TRUE(waitUntil([&] { return again->height() >= again->heightForWidth(again->width()); }))
+        << "the screen grows with its error line";
     delays.advance(OnboardingState::kSignInArmDelayMs);
     save("sign-in-error");
     EXPECT_FALSE(session->onboardingCompleted());
