@@ -5,15 +5,11 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-// Resources of a static library must be registered by name, outside any
-// namespace; the chime is read from them off the GUI thread.
-static void registerBundledSound() { Q_INIT_RESOURCE(vantle); }
-
 namespace vantle {
 
 OnboardingFlow::OnboardingFlow(UserSession& session, ChimeLoader loader, QObject* parent)
     : QObject(parent), m_session(session) {
-    registerBundledSound();
+    WelcomeChime::registerResources();
     if (!loader)
         loader = [] { return WelcomeChime::load(); };
     // The flow may be gone when the lookup ends: the sound is then dropped.

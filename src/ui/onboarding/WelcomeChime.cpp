@@ -10,7 +10,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+// Resources of a static library must be registered by name, outside any
+// namespace.
+static void registerBundledResources() { Q_INIT_RESOURCE(vantle); }
+
 namespace vantle {
+
+void WelcomeChime::registerResources() { registerBundledResources(); }
 
 QString WelcomeChime::findPlayer() {
     for (const char* name : kPlayers) {

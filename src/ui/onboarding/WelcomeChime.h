@@ -20,6 +20,8 @@ public:
     // an empty function when there is no player or no sound.
     static std::function<void()> load();
 
+    // Makes the bundled sound readable; call on the GUI thread before load().
+    static void registerResources();
     // The first of kPlayers found on PATH, or an empty text.
     static QString findPlayer();
     // Where the sound is written for the player.

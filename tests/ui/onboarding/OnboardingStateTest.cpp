@@ -4,7 +4,13 @@
 #include "mcp/MCPToolHandler.h"
 #include "model/Card.h"
 #include "ui/components/Theme.h"
+#include "support/TestEnvironment.h"
 #include "ui/onboarding/OnboardingLaneFooter.h"
+#include "ui/onboarding/WelcomeChime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -373,4 +379,37 @@ TEST_F(OnboardingRules, TheDetailSheetOpensClosesAndRefreshes) {
     state->harnessDetailDismissed();
     EXPECT_FALSE(state->harnessDetail());
     EXPECT_EQ(cancels.size(), 1) << "closing the sheet stops a running install";
+}
+
+TEST(WelcomeChimeSound, PlaysTheBundledSoundWithTheFirstPlayerFound) {
+    WelcomeChime::registerResources();
+    const QString bin = sandboxRoot() + "/bin";
+    const QString record = sandboxRoot() + "/played.txt";
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());
+    EXPECT_FALSE(WelcomeChime::load()) << "no player, no chime";
+
+    // A stand-in player that notes what it was asked to play.
+    QDir().mkpath(bin);
+    QFile player(bin + "/paplay");
+    ASSERT_TRUE(player.open(QIODevice::WriteOnly));
+    player.write("#!/bin/sh\necho \"$@\" > '" + record.toUtf8() + "'\n");
+    player.close();
+    player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const std::function<void()> chime = WelcomeChime::load();
+    qputenv("PATH", savedPath);
+    ASSERT_TRUE(chime);
+    chime();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(record) && QFileInfo(record).size() > 0; }));
+    QFile played(record);
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(played.readAll()).trimmed(), WelcomeChime::soundPath());
+    QFile sound(WelcomeChime::soundPath());
+    QFile bundled(WelcomeChime::kResource);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sound.readAll();
+    EXPECT_TRUE(bytes.startsWith("RIFF"));
+    EXPECT_EQ(bytes, bundled.readAll());
 }

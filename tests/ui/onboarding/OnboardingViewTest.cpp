@@ -330,3 +330,31 @@ TEST(StaggeredReveal, PiecesKeepTheirPlaceAndFadeInOneAfterAnother) {
         EXPECT_EQ(stack->effect(0)->opacity(), 1.0);
     }
 }
+
+TEST_F(OnboardingFixture, UnderReducedMotionScreensCrossFadeAndNothingGrows) {
+    reduceMotion = true;
+    OnboardingServices s = services();
+    s.chimeLoader = [] { return OnboardingFlow::Chime([] {}); };
+    OnboardingView view(*session, *store, s);
+    ASSERT_TRUE(waitUntil([&] { return bool(view.state().flow().welcomeChime()); }));
+    view.resize(900, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* welcome = qobject_cast<WelcomeScreen*>(view.currentScreen());
+    ASSERT_TRUE(welcome);
+    EXPECT_FALSE(view.state().flow().didPlayWelcomeChime()) << "no chime under reduced motion";
+    for (int i = 0; i < BreathStaggerStack::kPieceCount; ++i)
+        EXPECT_EQ(welcome->stack()->effect(i)->scale(), 1.0);
+
+    QWidget* leaving = view.currentScreen();
+    view.state().getStarted();
+    auto* incoming = qobject_cast<RevealEffect*>(view.currentScreen()->graphicsEffect());
+    auto* outgoing = qobject_cast<RevealEffect*>(leaving->graphicsEffect());
+    ASSERT_TRUE(incoming);
+    ASSERT_TRUE(outgoing);
+    test::spin(60);
+    EXPECT_EQ(incoming->xOffset(), 0.0);
+    EXPECT_EQ(outgoing->xOffset(), 0.0);
+    EXPECT_GT(incoming->opacity(), 0.0);
+    EXPECT_LT(incoming->opacity(), 1.0) << "a fade, not a cut";
+}
