@@ -16,7 +16,12 @@ MainWindow::MainWindow(ShellContext context, MenuCommands& commands, bool forceO
     setWindowTitle(QStringLiteral("vantle"));
     resize(1400, 820);
     commands.populate(menuBar());
-    connect(&context.session, &UserSession::onboardingCompletedChanged, this, &MainWindow::chooseContent);
+    connect(&context.session, &UserSession::onboardingCompletedChanged, this, [this] {
+        // A forced first run also ends once it is completed.
+        if (m_context.session.onboardingCompleted())
+            m_forceOnboarding = false;
+        chooseContent();
+    });
     chooseContent();
 }
 

@@ -1,6 +1,7 @@
 #include "SectionViews.h"
 
 #include "AppShellState.h"
+#include "AuthLoadingView.h"
 #include "EmptySectionView.h"
 #include "FilesSection.h"
 
@@ -13,6 +14,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/ToastOverlay.h"
 #include "ui/components/VantleGlyphMark.h"
+#include "ui/onboarding/OnboardingView.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -54,7 +56,10 @@ QWidget* SectionViews::confirmOverlay(ShellContext& context, QWidget* parent) {
     return new ConfirmOverlay(parent, context.store);
 }
 
-QWidget* SectionViews::onboarding(ShellContext&, QWidget*) { return nullptr; }
+QWidget* SectionViews::onboarding(ShellContext& context, QWidget* parent) {
+    return new OnboardingView(context.session, context.store, {}, [](QWidget* p) { return new AuthLoadingView(p); },
+                              parent);
+}
 
 QWidget* SectionViews::about(QWidget* parent) {
     auto* view = new QWidget(parent);

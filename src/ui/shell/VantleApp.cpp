@@ -158,8 +158,6 @@ void VantleApp::launch() {
     }
     runStartup();
 
-    if (arguments.contains(QStringLiteral("-ForceOnboarding")))
-        Log::info(QStringLiteral("[vantle] -ForceOnboarding: the first-run flow is not part of this build"));
     // The main window opens on the next turn and is focused 0.4 s later.
     QTimer::singleShot(0, this, [] { postReopen(); });
     QTimer::singleShot(400, this, [this] {

@@ -38,6 +38,7 @@ protected:
         commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
     }
     std::unique_ptr<MainWindow> showMainWindow(QSize size) {
+        session->setOnboardingCompleted(true); // past the first run
         auto window = std::make_unique<MainWindow>(*context, *commands, false);
         window->resize(size);
         window->show();

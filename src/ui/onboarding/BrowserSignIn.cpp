@@ -1,0 +1,59 @@
+#include "BrowserSignIn.h"
+
+#include "account/UserSession.h"
+#include "store/BoardStore.h"
+
+namespace vantle {
+
+BrowserSignIn::BrowserSignIn(UserSession& session, BoardStore& store, SignInCall call, QObject* parent)
+    : QObject(parent), m_session(&session), m_store(&store), m_call(std::move(call)) {
+    if (!m_call)
+        m_call = [] { return AuthService::shared().signIn(); };
+}
+
+void BrowserSignIn::setSigningIn(bool signingIn) {
+    if (signingIn == m_signingIn)
+        return;
+    m_signingIn = signingIn;
+    emit signingInChanged(signingIn);
+}
+
+QCoro::Task<BrowserSignIn::Outcome> BrowserSignIn::run() {
+    const QPointer<BrowserSignIn> self(this);
+    const QPointer<UserSession> session = m_session;
+    const QPointer<BoardStore> store = m_store;
+    setSigningIn(true);
+    Outcome outcome;
+    std::optional<AuthService::CallbackResult> result;
+    try {
+        // A copy in this frame: the call's captures must outlive this object.
+        const SignInCall signIn = m_call;
+        QCoro::Task<AuthService::CallbackResult> call = signIn();
+        result = co_await call;
+    } catch (const AuthService::AuthError& error) {
+        if (error.kind() == AuthService::AuthError::Kind::cancelled)
+            outcome.kind = Outcome::Kind::cancelled;
+        else
+            outcome = {Outcome::Kind::authFailed, error.description()};
+    } catch (...) {
+        outcome.kind = Outcome::Kind::otherFailed;
+    }
+    if (result && session) {
+        const std::optional<QString>& stored = session->userId();
+        if (stored && *stored != result->userId) {
+            if (store)
+                store->clearGranolaTasks();
+            session->setApiToken(std::nullopt);
+            session->setDisplayName(std::nullopt);
+        }
+        session->setAccessToken(result->accessToken);
+        session->setRefreshToken(result->refreshToken);
+        session->setUserId(result->userId);
+        session->setEmail(result->email);
+    }
+    if (self)
+        self->setSigningIn(false);
+    co_return outcome;
+}
+
+} // namespace vantle

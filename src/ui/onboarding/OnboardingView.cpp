@@ -1,0 +1,245 @@
+#include "OnboardingView.h"
+
+#include "AgentToolScreen.h"
+#include "OnboardingLaneFooter.h"
+#include "RevealEffect.h"
+#include "ShortcutScreen.h"
+#include "SignInScreen.h"
+#include "WelcomeScreen.h"
+
+#include "agents/AdapterInstaller.h"
+#include "ui/agents/HarnessDetailContent.h"
+#include "ui/agents/HarnessPresentation.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/BlurModalModifier.h"
+#include "ui/components/BlurredOverlay.h"
+#include "ui/components/BoolBinding.h"
+#include "ui/components/Theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QVariantAnimation>
+
+namespace vantle {
+
+OnboardingView::OnboardingView(UserSession& session, BoardStore& store, OnboardingState::Services services,
+                               WaitingViewFactory makeWaitingView, QWidget* parent)
+    : QWidget(parent), m_state(std::make_unique<OnboardingState>(session, store, std::move(services))),
+      m_makeWaitingView(std::move(makeWaitingView)), m_installer(new AdapterInstaller(this)),
+      m_detailPresented(new BoolBinding(false, this)) {
+    setObjectName(QStringLiteral("onboarding"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    m_stack = new QWidget(this);
+    const OnboardingFlow::Screen first = m_state->flow().screen();
+    m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
+    m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount, kSegmentWidth,
+                                        kActiveSegmentWidth, m_stack);
+
+    // The agent tool's detail sheet covers the whole onboarding.
+    m_detailSheet = new BlurModalModifier(m_stack, m_detailPresented, [this] { return makeDetailContent(); }, this);
+    connect(m_state.get(), &OnboardingState::harnessDetailChanged, this,
+            [this] { m_detailPresented->setValue(m_state->harnessDetail().has_value()); });
+    connect(m_detailPresented, &BoolBinding::valueChanged, this, [this](bool presented) {
+        if (!presented)
+            m_state->harnessDetailDismissed();
+    });
+    connect(m_state.get(), &OnboardingState::cancelAdapterInstall, m_installer, &AdapterInstaller::cancel);
+    connect(m_state.get(), &OnboardingState::harnessRefreshChanged, this, [this] {
+        if (m_detailContent && m_state->harnessDetail())
+            m_detailContent->setStatus(harnessStatus(*m_state->harnessDetail()));
+    });
+
+    m_screen = makeScreen();
+    connect(&m_state->flow(), &OnboardingFlow::screenChanged, this, &OnboardingView::stepTo);
+    connect(m_state.get(), &OnboardingState::authenticatingChanged, this, &OnboardingView::authenticatingChanged);
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+
+    // The default action (Return) and the cancel action (Escape) of the
+    // screen's buttons, as the state says.
+    const auto bind = [this](QKeySequence keys, OnboardingState::Key key) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, key] { m_state->pressKey(key); });
+    };
+    bind(QKeySequence(Qt::Key_Return), OnboardingState::Key::returnKey);
+    bind(QKeySequence(Qt::Key_Enter), OnboardingState::Key::returnKey);
+    bind(QKeySequence(Qt::Key_Escape), OnboardingState::Key::escape);
+}
+
+QWidget* OnboardingView::makeScreen() {
+    QWidget* screen = nullptr;
+    switch (m_state->flow().screen()) {
+    case OnboardingFlow::Screen::welcome:
+        screen = new WelcomeScreen(*m_state, m_stack);
+        break;
+    case OnboardingFlow::Screen::claude:
+        screen = new AgentToolScreen(*m_state, m_stack);
+        break;
+    case OnboardingFlow::Screen::shortcuts:
+        screen = new ShortcutScreen(*m_state, m_stack);
+        break;
+    case OnboardingFlow::Screen::signIn:
+        screen = new SignInScreen(*m_state, m_stack);
+        break;
+    }
+    screen->setGeometry(screenRect(screen));
+    // A screen that grows (the error line) is placed again.
+    screen->installEventFilter(this);
+    screen->show();
+    m_label->raise();
+    m_footer->raise();
+    // The detail sheet stays over every screen.
+    m_detailSheet->overlay()->raise();
+    return screen;
+}
+
+QWidget* OnboardingView::makeDetailContent() {
+    const std::optional<HarnessDefinition>& harness = m_state->harnessDetail();
+    if (!harness)
+        return nullptr;
+    auto* content = new HarnessDetailContent(*harness, harnessStatus(*harness), m_installer,
+                                             [state = m_state.get()] { state->harnessStatusChanged(); });
+    m_detailContent = content;
+    return content;
+}
+
+HarnessDetailContent* OnboardingView::detailContent() const { return m_detailContent; }
+
+bool OnboardingView::isTransitioning() const {
+    return (m_insertAnimation && m_insertAnimation->state() == QAbstractAnimation::Running) ||
+           (m_removeAnimation && m_removeAnimation->state() == QAbstractAnimation::Running);
+}
+
+void OnboardingView::stepTo(OnboardingFlow::Screen screen) {
+    // The label changes at once, never animated.
+    m_label->set(OnboardingFlow::number(screen), OnboardingFlow::title(screen));
+    m_footer->setCurrent(OnboardingFlow::number(screen));
+    m_state->screenLeft();
+    if (m_leaving)
+        delete m_leaving.data();
+    const OnboardingState::Transition transition = m_state->transition();
+
+    if (m_screen) {
+        QWidget* old = m_screen;
+        m_leaving = old;
+        auto* effect = new RevealEffect(old);
+        old->setGraphicsEffect(effect);
+        old->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* animation = new QVariantAnimation(old);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(transition.removeMs);
+        animation->setEasingCurve(transition.removeCurve);
+        connect(animation, &QVariantAnimation::valueChanged, effect, [effect, transition](const QVariant& value) {
+            const qreal p = value.toReal();
+            effect->setOpacity(1.0 - p);
+            effect->setXOffset(transition.removeOffset * p);
+        });
+        connect(animation, &QVariantAnimation::finished, old, &QObject::deleteLater);
+        m_removeAnimation = animation;
+        animation->start();
+    }
+    m_screen = nullptr;
+    if (m_state->isAuthenticating())
+        return;
+
+    QWidget* incoming = makeScreen();
+    m_screen = incoming;
+    auto* effect = new RevealEffect(incoming);
+    effect->setOpacity(0.0);
+    effect->setXOffset(transition.insertOffset);
+    incoming->setGraphicsEffect(effect);
+    auto* animation = new QVariantAnimation(incoming);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(transition.insertMs);
+    animation->setEasingCurve(transition.insertCurve);
+    connect(animation, &QVariantAnimation::valueChanged, effect, [effect, transition](const QVariant& value) {
+        const qreal p = value.toReal();
+        effect->setOpacity(p);
+        effect->setXOffset(transition.insertOffset * (1.0 - p));
+    });
+    // Drawn untouched once in place.
+    connect(animation, &QVariantAnimation::finished, incoming, [incoming] { incoming->setGraphicsEffect(nullptr); });
+    m_insertAnimation = animation;
+    animation->start();
+    m_state->screenAppeared();
+}
+
+void OnboardingView::authenticatingChanged(bool authenticating) {
+    if (authenticating) {
+        m_state->screenLeft();
+        delete m_screen;
+        m_screen = nullptr;
+        if (m_leaving)
+            delete m_leaving.data();
+        m_stack->hide();
+        if (!m_waiting) {
+            m_waiting = m_makeWaitingView ? m_makeWaitingView(this) : new QWidget(this);
+            m_waiting->setObjectName(QStringLiteral("onboardingWaiting"));
+        }
+        m_waiting->setGeometry(rect());
+        m_waiting->show();
+        m_waiting->raise();
+        return;
+    }
+    if (m_waiting) {
+        m_waiting->hide();
+        m_waiting->deleteLater();
+        m_waiting = nullptr;
+    }
+    // The screen that was up comes back, its appearance work anew.
+    m_screen = makeScreen();
+    m_stack->show();
+    m_state->screenAppeared();
+}
+
+QRect OnboardingView::screenRect(QWidget* screen) const {
+    // The column, or wider where a screen's content needs it (the tiles'
+    // glow), never wider than the window.
+    const int width = std::min(std::max(kColumnWidth, screen->minimumSizeHint().width()), m_stack->width());
+    int height = screen->hasHeightForWidth() ? screen->heightForWidth(width) : screen->sizeHint().height();
+    if (height <= 0)
+        height = screen->sizeHint().height();
+    height = std::min(height, m_stack->height());
+    return QRect((m_stack->width() - width) / 2, (m_stack->height() - height) / 2, width, height);
+}
+
+void OnboardingView::placeChildren() {
+    m_stack->setGeometry(rect());
+    m_label->setGeometry(QRect(QPoint(kEdgePadding, kEdgePadding), m_label->sizeHint()));
+    const QSize footer = m_footer->sizeHint();
+    m_footer->setGeometry((width() - footer.width()) / 2, height() - kEdgePadding - footer.height(), footer.width(),
+                          footer.height());
+    if (m_screen)
+        m_screen->setGeometry(screenRect(m_screen));
+    if (m_leaving)
+        m_leaving->setGeometry(screenRect(m_leaving));
+    if (m_waiting)
+        m_waiting->setGeometry(rect());
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == m_screen)
+        m_screen->setGeometry(screenRect(m_screen));
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeChildren();
+    if (!m_appeared) {
+        m_appeared = true;
+        m_state->screenAppeared();
+    }
+}
+
+void OnboardingView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::heroBackground().resolved()); }
+
+} // namespace vantle

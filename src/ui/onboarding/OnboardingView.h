@@ -1,0 +1,88 @@
+#pragma once
+
+#include "OnboardingState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace vantle {
+
+class AdapterInstaller;
+class BlurModalModifier;
+class BoardStore;
+class BoolBinding;
+class HarnessDetailContent;
+class OnboardingLaneFooter;
+class OnboardingScreenLabel;
+class UserSession;
+
+// The first run's window content: the hero background, the numbered screen
+// label in the top-left corner, the current screen in a centred column at
+// most 480 wide, and the step footer. A step slides the new screen in from
+// the right while the old one leaves to the left (a cross-fade under
+// reduced motion). While a browser sign-in runs, the waiting view replaces
+// all of it.
+class OnboardingView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 720;
+    static constexpr int kMinimumHeight = 560;
+    static constexpr int kColumnWidth = 480;
+    static constexpr int kEdgePadding = 24;
+    static constexpr int kSegmentWidth = 44;
+    static constexpr int kActiveSegmentWidth = 56;
+
+    using WaitingViewFactory = std::function<QWidget*(QWidget* parent)>;
+
+    OnboardingView(UserSession& session, BoardStore& store, OnboardingState::Services services = {},
+                   WaitingViewFactory makeWaitingView = {}, QWidget* parent = nullptr);
+
+    OnboardingState& state() { return *m_state; }
+    // The screen's content on screen now (null while the waiting view shows).
+    QWidget* currentScreen() const { return m_screen; }
+    QWidget* waitingView() const { return m_waiting; }
+    OnboardingScreenLabel* screenLabel() const { return m_label; }
+    OnboardingLaneFooter* footer() const { return m_footer; }
+    // The agent tool's detail sheet and the installer it uses.
+    BlurModalModifier* detailSheet() const { return m_detailSheet; }
+    HarnessDetailContent* detailContent() const;
+    AdapterInstaller* adapterInstaller() const { return m_installer; }
+    // Whether a screen change is still moving.
+    bool isTransitioning() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeScreen();
+    QWidget* makeDetailContent();
+    void stepTo(OnboardingFlow::Screen screen);
+    void authenticatingChanged(bool authenticating);
+    void placeChildren();
+    QRect screenRect(QWidget* screen) const;
+
+    std::unique_ptr<OnboardingState> m_state;
+    WaitingViewFactory m_makeWaitingView;
+    QWidget* m_stack;
+    OnboardingScreenLabel* m_label;
+    OnboardingLaneFooter* m_footer;
+    QWidget* m_screen = nullptr;
+    QPointer<QWidget> m_leaving;
+    QPointer<QVariantAnimation> m_insertAnimation;
+    QPointer<QVariantAnimation> m_removeAnimation;
+    QWidget* m_waiting = nullptr;
+    AdapterInstaller* m_installer;
+    BoolBinding* m_detailPresented;
+    BlurModalModifier* m_detailSheet;
+    QPointer<HarnessDetailContent> m_detailContent;
+    bool m_appeared = false;
+};
+
+} // namespace vantle

@@ -1,0 +1,360 @@
+#include "OnboardingTestSupport.h"
+
+#include "../shell/ShellFixture.h"
+
+#include "platform/UrlSchemeRouter.h"
+#include "platform/WebAuthSession.h"
+#include "support/HttpTestServer.h"
+#include "ui/agents/HarnessDetailContent.h"
+#include "ui/agents/HarnessTilesView.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/board/BoardView.h"
+#include "ui/components/BlurModalModifier.h"
+#include "ui/components/BlurredOverlay.h"
+#include "ui/components/StyledButton.h"
+#include "ui/onboarding/AgentToolScreen.h"
+#include "ui/onboarding/BreathStaggerStack.h"
+#include "ui/onboarding/OnboardingLaneFooter.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/onboarding/RevealEffect.h"
+#include "ui/onboarding/ShortcutScreen.h"
+#include "ui/onboarding/SignInScreen.h"
+#include "ui/onboarding/WelcomeScreen.h"
+#include "ui/shell/AppShellView.h"
+#include "ui/shell/AuthLoadingView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuCommands.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace vantle;
+using namespace vantle::test;
+using Screen = OnboardingFlow::Screen;
+
+namespace {
+
+OnboardingView* onboardingOf(MainWindow& window) { return qobject_cast<OnboardingView*>(window.centralWidget()); }
+
+template <typename T>
+T* screenAs(OnboardingView& view) {
+    return qobject_cast<T*>(view.currentScreen());
+}
+
+// The first run inside the main window, as the program shows it.
+class FirstRun : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        Appearance::shared().setScheme(ColorScheme::dark);
+        commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
+        window = std::make_unique<MainWindow>(*context, *commands, false);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override { WebAuthSession::setBrowserOpener({}); }
+
+    // Walks from the welcome screen to the sign-in screen with the keys and
+    // buttons a user would use.
+    void walkToSignIn(OnboardingView& view) {
+        EXPECT_EQ(view.state().currentScreenLabel(), QString::fromUtf8("01 \u00b7 WELCOME"));
+        ASSERT_TRUE(screenAs<WelcomeScreen>(view));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        ASSERT_EQ(view.state().flow().screen(), Screen::claude);
+        auto* tools = screenAs<AgentToolScreen>(view);
+        ASSERT_TRUE(tools);
+        ASSERT_TRUE(tools->tiles());
+        // Skip works at once, whatever the gate says.
+        QTest::mouseClick(tools->skipButton(), Qt::LeftButton);
+        ASSERT_EQ(view.state().flow().screen(), Screen::shortcuts);
+
+        auto* shortcuts = screenAs<ShortcutScreen>(view);
+        ASSERT_TRUE(shortcuts);
+        EXPECT_FALSE(shortcuts->continueButton()->isEnabled());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        EXPECT_EQ(view.state().flow().screen(), Screen::shortcuts) << "closed for two seconds, no Escape";
+        ASSERT_TRUE(waitUntil([&] { return shortcuts->continueButton()->isEnabled(); }, 3000));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        ASSERT_EQ(view.state().flow().screen(), Screen::signIn);
+        EXPECT_EQ(view.state().currentScreenLabel(), QString::fromUtf8("04 \u00b7 SIGN IN"));
+        ASSERT_TRUE(screenAs<SignInScreen>(view));
+    }
+
+    // The main window turned to the shell on the board.
+    void expectBoard() {
+        ASSERT_TRUE(waitUntil([&] { return window->shell() != nullptr; }));
+        EXPECT_FALSE(onboardingOf(*window));
+        EXPECT_TRUE(qobject_cast<BoardView*>(window->shell()->currentContent()));
+        EXPECT_TRUE(session->onboardingCompleted());
+        defaults.reload();
+        EXPECT_EQ(defaults.boolValue("onboardingCompleted"), true);
+    }
+
+    std::unique_ptr<MenuCommands> commands;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(FirstRun, SkippingTheSignInEndsOnTheBoard) {
+    OnboardingView* view = onboardingOf(*window);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(window->shell());
+    walkToSignIn(*view);
+    // Escape at once reaches no button.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(session->onboardingCompleted());
+    ASSERT_TRUE(waitUntil([&] { return view->state().signInShortcutsArmed(); }, 1000));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    expectBoard();
+    EXPECT_FALSE(session->isSignedIn());
+}
+
+TEST_F(FirstRun, SigningInAgainstALoopbackServiceEndsOnTheBoard) {
+    // The sign-in page answers with the redirect to the program's scheme.
+    HttpTestServer service([](const HttpTestServer::Request& request) {
+        const QUrlQuery query(QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+        const QByteArray callback = "vantle://auth-callback?state=" + query.queryItemValue("state").toUtf8() +
+                                    "&access_token=at-9&refresh_token=rt-9&user_id=user-42&email=ada%40example.org";
+        return HttpTestServer::reply(302, {}, {{"Location", callback}});
+    });
+    qputenv("VANTLE_SERVICE_URL", service.baseUrl().toUtf8());
+    // The browser: follows the page and hands its redirect to the program.
+    QNetworkAccessManager browser;
+    WebAuthSession::setBrowserOpener([&browser](const QUrl& url) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = browser.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+            reply->deleteLater();
+            UrlSchemeRouter::route(QUrl::fromEncoded(reply->rawHeader("Location")));
+        });
+        return true;
+    });
+
+    OnboardingView* view = onboardingOf(*window);
+    ASSERT_TRUE(view);
+    walkToSignIn(*view);
+    auto* signIn = screenAs<SignInScreen>(*view);
+    QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
+    expectBoard();
+    ASSERT_EQ(service.requestsTo("/auth/native").size(), 1);
+    EXPECT_EQ(session->userId(), "user-42");
+    EXPECT_EQ(session->accessToken(), "at-9");
+    EXPECT_EQ(session->email(), "ada@example.org");
+    EXPECT_TRUE(session->isSignedIn());
+}
+
+TEST_F(FirstRun, AForcedFirstRunAlsoEndsOnTheBoard) {
+    session->setOnboardingCompleted(true);
+    MainWindow forced(*context, *commands, true);
+    OnboardingView* view = onboardingOf(forced);
+    ASSERT_TRUE(view) << "-ForceOnboarding shows the first run even when it was done";
+    view->state().getStarted();
+    view->state().skipAgentTools();
+    EXPECT_FALSE(forced.shell());
+    session->setOnboardingCompleted(true);
+    EXPECT_TRUE(forced.shell());
+}
+
+namespace {
+
+// The view alone, its timers moved by hand, in both appearances.
+class OnboardingScreens : public OnboardingFixture, public ::testing::WithParamInterface<ColorScheme> {
+protected:
+    void SetUp() override {
+        OnboardingFixture::SetUp();
+        Fonts::installApplicationFont();
+        Appearance::shared().setScheme(GetParam());
+        view = std::make_unique<OnboardingView>(*session, *store, services(),
+                                                [](QWidget* parent) { return new AuthLoadingView(parent); });
+        view->resize(1400, 820);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void settle() { ASSERT_TRUE(waitUntil([&] { return !view->isTransitioning(); })); }
+    void save(const QString& state) {
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("onboarding-") + state +
+                             (GetParam() == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        EXPECT_TRUE(view->grab().toImage().save(path)) << path.toStdString();
+    }
+    QList<qreal> footerWidths() { return view->footer()->drawnWidths(); }
+
+    std::unique_ptr<OnboardingView> view;
+};
+
+} // namespace
+
+TEST_P(OnboardingScreens, EveryScreenWithItsLabelAndFooter) {
+    OnboardingState& state = view->state();
+    auto* welcome = screenAs<WelcomeScreen>(*view);
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(waitUntil([&] { return welcome->stack()->effect(2)->opacity() == 1.0; }, 2000));
+    EXPECT_EQ(view->screenLabel()->text(), QString::fromUtf8("01 \u00b7 WELCOME"));
+    EXPECT_EQ(footerWidths(), (QList<qreal>{56, 44, 44, 44}));
+    EXPECT_LE(view->currentScreen()->width(), OnboardingView::kColumnWidth);
+    EXPECT_NEAR(view->currentScreen()->x() + view->currentScreen()->width() / 2.0, view->width() / 2.0, 1);
+    save("welcome");
+
+    state.getStarted();
+    // The label switches at once; the new screen starts 24 pt to the right.
+    EXPECT_EQ(view->screenLabel()->text(), QString::fromUtf8("02 \u00b7 CLAUDE"));
+    auto* slide = qobject_cast<RevealEffect*>(view->currentScreen()->graphicsEffect());
+    ASSERT_TRUE(slide);
+    EXPECT_NEAR(slide->xOffset(), 24, 1);
+    EXPECT_NEAR(slide->opacity(), 0, 0.05);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return footerWidths() == QList<qreal>{44, 56, 44, 44}; }));
+    auto* tools = screenAs<AgentToolScreen>(*view);
+    ASSERT_TRUE(tools);
+    EXPECT_FALSE(tools->continueButton()->isEnabled());
+    save("agent-tool");
+    delays.advance(OnboardingState::kReadinessWaitMs);
+    EXPECT_TRUE(tools->continueButton()->isEnabled());
+
+    // The detail sheet of a tile covers the onboarding; closing it clears it.
+    QTest::mouseClick(tools->tiles()->tile(HarnessDefinition::claudeCode().id), Qt::LeftButton);
+    ASSERT_TRUE(state.harnessDetail());
+    EXPECT_EQ(state.harnessDetail()->id, HarnessDefinition::claudeCode().id);
+    ASSERT_TRUE(waitUntil([&] { return view->detailSheet()->card() && view->detailContent(); }));
+    test::spin(400);
+    // Drawn over the screen, not under it.
+    QWidget* overlay = view->detailSheet()->overlay();
+    QWidget* top = view->childAt(view->rect().center());
+    EXPECT_TRUE(top == overlay || overlay->isAncestorOf(top));
+    save("agent-tool-detail");
+    view->detailSheet()->dismiss();
+    EXPECT_FALSE(state.harnessDetail());
+
+    QTest::mouseClick(tools->continueButton(), Qt::LeftButton);
+    settle();
+    auto* shortcuts = screenAs<ShortcutScreen>(*view);
+    ASSERT_TRUE(shortcuts);
+    EXPECT_EQ(view->screenLabel()->text(), QString::fromUtf8("03 \u00b7 SHORTCUTS"));
+    EXPECT_GE(view->screenLabel()->width(), view->screenLabel()->sizeHint().width()) << "not clipped";
+    delays.advance(OnboardingState::kReadinessWaitMs);
+    test::spin(700); // the key caps land
+    save("shortcuts");
+
+    QTest::mouseClick(shortcuts->continueButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return footerWidths() == QList<qreal>{44, 44, 44, 56}; }));
+    ASSERT_TRUE(screenAs<SignInScreen>(*view));
+    EXPECT_FALSE(screenAs<SignInScreen>(*view)->errorLine()->isVisible());
+    save("sign-in");
+}
+
+TEST_P(OnboardingScreens, SignInWaitAndErrorLine) {
+    OnboardingState& state = view->state();
+    state.getStarted();
+    state.skipAgentTools();
+    delays.advance(OnboardingState::kReadinessWaitMs);
+    state.continueFromShortcuts();
+    settle();
+    delays.advance(OnboardingState::kSignInArmDelayMs);
+    ASSERT_TRUE(state.signInShortcutsArmed());
+
+    signIn.fail = [] { throw AuthService::AuthError::networkError("The host was not found."); };
+    QTest::mouseClick(screenAs<SignInScreen>(*view)->signInButton(), Qt::LeftButton);
+    // While the browser is open only the waiting view shows.
+    ASSERT_TRUE(state.isAuthenticating());
+    ASSERT_TRUE(view->waitingView());
+    EXPECT_TRUE(qobject_cast<AuthLoadingView*>(view->waitingView()));
+    EXPECT_FALSE(view->currentScreen());
+    EXPECT_FALSE(view->screenLabel()->isVisible());
+    EXPECT_FALSE(view->footer()->isVisible());
+    save("signing-in");
+
+    ASSERT_TRUE(waitUntil([&] { return !state.isAuthenticating(); }));
+    auto* again = screenAs<SignInScreen>(*view);
+    ASSERT_TRUE(again) << "the same screen comes back";
+    for (AuthLoadingView* waiting : view->findChildren<AuthLoadingView*>())
+        EXPECT_FALSE(waiting->isVisible());
+    EXPECT_TRUE(view->screenLabel()->isVisible());
+    EXPECT_FALSE(state.signInShortcutsArmed()) << "its keys wait again";
+    EXPECT_TRUE(again->errorLine()->isVisible());
+    EXPECT_EQ(again->errorLine()->fullText(), "Network error: The host was not found.");
+    ASSERT_TRUE(waitUntil([&] { return again->height() >= again->heightForWidth(again->width()); }))
+        << "the screen grows with its error line";
+    delays.advance(OnboardingState::kSignInArmDelayMs);
+    save("sign-in-error");
+    EXPECT_FALSE(session->onboardingCompleted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingScreens, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "Dark" : "Light"; });
+
+TEST(StaggeredReveal, PiecesKeepTheirPlaceAndFadeInOneAfterAnother) {
+    for (bool grow : {true, false}) {
+        SCOPED_TRACE(grow ? "with motion" : "reduced motion");
+        QWidget host;
+        auto* stack = new BreathStaggerStack(new QLabel("top"), new QLabel("middle"), new QLabel("bottom"), grow, &host);
+        host.resize(300, 200);
+        stack->resize(300, 200);
+        stack->layout()->activate();
+        for (int i = 0; i < BreathStaggerStack::kPieceCount; ++i) {
+            EXPECT_EQ(stack->effect(i)->opacity(), 0.0);
+            EXPECT_EQ(stack->effect(i)->scale(), grow ? 0.94 : 1.0);
+            EXPECT_GT(stack->piece(i)->height(), 0) << "the column keeps the hidden piece's space";
+        }
+        const QList<QRect> before{stack->piece(0)->geometry(), stack->piece(1)->geometry(), stack->piece(2)->geometry()};
+        QElapsedTimer clock;
+        clock.start();
+        host.show();
+        EXPECT_TRUE(stack->isIn(0));
+        ASSERT_TRUE(waitUntil([&] { return stack->isIn(1); }));
+        const qint64 middleAt = clock.elapsed();
+        EXPECT_GE(middleAt, 140);
+        EXPECT_FALSE(stack->isIn(2));
+        EXPECT_GT(stack->effect(0)->opacity(), 0.0) << "the fades overlap";
+        ASSERT_TRUE(waitUntil([&] { return stack->isIn(2); }));
+        EXPECT_GE(clock.elapsed(), 390);
+        ASSERT_TRUE(waitUntil([&] { return stack->effect(2)->opacity() == 1.0; }, 2000));
+        for (int i = 0; i < BreathStaggerStack::kPieceCount; ++i) {
+            EXPECT_EQ(stack->effect(i)->scale(), 1.0);
+            EXPECT_EQ(stack->piece(i)->geometry(), before[i]) << "nothing moved";
+        }
+        // Shown again, the pieces stay.
+        host.hide();
+        host.show();
+        EXPECT_EQ(stack->effect(0)->opacity(), 1.0);
+    }
+}
+
+TEST_F(OnboardingFixture, UnderReducedMotionScreensCrossFadeAndNothingGrows) {
+    reduceMotion = true;
+    OnboardingServices s = services();
+    s.chimeLoader = [] { return OnboardingFlow::Chime([] {}); };
+    OnboardingView view(*session, *store, s);
+    ASSERT_TRUE(waitUntil([&] { return bool(view.state().flow().welcomeChime()); }));
+    view.resize(900, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* welcome = qobject_cast<WelcomeScreen*>(view.currentScreen());
+    ASSERT_TRUE(welcome);
+    EXPECT_FALSE(view.state().flow().didPlayWelcomeChime()) << "no chime under reduced motion";
+    for (int i = 0; i < BreathStaggerStack::kPieceCount; ++i)
+        EXPECT_EQ(welcome->stack()->effect(i)->scale(), 1.0);
+
+    QWidget* leaving = view.currentScreen();
+    view.state().getStarted();
+    auto* incoming = qobject_cast<RevealEffect*>(view.currentScreen()->graphicsEffect());
+    auto* outgoing = qobject_cast<RevealEffect*>(leaving->graphicsEffect());
+    ASSERT_TRUE(incoming);
+    ASSERT_TRUE(outgoing);
+    test::spin(60);
+    EXPECT_EQ(incoming->xOffset(), 0.0);
+    EXPECT_EQ(outgoing->xOffset(), 0.0);
+    EXPECT_GT(incoming->opacity(), 0.0);
+    EXPECT_LT(incoming->opacity(), 1.0) << "a fade, not a cut";
+}
