@@ -3,10 +3,13 @@
 // also checks the colours that tell the state apart.
 #include "FilesViewTestSupport.h"
 
+#include "ui/components/HexColorCache.h"
+#include "ui/files/SearchResultsModel.h"
 #include "ui/files/TagFilterControls.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -90,7 +93,20 @@ TEST_P(FilesScreenshots, Searching) {
     ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering(); }));
     ASSERT_TRUE(view->sidebar()->showsResults());
     EXPECT_EQ(view->state().filteredEntries().size(), 2); // Q1 roadmap (plans/), Hiring plan
-    expectColumns(save("searching"));
+    QListView* list = view->sidebar()->resultsList();
+    const QModelIndex roadmap = list->model()->index(0, 0);
+    EXPECT_EQ(roadmap.data(Qt::ToolTipRole).toString(), "planning, research");
+    const QImage image = save("searching");
+    expectColumns(image);
+    // Two tag dots at the right end of the roadmap's row, in the tags' colours.
+    const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
+    int dotPixels = 0;
+    const QColor planningColor = HexColorCache::shared().color(view->state().cachedTagsById().value(planning).color);
+    for (int x = rowRect.right() - 40; x < rowRect.right(); ++x) {
+        if (test::near(image.pixelColor(x, rowRect.center().y()), planningColor, 40))
+            ++dotPixels;
+    }
+    EXPECT_GE(dotPixels, 3);
 }
 
 TEST_P(FilesScreenshots, FilteringByTag) {

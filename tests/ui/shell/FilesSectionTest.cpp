@@ -75,7 +75,11 @@ public:
         const std::optional<FileEntry> entry = store->db().fetchFile(vault, relativePath);
         ASSERT_TRUE(entry);
         state().selectFile(*entry);
-        ASSERT_TRUE(waitUntil([&] { return session().isEditable() && session().content().startsWith("# Plan"); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return session().isEditable() && !session().isApplyingEditorContent() && editor() &&
+                   !editor()->isReadOnly() && editor()->currentText() == session().content() &&
+                   session().content().startsWith("# Plan");
+        })) << editor()->currentText().toStdString() << " / " << session().content().toStdString();
         editor()->setFocus();
         QTextCursor cursor = editor()->textCursor();
         cursor.movePosition(QTextCursor::End);
