@@ -224,6 +224,10 @@ void FileHeaderBar::updateLinkedCards() {
     if (count > 0) {
         m_linkedLabel->setText(FileHeaderText::linkedLabel(count));
         m_linked->setAccessibleName(FileHeaderText::linkedAccessibleName(count));
+        // The label's new width reaches the button's size hint.
+        m_linkedLabel->updateGeometry();
+        m_linkedLabel->parentWidget()->updateGeometry();
+        m_linked->updateGeometry();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "FileOperations.h"
 #include "FilesScreenState.h"
-#include "TagFilterControls.h"
+#include "ui/board/TagPickerPopover.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
@@ -106,8 +106,8 @@ void FileTagRow::rebuild() {
         QSet<QString> chosen;
         for (const Tag& tag : tags)
             chosen.insert(tag.id);
-        if (auto* picker = qobject_cast<TagFilterPicker*>(m_popover->content()))
-            picker->setChosen(chosen);
+        if (auto* picker = qobject_cast<TagPickerPopover*>(m_popover->content()))
+            picker->setSelectedTagIds(chosen);
     }
 }
 
@@ -117,11 +117,22 @@ void FileTagRow::openPicker() {
     QSet<QString> chosen;
     for (const Tag& tag : cachedTags())
         chosen.insert(tag.id);
-    auto* picker = new TagFilterPicker(m_state.allTags(), chosen);
-    connect(picker, &TagFilterPicker::toggled, this, [this](const Tag& tag) {
-        if (m_operations && m_entry)
-            m_operations->toggleFileTag(*m_entry, cachedTags(), tag);
-    });
+    TagPickerModel::Host host;
+    const QPointer<FileTagRow> self(this);
+    host.onToggleTag = [self](const Tag& tag) {
+        if (self && self->m_operations && self->m_entry)
+            self->m_operations->toggleFileTag(*self->m_entry, self->cachedTags(), tag);
+    };
+    // A tag renamed, recoloured or deleted in the picker shows in the chips.
+    host.onChange = [self] {
+        if (self)
+            self->m_state.refreshFileData();
+    };
+    host.onDismiss = [self] {
+        if (self && self->m_popover)
+            self->m_popover->close();
+    };
+    auto* picker = new TagPickerPopover(m_state.store(), chosen, host);
     m_popover = new Popover(m_add, picker);
     connect(m_popover, &Popover::closed, m_popover, &QObject::deleteLater);
     m_popover->showBelowAnchor();

@@ -1,6 +1,7 @@
 #include "FilesSection.h"
 
 #include "ui/editor/MarkdownEditorPane.h"
+#include "ui/editor/ShareFilePopover.h"
 #include "ui/editor/core/EditorEnvironment.h"
 #include "ui/editor/core/EditorScheduler.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
@@ -50,6 +51,10 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     m_files->operations().setEditorHooks(std::move(hooks));
     FileHeaderBar* header = m_files->detail()->headerBar();
     connect(m_session, &MarkdownEditorSession::dirtyChanged, header, &FileHeaderBar::setEditorDirty);
+    header->setSharePopoverFactory([this, &store](const FileEntry& entry, QWidget* parent) -> QWidget* {
+        return new ShareFilePopover(store, entry.folderPath, entry.relativePath,
+                                    shareFileServices(entry.folderPath, entry.relativePath), parent);
+    });
 }
 
 ShareFileServices FilesSection::shareFileServices(const QString& folderPath, const QString& relativePath) const {
