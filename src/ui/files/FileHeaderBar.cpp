@@ -66,15 +66,24 @@ protected:
     }
 };
 
-// One line that elides its text in the middle to the width it is given.
-class MiddleElidedLabel : public QLabel {
+// One line that takes the width its text wants and elides the text when
+// given less.
+class ElidedLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
     void setFullText(const QString& text) {
         m_full = text;
         refit();
+        updateGeometry();
     }
-    QSize minimumSizeHint() const override { return QSize(40, QLabel::minimumSizeHint().height()); }
+    const QString& fullText() const { return m_full; }
+    QSize sizeHint() const override {
+        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -83,7 +92,8 @@ protected:
     }
 
 private:
-    void refit() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(0, width()))); }
+    void refit() { setText(fontMetrics().elidedText(m_full, m_mode, std::max(0, width()))); }
+    Qt::TextElideMode m_mode;
     QString m_full;
 };
 
@@ -107,20 +117,17 @@ FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget
     titles->setSpacing(1);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(4);
-    m_title = plainLabel(14, QFont::DemiBold, m_block);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title = new ElidedLabel(Qt::ElideRight, m_block);
+    m_title->setFont(Fonts::system(14, QFont::DemiBold));
     setColor(m_title, Theme::textPrimary());
     m_dot = new DirtyDot(m_block);
     m_dot->hide();
-    titleLine->addWidget(m_title, 1);
+    titleLine->addWidget(m_title);
     titleLine->addWidget(m_dot);
-    titleLine->addStretch(0);
-    auto* path = new MiddleElidedLabel(m_block);
-    path->setTextFormat(Qt::PlainText);
-    path->setFont(Fonts::system(11));
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setColor(path, Theme::textTertiary());
-    m_path = path;
+    titleLine->addStretch(1);
+    m_path = new ElidedLabel(Qt::ElideMiddle, m_block);
+    m_path->setFont(Fonts::system(11));
+    setColor(m_path, Theme::textTertiary());
     titles->addLayout(titleLine);
     titles->addWidget(m_path);
     row->addLayout(titles, 1);
@@ -196,8 +203,8 @@ void FileHeaderBar::setEditorDirty(bool dirty) {
 }
 
 void FileHeaderBar::refresh() {
-    m_title->setText(m_entry ? m_entry->title : QString());
-    static_cast<MiddleElidedLabel*>(m_path)->setFullText(m_entry ? m_entry->relativePath : QString());
+    static_cast<ElidedLabel*>(m_title)->setFullText(m_entry ? m_entry->title : QString());
+    static_cast<ElidedLabel*>(m_path)->setFullText(m_entry ? m_entry->relativePath : QString());
     m_path->setToolTip(m_entry ? vaultpath::appendingPathComponent(m_entry->folderPath, m_entry->relativePath)
                                : QString());
     m_tagRow->setEntry(m_entry);

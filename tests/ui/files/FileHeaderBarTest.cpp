@@ -74,6 +74,10 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     header.setEditorDirty(true);
     EXPECT_TRUE(header.dirtyDot()->isVisible());
     EXPECT_EQ(header.dirtyDot()->accessibleName(), "Unsaved changes");
+    test::spin(30);
+    // The dot sits right after the title, not at the far end of the row.
+    const QRect title = header.title()->geometry();
+    EXPECT_LE(header.dirtyDot()->x() - (title.x() + title.width()), 8);
     EXPECT_EQ(header.status()->text(), "Saving\u2026");
     EXPECT_EQ(header.status()->palette().color(QPalette::WindowText), Theme::warning().resolved(GetParam()));
     save("header-unsaved");
