@@ -112,6 +112,7 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent) : Q
     m_stack->addWidget(resultsPage);
     column->addWidget(m_stack, 1);
 
+    m_results->setDragDropMode(QAbstractItemView::DragOnly);
     m_results->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         showSearchResultMenu(m_results, *m_resultsModel, m_state, m_outline->rowActions(), position);

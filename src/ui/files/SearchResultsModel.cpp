@@ -7,7 +7,11 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
+#include "vault/FileActions.h"
+
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 #include <QPainterPath>
 
 namespace vantle {
@@ -35,6 +39,25 @@ int SearchResultsModel::rowCount(const QModelIndex& parent) const {
 
 const FileEntry* SearchResultsModel::entryAt(int row) const {
     return row >= 0 && row < m_entries.size() ? &m_entries[row] : nullptr;
+}
+
+Qt::ItemFlags SearchResultsModel::flags(const QModelIndex& index) const {
+    return QAbstractListModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+}
+
+QStringList SearchResultsModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* SearchResultsModel::mimeData(const QModelIndexList& indexes) const {
+    QList<QUrl> urls;
+    for (const QModelIndex& index : indexes) {
+        if (const FileEntry* entry = entryAt(index.row()))
+            urls.append(QUrl::fromLocalFile(absolutePath(*entry)));
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
 }
 
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
