@@ -3,6 +3,8 @@
 // the toasts.
 #include "FilesTestSupport.h"
 
+#include "db/Connection.h"
+#include "db/Database.h"
 #include "store/FileWatcherIndexing.h"
 #include "ui/files/FileOperations.h"
 #include "ui/files/FilesScreenState.h"
@@ -253,6 +255,28 @@ TEST_F(Ops, MovingAcrossFoldersReindexesBoth) {
     EXPECT_EQ(relativePaths(second), QStringList{"inbox/x.md"});
     EXPECT_EQ(row(second, "inbox/x.md").id, x.id);
     EXPECT_TRUE(state->expandedOutlineIds().contains("root:" + second));
+}
+
+TEST_F(Ops, AFailedIndexWriteShowsOnlyTheErrorAndReindexes) {
+    writeText(vault + "/x.md", "# X\n");
+    QDir().mkpath(vault + "/sub");
+    index();
+    store->db().dbQueue().write([](db::Connection& conn) {
+        conn.executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON file_index BEGIN SELECT RAISE(ABORT, 'index "
+                           "locked'); END;");
+    });
+    ops->renameFile(row(vault, "x.md"), "y");
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.last().startsWith("Renamed on disk but failed to update index: ")) << toasts.last().toStdString();
+    EXPECT_EQ(readText(vault + "/y.md"), "# X\n");
+    settle();
+    EXPECT_EQ(relativePaths(vault), QStringList{"y.md"}); // the re-index found it
+    ops->moveFile(row(vault, "y.md"), vault + "/sub");
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_TRUE(toasts.last().startsWith("Moved on disk but failed to update index: ")) << toasts.last().toStdString();
+    settle();
+    // The re-index found the file where it is now.
+    EXPECT_EQ(relativePaths(vault), QStringList{"sub/y.md"});
 }
 
 TEST_F(Ops, MoveRefusals) {
