@@ -74,6 +74,18 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("eye.slash"), QStringLiteral("eye-off.svg")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right.svg")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh.svg")},
+        {QStringLiteral("paperclip"), QStringLiteral("paperclip.svg")},
+        {QStringLiteral("play.fill"), QStringLiteral("player-play-filled.svg")},
+        {QStringLiteral("trash"), QStringLiteral("trash.svg")},
+        {QStringLiteral("calendar"), QStringLiteral("calendar.svg")},
+        {QStringLiteral("calendar.badge.plus"), QStringLiteral("calendar-plus.svg")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron-left.svg")},
+        {QStringLiteral("plus.circle"), QStringLiteral("circle-plus.svg")},
+        {QStringLiteral("tray.and.arrow.up"), QStringLiteral("inbox.svg")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("circle-check.svg")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-back-up.svg")},
+        {QStringLiteral("sparkle"), QStringLiteral("sparkle.svg")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("rosette-discount-check-filled.svg")},
     };
     return files;
 }

@@ -2,13 +2,13 @@
 
 #include "DestinationMenu.h"
 #include "EmptyStateGlyph.h"
+#include "FileHeaderBar.h"
 #include "FilesScreenState.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/KeyHintChip.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
-#include "ui/components/VantleSpinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -209,16 +209,14 @@ QWidget* FilesDetailPane::makeFilePage() {
     m_fileLayout = new QVBoxLayout(page);
     m_fileLayout->setContentsMargins(0, 0, 0, 0);
     m_fileLayout->setSpacing(0);
-    auto* header = new QWidget(page);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 12, 20, 12);
-    m_fileTitle = textLabel(QString(), 15, QFont::DemiBold, Theme::textPrimary(), header);
-    row->addWidget(m_fileTitle, 1);
-    m_spinner = new VantleSpinner(16, Theme::textSecondary(), header);
-    m_spinner->setAccessibleName(QStringLiteral("Loading"));
-    m_spinner->setVisible(false);
-    row->addWidget(m_spinner);
-    m_fileLayout->addWidget(header);
+    m_header = new FileHeaderBar(m_state, page);
+    m_fileLayout->addWidget(m_header);
+    auto* divider = new QFrame(page);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }")
+                               .arg(Theme::wash().resolved().name(QColor::HexArgb)));
+    m_fileLayout->addWidget(divider);
     m_preview = new QPlainTextEdit(page);
     m_preview->setReadOnly(true);
     m_preview->setFrameShape(QFrame::NoFrame);
@@ -252,11 +250,11 @@ void FilesDetailPane::updateFace() {
 void FilesDetailPane::updateFile() {
     const std::optional<FileEntry> file = m_state.openFile();
     m_stack->setCurrentIndex(file ? 1 : 0);
-    if (file)
-        m_fileTitle->setText(file->title);
-    m_spinner->setVisible(file && m_state.showLoadingIndicator());
+    m_header->setEntry(file);
     updateFace();
 }
+
+QLabel* FilesDetailPane::fileTitle() const { return m_header->title(); }
 
 bool FilesDetailPane::showsOpenFile() const { return m_stack->currentIndex() == 1; }
 

@@ -14,9 +14,9 @@ class QVBoxLayout;
 namespace vantle {
 
 class EmptyStateGlyph;
+class FileHeaderBar;
 class FilesScreenState;
 class InteractiveButton;
-class VantleSpinner;
 
 // The detail column of the files screen: the open file (its title, the
 // loading indicator and the editor's place) or, with no file open, the
@@ -42,8 +42,8 @@ public:
     InteractiveButton* newFileControl() const { return m_newFileControl; }
     InteractiveButton* backToBoardButton() const { return m_backToBoard; }
     QShortcut* newFileShortcut() const { return m_newFileShortcut; }
-    QLabel* fileTitle() const { return m_fileTitle; }
-    VantleSpinner* loadingIndicator() const { return m_spinner; }
+    QLabel* fileTitle() const;
+    FileHeaderBar* headerBar() const { return m_header; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,8 +64,7 @@ private:
     InteractiveButton* m_newFileControl = nullptr;
     InteractiveButton* m_backToBoard = nullptr;
     QShortcut* m_newFileShortcut = nullptr;
-    QLabel* m_fileTitle = nullptr;
-    VantleSpinner* m_spinner = nullptr;
+    FileHeaderBar* m_header = nullptr;
     QVBoxLayout* m_fileLayout = nullptr;
     QWidget* m_editor = nullptr;
     QPlainTextEdit* m_preview = nullptr;

@@ -487,6 +487,35 @@ void FilesScreenState::renameFromSearchResult(const FileEntry& entry) {
     setEditingOutlineItemId(QStringLiteral("file:") + entry.id);
 }
 
+void FilesScreenState::closeOpenFile(const QString& fileId) {
+    if (selectedFileId() != fileId)
+        return;
+    ++m_loadGeneration; // a read still running no longer applies
+    setSelectedFileIdValue(std::nullopt);
+    setLoadingFile(std::nullopt);
+    m_openFileText.clear();
+    emit openFileTextChanged();
+}
+
+void FilesScreenState::updateCachedEntries(const QList<FileEntry>& entries) {
+    if (entries.isEmpty())
+        return;
+    for (const FileEntry& entry : entries) {
+        const auto it = std::find_if(m_cachedFileEntries.begin(), m_cachedFileEntries.end(),
+                                     [&entry](const FileEntry& cached) { return cached.id == entry.id; });
+        if (it != m_cachedFileEntries.end())
+            *it = entry;
+        else
+            m_cachedFileEntries.append(entry);
+    }
+    emit fileDataChanged();
+}
+
+void FilesScreenState::applyOutlineState() {
+    ++m_outlineRevision;
+    emit outlineChanged(m_outlineRevision);
+}
+
 bool FilesScreenState::reducesMotion() const {
     return m_services.reduceMotion ? m_services.reduceMotion() : ReduceMotion::shared().isOn();
 }

@@ -141,6 +141,15 @@ public:
     void renameFromSearchResult(const FileEntry& entry);
     void glyphTapped();
 
+    // ---- What the file operations change at once ----
+    // Closes the open file when it is this one (selection, text, loading).
+    void closeOpenFile(const QString& fileId);
+    // Puts changed entries (same ids, new paths) in place of the cached ones,
+    // and adds those not cached yet; the next reload brings the rest.
+    void updateCachedEntries(const QList<FileEntry>& entries);
+    // Makes the outline view apply the expansion and rename state as it is.
+    void applyOutlineState();
+
     // The number of snapshots and filter results applied; for tests and
     // benchmarks.
     int appliedSnapshots() const { return m_appliedSnapshots; }

@@ -3,6 +3,7 @@
 #include "DestinationMenu.h"
 #include "FileTreeOutlineView.h"
 #include "FilesScreenState.h"
+#include "SearchResultMenu.h"
 #include "SearchResultsModel.h"
 #include "SymbolButton.h"
 #include "TagFilterControls.h"
@@ -111,6 +112,11 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent) : Q
     m_stack->addWidget(resultsPage);
     column->addWidget(m_stack, 1);
 
+    m_results->setDragDropMode(QAbstractItemView::DragOnly);
+    m_results->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        showSearchResultMenu(m_results, *m_resultsModel, m_state, m_outline->rowActions(), position);
+    });
     connect(m_results, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const FileEntry* entry = m_resultsModel->entryAt(index.row()))
             m_state.selectFile(*entry);

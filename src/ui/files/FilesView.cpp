@@ -1,6 +1,8 @@
 #include "FilesView.h"
 
+#include "FileOperations.h"
 #include "FileTreeOutlineView.h"
+#include "FileHeaderBar.h"
 #include "FilesDetailPane.h"
 #include "FilesScreenState.h"
 #include "FilesSidebarPane.h"
@@ -24,6 +26,8 @@ FilesView::FilesView(BoardStore& store, FilesSceneStorage* scene, QWidget* paren
         scene = m_ownScene.get();
     }
     m_state = std::make_unique<FilesScreenState>(store, *scene);
+    m_operations = new FileOperations(*m_state, this);
+    m_operations->install();
     setAccessibleName(QStringLiteral("Files"));
 
     auto* layout = new QHBoxLayout(this);
@@ -40,6 +44,8 @@ FilesView::FilesView(BoardStore& store, FilesSceneStorage* scene, QWidget* paren
     m_splitter->setSizes({FilesSidebarPane::kIdealWidth, 10000});
     layout->addWidget(m_splitter);
 
+    m_detail->headerBar()->setOperations(m_operations);
+    connect(m_operations, &FileOperations::shareRequested, this, [this] { m_detail->headerBar()->showSharePopover(); });
     m_sidebar->outline()->setRowActions(rowActions());
     m_sidebar->outline()->onMoveFiles = [this](const QList<FileEntry>& files, const QString& directory) {
         if (!m_state->operations().moveFile)
@@ -69,7 +75,6 @@ void FilesView::setEditorWidget(QWidget* editor) { m_detail->setEditorWidget(edi
 
 OutlineRowActions FilesView::rowActions() {
     FilesScreenState* state = m_state.get();
-    BoardStore* store = &m_store;
     FavoritesManager* favorites = &m_store.favorites();
     auto selectedFiles = [state] {
         QList<FileEntry> files;
@@ -86,8 +91,9 @@ OutlineRowActions FilesView::rowActions() {
             state->operations().commitRename(item, name);
         state->setEditingOutlineItemId(std::nullopt);
     };
-    a.beginRename = [state](const FileOutlineItem& item) { state->setEditingOutlineItemId(item.id()); };
-    a.cancelRename = [state] { state->setEditingOutlineItemId(std::nullopt); };
+    FileOperations* ops = m_operations;
+    a.beginRename = [ops](const FileOutlineItem& item) { ops->beginRename(item); };
+    a.cancelRename = [ops] { ops->cancelRename(); };
     a.trashFile = [state](const FileEntry& e) {
         if (state->operations().trashFile)
             state->operations().trashFile(e);
@@ -109,7 +115,7 @@ OutlineRowActions FilesView::rowActions() {
         if (state->operations().createFolderInDirectory)
             state->operations().createFolderInDirectory(directory);
     };
-    a.reindexRoot = [store](const RegisteredFolder& folder) { store->indexAddedFolder(folder.path); };
+    a.reindexRoot = [ops](const RegisteredFolder& folder) { ops->reindexRoot(folder); };
     a.toggleFolderFavorite = [favorites](const RegisteredFolder& f) { favorites->toggleFolder(f.path); };
     a.isFolderFavorited = [favorites](const RegisteredFolder& f) { return favorites->isFavoriteFolder(f.path); };
     a.removeRootFromSidebar = [state](const RegisteredFolder& f) {
@@ -163,17 +169,7 @@ void FilesView::addFolder() {
     dialog->open();
 }
 
-void FilesView::createFile(const QString& directory) {
-    if (m_state->operations().createUntitledFile) {
-        m_state->operations().createUntitledFile(directory);
-        return;
-    }
-    // Until the screen's own file creation is there, the store's makes the
-    // file at the top of the first registered folder.
-    const QList<RegisteredFolder>& folders = m_store.folderManager().folders();
-    if (!folders.isEmpty() && folders.first().path == directory)
-        m_store.createFile();
-}
+void FilesView::createFile(const QString& directory) { m_operations->createUntitledFile(directory); }
 
 void FilesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

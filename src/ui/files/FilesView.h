@@ -11,6 +11,7 @@ class QSplitter;
 namespace vantle {
 
 class BoardStore;
+class FileOperations;
 class FilesDetailPane;
 class FilesScreenState;
 class FilesSidebarPane;
@@ -28,6 +29,7 @@ public:
     ~FilesView() override;
 
     FilesScreenState& state() const { return *m_state; }
+    FileOperations& operations() const { return *m_operations; }
     FilesSidebarPane* sidebar() const { return m_sidebar; }
     FilesDetailPane* detail() const { return m_detail; }
     QSplitter* splitter() const { return m_splitter; }
@@ -50,6 +52,7 @@ private:
     BoardStore& m_store;
     std::unique_ptr<MemorySceneStorage> m_ownScene;
     std::unique_ptr<FilesScreenState> m_state;
+    FileOperations* m_operations = nullptr;
     QSplitter* m_splitter = nullptr;
     FilesSidebarPane* m_sidebar = nullptr;
     FilesDetailPane* m_detail = nullptr;

@@ -1,11 +1,17 @@
 #include "SearchResultsModel.h"
 
+#include "FileHeaderText.h"
+#include "FileTagDots.h"
 #include "FilesScreenState.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
+#include "vault/FileActions.h"
+
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 #include <QPainterPath>
 
 namespace vantle {
@@ -20,6 +26,11 @@ SearchResultsModel::SearchResultsModel(FilesScreenState& state, QObject* parent)
         endResetModel();
     });
     m_entries = state.filteredEntries();
+    // New tags show as new dots.
+    connect(&state, &FilesScreenState::fileDataChanged, this, [this] {
+        if (!m_entries.isEmpty())
+            emit dataChanged(index(0), index(int(m_entries.size()) - 1));
+    });
 }
 
 int SearchResultsModel::rowCount(const QModelIndex& parent) const {
@@ -30,6 +41,25 @@ const FileEntry* SearchResultsModel::entryAt(int row) const {
     return row >= 0 && row < m_entries.size() ? &m_entries[row] : nullptr;
 }
 
+Qt::ItemFlags SearchResultsModel::flags(const QModelIndex& index) const {
+    return QAbstractListModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+}
+
+QStringList SearchResultsModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* SearchResultsModel::mimeData(const QModelIndexList& indexes) const {
+    QList<QUrl> urls;
+    for (const QModelIndex& index : indexes) {
+        if (const FileEntry* entry = entryAt(index.row()))
+            urls.append(QUrl::fromLocalFile(absolutePath(*entry)));
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
     const FileEntry* entry = entryAt(index.row());
     if (!entry)
@@ -38,7 +68,15 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return entry->title;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        const QList<Tag> tags = m_state.cachedTagsByFileId().value(entry->id);
+        return tags.isEmpty() ? entry->relativePath : FileHeaderText::tagNames(tags);
+    }
+    case Qt::AccessibleDescriptionRole: {
+        const QList<Tag> tags = m_state.cachedTagsByFileId().value(entry->id);
+        return tags.isEmpty() ? entry->relativePath
+                              : entry->relativePath + QStringLiteral(", ") + FileHeaderText::tagDotsAccessibleName(tags);
+    }
     case PathRole:
         return entry->relativePath;
     case IdRole:
@@ -66,7 +104,10 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     Symbols::paint(*painter, QRectF(row.left() + 8, row.center().y() - 9, 18, 18), QStringLiteral("doc.text"), 14,
                    QFont::Normal, Theme::textSecondary().resolved());
-    const QRect text = row.adjusted(34, 4, -8, -4);
+    const QList<Tag> tags = m_state.cachedTagsByFileId().value(index.data(SearchResultsModel::IdRole).toString());
+    const int dots = FileTagDots::width(tags, 3);
+    FileTagDots::paint(*painter, QRectF(row.adjusted(0, 0, -12, 0)), tags, 3);
+    const QRect text = row.adjusted(34, 4, -(12 + (dots > 0 ? dots + 8 : 0)), -4);
     const QFont titleFont = Fonts::system(13, QFont::Medium);
     const QFont pathFont = Fonts::system(11);
     painter->setFont(titleFont);
@@ -74,7 +115,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(titleFont).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     painter->setFont(pathFont);
-    painter->setPen(Theme::textSecondary().resolved());
+    painter->setPen(Theme::textTertiary().resolved());
     painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(pathFont).elidedText(index.data(SearchResultsModel::PathRole).toString(),
                                                         Qt::ElideMiddle, text.width()));

@@ -1,9 +1,13 @@
 #include "FilesSection.h"
 
 #include "ui/editor/MarkdownEditorPane.h"
+#include "ui/editor/ShareFilePopover.h"
 #include "ui/editor/core/EditorEnvironment.h"
 #include "ui/editor/core/EditorScheduler.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
+#include "ui/files/FileHeaderBar.h"
+#include "ui/files/FileOperations.h"
+#include "ui/files/FilesDetailPane.h"
 #include "ui/files/FilesScreenState.h"
 #include "ui/files/FilesView.h"
 
@@ -27,6 +31,30 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     connect(&state, &FilesScreenState::fileDataChanged, this, &FilesSection::updateFileIndex);
     connect(&state, &FilesScreenState::selectedFileIdChanged, this, &FilesSection::followSelection);
     updateFileIndex();
+
+    FileOperations::EditorHooks hooks;
+    hooks.flush = [session = m_session] { session->flush(); };
+    hooks.drop = [this](const QString& fileId) {
+        if (m_session->selectedFileId() != fileId)
+            return;
+        // Out of the session's index first, so closing writes nothing back
+        // to a path that has just left it.
+        QHash<QString, FileEntry> entries = m_session->cachedFileEntries();
+        entries.remove(fileId);
+        m_session->setFileIndex(entries, {});
+        m_session->closeFile();
+    };
+    hooks.reload = [session = m_session](const QString& fileId) {
+        if (session->selectedFileId() == fileId)
+            session->reloadFromDisk();
+    };
+    m_files->operations().setEditorHooks(std::move(hooks));
+    FileHeaderBar* header = m_files->detail()->headerBar();
+    connect(m_session, &MarkdownEditorSession::dirtyChanged, header, &FileHeaderBar::setEditorDirty);
+    header->setSharePopoverFactory([this, &store](const FileEntry& entry, QWidget* parent) -> QWidget* {
+        return new ShareFilePopover(store, entry.folderPath, entry.relativePath,
+                                    shareFileServices(entry.folderPath, entry.relativePath), parent);
+    });
 }
 
 ShareFileServices FilesSection::shareFileServices(const QString& folderPath, const QString& relativePath) const {

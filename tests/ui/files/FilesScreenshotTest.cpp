@@ -3,10 +3,16 @@
 // also checks the colours that tell the state apart.
 #include "FilesViewTestSupport.h"
 
+#include "ui/components/HexColorCache.h"
+#include "ui/files/SearchResultMenu.h"
+#include "ui/files/SearchResultsModel.h"
 #include "ui/files/TagFilterControls.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -90,7 +96,41 @@ TEST_P(FilesScreenshots, Searching) {
     ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering(); }));
     ASSERT_TRUE(view->sidebar()->showsResults());
     EXPECT_EQ(view->state().filteredEntries().size(), 2); // Q1 roadmap (plans/), Hiring plan
-    expectColumns(save("searching"));
+    QListView* list = view->sidebar()->resultsList();
+    const QModelIndex roadmap = list->model()->index(0, 0);
+    EXPECT_EQ(roadmap.data(Qt::ToolTipRole).toString(), "planning, research");
+    // Dragged out, a result is its file's URL.
+    std::unique_ptr<QMimeData> dragged(list->model()->mimeData({roadmap}));
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(vault + "/plans/Q1 roadmap.md")});
+    const QImage image = save("searching");
+
+    // Its menu: the file's actions; a rename goes back to the outline's row.
+    QMenu* menu = buildSearchResultMenu(*view->state().cachedFile("roadmap"), view->state(),
+                                        outline().rowActions(), view.get());
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items.append(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(items, (QStringList{"Open in File Manager", "Open with default app", "Copy path", "-", "Rename\u2026",
+                                  "Remove from Favorites", "-", "Move to", "Share md file\u2026", "-",
+                                  "Move to Trash"}));
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Rename\u2026")
+            action->trigger();
+    }
+    EXPECT_EQ(view->state().searchQuery(), "");
+    EXPECT_EQ(view->state().editingOutlineItemId(), "file:roadmap");
+    delete menu;
+    expectColumns(image);
+    // Two tag dots at the right end of the roadmap's row, in the tags' colours.
+    const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
+    int dotPixels = 0;
+    const QColor planningColor = HexColorCache::shared().color(view->state().cachedTagsById().value(planning).color);
+    for (int x = rowRect.right() - 40; x < rowRect.right(); ++x) {
+        if (test::near(image.pixelColor(x, rowRect.center().y()), planningColor, 40))
+            ++dotPixels;
+    }
+    EXPECT_GE(dotPixels, 3);
 }
 
 TEST_P(FilesScreenshots, FilteringByTag) {

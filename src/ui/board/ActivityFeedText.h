@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/CardEvent.h"
+
+#include <QString>
+
+namespace vantle {
+
+// The words of the card inspector's activity feed.
+class ActivityFeedText {
+public:
+    // Events closer to the present than this read "now".
+    static constexpr double kNowSeconds = 5;
+
+    // "You moved this to Done", "Created from Weekly sync", …
+    static QString sentence(const CardEvent& event);
+    // The symbol of the event's kind.
+    static QString symbol(CardEvent::Kind kind);
+    // "now", else an abbreviated relative time ("3 min. ago", "in 2 hr.").
+    // Both times are seconds since 1970.
+    static QString relativeTime(double createdAt, double now);
+};
+
+} // namespace vantle

@@ -1,0 +1,234 @@
+#include "CardInspectorModel.h"
+
+#include "store/BoardStore.h"
+#include "ui/editor/core/EditorScheduler.h"
+
+namespace vantle {
+
+namespace {
+
+// Blanks and tabs only: a line break the user typed at an end stays.
+QString trimmedBlanksAndTabs(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+CardInspectorModel::CardInspectorModel(BoardStore& store, const Card& card, EditorScheduler& scheduler,
+                                       std::function<void()> onClose, QObject* parent)
+    : QObject(parent), m_store(store), m_scheduler(scheduler), m_onClose(std::move(onClose)), m_card(card) {
+    loadFromCard();
+    connect(&m_store, &BoardStore::pendingTitleFocusCardIdChanged, this,
+            &CardInspectorModel::pendingTitleFocusChanged);
+    // Another card is chosen: what was typed here is written before anything
+    // else happens to this inspector.
+    connect(&m_store, &BoardStore::selectedCardIdChanged, this, [this] {
+        if (m_store.selectedCardId() != m_card.id)
+            saveNow();
+    });
+}
+
+CardInspectorModel::~CardInspectorModel() { saveNow(); }
+
+void CardInspectorModel::loadFromCard() {
+    m_title = m_card.title;
+    m_description = m_card.description.value_or(QString());
+    m_context = m_card.context.value_or(QString());
+    m_tags = m_card.tags;
+    m_dueDate = m_card.dueDate;
+    m_dirty = 0;
+}
+
+void CardInspectorModel::setCard(const Card& card) {
+    if (card.id != m_card.id) {
+        saveNow();
+        m_card = card;
+        loadFromCard();
+        emit copiesChanged();
+        emit blurRequested();
+        return;
+    }
+    m_card = card;
+    bool changed = false;
+    auto follow = [&](Field field, auto& copy, const auto& value) {
+        if (!(m_dirty & field) && copy != value) {
+            copy = value;
+            changed = true;
+        }
+    };
+    follow(titleField, m_title, card.title);
+    follow(descriptionField, m_description, card.description.value_or(QString()));
+    follow(tagsField, m_tags, card.tags);
+    follow(dueDateField, m_dueDate, card.dueDate);
+    if (m_context != card.context.value_or(QString())) {
+        m_context = card.context.value_or(QString());
+        changed = true;
+    }
+    if (changed)
+        emit copiesChanged();
+}
+
+void CardInspectorModel::markEdited(Field field) { m_dirty |= field; }
+
+void CardInspectorModel::setTitle(const QString& title) {
+    if (title == m_title)
+        return;
+    m_title = title;
+    markEdited(titleField);
+    scheduleSave();
+}
+
+void CardInspectorModel::setDescription(const QString& description) {
+    if (description == m_description)
+        return;
+    m_description = description;
+    markEdited(descriptionField);
+    scheduleSave();
+}
+
+void CardInspectorModel::submitTitle() {
+    emit blurRequested();
+    saveNow();
+}
+
+void CardInspectorModel::descriptionFocusLost() { saveNow(); }
+
+void CardInspectorModel::pickDueDate(const std::optional<QString>& dueDate) {
+    m_dueDate = dueDate;
+    markEdited(dueDateField);
+    saveNow();
+}
+
+void CardInspectorModel::setTags(const QList<Tag>& tags) {
+    m_tags = tags;
+    markEdited(tagsField);
+    saveNow();
+}
+
+void CardInspectorModel::cancelPendingSave() {
+    if (m_pendingSave)
+        m_scheduler.cancel(m_pendingSave);
+    m_pendingSave = 0;
+}
+
+void CardInspectorModel::scheduleSave() {
+    cancelPendingSave();
+    m_pendingSave = m_scheduler.after(kSaveDelayMs, [this] {
+        m_pendingSave = 0;
+        saveNow();
+    });
+}
+
+QString CardInspectorModel::savedTitle() const {
+    const QString title = trimmedBlanksAndTabs(m_title);
+    return title.isEmpty() ? m_card.title : title;
+}
+
+void CardInspectorModel::applyEdits(Card& card) const {
+    if (m_dirty & titleField)
+        card.title = savedTitle();
+    if (m_dirty & descriptionField)
+        card.description = m_description.isEmpty() ? std::nullopt : std::optional<QString>(m_description);
+    if (m_dirty & tagsField)
+        card.tags = m_tags;
+    if (m_dirty & dueDateField)
+        card.dueDate = m_dueDate;
+}
+
+void CardInspectorModel::saveNow() {
+    cancelPendingSave();
+    if (!m_dirty)
+        return;
+    const unsigned saving = m_dirty;
+    m_store.updateCard(m_card.id, [this](Card& card) { applyEdits(card); });
+    // A field counts as saved once the store shows its value; after a failed
+    // write (the store's toast) the next trigger tries again.
+    const auto stored = m_store.findCard(m_card.id);
+    if (!stored) {
+        m_dirty = 0; // the card is gone: nothing left to write to
+        return;
+    }
+    Card expected = stored->card;
+    applyEdits(expected);
+    const Card& shown = stored->card;
+    if ((saving & titleField) && shown.title == expected.title)
+        m_dirty &= ~unsigned(titleField);
+    if ((saving & descriptionField) && shown.description == expected.description)
+        m_dirty &= ~unsigned(descriptionField);
+    if ((saving & tagsField) && shown.tags == expected.tags)
+        m_dirty &= ~unsigned(tagsField);
+    if ((saving & dueDateField) && shown.dueDate == expected.dueDate)
+        m_dirty &= ~unsigned(dueDateField);
+}
+
+CardInspectorModel::KeyResult CardInspectorModel::handleKey(int key, bool textFocused) {
+    switch (key) {
+    case Qt::Key_Escape:
+        if (textFocused)
+            emit blurRequested();
+        else
+            close();
+        return KeyResult::handled;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (textFocused)
+            return KeyResult::ignored;
+        if (key == Qt::Key_Up)
+            m_store.selectPreviousCard();
+        else if (key == Qt::Key_Down)
+            m_store.selectNextCard();
+        else
+            m_store.selectCardInAdjacentColumn(key == Qt::Key_Right);
+        return KeyResult::handled;
+    default:
+        return KeyResult::ignored;
+    }
+}
+
+void CardInspectorModel::requestDelete() {
+    ConfirmRequest request;
+    request.title = QStringLiteral("Delete this card?");
+    request.confirmLabel = QStringLiteral("Delete");
+    request.isDestructive = true;
+    request.action = [store = &m_store, id = m_card.id, onClose = m_onClose] {
+        store->deleteCard(id);
+        if (onClose)
+            onClose();
+    };
+    m_store.setConfirmRequest(std::move(request));
+}
+
+void CardInspectorModel::close() {
+    if (m_onClose)
+        m_onClose();
+}
+
+QList<CardEvent> CardInspectorModel::activity() const {
+    return m_store.selectedCardActivityCache().value(m_card.id);
+}
+
+bool CardInspectorModel::showsActivity(const QList<CardEvent>& events) {
+    if (events.isEmpty())
+        return false;
+    if (events.size() == 1 && events.first().kind == CardEvent::Kind::created && !events.first().detail)
+        return false;
+    return true;
+}
+
+void CardInspectorModel::pendingTitleFocusChanged() {
+    if (m_store.pendingTitleFocusCardId() != m_card.id)
+        return;
+    emit titleFocusRequested();
+    m_store.setPendingTitleFocusCardId(std::nullopt);
+}
+
+} // namespace vantle

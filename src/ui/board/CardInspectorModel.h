@@ -1,0 +1,113 @@
+#pragma once
+
+#include "model/Card.h"
+#include "model/CardEvent.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace vantle {
+
+class BoardStore;
+class EditorScheduler;
+
+// The rules of the card inspector, without widgets: the edit copies of one
+// card, when they are written back, what the keys do, the delete question.
+//
+// A save writes only the fields edited here since their last save, onto the
+// card as the store holds it, so a change an agent or a meeting import made
+// to another field stays; with nothing edited a save writes nothing.
+class CardInspectorModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSaveDelayMs = 500;
+
+    // What a key did.
+    enum class KeyResult { ignored, handled };
+
+    CardInspectorModel(BoardStore& store, const Card& card, EditorScheduler& scheduler,
+                       std::function<void()> onClose, QObject* parent = nullptr);
+    // Writes what is still waiting.
+    ~CardInspectorModel() override;
+
+    const Card& card() const { return m_card; }
+    // A newer value of the card. Another card: what waits is saved to the
+    // old one first, then the copies are filled from the new one. The same
+    // card: copies the user has not edited follow the new value.
+    void setCard(const Card& card);
+
+    const QString& title() const { return m_title; }
+    const QString& description() const { return m_description; }
+    const QString& context() const { return m_context; }
+    const QList<Tag>& tags() const { return m_tags; }
+    const std::optional<QString>& dueDate() const { return m_dueDate; }
+
+    // Typing: saved 0.5 s after the last change.
+    void setTitle(const QString& title);
+    void setDescription(const QString& description);
+    // Return in the title, the description losing focus, the inspector
+    // going away: saved at once.
+    void submitTitle();
+    void descriptionFocusLost();
+    // The header's due-date pick and tag change: saved at once.
+    void pickDueDate(const std::optional<QString>& dueDate);
+    void setTags(const QList<Tag>& tags);
+
+    void scheduleSave();
+    void saveNow();
+    bool hasPendingSave() const { return m_pendingSave != 0; }
+    bool hasUnsavedEdits() const { return m_dirty != 0; }
+
+    // The edit a save hands to BoardStore::updateCard (edited fields only).
+    void applyEdits(Card& card) const;
+
+    // Escape and the arrow keys. `textFocused`: a text field of the
+    // inspector has focus (the arrows then move the caret).
+    KeyResult handleKey(int key, bool textFocused);
+    // Ctrl+Backspace and the header's "Delete card": the store's
+    // confirmation, whose action deletes the card and closes the inspector.
+    void requestDelete();
+    // Ctrl+D: the due-date button opens its calendar.
+    void requestDueDatePicker() { emit dueDatePickerRequested(); }
+    void close();
+
+    // The card's history as the store holds it.
+    QList<CardEvent> activity() const;
+    // No feed for an empty history or one creation without detail.
+    static bool showsActivity(const QList<CardEvent>& events);
+
+    // The title as saved: blanks and tabs trimmed (line breaks kept); the
+    // inspector's card title when nothing is left.
+    QString savedTitle() const;
+
+signals:
+    // The copies were filled anew (another card, or changes made elsewhere).
+    void copiesChanged();
+    // Both text fields lose focus (Escape, another card).
+    void blurRequested();
+    void titleFocusRequested();
+    void dueDatePickerRequested();
+
+private:
+    enum Field : unsigned { titleField = 1, descriptionField = 2, tagsField = 4, dueDateField = 8 };
+    void loadFromCard();
+    void markEdited(Field field);
+    void cancelPendingSave();
+    void pendingTitleFocusChanged();
+
+    BoardStore& m_store;
+    EditorScheduler& m_scheduler;
+    std::function<void()> m_onClose;
+    Card m_card;
+    QString m_title;
+    QString m_description;
+    QString m_context;
+    QList<Tag> m_tags;
+    std::optional<QString> m_dueDate;
+    unsigned m_dirty = 0;
+    quint64 m_pendingSave = 0;
+};
+
+} // namespace vantle

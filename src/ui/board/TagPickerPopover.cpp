@@ -1,0 +1,429 @@
+#include "TagPickerPopover.h"
+
+#include "BoardIconButton.h"
+
+#include "model/TagPalette.h"
+#include "platform/Defaults.h"
+#include "store/BoardStore.h"
+#include "ui/components/ContinuousShape.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/HexColorCache.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+namespace {
+
+QWidget* makeSwatchRow(QWidget* parent, const std::function<void(const QString&)>& onPick) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(6);
+    for (const QString& color : tagPalette()) {
+        auto* swatch = new TagColorSwatch(color, row);
+        QObject::connect(swatch, &QAbstractButton::clicked, row, [onPick, color] { onPick(color); });
+        layout->addWidget(swatch);
+    }
+    layout->addStretch();
+    return row;
+}
+
+// The 0.5-point rule above the create button.
+class Hairline : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRectF(0, 0, width(), 0.5), Theme::wash().resolved());
+    }
+};
+
+void plainLineEdit(QLineEdit* field) {
+    field->setFrame(false);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+}
+
+} // namespace
+
+// ---- Swatch ----
+
+TagColorSwatch::TagColorSwatch(const QString& color, QWidget* parent) : QAbstractButton(parent), m_color(color) {
+    setFixedSize(kSide, kSide);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(color);
+}
+
+void TagColorSwatch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(HexColorCache::shared().color(m_color));
+    painter.drawEllipse(disc);
+    painter.setPen(QPen(Theme::wash().withOpacity(0.3).resolved(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(disc);
+}
+
+// ---- Row ----
+
+TagPickerRowView::TagPickerRowView(TagPickerPopover& picker, const Tag& tag, QWidget* parent)
+    : QWidget(parent), m_picker(picker), m_tag(tag) {
+    setAttribute(Qt::WA_Hover);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_normal = new QWidget(this);
+    auto* normal = new QHBoxLayout(m_normal);
+    normal->setContentsMargins(6 + 8 + 6, 4, 6, 4); // room for the painted dot
+    normal->setSpacing(6);
+    m_name = new QLabel(m_normal);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setFont(Fonts::system(14));
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    normal->addWidget(m_name, 1);
+    m_trash = new BoardIconButton(QStringLiteral("trash"), 10, QFont::Normal, Theme::textSecondary(), QSize(18, 18),
+                                  m_normal);
+    connect(m_trash, &QAbstractButton::clicked, this, [this] { m_picker.model().deleteTag(m_tag); });
+    normal->addWidget(m_trash);
+    normal->addSpacing(8 + 2); // the painted check mark
+    stack->addWidget(m_normal);
+
+    m_rename = new QWidget(this);
+    auto* rename = new QHBoxLayout(m_rename);
+    rename->setContentsMargins(6, 4, 6, 4);
+    m_renameField = new QLineEdit(m_rename);
+    m_renameField->setPlaceholderText(QStringLiteral("Rename"));
+    plainLineEdit(m_renameField);
+    connect(m_renameField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_picker.model().setRenameDraft(text); });
+    connect(m_renameField, &QLineEdit::returnPressed, this, [this] { m_picker.model().commitRename(); });
+    auto* cancel = new StyledButton(ButtonStyle::tertiary(), QStringLiteral("Cancel"), m_rename);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { m_picker.model().cancelRename(); });
+    rename->addWidget(m_renameField, 1);
+    rename->addWidget(cancel);
+    stack->addWidget(m_rename);
+
+    m_swatches = makeSwatchRow(this, [this](const QString& color) { m_picker.model().applyColor(color); });
+    stack->addWidget(m_swatches);
+
+    auto* renameAction = new QAction(QStringLiteral("Rename…"), this);
+    connect(renameAction, &QAction::triggered, this, [this] { m_picker.model().beginRename(m_tag); });
+    auto* recolorAction = new QAction(QStringLiteral("Change color…"), this);
+    connect(recolorAction, &QAction::triggered, this, [this] { m_picker.model().beginRecolor(m_tag); });
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    auto* deleteAction = new QAction(QStringLiteral("Delete tag"), this);
+    connect(deleteAction, &QAction::triggered, this, [this] { m_picker.model().deleteTag(m_tag); });
+    m_actions = {renameAction, recolorAction, separator, deleteAction};
+
+    show(tag, Mode::normal, false, false);
+}
+
+void TagPickerRowView::show(const Tag& tag, Mode mode, bool highlighted, bool selected) {
+    m_tag = tag;
+    const bool modeChanged = mode != m_mode;
+    m_mode = mode;
+    m_highlighted = highlighted;
+    m_selected = selected;
+    m_name->setText(tag.name);
+    m_trash->setAccessibleName(QStringLiteral("Delete tag ") + tag.name);
+    m_normal->setVisible(mode == Mode::normal);
+    m_rename->setVisible(mode == Mode::rename);
+    m_swatches->setVisible(mode == Mode::recolor);
+    if (mode == Mode::rename && (modeChanged || m_renameField->text() != m_picker.model().renameDraft()))
+        m_renameField->setText(m_picker.model().renameDraft());
+    const bool hovered = m_picker.hoveredTagId() == tag.id;
+    // Visible and clickable only under the pointer.
+    m_trash->setAttribute(Qt::WA_TransparentForMouseEvents, !hovered);
+    m_trash->setColor(hovered ? Theme::textSecondary() : ThemeColor::fixed(Qt::transparent));
+    setAccessibleName(tag.name);
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    update();
+}
+
+QList<QAction*> TagPickerRowView::menuActions() const { return m_actions; }
+
+void TagPickerRowView::paintEvent(QPaintEvent*) {
+    if (m_mode != Mode::normal)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_highlighted || m_picker.hoveredTagId() == m_tag.id)
+        painter.fillRect(rect(), Theme::washStrong().resolved());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(HexColorCache::shared().color(m_tag.color));
+    painter.drawEllipse(QRectF(6, height() / 2.0 - 4, 8, 8));
+    if (m_selected) {
+        const qreal box = Symbols::boxSize(8);
+        Symbols::paint(painter, QRectF(width() - 6 - box, height() / 2.0 - box / 2, box, box),
+                       QStringLiteral("checkmark"), 8, QFont::Normal, Theme::textPrimary().resolved());
+    }
+}
+
+void TagPickerRowView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_mode == Mode::normal && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_picker.model().choose(m_tag);
+}
+
+void TagPickerRowView::enterEvent(QEnterEvent*) { m_picker.setHoveredTagId(m_tag.id); }
+
+void TagPickerRowView::leaveEvent(QEvent*) {
+    if (m_picker.hoveredTagId() == m_tag.id)
+        m_picker.setHoveredTagId(std::nullopt);
+}
+
+void TagPickerRowView::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_mode != Mode::normal)
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions(m_actions);
+    menu->popup(event->globalPos());
+}
+
+// ---- Popover ----
+
+TagPickerPopover::TagPickerPopover(BoardStore& store, const QSet<QString>& selectedTagIds, TagPickerModel::Host host,
+                                   QWidget* parent)
+    : TagPickerPopover(store, Defaults::standard(), selectedTagIds, std::move(host), parent) {}
+
+TagPickerPopover::TagPickerPopover(BoardStore& store, Defaults& defaults, const QSet<QString>& selectedTagIds,
+                                   TagPickerModel::Host host, QWidget* parent)
+    : QWidget(parent) {
+    m_model = new TagPickerModel(store, defaults, std::move(host), this);
+    m_model->setSelectedTagIds(selectedTagIds);
+    build();
+    connect(m_model, &TagPickerModel::changed, this, &TagPickerPopover::refresh);
+    connect(m_model, &TagPickerModel::focusedIndexChanged, this, &TagPickerPopover::scrollToFocused);
+    m_model->reloadTags();
+    refresh();
+    m_search->setFocus(Qt::PopupFocusReason);
+    QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(Qt::PopupFocusReason); });
+}
+
+void TagPickerPopover::build() {
+    setFixedWidth(kWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+
+    m_searchRow = new QWidget(this);
+    auto* search = new QHBoxLayout(m_searchRow);
+    search->setContentsMargins(8, 8, 8, 8);
+    search->setSpacing(4);
+    auto* glass = new QLabel(m_searchRow);
+    glass->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 12, QFont::Normal,
+                                     Theme::textSecondary().resolved(), devicePixelRatioF()));
+    m_search = new QLineEdit(m_searchRow);
+    m_search->setPlaceholderText(QStringLiteral("Search or create tag"));
+    m_search->setAccessibleName(QStringLiteral("Search or create tag"));
+    plainLineEdit(m_search);
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, m_model, &TagPickerModel::setQuery);
+    search->addWidget(glass);
+    search->addWidget(m_search, 1);
+    m_searchRow->installEventFilter(this);
+    layout->addWidget(m_searchRow);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMinimumHeight(kListMinimumHeight);
+    m_scroll->setMaximumHeight(kListMaximumHeight);
+    auto* list = new QWidget(m_scroll);
+    list->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_empty = new QLabel(QStringLiteral("No tags yet. Type to create one."), list);
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setFont(Fonts::system(11));
+    m_empty->setContentsMargins(6, 4, 6, 4);
+    QPalette secondary = m_empty->palette();
+    secondary.setColor(QPalette::WindowText, Theme::textSecondary().resolved());
+    m_empty->setPalette(secondary);
+    m_listLayout->addWidget(m_empty);
+
+    m_createSection = new QWidget(list);
+    auto* create = new QVBoxLayout(m_createSection);
+    create->setContentsMargins(0, 0, 0, 0);
+    create->setSpacing(0);
+    auto* hairline = new Hairline(m_createSection);
+    hairline->setFixedHeight(1);
+    create->addWidget(hairline);
+    create->addSpacing(2);
+    m_createButton = new StyledButton(ButtonStyle::interactivePlain(), QString(), m_createSection);
+    m_createButton->setFont(Fonts::system(14, QFont::Medium));
+    m_createButton->setContentsMargins(6, 4, 6, 4);
+    connect(m_createButton, &QAbstractButton::clicked, m_model, &TagPickerModel::beginCreateWithColor);
+    create->addWidget(m_createButton, 0, Qt::AlignLeft);
+    m_createSwatches =
+        makeSwatchRow(m_createSection, [this](const QString& color) { m_model->createPendingWithColor(color); });
+    create->addWidget(m_createSwatches);
+    m_listLayout->addWidget(m_createSection);
+    m_listLayout->addStretch();
+    m_scroll->setWidget(list);
+    layout->addWidget(m_scroll);
+
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("hexNotice"));
+    auto* notice = new QHBoxLayout(m_notice);
+    notice->setContentsMargins(4, 4, 4, 4);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_noticeText = new QLabel(m_notice);
+    m_noticeText->setTextFormat(Qt::PlainText);
+    m_noticeText->setFont(Fonts::system(11, QFont::Medium));
+    m_noticeText->setWordWrap(true);
+    auto* hint = new QLabel(QStringLiteral("Renaming one now updates every card using that color."), m_notice);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setFont(Fonts::system(11));
+    hint->setWordWrap(true);
+    hint->setPalette(secondary);
+    texts->addWidget(m_noticeText);
+    texts->addWidget(hint);
+    notice->addLayout(texts, 1);
+    m_noticeDismiss = new BoardIconButton(QStringLiteral("xmark"), 8, QFont::Normal, Theme::textSecondary(),
+                                          QSize(20, 20), m_notice);
+    m_noticeDismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    connect(m_noticeDismiss, &QAbstractButton::clicked, m_model, &TagPickerModel::dismissHexNotice);
+    notice->addWidget(m_noticeDismiss, 0, Qt::AlignTop);
+    m_notice->installEventFilter(this);
+    layout->addWidget(m_notice);
+}
+
+TagPickerRowView* TagPickerPopover::rowFor(const QString& tagId) const { return m_rows.value(tagId); }
+
+void TagPickerPopover::setHoveredTagId(const std::optional<QString>& id) {
+    if (id == m_hoveredTagId)
+        return;
+    m_hoveredTagId = id;
+    refresh();
+}
+
+void TagPickerPopover::refresh() {
+    const QList<Tag> shown = m_model->filteredTags();
+    QSet<QString> keep;
+    const auto& renaming = m_model->renamingTag();
+    const auto& recoloring = m_model->recoloringTag();
+    // Rows stay with their tag; only their order and look change.
+    for (int i = 0; i < shown.size(); ++i) {
+        const Tag& tag = shown.at(i);
+        keep.insert(tag.id);
+        TagPickerRowView* row = m_rows.value(tag.id);
+        if (!row) {
+            row = new TagPickerRowView(*this, tag, m_scroll->widget());
+            m_rows.insert(tag.id, row);
+        }
+        const auto mode = renaming && renaming->id == tag.id       ? TagPickerRowView::Mode::rename
+                          : recoloring && recoloring->id == tag.id ? TagPickerRowView::Mode::recolor
+                                                                   : TagPickerRowView::Mode::normal;
+        row->show(tag, mode, m_model->focusedIndex() == i, m_model->selectedTagIds().contains(tag.id));
+        const int at = 1 + i; // after the empty-state text
+        if (m_listLayout->indexOf(row) != at) {
+            m_listLayout->removeWidget(row);
+            m_listLayout->insertWidget(at, row);
+        }
+        row->setVisible(true);
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (keep.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (m_hoveredTagId == it.key())
+            m_hoveredTagId.reset();
+        it.value()->deleteLater();
+        m_listLayout->removeWidget(it.value());
+        it.value()->hide();
+        it = m_rows.erase(it);
+    }
+    m_empty->setVisible(m_model->showsEmptyState());
+    m_createSection->setVisible(m_model->shouldOfferCreate());
+    m_createButton->setText(m_model->createButtonText());
+    m_createSwatches->setVisible(m_model->pendingCreateName().has_value());
+    m_notice->setVisible(m_model->showHexNotice());
+    m_noticeText->setText(m_model->hexNoticeText());
+    if (m_search->text() != m_model->query())
+        m_search->setText(m_model->query());
+    update();
+}
+
+void TagPickerPopover::scrollToFocused(std::optional<int> index) {
+    if (!index)
+        return;
+    const QList<Tag> shown = m_model->filteredTags();
+    if (*index < 0 || *index >= shown.size())
+        return;
+    if (TagPickerRowView* row = m_rows.value(shown.at(*index).id))
+        m_scroll->ensureWidgetVisible(row, 0, 0);
+}
+
+bool TagPickerPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Down:
+            m_model->moveDown();
+            return true;
+        case Qt::Key_Up:
+            m_model->moveUp();
+            return true;
+        case Qt::Key_Escape:
+            m_model->escape();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_model->submit();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == m_search && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_searchRow->update();
+    if (event->type() == QEvent::Paint && (watched == m_searchRow || watched == m_notice)) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QPainter painter(widget);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath shape = ContinuousShape::roundedRect(box, 6);
+        if (watched == m_notice) {
+            painter.fillPath(shape, Theme::accentWash().resolved());
+        } else {
+            const bool focused = m_search->hasFocus();
+            painter.fillPath(shape, (focused ? Theme::surface() : Theme::subtleSurface()).resolved());
+            painter.setPen(QPen(focused ? palette().color(QPalette::Highlight) : Theme::wash().resolved(), 1));
+            painter.drawPath(shape);
+        }
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize TagPickerPopover::sizeHint() const { return QSize(kWidth, QWidget::sizeHint().height()); }
+
+} // namespace vantle

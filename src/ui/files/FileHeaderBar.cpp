@@ -1,0 +1,288 @@
+#include "FileHeaderBar.h"
+
+#include "FileHeaderText.h"
+#include "FileOperations.h"
+#include "FileTagRow.h"
+#include "FilesScreenState.h"
+#include "ui/components/ButtonStyle.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/Popover.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+#include "vault/VaultPath.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+namespace {
+
+// A button whose label is a row of widgets.
+class ContentButton : public InteractiveButton {
+public:
+    using InteractiveButton::InteractiveButton;
+    using InteractiveButton::setContentWidget;
+};
+
+} // namespace
+
+namespace {
+
+void setColor(QLabel* label, const ThemeColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color.resolved());
+    label->setPalette(palette);
+}
+
+QLabel* plainLabel(int size, QFont::Weight weight, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Fonts::system(size, weight));
+    return label;
+}
+
+// The orange dot of unsaved edits.
+class DirtyDot : public QWidget {
+public:
+    explicit DirtyDot(QWidget* parent) : QWidget(parent) {
+        setFixedSize(6, 6);
+        setAccessibleName(QStringLiteral("Unsaved changes"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::warning().resolved());
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+// One line that takes the width its text wants and elides the text when
+// given less.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text) {
+        m_full = text;
+        refit();
+        updateGeometry();
+    }
+    const QString& fullText() const { return m_full; }
+    QSize sizeHint() const override {
+        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit() { setText(fontMetrics().elidedText(m_full, m_mode, std::max(0, width()))); }
+    Qt::TextElideMode m_mode;
+    QString m_full;
+};
+
+} // namespace
+
+FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    // The block stands centred, at most 720 wide, with 24 and 12 around it.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 12, 24, 12);
+    m_block = new QWidget(this);
+    m_block->setMaximumWidth(kMaxBlockWidth);
+    outer->addWidget(m_block, 1, Qt::AlignHCenter);
+
+    auto* column = new QVBoxLayout(m_block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(4);
+    m_title = new ElidedLabel(Qt::ElideRight, m_block);
+    m_title->setFont(Fonts::system(14, QFont::DemiBold));
+    setColor(m_title, Theme::textPrimary());
+    m_dot = new DirtyDot(m_block);
+    m_dot->hide();
+    titleLine->addWidget(m_title);
+    titleLine->addWidget(m_dot);
+    titleLine->addStretch(1);
+    m_path = new ElidedLabel(Qt::ElideMiddle, m_block);
+    m_path->setFont(Fonts::system(11));
+    setColor(m_path, Theme::textTertiary());
+    titles->addLayout(titleLine);
+    titles->addWidget(m_path);
+    row->addLayout(titles, 1);
+
+    m_status = plainLabel(11, QFont::Medium, m_block);
+    m_status->hide();
+    row->addWidget(m_status);
+
+    auto* button = new ContentButton(ButtonStyle::menuHoverWash(), m_block);
+    m_linked = button;
+    auto* linkedContent = new QWidget(m_linked);
+    linkedContent->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* linkedRow = new QHBoxLayout(linkedContent);
+    linkedRow->setContentsMargins(6, 3, 6, 3);
+    linkedRow->setSpacing(4);
+    auto* grid = new QLabel(linkedContent);
+    grid->setPixmap(Symbols::pixmap(QStringLiteral("square.grid.2x2"), 12, QFont::Normal,
+                                    Theme::textSecondary().resolved(), devicePixelRatioF()));
+    m_linkedLabel = plainLabel(13, QFont::Medium, linkedContent);
+    setColor(m_linkedLabel, Theme::textSecondary());
+    linkedRow->addWidget(grid);
+    linkedRow->addWidget(m_linkedLabel);
+    button->setContentWidget(linkedContent);
+    m_linked->setToolTip(QStringLiteral("Cards linked to this file"));
+    m_linked->setCursor(Qt::PointingHandCursor);
+    auto* menu = new QMenu(m_linked);
+    connect(menu, &QMenu::aboutToShow, this, [this] { fillLinkedCardsMenu(); });
+    m_linked->setMenu(menu);
+    m_linked->hide();
+    row->addWidget(m_linked);
+
+    m_share = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Share"), m_block);
+    m_share->setSymbol(QStringLiteral("square.and.arrow.up"));
+    m_share->setCursor(Qt::PointingHandCursor);
+    connect(m_share, &QAbstractButton::clicked, this, [this] { showSharePopover(); });
+    row->addWidget(m_share);
+    column->addLayout(row);
+
+    m_shareShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    m_shareShortcut->setContext(Qt::WindowShortcut);
+    connect(m_shareShortcut, &QShortcut::activated, this, [this] {
+        if (isVisible())
+            showSharePopover();
+    });
+
+    m_tagRow = new FileTagRow(state, m_block);
+    column->addWidget(m_tagRow);
+
+    connect(&state, &FilesScreenState::loadingChanged, this, [this] { updateStatus(); });
+    connect(&state.store(), &BoardStore::linkedCardsByFileChanged, this, [this] { updateLinkedCards(); });
+    connect(&state.store(), &BoardStore::fileSharesChanged, this, [this] { updateShareTooltip(); });
+    refresh();
+}
+
+void FileHeaderBar::setOperations(FileOperations* operations) {
+    m_operations = operations;
+    m_tagRow->setOperations(operations);
+}
+
+void FileHeaderBar::setEntry(const std::optional<FileEntry>& entry) {
+    const bool other = !entry || !m_entry || entry->id != m_entry->id;
+    m_entry = entry;
+    if (other && m_sharePopover)
+        m_sharePopover->close();
+    refresh();
+}
+
+void FileHeaderBar::setEditorDirty(bool dirty) {
+    if (dirty == m_dirty)
+        return;
+    m_dirty = dirty;
+    updateStatus();
+}
+
+void FileHeaderBar::refresh() {
+    static_cast<ElidedLabel*>(m_title)->setFullText(m_entry ? m_entry->title : QString());
+    static_cast<ElidedLabel*>(m_path)->setFullText(m_entry ? m_entry->relativePath : QString());
+    m_path->setToolTip(m_entry ? vaultpath::appendingPathComponent(m_entry->folderPath, m_entry->relativePath)
+                               : QString());
+    m_tagRow->setEntry(m_entry);
+    updateStatus();
+    updateLinkedCards();
+    updateShareTooltip();
+}
+
+void FileHeaderBar::updateStatus() {
+    m_dot->setVisible(m_dirty && m_entry);
+    const std::optional<QString> text =
+        m_entry ? FileHeaderText::status(m_state.showLoadingIndicator(), m_state.loadingFileId(), m_dirty, m_entry->id)
+                : std::nullopt;
+    m_status->setVisible(text.has_value());
+    if (text) {
+        m_status->setText(*text);
+        setColor(m_status, m_dirty ? Theme::warning() : Theme::textTertiary());
+    }
+}
+
+void FileHeaderBar::updateLinkedCards() {
+    const qsizetype count = m_entry ? m_state.store().linkedCardsByFile().value(m_entry->id).size() : 0;
+    m_linked->setVisible(count > 0);
+    if (count > 0) {
+        m_linkedLabel->setText(FileHeaderText::linkedLabel(count));
+        m_linked->setAccessibleName(FileHeaderText::linkedAccessibleName(count));
+        // The label's new width reaches the button's size hint.
+        m_linkedLabel->updateGeometry();
+        m_linkedLabel->parentWidget()->updateGeometry();
+        m_linked->updateGeometry();
+    }
+}
+
+void FileHeaderBar::fillLinkedCardsMenu() {
+    QMenu* menu = m_linked->menu();
+    menu->clear();
+    if (!m_entry)
+        return;
+    const QIcon icon(Symbols::pixmap(QStringLiteral("square.grid.2x2"), 12, QFont::Normal,
+                                     Theme::textSecondary().resolved(), devicePixelRatioF()));
+    BoardStore* store = &m_state.store();
+    for (const Card& card : m_state.store().linkedCardsByFile().value(m_entry->id)) {
+        QAction* action = menu->addAction(icon, FileHeaderText::cardMenuTitle(card.title));
+        connect(action, &QAction::triggered, this, [store, id = card.id] {
+            store->setPendingSection(AppSection::board);
+            store->selectCard(id);
+        });
+    }
+}
+
+void FileHeaderBar::updateShareTooltip() {
+    const bool shared =
+        m_entry && m_state.store().fileShares().contains(FileSharePath{m_entry->folderPath, m_entry->relativePath});
+    m_share->setToolTip(FileHeaderText::shareTooltip(shared));
+}
+
+void FileHeaderBar::showSharePopover() {
+    if (!m_entry || m_sharePopover)
+        return;
+    // The published copy is read from disk: typed text goes there first.
+    if (m_operations)
+        m_operations->flushEditor();
+    if (!m_shareFactory)
+        return;
+    QWidget* content = m_shareFactory(*m_entry, nullptr);
+    if (!content)
+        return;
+    auto* popover = new Popover(m_share, content);
+    connect(popover, &Popover::closed, popover, &QObject::deleteLater);
+    m_sharePopover = popover;
+    popover->showBelowAnchor();
+}
+
+void FileHeaderBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_block->setFixedWidth(std::min(kMaxBlockWidth, std::max(0, width() - 48)));
+}
+
+void FileHeaderBar::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::surface().resolved()); }
+
+} // namespace vantle

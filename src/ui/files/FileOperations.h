@@ -1,0 +1,124 @@
+#pragma once
+
+#include "model/FileEntry.h"
+#include "model/Tag.h"
+#include "vault/FileOutlineItem.h"
+#include "vault/RegisteredFolder.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace vantle {
+
+class BoardStore;
+class FilesScreenState;
+
+// The file and folder operations of the files screen: folders made, renamed,
+// removed, trashed and indexed again; files renamed, moved, made, trashed,
+// tagged and imported from a drop. Each one works on the disk, keeps the
+// file index in step and tells the outcome in one store toast. No widgets;
+// lives on the GUI thread.
+//
+// Nothing on disk is ever replaced: renames and moves refuse a taken name,
+// new files and folders move on to the next free name. The open file's
+// unsaved edits are written before anything moves, trashes or rewrites it.
+class FileOperations : public QObject {
+    Q_OBJECT
+public:
+    // What the operations need of the open file's editor. Each is optional.
+    struct EditorHooks {
+        // Writes the open file's unsaved edits at once.
+        std::function<void()> flush;
+        // Forgets the open file without writing it (it left the index).
+        std::function<void(const QString& fileId)> drop;
+        // The open file was rewritten on disk by the program: show that text.
+        std::function<void(const QString& fileId)> reload;
+    };
+
+    FileOperations(FilesScreenState& state, QObject* parent = nullptr);
+
+    void setEditorHooks(EditorHooks hooks) { m_editor = std::move(hooks); }
+    // Hands every operation to the screen's commands and row actions.
+    void install();
+
+    // ---- Folders ----
+    void removeRootFromSidebar(const RegisteredFolder& folder);
+    // Asks first; the folder and everything in it goes to the Trash.
+    void trashRootFolder(const RegisteredFolder& folder);
+    void trashRootFolderConfirmed(const RegisteredFolder& folder);
+    void reindexRoot(const RegisteredFolder& folder);
+    void createFolderInDirectory(const QString& directory);
+    void renameFolder(const QString& path, const QString& typed);
+
+    // ---- Files ----
+    void beginRename(const FileOutlineItem& item);
+    void cancelRename();
+    void commitRename(const FileOutlineItem& item, const QString& typed);
+    void renameFile(const FileEntry& entry, const QString& typed);
+    void moveFile(const FileEntry& entry, const QString& directory);
+    // The file is written at once; its index row, selection and toast
+    // follow when the folder's indexing has come back.
+    QCoro::Task<void> createUntitledFile(QString directory);
+    void trashFile(const FileEntry& entry);
+    void tagFiles(const Tag& tag, const QList<FileEntry>& files);
+    void importFiles(const QList<QUrl>& urls, const QString& directory);
+
+    // ---- The open file's tag row ----
+    // Takes the tag off when the file has it (same id), else puts it on last.
+    void toggleFileTag(const FileEntry& entry, const QList<Tag>& cachedTags, const Tag& tag);
+    void addFileTag(const FileEntry& entry, const Tag& tag);
+    void removeFileTag(const FileEntry& entry, const Tag& tag);
+    // Copies the file's tags from the database into its frontmatter; the
+    // file's text, when that went through.
+    std::optional<QString> rewriteFrontmatterTags(const FileEntry& entry);
+    void applyTagRowChange(const QString& text, const FileEntry& entry);
+
+    // Writes the open file's unsaved edits (before the share popover, say).
+    void flushEditor() const;
+
+    // ---- Naming ----
+    // The relative path of `name` in `directory` of the folder at `folderPath`.
+    static QString relativePath(const QString& name, const QString& directory, const QString& folderPath);
+    // "Untitled.md", else "Untitled N.md" for the first N from 2 not in `names`.
+    static QString untitledName(const QSet<QString>& names);
+    // "New Folder", else "New Folder N" for the first N from 2 not in `names`.
+    static QString newFolderName(const QSet<QString>& names);
+    // The entry names of a directory; empty when it cannot be listed.
+    static QSet<QString> directoryNames(const QString& directory);
+    // The confirmation's title for trashing a registered folder.
+    static QString trashFolderConfirmTitle(const QString& name);
+
+    // Re-index tasks still running; for tests.
+    int runningReindexes() const { return m_running; }
+
+signals:
+    // A re-index task has done its last step.
+    void reindexFinished();
+    // The share popover of this (now open) file is wanted.
+    void shareRequested(const FileEntry& entry);
+
+private:
+    enum class Form { renamed, moved, imported };
+    void startReindex(Form form, QString folder, QString source = {});
+    QCoro::Task<void> reindex(Form form, QString folder, QString source);
+    void closeIfOpen(const QString& fileId);
+    bool isOpen(const QString& fileId) const;
+    // The registered folder an item in `directory` belongs to: the file's
+    // own one when the directory lies in it, else the first that holds it.
+    std::optional<RegisteredFolder> folderFor(const QString& directory, const QString& ownFolder = {}) const;
+    void toast(const QString& message, bool success) const;
+
+    FilesScreenState& m_state;
+    BoardStore& m_store;
+    EditorHooks m_editor;
+    int m_running = 0;
+};
+
+} // namespace vantle

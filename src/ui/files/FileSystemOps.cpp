@@ -1,0 +1,146 @@
+#include "FileSystemOps.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantle::fsops {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+[[noreturn]] void fail(int systemError) { throw Error(reason(systemError)); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool exists(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+} // namespace
+
+QString reason(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
+
+Outcome moveNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return Outcome::done;
+    if (errno == EEXIST)
+        return Outcome::taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        fail(errno);
+    // A file system without the no-replace rename: a hard link of a file
+    // fails on a taken name; a folder is checked just before its rename.
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        fail(errno);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return Outcome::done;
+        }
+        if (errno == EEXIST)
+            return Outcome::taken;
+    }
+    if (exists(target))
+        return Outcome::taken;
+    if (::rename(source.constData(), target.constData()) != 0)
+        fail(errno);
+    return Outcome::done;
+}
+
+Outcome makeDirectory(const QString& path) {
+    if (::mkdir(native(path).constData(), 0777) == 0)
+        return Outcome::done;
+    if (errno == EEXIST)
+        return Outcome::taken;
+    fail(errno);
+}
+
+Outcome copyRegularFile(const QString& source, const QString& target) {
+    const QByteArray from = native(source);
+    const QByteArray to = native(target);
+    // Looked at before it is opened: opening a device or a pipe can block
+    // or have effects of its own.
+    struct stat before {};
+    if (::lstat(from.constData(), &before) != 0)
+        fail(errno);
+    if (!S_ISREG(before.st_mode))
+        throw Error(QStringLiteral("Not a regular file"));
+    Fd in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0)
+        fail(errno);
+    struct stat opened {};
+    if (::fstat(in.get(), &opened) != 0)
+        fail(errno);
+    if (!S_ISREG(opened.st_mode) || opened.st_ino != before.st_ino || opened.st_dev != before.st_dev)
+        throw Error(QStringLiteral("Not a regular file"));
+
+    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+        if (errno == EEXIST)
+            return Outcome::taken;
+        fail(errno);
+    }
+    auto abandon = [&](int systemError) {
+        ::close(out.release());
+        ::unlink(to.constData());
+        fail(systemError);
+    };
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            abandon(errno);
+        }
+        if (n == 0)
+            break;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out.get(), buffer + written, size_t(n - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                abandon(errno);
+            }
+            written += w;
+        }
+    }
+    if (::fsync(out.get()) != 0)
+        abandon(errno);
+    if (::close(out.release()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        fail(error);
+    }
+    return Outcome::done;
+}
+
+} // namespace vantle::fsops

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QString>
+
+namespace vantle::fsops {
+
+// File-system steps of the files screen that never replace what is there.
+
+// What a step that did not go through found.
+enum class Outcome { done, taken };
+
+// Gives the file or folder at `from` the path `to` unless something is
+// there already (then `taken`). Other failures throw Error with the
+// system's reason.
+Outcome moveNoReplace(const QString& from, const QString& to);
+
+// Makes the directory `path` (its parent must exist); `taken` when the name
+// is. Other failures throw Error with the system's reason.
+Outcome makeDirectory(const QString& path);
+
+// Copies the regular file at `source` to the new file `target`; `taken`
+// when `target` exists. Anything that is not a regular file (a symbolic
+// link, a folder, a pipe, a device) is refused with an Error, and a copy
+// cut short is removed again.
+Outcome copyRegularFile(const QString& source, const QString& target);
+
+// The system's text for an errno value.
+QString reason(int systemError);
+
+} // namespace vantle::fsops

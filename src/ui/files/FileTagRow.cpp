@@ -1,0 +1,141 @@
+#include "FileTagRow.h"
+
+#include "FileOperations.h"
+#include "FilesScreenState.h"
+#include "ui/board/TagPickerPopover.h"
+#include "ui/components/ButtonStyle.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/Popover.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/TagChip.h"
+#include "ui/components/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace vantle {
+
+namespace {
+
+// A button whose label is a row of widgets.
+class ContentButton : public InteractiveButton {
+public:
+    using InteractiveButton::InteractiveButton;
+    using InteractiveButton::setContentWidget;
+};
+
+} // namespace
+
+FileTagRow::FileTagRow(FilesScreenState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("tag.fill"), 12, QFont::Normal, Theme::textSecondary().resolved(),
+                                      devicePixelRatioF()));
+    m_row->addWidget(symbol);
+
+    auto* button = new ContentButton(ButtonStyle::menuHoverWash(), this);
+    m_add = button;
+    auto* content = new QWidget(m_add);
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* inside = new QHBoxLayout(content);
+    inside->setContentsMargins(4, 2, 6, 2);
+    inside->setSpacing(3);
+    auto* plus = new QLabel(content);
+    plus->setPixmap(Symbols::pixmap(QStringLiteral("plus"), 12, QFont::DemiBold, Theme::textSecondary().resolved(),
+                                    devicePixelRatioF()));
+    auto* word = new QLabel(QStringLiteral("tag"), content);
+    word->setFont(Fonts::system(12));
+    QPalette palette = word->palette();
+    palette.setColor(QPalette::WindowText, Theme::textSecondary().resolved());
+    word->setPalette(palette);
+    inside->addWidget(plus);
+    inside->addWidget(word);
+    button->setContentWidget(content);
+    m_add->setAccessibleName(QStringLiteral("Add tag"));
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        if (m_popover)
+            m_popover->close();
+        else
+            openPicker();
+    });
+    m_row->addWidget(m_add);
+    m_row->addStretch(1);
+
+    connect(&state, &FilesScreenState::fileDataChanged, this, [this] { rebuild(); });
+}
+
+void FileTagRow::setEntry(const std::optional<FileEntry>& entry) {
+    const bool other = !entry || !m_entry || entry->id != m_entry->id;
+    m_entry = entry;
+    if (other && m_popover)
+        m_popover->close();
+    rebuild();
+}
+
+QList<Tag> FileTagRow::cachedTags() const {
+    return m_entry ? m_state.cachedTagsByFileId().value(m_entry->id) : QList<Tag>();
+}
+
+void FileTagRow::rebuild() {
+    const QList<Tag> tags = cachedTags();
+    if (tags == m_shown && m_chips.size() == tags.size())
+        return;
+    m_shown = tags;
+    for (TagChip* chip : std::as_const(m_chips)) {
+        m_row->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_chips.clear();
+    int at = 1; // after the symbol
+    for (const Tag& tag : tags) {
+        auto* chip = new TagChip(
+            tag, TagChip::Size::compact,
+            [this, tag] {
+                if (m_operations && m_entry)
+                    m_operations->removeFileTag(*m_entry, tag);
+            },
+            16, this);
+        m_row->insertWidget(at++, chip);
+        m_chips.append(chip);
+    }
+    if (m_popover) {
+        QSet<QString> chosen;
+        for (const Tag& tag : tags)
+            chosen.insert(tag.id);
+        if (auto* picker = qobject_cast<TagPickerPopover*>(m_popover->content()))
+            picker->setSelectedTagIds(chosen);
+    }
+}
+
+void FileTagRow::openPicker() {
+    if (!m_entry)
+        return;
+    QSet<QString> chosen;
+    for (const Tag& tag : cachedTags())
+        chosen.insert(tag.id);
+    TagPickerModel::Host host;
+    const QPointer<FileTagRow> self(this);
+    host.onToggleTag = [self](const Tag& tag) {
+        if (self && self->m_operations && self->m_entry)
+            self->m_operations->toggleFileTag(*self->m_entry, self->cachedTags(), tag);
+    };
+    // A tag renamed, recoloured or deleted in the picker shows in the chips.
+    host.onChange = [self] {
+        if (self)
+            self->m_state.refreshFileData();
+    };
+    host.onDismiss = [self] {
+        if (self && self->m_popover)
+            self->m_popover->close();
+    };
+    auto* picker = new TagPickerPopover(m_state.store(), chosen, host);
+    m_popover = new Popover(m_add, picker);
+    connect(m_popover, &Popover::closed, m_popover, &QObject::deleteLater);
+    m_popover->showBelowAnchor();
+}
+
+} // namespace vantle

@@ -1,0 +1,151 @@
+// The open file's header on the screen: the linked-cards menu, the Share
+// button and its shortcut, the unsaved-edits marks and the tag row.
+#include "FilesViewTestSupport.h"
+
+#include "ui/board/TagPickerModel.h"
+#include "ui/board/TagPickerPopover.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/TagChip.h"
+#include "ui/files/FileHeaderBar.h"
+#include "ui/files/FileTagRow.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class Header : public FilesViewFixture, public ::testing::WithParamInterface<ColorScheme> {
+public:
+    FileHeaderBar& openFile(const QString& id) {
+        open(GetParam());
+        FilesScreenState& state = view->state();
+        state.selectFile(*state.cachedFile(id));
+        EXPECT_TRUE(waitUntil([&] { return view->detail()->showsOpenFile(); }));
+        return *view->detail()->headerBar();
+    }
+
+    QString cardWithTitle(const QString& title) {
+        const QString column = store->columns().last().id; // not the Inbox
+        store->addCard(title, column, CardSource::manual);
+        for (const Card& card : store->allCards()) {
+            if (card.title == title)
+                return card.id;
+        }
+        ADD_FAILURE() << "no card " << title.toStdString();
+        return {};
+    }
+
+    void save(const QString& name) {
+        test::spin(60);
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("files-%1-%2.png")
+                                       .arg(name, GetParam() == ColorScheme::dark ? "dark" : "light");
+        EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
+    }
+};
+
+TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
+    addFile("plan", "plans/Launch plan.md", "Launch plan", "# Launch plan\n");
+    const QString longTitle = QString("Write the migration guide for every team that ") + "uses the old API";
+    const QStringList cards{cardWithTitle("Ship the importer"), cardWithTitle(longTitle), cardWithTitle("Review")};
+    store->db().linkFile(cards[0], "plan", false);
+    FileHeaderBar& header = openFile("plan");
+    ASSERT_TRUE(waitUntil([&] { return header.linkedCardsButton()->isVisible(); }));
+    EXPECT_EQ(header.linkedCardsLabel()->text(), "1 linked");
+    store->db().linkFile(cards[1], "plan", false);
+    store->db().linkFile(cards[2], "plan", false);
+    ASSERT_TRUE(waitUntil([&] { return header.linkedCardsLabel()->text() == "3 linked"; }));
+    EXPECT_EQ(header.linkedCardsButton()->accessibleName(), "3 linked cards");
+    test::spin(30);
+    // The whole label fits its button.
+    QWidget* label = header.linkedCardsLabel()->parentWidget();
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_EQ(header.title()->text(), "Launch plan");
+    EXPECT_EQ(header.path()->toolTip(), vault + "/plans/Launch plan.md");
+    EXPECT_EQ(header.shareButton()->toolTip(), "Share this file as a public URL");
+
+    // Typing marks the file until the save.
+    header.setEditorDirty(true);
+    EXPECT_TRUE(header.dirtyDot()->isVisible());
+    EXPECT_EQ(header.dirtyDot()->accessibleName(), "Unsaved changes");
+    test::spin(30);
+    // The dot sits right after the title, not at the far end of the row.
+    const QRect title = header.title()->geometry();
+    EXPECT_LE(header.dirtyDot()->x() - (title.x() + title.width()), 8);
+    EXPECT_EQ(header.status()->text(), "Saving\u2026");
+    EXPECT_EQ(header.status()->palette().color(QPalette::WindowText), Theme::warning().resolved(GetParam()));
+    save("header-unsaved");
+    header.setEditorDirty(false);
+    EXPECT_FALSE(header.dirtyDot()->isVisible());
+    EXPECT_FALSE(header.status()->isVisible());
+
+    // A card of the menu: the board shows it selected.
+    QMenu* menu = header.linkedCardsButton()->menu();
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles.append(action->text());
+    EXPECT_TRUE(titles.contains(longTitle.left(39) + "\u2026")) << titles.join(" | ").toStdString();
+    EXPECT_TRUE(titles.contains("Review"));
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Review")
+            action->trigger();
+    }
+    EXPECT_EQ(store->pendingSection(), AppSection::board);
+    EXPECT_EQ(store->selectedCardId(), cards[2]);
+
+    // Ctrl+Shift+S opens the share popover of the open file.
+    QStringList shared;
+    header.setSharePopoverFactory([&](const FileEntry& entry, QWidget*) -> QWidget* {
+        shared.append(entry.relativePath);
+        auto* content = new QLabel("share");
+        content->setFixedSize(200, 80);
+        return content;
+    });
+    view->activateWindow();
+    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shared, QStringList{"plans/Launch plan.md"});
+    EXPECT_TRUE(header.isSharePopoverShown());
+}
+
+TEST_P(Header, TagRowAddsThroughThePickerAndRemovesByChip) {
+    addFile("plan", "plan.md", "Plan", "# Plan\n");
+    const QString alpha = addTagTo("plan", "alpha");
+    const QString beta = store->db().findOrCreateTagIds({"beta"}).first();
+    FileHeaderBar& header = openFile("plan");
+    FileTagRow* row = header.tagRow();
+    ASSERT_TRUE(waitUntil([&] { return row->chips().size() == 1; }));
+
+    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(row->picker());
+    auto* picker = qobject_cast<TagPickerPopover*>(row->picker()->content());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->model().selectedTagIds(), QSet<QString>{alpha});
+    picker->model().choose(Tag{beta, "beta", "#00aa00", 0});
+    ASSERT_TRUE(waitUntil([&] { return row->chips().size() == 2; }));
+    EXPECT_EQ(picker->model().selectedTagIds(), (QSet<QString>{alpha, beta}));
+    EXPECT_TRUE(row->picker()->isVisible()); // the picker stays open
+    const QString text = QString::fromUtf8([&] {
+        QFile file(vault + "/plan.md");
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }());
+    EXPECT_TRUE(text.contains("  - beta\n")) << text.toStdString();
+    save("header-tags");
+
+    row->picker()->close();
+    QTest::mouseClick(row->chips().first()->removeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return row->chips().size() == 1; }));
+    EXPECT_EQ(store->db().fetchTags("plan").first().name, "beta");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, Header, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
+
+} // namespace

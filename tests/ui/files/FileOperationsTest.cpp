@@ -1,0 +1,524 @@
+// The files screen's file and folder operations on real folders, a real
+// index and the real folder indexer: what lands on disk, in the index and in
+// the toasts.
+#include "FilesTestSupport.h"
+
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "store/FileWatcherIndexing.h"
+#include "ui/files/FileOperations.h"
+#include "ui/files/FilesScreenState.h"
+#include "vault/FileOutlineModel.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+void writeText(const QString& path, const QString& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+class Ops : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        vault = dir.path() + QStringLiteral("/Notes");
+        second = dir.path() + QStringLiteral("/Second");
+        QDir().mkpath(vault);
+        QDir().mkpath(second);
+        BoardStoreServices services;
+        services.findClaudeExecutable = [] { return std::nullopt; };
+        services.granolaTokenStored = [] { return false; };
+        services.makeFolderIndexing = [](std::shared_ptr<DatabaseManager> db) {
+            return std::make_unique<FileWatcherIndexing>(std::move(db));
+        };
+        store = std::make_unique<BoardStore>(true, services);
+        for (const RegisteredFolder& folder : QList<RegisteredFolder>(store->folderManager().folders()))
+            store->folderManager().unregisterFolder(folder.path);
+        QCoro::waitFor(store->loadBoard());
+        for (const RegisteredFolder& folder : QList<RegisteredFolder>(store->folderManager().folders()))
+            store->folderManager().unregisterFolder(folder.path);
+        store->folderManager().registerFolder(vault);
+        store->folderManager().registerFolder(second);
+        QObject::connect(store.get(), &BoardStore::toastChanged, [this] {
+            if (store->toast())
+                toasts.append(store->toast()->message);
+        });
+        state = std::make_unique<FilesScreenState>(*store, scene);
+        ops = std::make_unique<FileOperations>(*state);
+        FileOperations::EditorHooks hooks;
+        hooks.flush = [this] { events.append(QStringLiteral("flush")); };
+        hooks.drop = [this](const QString& id) { events.append(QStringLiteral("drop ") + id); };
+        hooks.reload = [this](const QString& id) { events.append(QStringLiteral("reload ") + id); };
+        ops->setEditorHooks(hooks);
+        ops->install();
+    }
+
+    // Writes the files and indexes both folders.
+    void index() {
+        store->fileWatcher()->indexFolderSync(vault);
+        store->fileWatcher()->indexFolderSync(second);
+    }
+
+    FileEntry row(const QString& folder, const QString& relativePath) {
+        const std::optional<FileEntry> entry = store->db().fetchFile(folder, relativePath);
+        EXPECT_TRUE(entry.has_value()) << relativePath.toStdString();
+        return entry.value_or(FileEntry{});
+    }
+
+    QStringList relativePaths(const QString& folder) {
+        QStringList paths;
+        for (const FileEntry& entry : store->db().fetchFiles(folder))
+            paths.append(entry.relativePath);
+        paths.sort();
+        return paths;
+    }
+
+    void settle() {
+        ASSERT_TRUE(waitUntil([&] { return ops->runningReindexes() == 0; }));
+        test::spin(30);
+    }
+
+    QTemporaryDir dir;
+    QString vault;
+    QString second;
+    std::unique_ptr<BoardStore> store;
+    MemorySceneStorage scene;
+    std::unique_ptr<FilesScreenState> state;
+    std::unique_ptr<FileOperations> ops;
+    QStringList toasts;
+    QStringList events;
+};
+
+TEST(FileNaming, RelativePathsAndFreeNames) {
+    struct Case {
+        const char* directory;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"/v", "x.md"}, Case{"/v/a/b", "a/b/x.md"}, Case{"/elsewhere", "x.md"},
+                          Case{"/vault", "x.md"}, Case{"/v/", "x.md"}}) {
+        EXPECT_EQ(FileOperations::relativePath("x.md", c.directory, "/v"), c.expected) << c.directory;
+    }
+    EXPECT_EQ(FileOperations::untitledName({}), "Untitled.md");
+    EXPECT_EQ(FileOperations::untitledName({"Untitled.md", "Untitled 3.md"}), "Untitled 2.md");
+    EXPECT_EQ(FileOperations::newFolderName({"New Folder", "New Folder 2"}), "New Folder 3");
+    EXPECT_EQ(FileOperations::newFolderName({"new folder"}), "New Folder");
+}
+
+TEST_F(Ops, NewFolderTakesTheNextFreeNameAndOpensItsRenameField) {
+    QDir().mkpath(vault + "/New Folder");
+    QDir().mkpath(vault + "/New Folder 2");
+    ops->createFolderInDirectory(vault);
+    EXPECT_TRUE(QFileInfo(vault + "/New Folder 3").isDir());
+    EXPECT_EQ(state->editingOutlineItemId(), "dir:" + vault + "/New Folder 3");
+    EXPECT_TRUE(state->expandedOutlineIds().contains("root:" + vault));
+    EXPECT_TRUE(toasts.isEmpty());
+
+    ops->createFolderInDirectory(vault + "/missing/deeper");
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.last().startsWith("Failed to create folder: ")) << toasts.last().toStdString();
+}
+
+TEST_F(Ops, RenamingAFolderRepointsTheFilesBelowIt) {
+    writeText(vault + "/a/one.md", "# One\n");
+    writeText(vault + "/a/sub/two.md", "# Two\n");
+    writeText(vault + "/ab.md", "# Ab\n");
+    index();
+    const QString one = row(vault, "a/one.md").id;
+    const QString two = row(vault, "a/sub/two.md").id;
+    const QString ab = row(vault, "ab.md").id;
+
+    // Refused without a word: nothing moves.
+    for (const QString& typed : {QString("x/y"), QString("   "), QString("a"), QString(" a \n")})
+        ops->renameFolder(vault + "/a", typed);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_TRUE(QFileInfo(vault + "/a").isDir());
+
+    ops->renameFolder(vault + "/a", "  b ");
+    EXPECT_EQ(toasts, QStringList{"Renamed to b"});
+    EXPECT_EQ(events, QStringList{"flush"});
+    EXPECT_EQ(row(vault, "b/one.md").id, one);
+    EXPECT_EQ(row(vault, "b/sub/two.md").id, two);
+    EXPECT_EQ(row(vault, "ab.md").id, ab);
+    EXPECT_TRUE(state->expandedOutlineIds().contains("dir:" + vault + "/b"));
+    settle();
+    EXPECT_EQ(relativePaths(vault), (QStringList{"ab.md", "b/one.md", "b/sub/two.md"}));
+    EXPECT_EQ(row(vault, "b/one.md").id, one); // the re-index keeps the ids
+}
+
+TEST_F(Ops, FolderRenameRefusals) {
+    QDir().mkpath(vault + "/a");
+    QDir().mkpath(vault + "/c");
+    QDir().mkpath(dir.path() + "/loose/a");
+    struct Case {
+        QString path;
+        QString typed;
+        QString toast;
+    };
+    const QList<Case> cases{
+        {vault + "/a", "c", "A folder named \"c\" already exists here"},
+        {vault + "/a", ".hidden", "Names can't start with '.'. The file list hides such items."},
+        {dir.path() + "/loose/a", "b", "Folder is not in a registered folder"},
+    };
+    for (const Case& c : cases) {
+        toasts.clear();
+        ops->renameFolder(c.path, c.typed);
+        EXPECT_EQ(toasts, QStringList{c.toast}) << c.typed.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(vault + "/a").isDir());
+    EXPECT_TRUE(QFileInfo(dir.path() + "/loose/a").isDir());
+    EXPECT_FALSE(QFileInfo(vault + "/.hidden").exists());
+}
+
+TEST_F(Ops, RenameFileNamesAndRefusals) {
+    struct Case {
+        QString typed;
+        QString expectedName; // empty: nothing changes
+        QString toast;        // empty: no toast
+    };
+    const QList<Case> cases{
+        {"notes", "notes.md", "Renamed to notes.md"},
+        {"notes.txt", "notes.txt.md", "Renamed to notes.txt.md"},
+        {"a/b", "", "Names can't contain '/'. Use Move to instead."},
+        {"   ", "", ""},
+        {"plan.md", "", ""},
+        {".secret", "", "Names can't start with '.'. The file list hides such items."},
+    };
+    for (const Case& c : cases) {
+        QDir(vault).removeRecursively();
+        QDir().mkpath(vault);
+        for (const FileEntry& e : store->db().fetchFiles(vault))
+            store->db().deleteFileEntry(e.id);
+        writeText(vault + "/plan.md", "# Plan\n");
+        index();
+        const FileEntry plan = row(vault, "plan.md");
+        toasts.clear();
+        events.clear();
+        ops->renameFile(plan, c.typed);
+        EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast}) << c.typed.toStdString();
+        if (c.expectedName.isEmpty()) {
+            EXPECT_EQ(readText(vault + "/plan.md"), "# Plan\n");
+            EXPECT_TRUE(events.isEmpty());
+        } else {
+            EXPECT_EQ(events, QStringList{"flush"});
+            EXPECT_EQ(readText(vault + "/" + c.expectedName), "# Plan\n");
+            EXPECT_FALSE(QFileInfo::exists(vault + "/plan.md"));
+            EXPECT_EQ(row(vault, c.expectedName).id, plan.id);
+            settle();
+        }
+    }
+}
+
+TEST_F(Ops, RenameOntoAnExistingNameKeepsBothFiles) {
+    writeText(vault + "/plan.md", "# Plan\n");
+    writeText(vault + "/notes.md", "# Notes\n");
+    index();
+    ops->renameFile(row(vault, "plan.md"), "notes");
+    EXPECT_EQ(toasts, QStringList{"A file named \"notes.md\" already exists here"});
+    EXPECT_EQ(readText(vault + "/plan.md"), "# Plan\n");
+    EXPECT_EQ(readText(vault + "/notes.md"), "# Notes\n");
+    EXPECT_TRUE(events.isEmpty()); // refused before anything was written
+}
+
+TEST_F(Ops, MovingAcrossFoldersReindexesBoth) {
+    writeText(vault + "/x.md", "# X\n");
+    writeText(vault + "/keep.md", "# Keep\n");
+    QDir().mkpath(second + "/inbox");
+    index();
+    const FileEntry x = row(vault, "x.md");
+
+    ops->moveFile(x, vault); // its own directory
+    EXPECT_TRUE(toasts.isEmpty());
+
+    ops->moveFile(x, second + "/inbox");
+    EXPECT_EQ(toasts, QStringList{"Moved x.md"});
+    EXPECT_EQ(events, QStringList{"flush"});
+    EXPECT_EQ(readText(second + "/inbox/x.md"), "# X\n");
+    const FileEntry moved = row(second, "inbox/x.md");
+    EXPECT_EQ(moved.id, x.id);
+    settle();
+    EXPECT_EQ(relativePaths(vault), QStringList{"keep.md"});
+    EXPECT_EQ(relativePaths(second), QStringList{"inbox/x.md"});
+    EXPECT_EQ(row(second, "inbox/x.md").id, x.id);
+    EXPECT_TRUE(state->expandedOutlineIds().contains("root:" + second));
+}
+
+TEST_F(Ops, AFailedIndexWriteShowsOnlyTheErrorAndReindexes) {
+    writeText(vault + "/x.md", "# X\n");
+    QDir().mkpath(vault + "/sub");
+    index();
+    store->db().dbQueue().write([](db::Connection& conn) {
+        conn.executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON file_index BEGIN SELECT RAISE(ABORT, 'index "
+                           "locked'); END;");
+    });
+    ops->renameFile(row(vault, "x.md"), "y");
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.last().startsWith("Renamed on disk but failed to update index: ")) << toasts.last().toStdString();
+    EXPECT_EQ(readText(vault + "/y.md"), "# X\n");
+    settle();
+    EXPECT_EQ(relativePaths(vault), QStringList{"y.md"}); // the re-index found it
+    ops->moveFile(row(vault, "y.md"), vault + "/sub");
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_TRUE(toasts.last().startsWith("Moved on disk but failed to update index: ")) << toasts.last().toStdString();
+    settle();
+    // The re-index found the file where it is now.
+    EXPECT_EQ(relativePaths(vault), QStringList{"sub/y.md"});
+}
+
+TEST_F(Ops, MoveRefusals) {
+    writeText(vault + "/x.md", "# X here\n");
+    writeText(second + "/x.md", "# X there\n");
+    QDir().mkpath(dir.path() + "/loose");
+    index();
+    const FileEntry x = row(vault, "x.md");
+    ops->moveFile(x, second);
+    ops->moveFile(x, dir.path() + "/loose");
+    EXPECT_EQ(toasts, (QStringList{"A file named \"x.md\" already exists at the destination",
+                                   "Destination is not in a registered folder"}));
+    EXPECT_EQ(readText(vault + "/x.md"), "# X here\n");
+    EXPECT_EQ(readText(second + "/x.md"), "# X there\n");
+}
+
+TEST_F(Ops, UntitledFileTakesTheFirstFreeNumberAndOpens) {
+    writeText(vault + "/Untitled.md", "# Untitled\n");
+    writeText(vault + "/Untitled 3.md", "# Untitled 3\n");
+    index();
+    QCoro::waitFor(ops->createUntitledFile(vault));
+    EXPECT_EQ(readText(vault + "/Untitled 2.md"), "# Untitled 2\n\n");
+    EXPECT_EQ(readText(vault + "/Untitled.md"), "# Untitled\n");
+    EXPECT_EQ(toasts, QStringList{"Created Untitled 2.md"});
+    const FileEntry created = row(vault, "Untitled 2.md");
+    EXPECT_EQ(state->selectedFileId(), created.id);
+    EXPECT_EQ(state->selectedFileIds(), QSet<QString>{created.id});
+
+    toasts.clear();
+    QDir().mkpath(dir.path() + "/loose");
+    QCoro::waitFor(ops->createUntitledFile(dir.path() + "/loose"));
+    EXPECT_EQ(toasts, QStringList{"Destination is not in a registered folder"});
+    EXPECT_TRUE(QDir(dir.path() + "/loose").isEmpty());
+}
+
+TEST_F(Ops, TrashingTheOpenFavouriteFileClosesItAndDropsTheFavourite) {
+    writeText(vault + "/open.md", "# Open\n");
+    index();
+    const FileEntry open = row(vault, "open.md");
+    store->favorites().toggleFile(open.id);
+    state->selectFile(open);
+    ops->trashFile(open);
+    EXPECT_EQ(toasts, QStringList{"Moved open.md to Trash"});
+    EXPECT_EQ(events, (QStringList{"flush", "drop " + open.id}));
+    EXPECT_FALSE(QFileInfo::exists(vault + "/open.md"));
+    EXPECT_FALSE(state->selectedFileId().has_value());
+    EXPECT_FALSE(store->favorites().isFavoriteFile(open.id));
+    EXPECT_TRUE(store->db().fetchFiles(vault).isEmpty());
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/open.md";
+    EXPECT_EQ(readText(trash), "# Open\n");
+}
+
+TEST_F(Ops, AFileThatCannotBeTrashedStaysWhereItWas) {
+    writeText(vault + "/stay.md", "# Stay\n");
+    index();
+    const FileEntry stay = row(vault, "stay.md");
+    // A Trash that is not a folder cannot take anything.
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    QDir(home + "/Trash").removeRecursively();
+    writeText(home + "/Trash", "not a folder");
+    ops->trashFile(stay);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.first().startsWith("Failed to move to Trash: ")) << toasts.first().toStdString();
+    EXPECT_EQ(readText(vault + "/stay.md"), "# Stay\n");
+    EXPECT_EQ(row(vault, "stay.md").id, stay.id);
+}
+
+TEST_F(Ops, TrashingARegisteredFolderAsksFirst) {
+    writeText(second + "/a.md", "# A\n");
+    index();
+    const RegisteredFolder folder = store->folderManager().folders().last();
+    ops->trashRootFolder(folder);
+    ASSERT_TRUE(store->confirmRequest().has_value());
+    EXPECT_TRUE(store->confirmRequest()->isDestructive);
+    EXPECT_EQ(store->confirmRequest()->title, "Move \u201CSecond\u201D to Trash?");
+    EXPECT_TRUE(QFileInfo(second).isDir()); // nothing yet
+    EXPECT_TRUE(toasts.isEmpty());
+
+    store->confirmRequest()->action();
+    EXPECT_EQ(toasts, QStringList{"Moved Second to Trash"});
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(store->folderManager().folders().size(), 1);
+    EXPECT_TRUE(store->db().fetchFiles(second).isEmpty());
+}
+
+TEST_F(Ops, RemovingAFolderFromTheSidebarKeepsItOnDisk) {
+    writeText(second + "/a.md", "# A\n");
+    index();
+    const FileEntry a = row(second, "a.md");
+    store->favorites().toggleFile(a.id);
+    state->selectFile(a);
+    ops->removeRootFromSidebar(store->folderManager().folders().last());
+    EXPECT_EQ(events, (QStringList{"flush", "drop " + a.id}));
+    EXPECT_FALSE(state->selectedFileId().has_value());
+    EXPECT_EQ(readText(second + "/a.md"), "# A\n");
+    EXPECT_TRUE(store->db().fetchFiles(second).isEmpty());
+    EXPECT_EQ(store->folderManager().folders().size(), 1);
+    EXPECT_TRUE(store->favorites().isFavoriteFile(a.id));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+class Import : public Ops {
+public:
+    void SetUp() override {
+        Ops::SetUp();
+        outside = dir.path() + "/outside";
+        QDir().mkpath(outside);
+    }
+    QUrl source(const QString& name, const QString& text = "# Dropped\n") {
+        writeText(outside + "/" + name, text);
+        return QUrl::fromLocalFile(outside + "/" + name);
+    }
+    QString outside;
+};
+
+TEST_F(Import, TakenNamesMoveOnToTheNextFreeNumber) {
+    writeText(vault + "/note.md", "# Mine\n");
+    writeText(vault + "/note 2.md", "# Mine too\n");
+    ops->importFiles({source("note.md", "# New\n"), source("NOTE.MD", "# Upper\n")}, vault);
+    EXPECT_EQ(readText(vault + "/note 3.md"), "# New\n");
+    EXPECT_EQ(readText(vault + "/note.md"), "# Mine\n");
+    EXPECT_EQ(readText(vault + "/note 2.md"), "# Mine too\n");
+    EXPECT_EQ(toasts, QStringList{"Imported 2 files"});
+    settle();
+    EXPECT_EQ(relativePaths(vault), (QStringList{"NOTE.MD", "note 2.md", "note 3.md", "note.md"}));
+}
+
+TEST_F(Import, ToastsForSkippedAndFailedItems) {
+    struct Case {
+        QStringList names;
+        QStringList toasts;
+    };
+    const QList<Case> cases{
+        {{"a.md", "b.txt"}, {"Imported 1 file", "Skipped 1 unsupported file"}},
+        {{"1.txt", "2.txt", "3.txt"}, {"Skipped 3 unsupported files"}},
+        {{".hidden.md"}, {"Skipped 1 unsupported file"}},
+        {{"gone.md", "here.md"}, {"Failed to import gone.md: No such file or directory", "Imported 1 file"}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const QString target = vault + QStringLiteral("/round%1").arg(++round);
+        QDir().mkpath(target);
+        QList<QUrl> urls;
+        for (const QString& name : c.names)
+            urls.append(name == "gone.md" ? QUrl::fromLocalFile(outside + "/gone.md") : source(name));
+        toasts.clear();
+        ops->importFiles(urls, target);
+        EXPECT_EQ(toasts, c.toasts) << c.names.join(",").toStdString();
+    }
+    EXPECT_EQ(QDir(vault + "/round1").entryList(QDir::Files), QStringList{"a.md"});
+    EXPECT_TRUE(QDir(vault + "/round2").isEmpty());
+    EXPECT_TRUE(QDir(vault + "/round3").isEmpty());
+    settle();
+}
+
+TEST_F(Import, OnlyRegularFilesAreAccepted) {
+    const QString real = outside + "/real.md";
+    writeText(real, "# Real\n");
+    ASSERT_TRUE(QFile::link(real, outside + "/link.md"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(outside + "/pipe.md").constData(), 0644), 0);
+    QDir().mkpath(outside + "/folder.md");
+    ops->importFiles({QUrl::fromLocalFile(outside + "/link.md"), QUrl::fromLocalFile(outside + "/pipe.md"),
+                      QUrl::fromLocalFile(outside + "/folder.md")},
+                     vault);
+    EXPECT_EQ(toasts, (QStringList{"Failed to import link.md: Not a regular file",
+                                   "Failed to import pipe.md: Not a regular file",
+                                   "Failed to import folder.md: Not a regular file"}));
+    EXPECT_TRUE(QDir(vault).isEmpty());
+}
+
+TEST_F(Import, IntoASubfolderIndexesItsRegisteredFolder) {
+    QDir().mkpath(vault + "/inbox");
+    ops->importFiles({source("drop.md")}, vault + "/inbox");
+    settle();
+    EXPECT_EQ(relativePaths(vault), QStringList{"inbox/drop.md"});
+    ASSERT_TRUE(waitUntil([&] { return state->cachedFile(row(vault, "inbox/drop.md").id).has_value(); }));
+}
+
+TEST_F(Ops, BulkTagCountsTheFilesItCouldNotTag) {
+    writeText(vault + "/a.md", "# A\n");
+    writeText(vault + "/b.md", "# B\n");
+    index();
+    const FileEntry a = row(vault, "a.md");
+    const FileEntry b = row(vault, "b.md");
+    const Tag urgent{store->db().findOrCreateTagIds({"Urgent"}).first(), "Urgent", "#ff0000", 0};
+    state->selectFile(a);
+
+    ops->tagFiles(urgent, {a});
+    EXPECT_EQ(toasts, QStringList{"Tagged 1 file with Urgent"});
+    EXPECT_EQ(events, (QStringList{"flush", "reload " + a.id}));
+    EXPECT_EQ(readText(vault + "/a.md"), "---\ntags:\n  - urgent\n---\n\n# A\n");
+
+    QFile::remove(vault + "/b.md");
+    toasts.clear();
+    ops->tagFiles(urgent, {a, b});
+    EXPECT_EQ(toasts, QStringList{"Couldn't tag 1 of 2 files"});
+}
+
+TEST_F(Ops, TagRowWritesTheDatabaseThenTheFrontmatter) {
+    writeText(vault + "/a.md", "---\ntitle: A\n---\n\n# A\n");
+    index();
+    const FileEntry a = row(vault, "a.md");
+    const QStringList ids = store->db().findOrCreateTagIds({"alpha", "beta"});
+    const Tag alpha{ids[0], "alpha", "#ff0000", 0};
+    const Tag beta{ids[1], "beta", "#00ff00", 0};
+    state->selectFile(a);
+
+    ops->toggleFileTag(a, {}, alpha);
+    ops->toggleFileTag(a, {alpha}, beta);
+    QStringList names;
+    for (const Tag& t : store->db().fetchTags(a.id))
+        names.append(t.name);
+    EXPECT_EQ(names, (QStringList{"alpha", "beta"}));
+    const QString both = readText(vault + "/a.md");
+    EXPECT_TRUE(both.contains("  - alpha\n  - beta\n")) << both.toStdString();
+    EXPECT_TRUE(both.contains("title: A")) << both.toStdString();
+    EXPECT_TRUE(events.contains("reload " + a.id));
+
+    // The same id toggles it off again, whatever the name says.
+    ops->toggleFileTag(a, {alpha, beta}, Tag{alpha.id, "renamed", "#000000", 0});
+    EXPECT_EQ(store->db().fetchTags(a.id).size(), 1);
+    EXPECT_FALSE(readText(vault + "/a.md").contains("alpha"));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(Ops, TagRowLeavesAnUnreadableFileAlone) {
+    const QString path = vault + "/bin.md";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xff\xfe not utf-8");
+    }
+    index();
+    const FileEntry bin = row(vault, "bin.md");
+    const QString tagId = store->db().findOrCreateTagIds({"alpha"}).first();
+    events.clear();
+    ops->addFileTag(bin, Tag{tagId, "alpha", "#ff0000", 0});
+    EXPECT_EQ(store->db().fetchTags(bin.id).size(), 1); // the database change stands
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xff\xfe not utf-8"));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+} // namespace
