@@ -90,6 +90,7 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
         << picker->width() << " < " << picker->sizeHint().width();
     EXPECT_TRUE(picker->rect().contains(files->geometry()));
     EXPECT_GE(files->width(), files->sizeHint().width());
+    QTest::qWait(300); // the segments' 0.15 s change, before the picture
     EXPECT_EQ(titleOf(shell->currentContent()), "Files");
     EXPECT_EQ(store->activeSection(), AppSection::files);
     save(*window, "main", "files");
