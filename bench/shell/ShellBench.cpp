@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -57,6 +58,7 @@ struct Launch {
     qint64 firstPaintMs = -1;
     qint64 longestStallMs = -1;
     qint64 rssKb = -1;
+    QByteArray probeLines; // what the start-up probe printed
 };
 
 Launch launch(const QString& program, const QProcessEnvironment& env) {
@@ -86,6 +88,11 @@ Launch launch(const QString& program, const QProcessEnvironment& env) {
         }
     }
     process.waitForFinished(30000);
+    output += process.readAll();
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith("[startup-probe]"))
+            result.probeLines += line + '\n';
+    }
     return result;
 }
 
@@ -115,16 +122,22 @@ qint64 longestStall(Work work) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
+    // VANTLE_BENCH_HOME keeps the populated home for profiling the program
+    // by hand; by default a temporary one is made and removed.
+    const QString keptHome = qEnvironmentVariable("VANTLE_BENCH_HOME");
+    QTemporaryDir temporaryHome;
+    const QString home = keptHome.isEmpty() ? temporaryHome.path() : keptHome;
+    const bool populated = !keptHome.isEmpty() && QFileInfo::exists(keptHome + "/Documents/vantle/notes");
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
         qunsetenv(name);
-    qputenv("HOME", home.path().toUtf8());
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
+    qputenv("HOME", home.toUtf8());
+    QDir().mkpath(home + "/run");
+    QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home + "/run").toUtf8());
     QCoreApplication app(argc, argv);
-    const QString notes = home.path() + "/Documents/vantle";
-    populate(notes);
+    const QString notes = home + "/Documents/vantle";
+    if (!populated)
+        populate(notes);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -138,13 +151,17 @@ int main(int argc, char** argv) {
     const QString dir = QCoreApplication::applicationDirPath();
 
     std::vector<qint64> bare, program, stalls, memory;
+    QByteArray lastProbe;
     for (int run = 0; run < kRuns; ++run) {
         bare.push_back(launch(dir + "/shell_bare_window", env).firstPaintMs);
         const Launch started = launch(QStringLiteral(VANTLE_BINARY), env);
+        lastProbe = started.probeLines;
         program.push_back(started.firstPaintMs);
         stalls.push_back(started.longestStallMs);
         memory.push_back(started.rssKb);
     }
+    // The last run's long gaps, with when they ended, tell which step stalls.
+    std::printf("%s", lastProbe.constData());
     const qint64 bareMs = median(bare), programMs = median(program);
     std::printf("start to first paint: program %lld ms, bare Qt window %lld ms, ratio %.2f (goal <= 2.00)\n",
                 static_cast<long long>(programMs), static_cast<long long>(bareMs),

@@ -32,6 +32,7 @@ namespace vantle {
 class APIClient;
 class AnonymousShareService;
 class DatabaseManager;
+struct BoardLoadRead;
 class FavoritesManager;
 class FolderManager;
 class LocalMCPServer;
@@ -492,7 +493,8 @@ private:
     // Puts the card as the database now holds it (none: gone) into the
     // board without announcing it; tells whether the board changed.
     bool placeFreshCard(const QString& cardId, const std::optional<Card>& fresh);
-    void loadBoardNow();
+    // Publishes what the load read; false when the columns or cards failed.
+    bool applyLoadedBoard(BoardLoadRead&& read);
     // The toast text of a board that cannot be opened or read: the corrupt
     // database notice naming the file, else "Failed to load board: …".
     static QString loadFailureMessage(const std::exception& error);

@@ -18,49 +18,151 @@
 
 namespace vantle {
 
+// What the load reads, gathered on a worker so that a large board never
+// holds the GUI thread. The columns' and cards' failures are kept to be
+// told on the GUI thread; the other parts fall back to empty.
+struct BoardLoadRead {
+    std::exception_ptr columnsError;
+    QList<Column> columns;
+    std::exception_ptr cardsError;
+    BoardStore::CardsByColumn cards;
+    QHash<QString, QString> cardColumnIndex; // card id -> column id
+    QHash<QString, QList<FileEntry>> linkedFilesByCard;
+    BoardStore::CardsByColumn linkedCardsByFile;
+    QHash<QString, FileEntry> granolaSourceFileByCard;
+    bool hasAnyFiles = false;
+
+    void readBoard(const DatabaseManager& db) {
+        try {
+            columns = db.fetchColumns();
+        } catch (const std::exception&) {
+            columnsError = std::current_exception();
+            return;
+        }
+        try {
+            cards = db.fetchCardsByColumn();
+        } catch (const std::exception&) {
+            cardsError = std::current_exception();
+            return;
+        }
+        for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+            for (const Card& card : it.value())
+                cardColumnIndex.insert(card.id, it.key());
+        }
+        linkedFilesByCard = readOrDefault([&] { return db.fetchLinkedFilesByCard(); });
+        linkedCardsByFile = readOrDefault([&] { return db.fetchLinkedCardsByFile(); });
+        granolaSourceFileByCard = readOrDefault([&] { return db.fetchSourceFilesByCard(); });
+        hasAnyFiles = readOrDefault([&] { return db.countFiles(); }) > 0;
+    }
+};
+
+namespace {
+
+// The tidying after a good load, and the shares it leaves.
+struct BoardLoadTidy {
+    std::optional<QList<FileShare>> shares;
+    QString pruneError;
+    QString sharesError;
+
+    void run(DatabaseManager& db) {
+        try {
+            db.deleteOrphanTags();
+        } catch (const std::exception&) {
+            // Unused tags stay until the next launch.
+        }
+        try {
+            db.pruneStaleFileShares();
+        } catch (const std::exception& error) {
+            pruneError = describe(error);
+        }
+        try {
+            shares = db.fetchAllFileShares();
+        } catch (const std::exception& error) {
+            sharesError = describe(error);
+        }
+    }
+};
+
+} // namespace
+
 QCoro::Task<void> BoardStore::loadBoard() {
-    loadBoardNow();
+    const QPointer<BoardStore> self(this);
+    if (m_openFailureNotice)
+        showToast(*m_openFailureNotice, ToastMessage::ToastType::error);
+
+    // The frame keeps the database alive across the read, as reload() does.
+    const std::shared_ptr<DatabaseManager> db = m_db;
+    const auto read = std::make_shared<BoardLoadRead>();
+    {
+        // Named, not a temporary of the co_await expression (see reload()).
+        QFuture<void> reading = QtConcurrent::run([db, read] { read->readBoard(*db); });
+        co_await reading;
+    }
+    if (!self)
+        co_return;
+    if (!applyLoadedBoard(std::move(*read)))
+        co_return;
+
+    const auto tidy = std::make_shared<BoardLoadTidy>();
+    {
+        QFuture<void> tidying = QtConcurrent::run([db, tidy] { tidy->run(*db); });
+        co_await tidying;
+    }
+    if (!self)
+        co_return;
+    if (!tidy->pruneError.isEmpty())
+        Log::system(QStringLiteral("[BoardStore] orphan reaper failed: ") + tidy->pruneError);
+    if (tidy->shares) {
+        m_fileShares = ReloadSnapshot::keyedShares(*tidy->shares);
+        emit fileSharesChanged();
+    } else {
+        Log::system(QStringLiteral("[BoardStore] fetchAllFileShares failed: ") + tidy->sharesError);
+    }
+
     QCoro::Task<void> integrations = refreshIntegrations();
     co_await integrations;
 }
 
-void BoardStore::loadBoardNow() {
-    if (m_openFailureNotice)
-        showToast(*m_openFailureNotice, ToastMessage::ToastType::error);
-
-    try {
-        m_columns = m_db->fetchColumns();
-    } catch (const std::exception& error) {
-        showToast(loadFailureMessage(error), ToastMessage::ToastType::error);
-        return;
+bool BoardStore::applyLoadedBoard(BoardLoadRead&& read) {
+    if (read.columnsError) {
+        try {
+            std::rethrow_exception(read.columnsError);
+        } catch (const std::exception& error) {
+            showToast(loadFailureMessage(error), ToastMessage::ToastType::error);
+        }
+        return false;
     }
+    m_columns = std::move(read.columns);
     emit columnsChanged();
 
     ensureInboxColumn();
 
-    CardsByColumn cards;
-    try {
-        cards = m_db->fetchCardsByColumn();
-    } catch (const std::exception& error) {
-        showToast(loadFailureMessage(error), ToastMessage::ToastType::error);
-        return;
+    if (read.cardsError) {
+        try {
+            std::rethrow_exception(read.cardsError);
+        } catch (const std::exception& error) {
+            showToast(loadFailureMessage(error), ToastMessage::ToastType::error);
+        }
+        return false;
     }
+    CardsByColumn cards = std::move(read.cards);
     // After the load every column has a list, empty or not.
     for (const Column& column : std::as_const(m_columns)) {
         if (!cards.contains(column.id))
             cards.insert(column.id, {});
     }
     m_cardsByColumn = std::move(cards);
+    // The index is in place before the views hear of the cards.
+    m_cardColumnIndex = std::move(read.cardColumnIndex);
     emit cardsByColumnChanged();
-    rebuildCardColumnIndex();
 
-    m_linkedFilesByCard = readOrDefault([&] { return m_db->fetchLinkedFilesByCard(); });
+    m_linkedFilesByCard = std::move(read.linkedFilesByCard);
     emit linkedFilesByCardChanged();
-    m_linkedCardsByFile = readOrDefault([&] { return m_db->fetchLinkedCardsByFile(); });
+    m_linkedCardsByFile = std::move(read.linkedCardsByFile);
     emit linkedCardsByFileChanged();
-    m_granolaSourceFileByCard = readOrDefault([&] { return m_db->fetchSourceFilesByCard(); });
+    m_granolaSourceFileByCard = std::move(read.granolaSourceFileByCard);
     emit granolaSourceFileByCardChanged();
-    m_hasAnyFiles = readOrDefault([&] { return m_db->countFiles(); }) > 0;
+    m_hasAnyFiles = read.hasAnyFiles;
     emit hasAnyFilesChanged();
 
     recomputeOverdue();
@@ -71,18 +173,7 @@ void BoardStore::loadBoardNow() {
         m_fileWatcher = m_services.makeFolderIndexing(m_db);
 
     m_folderManager->ensureDefaultFolder();
-
-    try {
-        m_db->deleteOrphanTags();
-    } catch (const std::exception&) {
-        // Unused tags stay until the next launch.
-    }
-    try {
-        m_db->pruneStaleFileShares();
-    } catch (const std::exception& error) {
-        Log::system(QStringLiteral("[BoardStore] orphan reaper failed: ") + describe(error));
-    }
-    loadFileShares();
+    return true;
 }
 
 QString BoardStore::loadFailureMessage(const std::exception& error) {

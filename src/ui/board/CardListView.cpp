@@ -53,8 +53,8 @@ void CardListView::setCards(const QList<Card>& cards) {
         const Card& card = cards[i];
         indexOf.insert(card.id, i);
         // Most cards keep their place; the others are found by id.
-        qsizetype oldIndex = i < m_cards.size() && m_cards[i].id == card.id ? i : m_indexOf.value(card.id, -1);
-        const bool same = oldIndex >= 0 && sameContent(m_cards[oldIndex], card);
+        qsizetype oldIndex = i < m_cards.size() && m_cards.at(i).id == card.id ? i : m_indexOf.value(card.id, -1);
+        const bool same = oldIndex >= 0 && sameContent(m_cards.at(oldIndex), card);
         if (same && widthKnown) {
             heights[i] = m_heights[size_t(oldIndex)];
             measured[i] = m_measured[size_t(oldIndex)];
@@ -62,7 +62,8 @@ void CardListView::setCards(const QList<Card>& cards) {
             // Measured exactly when it comes near the view.
             heights[i] = CardView::estimatedTileHeight(card, m_contextOf(card));
         }
-        if (!same)
+        // Only shown cards have a tile to tell.
+        if (!same && m_tiles.contains(card.id))
             changed << card.id;
         auto state = m_states.find(card.id);
         if (state == m_states.end()) {
@@ -100,7 +101,7 @@ void CardListView::setCards(const QList<Card>& cards) {
     // Only the changed cards' tiles are told; the others stay as they are.
     for (const QString& id : std::as_const(changed)) {
         if (CardView* tile = m_tiles.value(id)) {
-            const Card& card = m_cards[m_indexOf.value(id)];
+            const Card& card = m_cards.at(m_indexOf.value(id));
             tile->setCard(card, m_contextOf(card), &m_states[id]);
         }
     }
@@ -113,7 +114,7 @@ void CardListView::refreshContexts() {
     bool heightsChanged = false;
     for (auto it = m_tiles.constBegin(); it != m_tiles.constEnd(); ++it) {
         const qsizetype index = m_indexOf.value(it.key());
-        const Card& card = m_cards[index];
+        const Card& card = m_cards.at(index);
         const CardTileContext context = m_contextOf(card);
         CardView* tile = it.value();
         if (context.selected != tile->context().selected || context.inInbox != tile->context().inInbox ||
@@ -124,7 +125,7 @@ void CardListView::refreshContexts() {
     // The markdown count can add or drop a meta row of any card.
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         const size_t at = size_t(i);
-        const int height = m_measured[at] ? heightOf(m_cards[i]) : CardView::estimatedTileHeight(m_cards[i], m_contextOf(m_cards[i]));
+        const int height = m_measured[at] ? heightOf(m_cards.at(i)) : CardView::estimatedTileHeight(m_cards.at(i), m_contextOf(m_cards.at(i)));
         if (height != m_heights[at]) {
             m_heights[at] = height;
             heightsChanged = true;
@@ -207,7 +208,7 @@ void CardListView::updateVisibleTiles() {
     const bool rm = reducesMotion();
     const int width = tileWidth();
     for (qsizetype i = begin; i < end; ++i) {
-        const Card& card = m_cards[i];
+        const Card& card = m_cards.at(i);
         CardView* tile = m_tiles.value(card.id);
         if (!tile) {
             tile = m_spare.isEmpty() ? nullptr : m_spare.takeLast();
@@ -257,7 +258,7 @@ bool CardListView::measure(qsizetype begin, qsizetype end) {
         if (m_measured[at])
             continue;
         m_measured[at] = true;
-        const int height = heightOf(m_cards[i]);
+        const int height = heightOf(m_cards.at(i));
         if (height != m_heights[at]) {
             m_heights[at] = height;
             changed = true;
@@ -292,7 +293,7 @@ std::optional<QString> CardListView::cardAt(const QPoint& viewportPos) const {
     const size_t index = size_t(after - m_tops.begin()) - 1;
     if (y >= m_tops[index] + m_heights[index])
         return std::nullopt; // the gap below the card
-    return m_cards[qsizetype(index)].id;
+    return m_cards.at(qsizetype(index)).id;
 }
 
 void CardListView::setDropMarker(const std::optional<QString>& cardId) {
@@ -323,7 +324,7 @@ void CardListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (m_heightWidth != tileWidth() && !m_cards.isEmpty()) {
         for (qsizetype i = 0; i < m_cards.size(); ++i) {
-            m_heights[size_t(i)] = CardView::estimatedTileHeight(m_cards[i], m_contextOf(m_cards[i]));
+            m_heights[size_t(i)] = CardView::estimatedTileHeight(m_cards.at(i), m_contextOf(m_cards.at(i)));
             m_measured[size_t(i)] = false;
         }
         m_heightWidth = tileWidth();

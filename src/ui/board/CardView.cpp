@@ -77,13 +77,14 @@ const QFont& countFont() {
     return font;
 }
 
+// Every font here is one of the static ones above, so its address names it;
+// a board of thousands of cards asks this for each card.
 int lineHeight(const QFont& font) {
-    static QHash<QString, int> heights;
-    const QString key = font.key();
-    const auto it = heights.constFind(key);
+    static QHash<const QFont*, int> heights;
+    const auto it = heights.constFind(&font);
     if (it != heights.constEnd())
         return *it;
-    return *heights.insert(key, int(std::ceil(QFontMetricsF(font).height())));
+    return *heights.insert(&font, int(std::ceil(QFontMetricsF(font).height())));
 }
 
 // The height of the meta row: a micro tag chip's.

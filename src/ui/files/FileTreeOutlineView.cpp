@@ -17,9 +17,16 @@
 
 namespace vantle {
 
+OutlineRowControl::OutlineRowControl(QWidget* parent) : QAbstractButton(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
 FileTreeOutlineView::FileTreeOutlineView(FilesScreenState& state, QWidget* parent)
     : QTreeView(parent), m_state(state), m_model(new FileOutlineTreeModel(this)),
-      m_delegate(new OutlineRowDelegate(this)) {
+      m_delegate(new OutlineRowDelegate(this)), m_chevronControl(new OutlineRowControl(viewport())),
+      m_newFileControl(new OutlineRowControl(viewport())), m_actionsControl(new OutlineRowControl(viewport())) {
     setModel(m_model);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
@@ -64,8 +71,31 @@ FileTreeOutlineView::FileTreeOutlineView(FilesScreenState& state, QWidget* paren
             m_state.setItemExpanded(item->id(), false);
         viewport()->update(visualRect(index));
     });
+    m_newFileControl->setAccessibleName(QStringLiteral("New file here"));
+    m_newFileControl->setToolTip(QStringLiteral("New file here"));
+    m_actionsControl->setAccessibleName(QStringLiteral("Actions"));
+    m_actionsControl->setToolTip(QStringLiteral("Actions"));
+    // Pressed by assistive technology; a pointer press is taken by the view.
+    connect(m_chevronControl, &QAbstractButton::clicked, this, [this] {
+        if (m_controlsIndex.isValid())
+            toggle(m_controlsIndex);
+    });
+    connect(m_newFileControl, &QAbstractButton::clicked, this, [this] {
+        const FileOutlineItem* item = m_model->itemAt(m_controlsIndex);
+        if (item && m_actions.createFileIn)
+            m_actions.createFileIn(creationDirectoryOf(*item));
+    });
+    connect(m_actionsControl, &QAbstractButton::clicked, this, [this] {
+        if (m_controlsIndex.isValid())
+            showMenu(m_controlsIndex, viewport()->mapToGlobal(m_actionsControl->geometry().bottomLeft()));
+    });
+    connect(this, &QTreeView::expanded, this, &FileTreeOutlineView::placeRowControls);
+    connect(this, &QTreeView::collapsed, this, &FileTreeOutlineView::placeRowControls);
     connect(&state, &FilesScreenState::outlineChanged, this, [this] { sync(); });
-    connect(&state, &FilesScreenState::editingOutlineItemIdChanged, this, [this] { applyEditing(); });
+    connect(&state, &FilesScreenState::editingOutlineItemIdChanged, this, [this] {
+        applyEditing();
+        placeRowControls();
+    });
     connect(&state, &FilesScreenState::fileDataChanged, viewport(), [this] { viewport()->update(); });
     sync();
 }
@@ -84,6 +114,7 @@ void FileTreeOutlineView::sync() {
     applySelection();
     m_syncing = false;
     applyEditing();
+    placeRowControls();
 }
 
 void FileTreeOutlineView::applyExpansion(const QModelIndex& parent) {
@@ -220,6 +251,43 @@ void FileTreeOutlineView::setHovered(const QModelIndex& index) {
         viewport()->update(visualRect(old));
     if (index.isValid())
         viewport()->update(visualRect(index));
+    placeRowControls();
+}
+
+void FileTreeOutlineView::placeRowControls() {
+    m_controlsIndex = m_hovered.isValid() ? QModelIndex(m_hovered) : currentIndex();
+    const FileOutlineItem* item = m_model->itemAt(m_controlsIndex);
+    if (!item) {
+        for (OutlineRowControl* control : {m_chevronControl, m_newFileControl, m_actionsControl})
+            control->hide();
+        return;
+    }
+    const OutlineRowGeometry g = OutlineRowGeometry::of(visualRect(m_controlsIndex), *item);
+    const bool editing = m_editing == m_controlsIndex;
+    const auto place = [](OutlineRowControl* control, const QRect& rect, bool shown) {
+        control->setGeometry(rect);
+        control->setVisible(shown && !rect.isNull());
+    };
+    m_chevronControl->setAccessibleName(isExpanded(m_controlsIndex) ? QStringLiteral("Collapse")
+                                                                    : QStringLiteral("Expand"));
+    place(m_chevronControl, g.chevron, isExpandable(*item));
+    place(m_newFileControl, g.plus, !editing);
+    place(m_actionsControl, g.actions, !editing);
+}
+
+void FileTreeOutlineView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    placeRowControls();
+}
+
+void FileTreeOutlineView::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    placeRowControls();
+}
+
+void FileTreeOutlineView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    placeRowControls();
 }
 
 void FileTreeOutlineView::mouseMoveEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include "OutlineDrop.h"
 #include "OutlineRowActions.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QTreeView>
 
@@ -13,6 +14,17 @@ namespace vantle {
 
 class FilesScreenState;
 class OutlineRowDelegate;
+
+// A row control the delegate draws, present as a widget so that assistive
+// technology can name and press it; the pointer goes through it to the view.
+class OutlineRowControl : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit OutlineRowControl(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 // The sidebar outline: the screen's outline items in a tree view that keeps
 // expansion and selection in step with the screen both ways, re-applying the
@@ -44,6 +56,13 @@ public:
     // Opens the row's menu at `globalPos`; the menu closes itself.
     QMenu* showMenu(const QModelIndex& index, const QPoint& globalPos);
 
+    // The named controls of the hovered row, or of the current row while
+    // the pointer is elsewhere: "Expand" or "Collapse", "New file here",
+    // "Actions". Hidden while the row is being renamed.
+    OutlineRowControl* chevronControl() const { return m_chevronControl; }
+    OutlineRowControl* newFileControl() const { return m_newFileControl; }
+    OutlineRowControl* actionsControl() const { return m_actionsControl; }
+
 signals:
     void menuShown(QMenu* menu);
 
@@ -58,6 +77,9 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Drags leave as copies only; a move inside the sidebar is decided on drop.
     void startDrag(Qt::DropActions supportedActions) override;
 
@@ -69,6 +91,7 @@ private:
     void applyEditing();
     void selectionFromView();
     void setHovered(const QModelIndex& index);
+    void placeRowControls();
 
     FilesScreenState& m_state;
     FileOutlineTreeModel* m_model;
@@ -79,6 +102,10 @@ private:
     QPersistentModelIndex m_hovered;
     QPersistentModelIndex m_editing;
     const FileOutlineItem* m_dropHighlight = nullptr;
+    OutlineRowControl* m_chevronControl;
+    OutlineRowControl* m_newFileControl;
+    OutlineRowControl* m_actionsControl;
+    QPersistentModelIndex m_controlsIndex;
 };
 
 } // namespace vantle

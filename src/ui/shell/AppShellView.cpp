@@ -2,13 +2,13 @@
 
 #include "ProfileAvatar.h"
 #include "SectionViews.h"
-#include "ShellSectionTabs.h"
 
 #include "account/UserSession.h"
 #include "store/BoardStore.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/SectionPickerView.h"
 #include "ui/components/Theme.h"
 
 #include <QHBoxLayout>
@@ -31,14 +31,32 @@ public:
     }
 };
 
+// The picker's two items, made once: the decisions section has none.
+const QList<SectionPickerItem>& pickerItems() {
+    static const QList<SectionPickerItem> items{
+        {AppShellView::pickerSection(AppSection::board), QStringLiteral("square.grid.2x2"), QStringLiteral("Board"),
+         QStringLiteral("Board")},
+        {AppShellView::pickerSection(AppSection::files), QStringLiteral("folder"), QStringLiteral("Files"),
+         QStringLiteral("Files")},
+    };
+    return items;
+}
+
+std::optional<QVariant> pickerPulse(std::optional<AppSection> section) {
+    return section ? std::optional(AppShellView::pickerSection(*section)) : std::nullopt;
+}
+
 } // namespace
+
+QVariant AppShellView::pickerSection(AppSection section) { return toString(section); }
 
 QString AppShellView::memoryNoticeText(const QString& reason) {
     return QStringLiteral("This board is kept in memory only and will be lost when vantle quits: ") + reason;
 }
 
 AppShellView::AppShellView(ShellContext context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_tabs(new ShellSectionTabs(this)), m_avatar(new ProfileAvatar),
+    : QWidget(parent), m_context(context), m_tabs(new SectionPickerView(pickerItems(), pickerSection(context.shell.selection()),
+                                         pickerPulse(context.shell.filesPulseTarget()), this)), m_avatar(new ProfileAvatar),
       m_memoryNotice(new QLabel(this)), m_detail(new QWidget(this)), m_content(new QStackedWidget(m_detail)) {
     setObjectName(QStringLiteral("appShell"));
     AppShellState& shell = m_context.shell;
@@ -48,7 +66,8 @@ AppShellView::AppShellView(ShellContext context, QWidget* parent)
     auto* bar = new QHBoxLayout(topBar);
     bar->setContentsMargins(80, 0, 16, 0);
     bar->setSpacing(8);
-    bar->addWidget(m_tabs);
+    m_tabs->setAccessibleName(QStringLiteral("Navigation"));
+    bar->addWidget(m_tabs, 0, Qt::AlignVCenter);
     bar->addStretch();
     m_scanButton = SectionViews::scanMeetingsButton(
         m_context, [this] { m_context.shell.openProfile(AppShellState::ProfileRoute::granola); }, topBar);
@@ -79,13 +98,16 @@ AppShellView::AppShellView(ShellContext context, QWidget* parent)
     SectionViews::toastOverlay(m_context, this);
     SectionViews::confirmOverlay(m_context, this);
 
-    connect(m_tabs, &ShellSectionTabs::picked, &shell, &AppShellState::pick);
+    connect(m_tabs, &SectionPickerView::selectionWritten, &shell, [&shell](const QVariant& section) {
+        if (const auto picked = fromString<AppSection>(section.toString()))
+            shell.pick(*picked);
+    });
     connect(m_profileButton, &QAbstractButton::clicked, &shell,
             [&shell] { shell.openProfile(AppShellState::ProfileRoute::overview); });
     connect(&shell, &AppShellState::selectionChanged, this, &AppShellView::refreshContent);
     connect(&shell, &AppShellState::showProfileChanged, this, &AppShellView::refreshContent);
     connect(&shell, &AppShellState::filesPulseTargetChanged, this,
-            [this] { m_tabs->setPulseTarget(m_context.shell.filesPulseTarget()); });
+            [this] { m_tabs->setPulseTarget(pickerPulse(m_context.shell.filesPulseTarget())); });
     connect(&shell, &AppShellState::sessionChanged, this, &AppShellView::refreshAvatar);
     connect(&m_context.store, &BoardStore::selectedCardIdChanged, this, &AppShellView::refreshInspector);
     connect(&m_context.store, &BoardStore::cardsByColumnChanged, this, &AppShellView::refreshInspector);
@@ -136,7 +158,7 @@ QWidget* AppShellView::currentContent() const { return m_content->currentWidget(
 
 void AppShellView::refreshContent() {
     const AppShellState& shell = m_context.shell;
-    m_tabs->setSelection(shell.selection());
+    m_tabs->setSelection(pickerSection(shell.selection()));
     if (m_scanButton)
         m_scanButton->setVisible(shell.scanButtonVisible());
     if (shell.showProfile()) {

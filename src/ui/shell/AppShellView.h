@@ -14,7 +14,7 @@ namespace vantle {
 
 class InteractiveButton;
 class ProfileAvatar;
-class ShellSectionTabs;
+class SectionPickerView;
 
 // The main window's content once onboarding is done: the 44 pt top bar
 // (sections, the scan button on the board, the profile avatar) over the
@@ -32,7 +32,9 @@ public:
     // The inspector, while a card is selected and on the board.
     QWidget* inspector() const { return m_inspector; }
     bool isInspectorInline() const;
-    ShellSectionTabs* tabs() const { return m_tabs; }
+    // The section picker ("Navigation"); its sections are the raw values.
+    SectionPickerView* tabs() const { return m_tabs; }
+    static QVariant pickerSection(AppSection section);
     InteractiveButton* profileButton() const { return m_profileButton; }
     ProfileAvatar* avatar() const { return m_avatar; }
     QWidget* scanButton() const { return m_scanButton; }
@@ -56,7 +58,7 @@ private:
     QWidget* viewFor(AppSection section);
 
     ShellContext m_context;
-    ShellSectionTabs* m_tabs;
+    SectionPickerView* m_tabs;
     QWidget* m_scanButton = nullptr;
     InteractiveButton* m_profileButton;
     ProfileAvatar* m_avatar;

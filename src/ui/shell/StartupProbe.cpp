@@ -18,15 +18,22 @@ StartupProbe::StartupProbe(QObject* parent) : QObject(parent) {
 }
 
 void StartupProbe::tick() {
-    m_longestStallMs = std::max(m_longestStallMs, m_sinceTick.elapsed());
+    const qint64 gap = m_sinceTick.elapsed();
+    m_longestStallMs = std::max(m_longestStallMs, gap);
     m_sinceTick.restart();
+    // Each long gap with when it ended, to tell which start-up step it was.
+    if (gap >= kReportedStallMs) {
+        std::printf("[startup-probe] stall-ms=%lld ended-at-ms=%lld\n", static_cast<long long>(gap),
+                    static_cast<long long>(m_sinceStart.elapsed()));
+        std::fflush(stdout);
+    }
 }
 
 void StartupProbe::firstPaint() {
     if (m_painted)
         return;
     m_painted = true;
-    std::printf("[startup-probe] first-paint\n");
+    std::printf("[startup-probe] first-paint at-ms=%lld\n", static_cast<long long>(m_sinceStart.elapsed()));
     std::fflush(stdout);
 }
 

@@ -22,6 +22,8 @@ public:
     void startupFinished(int settleMs);
 
     static qint64 residentKilobytes();
+    // Gaps at least this long are printed one by one.
+    static constexpr qint64 kReportedStallMs = 20;
 
 private:
     void tick();

@@ -7,11 +7,15 @@
 #include "ui/files/EmptyStateGlyph.h"
 #include "ui/files/TagFilterControls.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListView>
 #include <QMimeData>
 #include <QShortcut>
+#include <QSignalSpy>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -203,6 +207,78 @@ TEST_F(FilesViewGui, ExpansionAndSelectionSurviveAReindex) {
     EXPECT_EQ(outline().outlineModel()->itemAt(row("dir:" + vault + "/docs")), docsItem); // same object
     EXPECT_TRUE(outline().selectionModel()->isSelected(row("file:d1")));
     EXPECT_EQ(v.state().selectedFileIds(), QSet<QString>{"d1"});
+}
+
+// The buttons a row draws are named widgets for assistive technology, on
+// the hovered row or else the current one, and pressing them acts.
+TEST_F(FilesViewGui, RowButtonsAreNamedAndPressable) {
+    addFile("d1", "docs/one.md", "One");
+    open();
+    QStringList created;
+    OutlineRowActions actions = outline().rowActions();
+    actions.createFileIn = [&](const QString& path) { created << path; };
+    outline().setRowActions(actions);
+    QList<QMenu*> menus;
+    QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { menus << menu; });
+
+    const auto nameOf = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    // The press action clicks after a short delay, as an animated click.
+    const auto press = [](QAbstractButton* button) {
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(clicked.wait(2000));
+    };
+    const auto hover = [&](const QModelIndex& index) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(outline().visualRect(index).center()),
+                         outline().viewport()->mapToGlobal(QPointF(outline().visualRect(index).center())),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(outline().viewport(), &move);
+    };
+
+    const QModelIndex root = row("root:" + vault);
+    hover(root);
+    ASSERT_EQ(outline().hoveredIndex(), root);
+    const OutlineRowGeometry g = OutlineRowGeometry::of(outline().visualRect(root), *outline().outlineModel()->itemAt(root));
+    EXPECT_TRUE(outline().chevronControl()->isVisible());
+    EXPECT_EQ(nameOf(outline().chevronControl()), "Expand");
+    EXPECT_EQ(nameOf(outline().newFileControl()), "New file here");
+    EXPECT_EQ(nameOf(outline().actionsControl()), "Actions");
+    EXPECT_EQ(outline().newFileControl()->geometry(), g.plus);
+    EXPECT_EQ(outline().actionsControl()->geometry(), g.actions);
+
+    // Pressed as a screen reader does: the pointer gone, on the current row.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&outline(), &leave);
+    ASSERT_FALSE(outline().hoveredIndex().isValid());
+    outline().setCurrentIndex(root);
+    press(outline().chevronControl());
+    EXPECT_TRUE(outline().isExpanded(root));
+    EXPECT_EQ(nameOf(outline().chevronControl()), "Collapse");
+    press(outline().newFileControl());
+    EXPECT_EQ(created, QStringList{vault});
+    press(outline().actionsControl());
+    ASSERT_EQ(menus.size(), 1);
+    menus.first()->close();
+
+    // A file row has no chevron and no "New file here", only "Actions".
+    outline().setCurrentIndex(row("dir:" + vault + "/docs"));
+    press(outline().chevronControl());
+    ASSERT_TRUE(outline().isExpanded(row("dir:" + vault + "/docs")));
+    const QModelIndex one = row("file:d1");
+    hover(one);
+    ASSERT_EQ(outline().hoveredIndex(), one);
+    EXPECT_FALSE(outline().chevronControl()->isVisible());
+    EXPECT_FALSE(outline().newFileControl()->isVisible());
+    EXPECT_TRUE(outline().actionsControl()->isVisible());
+
+    // With the pointer gone again, the current row has the named controls.
+    QApplication::sendEvent(&outline(), &leave);
+    EXPECT_FALSE(outline().hoveredIndex().isValid());
+    EXPECT_TRUE(outline().newFileControl()->isVisible());
+    EXPECT_EQ(nameOf(outline().chevronControl()), "Collapse");
 }
 
 TEST_F(FilesViewGui, DropsAreShownExactlyWhereTheyLand) {

@@ -16,7 +16,7 @@
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/ProfileAvatar.h"
 #include "ui/shell/SettingsWindow.h"
-#include "ui/shell/ShellSectionTabs.h"
+#include "ui/components/SectionPickerView.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -73,7 +73,25 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
     save(*window, "main", "board");
 
     // A click on the Files item of the picker shows the files screen.
-    QTest::mouseClick(shell->tabs()->button(AppSection::files), Qt::LeftButton);
+    // Both segments get their whole width: no label is cut.
+    SectionPickerView* picker = shell->tabs();
+    for (AppSection section : {AppSection::board, AppSection::files}) {
+        SectionPickerSegment* segment = picker->segment(AppShellView::pickerSection(section));
+        ASSERT_TRUE(segment);
+        EXPECT_GE(segment->width(), segment->sizeHint().width());
+        EXPECT_TRUE(picker->rect().contains(segment->geometry())) << segment->text().toStdString();
+    }
+    EXPECT_GE(picker->width(), picker->sizeHint().width());
+    EXPECT_TRUE(picker->segment(AppShellView::pickerSection(AppSection::board))->isActive());
+    QTest::mouseClick(picker->segment(AppShellView::pickerSection(AppSection::files)), Qt::LeftButton);
+    SectionPickerSegment* files = picker->segment(AppShellView::pickerSection(AppSection::files));
+    EXPECT_TRUE(files->isActive());
+    // The bolder label of the selected segment is wider: the bar makes room.
+    EXPECT_TRUE(waitUntil([&] { return picker->width() >= picker->sizeHint().width(); }))
+        << picker->width() << " < " << picker->sizeHint().width();
+    EXPECT_TRUE(picker->rect().contains(files->geometry()));
+    EXPECT_GE(files->width(), files->sizeHint().width());
+    QTest::qWait(300); // the segments' 0.15 s change, before the picture
     EXPECT_EQ(titleOf(shell->currentContent()), "Files");
     EXPECT_EQ(store->activeSection(), AppSection::files);
     save(*window, "main", "files");
