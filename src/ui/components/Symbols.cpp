@@ -66,6 +66,7 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("checklist"), QStringLiteral("list-check.svg")},
         {QStringLiteral("quote.opening"), QStringLiteral("quote.svg")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code.svg")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy.svg")},
     };
     return files;
 }
