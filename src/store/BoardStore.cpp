@@ -35,6 +35,12 @@ BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* pare
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDebounceMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, [this] { reload(); });
+    const auto countLocalChange = [this] {
+        if (!m_applyingReload)
+            ++m_localBoardChanges;
+    };
+    connect(this, &BoardStore::cardsByColumnChanged, this, countLocalChange);
+    connect(this, &BoardStore::columnsChanged, this, countLocalChange);
 }
 
 BoardStore::~BoardStore() = default;

@@ -560,6 +560,9 @@ private:
     quint64 m_integrationRefreshes = 0;
     quint64 m_newestAppliedReload = 0;
     bool m_applyingReload = false;
+    // Changes of the cards or columns made here rather than by a reload; a
+    // snapshot read while one happened may predate it and is not applied.
+    quint64 m_localBoardChanges = 0;
     std::shared_ptr<FolderIndexing> m_fileWatcher;
     bool m_sessionBound = false;
     bool m_seenSyncEnabled = false;

@@ -29,8 +29,42 @@ bool replace(T& field, T& value) {
     return true;
 }
 
+// The view-only flags (a nudge, a new or a dismissing card) are never
+// stored, so a card read again from the database comes back without them:
+// it takes them from the card the board shows under the same id.
+void keepViewFlags(const QHash<QString, QList<Card>>& shown, QHash<QString, QList<Card>>& read) {
+    QHash<QString, const Card*> flagged;
+    for (const QList<Card>& cards : shown) {
+        for (const Card& card : cards) {
+            if (card.isNudge || card.isNew || card.isDismissing)
+                flagged.insert(card.id, &card);
+        }
+    }
+    if (flagged.isEmpty())
+        return;
+    for (QList<Card>& cards : read) {
+        for (Card& card : cards) {
+            if (const auto it = flagged.constFind(card.id); it != flagged.constEnd()) {
+                card.isNudge = (*it)->isNudge;
+                card.isNew = (*it)->isNew;
+                card.isDismissing = (*it)->isDismissing;
+            }
+        }
+    }
+}
+
+// A list whose cards did not change stays the one shown, shared, so views
+// can tell an untouched column by its data alone.
 bool replaceCards(QHash<QString, QList<Card>>& field, QHash<QString, QList<Card>>& value) {
-    if (sameContent(field, value))
+    bool differs = field.size() != value.size();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const auto shown = field.constFind(it.key());
+        if (shown != field.cend() && sameContent(*shown, *it))
+            *it = *shown;
+        else
+            differs = true;
+    }
+    if (!differs)
         return false;
     std::swap(field, value);
     return true;
@@ -55,6 +89,7 @@ void BoardStore::scheduleReload() { m_reloadTimer.start(); }
 
 QCoro::Task<void> BoardStore::reload() {
     const quint64 generation = ++m_reloadsStarted;
+    const quint64 localChangesAtStart = m_localBoardChanges;
     const std::optional<QString> selected = m_selectedCardId;
     const QPointer<BoardStore> self(this);
     // This frame keeps the database alive until the read is over, so a store
@@ -82,6 +117,13 @@ QCoro::Task<void> BoardStore::reload() {
     // Reloads may overlap; a board older than the one shown never replaces it.
     if (generation < m_newestAppliedReload)
         co_return;
+    // The board changed here while the snapshot was read: the snapshot may
+    // not hold that change yet (a move is written a turn later) and would
+    // show the old board for a moment. A fresh read follows instead.
+    if (m_localBoardChanges != localChangesAtStart) {
+        scheduleReload();
+        co_return;
+    }
     m_newestAppliedReload = generation;
     applySnapshot(std::move(*snapshot), selected);
 }
@@ -90,6 +132,7 @@ void BoardStore::applySnapshot(ReloadSnapshot snapshot, const std::optional<QStr
     // Every field is in place before the first signal, so no view sees half
     // of a snapshot; only the fields that differ are announced.
     const bool columns = replace(m_columns, snapshot.columns);
+    keepViewFlags(m_cardsByColumn, snapshot.cardsByColumn);
     const bool cards = replaceCards(m_cardsByColumn, snapshot.cardsByColumn);
     if (cards)
         rebuildCardColumnIndex();

@@ -164,6 +164,42 @@ TEST_F(BoardStoreReload, UnchangedBoardAnnouncesNothingButTheReload) {
     EXPECT_EQ(overdueChanges.count(), 0);
 }
 
+// Nudge, new and dismissing are the board's own flags, never stored: a
+// reload brought by another writer's change keeps them on the same card.
+TEST_F(BoardStoreReload, ViewFlagsSurviveAReloadOfTheSameCard) {
+    Card nudge = makeCard(QStringLiteral("N"), thisWeek);
+    nudge.isNudge = true;
+    ASSERT_TRUE(store->addCard(nudge));
+    Card fresh = makeCard(QStringLiteral("F"), thisWeek, 1);
+    fresh.isNew = true;
+    ASSERT_TRUE(store->addCard(fresh));
+    ASSERT_TRUE(store->addCard(makeCard(QStringLiteral("P"), thisWeek, 2)));
+    QCoro::waitFor(store->reload());
+
+    store->db().dbQueue().write([](db::Connection& conn) {
+        conn.execute("UPDATE cards SET title = 'Renamed elsewhere' WHERE id = 'N'");
+    });
+    QCoro::waitFor(store->reload());
+    const auto card = [&](const char* id) { return store->findCard(QString::fromLatin1(id))->card; };
+    EXPECT_EQ(card("N").title, QStringLiteral("Renamed elsewhere"));
+    EXPECT_TRUE(card("N").isNudge);
+    EXPECT_FALSE(card("N").isNew);
+    EXPECT_TRUE(card("F").isNew);
+    EXPECT_FALSE(card("F").isNudge);
+    EXPECT_FALSE(card("P").isNudge);
+    EXPECT_FALSE(card("P").isNew);
+
+    // A card deleted and written again under the same id by another writer
+    // is still the board's card; one that is gone takes its flags with it.
+    store->db().deleteCard(QStringLiteral("N"));
+    QCoro::waitFor(store->reload());
+    EXPECT_FALSE(store->findCard(QStringLiteral("N")));
+    store->db().insertCard(makeCard(QStringLiteral("N"), thisWeek, 3));
+    QCoro::waitFor(store->reload());
+    ASSERT_TRUE(store->findCard(QStringLiteral("N")));
+    EXPECT_FALSE(card("N").isNudge);
+}
+
 // Another writer changes one field of a card at a time; after the reload the
 // board shows each change, whichever field it was.
 TEST_F(BoardStoreReload, EveryFieldAnotherWriterChangesReachesTheBoard) {

@@ -12,12 +12,25 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace vantle {
 
 namespace {
 bool reducesMotion() { return ReduceMotion::shared().isOn(); }
+
+// The list's spring for changes of its ids.
+Animation listSpring() { return Animation::spring(0.25, 0.88).motionAdapted(); }
+
+// The dismiss of a suggestion: a standard ease-out of 0.3 s.
+void applyDismissEase(QVariantAnimation& animation) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation.setEasingCurve(curve);
+    animation.setDuration(300);
+}
 } // namespace
 
 CardListView::CardListView(BoardStore& store, ContextOf contextOf, QWidget* parent)
@@ -32,6 +45,29 @@ CardListView::CardListView(BoardStore& store, ContextOf contextOf, QWidget* pare
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
     // Cards measured on the way may have moved the end: land on it.
     connect(&m_scrollAnimation, &QVariantAnimation::finished, this, [this] { scrollToFooter(false); });
+
+    m_listAnimation.setStartValue(0.0);
+    m_listAnimation.setEndValue(1.0);
+    connect(&m_listAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_listAnimation.state() != QAbstractAnimation::Running)
+            return;
+        m_listProgress = value.toReal();
+        updateVisibleTiles();
+        viewport()->update();
+    });
+    connect(&m_listAnimation, &QVariantAnimation::finished, this, &CardListView::finishListTransition);
+
+    m_markerAnimation.setStartValue(0.0);
+    m_markerAnimation.setEndValue(1.0);
+    connect(&m_markerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_markerProgress = value.toReal();
+        viewport()->update();
+    });
+    connect(&m_markerAnimation, &QVariantAnimation::finished, this, [this] {
+        m_markerProgress = 1;
+        m_fadingMarker.reset();
+        viewport()->update();
+    });
 }
 
 int CardListView::tileWidth() const { return std::max(1, width() - 2 * kSidePadding); }
@@ -43,7 +79,62 @@ int CardListView::heightOf(const Card& card) const {
 void CardListView::setCards(const QList<Card>& cards) {
     const bool rm = reducesMotion();
     const bool widthKnown = m_heightWidth == tileWidth();
+    bool idsChanged = cards.size() != m_cards.size();
+    for (qsizetype i = 0; !idsChanged && i < cards.size(); ++i)
+        idsChanged = cards[i].id != m_cards[i].id;
 
+    // A card that turned done while its tile is shown sprays. Cards never
+    // shown have no state yet; theirs starts from the card as it is then.
+    const auto observe = [&](const Card& card) {
+        const auto state = m_states.find(card.id);
+        if (state == m_states.end())
+            return;
+        CardView* tile = m_tiles.value(card.id);
+        if (state->observe(card, tile && tile->isVisible(), rm) && tile && tile->doneCheckbox()) {
+            const QPoint center = tile->mapTo(viewport(), tile->doneCheckbox()->geometry().center());
+            emit doneCelebration(card.id, center);
+        }
+    };
+
+    if (!idsChanged) {
+        // The usual reload: the same cards in the same order, few or none
+        // changed; only those are measured and told.
+        QList<QString> changed;
+        bool heightsChanged = false;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            const Card& card = cards[i];
+            const bool same = sameContent(m_cards[i], card);
+            if (!same || !widthKnown) {
+                const int estimate = CardView::estimatedTileHeight(card, m_contextOf(card));
+                heightsChanged = heightsChanged || estimate != m_heights[size_t(i)] || m_measured[size_t(i)];
+                m_heights[size_t(i)] = estimate;
+                m_measured[size_t(i)] = false;
+            }
+            if (!same) {
+                changed << card.id;
+                observe(card);
+            }
+        }
+        m_cards = cards;
+        m_heightWidth = tileWidth();
+        if (heightsChanged)
+            recomputeTops();
+        for (const QString& id : std::as_const(changed)) {
+            if (CardView* tile = m_tiles.value(id)) {
+                const Card& card = m_cards[m_indexOf.value(id)];
+                tile->setCard(card, m_contextOf(card), &m_states[id]);
+            }
+        }
+        if (!changed.isEmpty() || heightsChanged) {
+            updateScrollRange();
+            updateVisibleTiles();
+            viewport()->update();
+        }
+        return;
+    }
+
+    // A dismiss under reduce motion is not animated at all.
+    const bool animate = isVisible() && !(m_dismissing && rm);
     std::vector<int> heights(cards.size());
     std::vector<bool> measured(cards.size(), false);
     QHash<QString, qsizetype> indexOf;
@@ -62,38 +153,39 @@ void CardListView::setCards(const QList<Card>& cards) {
             // Measured exactly when it comes near the view.
             heights[i] = CardView::estimatedTileHeight(card, m_contextOf(card));
         }
-        // Only shown cards have a tile to tell.
-        if (!same && m_tiles.contains(card.id))
-            changed << card.id;
-        auto state = m_states.find(card.id);
-        if (state == m_states.end()) {
-            m_states.insert(card.id, CardTileState(card.isDone));
-        } else if (!same) {
-            CardView* tile = m_tiles.value(card.id);
-            if (state->observe(card, tile && tile->isVisible(), rm) && tile && tile->doneCheckbox()) {
-                const QPoint center = tile->mapTo(viewport(), tile->doneCheckbox()->geometry().center());
-                emit doneCelebration(card.id, center);
-            }
+        if (!same) {
+            // Only shown cards have a tile to tell.
+            if (m_tiles.contains(card.id))
+                changed << card.id;
+            observe(card);
         }
     }
-    // Cards that left the list take their state and tiles with them.
+    // Cards that left the list take their state and tiles with them; shown
+    // tiles first slide out when the change is animated.
     for (auto it = m_states.begin(); it != m_states.end();) {
         if (!indexOf.contains(it.key()))
             it = m_states.erase(it);
         else
             ++it;
     }
+    QHash<QString, CardView*> leaving;
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!indexOf.contains(it.key())) {
-            it.value()->hide();
-            m_spare << it.value();
+            if (animate && it.value()->isVisible()) {
+                leaving.insert(it.key(), it.value());
+            } else {
+                it.value()->hide();
+                m_spare << it.value();
+            }
             it = m_tiles.erase(it);
         } else {
             ++it;
         }
     }
+    const QHash<QString, qsizetype> oldIndexOf = std::exchange(m_indexOf, std::move(indexOf));
+    const std::vector<int> oldTops = animate ? m_tops : std::vector<int>();
+    const int oldFooterTop = m_tops.empty() ? kEndPadding : m_tops.back() + m_heights.back() + kSpacing;
     m_cards = cards;
-    m_indexOf = std::move(indexOf);
     m_heights = std::move(heights);
     m_measured = std::move(measured);
     m_heightWidth = tileWidth();
@@ -105,9 +197,101 @@ void CardListView::setCards(const QList<Card>& cards) {
             tile->setCard(card, m_contextOf(card), &m_states[id]);
         }
     }
+    if (animate) {
+        const int newFooterTop = m_tops.empty() ? kEndPadding : m_tops.back() + m_heights.back() + kSpacing;
+        const int footerLeft = m_listProgress < 1 ? int(std::lround(m_footerShiftFrom * (1 - m_listProgress))) : 0;
+        m_footerShiftFrom = oldFooterTop + footerLeft - newFooterTop;
+        startListTransition(oldIndexOf, oldTops, leaving);
+    } else if (idsChanged && m_listAnimation.state() == QAbstractAnimation::Running) {
+        m_listAnimation.stop();
+        finishListTransition();
+    }
     updateScrollRange();
     updateVisibleTiles();
     viewport()->update();
+}
+
+int CardListView::shiftOf(const QString& cardId) const {
+    if (m_listProgress >= 1)
+        return 0;
+    const auto it = m_shiftFrom.constFind(cardId);
+    return it == m_shiftFrom.constEnd() ? 0 : int(std::lround(*it * (1 - m_listProgress)));
+}
+
+void CardListView::startListTransition(const QHash<QString, qsizetype>& oldIndexOf, const std::vector<int>& oldTops,
+                                       QHash<QString, CardView*>& leaving) {
+    const int scroll = verticalScrollBar()->value();
+    // Where each card in view is drawn now, old place plus what is left of
+    // a running move, as an offset from its new place.
+    QHash<QString, int> shiftFrom;
+    QHash<QString, qreal> entering;
+    const auto [begin, end] = rangeInView();
+    for (qsizetype i = begin; i < end; ++i) {
+        const QString& id = m_cards[i].id;
+        const auto old = oldIndexOf.constFind(id);
+        if (old == oldIndexOf.constEnd()) {
+            entering.insert(id, 0.0);
+            continue;
+        }
+        const int shift = oldTops[size_t(*old)] + shiftOf(id) - m_tops[size_t(i)];
+        if (shift != 0)
+            shiftFrom.insert(id, shift);
+        if (const auto was = m_entering.constFind(id); was != m_entering.constEnd() && m_listProgress < 1)
+            entering.insert(id, *was + (1 - *was) * std::clamp(m_listProgress, 0.0, 1.0));
+    }
+    // Tiles still leaving from an earlier change are done with.
+    for (const Leaving& gone : std::as_const(m_leaving)) {
+        gone.tile->hide();
+        gone.tile->setPresence(1);
+        m_spare << gone.tile;
+    }
+    m_leaving.clear();
+    for (auto it = leaving.constBegin(); it != leaving.constEnd(); ++it)
+        m_leaving.append({it.value(), it.value()->geometry().translated(0, scroll)});
+
+    m_shiftFrom = std::move(shiftFrom);
+    m_entering = std::move(entering);
+    m_listAnimation.stop();
+    if (m_dismissing)
+        applyDismissEase(m_listAnimation);
+    else
+        listSpring().applyTo(m_listAnimation);
+    m_listProgress = 0;
+    m_listAnimation.start();
+}
+
+void CardListView::finishListTransition() {
+    m_listProgress = 1;
+    m_shiftFrom.clear();
+    m_footerShiftFrom = 0;
+    for (auto it = m_entering.constBegin(); it != m_entering.constEnd(); ++it) {
+        if (CardView* tile = m_tiles.value(it.key()))
+            tile->setPresence(1);
+    }
+    m_entering.clear();
+    for (const Leaving& gone : std::as_const(m_leaving)) {
+        gone.tile->hide();
+        gone.tile->setPresence(1);
+        m_spare << gone.tile;
+    }
+    m_leaving.clear();
+    updateVisibleTiles();
+    viewport()->update();
+}
+
+bool CardListView::isAnimating() const { return m_listAnimation.state() == QAbstractAnimation::Running; }
+
+QList<CardView*> CardListView::leavingTiles() const {
+    QList<CardView*> tiles;
+    for (const Leaving& gone : m_leaving)
+        tiles << gone.tile;
+    return tiles;
+}
+
+void CardListView::dismiss(const QString& cardId) {
+    m_dismissing = true;
+    m_store.deleteCard(cardId);
+    m_dismissing = false;
 }
 
 void CardListView::refreshContexts() {
@@ -215,24 +399,41 @@ void CardListView::updateVisibleTiles() {
             if (!tile) {
                 tile = new CardView(m_store, viewport());
                 connect(tile, &CardView::dragRequested, this, &CardListView::dragRequested);
+                connect(tile, &CardView::dismissRequested, this, &CardListView::dismiss);
             }
             m_tiles.insert(card.id, tile);
-            tile->setCard(card, m_contextOf(card), &m_states[card.id]);
-            if (tile->look() == CardTileLook::inboxSuggestion && m_states[card.id].cameOnScreen(rm))
+            auto state = m_states.find(card.id);
+            if (state == m_states.end())
+                state = m_states.insert(card.id, CardTileState(card.isDone));
+            tile->setCard(card, m_contextOf(card), &*state);
+            if (tile->look() == CardTileLook::inboxSuggestion && state->cameOnScreen(rm))
                 startShine(card.id);
             tile->refreshShine();
         }
-        const QRect wanted(kSidePadding - CardView::kMargin, m_tops[size_t(i)] - scroll - CardView::kMargin,
+        const QRect wanted(kSidePadding - CardView::kMargin,
+                           m_tops[size_t(i)] + shiftOf(card.id) - scroll - CardView::kMargin,
                            width + 2 * CardView::kMargin, m_heights[size_t(i)] + 2 * CardView::kMargin);
         if (tile->geometry() != wanted)
             tile->setGeometry(wanted);
+        const auto entering = m_entering.constFind(card.id);
+        tile->setPresence(entering == m_entering.constEnd()
+                              ? 1.0
+                              : *entering + (1 - *entering) * std::clamp(m_listProgress, 0.0, 1.0));
         if (tile->isHidden())
             tile->show();
+    }
+    // Removed cards slide out towards the trailing edge as they fade.
+    const qreal out = std::clamp(m_listProgress, 0.0, 1.0);
+    for (const Leaving& gone : std::as_const(m_leaving)) {
+        gone.tile->setGeometry(gone.from.translated(int(std::lround(out * viewport()->width())), -scroll));
+        gone.tile->setPresence(1 - out);
     }
     if (m_footer && !m_footer->isHidden()) {
         int y = kEndPadding;
         if (!m_heights.empty())
             y = m_tops.back() + m_heights.back() + kSpacing;
+        if (m_listProgress < 1)
+            y += int(std::lround(m_footerShiftFrom * (1 - m_listProgress)));
         const int footerHeight = m_footer->sizeHint().height();
         m_footer->setGeometry(kSidePadding, y - scroll, width, footerHeight);
     }
@@ -299,24 +500,63 @@ std::optional<QString> CardListView::cardAt(const QPoint& viewportPos) const {
 void CardListView::setDropMarker(const std::optional<QString>& cardId) {
     if (m_marker == cardId)
         return;
+    // The old marker fades out where it was while the new one fades in.
+    if (m_marker && m_markerProgress > 0)
+        m_fadingMarker = m_marker;
     m_marker = cardId;
+    m_markerAnimation.stop();
+    const Animation animation = reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15);
+    animation.applyTo(m_markerAnimation);
+    m_markerProgress = 0;
+    m_markerAnimation.start();
     viewport()->update();
+}
+
+std::optional<QRectF> CardListView::markerRectFor(const QString& cardId) const {
+    const auto index = m_indexOf.constFind(cardId);
+    if (index == m_indexOf.constEnd())
+        return std::nullopt;
+    const QRect card = cardRect(*index).translated(0, shiftOf(cardId) - verticalScrollBar()->value());
+    return QRectF(card.left() + 4, card.top() - 4.5, card.width() - 8, 1);
+}
+
+qreal CardListView::dropMarkerOpacity(const QString& cardId) const {
+    if (m_marker == cardId)
+        return m_markerProgress;
+    if (m_fadingMarker == cardId)
+        return 1 - m_markerProgress;
+    return 0;
 }
 
 std::optional<QRectF> CardListView::dropMarkerRect() const {
     if (!m_marker)
         return std::nullopt;
-    const auto index = m_indexOf.constFind(*m_marker);
-    if (index == m_indexOf.constEnd())
-        return std::nullopt;
-    const QRect card = cardRect(*index).translated(0, -verticalScrollBar()->value());
-    return QRectF(card.left() + 4, card.top() - 4.5, card.width() - 8, 1);
+    return markerRectFor(*m_marker);
+}
+
+void CardListView::setBackdrop(Backdrop backdrop) {
+    m_backdrop = std::move(backdrop);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    viewport()->update();
 }
 
 void CardListView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    if (m_backdrop) {
+        painter.save();
+        m_backdrop(painter, viewport());
+        painter.restore();
+    }
+    const QColor ink = Theme::accentText().withOpacity(0.55).resolved();
+    if (m_fadingMarker && m_markerProgress < 1) {
+        if (const auto rect = markerRectFor(*m_fadingMarker)) {
+            painter.setOpacity(1 - m_markerProgress);
+            painter.fillRect(*rect, ink);
+        }
+    }
     if (const std::optional<QRectF> marker = dropMarkerRect()) {
-        QPainter painter(viewport());
-        painter.fillRect(*marker, Theme::accentText().withOpacity(0.55).resolved());
+        painter.setOpacity(m_markerProgress);
+        painter.fillRect(*marker, ink);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -37,6 +38,10 @@ public:
     static constexpr int kOverscan = 200;
 
     using ContextOf = std::function<CardTileContext(const Card&)>;
+    // Paints what lies behind the viewport (the board and the column), so
+    // the viewport can be opaque: a scroll then moves its pixels and paints
+    // only the strip that comes into view.
+    using Backdrop = std::function<void(QPainter&, QWidget* viewport)>;
 
     CardListView(BoardStore& store, ContextOf contextOf, QWidget* parent = nullptr);
 
@@ -47,6 +52,7 @@ public:
     void refreshContexts();
     const QList<Card>& cards() const { return m_cards; }
 
+    void setBackdrop(Backdrop backdrop);
     void setFooter(QWidget* footer);
     QWidget* footer() const { return m_footer; }
     void refreshLayout();
@@ -60,6 +66,22 @@ public:
     const std::optional<QString>& dropMarker() const { return m_marker; }
     // The marker's rectangle in the viewport, when shown.
     std::optional<QRectF> dropMarkerRect() const;
+    // 0 to 1: how much of the marker above this card is drawn now (the
+    // marker fades in where it goes and out where it was).
+    qreal dropMarkerOpacity(const QString& cardId) const;
+
+    // Changes of the list of ids move the tiles with a spring, fade new
+    // tiles in and slide removed ones out to the trailing edge.
+    bool isAnimating() const;
+    // The running (or last) change's length and curve.
+    int transitionDurationMs() const { return m_listAnimation.duration(); }
+    QEasingCurve transitionCurve() const { return m_listAnimation.easingCurve(); }
+    // Tiles of removed cards still on their way out.
+    QList<CardView*> leavingTiles() const;
+    // Removes a suggestion as its dismiss button asks: the store deletes the
+    // card, and its tile leaves with an ease-out of 0.3 s, or at once with
+    // reduce motion.
+    void dismiss(const QString& cardId);
 
     // The tile shown for a card, when it has one now.
     CardView* tileFor(const QString& cardId) const { return m_tiles.value(cardId); }
@@ -70,7 +92,7 @@ public:
     int contentHeight() const;
 
 signals:
-    void dragRequested(const QString& cardId);
+    void dragRequested(const QString& cardId, const QPoint& globalPos);
     // A shown card turned done; `center` is the checkbox centre in the viewport.
     void doneCelebration(const QString& cardId, QPoint center);
 
@@ -91,9 +113,16 @@ private:
     void updateScrollRange();
     void updateVisibleTiles();
     void startShine(const QString& cardId);
+    // The change of ids from `oldIds` (with their tops) to the current list.
+    void startListTransition(const QHash<QString, qsizetype>& oldIndexOf, const std::vector<int>& oldTops,
+                             QHash<QString, CardView*>& leaving);
+    int shiftOf(const QString& cardId) const;
+    void finishListTransition();
+    std::optional<QRectF> markerRectFor(const QString& cardId) const;
 
     BoardStore& m_store;
     ContextOf m_contextOf;
+    Backdrop m_backdrop;
     QList<Card> m_cards;
     QHash<QString, qsizetype> m_indexOf;
     std::vector<int> m_heights;       // exact once measured, else a guess
@@ -106,6 +135,27 @@ private:
     QPointer<QWidget> m_footer;
     std::optional<QString> m_marker;
     QVariantAnimation m_scrollAnimation;
+
+    // The running change of the list: its progress, where each moved card
+    // started (as an offset from its new top), the cards that came in and
+    // the tiles of those that left (content rectangles at the start).
+    QVariantAnimation m_listAnimation;
+    qreal m_listProgress = 1;
+    QHash<QString, int> m_shiftFrom;
+    int m_footerShiftFrom = 0;
+    QHash<QString, qreal> m_entering; // presence at the start
+    struct Leaving {
+        CardView* tile;
+        QRect from;
+    };
+    QList<Leaving> m_leaving;
+    // The next removal is a dismiss: its own animation, or none.
+    bool m_dismissing = false;
+
+    // The marker fades in where it is and out where it was.
+    QVariantAnimation m_markerAnimation;
+    qreal m_markerProgress = 1;
+    std::optional<QString> m_fadingMarker;
 };
 
 } // namespace vantle

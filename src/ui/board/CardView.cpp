@@ -14,6 +14,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
+#include "ui/effects/Animation.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/effects/ShineEffect.h"
 
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantle {
@@ -98,6 +100,13 @@ int chipRowHeight() {
 }
 
 bool reducesMotion() { return ReduceMotion::shared().isOn(); }
+
+ShadowPreset blend(const ShadowPreset& from, const ShadowPreset& to, qreal t) {
+    QColor color = from.color;
+    color.setAlphaF(from.color.alphaF() + (to.color.alphaF() - from.color.alphaF()) * t);
+    return ShadowPreset{color, from.radius + (to.radius - from.radius) * t, from.x + (to.x - from.x) * t,
+                        from.y + (to.y - from.y) * t};
+}
 
 void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, const ShadowPreset& shadow) {
     // A few widening translucent layers stand in for a blur.
@@ -181,6 +190,14 @@ protected:
 CardView::CardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
     setMouseTracking(false);
     setFocusPolicy(Qt::NoFocus);
+    connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const int before = int(std::lround(m_lift));
+        m_lift = value.toReal();
+        // The controls move by whole points, at the lift's half way.
+        if (int(std::lround(m_lift)) != before)
+            layoutChildren();
+        update();
+    });
 }
 
 QRect CardView::tileRect() const { return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin); }
@@ -208,24 +225,31 @@ int CardView::tileHeight(const Card& card, const CardTileContext& context, int w
 }
 
 int CardView::estimatedTileHeight(const Card& card, const CardTileContext& context) {
+    // Asked for every card of a list: the font measures are taken once.
+    static const int nudge = kInset + lineHeight(nudgeHeaderFont()) + kGap + lineHeight(nudgeTitleFont()) + kInset;
+    static const int suggestion = kInset + std::max(lineHeight(sourceFont()), int(Symbols::boxSize(10))) + kGap +
+                                  lineHeight(suggestionTitleFont()) + kGap + kButtonRow + kInset;
+    static const int meeting = kGap + lineHeight(meetingFont());
+    static const int normal = kInset + kTopRow + kGap + lineHeight(titleFont()) + kInset;
+    static const int metaRow = kGap + chipRowHeight();
     switch (CardTileRules::look(card, context.inInbox)) {
     case CardTileLook::nudge:
-        return kInset + lineHeight(nudgeHeaderFont()) + kGap + lineHeight(nudgeTitleFont()) + kInset;
+        return nudge;
     case CardTileLook::inboxSuggestion:
-        return kInset + std::max(lineHeight(sourceFont()), int(Symbols::boxSize(10))) + kGap +
-               lineHeight(suggestionTitleFont()) + (card.sourceMeetingTitle ? kGap + lineHeight(meetingFont()) : 0) +
-               kGap + kButtonRow + kInset;
+        return suggestion + (card.sourceMeetingTitle ? meeting : 0);
     case CardTileLook::normal:
         break;
     }
-    return kInset + kTopRow + kGap + lineHeight(titleFont()) +
-           (CardTileRules::showsMetaRow(card, context.markdownCount) ? kGap + chipRowHeight() : 0) + kInset;
+    return normal + (CardTileRules::showsMetaRow(card, context.markdownCount) ? metaRow : 0);
 }
 
 void CardView::setCard(const Card& card, const CardTileContext& context, CardTileState* state) {
     // A tile handed another card starts without the pointer over it.
-    if (card.id != m_card.id)
+    if (card.id != m_card.id) {
         m_hovered = m_hovered && underMouse();
+        m_liftAnimation.stop();
+        m_lift = m_hovered && !reducesMotion() ? 1 : 0;
+    }
     m_card = card;
     m_context = context;
     m_state = state;
@@ -302,25 +326,14 @@ void CardView::rebuildChildren() {
         m_accept->setHitTargetMinimum(kButtonRow);
         connect(m_accept, &QAbstractButton::clicked, this, [this] { m_store.acceptCard(m_card.id); });
         m_dismiss = new DismissButton(this);
-        connect(m_dismiss, &QAbstractButton::clicked, this, [this] { m_store.deleteCard(m_card.id); });
+        connect(m_dismiss, &QAbstractButton::clicked, this, [this] { emit dismissRequested(m_card.id); });
     }
     if (m_accept) {
         m_accept->setVisible(suggestion);
         m_dismiss->setVisible(suggestion);
     }
 
-    refreshShine();
-
-    // A done card fades as a whole, its controls included.
-    const bool faded = normal && m_card.isDone;
-    if (faded && !m_doneFade) {
-        m_doneFade = new QGraphicsOpacityEffect(this);
-        m_doneFade->setOpacity(kDoneOpacity);
-        setGraphicsEffect(m_doneFade);
-    } else if (!faded && m_doneFade) {
-        setGraphicsEffect(nullptr); // deletes the effect
-        m_doneFade = nullptr;
-    }
+    refreshEffect();
 
     if (normal)
         PointerOnHover::apply(this);
@@ -328,25 +341,50 @@ void CardView::rebuildChildren() {
         unsetCursor();
 }
 
-void CardView::refreshShine() {
-    const bool shines = m_look == CardTileLook::inboxSuggestion && m_state && m_state->shines(reducesMotion());
-    if (shines && !m_shine) {
-        if (m_doneFade) {
-            setGraphicsEffect(nullptr);
-            m_doneFade = nullptr;
+void CardView::refreshShine() { refreshEffect(); }
+
+void CardView::setPresence(qreal presence) {
+    presence = std::clamp(presence, 0.0, 1.0);
+    if (presence == m_presence)
+        return;
+    m_presence = presence;
+    refreshEffect();
+}
+
+void CardView::refreshEffect() {
+    // A done card fades as a whole, its controls included.
+    const qreal opacity = (m_look == CardTileLook::normal && m_card.isDone ? kDoneOpacity : 1.0) * m_presence;
+    const bool shines = m_presence >= 1 && m_look == CardTileLook::inboxSuggestion && m_state &&
+                        m_state->shines(reducesMotion());
+    if (opacity < 1) {
+        if (m_shine) {
+            setGraphicsEffect(nullptr); // deletes the effect
+            m_shine = nullptr;
         }
+        if (!m_fade) {
+            m_fade = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(m_fade);
+        }
+        m_fade->setOpacity(opacity);
+        return;
+    }
+    if (m_fade) {
+        setGraphicsEffect(nullptr);
+        m_fade = nullptr;
+    }
+    if (shines && !m_shine) {
         m_shine = new ShineEffect(this);
         setGraphicsEffect(m_shine);
         m_shine->setActive(true);
     } else if (!shines && m_shine) {
-        setGraphicsEffect(nullptr); // deletes the effect
+        setGraphicsEffect(nullptr);
         m_shine = nullptr;
     }
 }
 
 void CardView::layoutChildren() {
     const QRect tile = tileRect();
-    const int lift = m_look == CardTileLook::normal && m_hovered && !reducesMotion() ? -1 : 0;
+    const int lift = m_look == CardTileLook::normal ? -int(std::lround(m_lift)) : 0;
     if (m_look == CardTileLook::normal && m_checkbox) {
         const int rowTop = tile.top() + kInset + lift;
         const QSize box = m_checkbox->sizeHint();
@@ -409,8 +447,6 @@ void CardView::paintEvent(QPaintEvent*) {
     QRect tile = tileRect();
     switch (m_look) {
     case CardTileLook::normal:
-        if (m_hovered && !reducesMotion())
-            tile.translate(0, -1);
         paintNormal(painter, tile);
         break;
     case CardTileLook::inboxSuggestion:
@@ -423,8 +459,8 @@ void CardView::paintEvent(QPaintEvent*) {
 }
 
 void CardView::paintNormal(QPainter& painter, const QRect& tile) {
-    const QRectF shape(tile);
-    paintShadow(painter, shape, kTileRadius, m_hovered ? Theme::shadowMedium() : Theme::shadowSmall());
+    const QRectF shape = QRectF(tile).translated(0, -m_lift);
+    paintShadow(painter, shape, kTileRadius, blend(Theme::shadowSmall(), Theme::shadowMedium(), m_lift));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::surfaceRaised().resolved());
     painter.drawRoundedRect(shape, kTileRadius, kTileRadius);
@@ -439,7 +475,7 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
         paintLeadingStripe(painter, shape, kTileRadius, HexColorCache::shared().color(m_card.tags.first().color), 2);
 
     const int textWidth = tile.width() - 2 * kInset;
-    const int rowTop = tile.top() + kInset;
+    const int rowTop = tile.top() + kInset - int(std::lround(m_lift));
     // The meeting mark sits left of the due chip.
     if (m_card.source == CardSource::granola) {
         const qreal box = Symbols::boxSize(8);
@@ -537,20 +573,26 @@ void CardView::paintNudge(QPainter& painter, const QRect& tile) {
                    Theme::textPrimary().resolved());
 }
 
-void CardView::enterEvent(QEnterEvent*) {
-    m_hovered = true;
-    if (m_checkbox)
-        m_checkbox->setCardHovered(true);
-    layoutChildren();
-    update();
-}
+void CardView::enterEvent(QEnterEvent*) { setHovered(true); }
 
-void CardView::leaveEvent(QEvent*) {
-    m_hovered = false;
+void CardView::leaveEvent(QEvent*) { setHovered(false); }
+
+void CardView::setHovered(bool hovered) {
+    m_hovered = hovered;
     if (m_checkbox)
-        m_checkbox->setCardHovered(false);
-    layoutChildren();
-    update();
+        m_checkbox->setCardHovered(hovered);
+    // With reduce motion there is no lift at all, so nothing to animate.
+    m_liftAnimation.stop();
+    if (reducesMotion()) {
+        m_lift = 0;
+        layoutChildren();
+        update();
+        return;
+    }
+    Animation::easeInOut(0.15).applyTo(m_liftAnimation);
+    m_liftAnimation.setStartValue(m_lift);
+    m_liftAnimation.setEndValue(hovered ? 1.0 : 0.0);
+    m_liftAnimation.start();
 }
 
 void CardView::mousePressEvent(QMouseEvent* event) {
@@ -568,7 +610,7 @@ void CardView::mouseMoveEvent(QMouseEvent* event) {
         return;
     m_dragging = true;
     m_pressed = false;
-    emit dragRequested(m_card.id);
+    emit dragRequested(m_card.id, event->globalPosition().toPoint());
 }
 
 void CardView::mouseReleaseEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -50,6 +51,12 @@ public:
     CardTileLook look() const { return m_look; }
     const CardTileContext& context() const { return m_context; }
     bool isHovered() const { return m_hovered; }
+    // 0 to 1: how far the hover lift (1 pt up, the larger shadow) has come.
+    qreal hoverLift() const { return m_lift; }
+
+    // The list's insertion and removal fades: 0 is gone, 1 fully there.
+    void setPresence(qreal presence);
+    qreal presence() const { return m_presence; }
 
     // The tile's height (without the margins) for a width, as it lays out.
     static int tileHeight(const Card& card, const CardTileContext& context, int width);
@@ -71,8 +78,11 @@ public:
     OverflowChip* overflowChip() const { return m_overflow; }
 
 signals:
+    // The suggestion's dismiss button: the list removes the tile with its
+    // own ease before the store deletes the card.
+    void dismissRequested(const QString& cardId);
     // The pointer moved far enough with the button down: the column drags.
-    void dragRequested(const QString& cardId);
+    void dragRequested(const QString& cardId, const QPoint& globalPos);
     // The card became done while shown: the column plays the spray over the
     // checkbox (its centre, in this widget).
     void doneCelebration(const QString& cardId, QPoint center);
@@ -94,6 +104,10 @@ private:
     void rebuildChildren();
     void layoutChildren();
     void refreshAccessibility();
+    // The one graphics effect a tile may carry: the fade (done, presence)
+    // wins over the shine, which resumes once the tile is fully there.
+    void refreshEffect();
+    void setHovered(bool hovered);
     void paintNormal(QPainter& painter, const QRect& tile);
     void paintSuggestion(QPainter& painter, const QRect& tile);
     void paintNudge(QPainter& painter, const QRect& tile);
@@ -104,6 +118,9 @@ private:
     CardTileLook m_look = CardTileLook::normal;
     CardTileState* m_state = nullptr;
     bool m_hovered = false;
+    qreal m_lift = 0;
+    QVariantAnimation m_liftAnimation;
+    qreal m_presence = 1;
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;
@@ -118,7 +135,7 @@ private:
     OverflowChip* m_overflow = nullptr;
     StyledButton* m_accept = nullptr;
     InteractiveButton* m_dismiss = nullptr;
-    QGraphicsOpacityEffect* m_doneFade = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
     ShineEffect* m_shine = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "BoardLayout.h"
 #include "CardDragPayload.h"
 #include "CardDragPreview.h"
+#include "CardDragSession.h"
 
 #include "store/BoardStore.h"
 #include "ui/components/AccessibilityHidden.h"
@@ -17,7 +18,6 @@
 #include "ui/effects/ReduceMotion.h"
 
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -253,6 +253,7 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     m_list->setFixedWidth(BoardLayout::kColumnWidth);
     layout->addWidget(m_list, 1);
     connect(m_list, &CardListView::dragRequested, this, &ColumnView::startDrag);
+    m_list->setBackdrop([this](QPainter& painter, QWidget* target) { paintBackdrop(painter, target); });
     // Celebrations spray over the list: the done spray from a checkbox, the
     // acceptance spray from the list's top centre.
     m_spray = new ParticleSpray(m_list);
@@ -412,10 +413,14 @@ void ColumnView::setColumnHeight(double columnHeight) {
 CardTileContext ColumnView::contextOf(const Card& card) const {
     CardTileContext context;
     context.selected = m_store.selectedCardId() == card.id;
-    context.inInbox = m_store.isInboxColumn(card.columnId);
-    const auto linked = m_store.linkedFilesByCard().constFind(card.id);
-    if (linked != m_store.linkedFilesByCard().constEnd())
-        context.markdownCount = CardTileRules::linkedMarkdownCount(*linked);
+    // The column's cards are its own: the Inbox's are all in the Inbox.
+    context.inInbox = card.columnId == m_model.column().id ? m_model.isInbox() : m_store.isInboxColumn(card.columnId);
+    const QHash<QString, QList<FileEntry>>& linkedFiles = m_store.linkedFilesByCard();
+    if (!linkedFiles.isEmpty()) {
+        const auto linked = linkedFiles.constFind(card.id);
+        if (linked != linkedFiles.constEnd())
+            context.markdownCount = CardTileRules::linkedMarkdownCount(*linked);
+    }
     return context;
 }
 
@@ -509,8 +514,7 @@ QMenu* ColumnView::buildHeaderMenu(QWidget* parent) {
     return menu;
 }
 
-void ColumnView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void ColumnView::paintColumn(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape(rect());
     const ThemeColor& base = m_model.isInbox() ? Theme::columnBackground() : Theme::subtleSurface();
@@ -531,6 +535,19 @@ void ColumnView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Theme::accentText().withOpacity(0.45 * m_highlight).resolved(), 0.5));
         painter.drawRoundedRect(edge, kColumnRadius, kColumnRadius);
     }
+}
+
+void ColumnView::paintBackdrop(QPainter& painter, QWidget* target) const {
+    const QPoint offset = target->mapTo(this, QPoint(0, 0));
+    painter.translate(-offset);
+    // The board shows through the column's rounded corners.
+    painter.fillRect(QRect(offset, target->size()), Theme::appBackground().resolved());
+    paintColumn(painter);
+}
+
+void ColumnView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintColumn(painter);
     if (m_model.isEditingTitle()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::surfaceRaised().withOpacity(0.5).resolved());
@@ -562,6 +579,34 @@ void ColumnView::refreshDropState() {
     m_highlightAnimation.start();
 }
 
+void ColumnView::cardDragOver(const QPoint& pos) {
+    if (!m_model.drop().acceptsDrops())
+        return;
+    if (!m_model.drop().isCardDropTargeted())
+        m_model.drop().columnTargeted(true);
+    if (const auto card = cardUnder(pos))
+        m_model.drop().cardTargeted(*card);
+    refreshDropState();
+}
+
+void ColumnView::cardDragLeft() {
+    m_model.drop().columnTargeted(false);
+    refreshDropState();
+}
+
+bool ColumnView::cardDropped(const QString& cardId, const QPoint& pos) {
+    const QStringList texts{cardId};
+    bool accepted = false;
+    if (const auto card = cardUnder(pos))
+        accepted = m_model.drop().dropOnCard(texts, *card);
+    else
+        accepted = m_model.drop().dropOnColumn(texts);
+    // The drag is over either way.
+    m_model.drop().dragEnded();
+    refreshDropState();
+    return accepted;
+}
+
 void ColumnView::dragEnterEvent(QDragEnterEvent* event) {
     // Only the program's own card drags; the Inbox takes none and shows nothing.
     if (!CardDragPayload::isCardDrag(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
@@ -571,9 +616,7 @@ void ColumnView::dragEnterEvent(QDragEnterEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     m_model.drop().columnTargeted(true);
-    if (const auto card = cardUnder(event->position().toPoint()))
-        m_model.drop().cardTargeted(*card);
-    refreshDropState();
+    cardDragOver(event->position().toPoint());
 }
 
 void ColumnView::dragMoveEvent(QDragMoveEvent* event) {
@@ -583,15 +626,10 @@ void ColumnView::dragMoveEvent(QDragMoveEvent* event) {
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (const auto card = cardUnder(event->position().toPoint()))
-        m_model.drop().cardTargeted(*card);
-    refreshDropState();
+    cardDragOver(event->position().toPoint());
 }
 
-void ColumnView::dragLeaveEvent(QDragLeaveEvent*) {
-    m_model.drop().columnTargeted(false);
-    refreshDropState();
-}
+void ColumnView::dragLeaveEvent(QDragLeaveEvent*) { cardDragLeft(); }
 
 void ColumnView::dropEvent(QDropEvent* event) {
     const QStringList texts = CardDragPayload::texts(*event->mimeData());
@@ -607,16 +645,12 @@ void ColumnView::dropEvent(QDropEvent* event) {
     event->setAccepted(accepted);
 }
 
-void ColumnView::startDrag(const QString& cardId) {
+void ColumnView::startDrag(const QString& cardId, const QPoint& globalPos) {
     const auto location = m_store.findCard(cardId);
     if (!location)
         return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(CardDragPayload::make(cardId).release());
-    const QPixmap preview = CardDragPreview::pixmap(location->card.title, devicePixelRatioF());
-    drag->setPixmap(preview);
-    drag->setHotSpot(QPoint(CardDragPreview::kShadowRoom + 12, CardDragPreview::kShadowRoom + 12));
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // Inside the window, without the platform's nested drag loop.
+    CardDragSession::start(cardId, location->card.title, this, globalPos);
 }
 
 } // namespace vantle

@@ -51,6 +51,13 @@ public:
     qreal highlightProgress() const { return m_highlight; }
     ParticleSpray* spray() const { return m_spray; }
 
+    // A card of this program dragged over the column, at `pos` in its
+    // coordinates (the first call enters); the drag left; the card dropped.
+    // The Inbox shows nothing and takes nothing.
+    void cardDragOver(const QPoint& pos);
+    void cardDragLeft();
+    bool cardDropped(const QString& cardId, const QPoint& pos);
+
 signals:
     // An accepted Inbox card landed here: the spray from the list's top centre.
     void acceptCelebration(QPoint center);
@@ -66,6 +73,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The board's background and the column's own look (colour, drop
+    // highlight, border) over `target`'s rectangle, in its coordinates.
+    void paintBackdrop(QPainter& painter, QWidget* target) const;
+    void paintColumn(QPainter& painter) const;
     void buildHeader();
     void buildComposer();
     void refreshCards();
@@ -74,7 +85,7 @@ private:
     void refreshDropState();
     void focusComposer();
     void beginTitleEditing();
-    void startDrag(const QString& cardId);
+    void startDrag(const QString& cardId, const QPoint& globalPos);
     CardTileContext contextOf(const Card& card) const;
     // The card under a point of this widget, when the point is on the list.
     std::optional<QString> cardUnder(const QPoint& pos) const;

@@ -41,6 +41,24 @@ protected:
     }
 };
 
+// The caption, drawn in the button style's label colour as the appearance
+// stands when it paints (a palette set once does not follow the appearance).
+class Caption : public QLabel {
+public:
+    Caption(ThemeColor ink, QWidget* parent) : QLabel(parent), m_ink(std::move(ink)) { setTextFormat(Qt::PlainText); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(m_ink.resolved());
+        painter.drawText(contentsRect(), int(alignment()), text());
+    }
+
+private:
+    ThemeColor m_ink;
+};
+
 } // namespace
 
 ScanMeetingsButton::ScanMeetingsButton(BoardStore& store, std::function<void()> onConnectGranola, QWidget* parent)
@@ -55,8 +73,7 @@ ScanMeetingsButton::ScanMeetingsButton(BoardStore& store, std::function<void()> 
     m_spinner = new VantleSpinner(12, Theme::onAccent(), m_label);
     AccessibilityHidden::apply(m_spinner);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
-    m_caption = new QLabel(m_label);
-    m_caption->setTextFormat(Qt::PlainText);
+    m_caption = new Caption(buttonStyle().labelColor().value_or(Theme::onAccent()), m_label);
     m_caption->setFont(buttonStyle().labelFont().value_or(Fonts::system(13, QFont::DemiBold)));
     row->addWidget(m_caption, 0, Qt::AlignVCenter);
     m_badge = new Badge(m_label);
@@ -82,9 +99,6 @@ void ScanMeetingsButton::refresh() {
         const QColor ink = buttonStyle().labelColor().value_or(Theme::onAccent()).resolved();
         m_icon->setPixmap(Symbols::pixmap(QStringLiteral("sparkles"), 12, QFont::DemiBold, ink, devicePixelRatioF()));
     }
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, buttonStyle().labelColor().value_or(Theme::onAccent()).resolved());
-    m_caption->setPalette(palette);
     m_caption->setText(m_model.caption);
     m_ring->setVisible(m_model.ring);
     m_badge->setVisible(m_model.badge.has_value());

@@ -11,9 +11,37 @@ namespace vantle::TileText {
 
 namespace {
 
+// A list measures a tile's title and the tile then draws it: the second
+// layout of the same text is taken from here. Bounded; cleared when full.
+struct LaidKey {
+    QString text;
+    QString font;
+    int width;
+    int maxLines;
+    bool operator==(const LaidKey&) const = default;
+};
+size_t qHash(const LaidKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines);
+}
+constexpr qsizetype kCacheSize = 1024;
+
+Laid layOutUncached(const QString& text, const QFont& font, int width, int maxLines);
+
 } // namespace
 
 Laid layOut(const QString& text, const QFont& font, int width, int maxLines) {
+    static QHash<LaidKey, Laid> cache;
+    LaidKey key{text, font.key(), width, maxLines};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kCacheSize)
+        cache.clear();
+    return *cache.insert(std::move(key), layOutUncached(text, font, width, maxLines));
+}
+
+namespace {
+
+Laid layOutUncached(const QString& text, const QFont& font, int width, int maxLines) {
     Laid laid;
     const QFontMetricsF metrics(font);
     const qreal lineHeight = std::ceil(metrics.height());
@@ -53,6 +81,8 @@ Laid layOut(const QString& text, const QFont& font, int width, int maxLines) {
     laid.height = int(lineHeight * std::max(shown, 1));
     return laid;
 }
+
+} // namespace
 
 int height(const QString& text, const QFont& font, int width, int maxLines) {
     return layOut(text, font, width, maxLines).height;

@@ -7,6 +7,7 @@
 
 #include "model/Card.h"
 #include "ui/board/BoardView.h"
+#include "ui/board/ScanMeetingsButton.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ConfirmOverlay.h"
@@ -46,7 +47,10 @@ QWidget* SectionViews::inspector(ShellContext&, const Card& card, std::function<
     return view;
 }
 
-QWidget* SectionViews::scanMeetingsButton(ShellContext&, std::function<void()>, QWidget*) { return nullptr; }
+QWidget* SectionViews::scanMeetingsButton(ShellContext& context, std::function<void()> onConnectGranola,
+                                          QWidget* parent) {
+    return new ScanMeetingsButton(context.store, std::move(onConnectGranola), parent);
+}
 
 QWidget* SectionViews::toastOverlay(ShellContext& context, QWidget* parent) {
     return new ToastOverlay(parent, context.store);

@@ -4,6 +4,8 @@
 #include "BoardGuiFixture.h"
 
 #include "ui/board/AddColumnButton.h"
+#include "ui/board/CardDragPreview.h"
+#include "ui/board/CardDragSession.h"
 #include "ui/board/ScanMeetingsButton.h"
 #include "ui/board/ScanningOverlay.h"
 #include "ui/components/DoneCheckbox.h"
@@ -61,7 +63,8 @@ TEST_F(BoardGui, ComposerReturnAddsTrimmedCardsAndEmptyReturnCloses) {
     EXPECT_EQ(week.countLabel()->text(), QStringLiteral("1"));
     const QString id = store->cardsByColumn().value(thisWeek).first().id;
     ASSERT_TRUE(week.list()->tileFor(id));
-    // The composer sits below the new card.
+    // The composer sits below the new card once the list has moved.
+    ASSERT_TRUE(waitUntil([&] { return !week.list()->isAnimating(); }));
     EXPECT_GT(week.composer()->y(), week.list()->tileFor(id)->geometry().bottom() - CardView::kMargin);
 
     QTest::keyClick(week.composerField(), Qt::Key_Return);
@@ -194,6 +197,62 @@ TEST_F(BoardGui, DraggingACardMovesItThroughTheStore) {
     EXPECT_EQ(storedIds(thisWeek), QStringList({"X", "B", "C", "D", "A"}));
 }
 
+// The pointer itself: press on a tile, move past the drag distance, over
+// another column's card, release. No platform drag loop runs.
+TEST_F(BoardGui, MouseDragMovesTheCardWithAFloatingPreview) {
+    addStored(thisWeek, {"A", "B"});
+    addStored(inProgress, {"X", "Y"});
+    show();
+    ColumnView& week = column(thisWeek);
+    ColumnView& progress = column(inProgress);
+    CardView* x = progress.list()->tileFor("X");
+    ASSERT_TRUE(x);
+    const QPoint start = x->rect().center();
+    QTest::mousePress(x, Qt::LeftButton, {}, start);
+    QTest::mouseMove(x, start + QPoint(0, QApplication::startDragDistance() + 4));
+    CardDragSession* session = CardDragSession::active();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->cardId(), QStringLiteral("X"));
+    ASSERT_TRUE(session->preview());
+    EXPECT_TRUE(session->preview()->isVisible());
+    EXPECT_EQ(session->preview()->title(), shownCard("X")->title);
+    EXPECT_FALSE(store->selectedCardId()); // a drag is not a click
+
+    const QPoint overB = week.mapTo(window.get(), cardCenter(week, "B"));
+    QTest::mouseMove(window.get(), overB);
+    EXPECT_EQ(session->target(), &week);
+    EXPECT_TRUE(week.model().drop().isCardDropTargeted());
+    EXPECT_EQ(week.list()->dropMarker(), QStringLiteral("B"));
+    EXPECT_FALSE(progress.model().drop().isCardDropTargeted());
+    // The preview follows the pointer.
+    EXPECT_TRUE(session->preview()->geometry().contains(overB));
+
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, overB);
+    EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "X", "B"}));
+    EXPECT_EQ(shownIds(inProgress), QStringList{"Y"});
+    EXPECT_FALSE(week.model().drop().isCardDropTargeted());
+    EXPECT_FALSE(week.list()->dropMarker());
+    EXPECT_TRUE(waitUntil([] { return !CardDragSession::active(); }));
+    EXPECT_TRUE(waitUntil([&] { return !window->findChild<QWidget*>(QStringLiteral("cardDragPreview")); }));
+
+    // Escape ends a drag without moving anything; the Inbox shows nothing.
+    CardView* y = progress.list()->tileFor("Y");
+    QTest::mousePress(y, Qt::LeftButton, {}, y->rect().center());
+    QTest::mouseMove(y, y->rect().center() + QPoint(0, QApplication::startDragDistance() + 4));
+    ASSERT_TRUE(CardDragSession::active());
+    ColumnView& inboxView = column(inbox);
+    QTest::mouseMove(window.get(), inboxView.mapTo(window.get(), QPoint(inboxView.width() / 2, 200)));
+    EXPECT_EQ(CardDragSession::active()->target(), &inboxView);
+    EXPECT_FALSE(inboxView.model().drop().isCardDropTargeted());
+    QTest::mouseMove(window.get(), week.mapTo(window.get(), freeArea(week)));
+    EXPECT_TRUE(week.model().drop().isCardDropTargeted());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(week.model().drop().isCardDropTargeted());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, week.mapTo(window.get(), freeArea(week)));
+    EXPECT_EQ(shownIds(inProgress), QStringList{"Y"});
+    EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "X", "B"}));
+}
+
 TEST_F(BoardGui, ForeignTextAndUnknownIdsAreRefused) {
     addStored(thisWeek, {"A", "B"});
     show();
@@ -293,6 +352,30 @@ TEST_F(BoardGui, SuggestionsAcceptAndDismissFromTheInbox) {
     QTest::mouseClick(inboxView.list()->tileFor("S2")->dismissButton(), Qt::LeftButton);
     EXPECT_FALSE(shownCard("S2"));
     EXPECT_EQ(inboxView.emptyStateLabel()->text(), QStringLiteral("Hit \"Get tasks\" to scan meetings"));
+}
+
+TEST_F(BoardGui, NudgeTileKeepsItsLookAndWidgetAcrossReloads) {
+    addStored(thisWeek, {"A"});
+    Card nudge = makeCard("N", thisWeek, 1);
+    nudge.isNudge = true;
+    ASSERT_TRUE(store->addCard(nudge));
+    show();
+    CardListView* list = column(thisWeek).list();
+    CardView* tile = list->tileFor("N");
+    ASSERT_TRUE(tile);
+    ASSERT_EQ(tile->look(), CardTileLook::nudge);
+
+    // Another writer changes the other card, then the nudge itself.
+    for (const char* id : {"A", "N"}) {
+        db().dbQueue().write([id](db::Connection& conn) {
+            conn.execute(QStringLiteral("UPDATE cards SET title = 'Changed elsewhere' WHERE id = ?"),
+                         {QString::fromLatin1(id)});
+        });
+        reloadNow();
+        EXPECT_EQ(list->tileFor("N"), tile) << id;
+        EXPECT_EQ(tile->look(), CardTileLook::nudge) << id;
+    }
+    EXPECT_EQ(tile->card().title, QStringLiteral("Changed elsewhere"));
 }
 
 TEST_F(BoardGui, AddColumnFormTrimsAndCollapses) {

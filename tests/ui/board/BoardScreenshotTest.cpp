@@ -72,11 +72,9 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     seedBoard();
     show(QSize(1280, 820));
     settle(1600); // past the suggestion's one-time shine
-    // Nudges are view-only: the card is one until the board next reads it
-    // from the database, so the picture is taken right away.
-    // The list places the new tile at once; no turn of the event loop (which
-    // could run that reload) comes between.
+    // The nudge fades in; a reload meanwhile keeps it a nudge.
     addNudge();
+    ASSERT_TRUE(waitUntil([&] { return !column(thisWeek).list()->isAnimating(); }));
 
     QImage image = grab();
     save(image, "board-seeded-" + scheme());
@@ -102,7 +100,10 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     const QPoint at = cardCenter(week, store->cardsByColumn().value(thisWeek).last().id);
     ASSERT_TRUE(dragEnter(week, *payload, at));
     dragMove(week, *payload, at);
-    ASSERT_TRUE(waitUntil([&] { return week.highlightProgress() == 1.0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return week.highlightProgress() == 1.0 && week.list()->dropMarker() &&
+               week.list()->dropMarkerOpacity(*week.list()->dropMarker()) == 1.0;
+    }));
     image = grab();
     // The column's free area shows the lime wash over its colour.
     const QPoint free = week.mapTo(window.get(), freeArea(week));

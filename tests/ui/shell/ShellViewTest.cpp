@@ -9,6 +9,7 @@
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/AuthLoadingView.h"
 #include "ui/board/BoardView.h"
+#include "ui/board/ScanMeetingsButton.h"
 #include "ui/shell/EmptySectionView.h"
 #include "ui/shell/FilesSection.h"
 #include "ui/shell/MainWindow.h"
@@ -109,6 +110,33 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
     EXPECT_EQ(shell->currentContent(), board);
     EXPECT_EQ(shell->profileButton()->accessibleName(), "Sign in");
     EXPECT_EQ(shell->tabs()->accessibleName(), "Navigation");
+}
+
+TEST_P(ShellView, ScanButtonSitsInTheTopBarOnlyOverTheBoard) {
+    auto window = showMainWindow({1400, 820});
+    AppShellView* shell = window->shell();
+    auto* scan = qobject_cast<ScanMeetingsButton*>(shell->scanButton());
+    ASSERT_TRUE(scan);
+    EXPECT_TRUE(scan->isVisible());
+    // Just before the profile button, at the right end of the bar.
+    EXPECT_LT(scan->geometry().right(), shell->profileButton()->geometry().left());
+    EXPECT_GT(scan->geometry().left(), shell->tabs()->geometry().right());
+    EXPECT_EQ(scan->captionLabel()->text(), "Connect Granola");
+
+    state->pick(AppSection::files);
+    EXPECT_FALSE(scan->isVisible());
+    state->pick(AppSection::board);
+    EXPECT_TRUE(scan->isVisible());
+
+    // Not connected: the click opens the profile on its Granola screen and
+    // clears the selection; no scan starts.
+    store->setSelectedCardId(someCardId());
+    QTest::mouseClick(scan, Qt::LeftButton);
+    EXPECT_TRUE(state->showProfile());
+    EXPECT_EQ(state->pendingProfileRoute(), AppShellState::ProfileRoute::granola);
+    EXPECT_FALSE(store->selectedCardId());
+    EXPECT_FALSE(store->isScanningGranola());
+    EXPECT_FALSE(scan->isVisible());
 }
 
 TEST_P(ShellView, InspectorBesideFrom1000AndOverBelow) {
