@@ -6,6 +6,8 @@
 
 #include "model/Card.h"
 #include "ui/board/BoardView.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/board/DecisionsView.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ConfirmOverlay.h"
@@ -25,9 +27,9 @@ QWidget* SectionViews::board(ShellContext& context, QWidget* parent) { return ne
 
 QWidget* SectionViews::files(ShellContext& context, QWidget* parent) { return new FilesSection(context.store, parent); }
 
-QWidget* SectionViews::decisions(ShellContext&, QWidget* parent) {
-    return new EmptySectionView(QStringLiteral("Decisions"),
-                                QStringLiteral("The decisions list is not part of this build yet."), parent);
+QWidget* SectionViews::decisions(ShellContext& context, QWidget* parent) {
+    return new DecisionsView(
+        context.store, [store = &context.store](const Card& card) { store->selectCard(card.id); }, parent);
 }
 
 QWidget* SectionViews::profile(ShellContext&, QWidget* parent) {
@@ -35,13 +37,9 @@ QWidget* SectionViews::profile(ShellContext&, QWidget* parent) {
                                 parent);
 }
 
-QWidget* SectionViews::inspector(ShellContext&, const Card& card, std::function<void()> onClose, QWidget* parent) {
-    auto* view = new EmptySectionView(card.title, QStringLiteral("The card inspector is not part of this build yet."),
-                                      parent);
-    auto* close = new CloseButton(view);
-    close->move(12, 12);
-    QObject::connect(close, &QAbstractButton::clicked, view, [onClose = std::move(onClose)] { onClose(); });
-    return view;
+QWidget* SectionViews::inspector(ShellContext& context, const Card& card, std::function<void()> onClose,
+                                 QWidget* parent) {
+    return new CardDetailInspector(context.store, card, std::move(onClose), parent);
 }
 
 QWidget* SectionViews::scanMeetingsButton(ShellContext&, std::function<void()>, QWidget*) { return nullptr; }

@@ -9,6 +9,7 @@
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/AuthLoadingView.h"
 #include "ui/board/BoardView.h"
+#include "ui/board/DecisionsView.h"
 #include "ui/shell/EmptySectionView.h"
 #include "ui/shell/FilesSection.h"
 #include "ui/shell/MainWindow.h"
@@ -52,6 +53,8 @@ protected:
             return QStringLiteral("Board");
         if (qobject_cast<FilesSection*>(view))
             return QStringLiteral("Files");
+        if (qobject_cast<DecisionsView*>(view))
+            return QStringLiteral("Decisions");
         auto* empty = qobject_cast<EmptySectionView*>(view);
         return empty ? empty->title() : QString();
     }
