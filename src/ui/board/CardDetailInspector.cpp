@@ -438,15 +438,38 @@ void CardDetailInspector::refreshHeader() {
     refreshRunButton();
 }
 
+int CardDetailInspector::visibleTagCount(const QList<TagChip*>& candidates) const {
+    // The row keeps the due date and the buttons whole: chips that do not
+    // fit beside them are counted in "+N" instead of being cut.
+    const int count = int(candidates.size());
+    if (width() <= 0)
+        return count;
+    const int fixed = 32 + m_dueDate->sizeHint().width() + m_runButton->sizeHint().width() +
+                      m_moreButton->sizeHint().width() + m_closeButton->sizeHint().width() + 5 * 8;
+    const int available = width() - fixed;
+    const QFontMetrics metrics(Theme::label13Medium());
+    for (int shown = count; shown > 0; --shown) {
+        const int hidden = int(m_model->tags().size()) - shown;
+        const int button = hidden > 0 ? metrics.horizontalAdvance(QStringLiteral("+") + QString::number(hidden)) + 16
+                                      : metrics.horizontalAdvance(QStringLiteral("Add tag")) + 16 + 15 + 4;
+        int needed = button;
+        for (int i = 0; i < shown; ++i)
+            needed += candidates.at(i)->sizeHint().width() + 8;
+        if (needed <= available)
+            return shown;
+    }
+    return 0;
+}
+
 void CardDetailInspector::refreshTagRow() {
     const QList<Tag>& tags = m_model->tags();
     auto* layout = static_cast<QHBoxLayout*>(m_tagRow->layout());
-    const QList<Tag> shown = tags.mid(0, CardInspectorHeaderRules::kVisibleTags);
+    const QList<Tag> candidates = tags.mid(0, CardInspectorHeaderRules::kVisibleTags);
     // Chips stay with their tag; only new tags get new chips.
     QList<TagChip*> chips;
-    for (const Tag& tag : shown) {
+    for (const Tag& tag : candidates) {
         TagChip* chip = nullptr;
-        for (TagChip* existing : std::as_const(m_chips)) {
+        for (TagChip* existing : m_chips + m_hiddenChips) {
             if (existing->tag().id == tag.id)
                 chip = existing;
         }
@@ -459,21 +482,23 @@ void CardDetailInspector::refreshTagRow() {
         }
         chips << chip;
     }
-    for (TagChip* chip : std::as_const(m_chips)) {
+    for (TagChip* chip : m_chips + m_hiddenChips) {
         if (!chips.contains(chip)) {
             layout->removeWidget(chip);
             chip->hide();
             chip->deleteLater();
         }
     }
+    const int shown = visibleTagCount(chips);
     for (int i = 0; i < chips.size(); ++i) {
         layout->removeWidget(chips.at(i));
         layout->insertWidget(i, chips.at(i));
-        chips.at(i)->show();
+        chips.at(i)->setVisible(i < shown);
     }
-    m_chips = chips;
+    m_chips = chips.mid(0, shown);
+    m_hiddenChips = chips.mid(shown);
 
-    const int hidden = CardInspectorHeaderRules::hiddenTagCount(tags);
+    const int hidden = int(tags.size()) - shown;
     if (hidden > 0) {
         m_tagButtonIcon->hide();
         m_tagButtonText->setText(QStringLiteral("+") + QString::number(hidden));
@@ -486,7 +511,25 @@ void CardDetailInspector::refreshTagRow() {
         m_tagButton->setAccessibleDescription(QStringLiteral("Edit tags"));
         m_tagButton->setToolTip(QString());
     }
+    // The pill sizes itself from its label, which it does not lay out
+    // through a layout of its own: tell it the label changed.
+    for (QWidget* w = m_tagButtonText->parentWidget(); w && w != m_tagButton; w = w->parentWidget()) {
+        if (w->layout())
+            w->layout()->invalidate();
+    }
     m_tagButton->updateGeometry();
+}
+
+void CardDetailInspector::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Size changes made while hidden do not reach the layouts.
+    m_tagButton->updateGeometry();
+    refreshTagRow();
+}
+
+void CardDetailInspector::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshTagRow();
 }
 
 void CardDetailInspector::removeTag(const QString& tagId) {
@@ -717,8 +760,15 @@ void CardDetailInspector::openFilePicker() {
 }
 
 void CardDetailInspector::boardChanged() {
-    if (const auto location = m_store.findCard(m_model->card().id))
-        m_model->setCard(location->card);
+    if (!m_store.findCard(m_model->card().id))
+        return;
+    // The card as stored: a reload that read the board before the last
+    // write would briefly show older values.
+    try {
+        if (const auto stored = m_store.db().fetchCard(m_model->card().id))
+            m_model->setCard(*stored);
+    } catch (const std::exception&) {
+    }
 }
 
 void CardDetailInspector::fitTextHeights() {
@@ -778,13 +828,10 @@ void CardDetailInspector::keyPressEvent(QKeyEvent* event) {
 void CardDetailInspector::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Leading corners rounded, trailing ones square.
-    const QRectF area(rect());
-    QPainterPath shape = ContinuousShape::roundedRect(area.adjusted(0, 0, 20, 0), 14);
-    QPainterPath clip;
-    clip.addRect(area);
-    shape = shape.intersected(clip);
-    painter.fillPath(shape, Theme::surface().resolved());
+    // Leading corners rounded; the trailing ones run past the edge, square.
+    painter.setClipRect(rect());
+    painter.fillPath(ContinuousShape::roundedRect(QRectF(rect()).adjusted(0, 0, 28, 0), 14),
+                     Theme::surface().resolved());
 }
 
 } // namespace vantle

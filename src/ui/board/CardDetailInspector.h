@@ -89,6 +89,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -99,6 +101,7 @@ private:
     void refreshFromModel();
     void refreshHeader();
     void refreshTagRow();
+    int visibleTagCount(const QList<TagChip*>& candidates) const;
     void refreshTagsFromDatabase();
     void removeTag(const QString& tagId);
     void refreshFiles();
@@ -120,7 +123,8 @@ private:
     QLabel* m_sourceLine = nullptr;
     DueDateButton* m_dueDate = nullptr;
     QWidget* m_tagRow = nullptr;
-    QList<TagChip*> m_chips;
+    QList<TagChip*> m_chips;       // shown
+    QList<TagChip*> m_hiddenChips; // made, but no room for them
     PropertyButton* m_tagButton = nullptr;
     QLabel* m_tagButtonText = nullptr;
     QLabel* m_tagButtonIcon = nullptr;

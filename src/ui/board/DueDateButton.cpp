@@ -202,6 +202,18 @@ void DueDateButton::refreshLabel() {
     colorLabel(m_text, color);
     m_icon->setPixmap(Symbols::pixmap(icon, 10, QFont::Normal, color, devicePixelRatioF()));
     m_button->setAccessibilityText(info ? QStringLiteral("Due: ") + info->label : QStringLiteral("Add due date"));
+    // The pill sizes itself from its label, which it does not lay out
+    // through a layout of its own: tell it the label changed.
+    for (QWidget* w = m_text->parentWidget(); w && w != m_button; w = w->parentWidget()) {
+        if (w->layout())
+            w->layout()->invalidate();
+    }
+    m_button->updateGeometry();
+}
+
+void DueDateButton::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Size changes made while hidden do not reach the layout.
     m_button->updateGeometry();
 }
 

@@ -93,6 +93,9 @@ public:
     MonthCalendarView* calendar() const { return m_calendar; }
     StyledButton* removeButton() const { return m_remove; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* makePanel();
     void refreshLabel();

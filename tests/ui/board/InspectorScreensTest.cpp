@@ -123,8 +123,17 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
                                                              .has_value()
                                                              ? dueDateInfo(QStringLiteral("2026-12-16"))->label
                                                              : QString());
-    ASSERT_EQ(view.tagChips().size(), 2);
+    // Chips that do not fit beside the due date and the buttons are counted
+    // in "+N"; nothing in the row is cut.
+    ASSERT_GE(view.tagChips().size(), 1);
+    EXPECT_EQ(view.tagButton()->accessibleName(), view.tagChips().size() == 2 ? "Add tag" : "All tags");
+    EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
+    EXPECT_GE(view.tagButton()->width(), view.tagButton()->sizeHint().width());
+    inspector->resize(640, 760); // wider: both chips
+    QApplication::processEvents();
+    EXPECT_EQ(view.tagChips().size(), 2);
     EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
+    inspector->resize(CardDetailInspector::kWidth, 760);
     ASSERT_TRUE(view.fileRow("F1"));
     EXPECT_TRUE(view.fileRow("F1")->isVisible());
     EXPECT_EQ(view.fileRow("F1")->folderLabel()->text(), "marketing");
@@ -218,6 +227,7 @@ TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
     QApplication::processEvents();
     EXPECT_EQ(storedCard("A").dueDate, "2027-02-03");
     EXPECT_FALSE(view.dueDateButton()->presented().value());
+    EXPECT_EQ(view.dueDateButton()->dueDate(), "2027-02-03");
 
     view.dueDateButton()->openPicker();
     ASSERT_TRUE(view.dueDateButton()->calendar());
@@ -251,9 +261,7 @@ TEST_P(InspectorScreens, TagPickerAddsAndAStaleChipIsNotPutBack) {
     QApplication::processEvents();
     ASSERT_EQ(storedCard("A").tags.size(), 2);
     EXPECT_EQ(storedCard("A").tags.last().id, place.id);
-    // A board reload that began before the write may show the old tags for
-    // a moment; the row settles on what is stored.
-    EXPECT_TRUE(waitUntil([&] { return view.tagChips().size() == 2; }));
+    EXPECT_EQ(view.model().tags().size(), 2);
     EXPECT_TRUE(picker->rowFor(place.id)->isChecked());
     QTest::keyClick(picker->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(view.tagPickerPresented().value());
