@@ -79,6 +79,7 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-back-up.svg")},
         {QStringLiteral("sparkle"), QStringLiteral("sparkle.svg")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("rosette-discount-check-filled.svg")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy.svg")},
     };
     return files;
 }

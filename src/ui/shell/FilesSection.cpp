@@ -29,6 +29,12 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     updateFileIndex();
 }
 
+ShareFileServices FilesSection::shareFileServices(const QString& folderPath, const QString& relativePath) const {
+    ShareFileServices services;
+    services.currentText = ShareFileState::editorText(*m_session, folderPath, relativePath);
+    return services;
+}
+
 FilesSection::~FilesSection() {
     // Unsaved edits are written before the session goes.
     m_session->closeFile();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/editor/ShareFileState.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +26,9 @@ public:
 
     FilesView* filesView() const { return m_files; }
     MarkdownEditorSession& editorSession() const { return *m_session; }
+    // What a share popover of a file of this screen is given: the editor's
+    // unsaved text when the file is the open one.
+    ShareFileServices shareFileServices(const QString& folderPath, const QString& relativePath) const;
 
 private:
     void updateFileIndex();
