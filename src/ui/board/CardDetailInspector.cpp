@@ -25,6 +25,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
+#include "ui/editor/FilePickerSheet.h"
 #include "ui/editor/core/EditorScheduler.h"
 #include "vault/FolderManager.h"
 
@@ -138,8 +139,6 @@ CardDetailInspector::~CardDetailInspector() {
     m_model = nullptr;
     if (m_runPanel)
         m_runPanel->deleteLater();
-    if (m_filePicker)
-        m_filePicker->deleteLater();
     if (m_harnessSetup)
         m_harnessSetup->deleteLater();
 }
@@ -214,13 +213,13 @@ void CardDetailInspector::build() {
     filesHeader->setContentsMargins(0, 0, 0, 0);
     filesHeader->setSpacing(4);
     m_filesHeading = heading(QString(), Theme::textTertiary(), m_filesHeader);
-    auto* attach = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Attach"), m_filesHeader);
-    attach->setSymbol(QStringLiteral("paperclip"));
-    attach->setFont(Fonts::system(13, QFont::Medium));
-    connect(attach, &QAbstractButton::clicked, this, &CardDetailInspector::openFilePicker);
+    m_attach = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Attach"), m_filesHeader);
+    m_attach->setSymbol(QStringLiteral("paperclip"));
+    m_attach->setFont(Fonts::system(13, QFont::Medium));
+    connect(m_attach, &QAbstractButton::clicked, this, &CardDetailInspector::openFilePicker);
     filesHeader->addWidget(m_filesHeading);
     filesHeader->addStretch();
-    filesHeader->addWidget(attach);
+    filesHeader->addWidget(m_attach);
     files->addWidget(m_filesHeader);
     m_filesList = new QVBoxLayout;
     m_filesList->setSpacing(8);
@@ -745,18 +744,10 @@ void CardDetailInspector::openRunPanel() {
 
 void CardDetailInspector::openFilePicker() {
     emit filePickerRequested();
-    if (!m_filePickerFactory || m_filePicker)
+    if (m_filePicker)
         return;
-    QPointer<CardDetailInspector> self(this);
-    m_filePicker = m_filePickerFactory(m_model->card().id, [self] {
-        if (self && self->m_filePicker)
-            self->m_filePicker->close();
-    });
-    if (m_filePicker) {
-        m_filePicker->setAttribute(Qt::WA_DeleteOnClose);
-        m_filePicker->setWindowFlag(Qt::Dialog);
-        m_filePicker->show();
-    }
+    // Over the whole window, as a sheet.
+    m_filePicker = FilePickerSheet::present(m_store, m_model->card().id, window());
 }
 
 void CardDetailInspector::boardChanged() {

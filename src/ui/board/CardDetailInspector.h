@@ -38,8 +38,6 @@ class CardDetailInspector : public QWidget {
 public:
     static constexpr int kWidth = 440;
 
-    // Makes the sheet that attaches files to a card; `onClose` closes it.
-    using FilePickerFactory = std::function<QWidget*(const QString& cardId, std::function<void()> onClose)>;
     // Makes the Claude Code set-up sheet; `onClose` closes it.
     using HarnessSetupFactory = std::function<QWidget*(std::function<void()> onClose)>;
 
@@ -52,9 +50,8 @@ public:
 
     CardInspectorModel& model() { return *m_model; }
 
-    // The sheets other screens provide. Until one is given, "Attach" and the
-    // run button's set-up path only emit their request signals.
-    void setFilePickerFactory(FilePickerFactory factory) { m_filePickerFactory = std::move(factory); }
+    // The agent set-up sheet comes from the agent screens; until one is
+    // given, the run button's set-up path only emits harnessSetupRequested.
     void setHarnessSetupFactory(HarnessSetupFactory factory) { m_harnessSetupFactory = std::move(factory); }
     // How the run button looks a command up (HarnessDetector by default).
     void setCommandFinder(std::function<std::optional<QString>(const QString&)> find);
@@ -78,8 +75,11 @@ public:
     QWidget* filesEmptyState() const { return m_filesEmpty; }
     StyledButton* filesEmptyButton() const { return m_filesEmptyButton; }
     QLabel* filesHeading() const { return m_filesHeading; }
+    StyledButton* attachButton() const { return m_attach; }
     LinkedFileRow* fileRow(const QString& fileId) const { return m_fileRows.value(fileId); }
     QWidget* runPanelWindow() const { return m_runPanel; }
+    // The file picker sheet while it is shown.
+    QWidget* filePicker() const { return m_filePicker; }
     QScrollArea* scrollArea() const { return m_scroll; }
     bool textFieldHasFocus() const;
 
@@ -116,7 +116,6 @@ private:
     BoardStore& m_store;
     std::unique_ptr<TimerScheduler> m_ownScheduler;
     CardInspectorModel* m_model = nullptr;
-    FilePickerFactory m_filePickerFactory;
     HarnessSetupFactory m_harnessSetupFactory;
     std::function<std::optional<QString>(const QString&)> m_find;
 
@@ -142,6 +141,7 @@ private:
     StyledButton* m_filesEmptyButton = nullptr;
     QWidget* m_filesHeader = nullptr;
     QLabel* m_filesHeading = nullptr;
+    StyledButton* m_attach = nullptr;
     QVBoxLayout* m_filesList = nullptr;
     QHash<QString, LinkedFileRow*> m_fileRows;
     QWidget* m_contextBlock = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
+#include "ui/editor/FilePickerSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,13 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
     // A click on the file row asks the files section to open it.
     QTest::mouseClick(view.fileRow("F1"), Qt::LeftButton, {}, QPoint(60, 10));
     EXPECT_EQ(store->pendingFileToOpen(), "F1");
+
+    // "Attach" brings up the file picker for this card, once.
+    QTest::mouseClick(view.attachButton(), Qt::LeftButton);
+    QWidget* picker = view.filePicker();
+    ASSERT_TRUE(qobject_cast<FilePickerSheet*>(picker));
+    QTest::mouseClick(view.attachButton(), Qt::LeftButton);
+    EXPECT_EQ(view.filePicker(), picker);
 }
 
 TEST_P(InspectorScreens, MeetingCardShowsItsMeetingContextAndHistory) {
