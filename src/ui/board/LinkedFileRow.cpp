@@ -8,6 +8,7 @@
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/effects/Animation.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -118,6 +119,11 @@ LinkedFileRow::LinkedFileRow(BoardStore& store, const FileEntry& file, const QSt
     auto* copy = new QAction(QStringLiteral("Copy path"), this);
     connect(copy, &QAction::triggered, this, [this] { LinkedFileActions::copyPath(m_file); });
     m_actions = {reveal, copy};
+    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hoverProgress = value.toReal();
+        static_cast<QGraphicsOpacityEffect*>(m_buttons->graphicsEffect())->setOpacity(0.7 + 0.3 * m_hoverProgress);
+        update();
+    });
     refresh();
 }
 
@@ -145,8 +151,12 @@ void LinkedFileRow::setHovering(bool hovering) {
     if (hovering == m_hovering)
         return;
     m_hovering = hovering;
-    static_cast<QGraphicsOpacityEffect*>(m_buttons->graphicsEffect())->setOpacity(hovering ? 1.0 : 0.7);
-    update();
+    // Fill and buttons change together; reduce motion makes it instant.
+    m_hoverAnimation.stop();
+    Animation::easeInOut(0.15).motionAdapted().applyTo(m_hoverAnimation);
+    m_hoverAnimation.setStartValue(m_hoverProgress);
+    m_hoverAnimation.setEndValue(hovering ? 1.0 : 0.0);
+    m_hoverAnimation.start();
 }
 
 void LinkedFileRow::paintEvent(QPaintEvent*) {
@@ -154,7 +164,7 @@ void LinkedFileRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     const QPainterPath shape = ContinuousShape::roundedRect(box, 6);
-    painter.fillPath(shape, Theme::wash().withOpacity(m_hovering ? 0.5 : 0.2).resolved());
+    painter.fillPath(shape, Theme::wash().withOpacity(0.2 + 0.3 * m_hoverProgress).resolved());
     painter.strokePath(shape, QPen(Theme::wash().resolved(), 0.5));
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/FileEntry.h"
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,8 @@ public:
     // The same file with a newer title or path.
     void setFile(const FileEntry& file);
     bool isHovering() const { return m_hovering; }
+    // 0 to 1: how far the hover look (fill, button opacity) has come.
+    qreal hoverProgress() const { return m_hoverProgress; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* folderLabel() const { return m_folder; }
     BoardIconButton* openButton() const { return m_open; }
@@ -51,6 +54,8 @@ private:
     QString m_cardId;
     std::function<void()> m_onOpenRequested;
     bool m_hovering = false;
+    qreal m_hoverProgress = 0;
+    QVariantAnimation m_hoverAnimation;
     QWidget* m_tile = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_folder = nullptr;

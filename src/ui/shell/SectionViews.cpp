@@ -8,6 +8,7 @@
 #include "ui/board/BoardView.h"
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/DecisionsView.h"
+#include "store/BoardStore.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ConfirmOverlay.h"

@@ -150,6 +150,19 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
     QTest::mouseClick(view.fileRow("F1"), Qt::LeftButton, {}, QPoint(60, 10));
     EXPECT_EQ(store->pendingFileToOpen(), "F1");
 
+    // Hovering eases the fill and the buttons in together, and out again.
+    LinkedFileRow* row = view.fileRow("F1");
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), row->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovering());
+    EXPECT_LT(row->hoverProgress(), 1.0);
+    settle();
+    EXPECT_DOUBLE_EQ(row->hoverProgress(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    settle();
+    EXPECT_DOUBLE_EQ(row->hoverProgress(), 0.0);
+
     // "Attach" brings up the file picker for this card, once.
     QTest::mouseClick(view.attachButton(), Qt::LeftButton);
     QWidget* picker = view.filePicker();
