@@ -156,12 +156,10 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
     QApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->isHovering());
     EXPECT_LT(row->hoverProgress(), 1.0);
-    settle();
-    EXPECT_DOUBLE_EQ(row->hoverProgress(), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return row->hoverProgress() == 1.0; }));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(row, &leave);
-    settle();
-    EXPECT_DOUBLE_EQ(row->hoverProgress(), 0.0);
+    EXPECT_TRUE(waitUntil([&] { return row->hoverProgress() == 0.0; }));
 
     // "Attach" brings up the file picker for this card, once.
     QTest::mouseClick(view.attachButton(), Qt::LeftButton);
