@@ -366,8 +366,12 @@ void FilePickerSheet::showEvent(QShowEvent* event) {
 }
 
 void FilePickerSheet::loaded() {
-    if (!m_state->allFiles().isEmpty())
-        m_search->setFocus(Qt::OtherFocusReason);
+    if (m_state->allFiles().isEmpty())
+        return;
+    // Queued: a load that ends at once must not lose the focus to whoever
+    // presents the sheet and focuses it afterwards.
+    QMetaObject::invokeMethod(
+        m_search, [search = m_search] { search->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 void FilePickerSheet::rowsChanged() {

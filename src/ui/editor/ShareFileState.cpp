@@ -172,9 +172,9 @@ QString ShareFileState::message(const std::exception& error, const QString& serv
     return QStringLiteral("Couldn't reach ") + host + QStringLiteral(". Try again.");
 }
 
-ShareFileState::Request ShareFileState::request() const {
-    return Request{&m_store,       m_services.shareService,   const_cast<ShareFileState*>(this),
-                   m_folderPath,   m_relativePath,            m_services.currentText,
+ShareFileState::Request ShareFileState::request() {
+    return Request{&m_store,         m_services.shareService,  this,
+                   m_folderPath,     m_relativePath,           m_services.currentText,
                    m_services.copyToPasteboard, m_services.serviceHost};
 }
 

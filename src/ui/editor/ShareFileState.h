@@ -118,7 +118,7 @@ private:
         QString serviceHost;
     };
 
-    Request request() const;
+    Request request();
     void begin();
     void finish(std::optional<QString> error);
     void markCopied();
