@@ -8,6 +8,9 @@
 #include "model/Card.h"
 #include "ui/board/BoardView.h"
 #include "ui/board/ScanMeetingsButton.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/board/DecisionsView.h"
+#include "store/BoardStore.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ConfirmOverlay.h"
@@ -28,9 +31,9 @@ QWidget* SectionViews::board(ShellContext& context, QWidget* parent) { return ne
 
 QWidget* SectionViews::files(ShellContext& context, QWidget* parent) { return new FilesSection(context.store, parent); }
 
-QWidget* SectionViews::decisions(ShellContext&, QWidget* parent) {
-    return new EmptySectionView(QStringLiteral("Decisions"),
-                                QStringLiteral("The decisions list is not part of this build yet."), parent);
+QWidget* SectionViews::decisions(ShellContext& context, QWidget* parent) {
+    return new DecisionsView(
+        context.store, [store = &context.store](const Card& card) { store->selectCard(card.id); }, parent);
 }
 
 QWidget* SectionViews::profile(ShellContext&, QWidget* parent) {
@@ -38,13 +41,9 @@ QWidget* SectionViews::profile(ShellContext&, QWidget* parent) {
                                 parent);
 }
 
-QWidget* SectionViews::inspector(ShellContext&, const Card& card, std::function<void()> onClose, QWidget* parent) {
-    auto* view = new EmptySectionView(card.title, QStringLiteral("The card inspector is not part of this build yet."),
-                                      parent);
-    auto* close = new CloseButton(view);
-    close->move(12, 12);
-    QObject::connect(close, &QAbstractButton::clicked, view, [onClose = std::move(onClose)] { onClose(); });
-    return view;
+QWidget* SectionViews::inspector(ShellContext& context, const Card& card, std::function<void()> onClose,
+                                 QWidget* parent) {
+    return new CardDetailInspector(context.store, card, std::move(onClose), parent);
 }
 
 QWidget* SectionViews::scanMeetingsButton(ShellContext& context, std::function<void()> onConnectGranola,

@@ -10,6 +10,7 @@
 #include "ui/shell/AuthLoadingView.h"
 #include "ui/board/BoardView.h"
 #include "ui/board/ScanMeetingsButton.h"
+#include "ui/board/DecisionsView.h"
 #include "ui/shell/EmptySectionView.h"
 #include "ui/shell/FilesSection.h"
 #include "ui/shell/MainWindow.h"
@@ -54,6 +55,8 @@ protected:
             return QStringLiteral("Board");
         if (qobject_cast<FilesSection*>(view))
             return QStringLiteral("Files");
+        if (qobject_cast<DecisionsView*>(view))
+            return QStringLiteral("Decisions");
         auto* empty = qobject_cast<EmptySectionView*>(view);
         return empty ? empty->title() : QString();
     }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "MonthCalendarModel.h"
+
+#include "ui/components/BoolBinding.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/StyledButton.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+
+namespace vantle {
+
+class BoardIconButton;
+class PropertyButton;
+class StyledButton;
+
+// One day of the month calendar: its number, filled when selected, ringed
+// when it is today, with a hover wash.
+class DayCellButton : public InteractiveButton {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 28;
+    DayCellButton(QDate day, bool selected, bool today, QWidget* parent = nullptr);
+    QDate day() const { return m_day; }
+    bool isSelectedDay() const { return m_selected; }
+    bool isToday() const { return m_today; }
+
+protected:
+    QSize contentSizeHint() const override { return QSize(10, kHeight); }
+    void paintContent(QPainter& painter, const QRectF& rect) override;
+
+private:
+    QDate m_day;
+    bool m_selected;
+    bool m_today;
+};
+
+// The month calendar of the due-date popover: title, month buttons, the
+// weekday row and the day grid.
+class MonthCalendarView : public QWidget {
+    Q_OBJECT
+public:
+    MonthCalendarView(MonthCalendarModel model, std::function<void(QDate)> onPick, QWidget* parent = nullptr);
+    const MonthCalendarModel& model() const { return m_model; }
+    QLabel* titleLabel() const { return m_title; }
+    BoardIconButton* previousButton() const { return m_previous; }
+    BoardIconButton* nextButton() const { return m_next; }
+    QList<QLabel*> weekdayLabels() const { return m_weekdays; }
+    // The day cells in grid order (blanks are not cells).
+    QList<DayCellButton*> dayCells() const { return m_cells; }
+    DayCellButton* cellFor(QDate day) const;
+
+private:
+    void rebuildGrid();
+
+    MonthCalendarModel m_model;
+    std::function<void(QDate)> m_onPick;
+    QLabel* m_title = nullptr;
+    BoardIconButton* m_previous = nullptr;
+    BoardIconButton* m_next = nullptr;
+    QList<QLabel*> m_weekdays;
+    QGridLayout* m_grid = nullptr;
+    QList<QWidget*> m_gridWidgets;
+    QList<DayCellButton*> m_cells;
+};
+
+// The inspector header's due date: a pill with the date (or "Set due date")
+// that opens a month calendar and "Remove due date". It only reports the
+// picked day ("yyyy-MM-dd") or the removal; the owner stores it.
+class DueDateButton : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPanelWidth = 272;
+
+    explicit DueDateButton(std::function<void(std::optional<QString>)> onPick, QWidget* parent = nullptr);
+
+    const std::optional<QString>& dueDate() const { return m_dueDate; }
+    void setDueDate(const std::optional<QString>& dueDate);
+    // Opens the calendar (Ctrl+D); already open, it stays open.
+    void openPicker() { m_presented.setValue(true); }
+    BoolBinding& presented() { return m_presented; }
+
+    PropertyButton* button() const { return m_button; }
+    QLabel* textLabel() const { return m_text; }
+    // While the popover is open.
+    MonthCalendarView* calendar() const { return m_calendar; }
+    StyledButton* removeButton() const { return m_remove; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makePanel();
+    void refreshLabel();
+    void pick(const std::optional<QString>& text);
+
+    std::function<void(std::optional<QString>)> m_onPick;
+    std::optional<QString> m_dueDate;
+    BoolBinding m_presented;
+    PropertyButton* m_button = nullptr;
+    QLabel* m_icon = nullptr;
+    QLabel* m_text = nullptr;
+    QPointer<MonthCalendarView> m_calendar;
+    QPointer<StyledButton> m_remove;
+};
+
+} // namespace vantle

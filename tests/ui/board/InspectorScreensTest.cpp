@@ -1,0 +1,369 @@
+// The card inspector, its popovers and the decisions list on screen:
+// typing, keys and clicks reach the board, and pictures of each in both
+// appearances.
+#include "BoardGuiFixture.h"
+#include "ui/editor/core/EditorCoreTestSupport.h"
+
+#include "model/DatabaseManager.h"
+#include "model/DueDate.h"
+#include "platform/Clock.h"
+#include "ui/board/BoardIconButton.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/board/DecisionsView.h"
+#include "ui/board/DueDateButton.h"
+#include "ui/board/LinkedFileRow.h"
+#include "ui/board/TagPickerPopover.h"
+#include "ui/components/Popover.h"
+#include "ui/components/PropertyButton.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/TagChip.h"
+#include "ui/editor/FilePickerSheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class InspectorScreens : public BoardGui, public ::testing::WithParamInterface<ColorScheme> {
+public:
+    void SetUp() override {
+        BoardGui::SetUp();
+        setUpLook(GetParam());
+        now = QDateTime(QDate(2026, 12, 14), QTime(15, 0)).toSecsSinceEpoch();
+        Clock::setSourceForTesting([this] { return now; });
+    }
+    void TearDown() override {
+        inspector.reset();
+        host.reset();
+        Clock::setSourceForTesting({});
+        BoardGui::TearDown();
+    }
+
+    QString scheme() const { return GetParam() == ColorScheme::dark ? "dark" : "light"; }
+
+    // A manual card with two tags, a due date, a description and a file.
+    QString manualCard() {
+        store->addCard(QStringLiteral("Draft the launch announcement"), thisWeek, CardSource::manual);
+        const QString id = store->cardsByColumn().value(thisWeek).last().id;
+        store->updateCard(id, [](Card& card) {
+            card.description = QStringLiteral("Two paragraphs for the blog, one for the newsletter. "
+                                              "Mention the pricing change and the new export.");
+            card.dueDate = QStringLiteral("2026-12-16");
+        });
+        for (const auto& [name, color] : {std::pair{"launch", "#ec4899"}, {"writing", "#3b82f6"}})
+            store->toggleTag(id, store->findOrCreateTag(name, color).id);
+        FileEntry file;
+        file.id = QStringLiteral("F1");
+        file.folderPath = QDir::tempPath();
+        file.relativePath = QStringLiteral("marketing/launch-plan.md");
+        file.title = QStringLiteral("Launch plan");
+        db().insertFileEntry(file);
+        db().linkFile(id, file.id, false);
+        reloadNow();
+        return id;
+    }
+
+    // A card from a meeting, with context and a history.
+    QString meetingCard() {
+        Card card = makeCard("M1", inbox);
+        card.title = QStringLiteral("Send the pricing draft to Dana before Friday");
+        card.source = CardSource::granola;
+        card.sourceMeetingTitle = QStringLiteral("Pricing review");
+        card.context = QStringLiteral("Dana: we should have the draft by Friday so legal can look at it on Monday.");
+        card.createdAt = now - 3 * 3600;
+        EXPECT_TRUE(store->addCard(card));
+        db().insertCardEvent("M1", CardEvent::Kind::accepted, CardEvent::Actor::user, std::nullopt, now - 600);
+        db().insertCardEvent("M1", CardEvent::Kind::moved, CardEvent::Actor::claude, QStringLiteral("In Progress"),
+                             now - 120);
+        db().insertCardEvent("M1", CardEvent::Kind::fileLinked, CardEvent::Actor::claude, std::nullopt, now - 2);
+        reloadNow();
+        return QStringLiteral("M1");
+    }
+
+    CardDetailInspector& showInspector(const QString& id) {
+        store->setSelectedCardId(id);
+        host = std::make_unique<Backdrop>();
+        host->resize(CardDetailInspector::kWidth, 760);
+        inspector = std::make_unique<CardDetailInspector>(*store, *shownCard(id), [this] { ++closes; }, clock,
+                                                          host.get());
+        inspector->setCommandFinder([](const QString& name) -> std::optional<QString> {
+            if (name == "claude" || name == "claude-agent-acp")
+                return QStringLiteral("/usr/local/bin/") + name;
+            return std::nullopt;
+        });
+        inspector->setGeometry(0, 0, CardDetailInspector::kWidth, 760);
+        host->show();
+        QApplication::processEvents();
+        return *inspector;
+    }
+
+    void shoot(QWidget& widget, const QString& name) {
+        QApplication::processEvents();
+        save(widget.grab().toImage(), name + "-" + scheme());
+    }
+
+    ManualScheduler clock;
+    double now = 0;
+    std::unique_ptr<Backdrop> host;
+    std::unique_ptr<CardDetailInspector> inspector;
+    int closes = 0;
+};
+
+TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
+    const QString id = manualCard();
+    CardDetailInspector& view = showInspector(id);
+    EXPECT_FALSE(view.sourceLine()->isVisible());
+    EXPECT_EQ(view.titleField()->toPlainText(), "Draft the launch announcement");
+    EXPECT_EQ(view.dueDateButton()->textLabel()->text(), relativeDueLabel("2026-12-16", now, DueCalendar::current())
+                                                             .has_value()
+                                                             ? dueDateInfo(QStringLiteral("2026-12-16"))->label
+                                                             : QString());
+    // Chips that do not fit beside the due date and the buttons are counted
+    // in "+N"; nothing in the row is cut.
+    ASSERT_GE(view.tagChips().size(), 1);
+    EXPECT_EQ(view.tagButton()->accessibleName(), view.tagChips().size() == 2 ? "Add tag" : "All tags");
+    EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
+    EXPECT_GE(view.tagButton()->width(), view.tagButton()->sizeHint().width());
+    inspector->resize(640, 760); // wider: both chips
+    QApplication::processEvents();
+    EXPECT_EQ(view.tagChips().size(), 2);
+    EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
+    inspector->resize(CardDetailInspector::kWidth, 760);
+    ASSERT_TRUE(view.fileRow("F1"));
+    EXPECT_TRUE(view.fileRow("F1")->isVisible());
+    EXPECT_EQ(view.fileRow("F1")->folderLabel()->text(), "marketing");
+    EXPECT_EQ(view.filesHeading()->text(), QString::fromUtf8("LINKED FILES · 1"));
+    EXPECT_FALSE(view.activitySection()->isVisible()); // only its creation
+    EXPECT_FALSE(view.contextBlock()->isVisible());
+    EXPECT_GE(view.descriptionField()->height(), 80);
+    EXPECT_EQ(view.runButton()->symbol(), "play.fill");
+    EXPECT_EQ(view.runButton()->toolTip(), "Run this card with Claude Code");
+    shoot(*host, "inspector-manual");
+
+    // A click on the file row asks the files section to open it.
+    QTest::mouseClick(view.fileRow("F1"), Qt::LeftButton, {}, QPoint(60, 10));
+    EXPECT_EQ(store->pendingFileToOpen(), "F1");
+
+    // Hovering eases the fill and the buttons in together, and out again.
+    LinkedFileRow* row = view.fileRow("F1");
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), row->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovering());
+    EXPECT_LT(row->hoverProgress(), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return row->hoverProgress() == 1.0; }));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    EXPECT_TRUE(waitUntil([&] { return row->hoverProgress() == 0.0; }));
+
+    // "Attach" brings up the file picker for this card, once.
+    QTest::mouseClick(view.attachButton(), Qt::LeftButton);
+    QWidget* picker = view.filePicker();
+    ASSERT_TRUE(qobject_cast<FilePickerSheet*>(picker));
+    QTest::mouseClick(view.attachButton(), Qt::LeftButton);
+    EXPECT_EQ(view.filePicker(), picker);
+}
+
+TEST_P(InspectorScreens, MeetingCardShowsItsMeetingContextAndHistory) {
+    meetingCard();
+    CardDetailInspector& view = showInspector("M1");
+    ASSERT_TRUE(view.sourceLine()->isVisible());
+    EXPECT_EQ(view.sourceLine()->text(), QString::fromUtf8("From Granola · Pricing review"));
+    EXPECT_EQ(view.sourceLine()->toolTip(), "Transcript file not available");
+    EXPECT_TRUE(view.contextBlock()->isVisible());
+    EXPECT_TRUE(view.filesEmptyState()->isVisible());
+    EXPECT_EQ(view.filesEmptyButton()->text(), "Open Files");
+    ASSERT_TRUE(view.activitySection()->isVisible());
+    QStringList sentences;
+    for (QLabel* label : view.activitySentences())
+        sentences << label->text();
+    EXPECT_TRUE(sentences.contains("Created from Pricing review")) << sentences.join('|').toStdString();
+    EXPECT_TRUE(sentences.contains("Claude moved this to In Progress"));
+    EXPECT_TRUE(sentences.contains("Claude linked a file"));
+    shoot(*host, "inspector-meeting");
+
+    QTest::mouseClick(view.filesEmptyButton(), Qt::LeftButton);
+    EXPECT_EQ(store->pendingSection(), AppSection::files);
+}
+
+TEST_P(InspectorScreens, TypingSavesOnceAndKeysRespectTextFocus) {
+    addStored(thisWeek, {"A", "B"});
+    CardDetailInspector& view = showInspector("A");
+    QSignalSpy writes(store.get(), &BoardStore::cardsByColumnChanged);
+    view.titleField()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(view.titleField(), "ab");
+    clock.advance(499);
+    EXPECT_EQ(writes.count(), 0);
+    clock.advance(1);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_TRUE(storedCard("A").title.endsWith("ab"));
+
+    // Arrows and Ctrl+Backspace belong to the text while it has focus.
+    QTest::keyClick(view.titleField(), Qt::Key_Down);
+    QTest::keyClick(view.titleField(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(store->selectedCardId(), "A");
+    EXPECT_FALSE(store->confirmRequest());
+    QTest::keyClick(view.titleField(), Qt::Key_Escape);
+    EXPECT_FALSE(view.textFieldHasFocus());
+    EXPECT_EQ(closes, 0);
+
+    // Without text focus they act on cards.
+    QTest::keyClick(&view, Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_TRUE(store->confirmRequest());
+    EXPECT_EQ(store->confirmRequest()->title, "Delete this card?");
+    store->setConfirmRequest(std::nullopt);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(store->selectedCardId(), "B");
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
+    addStored(thisWeek, {"A"});
+    CardDetailInspector& view = showInspector("A");
+    EXPECT_EQ(view.dueDateButton()->textLabel()->text(), "Set due date");
+    EXPECT_EQ(view.dueDateButton()->button()->accessibleName(), "Add due date");
+
+    QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
+    MonthCalendarView* calendar = view.dueDateButton()->calendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_FALSE(view.dueDateButton()->removeButton());
+    EXPECT_EQ(calendar->model().displayedMonth(), QDate(2026, 12, 1));
+    ASSERT_TRUE(calendar->cellFor(QDate(2026, 12, 14)));
+    EXPECT_TRUE(calendar->cellFor(QDate(2026, 12, 14))->isToday());
+    shoot(*view.dueDateButton()->button()->popover(), "duedate-calendar");
+
+    QTest::mouseClick(calendar->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(calendar->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(calendar->cellFor(QDate(2027, 2, 3)));
+    QTest::mouseClick(calendar->cellFor(QDate(2027, 2, 3)), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(storedCard("A").dueDate, "2027-02-03");
+    EXPECT_FALSE(view.dueDateButton()->presented().value());
+    EXPECT_EQ(view.dueDateButton()->dueDate(), "2027-02-03");
+
+    view.dueDateButton()->openPicker();
+    ASSERT_TRUE(view.dueDateButton()->calendar());
+    EXPECT_EQ(view.dueDateButton()->calendar()->model().displayedMonth(), QDate(2027, 2, 1));
+    EXPECT_TRUE(view.dueDateButton()->calendar()->cellFor(QDate(2027, 2, 3))->isSelectedDay());
+    ASSERT_TRUE(view.dueDateButton()->removeButton());
+    QTest::mouseClick(view.dueDateButton()->removeButton(), Qt::LeftButton);
+    EXPECT_FALSE(storedCard("A").dueDate);
+}
+
+TEST_P(InspectorScreens, TagPickerAddsAndAStaleChipIsNotPutBack) {
+    addStored(thisWeek, {"A"});
+    const Tag plan = store->findOrCreateTag("plan", "#3b82f6");
+    const Tag place = store->findOrCreateTag("place", "#f59e0b");
+    store->findOrCreateTag("#a1b2c3", "#a1b2c3");
+    store->toggleTag("A", plan.id);
+    reloadNow();
+    CardDetailInspector& view = showInspector("A");
+    ASSERT_EQ(view.tagChips().size(), 1);
+
+    view.tagPickerPresented().setValue(true);
+    TagPickerPopover* picker = view.tagPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->rowFor(plan.id));
+    EXPECT_TRUE(picker->rowFor(plan.id)->isChecked());
+    EXPECT_TRUE(picker->hexNotice()->isVisible());
+    QTest::keyClicks(picker->searchField(), "pl");
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    shoot(*view.tagButton()->popover(), "tagpicker-open");
+    QTest::keyClick(picker->searchField(), Qt::Key_Return); // "place", listed first
+    QApplication::processEvents();
+    ASSERT_EQ(storedCard("A").tags.size(), 2);
+    EXPECT_EQ(storedCard("A").tags.last().id, place.id);
+    EXPECT_EQ(view.model().tags().size(), 2);
+    EXPECT_TRUE(picker->rowFor(place.id)->isChecked());
+    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(view.tagPickerPresented().value());
+
+    // An agent takes "plan" off meanwhile; until the board reloads, the chip
+    // still shows it.
+    execute(db(), QStringLiteral("DELETE FROM card_tags WHERE cardId = 'A' AND tagId = '%1'").arg(plan.id));
+    ASSERT_EQ(storedCard("A").tags.size(), 1);
+    ASSERT_EQ(view.tagChips().first()->tag().id, plan.id);
+    view.tagChips().first()->removeButton()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(storedCard("A").tags.size(), 1);
+    EXPECT_EQ(storedCard("A").tags.first().id, place.id);
+    ASSERT_EQ(view.tagChips().size(), 1);
+    EXPECT_EQ(view.tagChips().first()->tag().id, place.id);
+}
+
+TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
+    {
+        auto empty = std::make_unique<DecisionsView>(*store, [](const Card&) {});
+        empty->resize(900, 600);
+        empty->show();
+        EXPECT_TRUE(empty->emptyState()->isVisible());
+        EXPECT_TRUE(empty->rows().isEmpty());
+        shoot(*empty, "decisions-empty");
+    }
+    const struct {
+        const char* id;
+        const char* column;
+        const char* title;
+        const char* snippet;
+        const char* meeting;
+        double age;
+    } cards[] = {
+        {"D1", "done", "Ship the export in the January release", nullptr, "Roadmap review", 86400 * 3},
+        {"D2", "progress", "Keep the free plan at three boards",
+         "We agreed to keep three boards on the free plan and revisit in Q2 once the usage numbers are in. "
+         "Marketing wants to test a two-board limit in one region first, which would need its own pricing page "
+         "and a separate onboarding flow, so that stays out of scope. Sales asked for a note to existing customers "
+         "before anything changes, and support wants the help centre updated the same day.",
+         "Pricing review", 3600},
+        {"D3", "week", "Move standups to Tuesdays", nullptr, nullptr, 60},
+    };
+    for (const auto& c : cards) {
+        const QString column = QString(c.column) == "done" ? done : QString(c.column) == "week" ? thisWeek : inProgress;
+        Card card = makeCard(c.id, column, store->cardsByColumn().value(column).size());
+        card.title = c.title;
+        card.cardType = CardType::decision;
+        if (c.snippet)
+            card.contextSnippet = QString::fromUtf8(c.snippet);
+        if (c.meeting)
+            card.sourceMeetingTitle = QString::fromUtf8(c.meeting);
+        card.createdAt = now - c.age;
+        db().insertCard(card);
+    }
+    reloadNow();
+    QStringList tapped;
+    DecisionsView view(*store, [&](const Card& card) {
+        tapped << card.id;
+        store->selectCard(card.id);
+    });
+    view.resize(900, 600);
+    view.show();
+    QApplication::processEvents();
+    QStringList order;
+    for (DecisionRowView* row : view.rows())
+        order << row->card().id;
+    EXPECT_EQ(order, QStringList({"D3", "D2", "D1"}));
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    DecisionRowView* long_ = view.rows().at(1);
+    EXPECT_TRUE(long_->summaryLabel()->text().endsWith(QString::fromUtf8("…")))
+        << long_->summaryLabel()->width() << " " << long_->summaryLabel()->text().toStdString();
+    EXPECT_FALSE(view.rows().at(0)->summaryLabel()->isVisible());
+    shoot(view, "decisions-list");
+
+    QTest::mouseClick(view.rows().at(1), Qt::LeftButton, {}, QPoint(300, 10));
+    EXPECT_EQ(tapped, QStringList({"D2"}));
+    EXPECT_EQ(store->selectedCardId(), "D2");
+    QTest::mouseClick(view.rows().at(1), Qt::LeftButton, {}, QPoint(300, 10));
+    EXPECT_FALSE(store->selectedCardId()); // a second tap clears it
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, InspectorScreens, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
+
+} // namespace
