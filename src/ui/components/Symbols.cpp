@@ -66,6 +66,19 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("checklist"), QStringLiteral("list-check.svg")},
         {QStringLiteral("quote.opening"), QStringLiteral("quote.svg")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code.svg")},
+        {QStringLiteral("terminal"), QStringLiteral("terminal-2.svg")},
+        {QStringLiteral("rectangle.stack.badge.sparkles"), QStringLiteral("stack-2.svg")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("circle-half-2.svg")},
+        {QStringLiteral("command"), QStringLiteral("command.svg")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down.svg")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-circle.svg")},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("logout.svg")},
+        {QStringLiteral("person"), QStringLiteral("user.svg")},
+        {QStringLiteral("arrow.left"), QStringLiteral("arrow-left.svg")},
+        {QStringLiteral("lock.trianglebadge.exclamationmark"), QStringLiteral("lock-exclamation.svg")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("alert-triangle.svg")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("device-laptop.svg")},
+        {QStringLiteral("cloud"), QStringLiteral("cloud.svg")},
     };
     return files;
 }

@@ -16,6 +16,9 @@
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/ProfileAvatar.h"
 #include "ui/shell/SettingsWindow.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/profile/ProfileView.h"
+#include "ui/profile/UpdatesSettingsView.h"
 #include "ui/shell/ShellSectionTabs.h"
 
 #include <QAbstractButton>
@@ -52,6 +55,8 @@ protected:
             return QStringLiteral("Board");
         if (qobject_cast<FilesSection*>(view))
             return QStringLiteral("Files");
+        if (qobject_cast<ProfileView*>(view))
+            return QStringLiteral("Profile");
         auto* empty = qobject_cast<EmptySectionView*>(view);
         return empty ? empty->title() : QString();
     }
@@ -175,7 +180,7 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
     // No stored preference: Dark; never checked.
     EXPECT_TRUE(settings.appearanceButton(AppearancePreference::dark)->isChecked());
-    EXPECT_EQ(settings.lastChecked()->text(), "Last checked: Never");
+    EXPECT_EQ(settings.updates()->lastCheckLabel()->fullText(), "Never checked");
     EXPECT_GE(settings.minimumWidth(), 420);
     save(settings, "settings", "default");
 
@@ -185,11 +190,11 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::light);
     Appearance::shared().setScheme(before);
 
-    settings.automaticChecks()->setChecked(false);
+    settings.updates()->automaticSwitch()->click();
     EXPECT_FALSE(updaterObject.automaticallyChecksForUpdates());
     settings.hide();
     settings.show(); // reopened: the stored values again
-    EXPECT_FALSE(settings.automaticChecks()->isChecked());
+    EXPECT_FALSE(settings.updates()->automaticSwitch()->isChecked());
     EXPECT_TRUE(settings.appearanceButton(AppearancePreference::light)->isChecked());
 }
 
