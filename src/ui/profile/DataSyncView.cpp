@@ -45,6 +45,14 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        InteractiveButton::resizeEvent(event);
+        contentWidget()->setGeometry(contentRect().toAlignedRect() & rect());
+    }
+
+public:
     int heightForWidth(int width) const override {
         QLayout* layout = contentWidget()->layout();
         return layout ? layout->totalHeightForWidth(width) : sizeHint().height();

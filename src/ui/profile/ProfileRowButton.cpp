@@ -14,4 +14,9 @@ ProfileRowButton::ProfileRowButton(QWidget* label, std::function<void()> action,
     });
 }
 
+void ProfileRowButton::resizeEvent(QResizeEvent* event) {
+    InteractiveButton::resizeEvent(event);
+    contentWidget()->setGeometry(contentRect().toAlignedRect() & rect());
+}
+
 } // namespace vantle

@@ -13,6 +13,11 @@ class ProfileRowButton : public InteractiveButton {
     Q_OBJECT
 public:
     ProfileRowButton(QWidget* label, std::function<void()> action, QWidget* parent = nullptr);
+
+protected:
+    // The label fills the row, so its flexible space pushes the status and
+    // chevron to the trailing edge.
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 } // namespace vantle

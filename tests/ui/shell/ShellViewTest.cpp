@@ -88,6 +88,7 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
 
     QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
     EXPECT_EQ(titleOf(shell->currentContent()), "Profile");
+    QCoreApplication::processEvents(); // the page lays itself out
     save(*window, "main", "profile");
 
     // Each screen is made once and kept.
