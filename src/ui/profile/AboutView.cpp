@@ -268,7 +268,6 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -341,6 +340,8 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     column->addWidget(credit);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // The scroll area fills what it holds; the glows must show through.
+    content->setAutoFillBackground(false);
 }
 
 QList<AboutView::Link> AboutView::links() {

@@ -372,6 +372,12 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
         EXPECT_DOUBLE_EQ(peach, 0.32);
     }
     save(about, "about", "default");
+    // The lime glow tints the top-left corner behind the scrolling content.
+    const QImage picture = about.grab().toImage();
+    const QColor glow = picture.pixelColor(70, 70);
+    const QColor plain = picture.pixelColor(10, 610);
+    EXPECT_GT(glow.green() - glow.blue(), plain.green() - plain.blue()) << glow.name().toStdString() << " "
+                                                                        << plain.name().toStdString();
 
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(about.icon(), Qt::LeftButton);
