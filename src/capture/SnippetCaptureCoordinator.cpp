@@ -22,7 +22,7 @@ SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTex
     } else {
         QPointer<SnippetCaptureCoordinator> self(this);
         connect(shortcut, &GlobalShortcut::released, this, [self](const QString& released) {
-            if (self && released == ShortcutName::captureSnippet().name)
+            if (self && self->m_shortcutBound && released == ShortcutName::captureSnippet().name)
                 self->captureSelection();
         });
         connect(&ShortcutSettings::shared(), &ShortcutSettings::changed, this, [this](const QString& name) {
@@ -38,6 +38,7 @@ void SnippetCaptureCoordinator::bindShortcut() {
         return;
     const ShortcutName& name = ShortcutName::captureSnippet();
     m_shortcut->unbind(name.name);
+    m_shortcutBound = false;
     m_shortcutProblem.clear();
     // Whatever keys the name holds now are the capture's; none means the
     // user cleared the shortcut and only the menus capture.
@@ -45,7 +46,8 @@ void SnippetCaptureCoordinator::bindShortcut() {
     if (!keys)
         return;
     QString problem;
-    if (!m_shortcut->bind(ShortcutName{name.name, *keys}, &problem)) {
+    m_shortcutBound = m_shortcut->bind(ShortcutName{name.name, *keys}, &problem);
+    if (!m_shortcutBound) {
         m_shortcutProblem = problem;
         qCWarning(snippetCaptureLog).noquote() << "shortcut" << ShortcutName::displayText(*keys)
                                                << "not available:" << m_shortcutProblem;

@@ -113,6 +113,7 @@ private:
     bool m_accessibilityTrusted = false;
     QString m_shortcutProblem;
     QPointer<GlobalShortcut> m_shortcut;
+    bool m_shortcutBound = false;
     int m_trustTimeoutMs = 1000;
     int m_readTimeoutMs = 2000;
 };
