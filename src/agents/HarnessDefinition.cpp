@@ -9,7 +9,7 @@ HarnessDefinition HarnessDefinition::claudeCode() {
         QStringLiteral("claude"),
         {QStringLiteral("claude-agent-acp"), QStringLiteral("claude-code-acp")},
         QStringLiteral("npm install -g @agentclientprotocol/claude-agent-acp"),
-        QStringLiteral("Install the Claude Code CLI from https://claude.ai/code, then sign in once."),
+        QStringLiteral("Install the Claude Code CLI from claude.ai/code, then sign in once."),
     };
 }
 
@@ -20,7 +20,7 @@ HarnessDefinition HarnessDefinition::codex() {
         QStringLiteral("codex"),
         {QStringLiteral("codex-acp")},
         QStringLiteral("npm install -g @agentclientprotocol/codex-acp"),
-        QStringLiteral("Install the Codex CLI from https://developers.openai.com/codex, then sign in once."),
+        QStringLiteral("Install the Codex CLI from developers.openai.com/codex, then sign in once."),
     };
 }
 

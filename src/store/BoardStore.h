@@ -132,6 +132,9 @@ public:
     void setPendingSection(const std::optional<AppSection>& section);
     void setPendingComposerColumnId(const std::optional<QString>& columnId);
     void setActiveSection(AppSection section);
+    // The Granola set-up screen marks the connection it has just made,
+    // before the integrations' refresh confirms the stored token.
+    void setGranolaConnected(bool connected);
     void setPendingFileCommand(const std::optional<FileCommand>& command);
     // Menu commands: a new file command with the next token; a new request
     // to focus the files search field.

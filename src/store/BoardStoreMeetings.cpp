@@ -126,6 +126,13 @@ void BoardStore::clearGranolaTasks() {
         this, [this] { reload(); }, Qt::QueuedConnection);
 }
 
+void BoardStore::setGranolaConnected(bool connected) {
+    if (m_granolaConnected == connected)
+        return;
+    m_granolaConnected = connected;
+    emit granolaConnectedChanged();
+}
+
 void BoardStore::markGranolaDisconnected() {
     if (!m_granolaConnected)
         return;

@@ -79,6 +79,14 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("alert-triangle.svg")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("device-laptop.svg")},
         {QStringLiteral("cloud"), QStringLiteral("cloud.svg")},
+        {QStringLiteral("circle.hexagongrid"), QStringLiteral("hexagons.svg")},
+        {QStringLiteral("lock.shield"), QStringLiteral("shield-lock.svg")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy.svg")},
+        {QStringLiteral("key"), QStringLiteral("key.svg")},
+        {QStringLiteral("eye"), QStringLiteral("eye.svg")},
+        {QStringLiteral("eye.slash"), QStringLiteral("eye-off.svg")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right.svg")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh.svg")},
     };
     return files;
 }

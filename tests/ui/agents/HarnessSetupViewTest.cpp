@@ -1,0 +1,400 @@
+// The agent tool tiles and the adapter set-up views, with stand-in tools
+// and a stand-in npm in ~/.local/bin (searched by detection and put ahead of
+// the login shell's PATH by the installer).
+#include "SetupTestSupport.h"
+
+#include "agents/AdapterInstaller.h"
+#include "agents/HarnessDetector.h"
+#include "platform/Defaults.h"
+#include "support/TestUtil.h"
+#include "ui/agents/HarnessDetailContent.h"
+#include "ui/agents/HarnessSetupGlowContent.h"
+#include "ui/agents/HarnessSetupSheet.h"
+#include "ui/agents/HarnessTilesView.h"
+#include "ui/agents/LocalServerRegistrar.h"
+#include "ui/agents/RoundedPanel.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/components/ComponentTestSupport.h"
+#include "ui/effects/ParticleSpray.h"
+#include "ui/effects/ReduceMotion.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+
+namespace {
+
+using Kind = HarnessStatus::Kind;
+using PhaseKind = AdapterInstaller::Phase::Kind;
+
+// A page in a theme colour holding one view, as its screen would.
+class Page : public QWidget {
+public:
+    explicit Page(ThemeColor fill) : m_fill(std::move(fill)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+    }
+    void hold(QWidget* view) {
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        column->addWidget(view);
+        column->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_fill.resolved()); }
+
+private:
+    ThemeColor m_fill;
+};
+
+class HarnessSetupViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::setUpLook();
+        home = QDir::homePath();
+        bin = home + "/.local/bin";
+        QDir(bin).removeRecursively();
+        QDir(home + "/npm-prefix").removeRecursively();
+        for (const char* file : {"/claude-calls", "/npm-calls", "/npm-pid", "/child"})
+            QFile::remove(home + file);
+        savedPath = qgetenv("PATH");
+        // Only system folders: no agent tool of this machine is seen.
+        qputenv("PATH", "/usr/bin:/bin");
+        qputenv("npm_config_prefix", (test::sandboxRoot() + "/real-npm-prefix").toUtf8());
+        Defaults::standard().remove(HarnessDetector::npmGlobalBinDirKey);
+        Defaults::standard().remove(ReduceMotion::kDefaultsKey);
+        test::writeTool(bin + "/npm", "echo \"$*\" >> \"$HOME/npm-calls\"\n"
+                                      "case \"$1\" in\n"
+                                      "  prefix) echo \"$HOME/npm-prefix\" ;;\n"
+                                      "  install) . \"$HOME/npm-install.sh\" ;;\n"
+                                      "esac\n");
+        store = test::storeWithServer();
+        ASSERT_TRUE(store->mcpServer());
+        port = store->mcpServer()->actualPort();
+        ASSERT_NE(port, 0);
+    }
+
+    void TearDown() override {
+        // A registration still running would outlive the store.
+        test::waitUntil([] { return !LocalServerRegistrar::isRunning(); }, 10000);
+        qputenv("PATH", savedPath);
+    }
+
+    void tool(const QString& name) { test::writeTool(bin + "/" + name); }
+    void claudeRecordingCalls() {
+        test::writeTool(bin + "/claude", "echo \"$*\" >> \"$HOME/claude-calls\"\n"
+                                         "[ \"$2\" = get ] && exit 1\n"
+                                         "exit 0\n");
+    }
+    void installStep(const QByteArray& script) { test::writeFileAt(home + "/npm-install.sh", script); }
+    // npm puts the adapter into its prefix's bin folder.
+    void installStepThatAdds(const QString& adapter) {
+        installStep("mkdir -p \"$HOME/npm-prefix/bin\"\n"
+                    "printf '#!/bin/sh\\n' > \"$HOME/npm-prefix/bin/" +
+                    adapter.toUtf8() +
+                    "\"\n"
+                    "chmod +x \"$HOME/npm-prefix/bin/" +
+                    adapter.toUtf8() +
+                    "\"\n"
+                    "echo 'added 1 package'\n");
+    }
+    QStringList claudeCalls() const { return test::fileLines(home + "/claude-calls"); }
+    QStringList registrationCalls() const {
+        return {"mcp get vantle-local", "mcp remove --scope user vantle-local",
+                "mcp add --transport http --scope user vantle-local http://localhost:" + QString::number(port) +
+                    "/mcp --header Authorization: Bearer token-1"};
+    }
+    static bool visible(QWidget* w) { return w && w->isVisibleTo(w->window()); }
+
+    QString home;
+    QString bin;
+    QByteArray savedPath;
+    std::unique_ptr<BoardStore> store;
+    quint16 port = 0;
+};
+
+TEST_F(HarnessSetupViews, TilesReportReadinessOnAppearanceAndOnEachNewTokenOnly) {
+    QList<bool> reports;
+    QStringList opened;
+    Page page(Theme::heroBackground());
+    auto* tiles = new HarnessTilesView(
+        0, [&](bool ready) { reports.append(ready); }, [&](const HarnessDefinition& h) { opened.append(h.id); },
+        HarnessDefinition::all());
+    page.hold(tiles);
+    EXPECT_TRUE(reports.isEmpty());
+    page.show();
+    EXPECT_EQ(reports, QList<bool>{false});
+    EXPECT_EQ(tiles->tile("claude")->accessibleName(), "Claude Code: NOT FOUND");
+    EXPECT_EQ(tiles->tile("codex")->accessibleName(), "Codex: NOT FOUND");
+    EXPECT_EQ(tiles->tile("codex")->accessibleDescription(), "Opens setup details.");
+
+    // Codex appears; a redraw shows it but reports nothing.
+    tool("codex");
+    tool("codex-acp");
+    tool("claude");
+    tiles->refresh();
+    EXPECT_EQ(tiles->tile("codex")->accessibleName(), "Codex: READY");
+    EXPECT_EQ(tiles->tile("claude")->accessibleName(), "Claude Code: INSTALL");
+    tiles->setRefreshToken(0);
+    EXPECT_EQ(reports, QList<bool>{false});
+
+    // Each new token reports, also the same answer twice.
+    tiles->setRefreshToken(1);
+    tiles->setRefreshToken(2);
+    EXPECT_EQ(reports, (QList<bool>{false, true, true}));
+
+    QTest::mouseClick(tiles->tile("codex"), Qt::LeftButton);
+    QTest::mouseClick(tiles->tile("claude"), Qt::LeftButton);
+    EXPECT_EQ(opened, (QStringList{"codex", "claude"}));
+}
+
+TEST_F(HarnessSetupViews, NoToolsReportsFalseOnAppearance) {
+    QList<bool> reports;
+    Page page(Theme::heroBackground());
+    tool("codex-acp"); // an adapter alone is nothing
+    page.hold(new HarnessTilesView(7, [&](bool ready) { reports.append(ready); }, {}, {}));
+    page.show();
+    EXPECT_EQ(reports, QList<bool>{false});
+}
+
+TEST_F(HarnessSetupViews, TileScreenshotsInEveryStatus) {
+    Page page(Theme::heroBackground());
+    auto* tiles = new HarnessTilesView(0, {}, {}, HarnessDefinition::all());
+    page.hold(tiles);
+    page.resize(560, 340);
+    page.show();
+    const auto settle = [] { test::spin(60); };
+    test::saveScreenshots(&page, "agent-tool-tiles", "not-found", settle);
+    tool("claude");
+    tool("codex");
+    tool("codex-acp");
+    tiles->refresh();
+    test::saveScreenshots(&page, "agent-tool-tiles", "install-and-ready", settle);
+    EXPECT_EQ(tiles->shownStatus("claude").kind, Kind::adapterMissing);
+    EXPECT_EQ(tiles->shownStatus("codex").kind, Kind::ready);
+}
+
+TEST_F(HarnessSetupViews, DetailsShowWhatEachStatusNeeds) {
+    AdapterInstaller installer;
+    const HarnessDefinition codex = HarnessDefinition::codex();
+    struct Case {
+        HarnessStatus status;
+        QString description;
+        bool hint, command, install;
+    };
+    const QList<Case> cases{
+        {HarnessStatus::cliMissing(),
+         "vantle drives Codex through its command-line app, which isn't on this computer yet.", true, false, false},
+        {HarnessStatus::adapterMissing("/bin/codex"),
+         "The Codex CLI is installed and signed in. One small adapter connects it to vantle:", false, true, true},
+        {HarnessStatus::ready("/bin/codex", "/bin/codex-acp"),
+         "Connected. vantle talks to Codex over the Agent Client Protocol and reuses the sign-in you already have "
+         "\u2014 nothing else to configure.",
+         false, false, false},
+    };
+    Page page(Theme::surface());
+    auto* details = new HarnessDetailContent(codex, HarnessStatus::cliMissing(), &installer, {});
+    page.hold(details);
+    page.show();
+    for (const Case& c : cases) {
+        details->setStatus(c.status);
+        EXPECT_EQ(details->descriptionLabel()->fullText(), c.description);
+        EXPECT_EQ(visible(details->hintLabel()), c.hint);
+        EXPECT_EQ(visible(details->commandBox()), c.command);
+        EXPECT_EQ(visible(details->installButton()), c.install);
+        EXPECT_FALSE(visible(details->installingRow()));
+        EXPECT_FALSE(visible(details->installedRow()));
+    }
+    EXPECT_EQ(details->hintLabel()->fullText(),
+              "Install the Codex CLI from developers.openai.com/codex, then sign in once.");
+}
+
+class GlowInstall : public HarnessSetupViews, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GlowInstall, ASuccessfulInstallCelebratesOnceAndRegistersTheServer) {
+    const bool reduceMotion = GetParam();
+    Defaults::standard().setBool(ReduceMotion::kDefaultsKey, reduceMotion);
+    tool("codex");
+    claudeRecordingCalls();
+    installStepThatAdds("codex-acp");
+
+    Page page(Theme::surface());
+    auto* glow = new HarnessSetupGlowContent(HarnessDefinition::codex(), *store);
+    page.hold(glow);
+    page.resize(420, 460);
+    page.show();
+    EXPECT_FALSE(glow->wasReady());
+    EXPECT_TRUE(visible(glow->details()->installButton()));
+    if (!reduceMotion)
+        test::saveScreenshots(&page, "adapter-setup", "install", [] { test::spin(60); });
+
+    QTest::mouseClick(glow->details()->installButton(), Qt::LeftButton);
+    EXPECT_TRUE(visible(glow->details()->installingRow()));
+    EXPECT_FALSE(visible(glow->details()->installButton()));
+    ASSERT_TRUE(test::waitUntil([&] { return glow->details()->status().kind == Kind::ready; }, 20000));
+
+    EXPECT_EQ(glow->celebrationTick(), reduceMotion ? 0 : 1);
+    EXPECT_EQ(glow->spray()->activeBursts(), reduceMotion ? 0 : 1);
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->message, "Codex connected");
+    EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::success);
+    EXPECT_TRUE(visible(glow->details()->descriptionLabel()));
+    EXPECT_FALSE(visible(glow->details()->installedRow())); // ready: nothing under the description
+    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); },
+                                10000));
+    EXPECT_EQ(claudeCalls(), registrationCalls());
+    if (!reduceMotion)
+        test::saveScreenshots(&page, "adapter-setup", "ready", [] { test::spin(60); });
+
+    // Checking again registers again but celebrates no more.
+    store->showToast("other", ToastMessage::ToastType::info);
+    glow->refreshStatus();
+    EXPECT_EQ(glow->celebrationTick(), reduceMotion ? 0 : 1);
+    EXPECT_EQ(store->toast()->message, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 6 && !LocalServerRegistrar::isRunning(); },
+                                10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReduceMotion, GlowInstall, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "reduced" : "full"; });
+
+TEST_F(HarnessSetupViews, AToolReadyFromTheStartIsNotCelebrated) {
+    tool("claude");
+    tool("claude-code-acp");
+    claudeRecordingCalls();
+    auto glow = std::make_unique<HarnessSetupGlowContent>(HarnessDefinition::claudeCode(), *store);
+    glow->show();
+    EXPECT_TRUE(glow->wasReady());
+    EXPECT_EQ(glow->details()->status().kind, Kind::ready);
+    glow->refreshStatus();
+    EXPECT_EQ(glow->celebrationTick(), 0);
+    EXPECT_FALSE(store->toast());
+    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); },
+                                10000));
+}
+
+TEST_F(HarnessSetupViews, OneRegistrationRunsAtATime) {
+    tool("claude");
+    tool("claude-code-acp");
+    // Registration that takes a while to answer.
+    test::writeTool(bin + "/claude", "echo \"$*\" >> \"$HOME/claude-calls\"\nsleep 0.3\n[ \"$2\" = get ] && exit 1\n"
+                                     "exit 0\n");
+    HarnessSetupSheet sheet(HarnessDefinition::claudeCode(), {}, *store);
+    sheet.refreshStatus();
+    sheet.refreshStatus();
+    sheet.refreshStatus();
+    ASSERT_TRUE(test::waitUntil([&] { return !LocalServerRegistrar::isRunning(); }, 10000));
+    EXPECT_EQ(claudeCalls(), registrationCalls());
+}
+
+TEST_F(HarnessSetupViews, AFailedInstallShowsItsMessageUnderTheButton) {
+    tool("codex");
+    installStep("echo 'npm ERR! 404 Not Found'\nexit 1\n");
+    Page page(Theme::surface());
+    auto* glow = new HarnessSetupGlowContent(HarnessDefinition::codex(), *store);
+    page.hold(glow);
+    page.resize(420, 460);
+    page.show();
+    QTest::mouseClick(glow->details()->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return glow->installer()->phase().kind == PhaseKind::failed; }, 20000));
+    EXPECT_TRUE(visible(glow->details()->installButton()));
+    EXPECT_TRUE(visible(glow->details()->failureLabel()));
+    EXPECT_EQ(glow->details()->failureLabel()->fullText(), "Install exited with status 1. Is npm installed?");
+    EXPECT_EQ(glow->details()->status().kind, Kind::adapterMissing);
+    EXPECT_FALSE(store->toast());
+    EXPECT_EQ(glow->celebrationTick(), 0);
+    test::saveScreenshots(&page, "adapter-setup", "failed", [] { test::spin(60); });
+}
+
+TEST_F(HarnessSetupViews, AnInstalledAdapterThatDetectionCannotFindStaysInstall) {
+    tool("codex");
+    // npm names no prefix, so the new adapter stays out of sight.
+    test::writeTool(bin + "/npm", "case \"$1\" in prefix) exit 1 ;; esac\necho ok\n");
+    AdapterInstaller installer;
+    int changes = 0;
+    HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()), &installer,
+                                 [&] { ++changes; });
+    details.show();
+    QTest::mouseClick(details.installButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return changes == 1; }, 20000));
+    EXPECT_EQ(installer.phase().kind, PhaseKind::succeeded);
+    EXPECT_TRUE(visible(details.installedRow()));
+    EXPECT_TRUE(visible(details.commandBox()));
+    EXPECT_FALSE(visible(details.installButton()));
+}
+
+TEST_F(HarnessSetupViews, CancellingAnInstallLeavesNoNpmProcessBehind) {
+    tool("codex");
+    // npm's own child ignores SIGTERM, as a busy install script may.
+    installStep(R"(sh -c 'trap "" TERM; echo $$ > "$HOME/child"; exec sleep 300' &
+echo "$$" > "$HOME/npm-pid"
+echo working
+wait
+)");
+    AdapterInstaller installer;
+    int changes = 0;
+    HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()), &installer,
+                                 [&] { ++changes; });
+    details.show();
+    QTest::mouseClick(details.installButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !test::fileLines(home + "/child").isEmpty() && !test::fileLines(home + "/npm-pid").isEmpty(); },
+        20000));
+    const qint64 npm = test::fileLines(home + "/npm-pid").value(0).toLongLong();
+    const qint64 child = test::fileLines(home + "/child").value(0).toLongLong();
+    ASSERT_GT(npm, 0);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(visible(details.installingRow()));
+
+    // What the onboarding does when its detail modal closes.
+    installer.cancel();
+    EXPECT_TRUE(visible(details.installButton()));
+    EXPECT_FALSE(visible(details.installingRow()));
+    EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(npm) && test::processEnded(child); },
+                                AdapterInstaller::kCancelGraceMs + 5000));
+}
+
+TEST_F(HarnessSetupViews, SheetSaysDoneWhenReadyAndEscapeCloses) {
+    int closes = 0;
+    tool("claude");
+    auto sheet = std::make_unique<HarnessSetupSheet>(HarnessDefinition::claudeCode(), [&] { ++closes; }, *store);
+    sheet->show();
+    EXPECT_EQ(sheet->width(), HarnessSetupSheet::kWidth);
+    EXPECT_EQ(sheet->closeButton()->text(), "Close");
+    test::saveScreenshots(sheet.get(), "adapter-setup-sheet", "install", [] { test::spin(60); });
+    tool("claude-agent-acp");
+    claudeRecordingCalls();
+    sheet->refreshStatus();
+    EXPECT_EQ(sheet->closeButton()->text(), "Done");
+    EXPECT_EQ(sheet->details()->status().kind, Kind::ready);
+    sheet->activateWindow();
+    sheet->setFocus();
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closes, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); },
+                                10000));
+}
+
+TEST_F(HarnessSetupViews, WithoutALocalServerAReadyToolRegistersNothing) {
+    auto serverless = test::storeWithServer(false);
+    ASSERT_FALSE(serverless->mcpServer());
+    tool("claude");
+    tool("claude-agent-acp");
+    claudeRecordingCalls();
+    HarnessSetupSheet sheet(HarnessDefinition::claudeCode(), {}, *serverless);
+    sheet.refreshStatus();
+    HarnessSetupGlowContent glow(HarnessDefinition::claudeCode(), *serverless);
+    glow.refreshStatus();
+    EXPECT_FALSE(LocalServerRegistrar::isRunning());
+    test::spin(300);
+    EXPECT_TRUE(claudeCalls().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,584 @@
+// The set-up building blocks and the AI tools, Granola and Claude chat
+// screens on screen.
+#include "SetupTestSupport.h"
+
+#include "account/FakeKeychain.h"
+#include "account/UserSession.h"
+#include "agents/HarnessDetector.h"
+#include "agents/LoginShell.h"
+#include "mcp/MCPAuthToken.h"
+#include "meetings/GranolaAuth.h"
+#include "meetings/GranolaAuthError.h"
+#include "platform/Defaults.h"
+#include "support/HttpTestServer.h"
+#include "support/TestUtil.h"
+#include "ui/agents/ClaudeChatSetupView.h"
+#include "ui/agents/ClaudeCodeSetupView.h"
+#include "ui/agents/GranolaSetupView.h"
+#include "ui/agents/HarnessDetailContent.h"
+#include "ui/agents/HarnessSetupGlowContent.h"
+#include "ui/agents/LocalServerRegistrar.h"
+#include "ui/agents/RoundedPanel.h"
+#include "ui/agents/SetupBlocks.h"
+#include "ui/agents/SetupCommands.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/components/BlurModalModifier.h"
+#include "ui/components/BoolBinding.h"
+#include "ui/components/ComponentTestSupport.h"
+#include "ui/components/VantleSpinner.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vantle;
+
+namespace {
+
+// The profile's page around a screen: its background and padding.
+class Page : public QWidget {
+public:
+    explicit Page(QSize size = {640, 760}) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(28, 24, 28, 24);
+        resize(size);
+    }
+    template <typename View>
+    View* hold(View* view) {
+        layout()->addWidget(view);
+        return view;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+};
+
+bool visible(const QWidget* w) { return w && w->isVisibleTo(w->window()); }
+
+void shoot(QWidget* widget, const QString& screen, const QString& state) {
+    test::saveScreenshots(widget, screen, state, [] { test::spin(80); });
+}
+
+// ---- Building blocks ----
+
+TEST(SetupBlocks, CopyWritesTheWholeCommandAndClearsTwoSecondsAfterTheFirstClick) {
+    test::setUpLook();
+    BoolBinding copied;
+    const QString command = "first line that is rather long and goes on\nsecond\nthird\nfourth";
+    CopyableCommandBlock block(command, &copied);
+    block.resize(240, 100);
+    block.show();
+    const QFontMetrics metrics(block.commandLabel()->font());
+    EXPECT_EQ(block.commandLabel()->height(), metrics.lineSpacing() * 3);
+    EXPECT_EQ(block.commandLabel()->fullText(), command);
+    EXPECT_EQ(block.copyButton()->accessibleName(), "Copy");
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(block.copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
+    EXPECT_TRUE(copied.value());
+    EXPECT_EQ(block.copyButton()->accessibleName(), "Copied");
+    test::spin(1000);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(block.copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
+    EXPECT_TRUE(copied.value());
+
+    // The first click's reset ends it; the second's finds it already off.
+    ASSERT_TRUE(test::waitUntil([&] { return !copied.value(); }, 4000));
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 2900);
+    test::spin(1300);
+    EXPECT_FALSE(copied.value());
+    EXPECT_EQ(block.copyButton()->accessibleName(), "Copy");
+
+    // A one-line command is one line, cut at its end.
+    const QString line = "claude mcp add --transport http vantle-local http://localhost:19840/mcp --header x";
+    block.setCommand(line);
+    test::spin(20);
+    EXPECT_EQ(block.commandLabel()->height(), metrics.lineSpacing());
+    EXPECT_TRUE(block.commandLabel()->text().endsWith(QChar(0x2026)));
+    QTest::mouseClick(block.copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line);
+}
+
+TEST(SetupBlocks, StatusHeaderColoursByToneAndSpinsOnlyWhileChecking) {
+    test::setUpLook();
+    SetupStatusHeader header("Granola access", "Not connected", SetupStatusTone::neutral);
+    header.show();
+    struct Case {
+        SetupStatusTone tone;
+        ThemeColor color;
+        bool spinner;
+    };
+    for (const Case& c : {Case{SetupStatusTone::neutral, Theme::textSecondary(), false},
+                          Case{SetupStatusTone::warning, Theme::warning(), false},
+                          Case{SetupStatusTone::success, Theme::success(), false},
+                          Case{SetupStatusTone::checking, Theme::warning(), true}}) {
+        header.setStatus("status", c.tone);
+        EXPECT_EQ(setupToneColor(c.tone), c.color);
+        EXPECT_EQ(header.statusLabel()->palette().color(QPalette::WindowText), c.color.resolved());
+        EXPECT_EQ(header.spinner()->isVisible(), c.spinner);
+    }
+}
+
+TEST(SetupBlocks, StepNumbersArePlainDecimals) {
+    for (int n : {1, 4, 12}) {
+        SetupStepRow row(n, "Paste the URL and click Add");
+        EXPECT_EQ(row.numberBadge()->accessibleName(), QString::number(n));
+        EXPECT_EQ(row.textLabel()->fullText(), "Paste the URL and click Add");
+    }
+}
+
+// ---- AI tools ----
+
+class ClaudeCodeSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::setUpLook();
+        bin = QDir::homePath() + "/.local/bin";
+        QDir(bin).removeRecursively();
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", "/usr/bin:/bin");
+        Defaults::standard().remove(HarnessDetector::npmGlobalBinDirKey);
+        // No registration reaches a real tool.
+        LocalServerRegistrar::setRegister([](quint16, QString) -> QCoro::Task<bool> { co_return true; });
+    }
+    void TearDown() override {
+        test::waitUntil([] { return !LocalServerRegistrar::isRunning(); });
+        LocalServerRegistrar::setRegister({});
+        qputenv("PATH", savedPath);
+    }
+    void tool(const QString& name) { test::writeTool(bin + "/" + name); }
+
+    QString bin;
+    QByteArray savedPath;
+};
+
+TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
+    tool("claude");
+    tool("claude-code-acp");
+    tool("codex");
+    auto store = test::storeWithServer();
+    Page page;
+    auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
+    page.show();
+    EXPECT_EQ(view->state().selectedTool(), AISetupTool::claude);
+    EXPECT_FALSE(visible(view->manualCard()));
+    EXPECT_FALSE(view->modal()->card());
+
+    EXPECT_EQ(view->badgeWord("claude"), "READY");
+    EXPECT_FALSE(visible(view->setUpButton("claude")));
+    EXPECT_EQ(view->statusLine("claude"), "Signed in and connected. Run cards from the board with the play button.");
+    EXPECT_EQ(view->badgeWord("codex"), "INSTALL");
+    EXPECT_EQ(view->statusLine("codex"), "CLI detected; ACP adapter missing \u2014 one click to install.");
+    ASSERT_TRUE(visible(view->setUpButton("codex")));
+    shoot(&page, "ai-tools-setup", "folded");
+
+    QTest::mouseClick(view->setUpButton("codex"), Qt::LeftButton);
+    ASSERT_TRUE(view->modal()->card());
+    auto* details = view->modal()->card()->findChild<HarnessSetupGlowContent*>();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->details()->status().kind, HarnessStatus::Kind::adapterMissing);
+    // The blurred backdrop is taken when the card opens: one opening per appearance.
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        view->modal()->dismiss();
+        Appearance::shared().setScheme(scheme);
+        test::spin(100);
+        view->openDetails(HarnessDefinition::codex());
+        test::spin(500);
+        const QString path = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") +
+                             "/build/screenshots/ai-tools-setup-details-open-" +
+                             (scheme == ColorScheme::dark ? "dark" : "light") + ".png";
+        EXPECT_TRUE(page.grab().save(path));
+    }
+    ASSERT_TRUE(view->modal()->card());
+
+    // The adapter arrives while the details are open; closing them is enough.
+    tool("codex-acp");
+    EXPECT_EQ(view->badgeWord("codex"), "INSTALL");
+    view->modal()->dismiss();
+    EXPECT_EQ(view->badgeWord("codex"), "READY");
+    EXPECT_FALSE(visible(view->setUpButton("codex")));
+    EXPECT_EQ(view->state().detectionRefresh(), 3);
+    EXPECT_FALSE(view->state().setupHarness());
+}
+
+TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResetsTheCopy) {
+    auto store = test::storeWithServer(true, "server-token-1");
+    const quint16 port = store->mcpServer()->actualPort();
+    // The token file went missing while the program ran.
+    QFile::remove(MCPAuthToken::tokenFileURL());
+    Page page;
+    auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
+    page.show();
+    QTest::mouseClick(view->disclosureButton(), Qt::LeftButton);
+    ASSERT_TRUE(visible(view->manualCard()));
+    ASSERT_TRUE(visible(view->commandBlock()));
+    EXPECT_FALSE(visible(view->serverMessage()));
+    EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
+
+    // The file is written again with the token the server accepts, owner-only.
+    ASSERT_TRUE(test::waitUntil([] { return QFile::exists(MCPAuthToken::tokenFileURL()); }));
+    EXPECT_EQ(test::fileLines(MCPAuthToken::tokenFileURL()), QStringList{"server-token-1"});
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(MCPAuthToken::tokenFileURL()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    QTest::mouseClick(view->commandBlock()->copyButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->copiedText()->value());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), view->commandBlock()->command());
+    QTest::mouseClick(view->segment(AISetupTool::codex), Qt::LeftButton);
+    EXPECT_EQ(view->state().selectedTool(), AISetupTool::codex);
+    EXPECT_FALSE(view->copiedText()->value());
+
+    const QString codex = view->commandBlock()->command();
+    const QStringList lines = codex.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const QString tokenPath = setupCommands::shellPath(MCPAuthToken::tokenFileURL(), QDir::homePath());
+    EXPECT_TRUE(lines[0].contains("\"$(cat \"" + tokenPath + "\")\"")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(setupCommands::shellStartupFile(loginShell())));
+    EXPECT_EQ(lines[2], "codex mcp add vantle-local --url http://localhost:" + QString::number(port) +
+                            "/mcp --bearer-token-env-var VANTLE_MCP_TOKEN");
+    EXPECT_FALSE(codex.contains("server-token-1"));
+    test::spin(50);
+    const int lineSpacing = QFontMetrics(view->commandBlock()->commandLabel()->font()).lineSpacing();
+    EXPECT_EQ(view->commandBlock()->commandLabel()->height(), 3 * lineSpacing);
+    EXPECT_GE(view->commandBlock()->height(), 3 * lineSpacing + 16);
+    shoot(&page, "ai-tools-setup", "manual-codex");
+
+    // A token file that holds a token is left as it is.
+    test::writeFileAt(MCPAuthToken::tokenFileURL(), "kept", 0600);
+    QTest::mouseClick(view->segment(AISetupTool::claude), Qt::LeftButton);
+    test::spin(300);
+    EXPECT_EQ(test::fileLines(MCPAuthToken::tokenFileURL()), QStringList{"kept"});
+    EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
+    shoot(&page, "ai-tools-setup", "manual-claude");
+}
+
+TEST_F(ClaudeCodeSetup, WithoutARunningServerBothToolsSaySo) {
+    auto store = test::storeWithServer(false);
+    Page page;
+    auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
+    page.show();
+    view->setShowAdvanced(true);
+    for (AISetupTool tool : aiSetupTool::allCases()) {
+        view->selectTool(tool);
+        EXPECT_FALSE(visible(view->commandBlock()));
+        ASSERT_TRUE(visible(view->serverMessage()));
+        EXPECT_EQ(view->serverMessage()->fullText(), "Server not running \u2014 restart vantle.");
+        EXPECT_TRUE(view->segment(tool)->isEnabled());
+    }
+}
+
+// ---- Granola ----
+
+class GranolaSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::setUpLook();
+        Defaults::standard().remove(GranolaSetupState::kDisplayNameKey);
+        store = test::storeWithServer(false);
+        session = std::make_unique<UserSession>(KeychainStore(keychain, "vantle"), Defaults::standard());
+    }
+    void signIn() {
+        session->setAccessToken("access-1");
+        session->setRefreshToken("refresh-1");
+        session->setUserId("user-1");
+    }
+    GranolaSetupView* make(Page& page) {
+        auto* view = page.hold(new GranolaSetupView(
+            *session, *store, {}, [this] { ++signIns; }, [this] { ++scans; }));
+        view->setConnect([this]() -> QCoro::Task<void> {
+            ++connects;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(600);
+            co_await timer;
+            if (connectFailure)
+                throw *connectFailure;
+        });
+        return view;
+    }
+
+    test::FakeKeychain keychain;
+    std::unique_ptr<BoardStore> store;
+    std::unique_ptr<UserSession> session;
+    std::optional<GranolaAuthError> connectFailure;
+    int signIns = 0;
+    int scans = 0;
+    int connects = 0;
+};
+
+TEST_F(GranolaSetup, SignedOutAndNotConnectedOffersOnlySignIn) {
+    Page page(QSize(640, 620));
+    GranolaSetupView* view = make(page);
+    page.show();
+    EXPECT_TRUE(visible(view->signInButton()));
+    EXPECT_FALSE(visible(view->connectButton()));
+    EXPECT_FALSE(visible(view->getTasksButton()));
+    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
+    QTest::mouseClick(view->signInButton(), Qt::LeftButton);
+    EXPECT_EQ(signIns, 1);
+    shoot(&page, "granola-setup", "signed-out");
+
+    // A stored token shows the connected actions even signed out.
+    store->setGranolaConnected(true);
+    EXPECT_TRUE(visible(view->getTasksButton()));
+    EXPECT_TRUE(visible(view->disconnectButton()));
+    EXPECT_FALSE(visible(view->signInButton()));
+    EXPECT_EQ(view->hintLabel()->fullText(), "Connected. Tap Get tasks to import action items from recent meetings.");
+    QTest::mouseClick(view->getTasksButton(), Qt::LeftButton);
+    EXPECT_EQ(scans, 1);
+}
+
+TEST_F(GranolaSetup, ConnectingShowsProgressThenConnects) {
+    signIn();
+    Page page(QSize(640, 620));
+    GranolaSetupView* view = make(page);
+    page.show();
+    ASSERT_TRUE(visible(view->connectButton()));
+    shoot(&page, "granola-setup", "not-connected");
+    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026");
+    EXPECT_EQ(view->hintLabel()->fullText(), "Opening browser\u2026");
+    EXPECT_TRUE(view->statusHeader()->spinner()->isVisible());
+    EXPECT_FALSE(view->connectButton()->isEnabled());
+    EXPECT_TRUE(view->openGranolaButton()->isEnabled());
+    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
+    EXPECT_EQ(connects, 1);
+    shoot(&page, "granola-setup", "connecting");
+
+    ASSERT_TRUE(test::waitUntil([&] { return store->granolaConnected(); }));
+    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connected");
+    EXPECT_EQ(view->hintLabel()->fullText(), "Connected. Tap Get tasks to import your action items.");
+    EXPECT_TRUE(visible(view->getTasksButton()));
+    EXPECT_FALSE(view->statusHeader()->spinner()->isVisible());
+    shoot(&page, "granola-setup", "connected");
+}
+
+TEST_F(GranolaSetup, ACancelledAttemptIsSilentAndAFailedOneSaysWhy) {
+    signIn();
+    Page page(QSize(640, 620));
+    GranolaSetupView* view = make(page);
+    page.show();
+
+    connectFailure = GranolaAuthError::oauthCancelled();
+    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return view->connectButton()->isEnabled(); }));
+    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
+    EXPECT_EQ(view->hintLabel()->fullText(), "Tap Connect Granola to link your account.");
+    EXPECT_FALSE(store->toast());
+
+    connectFailure = GranolaAuthError::tokenExchangeFailed("invalid_grant");
+    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return view->connectButton()->isEnabled(); }));
+    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connection failed");
+    EXPECT_EQ(view->statusHeader()->tone(), SetupStatusTone::warning);
+    EXPECT_EQ(view->hintLabel()->fullText(), "Token exchange failed: invalid_grant");
+    EXPECT_FALSE(store->granolaConnected());
+    EXPECT_FALSE(store->toast());
+    shoot(&page, "granola-setup", "failed");
+}
+
+TEST_F(GranolaSetup, DisconnectingDeletesOnlyAfterADestructiveConfirmation) {
+    Defaults::standard().setString(GranolaAuth::tokenDefaultsKey(), "{\"access_token\":\"a\"}");
+    Defaults::standard().setString(GranolaSetupState::kDisplayNameKey, "Ann");
+    store->setGranolaConnected(true);
+    Page page(QSize(640, 620));
+    GranolaSetupView* view = make(page);
+    page.show();
+    EXPECT_EQ(view->nameField()->text(), "Ann");
+
+    QTest::mouseClick(view->disconnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(store->confirmRequest());
+    EXPECT_TRUE(store->confirmRequest()->isDestructive);
+    EXPECT_EQ(store->confirmRequest()->confirmLabel, "Disconnect");
+    // Nothing happens until the user answers; Cancel keeps everything.
+    EXPECT_TRUE(store->granolaConnected());
+    store->setConfirmRequest(std::nullopt);
+    EXPECT_TRUE(store->granolaConnected());
+    EXPECT_TRUE(Defaults::standard().string(GranolaAuth::tokenDefaultsKey()));
+
+    QTest::mouseClick(view->disconnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(store->confirmRequest());
+    const std::function<void()> confirm = store->confirmRequest()->action;
+    store->setConfirmRequest(std::nullopt);
+    confirm();
+    EXPECT_FALSE(store->granolaConnected());
+    EXPECT_FALSE(Defaults::standard().string(GranolaAuth::tokenDefaultsKey()));
+    EXPECT_FALSE(Defaults::standard().string(GranolaSetupState::kDisplayNameKey));
+    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
+    // The field keeps what was typed; saving stores it again.
+    EXPECT_EQ(view->nameField()->text(), "Ann");
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(Defaults::standard().string(GranolaSetupState::kDisplayNameKey), "Ann");
+}
+
+TEST_F(GranolaSetup, ReturnInABlankFieldRemovesTheNameAndStillConfirms) {
+    Defaults::standard().setString(GranolaSetupState::kDisplayNameKey, "Ann");
+    Page page(QSize(640, 620));
+    GranolaSetupView* view = make(page);
+    page.show();
+    EXPECT_TRUE(visible(view->saveButton()));
+    view->nameField()->setText("  \t");
+    EXPECT_FALSE(visible(view->saveButton()));
+    QTest::keyClick(view->nameField(), Qt::Key_Return);
+    EXPECT_FALSE(Defaults::standard().string(GranolaSetupState::kDisplayNameKey));
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->message, "Display name saved");
+    EXPECT_EQ(view->nameField()->text(), "  \t");
+
+    view->nameField()->setText(" Ann Lee ");
+    QTest::keyClick(view->nameField(), Qt::Key_Return);
+    EXPECT_EQ(Defaults::standard().string(GranolaSetupState::kDisplayNameKey), "Ann Lee");
+}
+
+// ---- Claude chat ----
+
+class ClaudeChatSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::setUpLook();
+        qputenv("VANTLE_SERVICE_URL", server.baseUrl().toUtf8());
+        store = test::storeWithServer(false);
+        session = std::make_unique<UserSession>(KeychainStore(keychain, "vantle"), Defaults::standard());
+    }
+    void TearDown() override { qunsetenv("VANTLE_SERVICE_URL"); }
+    void signIn(bool cloud = true) {
+        session->setCloudAccessEnabled(cloud);
+        session->setAccessToken("access-1");
+        session->setRefreshToken("refresh-1");
+        session->setUserId("user-1");
+    }
+    ClaudeChatSetupView* make(Page& page) {
+        return page.hold(new ClaudeChatSetupView(*session, *store, {}, [this] { ++dataSync; }));
+    }
+
+    test::HttpTestServer server;
+    test::FakeKeychain keychain;
+    std::unique_ptr<BoardStore> store;
+    std::unique_ptr<UserSession> session;
+    int dataSync = 0;
+};
+
+TEST_F(ClaudeChatSetup, TheCardFollowsSignInAndCloudAccess) {
+    using Card = ClaudeChatSetupState::Card;
+    session->setCloudAccessEnabled(false);
+    Page page(QSize(640, 560));
+    ClaudeChatSetupView* view = make(page);
+    page.show();
+    EXPECT_EQ(view->shownCard(), Card::signedOut);
+    EXPECT_TRUE(visible(view->privacyNote()));
+    shoot(&page, "claude-chat-setup", "signed-out");
+
+    signIn(false);
+    EXPECT_EQ(view->shownCard(), Card::needsCloudAccess);
+    ASSERT_TRUE(visible(view->goToDataSyncButton()));
+    EXPECT_TRUE(visible(view->privacyNote()));
+    QTest::mouseClick(view->goToDataSyncButton(), Qt::LeftButton);
+    EXPECT_EQ(dataSync, 1);
+    shoot(&page, "claude-chat-setup", "needs-cloud-access");
+
+    // Switched on elsewhere: the steps replace the notice at once.
+    session->setCloudAccessEnabled(true);
+    EXPECT_EQ(view->shownCard(), Card::ready);
+    EXPECT_FALSE(visible(view->goToDataSyncButton()));
+    EXPECT_TRUE(visible(view->generateButton()));
+    EXPECT_TRUE(visible(view->openSettingsButton()));
+    EXPECT_TRUE(visible(view->privacyNote()));
+    shoot(&page, "claude-chat-setup", "no-token");
+}
+
+TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
+    server.setHandler([](const test::HttpTestServer::Request& request) {
+        if (request.method == "GET")
+            return test::HttpTestServer::reply(200, "{}");
+        return test::HttpTestServer::reply(200, "{\"key\":\"vk_new+/=\"}");
+    });
+    signIn();
+    Page page(QSize(640, 560));
+    ClaudeChatSetupView* view = make(page);
+    page.show();
+    server.hold();
+    QTest::mouseClick(view->generateButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->isGeneratingToken());
+    EXPECT_EQ(view->generateButton()->text(), "Generating\u2026");
+    EXPECT_FALSE(view->generateButton()->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    server.release();
+    ASSERT_TRUE(test::waitUntil([&] { return session->apiToken().has_value(); }, 10000));
+    server.release();
+    EXPECT_EQ(*session->apiToken(), "vk_new+/=");
+    test::spin(200);
+    server.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isGeneratingToken(); }));
+
+    const auto requests = server.requestsTo("/api/settings/api-key");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].headers.value("authorization"), "Bearer access-1");
+
+    // The URL shows at once, masked; the copy is always whole.
+    EXPECT_FALSE(visible(view->generateButton()));
+    const QString url = server.baseUrl() + "/api/mcp?token=vk_new%2B%2F%3D";
+    EXPECT_EQ(view->connectorURL(), url);
+    EXPECT_EQ(view->urlLabel()->fullText(), server.baseUrl() + "/api/mcp?token=" + QString(12, '*'));
+    EXPECT_EQ(view->eyeButton()->accessibleName(), "Show token");
+    shoot(&page, "claude-chat-setup", "token-masked");
+    QTest::mouseClick(view->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
+    EXPECT_EQ(view->copyButton()->text(), "Copied");
+    QTest::mouseClick(view->eyeButton(), Qt::LeftButton);
+    EXPECT_EQ(view->urlLabel()->fullText(), url);
+    EXPECT_EQ(view->eyeButton()->accessibleName(), "Hide token");
+    ASSERT_TRUE(test::waitUntil([&] { return view->copyButton()->text() == "Copy"; }, 4000));
+}
+
+TEST_F(ClaudeChatSetup, AFailedFetchShowsItsToastAndSendsNothingMore) {
+    server.setHandler([](const test::HttpTestServer::Request&) { return test::HttpTestServer::reply(401, "{}"); });
+    signIn();
+    Page page(QSize(640, 560));
+    ClaudeChatSetupView* view = make(page);
+    page.show();
+    QTest::mouseClick(view->generateButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isGeneratingToken(); }, 10000));
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->message, "Failed to generate token: Not authorized. Please sign in again.");
+    EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
+    test::spin(300);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(session->apiToken());
+    EXPECT_TRUE(view->generateButton()->isEnabled());
+    EXPECT_EQ(view->generateButton()->text(), "Generate API token");
+}
+
+TEST_F(ClaudeChatSetup, WithoutAnAccessTokenGenerationDoesNothing) {
+    session->setCloudAccessEnabled(true);
+    Page page(QSize(640, 560));
+    ClaudeChatSetupView* view = make(page);
+    page.show();
+    // Signed out: the steps are not shown, and a click would not reach the
+    // service anyway.
+    EXPECT_FALSE(visible(view->generateButton()));
+    QMetaObject::invokeMethod(view->generateButton(), "click");
+    test::spin(200);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(view->isGeneratingToken());
+}
+
+} // namespace
