@@ -6,6 +6,9 @@
 #include "UpdatesSettingsView.h"
 
 #include "store/BoardStore.h"
+#include "ui/agents/ClaudeChatSetupView.h"
+#include "ui/agents/ClaudeCodeSetupView.h"
+#include "ui/agents/GranolaSetupView.h"
 #include "store/SyncEngineAdapter.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/Fonts.h"
@@ -174,7 +177,18 @@ QWidget* ProfileView::makePane(ProfileRoute route) {
         if (QWidget* pane = m_context.paneFactory(route, callbacks, column))
             return pane;
     }
-    return missingPane(routeTitle(route), column);
+    switch (route) {
+    case ProfileRoute::claudeChat:
+        return new ClaudeChatSetupView(m_context.session, m_context.store, callbacks.onBack, callbacks.onGoToDataSync,
+                                       column);
+    case ProfileRoute::claudeCode:
+        return new ClaudeCodeSetupView(m_context.store, callbacks.onBack, column);
+    case ProfileRoute::granola:
+        return new GranolaSetupView(m_context.session, m_context.store, callbacks.onBack, callbacks.onSignIn,
+                                    callbacks.triggerGranolaScan, column);
+    default:
+        return missingPane(routeTitle(route), column);
+    }
 }
 
 void ProfileView::startSignIn() {

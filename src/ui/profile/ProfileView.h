@@ -38,8 +38,8 @@ public:
         std::function<void()> triggerGranolaScan;
         QString granolaDisplayName;
     };
-    // Makes the pane of a route this library does not draw itself; nullptr
-    // when there is none.
+    // Makes the pane of an agent-tool or Granola route in place of the
+    // standard set-up screen (tests); nullptr for the standard one.
     using PaneFactory = std::function<QWidget*(ProfileRoute, const PaneCallbacks&, QWidget* parent)>;
 
     struct Context {

@@ -5,6 +5,9 @@
 #include "ProfileFixture.h"
 
 #include "support/TestUtil.h"
+#include "ui/agents/ClaudeChatSetupView.h"
+#include "ui/agents/ClaudeCodeSetupView.h"
+#include "ui/agents/GranolaSetupView.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/effects/ParticleSpray.h"
@@ -96,6 +99,12 @@ QString paneKind(QWidget* pane) {
         return "capture";
     if (qobject_cast<UpdatesSettingsView*>(pane))
         return "updates";
+    if (qobject_cast<ClaudeCodeSetupView*>(pane))
+        return "claudeCode";
+    if (qobject_cast<GranolaSetupView*>(pane))
+        return "granola";
+    if (qobject_cast<ClaudeChatSetupView*>(pane))
+        return "claudeChat";
     return pane ? "other" : "none";
 }
 
@@ -169,8 +178,8 @@ TEST_P(ProfileScreens, EachRouteAndBack) {
     signIn();
     for (const Step& step : {Step{"Capture", ProfileRoute::capture, "capture", "profile-capture"},
                              Step{"Updates", ProfileRoute::updates, "updates", "profile-updates"},
-                             Step{"AI tools", ProfileRoute::claudeCode, "other", "profile-ai-tools"},
-                             Step{"Granola", ProfileRoute::granola, "other", "profile-granola"}}) {
+                             Step{"AI tools", ProfileRoute::claudeCode, "claudeCode", "profile-ai-tools"},
+                             Step{"Granola", ProfileRoute::granola, "granola", "profile-granola"}}) {
         SCOPED_TRACE(step.row);
         auto* current = qobject_cast<ProfileOverviewSection*>(page->pane());
         ASSERT_TRUE(current);
@@ -186,8 +195,15 @@ TEST_P(ProfileScreens, EachRouteAndBack) {
         EXPECT_EQ(paneKind(page->pane()), "overview");
         EXPECT_TRUE(page->backButton()->isHidden());
     }
-    // Data and sync has no row; its pane is reached from the chat set-up.
-    page->navigation().setRoute(ProfileRoute::dataSync);
+    // Data and sync has no row; its pane is reached from the chat set-up,
+    // and Back from there leads to the overview, not to the chat.
+    page->navigation().setRoute(ProfileRoute::claudeChat);
+    QCoreApplication::processEvents();
+    auto* chat = qobject_cast<ClaudeChatSetupView*>(page->pane());
+    ASSERT_TRUE(chat);
+    save(*page, "profile-claude-chat", "default");
+    ASSERT_TRUE(chat->goToDataSyncButton());
+    chat->goToDataSyncButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(paneKind(page->pane()), "dataSync");
     QTest::mouseClick(page->backButton(), Qt::LeftButton);
@@ -200,6 +216,7 @@ TEST_P(ProfileScreens, OpenedAtGranolaShowsBackAboveThePane) {
     auto page = showPage(ProfileRoute::granola);
     EXPECT_TRUE(page->backButton()->isVisible());
     EXPECT_LT(page->backButton()->mapTo(page.get(), QPoint()).y(), page->pane()->mapTo(page.get(), QPoint()).y());
+    EXPECT_EQ(paneKind(page->pane()), "granola");
     QTest::mouseClick(page->backButton(), Qt::LeftButton);
     EXPECT_EQ(paneKind(page->pane()), "overview");
 }
