@@ -16,6 +16,8 @@ public:
     // reason in `problem`, when they cannot be had (another program holds
     // them, or there is no display server to ask).
     virtual bool bind(const ShortcutName& name, QString* problem) = 0;
+    // Lets go of the keys bound for `name`, if any.
+    virtual void unbind(const QString& name) { Q_UNUSED(name) }
 
 signals:
     // The bound keys were let go (after having been pressed).

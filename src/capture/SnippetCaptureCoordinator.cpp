@@ -2,6 +2,7 @@
 
 #include "CaptureLog.h"
 #include "FutureWait.h"
+#include "ShortcutSettings.h"
 
 #include "platform/Clock.h"
 
@@ -14,24 +15,43 @@ SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTex
     m_trustPollTimer.setInterval(kTrustPollIntervalMs);
     connect(&m_trustPollTimer, &QTimer::timeout, this, &SnippetCaptureCoordinator::trustPollTick);
 
-    const ShortcutName& name = ShortcutName::captureSnippet();
+    m_shortcut = shortcut;
     if (!shortcut) {
         m_shortcutProblem = QStringLiteral("No global shortcut on this desktop.");
+        qCWarning(snippetCaptureLog).noquote() << "shortcut not available:" << m_shortcutProblem;
     } else {
-        QString problem;
-        if (shortcut->bind(name, &problem)) {
-            QPointer<SnippetCaptureCoordinator> self(this);
-            connect(shortcut, &GlobalShortcut::released, this, [self, key = name.name](const QString& released) {
-                if (self && released == key)
-                    self->captureSelection();
-            });
-        } else {
-            m_shortcutProblem = problem;
-        }
+        QPointer<SnippetCaptureCoordinator> self(this);
+        connect(shortcut, &GlobalShortcut::released, this, [self](const QString& released) {
+            if (self && self->m_shortcutBound && released == ShortcutName::captureSnippet().name)
+                self->captureSelection();
+        });
+        connect(&ShortcutSettings::shared(), &ShortcutSettings::changed, this, [this](const QString& name) {
+            if (name == ShortcutName::captureSnippet().name)
+                bindShortcut();
+        });
+        bindShortcut();
     }
-    if (!m_shortcutProblem.isEmpty())
-        qCWarning(snippetCaptureLog).noquote() << "shortcut" << ShortcutName::displayText(name.defaultKeys)
+}
+
+void SnippetCaptureCoordinator::bindShortcut() {
+    if (!m_shortcut)
+        return;
+    const ShortcutName& name = ShortcutName::captureSnippet();
+    m_shortcut->unbind(name.name);
+    m_shortcutBound = false;
+    m_shortcutProblem.clear();
+    // Whatever keys the name holds now are the capture's; none means the
+    // user cleared the shortcut and only the menus capture.
+    const std::optional<QKeyCombination> keys = ShortcutSettings::shared().keys(name);
+    if (!keys)
+        return;
+    QString problem;
+    m_shortcutBound = m_shortcut->bind(ShortcutName{name.name, *keys}, &problem);
+    if (!m_shortcutBound) {
+        m_shortcutProblem = problem;
+        qCWarning(snippetCaptureLog).noquote() << "shortcut" << ShortcutName::displayText(*keys)
                                                << "not available:" << m_shortcutProblem;
+    }
 }
 
 SnippetCaptureCoordinator::~SnippetCaptureCoordinator() = default;

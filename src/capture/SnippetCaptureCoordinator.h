@@ -30,8 +30,9 @@ public:
     static inline const QString kNotGrantedMessage =
         QStringLiteral("Paste manually - Accessibility access not granted.");
 
-    // Binds the capture shortcut to `shortcut` (none: no shortcut, the menus
-    // still capture). A shortcut that cannot be had is told through
+    // Binds the keys the capture shortcut holds (ShortcutSettings) to
+    // `shortcut`, again whenever they change (none: no shortcut, the menus
+    // still capture). Keys that cannot be had are told through
     // `shortcutProblem`.
     SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader, std::shared_ptr<AccessibilityTrust> trust,
                               GlobalShortcut* shortcut, QObject* parent = nullptr);
@@ -84,6 +85,7 @@ signals:
     void pollingChanged(bool polling);
 
 private:
+    void bindShortcut();
     void presentCapture(const std::optional<QString>& selection, const std::optional<QString>& message);
     void presentRead(const std::optional<QString>& text);
     void setTrusted(bool trusted);
@@ -110,6 +112,8 @@ private:
 
     bool m_accessibilityTrusted = false;
     QString m_shortcutProblem;
+    QPointer<GlobalShortcut> m_shortcut;
+    bool m_shortcutBound = false;
     int m_trustTimeoutMs = 1000;
     int m_readTimeoutMs = 2000;
 };

@@ -13,6 +13,8 @@ class SyncEngineAdapter : public SyncEngineRef {
 public:
     explicit SyncEngineAdapter(SyncEngine& engine) : SyncEngineRef(&engine), m_engine(engine) {}
 
+    SyncEngine& engine() const { return m_engine; }
+
     bool syncEnabled() const override {
         const UserSession* session = m_engine.session();
         return session && session->syncEnabled();

@@ -88,13 +88,17 @@ public:
     bool grantable = true;
     QString problem = QStringLiteral("Another program uses these keys.");
     QList<QString> bound;
+    // "bind <name> <keys>" and "unbind <name>", in order.
+    QStringList calls;
 
     bool bind(const ShortcutName& name, QString* why) override {
         bound << name.name;
+        calls << QStringLiteral("bind ") + name.name + u' ' + ShortcutName::displayText(name.defaultKeys);
         if (!grantable)
             *why = problem;
         return grantable;
     }
+    void unbind(const QString& name) override { calls << QStringLiteral("unbind ") + name; }
 };
 
 } // namespace vantle::test

@@ -1,5 +1,7 @@
 #include "CaptureFakes.h"
 
+#include "capture/ShortcutSettings.h"
+
 #include "capture/SnippetCaptureCoordinator.h"
 
 #include "platform/Clock.h"
@@ -185,6 +187,28 @@ TEST_F(CoordinatorTest, ShortcutReleaseCapturesAndAMissingShortcutIsReported) {
     coordinator->capture(); // the menus still capture
     ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == 1; }));
     EXPECT_EQ(coordinator->capturedSelection(), QStringLiteral("x"));
+}
+
+TEST_F(CoordinatorTest, RecordedKeysReplaceTheBindingAndClearingDropsIt) {
+    reader->text = QStringLiteral("x");
+    auto coordinator = make();
+    const ShortcutName& name = ShortcutName::captureSnippet();
+    EXPECT_EQ(shortcut.calls, (QStringList{"unbind captureSnippet", "bind captureSnippet Ctrl+Alt+S"}));
+    shortcut.calls.clear();
+    ShortcutSettings::shared().setKeys(name, QKeyCombination(Qt::MetaModifier, Qt::Key_J));
+    EXPECT_EQ(shortcut.calls, (QStringList{"unbind captureSnippet", "bind captureSnippet Meta+J"}));
+
+    // Cleared: nothing is bound and a stray release captures nothing.
+    shortcut.calls.clear();
+    ShortcutSettings::shared().setKeys(name, std::nullopt);
+    EXPECT_EQ(shortcut.calls, QStringList{"unbind captureSnippet"});
+    EXPECT_TRUE(coordinator->shortcutProblem().isEmpty());
+    emit shortcut.released(name.name);
+    test::spin(50);
+    EXPECT_EQ(coordinator->triggerCount(), 0);
+    ShortcutSettings::shared().reset(name);
+    emit shortcut.released(name.name);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == 1; }));
 }
 
 TEST_F(CoordinatorTest, ShortcutNameAndItsDisplay) {

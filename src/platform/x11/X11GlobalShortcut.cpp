@@ -79,7 +79,20 @@ void X11GlobalShortcut::ungrab(const Binding& binding) {
     }
 }
 
+void X11GlobalShortcut::unbind(const QString& name) {
+    for (qsizetype i = m_bindings.size() - 1; i >= 0; --i) {
+        if (m_bindings[i].name != name)
+            continue;
+        if (m_x11 && m_x11->isOpen())
+            ungrab(m_bindings[i]);
+        m_bindings.removeAt(i);
+    }
+    if (m_x11 && m_x11->isOpen())
+        xcb_flush(m_x11->get());
+}
+
 bool X11GlobalShortcut::bind(const ShortcutName& name, QString* problem) {
+    unbind(name.name);
     const QString keys = ShortcutName::displayText(name.defaultKeys);
     if (!m_x11) {
         m_x11 = std::make_unique<X11Connection>();

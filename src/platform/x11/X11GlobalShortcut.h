@@ -21,7 +21,9 @@ public:
     explicit X11GlobalShortcut(QObject* parent = nullptr);
     ~X11GlobalShortcut() override;
 
+    // Binding a name again replaces its earlier keys.
     bool bind(const ShortcutName& name, QString* problem) override;
+    void unbind(const QString& name) override;
 
 private:
     struct Binding {

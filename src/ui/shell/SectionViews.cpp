@@ -5,7 +5,11 @@
 #include "EmptySectionView.h"
 #include "FilesSection.h"
 
+#include "account/AuthService.h"
+#include "account/UpdaterController.h"
+#include "capture/ShortcutSettings.h"
 #include "model/Card.h"
+#include "platform/Defaults.h"
 #include "ui/board/BoardView.h"
 #include "ui/board/ScanMeetingsButton.h"
 #include "ui/board/CardDetailInspector.h"
@@ -14,16 +18,13 @@
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ConfirmOverlay.h"
-#include "ui/components/Fonts.h"
-#include "ui/components/Theme.h"
 #include "ui/components/ToastOverlay.h"
-#include "ui/components/VantleGlyphMark.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/profile/AboutView.h"
+#include "ui/profile/ProfileView.h"
+#include "ui/profile/ShortcutRecorderField.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace vantle {
 
@@ -36,9 +37,24 @@ QWidget* SectionViews::decisions(ShellContext& context, QWidget* parent) {
         context.store, [store = &context.store](const Card& card) { store->selectCard(card.id); }, parent);
 }
 
-QWidget* SectionViews::profile(ShellContext&, QWidget* parent) {
-    return new EmptySectionView(QStringLiteral("Profile"), QStringLiteral("The profile panel is not part of this build yet."),
-                                parent);
+QWidget* SectionViews::profile(ShellContext& context, QWidget* parent) {
+    AppShellState& shell = context.shell;
+    ProfileView::Context profile{context.store,
+                                 context.session,
+                                 context.updater.updater(),
+                                 ShortcutSettings::shared(),
+                                 Defaults::standard(),
+                                 [&shell] { shell.openBoard(); },
+                                 [&shell] { shell.triggerGranolaScan(); },
+                                 context.openAbout,
+                                 [] { return AuthService::shared().signIn(); },
+                                 [](QString token) { return AuthService::shared().remoteSignOut(std::move(token)); },
+                                 [](QWidget* page) -> QWidget* { return new AuthLoadingView(page); },
+                                 {}};
+    const ProfileRoute route = context.shell.pendingProfileRoute() == AppShellState::ProfileRoute::granola
+                                   ? ProfileRoute::granola
+                                   : ProfileRoute::overview;
+    return new ProfileView(std::move(profile), route, parent);
 }
 
 QWidget* SectionViews::inspector(ShellContext& context, const Card& card, std::function<void()> onClose,
@@ -64,31 +80,10 @@ QWidget* SectionViews::onboarding(ShellContext& context, QWidget* parent) {
                               parent);
 }
 
-QWidget* SectionViews::about(QWidget* parent) {
-    auto* view = new QWidget(parent);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(40, 32, 40, 32);
-    layout->setSpacing(10);
-    auto* glyph = new VantleGlyphMark(48, Theme::textPrimary(), view);
-    auto* name = new QLabel(QStringLiteral("vantle"), view);
-    name->setFont(Fonts::system(20, QFont::DemiBold));
-    auto* version = new QLabel(QStringLiteral("Version ") + QCoreApplication::applicationVersion(), view);
-    version->setFont(Fonts::system(12));
-    for (QLabel* label : {name, version}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-    }
-    layout->addWidget(glyph, 0, Qt::AlignHCenter);
-    layout->addWidget(name);
-    layout->addWidget(version);
-    return view;
-}
+QWidget* SectionViews::about(QWidget* parent) { return new AboutView(std::nullopt, {}, parent); }
 
 QWidget* SectionViews::captureShortcutRecorder(QWidget* parent) {
-    auto* label = new QLabel(QStringLiteral("Ctrl+Alt+S"), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setEnabled(false);
-    return label;
+    return new ShortcutRecorderField(ShortcutSettings::shared(), ShortcutName::captureSnippet(), parent);
 }
 
 std::function<void()> SectionViews::captureSelection(ShellContext& context) {

@@ -6,6 +6,7 @@
 #include "platform/Updater.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
+#include "ui/profile/UpdatesSettingsView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,12 +34,11 @@ QLabel* footnote(const QString& text, QWidget* parent) {
 
 SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* parent)
     : QWidget(parent), m_updater(&updater), m_defaults(&defaults), m_themes(new QButtonGroup(this)),
-      m_automatic(new QCheckBox(QStringLiteral("Automatically check for updates"))),
-      m_checkNow(new QPushButton(QStringLiteral("Check Now"))), m_lastChecked(footnote({}, nullptr)) {
+      m_updates(new UpdatesSettingsView(updater, {}, this)) {
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("settings"));
-    setMinimumSize(420, 240);
-    resize(480, 320);
+    setMinimumSize(460, 520);
+    resize(520, 600);
 
     auto* appearance = new QGroupBox(QStringLiteral("Appearance"), this);
     auto* segments = new QHBoxLayout;
@@ -61,46 +61,20 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     shortcutForm->addRow(
         footnote(QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."), shortcuts));
 
-    auto* updates = new QGroupBox(QStringLiteral("Updates"), this);
-    auto* updatesLayout = new QVBoxLayout(updates);
-    m_automatic->setParent(updates);
-    m_checkNow->setParent(updates);
-    m_lastChecked->setParent(updates);
-    updatesLayout->addWidget(m_automatic);
-    updatesLayout->addWidget(m_checkNow, 0, Qt::AlignLeft);
-    updatesLayout->addWidget(m_lastChecked);
-    connect(m_automatic, &QCheckBox::toggled, this,
-            [this](bool on) { m_updater->setAutomaticallyChecksForUpdates(on); });
-    connect(m_checkNow, &QPushButton::clicked, this, [this] { m_updater->checkForUpdates(); });
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addWidget(appearance);
     layout->addWidget(shortcuts);
-    layout->addWidget(updates);
-    layout->addStretch();
+    layout->addWidget(m_updates, 1);
 
     reloadFromStores();
-}
-
-QString SettingsWindow::lastCheckedText(std::optional<double> secondsSince1970, const QLocale& locale) {
-    if (!secondsSince1970)
-        return QStringLiteral("Last checked: Never");
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(*secondsSince1970 * 1000.0));
-    // Abbreviated month with the year, then the short time.
-    const QString date = locale.toString(when.date(), QStringLiteral("MMM d, yyyy"));
-    const QString time = locale.toString(when.time(), QLocale::ShortFormat);
-    return QStringLiteral("Last checked: ") + date + QStringLiteral(" at ") + time;
 }
 
 void SettingsWindow::reloadFromStores() {
     m_appearance = appearance::loadPreference(*m_defaults);
     m_themes->button(int(m_appearance))->setChecked(true);
-    const QSignalBlocker blocker(m_automatic);
-    m_automatic->setChecked(m_updater->automaticallyChecksForUpdates());
-    m_checkNow->setEnabled(m_updater->canCheckForUpdates());
-    m_lastChecked->setText(lastCheckedText(m_updater->lastUpdateCheckDate()));
+    m_updates->reload();
 }
 
 void SettingsWindow::pickAppearance(AppearancePreference preference) {

@@ -17,10 +17,11 @@ namespace vantle {
 
 class Defaults;
 class Updater;
+class UpdatesSettingsView;
 
 // The settings window: the theme, the capture shortcut and the update
 // settings. The theme picker starts at the stored preference; the update
-// toggle reads and writes the updater's own setting.
+// settings read and write the updater's own.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -30,13 +31,8 @@ public:
     // Picks a segment as a click does: applies it unless already picked.
     void pickAppearance(AppearancePreference preference);
     QAbstractButton* appearanceButton(AppearancePreference preference) const;
-    QCheckBox* automaticChecks() const { return m_automatic; }
-    QPushButton* checkNow() const { return m_checkNow; }
-    QLabel* lastChecked() const { return m_lastChecked; }
-
-    // "Last checked: " and the date (abbreviated date, short time), or
-    // "Last checked: Never".
-    static QString lastCheckedText(std::optional<double> secondsSince1970, const QLocale& locale = QLocale());
+    // The updates settings, as the profile's updates pane shows them.
+    UpdatesSettingsView* updates() const { return m_updates; }
 
 protected:
     // Each opening starts from the stored values, as a new view would.
@@ -50,9 +46,7 @@ private:
     Defaults* m_defaults;
     AppearancePreference m_appearance = AppearancePreference::dark;
     QButtonGroup* m_themes;
-    QCheckBox* m_automatic;
-    QPushButton* m_checkNow;
-    QLabel* m_lastChecked;
+    UpdatesSettingsView* m_updates;
 };
 
 } // namespace vantle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace vantle {
 
 class AppShellState;
@@ -16,6 +18,8 @@ struct ShellContext {
     UpdaterController& updater;
     // Absent in tests that make the shell without the desktop capture.
     SnippetCapture* capture = nullptr;
+    // Shows the about window; absent in tests that make the shell alone.
+    std::function<void()> openAbout = {};
 };
 
 } // namespace vantle

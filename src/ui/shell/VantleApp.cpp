@@ -90,7 +90,7 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     m_shellState = std::make_unique<AppShellState>(*m_store, *m_session, defaults);
     m_capture = new SnippetCapture(this);
     m_context = std::make_unique<ShellContext>(
-        ShellContext{*m_store, *m_session, *m_shellState, *m_updater, m_capture});
+        ShellContext{*m_store, *m_session, *m_shellState, *m_updater, m_capture, [this] { openAbout(); }});
 
     MenuCommands::Hooks hooks;
     hooks.openAbout = [this] { openAbout(); };

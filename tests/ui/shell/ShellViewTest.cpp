@@ -19,6 +19,9 @@
 #include "ui/shell/ProfileAvatar.h"
 #include "ui/shell/SettingsWindow.h"
 #include "ui/components/SectionPickerView.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/profile/ProfileView.h"
+#include "ui/profile/UpdatesSettingsView.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -57,6 +60,8 @@ protected:
             return QStringLiteral("Files");
         if (qobject_cast<DecisionsView*>(view))
             return QStringLiteral("Decisions");
+        if (qobject_cast<ProfileView*>(view))
+            return QStringLiteral("Profile");
         auto* empty = qobject_cast<EmptySectionView*>(view);
         return empty ? empty->title() : QString();
     }
@@ -106,6 +111,7 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
 
     QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
     EXPECT_EQ(titleOf(shell->currentContent()), "Profile");
+    QCoreApplication::processEvents(); // the page lays itself out
     save(*window, "main", "profile");
 
     // Each screen is made once and kept.
@@ -225,7 +231,7 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
     // No stored preference: Dark; never checked.
     EXPECT_TRUE(settings.appearanceButton(AppearancePreference::dark)->isChecked());
-    EXPECT_EQ(settings.lastChecked()->text(), "Last checked: Never");
+    EXPECT_EQ(settings.updates()->lastCheckLabel()->fullText(), "Never checked");
     EXPECT_GE(settings.minimumWidth(), 420);
     save(settings, "settings", "default");
 
@@ -235,11 +241,11 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::light);
     Appearance::shared().setScheme(before);
 
-    settings.automaticChecks()->setChecked(false);
+    settings.updates()->automaticSwitch()->click();
     EXPECT_FALSE(updaterObject.automaticallyChecksForUpdates());
     settings.hide();
     settings.show(); // reopened: the stored values again
-    EXPECT_FALSE(settings.automaticChecks()->isChecked());
+    EXPECT_FALSE(settings.updates()->automaticSwitch()->isChecked());
     EXPECT_TRUE(settings.appearanceButton(AppearancePreference::light)->isChecked());
 }
 

@@ -1,0 +1,231 @@
+#include "ProfileView.h"
+
+#include "CaptureSettingsView.h"
+#include "DataSyncView.h"
+#include "ProfileOverviewSection.h"
+#include "UpdatesSettingsView.h"
+
+#include "store/BoardStore.h"
+#include "ui/agents/ClaudeChatSetupView.h"
+#include "ui/agents/ClaudeCodeSetupView.h"
+#include "ui/agents/GranolaSetupView.h"
+#include "store/SyncEngineAdapter.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Theme.h"
+#include "ui/effects/Animation.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+namespace {
+
+// The Back control: "Back" after a left arrow, 13 semibold, primary.
+class BackButton : public StyledButton {
+public:
+    explicit BackButton(QWidget* parent) : StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Back"), parent) {
+        setSymbol(QStringLiteral("arrow.left"));
+        setFont(Fonts::system(13, QFont::DemiBold));
+        setAccessibleName(QStringLiteral("Back"));
+    }
+};
+
+// A pane this build does not have: says so in place of the screen.
+QWidget* missingPane(const QString& title, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new ThemedLabel(title, Fonts::system(24, QFont::Bold), Theme::textPrimary(), box));
+    layout->addWidget(new ThemedLabel(QStringLiteral("This screen is not part of this build yet."),
+                                      Fonts::system(14), Theme::textSecondary(), box));
+    return box;
+}
+
+QString routeTitle(ProfileRoute route) {
+    switch (route) {
+    case ProfileRoute::claudeChat:
+        return QStringLiteral("Claude Chat");
+    case ProfileRoute::claudeCode:
+        return QStringLiteral("AI tools");
+    case ProfileRoute::granola:
+        return QStringLiteral("Granola");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)),
+      m_navigation(new ProfileNavigationModel(m_context.store, m_context.session, route, m_context.signIn, this)),
+      m_scroll(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("profile"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(kMaximumWidth);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(24, 16, 24, 16);
+    m_column->setSpacing(16);
+    m_back = new BackButton(column);
+    m_column->addWidget(m_back, 0, Qt::AlignLeft);
+    pageLayout->addWidget(column, 1, Qt::AlignTop);
+    pageLayout->addStretch(0);
+    m_scroll->setWidget(page);
+
+    connect(m_back, &QAbstractButton::clicked, m_navigation, &ProfileNavigationModel::back);
+    connect(m_navigation, &ProfileNavigationModel::routeChanged, this, &ProfileView::showRoute);
+    connect(m_navigation, &ProfileNavigationModel::isSigningInChanged, this, &ProfileView::showWaiting);
+
+    if (m_context.makeWaitingView) {
+        m_waiting = m_context.makeWaitingView(this);
+        auto* effect = new QGraphicsOpacityEffect(m_waiting);
+        effect->setOpacity(0);
+        m_waiting->setGraphicsEffect(effect);
+        m_waiting->hide();
+        connect(&m_waitingFade, &QVariantAnimation::valueChanged, this, [this, effect](const QVariant& value) {
+            effect->setOpacity(value.toReal());
+        });
+        connect(&m_waitingFade, &QVariantAnimation::finished, this, [this, effect] {
+            if (effect->opacity() <= 0)
+                m_waiting->hide();
+        });
+    }
+    showRoute(route);
+}
+
+void ProfileView::showRoute(ProfileRoute route) {
+    if (m_pane) {
+        m_column->removeWidget(m_pane);
+        m_pane->hide();
+        m_pane->deleteLater();
+    }
+    m_back->setVisible(m_navigation->showsBack());
+    m_pane = makePane(route);
+    m_column->addWidget(m_pane);
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+QWidget* ProfileView::makePane(ProfileRoute route) {
+    QWidget* column = m_back->parentWidget();
+    QPointer<ProfileNavigationModel> navigation = m_navigation;
+    auto back = [navigation] {
+        if (navigation)
+            navigation->back();
+    };
+    switch (route) {
+    case ProfileRoute::overview: {
+        ProfileOverviewModel::Callbacks callbacks;
+        callbacks.onNavigate = [navigation](ProfileRoute next) {
+            if (navigation)
+                navigation->setRoute(next);
+        };
+        callbacks.onSignIn = [this] { startSignIn(); };
+        callbacks.openBoard = m_context.openBoard;
+        callbacks.openAbout = m_context.openAbout;
+        return new ProfileOverviewSection(m_context.store, m_context.session, m_context.updater, m_context.shortcuts,
+                                          m_context.remoteSignOut, std::move(callbacks), column);
+    }
+    case ProfileRoute::dataSync: {
+        QPointer<BoardStore> store = &m_context.store;
+        return new DataSyncView(
+            m_context.session,
+            [store]() -> SyncEngine* {
+                auto* adapter = store ? dynamic_cast<SyncEngineAdapter*>(store->syncEngine()) : nullptr;
+                return adapter ? &adapter->engine() : nullptr;
+            },
+            back, column);
+    }
+    case ProfileRoute::capture:
+        return new CaptureSettingsView(m_context.shortcuts, back, column);
+    case ProfileRoute::updates:
+        return new UpdatesSettingsView(m_context.updater, back, column);
+    case ProfileRoute::claudeChat:
+    case ProfileRoute::claudeCode:
+    case ProfileRoute::granola:
+        break;
+    }
+    PaneCallbacks callbacks;
+    callbacks.onBack = back;
+    callbacks.onSignIn = [this] { startSignIn(); };
+    callbacks.onGoToDataSync = [navigation] {
+        if (navigation)
+            navigation->setRoute(ProfileRoute::dataSync);
+    };
+    callbacks.triggerGranolaScan = m_context.triggerGranolaScan;
+    callbacks.granolaDisplayName = ProfileNavigationModel::granolaDisplayName(m_context.defaults);
+    if (m_context.paneFactory) {
+        if (QWidget* pane = m_context.paneFactory(route, callbacks, column))
+            return pane;
+    }
+    switch (route) {
+    case ProfileRoute::claudeChat:
+        return new ClaudeChatSetupView(m_context.session, m_context.store, callbacks.onBack, callbacks.onGoToDataSync,
+                                       column);
+    case ProfileRoute::claudeCode:
+        return new ClaudeCodeSetupView(m_context.store, callbacks.onBack, column);
+    case ProfileRoute::granola:
+        return new GranolaSetupView(m_context.session, m_context.store, callbacks.onBack, callbacks.onSignIn,
+                                    callbacks.triggerGranolaScan, column);
+    default:
+        return missingPane(routeTitle(route), column);
+    }
+}
+
+void ProfileView::startSignIn() {
+    m_navigation->signIn(); // runs on by itself and finishes even if the page goes
+}
+
+void ProfileView::showWaiting(bool show) {
+    if (!m_waiting)
+        return;
+    m_waitingFade.stop();
+    Animation::easeInOut(0.15).motionAdapted().applyTo(m_waitingFade);
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(m_waiting->graphicsEffect());
+    m_waitingFade.setStartValue(effect->opacity());
+    m_waitingFade.setEndValue(show ? 1.0 : 0.0);
+    if (show) {
+        m_waiting->setGeometry(rect());
+        m_waiting->show();
+        m_waiting->raise();
+    }
+    m_waitingFade.start();
+}
+
+void ProfileView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    ++m_refreshes;
+    m_context.store.refreshIntegrations(); // runs on by itself; publishes what changed
+}
+
+void ProfileView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_waiting)
+        m_waiting->setGeometry(rect());
+}
+
+void ProfileView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+
+} // namespace vantle

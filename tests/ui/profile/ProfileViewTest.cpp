@@ -1,0 +1,421 @@
+// The profile screens and the about window drawn offscreen in both
+// appearances: clicks on rows, routes and Back, the sign-out through the
+// window's confirmation, the recorder, the updates switch, the data and
+// sync cards and the icon's clicks, with a screenshot of each screen.
+#include "ProfileFixture.h"
+
+#include "support/TestUtil.h"
+#include "ui/agents/ClaudeChatSetupView.h"
+#include "ui/agents/ClaudeCodeSetupView.h"
+#include "ui/agents/GranolaSetupView.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/components/ConfirmOverlay.h"
+#include "ui/effects/ParticleSpray.h"
+#include "ui/effects/ReduceMotion.h"
+#include "ui/effects/SpinEffect.h"
+#include "ui/profile/AboutView.h"
+#include "ui/profile/CaptureSettingsView.h"
+#include "ui/profile/DataSyncView.h"
+#include "ui/profile/ProfileOverviewSection.h"
+#include "ui/profile/ProfileRowButton.h"
+#include "ui/profile/ProfileView.h"
+#include "ui/profile/ProfileWidgets.h"
+#include "ui/profile/SyncStatusObserver.h"
+#include "ui/components/Theme.h"
+#include "ui/profile/ShortcutRecorderField.h"
+#include "ui/profile/UpdatesSettingsView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class ProfileScreens : public ProfileFixture, public ::testing::WithParamInterface<ColorScheme> {
+protected:
+    void SetUp() override {
+        ProfileFixture::SetUp();
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+        Appearance::shared().setScheme(GetParam());
+    }
+    void TearDown() override { Appearance::shared().setScheme(ColorScheme::dark); }
+
+    ProfileView::Context context(QStringList* remoteLog = nullptr) {
+        return ProfileView::Context{
+            *store,
+            *session,
+            updater->updater(),
+            *shortcuts,
+            defaults,
+            [this] { calls << "openBoard"; },
+            [this] { calls << "scan"; },
+            [this] { calls << "openAbout"; },
+            [this]() -> QCoro::Task<AuthService::CallbackResult> {
+                calls << "browser";
+                throw AuthService::AuthError::cancelled();
+                co_return AuthService::CallbackResult{};
+            },
+            [remoteLog, this](QString token) -> QCoro::Task<void> {
+                if (remoteLog)
+                    *remoteLog << QStringLiteral("remote %1 signedIn=%2").arg(token).arg(session->isSignedIn());
+                co_return;
+            },
+            [](QWidget* page) -> QWidget* {
+                auto* waiting = new QWidget(page);
+                waiting->setObjectName("waiting");
+                return waiting;
+            },
+            {}};
+    }
+
+    // A window of the main window's detail size around the page.
+    std::unique_ptr<ProfileView> showPage(ProfileRoute route, QStringList* remoteLog = nullptr) {
+        auto page = std::make_unique<ProfileView>(context(remoteLog), route);
+        page->resize(900, 760);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    static QPoint centreOf(QWidget* widget, QWidget* in) { return widget->mapTo(in, widget->rect().center()); }
+
+    QStringList calls;
+};
+
+// The route whose pane a page shows, by the pane's type.
+QString paneKind(QWidget* pane) {
+    if (qobject_cast<ProfileOverviewSection*>(pane))
+        return "overview";
+    if (qobject_cast<DataSyncView*>(pane))
+        return "dataSync";
+    if (qobject_cast<CaptureSettingsView*>(pane))
+        return "capture";
+    if (qobject_cast<UpdatesSettingsView*>(pane))
+        return "updates";
+    if (qobject_cast<ClaudeCodeSetupView*>(pane))
+        return "claudeCode";
+    if (qobject_cast<GranolaSetupView*>(pane))
+        return "granola";
+    if (qobject_cast<ClaudeChatSetupView*>(pane))
+        return "claudeChat";
+    return pane ? "other" : "none";
+}
+
+} // namespace
+
+TEST_P(ProfileScreens, OverviewSignedOutAndSignedIn) {
+    auto page = showPage(ProfileRoute::overview);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+    EXPECT_TRUE(page->backButton()->isHidden());
+    EXPECT_TRUE(overview->isVisible());
+    EXPECT_GT(overview->height(), 400);
+    EXPECT_TRUE(overview->signedOutCard()->isVisible());
+    EXPECT_FALSE(overview->signedInCard()->isVisible());
+    EXPECT_FALSE(overview->showsSignOutRow());
+    EXPECT_EQ(overview->granolaStatusLabel()->fullText(), "Sign in to enable");
+    EXPECT_EQ(overview->aiToolsStatusLabel()->fullText(), "Not running");
+    EXPECT_EQ(overview->aboutSubtitleLabel()->fullText(), "Version 0.1.0");
+    EXPECT_EQ(overview->updatesSubtitleLabel()->fullText(), "Auto-check on");
+    save(*page, "profile-overview", "signed-out");
+
+    // Signing in elsewhere redraws the card and the rows.
+    signIn(QStringLiteral("ada lovelace"), QStringLiteral("ada@example.com"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overview->signedInCard()->isVisible());
+    EXPECT_EQ(overview->avatarLabel()->text(), "A");
+    EXPECT_EQ(overview->nameLabel()->fullText(), "ada lovelace");
+    EXPECT_EQ(overview->emailLabel()->fullText(), "ada@example.com");
+    EXPECT_TRUE(overview->showsSignOutRow());
+    EXPECT_EQ(overview->granolaStatusLabel()->fullText(), "Needs setup");
+    save(*page, "profile-overview", "signed-in");
+
+    QTest::mouseClick(overview->openBoardButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{"openBoard"});
+}
+
+TEST_P(ProfileScreens, RowsTakeClicksAcrossTheirWidth) {
+    auto page = showPage(ProfileRoute::overview);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+    // A click in the empty middle of the About row, between its texts and
+    // its chevron.
+    ProfileRowButton* about = overview->row("About vantle");
+    ASSERT_TRUE(about);
+    QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(about->width() * 2 / 3, about->height() / 2));
+    EXPECT_EQ(calls, QStringList{"openAbout"});
+    // The appearance row only informs.
+    QTest::mouseClick(overview->appearanceRow(), Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{"openAbout"});
+    EXPECT_EQ(page->navigation().route(), ProfileRoute::overview);
+    // Signed out, the Granola row asks for sign-in, which opens the browser
+    // (cancelled here: no toast, the wait ends).
+    QTest::mouseClick(overview->row("Granola"), Qt::LeftButton, {}, QPoint(overview->row("Granola")->width() / 2, 10));
+    EXPECT_TRUE(waitUntil([&] { return !page->navigation().isSigningIn(); }));
+    EXPECT_EQ(calls, (QStringList{"openAbout", "browser"}));
+    EXPECT_FALSE(store->toast().has_value());
+}
+
+TEST_P(ProfileScreens, EachRouteAndBack) {
+    auto page = showPage(ProfileRoute::overview);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+    EXPECT_EQ(page->integrationRefreshes(), 1);
+
+    struct Step {
+        const char* row;
+        ProfileRoute route;
+        const char* kind;
+        const char* screenshot;
+    };
+    signIn();
+    for (const Step& step : {Step{"Capture", ProfileRoute::capture, "capture", "profile-capture"},
+                             Step{"Updates", ProfileRoute::updates, "updates", "profile-updates"},
+                             Step{"AI tools", ProfileRoute::claudeCode, "claudeCode", "profile-ai-tools"},
+                             Step{"Granola", ProfileRoute::granola, "granola", "profile-granola"}}) {
+        SCOPED_TRACE(step.row);
+        auto* current = qobject_cast<ProfileOverviewSection*>(page->pane());
+        ASSERT_TRUE(current);
+        QTest::mouseClick(current->row(step.row), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->navigation().route(), step.route);
+        EXPECT_EQ(paneKind(page->pane()), step.kind);
+        EXPECT_TRUE(page->backButton()->isVisible());
+        EXPECT_EQ(page->backButton()->accessibleName(), "Back");
+        save(*page, step.screenshot, "default");
+        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paneKind(page->pane()), "overview");
+        EXPECT_TRUE(page->backButton()->isHidden());
+    }
+    // Data and sync has no row; its pane is reached from the chat set-up,
+    // and Back from there leads to the overview, not to the chat.
+    page->navigation().setRoute(ProfileRoute::claudeChat);
+    QCoreApplication::processEvents();
+    auto* chat = qobject_cast<ClaudeChatSetupView*>(page->pane());
+    ASSERT_TRUE(chat);
+    save(*page, "profile-claude-chat", "default");
+    ASSERT_TRUE(chat->goToDataSyncButton());
+    chat->goToDataSyncButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paneKind(page->pane()), "dataSync");
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(page->navigation().route(), ProfileRoute::overview);
+    // Routes do not refresh the integrations again.
+    EXPECT_EQ(page->integrationRefreshes(), 1);
+}
+
+TEST_P(ProfileScreens, OpenedAtGranolaShowsBackAboveThePane) {
+    auto page = showPage(ProfileRoute::granola);
+    EXPECT_TRUE(page->backButton()->isVisible());
+    EXPECT_LT(page->backButton()->mapTo(page.get(), QPoint()).y(), page->pane()->mapTo(page.get(), QPoint()).y());
+    EXPECT_EQ(paneKind(page->pane()), "granola");
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(paneKind(page->pane()), "overview");
+}
+
+TEST_P(ProfileScreens, SignOutThroughTheWindowsConfirmation) {
+    QStringList log;
+    RecordingEngine engine(log, *session);
+    store->setSyncEngine(&engine);
+    signIn();
+    auto page = showPage(ProfileRoute::overview, &log);
+    ConfirmOverlay overlay(page.get(), *store);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+
+    QTest::mouseClick(overview->row("Sign out"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(overlay.confirmButton());
+    EXPECT_EQ(overlay.titleLabel()->text(), "Sign out of vantle?");
+    EXPECT_EQ(overlay.confirmButton()->text(), "Sign out");
+    save(*page, "profile-overview", "sign-out-confirm");
+    QTest::mouseClick(overlay.cancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(session->isSignedIn());
+    EXPECT_TRUE(log.isEmpty());
+
+    QTest::mouseClick(overview->row("Sign out"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(overlay.confirmButton());
+    QTest::mouseClick(overlay.confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, (QStringList{"stop signedIn=0", "remote access-1 signedIn=0"}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overview->signedOutCard()->isVisible());
+    EXPECT_FALSE(overview->showsSignOutRow());
+    EXPECT_EQ(overview->granolaStatusLabel()->fullText(), "Sign in to enable");
+    store->setSyncEngine(nullptr);
+}
+
+TEST_P(ProfileScreens, CaptureRecorderRecordsClearsAndWraps) {
+    auto page = showPage(ProfileRoute::capture);
+    auto* capture = qobject_cast<CaptureSettingsView*>(page->pane());
+    ASSERT_TRUE(capture);
+    ShortcutRecorderField* recorder = capture->recorder();
+    EXPECT_EQ(recorder->displayText(), "Ctrl+Alt+S");
+    save(*page, "profile-capture", "default");
+
+    QTest::mouseClick(recorder, Qt::LeftButton, {}, QPoint(20, recorder->height() / 2));
+    EXPECT_TRUE(recorder->isRecording());
+    // A modifier alone keeps recording; Shift with a letter is typing.
+    QTest::keyClick(recorder, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ShiftModifier);
+    EXPECT_TRUE(recorder->isRecording());
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(shortcuts->keys(ShortcutName::captureSnippet()),
+              QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K));
+    EXPECT_EQ(recorder->displayText(), "Ctrl+Shift+K");
+
+    // Escape leaves the keys as they were.
+    recorder->startRecording();
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->displayText(), "Ctrl+Shift+K");
+    // The clear mark empties the shortcut.
+    QTest::mouseClick(recorder, Qt::LeftButton, {}, QPoint(recorder->width() - 16, recorder->height() / 2));
+    EXPECT_EQ(shortcuts->keys(ShortcutName::captureSnippet()), std::nullopt);
+    EXPECT_EQ(recorder->displayText(), "Record Shortcut");
+
+    // A narrow page wraps the note instead of cutting it.
+    CaptureSettingsView narrow(*shortcuts, {});
+    narrow.resize(240, 400);
+    narrow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+    auto* note = narrow.findChildren<ThemedLabel*>().last();
+    EXPECT_EQ(note->fullText(), "Press the shortcut from any app to capture selected text as a new note.");
+    EXPECT_GT(note->height(), 2 * note->fontMetrics().height());
+}
+
+TEST_P(ProfileScreens, UpdatesPaneReadsAndWritesTheUpdater) {
+    Updater& updaterObject = updater->updater();
+    auto view = std::make_unique<UpdatesSettingsView>(updaterObject, [] {});
+    view->resize(700, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(view->lastCheckLabel()->fullText(), "Never checked");
+    EXPECT_TRUE(view->automaticSwitch()->isChecked());
+    ASSERT_TRUE(view->versionLabel());
+    EXPECT_EQ(view->versionLabel()->fullText(), "You're on vantle 0.1.0.");
+    EXPECT_TRUE(view->checkNowButton()->isEnabled());
+
+    QTest::mouseClick(view->automaticSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(updaterObject.automaticallyChecksForUpdates());
+    // Shown again (a new pane): the setting lives in the updater.
+    UpdatesSettingsView again(updaterObject, {});
+    EXPECT_FALSE(again.automaticSwitch()->isChecked());
+
+    // Each press is one check; this updater has no feed and says so.
+    int checks = 0;
+    QObject::connect(&updaterObject, &Updater::statusChanged, [&] { ++checks; });
+    QTest::mouseClick(view->checkNowButton(), Qt::LeftButton);
+    QTest::mouseClick(view->checkNowButton(), Qt::LeftButton);
+    EXPECT_EQ(checks, 2);
+    EXPECT_TRUE(view->outcomeLabel()->isVisible());
+    EXPECT_EQ(view->outcomeLabel()->fullText(), updaterObject.statusMessage());
+    EXPECT_TRUE(view->outcomeLabel()->fullText().startsWith("The update feed"));
+
+    // Without a version the card is the last item.
+    QCoreApplication::setApplicationVersion(QString());
+    UpdatesSettingsView unversioned(updaterObject, {});
+    EXPECT_EQ(unversioned.versionLabel(), nullptr);
+}
+
+TEST_P(ProfileScreens, DataSyncCardsNoticeAndStatus) {
+    session->setSyncEnabled(true);
+    session->setCloudAccessEnabled(false);
+    session->setApiToken(QStringLiteral("tok"));
+    auto page = showPage(ProfileRoute::dataSync);
+    auto* sync = qobject_cast<DataSyncView*>(page->pane());
+    ASSERT_TRUE(sync);
+    using Mode = DataSyncModel::SyncMode;
+    // The encrypted mode: no active card, the notice above the list.
+    EXPECT_FALSE(sync->cardShowsActive(Mode::localOnly));
+    EXPECT_FALSE(sync->cardShowsActive(Mode::plaintext));
+    EXPECT_TRUE(sync->encryptedNotice()->isVisible());
+    EXPECT_LT(sync->encryptedNotice()->y(), sync->modeCard(Mode::localOnly)->mapTo(sync, QPoint()).y());
+    EXPECT_EQ(sync->statusLabel()->fullText(), "Encrypted sync unavailable");
+    EXPECT_EQ(sync->dotColor(), Theme::warning().resolved());
+    save(*page, "profile-data-sync", "encrypted");
+
+    QTest::mouseClick(sync->useCloudButton(), Qt::LeftButton);
+    EXPECT_TRUE(session->syncEnabled());
+    EXPECT_TRUE(session->cloudAccessEnabled());
+    EXPECT_TRUE(sync->cardShowsActive(Mode::plaintext));
+    EXPECT_FALSE(sync->encryptedNotice()->isVisible());
+    EXPECT_TRUE(sync->readableWarning()->isVisible());
+    sync->status().mirror(std::nullopt, QStringLiteral("Server said no"), 1, 2);
+    EXPECT_EQ(sync->pendingLabel()->fullText(), "1 pending");
+    EXPECT_TRUE(sync->pendingLabel()->isVisible());
+    EXPECT_EQ(sync->failedLabel()->fullText(), "2 failed");
+    EXPECT_EQ(sync->errorLabel()->fullText(), "Server said no");
+    EXPECT_EQ(sync->dotColor(), Theme::danger().resolved());
+    save(*page, "profile-data-sync", "cloud");
+
+    QTest::mouseClick(sync->modeCard(Mode::localOnly), Qt::LeftButton);
+    EXPECT_FALSE(session->syncEnabled());
+    EXPECT_TRUE(sync->cardShowsActive(Mode::localOnly));
+    EXPECT_FALSE(sync->readableWarning()->isVisible());
+    sync->status().mirror(std::nullopt, std::nullopt, 0, 0);
+    EXPECT_FALSE(sync->pendingLabel()->isVisible());
+    EXPECT_FALSE(sync->errorLabel()->isVisible());
+    EXPECT_EQ(sync->statusLabel()->fullText(), "Local only");
+    save(*page, "profile-data-sync", "local");
+}
+
+TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
+    const bool reduce = ReduceMotion::shared().isOn();
+    ASSERT_FALSE(reduce);
+    QStringList opened;
+    AboutView about(std::nullopt, [&](const QUrl& url) { opened << url.toString(); });
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_EQ(about.size(), QSize(460, 620));
+    ASSERT_TRUE(about.icon());
+    const auto [lime, peach] = AboutView::glowOpacities();
+    if (GetParam() == ColorScheme::dark) {
+        EXPECT_DOUBLE_EQ(lime, 0.10);
+        EXPECT_DOUBLE_EQ(peach, 0.08);
+    } else {
+        EXPECT_DOUBLE_EQ(lime, 0.40);
+        EXPECT_DOUBLE_EQ(peach, 0.32);
+    }
+    save(about, "about", "default");
+    // The lime glow tints the top-left corner behind the scrolling content.
+    const QImage picture = about.grab().toImage();
+    const QColor glow = picture.pixelColor(70, 70);
+    const QColor plain = picture.pixelColor(10, 610);
+    EXPECT_GT(glow.green() - glow.blue(), plain.green() - plain.blue()) << glow.name().toStdString() << " "
+                                                                        << plain.name().toStdString();
+
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(about.icon(), Qt::LeftButton);
+    EXPECT_FALSE(about.spin()->motion().isResting());
+    EXPECT_EQ(about.spray()->activeBursts(), 0);
+    QTest::mouseClick(about.icon(), Qt::LeftButton);
+    EXPECT_EQ(about.model().iconSprayTick(), 1);
+    EXPECT_EQ(about.spray()->activeBursts(), 1);
+    spin(150);
+    save(about, "about", "burst");
+
+    // The links' labels, in order; without a service address they are off.
+    QStringList labels;
+    for (QAbstractButton* link : about.linkButtons())
+        labels << link->text();
+    EXPECT_EQ(labels, (QStringList{"Website", "Privacy", "Download", "Source \u2197"}));
+
+    // No icon: nothing to click, the name comes first.
+    AboutView bare(QPixmap{});
+    EXPECT_EQ(bare.icon(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ProfileScreens, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
