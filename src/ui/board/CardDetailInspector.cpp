@@ -9,12 +9,14 @@
 
 #include "agents/ACPSessionController.h"
 #include "agents/AgentSessionRegistry.h"
+#include "agents/HarnessDefinition.h"
 #include "agents/HarnessDetector.h"
 #include "mcp/LocalMCPServer.h"
 #include "model/DatabaseManager.h"
 #include "platform/Clock.h"
 #include "store/BoardStore.h"
 #include "ui/agents/ACPRunPanel.h"
+#include "ui/agents/HarnessSetupSheet.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
@@ -154,6 +156,9 @@ void CardDetailInspector::build() {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumWidth(kWidth);
     m_find = [](const QString& name) { return HarnessDetector::current().find(name); };
+    m_harnessSetupFactory = [this](std::function<void()> onClose) -> QWidget* {
+        return new HarnessSetupSheet(HarnessDefinition::claudeCode(), std::move(onClose), m_store, this);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

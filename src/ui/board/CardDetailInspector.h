@@ -50,8 +50,8 @@ public:
 
     CardInspectorModel& model() { return *m_model; }
 
-    // The agent set-up sheet comes from the agent screens; until one is
-    // given, the run button's set-up path only emits harnessSetupRequested.
+    // What the run button opens while Claude Code is not ready (the agent
+    // screens' set-up sheet unless another is given).
     void setHarnessSetupFactory(HarnessSetupFactory factory) { m_harnessSetupFactory = std::move(factory); }
     // How the run button looks a command up (HarnessDetector by default).
     void setCommandFinder(std::function<std::optional<QString>(const QString&)> find);
@@ -64,6 +64,7 @@ public:
     TagPickerPopover* tagPicker() const { return m_tagPicker; }
     BoolBinding& tagPickerPresented() { return m_showManage; }
     BoardIconButton* runButton() const { return m_runButton; }
+    QWidget* harnessSetup() const { return m_harnessSetup; }
     BoardIconButton* moreButton() const { return m_moreButton; }
     CloseButton* closeButton() const { return m_closeButton; }
     QTextEdit* titleField() const { return m_title; }

@@ -17,10 +17,12 @@
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
+#include "ui/agents/HarnessSetupSheet.h"
 #include "ui/editor/FilePickerSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -167,6 +169,29 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
     ASSERT_TRUE(qobject_cast<FilePickerSheet*>(picker));
     QTest::mouseClick(view.attachButton(), Qt::LeftButton);
     EXPECT_EQ(view.filePicker(), picker);
+}
+
+// Without Claude Code and its adapter the run button opens the set-up sheet,
+// once, and its close button takes it away again.
+TEST_P(InspectorScreens, RunButtonWithoutTheToolOpensItsSetUpSheet) {
+    const QString id = manualCard();
+    CardDetailInspector& view = showInspector(id);
+    view.setCommandFinder([](const QString&) { return std::optional<QString>(); });
+    EXPECT_EQ(view.runButton()->toolTip(), "Set up Claude Code to run this card");
+    QSignalSpy requested(&view, &CardDetailInspector::harnessSetupRequested);
+    QTest::mouseClick(view.runButton(), Qt::LeftButton);
+    EXPECT_EQ(requested.size(), 1);
+    auto* sheet = qobject_cast<HarnessSetupSheet*>(view.harnessSetup());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::mouseClick(view.runButton(), Qt::LeftButton);
+    EXPECT_EQ(view.harnessSetup(), sheet);
+    QPointer<HarnessSetupSheet> closing(sheet);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !closing;
+    }));
 }
 
 TEST_P(InspectorScreens, MeetingCardShowsItsMeetingContextAndHistory) {
