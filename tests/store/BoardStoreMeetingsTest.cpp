@@ -167,6 +167,8 @@ TEST_F(GranolaBoard, AClearingEndsTheScanWaitingForItsAnswer) {
         QCoro::Task<void> running = store->scanGranola();
         ASSERT_TRUE(waitUntil([&] { return service.requests().size() > requestsBefore; }));
 
+        // The clearing's own reload may land before the answer is released.
+        QSignalSpy reloads(store.get(), &BoardStore::reloadApplied);
         store->clearGranolaTasks();
         EXPECT_FALSE(store->isScanningGranola());
         if (otherAccount) {
@@ -175,7 +177,6 @@ TEST_F(GranolaBoard, AClearingEndsTheScanWaitingForItsAnswer) {
             QCoro::waitFor(store->refreshIntegrations());
             ASSERT_TRUE(store->granolaConnected());
         }
-        QSignalSpy reloads(store.get(), &BoardStore::reloadApplied);
         service.release();
         QCoro::waitFor(std::move(running));
         ASSERT_TRUE(waitUntil([&] { return reloads.size() > 0; }));

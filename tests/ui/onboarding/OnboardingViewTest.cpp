@@ -26,6 +26,7 @@
 #include "ui/shell/MenuCommands.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QLabel>
 #include <QLayout>
 #include <QNetworkAccessManager>
@@ -348,13 +349,19 @@ TEST_F(OnboardingFixture, UnderReducedMotionScreensCrossFadeAndNothingGrows) {
 
     QWidget* leaving = view.currentScreen();
     view.state().getStarted();
-    auto* incoming = qobject_cast<RevealEffect*>(view.currentScreen()->graphicsEffect());
-    auto* outgoing = qobject_cast<RevealEffect*>(leaving->graphicsEffect());
+    // Both effects go away with the transition, however late the frames come.
+    QPointer<RevealEffect> incoming = qobject_cast<RevealEffect*>(view.currentScreen()->graphicsEffect());
+    QPointer<RevealEffect> outgoing = qobject_cast<RevealEffect*>(leaving->graphicsEffect());
     ASSERT_TRUE(incoming);
     ASSERT_TRUE(outgoing);
-    test::spin(60);
-    EXPECT_EQ(incoming->xOffset(), 0.0);
-    EXPECT_EQ(outgoing->xOffset(), 0.0);
-    EXPECT_GT(incoming->opacity(), 0.0);
-    EXPECT_LT(incoming->opacity(), 1.0) << "a fade, not a cut";
+    EXPECT_EQ(incoming->opacity(), 0.0) << "a fade, not a cut";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (incoming && elapsed.elapsed() < 5000) {
+        EXPECT_EQ(incoming->xOffset(), 0.0);
+        if (outgoing)
+            EXPECT_EQ(outgoing->xOffset(), 0.0);
+        test::spin(5);
+    }
+    EXPECT_FALSE(incoming) << "the fade ends";
 }
