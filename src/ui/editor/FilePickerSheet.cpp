@@ -8,6 +8,7 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/editor/PlainLabel.h"
 
 #include <QAbstractListModel>
 #include <QEvent>
@@ -205,23 +206,6 @@ private:
 } // namespace file_picker_detail
 
 using namespace file_picker_detail;
-
-namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-void setTextColor(QWidget* widget, const ThemeColor& color, QPalette::ColorRole role = QPalette::WindowText) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, color.resolved());
-    widget->setPalette(palette);
-}
-
-} // namespace
 
 FilePickerSheet::FilePickerSheet(BoardStore& store, const QString& cardId, QWidget* parent)
     : FilePickerSheet(store, cardId, FilePickerWrites{}, parent) {}

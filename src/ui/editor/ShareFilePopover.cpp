@@ -10,6 +10,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/VantleSpinner.h"
+#include "ui/editor/PlainLabel.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -155,23 +156,6 @@ private:
 } // namespace share_popover_detail
 
 using namespace share_popover_detail;
-
-namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-void setTextColor(QLabel* label, const ThemeColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    label->setPalette(palette);
-}
-
-} // namespace
 
 ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath, const QString& relativePath,
                                    QWidget* parent)

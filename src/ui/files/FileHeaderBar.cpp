@@ -1,12 +1,12 @@
 #include "FileHeaderBar.h"
 
 #include "FileHeaderText.h"
+#include "ContentButton.h"
 #include "FileOperations.h"
 #include "FileTagRow.h"
 #include "FilesScreenState.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
-#include "ui/components/InteractiveButton.h"
 #include "ui/components/Popover.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
@@ -21,17 +21,6 @@
 #include <QVBoxLayout>
 
 namespace vantle {
-
-namespace {
-
-// A button whose label is a row of widgets.
-class ContentButton : public InteractiveButton {
-public:
-    using InteractiveButton::InteractiveButton;
-    using InteractiveButton::setContentWidget;
-};
-
-} // namespace
 
 namespace {
 

@@ -350,88 +350,62 @@ void FileOperations::renameFile(const FileEntry& entry, const QString& typed) {
         toast(hiddenNameMessage, false);
         return;
     }
-    const QString oldPath = absolutePath(entry);
-    const QString directory = parentOf(oldPath);
-    const QString newPath = join(directory, name);
-    const QString exists = QStringLiteral("A file named ") + quoted(name) + QStringLiteral(" already exists here");
-    if (existsAt(newPath)) {
-        toast(exists, false);
-        return;
-    }
-    const std::optional<RegisteredFolder> folder = folderFor(directory, entry.folderPath);
-    if (!folder) {
-        toast(QStringLiteral("File is not in a registered folder"), false);
-        return;
-    }
-    flushEditor();
-    try {
-        if (fsops::moveNoReplace(oldPath, newPath) == fsops::Outcome::taken) {
-            toast(exists, false);
-            return;
-        }
-    } catch (const std::exception& error) {
-        toast(QStringLiteral("Failed to rename: ") + describe(error), false);
-        return;
-    }
-    FileEntry renamed = entry;
-    renamed.folderPath = folder->path;
-    renamed.relativePath = relativePath(name, directory, folder->path);
-    bool indexed = true;
-    try {
-        m_store.db().updateFileEntry(renamed);
-    } catch (const std::exception& error) {
-        indexed = false;
-        toast(QStringLiteral("Renamed on disk but failed to update index: ") + describe(error), false);
-    }
-    if (indexed)
-        m_state.updateCachedEntries({renamed});
-    startReindex(Form::renamed, folder->path);
-    if (indexed)
-        toast(QStringLiteral("Renamed to ") + name, true);
+    const QString directory = parentOf(absolutePath(entry));
+    relocateFile(entry, directory, name, Form::renamed,
+                 {QStringLiteral("A file named ") + quoted(name) + QStringLiteral(" already exists here"),
+                  QStringLiteral("File is not in a registered folder"), QStringLiteral("Failed to rename: "),
+                  QStringLiteral("Renamed on disk but failed to update index: "), QStringLiteral("Renamed to ") + name});
 }
 
 void FileOperations::moveFile(const FileEntry& entry, const QString& directory) {
-    const QString oldPath = absolutePath(entry);
-    if (parentOf(oldPath) == directory)
+    if (parentOf(absolutePath(entry)) == directory)
         return;
     const QString name = vaultpath::lastPathComponent(entry.relativePath);
+    relocateFile(entry, directory, name, Form::moved,
+                 {QStringLiteral("A file named ") + quoted(name) + QStringLiteral(" already exists at the destination"),
+                  QStringLiteral("Destination is not in a registered folder"), QStringLiteral("Failed to move: "),
+                  QStringLiteral("Moved on disk but failed to update index: "), QStringLiteral("Moved ") + name});
+}
+
+void FileOperations::relocateFile(const FileEntry& entry, const QString& directory, const QString& name, Form form,
+                                  const RelocateTexts& texts) {
+    const QString oldPath = absolutePath(entry);
     const QString newPath = join(directory, name);
-    const QString exists =
-        QStringLiteral("A file named ") + quoted(name) + QStringLiteral(" already exists at the destination");
     if (existsAt(newPath)) {
-        toast(exists, false);
+        toast(texts.exists, false);
         return;
     }
     const std::optional<RegisteredFolder> folder = folderFor(directory, entry.folderPath);
     if (!folder) {
-        toast(QStringLiteral("Destination is not in a registered folder"), false);
+        toast(texts.notRegistered, false);
         return;
     }
     flushEditor();
     try {
         if (fsops::moveNoReplace(oldPath, newPath) == fsops::Outcome::taken) {
-            toast(exists, false);
+            toast(texts.exists, false);
             return;
         }
     } catch (const std::exception& error) {
-        toast(QStringLiteral("Failed to move: ") + describe(error), false);
+        toast(texts.failed + describe(error), false);
         return;
     }
-    FileEntry moved = entry;
-    moved.folderPath = folder->path;
-    moved.relativePath = relativePath(name, directory, folder->path);
+    FileEntry relocated = entry;
+    relocated.folderPath = folder->path;
+    relocated.relativePath = relativePath(name, directory, folder->path);
     bool indexed = true;
     try {
-        m_store.db().updateFileEntry(moved);
+        m_store.db().updateFileEntry(relocated);
     } catch (const std::exception& error) {
         indexed = false;
-        toast(QStringLiteral("Moved on disk but failed to update index: ") + describe(error), false);
+        toast(texts.indexFailed + describe(error), false);
     }
     if (indexed)
-        m_state.updateCachedEntries({moved});
-    startReindex(Form::moved, folder->path, entry.folderPath);
+        m_state.updateCachedEntries({relocated});
+    // The source folder is indexed again only after a move.
+    startReindex(form, folder->path, entry.folderPath);
     if (indexed)
-        toast(QStringLiteral("Moved ") + name, true);
+        toast(texts.done, true);
 }
 
 QCoro::Task<void> FileOperations::createUntitledFile(QString directory) {

@@ -107,6 +107,18 @@ signals:
 private:
     enum class Form { renamed, moved, imported };
     void startReindex(Form form, QString folder, QString source = {});
+    // The toasts of a file rename or move, in the order they can come.
+    struct RelocateTexts {
+        QString exists;        // the name is taken there
+        QString notRegistered; // the target lies in no registered folder
+        QString failed;        // prefix of the disk error
+        QString indexFailed;   // prefix of the index error
+        QString done;
+    };
+    // Moves the file into `directory` as `name` without replacing anything,
+    // then updates its index row and indexes the folder again.
+    void relocateFile(const FileEntry& entry, const QString& directory, const QString& name, Form form,
+                      const RelocateTexts& texts);
     QCoro::Task<void> reindex(Form form, QString folder, QString source);
     void closeIfOpen(const QString& fileId);
     bool isOpen(const QString& fileId) const;

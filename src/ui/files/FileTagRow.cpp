@@ -1,11 +1,11 @@
 #include "FileTagRow.h"
 
+#include "ContentButton.h"
 #include "FileOperations.h"
 #include "FilesScreenState.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
-#include "ui/components/InteractiveButton.h"
 #include "ui/components/Popover.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
@@ -15,17 +15,6 @@
 #include <QLabel>
 
 namespace vantle {
-
-namespace {
-
-// A button whose label is a row of widgets.
-class ContentButton : public InteractiveButton {
-public:
-    using InteractiveButton::InteractiveButton;
-    using InteractiveButton::setContentWidget;
-};
-
-} // namespace
 
 FileTagRow::FileTagRow(FilesScreenState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     m_row = new QHBoxLayout(this);
