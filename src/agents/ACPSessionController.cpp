@@ -8,7 +8,6 @@
 #include "MCPHealth.h"
 #include "PermissionPolicy.h"
 #include "ProcessGroup.h"
-#include "SpacesAndTabs.h"
 #include "TaskPrompt.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
@@ -399,7 +398,7 @@ bool ACPSessionController::isAuthFailure(const QString& message) {
 
 QString ACPSessionController::signInMessage(const QString& message) {
     for (const QString& line : message.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString trimmed = trimmedSpacesAndTabs(line);
+        const QString trimmed = text::trimmedSpacesAndTabs(line);
         if (!trimmed.isEmpty())
             return trimmed;
     }

@@ -1,6 +1,6 @@
 #include "ClaudeAllowRules.h"
 
-#include "SpacesAndTabs.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ QStringList ClaudeAllowRules::home() {
 QStringList ClaudeAllowRules::broad(const QStringList& rules) {
     QStringList result;
     for (const QString& rule : rules) {
-        const QString form = trimmedSpacesAndTabs(rule);
+        const QString form = text::trimmedSpacesAndTabs(rule);
         const qsizetype open = form.indexOf(QLatin1Char('('));
         bool isBroad = false;
         if (open < 0) {
@@ -77,7 +77,7 @@ std::optional<QString> ClaudeAllowRules::permissionNote(const QStringList& rules
     QSet<QString> unique;
     for (const QString& rule : broad(rules)) {
         // Named the way broad() read it: " Bash(*)" is Bash.
-        const QString form = trimmedSpacesAndTabs(rule);
+        const QString form = text::trimmedSpacesAndTabs(rule);
         const qsizetype open = form.indexOf(QLatin1Char('('));
         unique.insert(open < 0 ? form : form.left(open));
     }

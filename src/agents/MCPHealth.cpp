@@ -3,7 +3,6 @@
 #include "ClaudeRunner.h"
 #include "HarnessDetector.h"
 #include "ProcessRun.h"
-#include "SpacesAndTabs.h"
 #include "platform/Text.h"
 
 #include <QProcess>
@@ -61,12 +60,12 @@ QList<MCPHealth::Server> MCPHealth::parse(const QString& output) {
 }
 
 std::optional<MCPHealth::Server> MCPHealth::parseMCPListLine(const QString& line) {
-    const QString t = trimmedSpacesAndTabs(line);
+    const QString t = text::trimmedSpacesAndTabs(line);
     const qsizetype colon = t.indexOf(QStringLiteral(": "));
     const qsizetype dash = t.lastIndexOf(QStringLiteral(" - "));
     if (colon < 0 || dash < 0)
         return std::nullopt;
-    const QString name = trimmedSpacesAndTabs(t.left(colon));
+    const QString name = text::trimmedSpacesAndTabs(t.left(colon));
     if (name.isEmpty())
         return std::nullopt;
     // The address may hold " - " itself: the status follows the last one.

@@ -14,22 +14,13 @@ std::optional<QString> headerValue(const QString& line, QLatin1StringView nameWi
     if (!line.startsWith(nameWithColon, Qt::CaseInsensitive))
         return std::nullopt;
     const QStringView value = QStringView(line).sliced(nameWithColon.size());
-    return HTTPRequestReader::trimmedBlanksAndTabs(value).toString();
+    return text::trimmedSpacesAndTabs(value).toString();
 }
 
 } // namespace
 
-QStringView HTTPRequestReader::trimmedBlanksAndTabs(QStringView s) {
-    qsizetype begin = 0, end = s.size();
-    while (begin < end && (s[begin] == u' ' || s[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (s[end - 1] == u' ' || s[end - 1] == u'\t'))
-        --end;
-    return s.sliced(begin, end - begin);
-}
-
 qint64 HTTPRequestReader::parseContentLength(QStringView text) {
-    text = trimmedBlanksAndTabs(text);
+    text = text::trimmedSpacesAndTabs(text);
     bool negative = false;
     if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
         negative = text[0] == u'-';

@@ -30,8 +30,6 @@ public:
     // Reads a Content-Length value: an optional sign, then digits only, within
     // the 64-bit signed range; anything else reads as 0.
     static qint64 parseContentLength(QStringView text);
-    // `s` without blanks and tabs at either end.
-    static QStringView trimmedBlanksAndTabs(QStringView s);
 
 private:
     enum class Head { NotYet, Parsed, Unusable };

@@ -7,6 +7,7 @@
 #include "MCPToolHandler.h"
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "platform/Uuid.h"
 
 #include <QJsonArray>
@@ -93,7 +94,7 @@ quint16 LocalMCPServer::actualPort() const {
 bool LocalMCPServer::isAuthorized(const std::optional<QString>& authorization) const {
     if (!authorization)
         return false;
-    const QStringView value = HTTPRequestReader::trimmedBlanksAndTabs(*authorization);
+    const QStringView value = text::trimmedSpacesAndTabs(*authorization);
     const qsizetype blank = value.indexOf(u' ');
     if (value.isEmpty() || blank < 0)
         return false;

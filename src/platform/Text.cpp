@@ -35,6 +35,22 @@ QString trimmed(const QString& s) { return trimBy(s, isWhitespaceOrNewline); }
 
 QString trimmedWhitespace(const QString& s) { return trimBy(s, isWhitespace); }
 
+QStringView trimmedSpacesAndTabs(QStringView s) {
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && blank(s[begin]))
+        ++begin;
+    while (end > begin && blank(s[end - 1]))
+        --end;
+    return s.sliced(begin, end - begin);
+}
+
+QString trimmedSpacesAndTabs(const QString& s) {
+    const QStringView kept = trimmedSpacesAndTabs(QStringView(s));
+    return s.mid(kept.data() - s.constData(), kept.size());
+}
+
 QStringList splitOnWhitespace(const QString& s) {
     QStringList parts;
     QString current;

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -24,6 +25,10 @@ bool isWhitespace(char32_t c);
 QString trimmed(const QString& s);
 // Removes white space (not line breaks) from both ends.
 QString trimmedWhitespace(const QString& s);
+// Removes only blanks (U+0020) and tabs from both ends; other white space and
+// line breaks stay.
+QStringView trimmedSpacesAndTabs(QStringView s);
+QString trimmedSpacesAndTabs(const QString& s);
 // Splits at every white-space or line-break character, dropping empty pieces.
 QStringList splitOnWhitespace(const QString& s);
 

@@ -12,6 +12,10 @@ TEST(Text, TrimsTheWhitespaceAndNewlineSet) {
     EXPECT_EQ(text::trimmed(" \t" + nbsp + "a b" + lineSep + "\n"), "a b");
     EXPECT_EQ(text::trimmed(QString(QChar(0x200B)) + "a"), QString(QChar(0x200B)) + "a"); // zero-width space is not Zs
     EXPECT_EQ(text::trimmedWhitespace(" a\n"), "a\n");
+    // Only blanks and tabs go; a no-break space or a line break at an end stays.
+    EXPECT_EQ(text::trimmedSpacesAndTabs(QString(" \t" + nbsp + "a\n \t")), nbsp + "a\n");
+    EXPECT_EQ(text::trimmedSpacesAndTabs(QStringView(u" \t \t")), QStringView());
+    EXPECT_EQ(text::trimmedSpacesAndTabs(QStringView(u"\ta b ")).toString(), "a b");
     EXPECT_EQ(text::splitOnWhitespace("  Road   map\tQ3 "), (QStringList{"Road", "map", "Q3"}));
     EXPECT_TRUE(text::splitOnWhitespace("\n  \t").isEmpty());
 }

@@ -1,7 +1,7 @@
 #include "GranolaSetupState.h"
 
-#include "agents/SpacesAndTabs.h"
 #include "platform/Defaults.h"
+#include "platform/Text.h"
 
 namespace vantle {
 
@@ -54,7 +54,7 @@ GranolaSetupState::Actions GranolaSetupState::actions(bool granolaConnected, boo
     return signedIn ? Actions::connect : Actions::signIn;
 }
 
-QString GranolaSetupState::trimmedName(const QString& typed) { return trimmedSpacesAndTabs(typed); }
+QString GranolaSetupState::trimmedName(const QString& typed) { return text::trimmedSpacesAndTabs(typed); }
 
 void GranolaSetupState::saveDisplayName(const QString& typed, Defaults& defaults) {
     const QString name = trimmedName(typed);

@@ -19,6 +19,7 @@
 #include "ui/agents/HarnessSetupSheet.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/KeyedRows.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Popover.h"
@@ -579,33 +580,10 @@ void CardDetailInspector::refreshFiles() {
     m_filesEmptyButton->setSymbol(anyFiles ? QStringLiteral("paperclip") : QStringLiteral("folder"));
     m_filesHeading->setText(QStringLiteral("Linked files · %1").arg(files.size()).toUpper());
 
-    QSet<QString> keep;
-    for (int i = 0; i < files.size(); ++i) {
-        const FileEntry& file = files.at(i);
-        keep.insert(file.id);
-        LinkedFileRow* row = m_fileRows.value(file.id);
-        if (!row) {
-            row = new LinkedFileRow(m_store, file, cardId, {}, m_filesSection);
-            m_fileRows.insert(file.id, row);
-        } else {
-            row->setFile(file);
-        }
-        if (m_filesList->indexOf(row) != i) {
-            m_filesList->removeWidget(row);
-            m_filesList->insertWidget(i, row);
-        }
-        row->show();
-    }
-    for (auto it = m_fileRows.begin(); it != m_fileRows.end();) {
-        if (keep.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        m_filesList->removeWidget(it.value());
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_fileRows.erase(it);
-    }
+    syncKeyedRows(
+        m_filesList, m_fileRows, files, [](const FileEntry& file) { return file.id; },
+        [&](const FileEntry& file) { return new LinkedFileRow(m_store, file, cardId, {}, m_filesSection); },
+        [](LinkedFileRow* row, const FileEntry& file) { row->setFile(file); });
 }
 
 QList<QLabel*> CardDetailInspector::activitySentences() const {
@@ -626,13 +604,17 @@ void CardDetailInspector::refreshActivity() {
     if (!shown)
         return;
     const double now = Clock::now();
-    QSet<QString> keep;
-    for (int i = 0; i < events.size(); ++i) {
-        const CardEvent& event = events.at(i);
-        keep.insert(event.id);
-        QWidget* row = m_activityRows.value(event.id);
-        if (!row) {
-            row = new QWidget(m_activity);
+    auto fill = [&](QWidget* row, const CardEvent& event) {
+        row->findChild<QLabel*>(QStringLiteral("icon"))
+            ->setPixmap(Symbols::pixmap(ActivityFeedText::symbol(event.kind), 10, QFont::Normal,
+                                        Theme::textSecondary().resolved(), devicePixelRatioF()));
+        row->findChild<QLabel*>(QStringLiteral("sentence"))->setText(ActivityFeedText::sentence(event));
+        row->findChild<QLabel*>(QStringLiteral("time"))->setText(ActivityFeedText::relativeTime(event.createdAt, now));
+    };
+    syncKeyedRows(
+        m_activityList, m_activityRows, events, [](const CardEvent& event) { return event.id; },
+        [&](const CardEvent& event) {
+            auto* row = new QWidget(m_activity);
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
@@ -655,29 +637,10 @@ void CardDetailInspector::refreshActivity() {
             layout->addWidget(sentence, 1);
             layout->addSpacing(8);
             layout->addWidget(time, 0, Qt::AlignTop);
-            m_activityRows.insert(event.id, row);
-        }
-        row->findChild<QLabel*>(QStringLiteral("icon"))
-            ->setPixmap(Symbols::pixmap(ActivityFeedText::symbol(event.kind), 10, QFont::Normal,
-                                        Theme::textSecondary().resolved(), devicePixelRatioF()));
-        row->findChild<QLabel*>(QStringLiteral("sentence"))->setText(ActivityFeedText::sentence(event));
-        row->findChild<QLabel*>(QStringLiteral("time"))->setText(ActivityFeedText::relativeTime(event.createdAt, now));
-        if (m_activityList->indexOf(row) != i) {
-            m_activityList->removeWidget(row);
-            m_activityList->insertWidget(i, row);
-        }
-        row->show();
-    }
-    for (auto it = m_activityRows.begin(); it != m_activityRows.end();) {
-        if (keep.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        m_activityList->removeWidget(it.value());
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_activityRows.erase(it);
-    }
+            fill(row, event);
+            return row;
+        },
+        fill);
 }
 
 void CardDetailInspector::refreshRunButton() {

@@ -1,29 +1,16 @@
 #include "CardInspectorHeaderRules.h"
 
+#include "platform/Text.h"
+
 #include <QStringList>
 
 namespace vantle {
-
-namespace {
-
-QString trimmedBlanksAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 std::optional<QString> CardInspectorHeaderRules::meetingTitle(const Card& card) {
     for (const auto& candidate : {card.sourceMeetingTitle, card.topicKey}) {
         if (!candidate)
             continue;
-        const QString title = trimmedBlanksAndTabs(*candidate);
+        const QString title = text::trimmedSpacesAndTabs(*candidate);
         if (!title.isEmpty())
             return title;
     }

@@ -1,25 +1,10 @@
 #include "CardInspectorModel.h"
 
+#include "platform/Text.h"
 #include "store/BoardStore.h"
 #include "ui/editor/core/EditorScheduler.h"
 
 namespace vantle {
-
-namespace {
-
-// Blanks and tabs only: a line break the user typed at an end stays.
-QString trimmedBlanksAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 CardInspectorModel::CardInspectorModel(BoardStore& store, const Card& card, EditorScheduler& scheduler,
                                        std::function<void()> onClose, QObject* parent)
@@ -127,7 +112,7 @@ void CardInspectorModel::scheduleSave() {
 }
 
 QString CardInspectorModel::savedTitle() const {
-    const QString title = trimmedBlanksAndTabs(m_title);
+    const QString title = text::trimmedSpacesAndTabs(m_title);
     return title.isEmpty() ? m_card.title : title;
 }
 

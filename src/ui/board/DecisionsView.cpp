@@ -4,6 +4,7 @@
 
 #include "store/BoardStore.h"
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/KeyedRows.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
@@ -174,37 +175,17 @@ void DecisionsView::refresh() {
     const QList<Card> decisions = DecisionsList::decisions(m_store.allCards());
     m_empty->setVisible(decisions.isEmpty());
     m_scroll->setVisible(!decisions.isEmpty());
-    QSet<QString> keep;
-    for (int i = 0; i < decisions.size(); ++i) {
-        const Card& card = decisions.at(i);
-        keep.insert(card.id);
-        DecisionRowView* row = m_rows.value(card.id);
-        if (!row) {
-            row = new DecisionRowView(card, m_scroll->widget());
+    syncKeyedRows(
+        m_list, m_rows, decisions, [](const Card& card) { return card.id; },
+        [this](const Card& card) {
+            auto* row = new DecisionRowView(card, m_scroll->widget());
             connect(row, &DecisionRowView::tapped, this, [this](const Card& tapped) {
                 if (m_onCardTap)
                     m_onCardTap(tapped);
             });
-            m_rows.insert(card.id, row);
-        } else {
-            row->setCard(card);
-        }
-        if (m_list->indexOf(row) != i) {
-            m_list->removeWidget(row);
-            m_list->insertWidget(i, row);
-        }
-        row->show();
-    }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (keep.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        m_list->removeWidget(it.value());
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_rows.erase(it);
-    }
+            return row;
+        },
+        [](DecisionRowView* row, const Card& card) { row->setCard(card); });
 }
 
 void DecisionsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }

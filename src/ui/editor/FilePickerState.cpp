@@ -2,6 +2,7 @@
 
 #include "model/DatabaseManager.h"
 #include "model/ToastMessage.h"
+#include "platform/Text.h"
 #include "store/BoardStore.h"
 #include "store/ErrorText.h"
 
@@ -12,18 +13,6 @@
 namespace vantle {
 
 namespace {
-
-// Only spaces and tabs: a pasted line break is part of what is searched.
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString lastComponent(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -45,7 +34,8 @@ FilePickerState::FilePickerState(BoardStore& store, QString cardId, FilePickerWr
 }
 
 QList<FileEntry> FilePickerState::filteredFiles() const {
-    const QString query = trimBlanks(m_searchText).toLower();
+    // Only spaces and tabs: a pasted line break is part of what is searched.
+    const QString query = text::trimmedSpacesAndTabs(m_searchText).toLower();
     if (query.isEmpty())
         return m_allFiles;
     QList<FileEntry> shown;
