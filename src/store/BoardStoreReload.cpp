@@ -53,6 +53,35 @@ void keepViewFlags(const QHash<QString, QList<Card>>& shown, QHash<QString, QLis
     }
 }
 
+// Run on the worker with the board shown when the read began: a card read
+// again that did not change becomes a copy of the one shown, sharing its
+// texts, so comparing it with the board shown on the GUI thread, here and in
+// the views, takes a glance at each field instead of reading every text.
+void shareUnchangedCards(const QHash<QString, QList<Card>>& shown, QHash<QString, QList<Card>>& read) {
+    for (auto column = read.begin(); column != read.end(); ++column) {
+        const auto before = shown.constFind(column.key());
+        if (before == shown.cend())
+            continue;
+        const QList<Card>& was = *before;
+        QHash<QString, qsizetype> placeOf; // made once a card is found out of place
+        QList<Card>& cards = *column;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            Card& card = cards[i];
+            qsizetype at = i < was.size() && was.at(i).id == card.id ? i : -1;
+            if (at < 0) {
+                if (placeOf.isEmpty()) {
+                    placeOf.reserve(was.size());
+                    for (qsizetype j = 0; j < was.size(); ++j)
+                        placeOf.insert(was.at(j).id, j);
+                }
+                at = placeOf.value(card.id, -1);
+            }
+            if (at >= 0 && sameContent(was.at(at), card))
+                card = was.at(at);
+        }
+    }
+}
+
 // A list whose cards did not change stays the one shown, shared, so views
 // can tell an untouched column by its data alone.
 bool replaceCards(QHash<QString, QList<Card>>& field, QHash<QString, QList<Card>>& value) {
@@ -98,14 +127,19 @@ QCoro::Task<void> BoardStore::reload() {
     const std::shared_ptr<DatabaseManager> db = m_db;
     const DatabaseManager* database = db.get();
     const auto readSnapshot = m_services.readSnapshot;
+    // The board shown now, shared, not copied; the GUI thread's changes to it
+    // meanwhile detach from this one.
+    const CardsByColumn shown = m_cardsByColumn;
     // The result comes back through its own holder, not the future, so the
     // snapshot has one owner and nothing keeps a second reference to it.
     const auto result = std::make_shared<std::optional<ReloadSnapshot>>();
     // Named, not a temporary of the co_await expression: GCC 12 destroys such
     // temporaries twice.
-    QFuture<void> reading = QtConcurrent::run([database, selected, readSnapshot, result] {
+    QFuture<void> reading = QtConcurrent::run([database, selected, readSnapshot, result, shown] {
         try {
             *result = readSnapshot(*database, selected);
+            if (*result)
+                shareUnchangedCards(shown, (*result)->cardsByColumn);
         } catch (const std::exception&) {
             // No snapshot; the board stays as it is.
         }

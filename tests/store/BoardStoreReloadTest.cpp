@@ -275,6 +275,40 @@ TEST_F(BoardStoreReload, EveryFieldAnotherWriterChangesReachesTheBoard) {
     }
 }
 
+// A reload after another writer's change keeps the cards that did not
+// change as the board showed them, texts shared, wherever they now stand in
+// their column; the changed card comes as read.
+TEST_F(BoardStoreReload, UnchangedCardsKeepTheTextsOfTheBoardShown) {
+    for (int i = 0; i < 4; ++i)
+        store->db().insertCard(makeCard(QStringLiteral("ABCD").mid(i, 1), thisWeek, i));
+    QCoro::waitFor(store->reload());
+    // Held here, so no text of the board shown can be freed and its place
+    // taken by a text read again.
+    const QList<Card> before = store->cardsByColumn().value(thisWeek);
+    ASSERT_EQ(before.size(), 4);
+
+    store->db().dbQueue().write([](db::Connection& conn) {
+        conn.execute("DELETE FROM cards WHERE id = 'B'");
+        conn.execute("UPDATE cards SET title = 'Changed elsewhere' WHERE id = 'C'");
+    });
+    QCoro::waitFor(store->reload());
+    const QList<Card> after = store->cardsByColumn().value(thisWeek);
+    ASSERT_EQ(after.size(), 3);
+    const struct {
+        qsizetype was, now;
+        bool shared;
+    } cases[] = {{0, 0, true}, {2, 1, false}, {3, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(before[c.was].id.toStdString());
+        ASSERT_EQ(after[c.now].id, before[c.was].id);
+        EXPECT_EQ(after[c.now].title.constData() == before[c.was].title.constData(), c.shared);
+        EXPECT_EQ(after[c.now].columnId.constData() == before[c.was].columnId.constData(), c.shared);
+    }
+    EXPECT_EQ(after[1].title, QStringLiteral("Changed elsewhere"));
+    EXPECT_EQ(after[0].toJson(), before[0].toJson());
+    EXPECT_EQ(after[2].toJson(), before[3].toJson());
+}
+
 // Two reloads overlap: the one that read first but finished last is dropped.
 TEST(BoardStoreReloadOrder, OlderSnapshotNeverReplacesANewerOne) {
     GatedReader reader;

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -81,7 +82,7 @@ void CardListView::setCards(const QList<Card>& cards) {
     const bool widthKnown = m_heightWidth == tileWidth();
     bool idsChanged = cards.size() != m_cards.size();
     for (qsizetype i = 0; !idsChanged && i < cards.size(); ++i)
-        idsChanged = cards[i].id != m_cards[i].id;
+        idsChanged = cards.at(i).id != m_cards.at(i).id;
 
     // A card that turned done while its tile is shown sprays. Cards never
     // shown have no state yet; theirs starts from the card as it is then.
@@ -99,11 +100,11 @@ void CardListView::setCards(const QList<Card>& cards) {
     if (!idsChanged) {
         // The usual reload: the same cards in the same order, few or none
         // changed; only those are measured and told.
-        QList<QString> changed;
+        QList<qsizetype> changed;
         bool heightsChanged = false;
         for (qsizetype i = 0; i < cards.size(); ++i) {
-            const Card& card = cards[i];
-            const bool same = sameContent(m_cards[i], card);
+            const Card& card = cards.at(i);
+            const bool same = sameContent(m_cards.at(i), card);
             if (!same || !widthKnown) {
                 const int estimate = CardView::estimatedTileHeight(card, m_contextOf(card));
                 heightsChanged = heightsChanged || estimate != m_heights[size_t(i)] || m_measured[size_t(i)];
@@ -111,7 +112,7 @@ void CardListView::setCards(const QList<Card>& cards) {
                 m_measured[size_t(i)] = false;
             }
             if (!same) {
-                changed << card.id;
+                changed << i;
                 observe(card);
             }
         }
@@ -119,11 +120,10 @@ void CardListView::setCards(const QList<Card>& cards) {
         m_heightWidth = tileWidth();
         if (heightsChanged)
             recomputeTops();
-        for (const QString& id : std::as_const(changed)) {
-            if (CardView* tile = m_tiles.value(id)) {
-                const Card& card = m_cards[m_indexOf.value(id)];
-                tile->setCard(card, m_contextOf(card), &m_states[id]);
-            }
+        for (const qsizetype i : std::as_const(changed)) {
+            const Card& card = m_cards.at(i);
+            if (CardView* tile = m_tiles.value(card.id))
+                tile->setCard(card, m_contextOf(card), &m_states[card.id]);
         }
         if (!changed.isEmpty() || heightsChanged) {
             updateScrollRange();
@@ -133,22 +133,28 @@ void CardListView::setCards(const QList<Card>& cards) {
         return;
     }
 
+    if (m_cards.isEmpty()) {
+        fillFromEmpty(cards);
+        return;
+    }
+
     // A dismiss under reduce motion is not animated at all.
     const bool animate = isVisible() && !(m_dismissing && rm);
     std::vector<int> heights(cards.size());
     std::vector<bool> measured(cards.size(), false);
     QHash<QString, qsizetype> indexOf;
     indexOf.reserve(cards.size());
+    const QHash<QString, qsizetype>& oldIndex = index();
     QList<QString> changed;
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        const Card& card = cards[i];
+        const Card& card = cards.at(i);
         indexOf.insert(card.id, i);
         // Most cards keep their place; the others are found by id.
-        qsizetype oldIndex = i < m_cards.size() && m_cards.at(i).id == card.id ? i : m_indexOf.value(card.id, -1);
-        const bool same = oldIndex >= 0 && sameContent(m_cards.at(oldIndex), card);
+        qsizetype oldAt = i < m_cards.size() && m_cards.at(i).id == card.id ? i : oldIndex.value(card.id, -1);
+        const bool same = oldAt >= 0 && sameContent(m_cards.at(oldAt), card);
         if (same && widthKnown) {
-            heights[i] = m_heights[size_t(oldIndex)];
-            measured[i] = m_measured[size_t(oldIndex)];
+            heights[i] = m_heights[size_t(oldAt)];
+            measured[i] = m_measured[size_t(oldAt)];
         } else {
             // Measured exactly when it comes near the view.
             heights[i] = CardView::estimatedTileHeight(card, m_contextOf(card));
@@ -183,6 +189,7 @@ void CardListView::setCards(const QList<Card>& cards) {
         }
     }
     const QHash<QString, qsizetype> oldIndexOf = std::exchange(m_indexOf, std::move(indexOf));
+    m_indexStale = false;
     const std::vector<int> oldTops = animate ? m_tops : std::vector<int>();
     const int oldFooterTop = m_tops.empty() ? kEndPadding : m_tops.back() + m_heights.back() + kSpacing;
     m_cards = cards;
@@ -211,6 +218,97 @@ void CardListView::setCards(const QList<Card>& cards) {
     viewport()->update();
 }
 
+void CardListView::fillFromEmpty(const QList<Card>& cards) {
+    // The first cards of a list, possibly thousands: only those that can
+    // show at once are estimated now; the rest take the last estimate until
+    // an idle turn estimates them, which moves nothing in view. The index
+    // by id is made when first asked for.
+    const bool animate = isVisible() && !(m_dismissing && reducesMotion());
+    m_cards = cards;
+    m_indexOf.clear();
+    m_indexStale = true;
+    m_heights.assign(size_t(cards.size()), 0);
+    m_measured.assign(size_t(cards.size()), false);
+    m_heightWidth = tileWidth();
+    const int reach = viewport()->height() + 2 * kOverscan;
+    int filled = 0;
+    int estimate = 0;
+    qsizetype estimated = 0;
+    for (; estimated < cards.size() && filled < reach; ++estimated) {
+        const Card& card = cards.at(estimated);
+        estimate = CardView::estimatedTileHeight(card, m_contextOf(card));
+        m_heights[size_t(estimated)] = estimate;
+        filled += estimate + kSpacing;
+    }
+    std::fill(m_heights.begin() + estimated, m_heights.end(), estimate);
+    recomputeTops();
+    if (estimated < cards.size())
+        scheduleEstimates();
+    if (animate) {
+        const int newFooterTop = m_tops.back() + m_heights.back() + kSpacing;
+        const int footerLeft = m_listProgress < 1 ? int(std::lround(m_footerShiftFrom * (1 - m_listProgress))) : 0;
+        m_footerShiftFrom = kEndPadding + footerLeft - newFooterTop;
+        QHash<QString, CardView*> leaving;
+        startListTransition({}, {}, leaving);
+    } else if (m_listAnimation.state() == QAbstractAnimation::Running) {
+        m_listAnimation.stop();
+        finishListTransition();
+    }
+    updateScrollRange();
+    updateVisibleTiles();
+    viewport()->update();
+}
+
+void CardListView::scheduleEstimates() {
+    if (m_estimatesPending)
+        return;
+    m_estimatesPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_estimatesPending = false;
+        estimateUnmeasured();
+    });
+}
+
+void CardListView::estimateUnmeasured() {
+    // The card at the top of the view keeps its place on screen.
+    const int scroll = verticalScrollBar()->value();
+    const auto first = std::upper_bound(m_tops.begin(), m_tops.end(), scroll);
+    const size_t anchor = first == m_tops.begin() ? 0 : size_t(first - m_tops.begin()) - 1;
+    const int anchorTop = m_tops.empty() ? 0 : m_tops[anchor];
+    bool changed = false;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (m_measured[size_t(i)])
+            continue;
+        const Card& card = m_cards.at(i);
+        const int estimate = CardView::estimatedTileHeight(card, m_contextOf(card));
+        changed = changed || estimate != m_heights[size_t(i)];
+        m_heights[size_t(i)] = estimate;
+    }
+    if (!changed)
+        return;
+    recomputeTops();
+    updateScrollRange();
+    if (const int moved = m_tops.empty() ? 0 : m_tops[anchor] - anchorTop; moved != 0 && scroll > 0) {
+        // Scrolled with the content, so nothing in view moves: the tiles
+        // are placed again below and the viewport painted anew.
+        const QSignalBlocker quiet(verticalScrollBar());
+        verticalScrollBar()->setValue(scroll + moved);
+        viewport()->update();
+    }
+    updateVisibleTiles();
+}
+
+const QHash<QString, qsizetype>& CardListView::index() const {
+    if (m_indexStale) {
+        m_indexOf.clear();
+        m_indexOf.reserve(m_cards.size());
+        for (qsizetype i = 0; i < m_cards.size(); ++i)
+            m_indexOf.insert(m_cards.at(i).id, i);
+        m_indexStale = false;
+    }
+    return m_indexOf;
+}
+
 int CardListView::shiftOf(const QString& cardId) const {
     if (m_listProgress >= 1)
         return 0;
@@ -227,7 +325,7 @@ void CardListView::startListTransition(const QHash<QString, qsizetype>& oldIndex
     QHash<QString, qreal> entering;
     const auto [begin, end] = rangeInView();
     for (qsizetype i = begin; i < end; ++i) {
-        const QString& id = m_cards[i].id;
+        const QString& id = m_cards.at(i).id;
         const auto old = oldIndexOf.constFind(id);
         if (old == oldIndexOf.constEnd()) {
             entering.insert(id, 0.0);
@@ -297,8 +395,7 @@ void CardListView::dismiss(const QString& cardId) {
 void CardListView::refreshContexts() {
     bool heightsChanged = false;
     for (auto it = m_tiles.constBegin(); it != m_tiles.constEnd(); ++it) {
-        const qsizetype index = m_indexOf.value(it.key());
-        const Card& card = m_cards.at(index);
+        const Card& card = m_cards.at(index().value(it.key()));
         const CardTileContext context = m_contextOf(card);
         CardView* tile = it.value();
         if (context.selected != tile->context().selected || context.inInbox != tile->context().inInbox ||
@@ -379,9 +476,12 @@ void CardListView::updateVisibleTiles() {
     const int scroll = verticalScrollBar()->value();
 
     // Tiles of cards now out of range go back to the pool.
+    QSet<QString> inRange;
+    inRange.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i)
+        inRange.insert(m_cards.at(i).id);
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-        const qsizetype index = m_indexOf.value(it.key(), -1);
-        if (index < begin || index >= end) {
+        if (!inRange.contains(it.key())) {
             it.value()->hide();
             m_spare << it.value();
             it = m_tiles.erase(it);
@@ -393,6 +493,9 @@ void CardListView::updateVisibleTiles() {
     const int width = tileWidth();
     for (qsizetype i = begin; i < end; ++i) {
         const Card& card = m_cards.at(i);
+        const QRect wanted(kSidePadding - CardView::kMargin,
+                           m_tops[size_t(i)] + shiftOf(card.id) - scroll - CardView::kMargin,
+                           width + 2 * CardView::kMargin, m_heights[size_t(i)] + 2 * CardView::kMargin);
         CardView* tile = m_tiles.value(card.id);
         if (!tile) {
             tile = m_spare.isEmpty() ? nullptr : m_spare.takeLast();
@@ -401,6 +504,9 @@ void CardListView::updateVisibleTiles() {
                 connect(tile, &CardView::dragRequested, this, &CardListView::dragRequested);
                 connect(tile, &CardView::dismissRequested, this, &CardListView::dismiss);
             }
+            // Placed first, so the card's title is laid out once, at the
+            // tile's own width.
+            tile->setGeometry(wanted);
             m_tiles.insert(card.id, tile);
             auto state = m_states.find(card.id);
             if (state == m_states.end())
@@ -410,9 +516,6 @@ void CardListView::updateVisibleTiles() {
                 startShine(card.id);
             tile->refreshShine();
         }
-        const QRect wanted(kSidePadding - CardView::kMargin,
-                           m_tops[size_t(i)] + shiftOf(card.id) - scroll - CardView::kMargin,
-                           width + 2 * CardView::kMargin, m_heights[size_t(i)] + 2 * CardView::kMargin);
         if (tile->geometry() != wanted)
             tile->setGeometry(wanted);
         const auto entering = m_entering.constFind(card.id);
@@ -513,8 +616,8 @@ void CardListView::setDropMarker(const std::optional<QString>& cardId) {
 }
 
 std::optional<QRectF> CardListView::markerRectFor(const QString& cardId) const {
-    const auto index = m_indexOf.constFind(cardId);
-    if (index == m_indexOf.constEnd())
+    const auto index = this->index().constFind(cardId);
+    if (index == this->index().constEnd())
         return std::nullopt;
     const QRect card = cardRect(*index).translated(0, shiftOf(cardId) - verticalScrollBar()->value());
     return QRectF(card.left() + 4, card.top() - 4.5, card.width() - 8, 1);

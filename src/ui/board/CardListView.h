@@ -104,6 +104,12 @@ protected:
 private:
     int tileWidth() const;
     int heightOf(const Card& card) const;
+    void fillFromEmpty(const QList<Card>& cards);
+    // Cards not measured yet take their estimate in a later turn.
+    void scheduleEstimates();
+    void estimateUnmeasured();
+    // Card index by id, made again when first asked for after a change.
+    const QHash<QString, qsizetype>& index() const;
     // Measures the cards of [begin, end) not yet measured; true when a
     // height changed.
     bool measure(qsizetype begin, qsizetype end);
@@ -124,7 +130,9 @@ private:
     ContextOf m_contextOf;
     Backdrop m_backdrop;
     QList<Card> m_cards;
-    QHash<QString, qsizetype> m_indexOf;
+    mutable QHash<QString, qsizetype> m_indexOf;
+    mutable bool m_indexStale = false;
+    bool m_estimatesPending = false;
     std::vector<int> m_heights;       // exact once measured, else a guess
     std::vector<bool> m_measured;
     std::vector<int> m_tops; // content y of each card

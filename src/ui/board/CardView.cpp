@@ -270,19 +270,25 @@ void CardView::rebuildChildren() {
         m_priority = new PriorityDot(m_card.priority, this);
         connect(m_priority, &PriorityDot::prioritySet, this,
                 [this](std::optional<Priority> priority) { m_store.setPriority(m_card.id, priority); });
+    }
+    // Most cards have no due date: their tiles make no chip until one does.
+    if (normal && m_card.dueDate && !m_due)
         m_due = new DueDateChip(QString(), this);
+    if (m_due) {
+        m_due->setVisible(normal && m_card.dueDate.has_value());
+        if (normal) {
+            m_due->setIsoDate(m_card.dueDate.value_or(QString()));
+            m_due->resize(m_due->sizeHint());
+        }
     }
     if (m_checkbox) {
         m_checkbox->setVisible(normal);
         m_priority->setVisible(normal);
-        m_due->setVisible(normal && m_card.dueDate.has_value());
         if (normal) {
             m_checkbox->setReduceMotion(reducesMotion());
             m_checkbox->setDone(m_card.isDone);
             m_checkbox->setCardHovered(m_hovered);
             m_priority->setPriority(m_card.priority);
-            m_due->setIsoDate(m_card.dueDate.value_or(QString()));
-            m_due->resize(m_due->sizeHint());
         }
     }
 
@@ -393,9 +399,11 @@ void CardView::layoutChildren() {
         const QSize dot = m_priority->sizeHint();
         m_priority->setGeometry(tile.left() + kInset + kTopRow + 4 + (kTopRow - dot.width()) / 2,
                                 rowTop + (kTopRow - dot.height()) / 2, dot.width(), dot.height());
-        const QSize due = m_due->sizeHint();
-        m_due->setGeometry(tile.right() + 1 - kInset - due.width(), rowTop + (kTopRow - due.height()) / 2,
-                           due.width(), due.height());
+        if (m_due) {
+            const QSize due = m_due->sizeHint();
+            m_due->setGeometry(tile.right() + 1 - kInset - due.width(), rowTop + (kTopRow - due.height()) / 2,
+                               due.width(), due.height());
+        }
 
         const int textWidth = tile.width() - 2 * kInset;
         const int titleTop = rowTop + kTopRow + kGap;

@@ -32,6 +32,9 @@ void DueDateChip::setIsoDate(const QString& isoDate) {
 }
 
 std::optional<DueChipModel> DueDateChip::model() const {
+    // Most cards have no date: the calendar is not read for them.
+    if (m_isoDate.isEmpty())
+        return std::nullopt;
     return DueChipModel::make(m_isoDate, Clock::now(), DueCalendar::current());
 }
 
@@ -39,14 +42,15 @@ void DueDateChip::refresh(const std::optional<DueChipModel>& model) {
     const QString label = model ? model->label : QString();
     setAccessibleName(model ? model->accessibleLabel() : QString());
     AccessibilityHidden::apply(this, !model);
-    if (label != m_shownLabel) {
-        m_shownLabel = label;
+    const bool resized = label != (m_shown ? m_shown->label : QString()) ||
+                         (model && m_shown && model->showsWarning != m_shown->showsWarning);
+    m_shown = model;
+    if (resized)
         updateGeometry();
-    }
 }
 
 QSize DueDateChip::sizeHint() const {
-    const auto current = model();
+    const auto& current = m_shown;
     if (!current)
         return QSize(0, 0);
     const QFontMetricsF metrics(Theme::label11Medium());

@@ -8,7 +8,8 @@ namespace vantle {
 
 // A card's due date as a coloured chip ("Today", "Fri", "3d late" with a
 // warning triangle). It reads the present moment and the user's calendar
-// each time it is drawn; a date that does not parse shows nothing.
+// when its date is set and each time it is drawn; its size follows what it
+// showed last. A date that does not parse shows nothing.
 class DueDateChip : public QWidget {
     Q_OBJECT
 public:
@@ -30,7 +31,7 @@ private:
     void refresh(const std::optional<DueChipModel>& model);
 
     QString m_isoDate;
-    QString m_shownLabel;
+    std::optional<DueChipModel> m_shown;
 };
 
 } // namespace vantle

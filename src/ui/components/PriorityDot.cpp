@@ -10,13 +10,30 @@ PriorityDot::PriorityDot(std::optional<Priority> priority, QWidget* parent)
     : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_priority(priority) {
     setHitTargetMinimum(PriorityDotModel::kHitTarget);
     setAccessibleName(PriorityDotModel::accessibleLabel(priority));
-    for (const auto& item : PriorityDotModel::menuItems()) {
-        if (item.dividerBefore)
-            m_menu.addSeparator();
-        const auto value = item.value;
-        m_menu.addAction(item.title, this, [this, value] { emit prioritySet(value); });
+}
+
+QMenu* PriorityDot::priorityMenu() {
+    if (!m_menu) {
+        m_menu = std::make_unique<QMenu>();
+        for (const auto& item : PriorityDotModel::menuItems()) {
+            if (item.dividerBefore)
+                m_menu->addSeparator();
+            const auto value = item.value;
+            m_menu->addAction(item.title, this, [this, value] { emit prioritySet(value); });
+        }
+        setMenu(m_menu.get());
     }
-    setMenu(&m_menu);
+    return m_menu.get();
+}
+
+void PriorityDot::mousePressEvent(QMouseEvent* event) {
+    priorityMenu();
+    InteractiveButton::mousePressEvent(event);
+}
+
+void PriorityDot::keyPressEvent(QKeyEvent* event) {
+    priorityMenu();
+    InteractiveButton::keyPressEvent(event);
 }
 
 void PriorityDot::setPriority(std::optional<Priority> priority) {

@@ -5,6 +5,8 @@
 
 #include <QMenu>
 
+#include <memory>
+
 namespace vantle {
 
 // A card's priority as a dot that opens a menu to change it; each choice is
@@ -17,18 +19,21 @@ public:
     std::optional<Priority> priority() const { return m_priority; }
     void setPriority(std::optional<Priority> priority);
 
-    QMenu* priorityMenu() { return &m_menu; }
+    // Made on first use: a board shows many dots and opens few menus.
+    QMenu* priorityMenu();
 
 signals:
     void prioritySet(std::optional<vantle::Priority> priority);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QSize contentSizeHint() const override;
     void paintContent(QPainter& painter, const QRectF& rect) override;
 
 private:
     std::optional<Priority> m_priority;
-    QMenu m_menu;
+    std::unique_ptr<QMenu> m_menu;
 };
 
 } // namespace vantle

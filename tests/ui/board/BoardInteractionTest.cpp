@@ -9,9 +9,13 @@
 #include "ui/board/ScanMeetingsButton.h"
 #include "ui/board/ScanningOverlay.h"
 #include "ui/components/DoneCheckbox.h"
+#include "ui/components/DueDateChip.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/effects/ParticleSpray.h"
+
+#include "model/DueDate.h"
+#include "platform/Clock.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -423,4 +427,49 @@ TEST_F(BoardGui, ScanButtonConnectsOrScans) {
     EXPECT_EQ(connects, 1);
     EXPECT_FALSE(store->isScanningGranola());
     EXPECT_FALSE(button.badgeLabel()->isVisible());
+}
+
+// A tile handed card after card shows the due chip of those that have a
+// date, with that card's label, and none for the others.
+TEST_F(BoardGui, ATileShowsADueChipOnlyForADatedCard) {
+    CardView tile(*store);
+    tile.resize(260, 140);
+    Card dated;
+    dated.id = QStringLiteral("D");
+    dated.title = QStringLiteral("Dated");
+    dated.dueDate = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    Card undated = dated;
+    undated.id = QStringLiteral("U");
+    undated.dueDate.reset();
+    Card later = dated;
+    later.id = QStringLiteral("L");
+    later.dueDate = QDate::currentDate().addDays(40).toString(Qt::ISODate);
+    const auto shownChip = [&]() -> DueDateChip* {
+        for (DueDateChip* chip : tile.findChildren<DueDateChip*>()) {
+            if (chip->isVisibleTo(&tile))
+                return chip;
+        }
+        return nullptr;
+    };
+    const struct {
+        const Card* card;
+        std::optional<QString> label;
+    } steps[] = {
+        {&undated, std::nullopt},
+        {&dated, relativeDueLabel(*dated.dueDate, Clock::now(), DueCalendar::current())},
+        {&undated, std::nullopt},
+        {&later, relativeDueLabel(*later.dueDate, Clock::now(), DueCalendar::current())},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.card->id.toStdString());
+        tile.setCard(*step.card, CardTileContext{}, nullptr);
+        DueDateChip* chip = shownChip();
+        ASSERT_EQ(chip != nullptr, step.label.has_value());
+        if (chip) {
+            ASSERT_TRUE(chip->model());
+            EXPECT_EQ(chip->model()->label, *step.label);
+            EXPECT_EQ(chip->size(), chip->sizeHint());
+            EXPECT_GT(chip->width(), 0);
+        }
+    }
 }

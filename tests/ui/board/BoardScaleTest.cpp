@@ -67,6 +67,8 @@ TEST_F(BoardGui, AnAgentsOneCardChangeUpdatesOnlyThatTile) {
     QObject::connect(&big, &ColumnView::doneCelebration, [&](const QString& id) { sprays += id == changed; });
     reloadNow();
 
+    // The list keeps the store's cards themselves, not a copy of them.
+    EXPECT_EQ(big.list()->cards().constData(), store->cardsByColumn().value(columns[1]).constData());
     CardView* tile = big.list()->tileFor(changed);
     ASSERT_EQ(tile, before[changed].tile);
     EXPECT_EQ(tile->card().title, QStringLiteral("Changed by the agent"));
@@ -125,4 +127,41 @@ TEST_F(BoardGui, ScrollingTheBigColumnReusesTileWidgets) {
     const QString last = list->cards().last().id;
     ASSERT_TRUE(list->tileFor(last));
     EXPECT_LE(list->tileFor(last)->geometry().bottom(), list->viewport()->height() + CardView::kMargin);
+}
+
+// A long list filled at once estimates only the cards that can show; the
+// others take their estimates in a later turn, which moves nothing in view.
+TEST_F(BoardGui, ALongListFilledAtOnceTakesItsEstimatesLater) {
+    const QStringList columns = populateLargeBoard(db());
+    reloadNow();
+    show();
+    CardListView* list = column(columns[1]).list();
+    const QList<Card> cards = list->cards();
+    // The same cards given to a list that held one before, which estimates
+    // each card as it comes: the end of both lists must meet once idle.
+    CardListView reference(*store, [](const Card&) { return CardTileContext{}; });
+    reference.resize(list->size());
+    reference.setCards({cards.first()});
+    reference.show();
+    reference.setCards(cards);
+
+    list->setCards({});
+    list->setCards(cards);
+    settle(50);
+    EXPECT_EQ(list->contentHeight(), reference.contentHeight());
+
+    // Scrolled far before the estimates come: the card at the top of the
+    // view keeps its place on screen.
+    list->setCards({});
+    list->setCards(cards);
+    list->verticalScrollBar()->setValue(20'000);
+    const QPoint probe(list->width() / 2, 30);
+    const std::optional<QString> top = list->cardAt(probe);
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(list->tileFor(*top));
+    const QRect before = list->tileFor(*top)->geometry();
+    settle(50);
+    EXPECT_EQ(list->cardAt(probe), top);
+    ASSERT_TRUE(list->tileFor(*top));
+    EXPECT_EQ(list->tileFor(*top)->geometry(), before);
 }

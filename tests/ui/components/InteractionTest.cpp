@@ -230,6 +230,22 @@ TEST_F(Interaction, PriorityDotMenuReportsEveryChoice) {
     EXPECT_EQ(dot->accessibleName(), QStringLiteral("Priority: Med"));
 }
 
+// The dot's menu is made when first asked for: by the keyboard as by a click.
+TEST_F(Interaction, PriorityDotMenuOpensFromTheKeyboard) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        auto* dot = place(new PriorityDot(Priority::high));
+        dot->setFocus();
+        QSignalSpy chosen(dot, &PriorityDot::prioritySet);
+        QTest::keyClick(dot, key);
+        QMenu* menu = dot->priorityMenu();
+        ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 1000)) << key;
+        menu->actions().at(2)->trigger();
+        ASSERT_EQ(chosen.count(), 1);
+        EXPECT_EQ(chosen.at(0).at(0).value<std::optional<Priority>>(), Priority::low);
+        menu->close();
+    }
+}
+
 class PropertyButtonInteraction : public Interaction {
 protected:
     PropertyButton* makeButton() {
