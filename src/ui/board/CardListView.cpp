@@ -544,8 +544,10 @@ void CardListView::updateVisibleTiles() {
 
 std::pair<qsizetype, qsizetype> CardListView::rangeInView() const {
     const int scroll = verticalScrollBar()->value();
-    const int top = scroll - kOverscan;
-    const int bottom = scroll + viewport()->height() + kOverscan;
+    // Until the list is first drawn only the visible part has tiles.
+    const int overscan = m_drawn ? kOverscan : 0;
+    const int top = scroll - overscan;
+    const int bottom = scroll + viewport()->height() + overscan;
     // The first card whose bottom reaches the visible part.
     auto first = std::upper_bound(m_tops.begin(), m_tops.end(), top);
     qsizetype begin = first == m_tops.begin() ? 0 : qsizetype(first - m_tops.begin()) - 1;
@@ -644,6 +646,11 @@ void CardListView::setBackdrop(Backdrop backdrop) {
 }
 
 void CardListView::paintEvent(QPaintEvent*) {
+    if (!m_drawn) {
+        // The tiles ahead of the view come after the first frame.
+        m_drawn = true;
+        QTimer::singleShot(0, this, [this] { updateVisibleTiles(); });
+    }
     QPainter painter(viewport());
     if (m_backdrop) {
         painter.save();

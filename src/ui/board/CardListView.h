@@ -33,8 +33,8 @@ public:
     static constexpr int kSidePadding = 12;
     static constexpr int kEndPadding = 8;
     static constexpr int kSpacing = 8;
-    // Tiles are made this far beyond the visible part, so a small scroll
-    // needs no new tile.
+    // Tiles are made this far beyond the visible part, once the list has
+    // been drawn, so a small scroll needs no new tile.
     static constexpr int kOverscan = 200;
 
     using ContextOf = std::function<CardTileContext(const Card&)>;
@@ -133,6 +133,7 @@ private:
     mutable QHash<QString, qsizetype> m_indexOf;
     mutable bool m_indexStale = false;
     bool m_estimatesPending = false;
+    bool m_drawn = false; // painted at least once
     std::vector<int> m_heights;       // exact once measured, else a guess
     std::vector<bool> m_measured;
     std::vector<int> m_tops; // content y of each card

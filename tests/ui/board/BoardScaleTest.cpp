@@ -3,6 +3,7 @@
 #include "BoardGuiFixture.h"
 #include "LargeBoard.h"
 
+#include "ui/board/BoardLayout.h"
 #include "ui/components/DoneCheckbox.h"
 #include "ui/effects/ParticleSpray.h"
 
@@ -138,17 +139,22 @@ TEST_F(BoardGui, ALongListFilledAtOnceTakesItsEstimatesLater) {
     CardListView* list = column(columns[1]).list();
     const QList<Card> cards = list->cards();
     // The same cards given to a list that held one before, which estimates
-    // each card as it comes: the end of both lists must meet once idle.
+    // each card as it comes; cards far down are measured by neither.
     CardListView reference(*store, [](const Card&) { return CardTileContext{}; });
     reference.resize(list->size());
     reference.setCards({cards.first()});
-    reference.show();
     reference.setCards(cards);
+    const auto farHeightsMatch = [&] {
+        for (qsizetype i = 1000; i < cards.size(); ++i) {
+            if (list->cardRect(i).height() != reference.cardRect(i).height())
+                return false;
+        }
+        return true;
+    };
 
     list->setCards({});
     list->setCards(cards);
-    settle(50);
-    EXPECT_EQ(list->contentHeight(), reference.contentHeight());
+    EXPECT_TRUE(waitUntil(farHeightsMatch));
 
     // Scrolled far before the estimates come: the card at the top of the
     // view keeps its place on screen.
@@ -160,8 +166,27 @@ TEST_F(BoardGui, ALongListFilledAtOnceTakesItsEstimatesLater) {
     ASSERT_TRUE(top);
     ASSERT_TRUE(list->tileFor(*top));
     const QRect before = list->tileFor(*top)->geometry();
-    settle(50);
+    ASSERT_TRUE(waitUntil(farHeightsMatch));
     EXPECT_EQ(list->cardAt(probe), top);
     ASSERT_TRUE(list->tileFor(*top));
     EXPECT_EQ(list->tileFor(*top)->geometry(), before);
+}
+
+// The first frame waits for the tiles in view only; those just below it,
+// ready for a scroll, come right after.
+TEST_F(BoardGui, TilesAheadOfTheViewComeAfterTheFirstFrame) {
+    const QStringList columns = populateLargeBoard(db());
+    reloadNow();
+    const QList<Card> cards = store->cardsByColumn().value(columns[1]);
+    CardListView list(*store, [](const Card&) { return CardTileContext{}; });
+    list.resize(BoardLayout::kColumnWidth, 500);
+    list.setCards(cards);
+    list.show();
+    qsizetype below = 0;
+    while (list.cardRect(below).top() < list.viewport()->height())
+        ++below;
+    ASSERT_TRUE(list.tileFor(cards.at(below - 1).id));
+    EXPECT_FALSE(list.tileFor(cards.at(below).id));
+    ASSERT_TRUE(waitUntil([&] { return list.tileFor(cards.at(below).id) != nullptr; }));
+    EXPECT_TRUE(list.tileFor(cards.at(below).id)->isVisible());
 }
