@@ -69,17 +69,18 @@ void AdapterInstaller::install(const HarnessDefinition& harness, std::function<v
             });
 
     // A start that fails is told by errorOccurred, and no finished follows.
-    connect(process, &QProcess::errorOccurred, process, [self, run, process, onFinish](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        if (self && self->isCurrentRun(run)) {
-            self->m_process = nullptr;
-            self->setPhase(Phase::failed(process->errorString()));
-        }
-        process->deleteLater();
-        if (onFinish)
-            onFinish();
-    });
+    connect(process, &QProcess::errorOccurred, process,
+            [self, run, process, onFinish](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart)
+                    return;
+                if (self && self->isCurrentRun(run)) {
+                    self->m_process = nullptr;
+                    self->setPhase(Phase::failed(process->errorString()));
+                }
+                process->deleteLater();
+                if (onFinish)
+                    onFinish();
+            });
 
     process->start(QIODevice::ReadOnly);
 }
@@ -128,7 +129,8 @@ void AdapterInstaller::endGroup(qint64 leader) {
     ProcessGroup::signal(leader, SIGTERM);
     // Also when the shell is gone by then: a child that ignored SIGTERM
     // keeps the group (and so its id) alive.
-    QTimer::singleShot(kCancelGraceMs, QCoreApplication::instance(), [leader] { ProcessGroup::signal(leader, SIGKILL); });
+    QTimer::singleShot(kCancelGraceMs, QCoreApplication::instance(),
+                       [leader] { ProcessGroup::signal(leader, SIGKILL); });
 }
 
 void AdapterInstaller::appendOutput(const QByteArray& chunk) {

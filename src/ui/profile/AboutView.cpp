@@ -277,9 +277,8 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    // At 460 by 620 the whole column fits with no scrolling: the sections sit
-    // closer than the 24 pt of a taller window, with 20 pt at the top and
-    // bottom (the glows keep the window airy).
+    // Tighter than a roomy 24 pt rhythm, so that the whole column fits the
+    // fixed 460 by 620 window and no scroll bar shows.
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, kColumnMargin, 32, kColumnMargin);
     column->setSpacing(kSectionSpacing);

@@ -405,8 +405,8 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
     ASSERT_TRUE(builtWith && credit);
     for (QLabel* label : {builtWith, credit}) {
         const QRect shown(label->mapTo(&about, QPoint(0, 0)), label->size());
-        EXPECT_TRUE(about.rect().contains(shown)) << label->text().toStdString() << " at y " << shown.y() << ".."
-                                                  << shown.bottom();
+        EXPECT_TRUE(about.rect().contains(shown))
+            << label->text().toStdString() << " at y " << shown.y() << ".." << shown.bottom();
     }
     // The lime glow tints the top-left corner behind the scrolling content.
     const QImage picture = about.grab().toImage();
