@@ -18,7 +18,7 @@ using namespace vantle::test;
 
 namespace {
 
-quint16 freePort() {
+quint16 unusedLocalPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
@@ -49,7 +49,7 @@ TEST(AppLaunch, StartupWorkWaitsForTheMainWindowsFirstFrameThenFinishes) {
     std::optional<bool> serverAtFirstPaint;
     std::optional<quint16> registeredPort;
     VantleApp::Options options;
-    options.mcpPort = freePort();
+    options.mcpPort = unusedLocalPort();
     options.registrar = [&](quint16 port, QString) -> QCoro::Task<bool> {
         registeredPort = port;
         paintedAtRegistration = watch.painted;
