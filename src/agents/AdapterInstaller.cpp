@@ -45,7 +45,7 @@ void AdapterInstaller::install(const HarnessDefinition& harness, std::function<v
     // Not a child of the installer: npm finishes even when the screen that
     // asked for it closes, and then the process deletes itself.
     auto* process = new QProcess();
-    process->setProgram(loginShell());
+    process->setProgram(m_shell.isEmpty() ? loginShell() : m_shell);
     process->setArguments({QStringLiteral("-lc"), shellCommand(harness.adapterInstallCommand)});
     process->setProcessEnvironment(HarnessDetector::childEnvironment());
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -68,14 +68,21 @@ void AdapterInstaller::install(const HarnessDefinition& harness, std::function<v
                 finish(self, run, exitCode, exitStatus, onFinish);
             });
 
+    // A start that fails is told by errorOccurred, and no finished follows.
+    connect(process, &QProcess::errorOccurred, process,
+            [self, run, process, onFinish](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart)
+                    return;
+                if (self && self->isCurrentRun(run)) {
+                    self->m_process = nullptr;
+                    self->setPhase(Phase::failed(process->errorString()));
+                }
+                process->deleteLater();
+                if (onFinish)
+                    onFinish();
+            });
+
     process->start(QIODevice::ReadOnly);
-    if (!process->waitForStarted(-1)) {
-        // No finished signal follows a failed start.
-        setPhase(Phase::failed(process->errorString()));
-        process->deleteLater();
-        if (onFinish)
-            onFinish();
-    }
 }
 
 QCoro::Task<> AdapterInstaller::finish(QPointer<AdapterInstaller> self, quint64 run, int exitCode,
@@ -105,18 +112,25 @@ QString AdapterInstaller::failureMessage(int status) const {
 }
 
 void AdapterInstaller::cancel() {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        // npm starts children of its own: the whole group goes.
-        const qint64 leader = m_process->processId();
-        ProcessGroup::signal(leader, SIGTERM);
-        // Also when the shell is gone by then: a child that ignored SIGTERM
-        // keeps the group (and so its id) alive.
-        QTimer::singleShot(kCancelGraceMs, QCoreApplication::instance(),
-                           [leader] { ProcessGroup::signal(leader, SIGKILL); });
+    if (m_process && m_process->state() == QProcess::Starting) {
+        // The group exists once the shell runs: it goes as soon as it starts.
+        QProcess* process = m_process;
+        connect(process, &QProcess::started, process, [process] { endGroup(process->processId()); });
+    } else if (m_process && m_process->state() == QProcess::Running) {
+        endGroup(m_process->processId());
     }
     m_process = nullptr;
     if (m_phase.kind == Phase::Kind::installing)
         setPhase(Phase::of(Phase::Kind::idle));
+}
+
+void AdapterInstaller::endGroup(qint64 leader) {
+    // npm starts children of its own: the whole group goes.
+    ProcessGroup::signal(leader, SIGTERM);
+    // Also when the shell is gone by then: a child that ignored SIGTERM
+    // keeps the group (and so its id) alive.
+    QTimer::singleShot(kCancelGraceMs, QCoreApplication::instance(),
+                       [leader] { ProcessGroup::signal(leader, SIGKILL); });
 }
 
 void AdapterInstaller::appendOutput(const QByteArray& chunk) {

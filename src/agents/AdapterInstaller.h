@@ -50,6 +50,8 @@ public:
     void install(const HarnessDefinition& harness, std::function<void()> onFinish);
     // Ends a running install (its whole process group) and returns to idle.
     void cancel();
+    // Runs the install in `shell` in place of the user's login shell.
+    void setShellForTesting(QString shell) { m_shell = std::move(shell); }
 
     // npm's global bin folder ("<npm prefix -g>/bin"), or none.
     static QCoro::Task<std::optional<QString>> npmGlobalBinDirectory();
@@ -71,6 +73,7 @@ private:
     static QCoro::Task<> finish(QPointer<AdapterInstaller> self, quint64 run, int exitCode,
                                 QProcess::ExitStatus exitStatus, std::function<void()> onFinish);
     bool isCurrentRun(quint64 run) const { return run == m_run && m_phase.kind == Phase::Kind::installing; }
+    static void endGroup(qint64 leader);
     void appendOutput(const QByteArray& chunk);
     QString failureMessage(int status) const;
     void setPhase(const Phase& phase);
@@ -78,6 +81,7 @@ private:
     Phase m_phase;
     QStringList m_log;
     QPointer<QProcess> m_process;
+    QString m_shell; // empty: the login shell
     // Counts the installs started; the output and end of a cancelled one are
     // kept apart from a newer one.
     quint64 m_run = 0;

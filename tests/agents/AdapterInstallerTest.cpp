@@ -133,6 +133,43 @@ wait
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(AdapterInstallerTest, AShellThatCannotStartFailsWithItsReasonWithoutBlocking) {
+    installStep("echo never\n");
+    installer.setShellForTesting(home + "/no-such-shell");
+    install();
+    // The start is told later, by the event loop: install() has not waited.
+    EXPECT_EQ(installer.phase().kind, Kind::installing);
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
+    EXPECT_EQ(installer.phase().kind, Kind::failed);
+    EXPECT_TRUE(installer.phase().message.contains("No such file or directory"))
+        << installer.phase().message.toStdString();
+    EXPECT_EQ(installer.log(), QStringList{kCommandLine});
+    EXPECT_TRUE(calls().isEmpty());
+
+    // The next install, in a shell that starts, runs as usual.
+    installer.setShellForTesting("/bin/sh");
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 2; }, 20000));
+    EXPECT_EQ(installer.phase().kind, Kind::succeeded);
+    EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "never"}));
+    test::spin(200);
+    EXPECT_EQ(finished, 2);
+}
+
+TEST_F(AdapterInstallerTest, CancelRightAfterTheStartStillEndsTheInstall) {
+    installStep("echo \"$$\" > \"$HOME/npm-pid\"\nsleep 300\n");
+    install();
+    installer.cancel();
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::of(Kind::idle));
+    // It ends long before the sleep would, and stays idle.
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 10000));
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::of(Kind::idle));
+    EXPECT_EQ(installer.log(), QStringList{kCommandLine});
+    const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
+    if (npm > 0)
+        EXPECT_TRUE(test::waitUntil([&] { return test::processGone(npm); }, 5000));
+}
+
 TEST(AdapterInstallerLines, SplitsChunksAtLineFeedsOnly) {
     const std::pair<QString, QStringList> cases[] = {
         {"one\n\n", {"one"}},

@@ -28,6 +28,12 @@ namespace vantle {
 
 namespace {
 
+constexpr int kColumnMargin = 20;
+constexpr int kSectionSpacing = 12;
+constexpr int kHeroSpacing = 6;
+// Between the card's header and its rows, and between rows.
+constexpr int kInsideRowSpacing = 6;
+
 // The icon: the image at 96 by 96 with a soft shadow; a click is one tap.
 class AboutIcon : public QWidget {
 public:
@@ -140,7 +146,7 @@ protected:
         const int header = QFontMetrics(headerFont()).height();
         const int row = QFontMetrics(Fonts::system(13, QFont::DemiBold)).height() + 1 +
                         QFontMetrics(Fonts::system(11)).height();
-        return 16 + header + 4 * (8 + row) + 16;
+        return 16 + header + 4 * (kInsideRowSpacing + row) + 16;
     }
     static QFont headerFont() {
         QFont font = Fonts::system(11, QFont::Bold);
@@ -182,7 +188,7 @@ protected:
         QColor dot = Theme::ink().resolved();
         dot.setAlphaF(0.85f);
         for (const InsideRow& row : kInsideRows) {
-            y += 8;
+            y += kInsideRowSpacing;
             painter.setPen(Qt::NoPen);
             painter.setBrush(dot);
             painter.drawEllipse(QRectF(left, y + titleMetrics.ascent() - 4 - 2, 4, 4));
@@ -271,13 +277,15 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
+    // Tighter than a roomy 24 pt rhythm, so that the whole column fits the
+    // fixed 460 by 620 window and no scroll bar shows.
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(24);
+    column->setContentsMargins(32, kColumnMargin, 32, kColumnMargin);
+    column->setSpacing(kSectionSpacing);
 
     // The hero.
     auto* hero = new QVBoxLayout;
-    hero->setSpacing(12);
+    hero->setSpacing(kHeroSpacing);
     const QPixmap image = icon ? *icon : applicationIcon();
     if (!image.isNull()) {
         auto* frame = new QWidget(content);

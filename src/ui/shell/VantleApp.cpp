@@ -133,16 +133,6 @@ void VantleApp::launch() {
     appearance::rememberDesktopScheme();
     Appearance::shared().setScheme(appearance::launchScheme(arguments));
 
-    // Small file work, off the GUI thread; both are best effort.
-    const QString home = AppPaths::homeDir();
-    (void)QtConcurrent::run([home] { AgentSlashCommand::install(home); });
-    (void)QtConcurrent::run([] {
-        const auto result = SchemeHandlerRegistration::ensureForThisProgram();
-        if (!result.error.isEmpty())
-            Log::info(QStringLiteral("[vantle] Could not register the vantle:// handler: ") + result.error);
-    });
-
-    m_updater->updater().start();
     makeTray();
     if (StartupProbe::isRequested()) {
         auto* probe = new StartupProbe(this);
@@ -156,7 +146,6 @@ void VantleApp::launch() {
             });
         });
     }
-    runStartup();
 
     // The main window opens on the next turn and is focused 0.4 s later.
     QTimer::singleShot(0, this, [] { postReopen(); });
@@ -164,6 +153,32 @@ void VantleApp::launch() {
         if (m_mainWindow)
             m_mainWindow->present();
     });
+    // The rest waits for the window's first frame, so that it does not
+    // compete with it; a window that never paints delays it at most this long.
+    QTimer::singleShot(kLateWorkDelayMs, this, [this] { startLateWork(); });
+}
+
+void VantleApp::startLateWork() {
+    if (m_lateWorkStarted)
+        return;
+    m_lateWorkStarted = true;
+    // Small file work, off the GUI thread; both are best effort.
+    const QString home = AppPaths::homeDir();
+    (void)QtConcurrent::run([home] { AgentSlashCommand::install(home); });
+    (void)QtConcurrent::run([] {
+        const auto result = SchemeHandlerRegistration::ensureForThisProgram();
+        if (!result.error.isEmpty())
+            Log::info(QStringLiteral("[vantle] Could not register the vantle:// handler: ") + result.error);
+    });
+    m_updater->updater().start();
+    runStartup();
+}
+
+bool VantleApp::eventFilter(QObject* watched, QEvent* event) {
+    // Once the main window has painted, the late work starts on the next turn.
+    if (event->type() == QEvent::Paint && watched == m_mainWindow && !m_lateWorkStarted)
+        QTimer::singleShot(0, this, [this] { startLateWork(); });
+    return QObject::eventFilter(watched, event);
 }
 
 QCoro::Task<void> VantleApp::runStartup() {
@@ -188,6 +203,7 @@ void VantleApp::openMainWindow() {
         m_mainWindow = new MainWindow(*m_context, *m_commands,
                                       m_options.arguments.contains(QStringLiteral("-ForceOnboarding")));
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_mainWindow->installEventFilter(this);
     }
     m_mainWindow->present();
 }

@@ -42,6 +42,9 @@ public:
         StartupTask::Timing timing;
     };
 
+    // The longest the late launch work waits for the main window's first frame.
+    static constexpr int kLateWorkDelayMs = 1000;
+
     static constexpr const char* kSyncForcedOffKey = "syncForcedOff_2026_07_28";
 
     // Stops the process with the fatal message when no board can be made.
@@ -52,8 +55,9 @@ public:
     // writes syncEnabled false and the marker; later launches write nothing.
     static void migrateDefaults(Defaults& defaults);
 
-    // The launch work: appearance, slash-command file and scheme handler in
-    // the background, the start-up task, the main window brought forward.
+    // The launch work: appearance, the main window brought forward, then,
+    // once it has painted its first frame, slash-command file and scheme
+    // handler in the background, the updater and the start-up task.
     void launch();
     // Raises the main window (the reopen notification's answer).
     void openMainWindow();
@@ -81,7 +85,11 @@ public:
 signals:
     void startupFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void startLateWork();
     void makeTray();
     void refreshTrayIcon();
     void chooseFolder();
@@ -102,6 +110,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     MenuBarMenu* m_trayMenu = nullptr;
     bool m_startupDone = false;
+    bool m_lateWorkStarted = false;
     bool m_quitting = false;
 };
 

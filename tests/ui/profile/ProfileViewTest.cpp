@@ -389,6 +389,25 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
         EXPECT_DOUBLE_EQ(peach, 0.32);
     }
     save(about, "about", "default");
+    // Everything fits the fixed window: no scroll bar, and the last line,
+    // the credit, lies inside the visible area.
+    QWidget* content = about.scrollArea()->widget();
+    EXPECT_LE(content->sizeHint().height(), about.scrollArea()->viewport()->height());
+    EXPECT_FALSE(about.scrollArea()->verticalScrollBar()->isVisible());
+    QLabel* builtWith = nullptr;
+    QLabel* credit = nullptr;
+    for (QLabel* label : content->findChildren<QLabel*>()) {
+        if (label->text() == "BUILT WITH")
+            builtWith = label;
+        if (label->text().startsWith("Made by"))
+            credit = label;
+    }
+    ASSERT_TRUE(builtWith && credit);
+    for (QLabel* label : {builtWith, credit}) {
+        const QRect shown(label->mapTo(&about, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(about.rect().contains(shown))
+            << label->text().toStdString() << " at y " << shown.y() << ".." << shown.bottom();
+    }
     // The lime glow tints the top-left corner behind the scrolling content.
     const QImage picture = about.grab().toImage();
     const QColor glow = picture.pixelColor(70, 70);
