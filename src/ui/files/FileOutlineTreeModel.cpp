@@ -105,7 +105,10 @@ Qt::ItemFlags FileOutlineTreeModel::flags(const QModelIndex& index) const {
     if (!item)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
-    if (!dragUrl(*item).isEmpty())
+    // Asked for every row on each layout of the view: decided by kind, the
+    // rows dragUrl gives a URL for, without building one.
+    if (item->as<FileOutlineItem::File>() || item->as<FileOutlineItem::FavoriteFile>() ||
+        item->as<FileOutlineItem::Directory>())
         flags |= Qt::ItemIsDragEnabled;
     if (!isExpandable(*item))
         flags |= Qt::ItemNeverHasChildren;

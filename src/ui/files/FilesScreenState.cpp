@@ -481,8 +481,14 @@ void FilesScreenState::restoreSelectionOnce(const QList<FileEntry>& files) {
     }
 }
 
-void FilesScreenState::renameFromSearchResult(const FileEntry& entry) {
+void FilesScreenState::clearSearchAnimated() {
+    m_searchChangeAnimated = true;
     setSearchQuery(QString());
+    m_searchChangeAnimated = false;
+}
+
+void FilesScreenState::renameFromSearchResult(const FileEntry& entry) {
+    clearSearchAnimated();
     revealInOutline(entry);
     setEditingOutlineItemId(QStringLiteral("file:") + entry.id);
 }
