@@ -13,9 +13,13 @@ FileOutlineTreeModel::FileOutlineTreeModel(QObject* parent) : QAbstractItemModel
 void FileOutlineTreeModel::setRoots(const QList<FileOutlineItemPtr>& roots) {
     beginResetModel();
     m_roots = roots;
+    const qsizetype rows = m_rows.size();
     m_parents.clear();
     m_rows.clear();
     m_byId.clear();
+    m_parents.reserve(rows);
+    m_rows.reserve(rows);
+    m_byId.reserve(rows);
     indexChildren(nullptr, m_roots);
     endResetModel();
 }

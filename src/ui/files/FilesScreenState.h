@@ -204,6 +204,7 @@ private:
     bool m_didRestoreSelectionExpansion = false;
 
     QList<FileEntry> m_cachedFileEntries;
+    QHash<QString, FileEntry> m_filesById;
     QHash<QString, QList<Tag>> m_cachedTagsByFileId;
     QHash<QString, Tag> m_cachedTagsById;
     QList<SearchableEntry> m_searchableEntries;

@@ -6,6 +6,7 @@
 #include "ui/components/HexColorCache.h"
 #include "ui/files/SearchResultMenu.h"
 #include "ui/files/SearchResultsModel.h"
+#include "ui/files/SidebarMotion.h"
 #include "ui/files/TagFilterControls.h"
 
 #include <QDir>
@@ -104,6 +105,8 @@ TEST_P(FilesScreenshots, Searching) {
     ASSERT_TRUE(dragged);
     EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(vault + "/plans/Q1 roadmap.md")});
     const QImage image = save("searching");
+    // Where the roadmap's row is in the picture; the list empties once the search is cleared.
+    const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
 
     // Its menu: the file's actions; a rename goes back to the outline's row.
     QMenu* menu = buildSearchResultMenu(*view->state().cachedFile("roadmap"), view->state(),
@@ -123,7 +126,6 @@ TEST_P(FilesScreenshots, Searching) {
     delete menu;
     expectColumns(image);
     // Two tag dots at the right end of the roadmap's row, in the tags' colours.
-    const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
     int dotPixels = 0;
     const QColor planningColor = HexColorCache::shared().color(view->state().cachedTagsById().value(planning).color);
     for (int x = rowRect.right() - 40; x < rowRect.right(); ++x) {
@@ -142,6 +144,8 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     state.setFilterTagIds({planning});
     ASSERT_TRUE(waitUntil([&] { return !state.isFiltering(); }));
     ASSERT_TRUE(waitUntil([&] { return view->sidebar()->chipsRow()->isVisible(); }));
+    // The search row's padding has finished shrinking.
+    ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->searchRowPadding().isRunning(); }));
     EXPECT_EQ(state.filteredEntries().size(), 2);
     EXPECT_EQ(view->sidebar()->tagFilterButton()->accessibleName(), "Filter files by tag, 1 active");
     expectColumns(save("tag-filter"));

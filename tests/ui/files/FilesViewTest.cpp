@@ -45,6 +45,9 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
     QTest::keyClicks(field, "   ");
     EXPECT_FALSE(side.showsResults()); // blanks keep the outline
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
+    EXPECT_EQ(v.state().filteredEntries().size(), 2);
+    EXPECT_EQ(side.resultsList()->model()->rowCount(), 0); // nothing listed behind the outline
     field->clear();
     QTest::keyClicks(field, "ROAD");
     ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
