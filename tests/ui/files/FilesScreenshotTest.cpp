@@ -3,6 +3,7 @@
 // also checks the colours that tell the state apart.
 #include "FilesViewTestSupport.h"
 
+#include "ui/board/TagPickerPopover.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/files/SearchResultMenu.h"
 #include "ui/files/SearchResultsModel.h"
@@ -42,9 +43,9 @@ public:
             store->favorites().toggleFile("roadmap");
     }
 
-    QImage save(const QString& state) {
+    QImage save(const QString& state, QWidget* widget = nullptr) {
         test::spin(60);
-        const QImage image = view->grab().toImage();
+        const QImage image = (widget ? widget : view.get())->grab().toImage();
         const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
         const QString path = dir + QStringLiteral("files-%1-%2.png")
@@ -104,6 +105,7 @@ TEST_P(FilesScreenshots, Searching) {
     std::unique_ptr<QMimeData> dragged(list->model()->mimeData({roadmap}));
     ASSERT_TRUE(dragged);
     EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(vault + "/plans/Q1 roadmap.md")});
+    ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->clearButtonOpacity().isRunning(); }));
     const QImage image = save("searching");
     // Where the roadmap's row is in the picture; the list empties once the search is cleared.
     const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
@@ -149,6 +151,15 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     EXPECT_EQ(state.filteredEntries().size(), 2);
     EXPECT_EQ(view->sidebar()->tagFilterButton()->accessibleName(), "Filter files by tag, 1 active");
     expectColumns(save("tag-filter"));
+
+    // The filter's picker lists the board's tags, the filtered one ticked.
+    QTest::mouseClick(view->sidebar()->tagFilterButton(), Qt::LeftButton);
+    TagPickerPopover* picker = view->sidebar()->tagPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->rowFor(planning));
+    EXPECT_TRUE(picker->rowFor(planning)->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return picker->window()->isVisible(); }));
+    save("tag-filter-picker", picker->window());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, FilesScreenshots, ::testing::Values(ColorScheme::dark, ColorScheme::light),
