@@ -62,6 +62,7 @@ Outline buildOutline(const QList<FolderSection>& sections, const QList<Destinati
                      const QList<FavoriteItem>& favorites, const QHash<QString, FileEntry>& filesById,
                      const QHash<QString, RegisteredFolder>& foldersByPath, const OutlineIndex& cache) {
     Outline outline;
+    outline.index.reserve(cache.size());
 
     QList<FileOutlineItemPtr> favoriteRows;
     for (const FavoriteItem& favorite : favorites) {

@@ -23,6 +23,13 @@ FileDataSnapshot FileDataSnapshot::read(const std::shared_ptr<DatabaseManager>& 
     return snapshot;
 }
 
+void FileDataSnapshot::indexFiles() {
+    filesById.clear();
+    filesById.reserve(files.size());
+    for (const FileEntry& entry : files)
+        filesById.insert(entry.id, entry);
+}
+
 void FileDataSnapshot::applyFilter(const QString& query, const QSet<QString>& tagIds,
                                    const QList<RegisteredFolder>& folders) {
     Filtered result{query, tagIds, folders, filterEntries(searchable, tagsByFile, query, tagIds), {}};

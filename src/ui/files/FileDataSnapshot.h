@@ -21,6 +21,8 @@ struct FileDataSnapshot {
     QHash<QString, QList<Tag>> tagsByFile;
     QList<DestinationFolder> destinations;
     QList<SearchableEntry> searchable;
+    // `files` by id, for the outline's favourites; filled by indexFiles().
+    QHash<QString, FileEntry> filesById;
 
     // The filter as it stood when the read began, applied off the GUI
     // thread too; the screen takes it when nothing changed meanwhile.
@@ -33,6 +35,7 @@ struct FileDataSnapshot {
     };
     std::optional<Filtered> filtered;
 
+    void indexFiles();
     void applyFilter(const QString& query, const QSet<QString>& tagIds, const QList<RegisteredFolder>& folders);
 
     static FileDataSnapshot read(const std::shared_ptr<DatabaseManager>& db, const QList<RegisteredFolder>& folders);

@@ -13,9 +13,13 @@ FileOutlineTreeModel::FileOutlineTreeModel(QObject* parent) : QAbstractItemModel
 void FileOutlineTreeModel::setRoots(const QList<FileOutlineItemPtr>& roots) {
     beginResetModel();
     m_roots = roots;
+    const qsizetype rows = m_rows.size();
     m_parents.clear();
     m_rows.clear();
     m_byId.clear();
+    m_parents.reserve(rows);
+    m_rows.reserve(rows);
+    m_byId.reserve(rows);
     indexChildren(nullptr, m_roots);
     endResetModel();
 }
@@ -105,7 +109,10 @@ Qt::ItemFlags FileOutlineTreeModel::flags(const QModelIndex& index) const {
     if (!item)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
-    if (!dragUrl(*item).isEmpty())
+    // Asked for every row on each layout of the view: decided by kind, the
+    // rows dragUrl gives a URL for, without building one.
+    if (item->as<FileOutlineItem::File>() || item->as<FileOutlineItem::FavoriteFile>() ||
+        item->as<FileOutlineItem::Directory>())
         flags |= Qt::ItemIsDragEnabled;
     if (!isExpandable(*item))
         flags |= Qt::ItemNeverHasChildren;

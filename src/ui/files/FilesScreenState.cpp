@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -37,6 +38,14 @@ void runOffThread(QObject* receiver, Work work, Done done) {
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+// Lets the last references to replaced data go on the pool: freeing tens of
+// thousands of strings and nodes would otherwise hold up the GUI thread.
+template <typename... Containers>
+void releaseOffThread(Containers&&... containers) {
+    auto held = std::make_shared<std::tuple<std::decay_t<Containers>...>>(std::move(containers)...);
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace
@@ -225,6 +234,7 @@ void FilesScreenState::refreshFileData() {
         this,
         [read, db, folders, query = m_searchQuery, tagIds = m_filterTagIds] {
             FileDataSnapshot snapshot = read(db, folders);
+            snapshot.indexFiles();
             snapshot.applyFilter(query, tagIds, folders);
             return snapshot;
         },
@@ -242,10 +252,11 @@ void FilesScreenState::refreshFileData() {
 
 void FilesScreenState::applySnapshot(FileDataSnapshot snapshot) {
     const bool filesChanged = snapshot.files != m_cachedFileEntries;
-    m_cachedFileEntries = std::move(snapshot.files);
-    m_cachedTagsByFileId = std::move(snapshot.tagsByFile);
-    m_destinationTree = std::move(snapshot.destinations);
-    m_searchableEntries = std::move(snapshot.searchable);
+    releaseOffThread(std::exchange(m_cachedFileEntries, std::move(snapshot.files)),
+                     std::exchange(m_filesById, std::move(snapshot.filesById)),
+                     std::exchange(m_cachedTagsByFileId, std::move(snapshot.tagsByFile)),
+                     std::exchange(m_destinationTree, std::move(snapshot.destinations)),
+                     std::exchange(m_searchableEntries, std::move(snapshot.searchable)));
     ++m_appliedSnapshots;
     emit fileDataChanged();
     emit destinationTreeChanged();
@@ -257,8 +268,8 @@ void FilesScreenState::applySnapshot(FileDataSnapshot snapshot) {
                               snapshot.filtered->tagIds == m_filterTagIds &&
                               snapshot.filtered->folders == m_store.folderManager().folders();
     if (filterStands) {
-        m_filteredEntries = std::move(snapshot.filtered->entries);
-        m_sectionsCache = std::move(snapshot.filtered->sections);
+        releaseOffThread(std::exchange(m_filteredEntries, std::move(snapshot.filtered->entries)),
+                         std::exchange(m_sectionsCache, std::move(snapshot.filtered->sections)));
         emit filteredEntriesChanged();
         rebuildOutline();
     } else {
@@ -305,8 +316,8 @@ void FilesScreenState::scheduleRecompute() {
                 recomputeFilteredEntries();
                 return;
             }
-            m_filteredEntries = std::move(result.first);
-            m_sectionsCache = std::move(result.second);
+            releaseOffThread(std::exchange(m_filteredEntries, std::move(result.first)),
+                             std::exchange(m_sectionsCache, std::move(result.second)));
             m_recomputesApplied = sequence;
             emit filteredEntriesChanged();
             rebuildOutline();
@@ -322,15 +333,12 @@ void FilesScreenState::recomputeFilteredEntries() {
 }
 
 void FilesScreenState::rebuildOutline() {
-    QHash<QString, FileEntry> filesById;
-    filesById.reserve(m_cachedFileEntries.size());
-    for (const FileEntry& entry : m_cachedFileEntries)
-        filesById.insert(entry.id, entry);
     QHash<QString, RegisteredFolder> foldersByPath;
     for (const RegisteredFolder& folder : m_store.folderManager().folders())
         foldersByPath.insert(folder.path, folder);
-    m_outline = buildOutline(m_sectionsCache, m_destinationTree, m_store.favorites().items(), filesById,
-                             foldersByPath, m_outline.index);
+    releaseOffThread(std::exchange(m_outline, buildOutline(m_sectionsCache, m_destinationTree,
+                                                           m_store.favorites().items(), m_filesById,
+                                                           foldersByPath, m_outline.index)));
     ++m_outlineRevision;
     emit outlineChanged(m_outlineRevision);
 }
@@ -481,8 +489,14 @@ void FilesScreenState::restoreSelectionOnce(const QList<FileEntry>& files) {
     }
 }
 
-void FilesScreenState::renameFromSearchResult(const FileEntry& entry) {
+void FilesScreenState::clearSearchAnimated() {
+    m_searchChangeAnimated = true;
     setSearchQuery(QString());
+    m_searchChangeAnimated = false;
+}
+
+void FilesScreenState::renameFromSearchResult(const FileEntry& entry) {
+    clearSearchAnimated();
     revealInOutline(entry);
     setEditingOutlineItemId(QStringLiteral("file:") + entry.id);
 }
@@ -507,6 +521,7 @@ void FilesScreenState::updateCachedEntries(const QList<FileEntry>& entries) {
             *it = entry;
         else
             m_cachedFileEntries.append(entry);
+        m_filesById.insert(entry.id, entry);
     }
     emit fileDataChanged();
 }

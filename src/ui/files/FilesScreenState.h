@@ -111,6 +111,11 @@ public:
 
     // ---- What the views write ----
     void setSearchQuery(const QString& query);
+    // Empties the search inside the sidebar animation: the clear button,
+    // Escape and a rename from a result, but not typing.
+    void clearSearchAnimated();
+    // Whether the search change being reported now is one of those.
+    bool isSearchChangeAnimated() const { return m_searchChangeAnimated; }
     void setFilterTagIds(const QSet<QString>& ids);
     void toggleFilterTag(const QString& tagId);
     void setSearchFieldFocused(bool focused);
@@ -192,12 +197,14 @@ private:
     quint64 m_outlineRevision = 0;
     std::optional<QString> m_editingOutlineItemId;
     QString m_searchQuery;
+    bool m_searchChangeAnimated = false;
     QSet<QString> m_filterTagIds;
     bool m_searchFieldFocused = false;
     quint64 m_lastConsumedSearchFocusToken = 0;
     bool m_didRestoreSelectionExpansion = false;
 
     QList<FileEntry> m_cachedFileEntries;
+    QHash<QString, FileEntry> m_filesById;
     QHash<QString, QList<Tag>> m_cachedTagsByFileId;
     QHash<QString, Tag> m_cachedTagsById;
     QList<SearchableEntry> m_searchableEntries;

@@ -5,13 +5,17 @@
 #include "FilesScreenState.h"
 #include "SearchResultMenu.h"
 #include "SearchResultsModel.h"
+#include "SidebarMotion.h"
 #include "SymbolButton.h"
 #include "TagFilterControls.h"
+#include "ui/board/TagPickerPopover.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Popover.h"
 #include "ui/components/Symbols.h"
+#include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +26,8 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vantle {
 
@@ -61,6 +67,18 @@ void setTextColor(QWidget* widget, const ThemeColor& color) {
     widget->setPalette(palette);
 }
 
+// Draws `widget` at `opacity`; the effect is off when fully opaque, so the
+// widget paints directly between animations.
+void setOpacity(QWidget* widget, qreal opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+    effect->setEnabled(opacity < 1.0);
+}
+
 } // namespace
 
 FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent) : QWidget(parent), m_state(state) {
@@ -81,12 +99,13 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent) : Q
     column->addWidget(new Divider(this));
 
     m_stack = new QStackedWidget(this);
-    auto* outlinePage = new QWidget(m_stack);
-    auto* outlineLayout = new QVBoxLayout(outlinePage);
+    m_outlinePage = new QWidget(m_stack);
+    auto* outlineLayout = new QVBoxLayout(m_outlinePage);
     outlineLayout->setContentsMargins(0, 4, 0, 4);
-    m_outline = new FileTreeOutlineView(state, outlinePage);
+    m_outline = new FileTreeOutlineView(state, m_outlinePage);
     outlineLayout->addWidget(m_outline);
-    m_stack->addWidget(outlinePage);
+    m_stack->addWidget(m_outlinePage);
+    m_outlineFade = new AnimatedValue(1.0, [this](qreal opacity) { setOpacity(m_outlinePage, opacity); }, this);
 
     auto* resultsPage = new QWidget(m_stack);
     auto* resultsLayout = new QVBoxLayout(resultsPage);
@@ -208,18 +227,32 @@ QWidget* FilesSidebarPane::makeSearchRow() {
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_search->installEventFilter(this);
     inside->addWidget(m_search, 1);
+    // The clear button fades in and out inside a holder of its own, since
+    // the button keeps its own effect for presses.
+    m_clearHolder = new QWidget(capsule);
+    auto* holder = new QHBoxLayout(m_clearHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
     m_clear = new SymbolButton(ButtonStyle::interactivePlain(), QStringLiteral("xmark.circle.fill"), 12,
-                               QFont::Normal, Theme::textSecondary(), QSize(14, 14), capsule);
+                               QFont::Normal, Theme::textSecondary(), QSize(14, 14), m_clearHolder);
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
-    m_clear->setVisible(false);
-    inside->addWidget(m_clear);
+    holder->addWidget(m_clear);
+    m_clearHolder->setVisible(false);
+    inside->addWidget(m_clearHolder);
     row->addWidget(capsule, 1);
+    m_clearFade = new AnimatedValue(0.0, [this](qreal opacity) { setOpacity(m_clearHolder, opacity); }, this);
+    connect(m_clearFade, &AnimatedValue::settled, this, [this](qreal opacity) {
+        if (opacity == 0.0)
+            m_clearHolder->setVisible(false);
+    });
+    m_padding = new AnimatedValue(8, [this](qreal padding) {
+        m_searchRow->layout()->setContentsMargins(12, 0, 12, int(std::lround(padding)));
+    }, this);
 
     m_tagButton = new TagFilterButton(m_searchRow);
     row->addWidget(m_tagButton);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.setSearchQuery(text); });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_state.clearSearchAnimated(); });
     connect(m_tagButton, &QAbstractButton::clicked, this, [this] { openTagPicker(); });
     return m_searchRow;
 }
@@ -228,8 +261,8 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_search) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             // First Escape empties the field, the next one leaves it.
-            if (!m_search->text().isEmpty()) {
-                m_search->clear();
+            if (!m_state.searchQuery().isEmpty()) {
+                m_state.clearSearchAnimated();
             } else {
                 m_search->clearFocus();
                 m_state.setSearchFieldFocused(false);
@@ -244,7 +277,7 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-TagFilterPicker* FilesSidebarPane::tagPicker() const { return m_picker.data(); }
+TagPickerPopover* FilesSidebarPane::tagPicker() const { return m_picker.data(); }
 
 bool FilesSidebarPane::showsResults() const { return m_stack->currentIndex() == 1; }
 
@@ -252,9 +285,24 @@ void FilesSidebarPane::updateSearch() {
     const QString& query = m_state.searchQuery();
     if (m_search->text() != query)
         m_search->setText(query);
-    m_clear->setVisible(!query.isEmpty());
+    const bool shown = isVisible();
+    if (!query.isEmpty() && m_clearFade->target() != 1.0) {
+        m_clearHolder->setVisible(true);
+        m_clearFade->moveTo(1.0, shown);
+    } else if (query.isEmpty() && m_clearFade->target() != 0.0) {
+        m_clearFade->moveTo(0.0, shown);
+    }
     const bool results = !query.trimmed().isEmpty();
-    m_stack->setCurrentIndex(results ? 1 : 0);
+    if (m_stack->currentIndex() != (results ? 1 : 0)) {
+        m_stack->setCurrentIndex(results ? 1 : 0);
+        // Typing swaps at once; clearing the search fades the outline in.
+        if (!results && shown && m_state.isSearchChangeAnimated()) {
+            m_outlineFade->moveTo(0.0, false);
+            m_outlineFade->moveTo(1.0);
+        } else {
+            m_outlineFade->moveTo(1.0, false);
+        }
+    }
     const bool none = m_state.filteredEntries().isEmpty();
     m_noMatches->setVisible(results && none);
     m_results->setVisible(!none);
@@ -263,7 +311,9 @@ void FilesSidebarPane::updateSearch() {
 void FilesSidebarPane::updateFilter() {
     const QSet<QString>& ids = m_state.filterTagIds();
     m_tagButton->setCount(int(ids.size()));
-    m_searchRow->layout()->setContentsMargins(12, 0, 12, ids.isEmpty() ? 8 : 4);
+    const qreal padding = ids.isEmpty() ? 8 : 4;
+    if (m_padding->target() != padding)
+        m_padding->moveTo(padding, isVisible());
     auto* layout = static_cast<QHBoxLayout*>(m_chips->layout());
     // A chip may be the sender of the removal that got us here.
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -274,25 +324,39 @@ void FilesSidebarPane::updateFilter() {
         delete item;
     }
     for (const Tag& tag : m_state.activeFilterTags()) {
-        auto* chip = new TagChipWidget(tag, m_chips);
-        connect(chip, &TagChipWidget::removeRequested, this, [this](const QString& id) {
-            QSet<QString> ids = m_state.filterTagIds();
-            ids.remove(id);
-            m_state.setFilterTagIds(ids);
-        });
+        const QString id = tag.id;
+        auto* chip = new TagChip(
+            tag, TagChip::Size::compact,
+            [this, id] {
+                QSet<QString> ids = m_state.filterTagIds();
+                ids.remove(id);
+                m_state.setFilterTagIds(ids);
+            },
+            TagChip::kDefaultMaxNameLength, m_chips);
         layout->addWidget(chip);
     }
     layout->addStretch(1);
     m_chips->setVisible(!ids.isEmpty());
     if (m_picker)
-        m_picker->setChosen(ids);
+        m_picker->setSelectedTagIds(ids);
 }
 
 void FilesSidebarPane::openTagPicker() {
     if (m_popover)
         return;
-    auto* picker = new TagFilterPicker(m_state.allTags(), m_state.filterTagIds());
-    connect(picker, &TagFilterPicker::toggled, this, [this](const Tag& tag) { m_state.toggleFilterTag(tag.id); });
+    TagPickerModel::Host host;
+    const QPointer<FilesSidebarPane> self(this);
+    // The popover stays open after a toggle; the chips follow the filter.
+    host.onToggleTag = [self](const Tag& tag) {
+        if (self)
+            self->m_state.toggleFilterTag(tag.id);
+    };
+    host.onChange = [] {};
+    host.onDismiss = [self] {
+        if (self && self->m_popover)
+            self->m_popover->close();
+    };
+    auto* picker = new TagPickerPopover(m_state.store(), m_state.filterTagIds(), host);
     m_picker = picker;
     m_popover = new Popover(m_tagButton, picker);
     connect(m_popover, &Popover::closed, m_popover, &QObject::deleteLater);

@@ -17,9 +17,10 @@ class FileTreeOutlineView;
 class FilesScreenState;
 class InteractiveButton;
 class Popover;
+class AnimatedValue;
 class SearchResultsModel;
 class TagFilterButton;
-class TagFilterPicker;
+class TagPickerPopover;
 
 // The sidebar of the files screen: the "Files" header with its add menu,
 // the search capsule with the tag-filter button, the chips of the active
@@ -46,7 +47,13 @@ public:
     // Whether the results list shows in place of the outline.
     bool showsResults() const;
     // The open tag picker, if any.
-    TagFilterPicker* tagPicker() const;
+    TagPickerPopover* tagPicker() const;
+    // The values the sidebar animation moves: the search row's bottom
+    // padding, the clear button's opacity, the outline's opacity as it
+    // comes back after a cleared search.
+    AnimatedValue& searchRowPadding() const { return *m_padding; }
+    AnimatedValue& clearButtonOpacity() const { return *m_clearFade; }
+    AnimatedValue& outlineOpacity() const { return *m_outlineFade; }
 
     std::function<void()> onAddFolder;
     std::function<void(const QString& directory)> onCreateFile;
@@ -77,7 +84,12 @@ private:
     InteractiveButton* m_addButton = nullptr;
     QMenu* m_addMenu = nullptr;
     QPointer<Popover> m_popover;
-    QPointer<TagFilterPicker> m_picker;
+    QPointer<TagPickerPopover> m_picker;
+    QWidget* m_clearHolder = nullptr;
+    QWidget* m_outlinePage = nullptr;
+    AnimatedValue* m_padding = nullptr;
+    AnimatedValue* m_clearFade = nullptr;
+    AnimatedValue* m_outlineFade = nullptr;
 };
 
 } // namespace vantle

@@ -18,19 +18,27 @@ namespace vantle {
 
 SearchResultsModel::SearchResultsModel(FilesScreenState& state, QObject* parent)
     : QAbstractListModel(parent), m_state(state) {
-    connect(&state, &FilesScreenState::filteredEntriesChanged, this, [this] {
-        if (m_entries == m_state.filteredEntries())
-            return;
-        beginResetModel();
-        m_entries = m_state.filteredEntries();
-        endResetModel();
-    });
-    m_entries = state.filteredEntries();
+    connect(&state, &FilesScreenState::filteredEntriesChanged, this, &SearchResultsModel::takeEntries);
+    connect(&state, &FilesScreenState::searchQueryChanged, this, &SearchResultsModel::takeEntries);
+    takeEntries();
     // New tags show as new dots.
     connect(&state, &FilesScreenState::fileDataChanged, this, [this] {
         if (!m_entries.isEmpty())
             emit dataChanged(index(0), index(int(m_entries.size()) - 1));
     });
+}
+
+void SearchResultsModel::takeEntries() {
+    // Without a query the sidebar shows the outline; the list stays empty
+    // rather than take every file on each reload.
+    static const QList<FileEntry> none;
+    const QList<FileEntry>& entries =
+        isBlankQuery(m_state.searchQuery()) ? none : m_state.filteredEntries();
+    if (m_entries == entries)
+        return;
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
 }
 
 int SearchResultsModel::rowCount(const QModelIndex& parent) const {

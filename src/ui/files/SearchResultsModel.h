@@ -26,6 +26,7 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
+    void takeEntries();
     FilesScreenState& m_state;
     QList<FileEntry> m_entries;
 };

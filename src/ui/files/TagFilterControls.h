@@ -30,40 +30,4 @@ private:
     int m_count = 0;
 };
 
-// One tag as a compact chip with a remove control.
-class TagChipWidget : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kMaxNameLength = 16;
-
-    TagChipWidget(const Tag& tag, QWidget* parent = nullptr);
-    const Tag& tag() const { return m_tag; }
-    // The name as shown: cut to 15 characters and "…" past 16.
-    static QString shownName(const QString& name, int maxLength = kMaxNameLength);
-
-signals:
-    void removeRequested(const QString& tagId);
-
-private:
-    Tag m_tag;
-};
-
-// The filter's tag picker: every tag of the board, the ones in the filter
-// ticked; choosing one toggles it in the filter and leaves the list open.
-class TagFilterPicker : public QWidget {
-    Q_OBJECT
-public:
-    TagFilterPicker(QList<Tag> tags, QSet<QString> chosen, QWidget* parent = nullptr);
-    void setChosen(const QSet<QString>& chosen);
-
-signals:
-    void toggled(const Tag& tag);
-
-private:
-    void rebuild();
-
-    QList<Tag> m_tags;
-    QSet<QString> m_chosen;
-};
-
 } // namespace vantle

@@ -222,6 +222,33 @@ TEST_F(FilesState, FilterAndFavoritesRebuildTheOutlineKeepingItems) {
     EXPECT_TRUE(s.outlineIndex().contains("fav:n1")); // favourites ignore the search
 }
 
+TEST_F(FilesState, FavouriteRowFollowsAMovedFileBeforeTheReload) {
+    addFile("n1", "notes/one.md", "One");
+    FilesScreenState& s = shown();
+    store->favorites().toggleFile("n1");
+    ASSERT_TRUE(s.outlineIndex().contains("fav:n1"));
+
+    // A move puts the entry in place at once; the favourite row shows the
+    // new path without waiting for the index to be read again.
+    FileEntry moved = *s.cachedFile("n1");
+    moved.relativePath = "archive/one.md";
+    const int reloads = s.appliedSnapshots();
+    s.updateCachedEntries({moved});
+    s.rebuildOutline();
+    EXPECT_EQ(s.appliedSnapshots(), reloads);
+    const FileOutlineItemPtr favorite = s.outlineIndex().value("fav:n1");
+    ASSERT_TRUE(favorite);
+    const auto* kind = favorite->as<FileOutlineItem::FavoriteFile>();
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(kind->entry.relativePath, "archive/one.md");
+
+    // A file the index does not hold any more loses its favourite row.
+    QFile::remove(vault + "/notes/one.md");
+    store->db().deleteFileEntry("n1");
+    reloadAndWait();
+    EXPECT_FALSE(s.outlineIndex().contains("fav:n1"));
+}
+
 TEST_F(FilesState, RegisteredFolderContainingMatchesWholeComponents) {
     const QString other = dir.path() + "/Notes2";
     QDir().mkpath(other);

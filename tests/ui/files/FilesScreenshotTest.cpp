@@ -3,9 +3,11 @@
 // also checks the colours that tell the state apart.
 #include "FilesViewTestSupport.h"
 
+#include "ui/board/TagPickerPopover.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/files/SearchResultMenu.h"
 #include "ui/files/SearchResultsModel.h"
+#include "ui/files/SidebarMotion.h"
 #include "ui/files/TagFilterControls.h"
 
 #include <QDir>
@@ -41,9 +43,9 @@ public:
             store->favorites().toggleFile("roadmap");
     }
 
-    QImage save(const QString& state) {
+    QImage save(const QString& state, QWidget* widget = nullptr) {
         test::spin(60);
-        const QImage image = view->grab().toImage();
+        const QImage image = (widget ? widget : view.get())->grab().toImage();
         const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
         const QString path = dir + QStringLiteral("files-%1-%2.png")
@@ -103,7 +105,10 @@ TEST_P(FilesScreenshots, Searching) {
     std::unique_ptr<QMimeData> dragged(list->model()->mimeData({roadmap}));
     ASSERT_TRUE(dragged);
     EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(vault + "/plans/Q1 roadmap.md")});
+    ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->clearButtonOpacity().isRunning(); }));
     const QImage image = save("searching");
+    // Where the roadmap's row is in the picture; the list empties once the search is cleared.
+    const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
 
     // Its menu: the file's actions; a rename goes back to the outline's row.
     QMenu* menu = buildSearchResultMenu(*view->state().cachedFile("roadmap"), view->state(),
@@ -123,7 +128,6 @@ TEST_P(FilesScreenshots, Searching) {
     delete menu;
     expectColumns(image);
     // Two tag dots at the right end of the roadmap's row, in the tags' colours.
-    const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
     int dotPixels = 0;
     const QColor planningColor = HexColorCache::shared().color(view->state().cachedTagsById().value(planning).color);
     for (int x = rowRect.right() - 40; x < rowRect.right(); ++x) {
@@ -142,9 +146,20 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     state.setFilterTagIds({planning});
     ASSERT_TRUE(waitUntil([&] { return !state.isFiltering(); }));
     ASSERT_TRUE(waitUntil([&] { return view->sidebar()->chipsRow()->isVisible(); }));
+    // The search row's padding has finished shrinking.
+    ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->searchRowPadding().isRunning(); }));
     EXPECT_EQ(state.filteredEntries().size(), 2);
     EXPECT_EQ(view->sidebar()->tagFilterButton()->accessibleName(), "Filter files by tag, 1 active");
     expectColumns(save("tag-filter"));
+
+    // The filter's picker lists the board's tags, the filtered one ticked.
+    QTest::mouseClick(view->sidebar()->tagFilterButton(), Qt::LeftButton);
+    TagPickerPopover* picker = view->sidebar()->tagPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->rowFor(planning));
+    EXPECT_TRUE(picker->rowFor(planning)->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return picker->window()->isVisible(); }));
+    save("tag-filter-picker", picker->window());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, FilesScreenshots, ::testing::Values(ColorScheme::dark, ColorScheme::light),

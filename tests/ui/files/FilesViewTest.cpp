@@ -3,11 +3,18 @@
 // empty states.
 #include "FilesViewTestSupport.h"
 
+#include "ui/board/TagPickerPopover.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/TagChip.h"
+#include "platform/Defaults.h"
+#include "ui/effects/ReduceMotion.h"
 #include "ui/files/EmptyStateGlyph.h"
+#include "ui/files/SidebarMotion.h"
 #include "ui/files/TagFilterControls.h"
 
 #include <QAccessible>
+#include <QGraphicsEffect>
+#include <QLayout>
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +45,9 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
     QTest::keyClicks(field, "   ");
     EXPECT_FALSE(side.showsResults()); // blanks keep the outline
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
+    EXPECT_EQ(v.state().filteredEntries().size(), 2);
+    EXPECT_EQ(side.resultsList()->model()->rowCount(), 0); // nothing listed behind the outline
     field->clear();
     QTest::keyClicks(field, "ROAD");
     ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
@@ -55,7 +65,7 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(v.state().searchQuery(), "");
     EXPECT_FALSE(side.showsResults());
-    EXPECT_FALSE(side.clearButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !side.clearButton()->isVisible(); })); // after its fade
     EXPECT_TRUE(field->hasFocus());
     EXPECT_TRUE(v.state().searchFieldFocused());
 
@@ -83,25 +93,35 @@ TEST_F(FilesViewGui, TagFilterShowsChipsBadgeAndNamesTheCount) {
     EXPECT_EQ(button->accessibleName(), "Filter files by tag");
     EXPECT_FALSE(side.chipsRow()->isVisible());
 
-    // The picker toggles tags in the filter and stays open.
+    // The board's tag picker toggles tags in the filter and stays open.
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(side.tagPicker());
-    QList<QAbstractButton*> rows = side.tagPicker()->findChildren<QAbstractButton*>();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0]->accessibleName(), "alpha");
-    QTest::mouseClick(rows[0], Qt::LeftButton);
+    TagPickerPopover* picker = side.tagPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->rowFor(alpha));
+    ASSERT_TRUE(picker->rowFor(beta));
+    EXPECT_EQ(picker->rowFor(alpha)->nameLabel()->text(), "alpha");
+    EXPECT_FALSE(picker->rowFor(alpha)->isChecked());
+    QTest::mouseClick(picker->rowFor(alpha), Qt::LeftButton);
     EXPECT_EQ(v.state().filterTagIds(), QSet<QString>{alpha});
     EXPECT_EQ(button->accessibleName(), "Filter files by tag, 1 active");
     EXPECT_FALSE(button->showsBadge());
     EXPECT_TRUE(side.chipsRow()->isVisible());
-    ASSERT_TRUE(side.tagPicker());
+    ASSERT_EQ(side.tagPicker(), picker);
+    EXPECT_EQ(picker->model().selectedTagIds(), QSet<QString>{alpha});
+    // Choosing a tag already in the filter takes it out; again puts it back.
+    picker->model().choose(picker->rowFor(alpha)->tag());
+    EXPECT_TRUE(v.state().filterTagIds().isEmpty());
+    EXPECT_TRUE(picker->model().selectedTagIds().isEmpty());
+    picker->model().choose(picker->rowFor(alpha)->tag());
+    EXPECT_EQ(v.state().filterTagIds(), QSet<QString>{alpha});
+    EXPECT_TRUE(picker->rowFor(alpha)->isChecked());
 
     v.state().toggleFilterTag(beta);
     EXPECT_TRUE(button->showsBadge());
     EXPECT_EQ(button->accessibleName(), "Filter files by tag, 2 active");
     QTest::qWait(0);
-    QList<TagChipWidget*> chips;
-    for (TagChipWidget* chip : side.chipsRow()->findChildren<TagChipWidget*>())
+    QList<TagChip*> chips;
+    for (TagChip* chip : side.chipsRow()->findChildren<TagChip*>())
         if (!chip->isHidden())
             chips << chip;
     ASSERT_EQ(chips.size(), 2);
@@ -115,7 +135,7 @@ TEST_F(FilesViewGui, TagFilterShowsChipsBadgeAndNamesTheCount) {
 
     // Removing chips: the badge goes at one tag, the row at none.
     v.state().toggleFilterTag("gone");
-    auto* remove = chips[1]->findChild<QAbstractButton*>();
+    auto* remove = chips[1]->removeButton();
     ASSERT_TRUE(remove);
     EXPECT_EQ(remove->accessibleName(), "Remove tag Beta");
     QTest::mouseClick(remove, Qt::LeftButton);
@@ -124,6 +144,94 @@ TEST_F(FilesViewGui, TagFilterShowsChipsBadgeAndNamesTheCount) {
     EXPECT_FALSE(side.chipsRow()->isVisible());
     EXPECT_EQ(button->accessibleName(), "Filter files by tag");
 }
+
+// The sidebar animation, its clock stepped by hand: eased over 150 ms, or
+// landing at once under reduce motion.
+class SidebarMotionGui : public FilesViewFixture, public ::testing::WithParamInterface<bool> {
+public:
+    void TearDown() override {
+        Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), false);
+        FilesViewFixture::TearDown();
+    }
+    bool reduced() const { return GetParam(); }
+
+    // Where `value` stands halfway and at the end of its move from `from`
+    // to `to`; under reduce motion it is there already.
+    void expectMove(AnimatedValue& value, qreal from, qreal to, const char* what) {
+        SCOPED_TRACE(what);
+        if (reduced()) {
+            EXPECT_FALSE(value.isRunning());
+            EXPECT_DOUBLE_EQ(value.value(), to);
+            return;
+        }
+        ASSERT_TRUE(value.isRunning());
+        EXPECT_EQ(value.animation().duration(), 150);
+        EXPECT_EQ(value.animation().easingCurve().type(), QEasingCurve::InOutQuad);
+        value.animation().setCurrentTime(75);
+        EXPECT_NEAR(value.value(), (from + to) / 2, 0.01);
+        value.animation().setCurrentTime(150);
+        EXPECT_FALSE(value.isRunning());
+        EXPECT_DOUBLE_EQ(value.value(), to);
+    }
+};
+
+TEST_P(SidebarMotionGui, FilterPaddingClearButtonAndOutlineSwapFollowTheSidebarAnimation) {
+    addFile("r", "plans/roadmap.md", "Roadmap");
+    const QString alpha = addTagTo("r", "alpha");
+    Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), reduced());
+    FilesView& v = open();
+    FilesSidebarPane& side = *v.sidebar();
+    QWidget* searchRow = side.searchField()->parentWidget()->parentWidget();
+    EXPECT_EQ(searchRow->layout()->contentsMargins().bottom(), 8);
+
+    // The search row's bottom padding shrinks while a tag filter is on.
+    v.state().toggleFilterTag(alpha);
+    expectMove(side.searchRowPadding(), 8, 4, "filter on");
+    EXPECT_EQ(searchRow->layout()->contentsMargins().bottom(), 4);
+    v.state().toggleFilterTag(alpha);
+    expectMove(side.searchRowPadding(), 4, 8, "filter off");
+    EXPECT_EQ(searchRow->layout()->contentsMargins().bottom(), 8);
+
+    // Typing swaps to the results at once while the clear button fades in.
+    QTest::keyClicks(side.searchField(), "road");
+    EXPECT_TRUE(side.showsResults());
+    EXPECT_TRUE(side.clearButton()->isVisible());
+    expectMove(side.clearButtonOpacity(), 0, 1, "clear button in");
+
+    // The clear button brings the outline back fading in, and fades out.
+    QTest::mouseClick(side.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(v.state().searchQuery(), "");
+    EXPECT_FALSE(side.showsResults());
+    expectMove(side.outlineOpacity(), 0, 1, "outline back");
+    expectMove(side.clearButtonOpacity(), 1, 0, "clear button out");
+    EXPECT_FALSE(side.clearButton()->isVisible());
+    EXPECT_FALSE(side.outline()->parentWidget()->graphicsEffect()->isEnabled()); // opaque: drawn directly
+
+    // A rename from a result clears the search the same way.
+    QTest::keyClicks(side.searchField(), "road");
+    side.clearButtonOpacity().moveTo(1, false);
+    v.state().renameFromSearchResult(*v.state().cachedFile("r"));
+    EXPECT_FALSE(side.showsResults());
+    expectMove(side.outlineOpacity(), 0, 1, "outline after a rename");
+}
+
+TEST_P(SidebarMotionGui, ErasingTheQueryByTypingSwapsAtOnce) {
+    addFile("r", "roadmap.md", "Roadmap");
+    Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), reduced());
+    FilesView& v = open();
+    FilesSidebarPane& side = *v.sidebar();
+    QTest::keyClicks(side.searchField(), "ro");
+    ASSERT_TRUE(side.showsResults());
+    QTest::keyClick(side.searchField(), Qt::Key_Backspace);
+    QTest::keyClick(side.searchField(), Qt::Key_Backspace);
+    EXPECT_EQ(v.state().searchQuery(), "");
+    EXPECT_FALSE(side.showsResults());
+    EXPECT_FALSE(side.outlineOpacity().isRunning());
+    EXPECT_DOUBLE_EQ(side.outlineOpacity().value(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motion, SidebarMotionGui, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "reduced" : "eased"; });
 
 TEST_F(FilesViewGui, RenameFieldTakesReturnAndEscapeAndIgnoresFocusLoss) {
     addFile("n", "notes.md", "Notes");

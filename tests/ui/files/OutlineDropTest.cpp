@@ -2,6 +2,7 @@
 // drives the feedback while dragging and the drop itself.
 #include "FilesTestSupport.h"
 
+#include "ui/files/FileOutlineTreeModel.h"
 #include "ui/files/OutlineDrop.h"
 
 using namespace vantle;
@@ -111,5 +112,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "dir:/v/A/sub", "/v/A/sub", {}},
         DropCase{"ExternalOntoFavoriteFileRefuses", "fav:f1", {"/tmp/new.md"}, false, E::none, {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Rows drag out exactly when they have a file URL: files, favourite files
+// and directories; the view asks for the flags of every row it lays out.
+TEST(OutlineModel, RowsDragExactlyWhenTheyHaveAFileUrl) {
+    Tree tree;
+    FileOutlineTreeModel model;
+    model.setRoots(tree.roots);
+    const struct {
+        FileOutlineItemPtr item;
+        QString url;
+    } cases[] = {
+        {tree.favroot, ""},
+        {tree.favFile, "/v/A/a.md"},
+        {tree.favDir, ""},
+        {tree.rootA, ""},
+        {tree.sub, "/v/A/sub"},
+        {tree.f2, "/v/A/sub/b.md"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item->id().toStdString());
+        const QModelIndex index = model.indexOf(c.item.get());
+        ASSERT_TRUE(index.isValid());
+        EXPECT_EQ(model.flags(index).testFlag(Qt::ItemIsDragEnabled), !c.url.isEmpty());
+        EXPECT_EQ(FileOutlineTreeModel::dragUrl(*c.item).toLocalFile(), c.url);
+    }
+}
 
 } // namespace
