@@ -18,6 +18,59 @@ function(vantle_refresh_autogen name sources)
   endif()
 endfunction()
 
+# Batched compiles: a target's .cpp files are compiled through generated
+# files that include a few of them each, so the Qt and test headers are parsed
+# and their templates generated once per batch instead of once per file. The
+# generated files name the sources relative to the source root, so that their
+# text, and with it the compile cache, is the same in every clone. The sources
+# stay in the target (not compiled on their own) for editors and moc.
+option(VANTLE_BATCHED_BUILD "Compile each target's sources in batches" ON)
+
+# vantle_batch_sources(<name> <out-var> <batch-size> <sources>...)
+# Sets <out-var> to the sources to add to target <name>; a batch size of 0
+# puts every .cpp file in one batch.
+function(vantle_batch_sources name out_var batch_size)
+  set(cpp "")
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      list(APPEND cpp "${source}")
+    endif()
+  endforeach()
+  list(LENGTH cpp count)
+  if(NOT VANTLE_BATCHED_BUILD OR count LESS 2)
+    set(${out_var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  if(batch_size EQUAL 0)
+    set(batch_size ${count})
+  endif()
+  set_source_files_properties(${cpp} PROPERTIES HEADER_FILE_ONLY ON)
+  set(result ${ARGN})
+  set(start 0)
+  while(start LESS count)
+    list(SUBLIST cpp ${start} ${batch_size} batch_sources)
+    set(text "")
+    foreach(source IN LISTS batch_sources)
+      file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+      string(APPEND text "#include \"${relative}\"\n")
+    endforeach()
+    math(EXPR index "${start} / ${batch_size}")
+    set(batch "${CMAKE_CURRENT_BINARY_DIR}/${name}_batch_${index}.cpp")
+    file(CONFIGURE OUTPUT "${batch}" CONTENT "${text}" @ONLY)
+    list(APPEND result "${batch}")
+    math(EXPR start "${start} + ${batch_size}")
+  endwhile()
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# The batch files include sources by their path below the source root.
+function(vantle_batch_includes name)
+  if(VANTLE_BATCHED_BUILD)
+    target_include_directories(${name} AFTER PRIVATE "${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()
+
 # vantle_add_library(<name> [DEPS <targets>...])
 # One static library from the .cpp and .h files of the calling folder.
 function(vantle_add_library name)
@@ -25,7 +78,9 @@ function(vantle_add_library name)
   file(GLOB sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
     "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
-  add_library(${name} STATIC ${sources})
+  vantle_batch_sources(${name} compiled 8 ${sources})
+  add_library(${name} STATIC ${compiled})
+  vantle_batch_includes(${name})
   vantle_refresh_autogen(${name} "${sources}")
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -42,7 +97,9 @@ function(vantle_add_test name)
   else()
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   endif()
-  add_executable(${name} ${sources})
+  vantle_batch_sources(${name} compiled 0 ${sources})
+  add_executable(${name} ${compiled})
+  vantle_batch_includes(${name})
   vantle_refresh_autogen(${name} "${sources}")
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE vantle_test_main_gui)

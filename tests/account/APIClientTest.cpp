@@ -31,8 +31,6 @@ std::optional<E> errorOf(QCoro::Task<T> task) {
     return std::nullopt;
 }
 
-QJsonObject jsonObject(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
-
 const QByteArray kShareReply = R"({"shareToken":"tok-1","manageToken":"man-1","url":"https://x.test/n/tok-1"})";
 
 // A client whose transport answers every request with `body` and records it.
@@ -90,7 +88,7 @@ TEST(APIClientRequests, EachOperationSendsItsPathMethodHeadersAndBody) {
         if (want.body.isEmpty())
             EXPECT_TRUE(got.body.isEmpty()) << got.body.toStdString();
         else
-            EXPECT_EQ(jsonObject(got.body), want.body) << got.body.toStdString();
+            EXPECT_EQ(test::jsonObject(got.body), want.body) << got.body.toStdString();
     }
 }
 

@@ -36,10 +36,6 @@ QByteArray shareReply(const QByteArray& shareToken, const QByteArray& manageToke
                                           R"("})");
 }
 
-QJsonObject jsonObject(const QByteArray& body) {
-    return QJsonDocument::fromJson(body).object();
-}
-
 // A share call: its method on "/api/anon-share", JSON, no authorisation.
 void expectShareRequest(const HttpTestServer::Request& request, const QByteArray& method,
                         const QJsonObject& body) {
@@ -47,7 +43,7 @@ void expectShareRequest(const HttpTestServer::Request& request, const QByteArray
     EXPECT_EQ(request.target, "/api/anon-share");
     EXPECT_EQ(request.headers.value("content-type"), "application/json");
     EXPECT_FALSE(request.headers.contains("authorization"));
-    EXPECT_EQ(jsonObject(request.body), body);
+    EXPECT_EQ(test::jsonObject(request.body), body);
 }
 
 // Runs `task` to its end and returns what it threw (null when nothing).
@@ -217,7 +213,7 @@ TEST_F(ShareServiceFixture, StaleTokenRemovesTheRowSoTheNextPublicationCreatesAg
     answer = [](const HttpTestServer::Request&) { return shareReply("tok-9", "man-9"); };
     const ShareResult result = test::await(service.share(QStringLiteral("b"), kFolder, kFile));
     EXPECT_TRUE(result.isNew);
-    EXPECT_EQ(jsonObject(server.requests().last().body), (QJsonObject{{"content", "b"}}));
+    EXPECT_EQ(test::jsonObject(server.requests().last().body), (QJsonObject{{"content", "b"}}));
     EXPECT_EQ(storedRow()->manageToken, "man-9");
 }
 
@@ -298,7 +294,7 @@ TEST_F(ShareServiceFixture, ConcurrentPublicationsOfOneFileMakeOneRequest) {
         EXPECT_EQ(server.requests().size() - before, 2);
         QStringList contents;
         for (qsizetype i = before; i < server.requests().size(); ++i)
-            contents << jsonObject(server.requests()[i].body).value("content").toString();
+            contents << test::jsonObject(server.requests()[i].body).value("content").toString();
         contents.sort();
         EXPECT_EQ(contents, QStringList({"first", "other"}));
 

@@ -41,7 +41,6 @@ public:
     }
 };
 
-const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C");
 
 } // namespace
 

@@ -19,22 +19,6 @@ using namespace vantle::test;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-std::optional<QString> toastText(const BoardStore& store) {
-    return store.toast() ? std::optional(store.toast()->message) : std::nullopt;
-}
-
 // The board's services with the vault's real indexer and watcher.
 BoardStoreServices servicesWithWatcher() {
     BoardStoreServices services = quietServices();

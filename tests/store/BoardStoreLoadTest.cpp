@@ -29,10 +29,6 @@ protected:
     static void load(BoardStore& store) { QCoro::waitFor(store.loadBoard()); }
 };
 
-std::optional<QString> toastText(const BoardStore& store) {
-    return store.toast() ? std::optional(store.toast()->message) : std::nullopt;
-}
-
 QStringList titles(const QList<Column>& columns) {
     QStringList result;
     for (const Column& column : columns)

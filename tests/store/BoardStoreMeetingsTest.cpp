@@ -29,10 +29,6 @@ QByteArray meetingJson(const char* id, const char* title) {
            R"(","captured_at":"2025-03-04T10:00:00Z","transcript":"Ada: hi","summary":"Short"})";
 }
 
-std::optional<QString> toastText(const BoardStore& store) {
-    return store.toast() ? std::optional(store.toast()->message) : std::nullopt;
-}
-
 QList<Card> cardsOfSource(const BoardStore& store, CardSource source) {
     QList<Card> found;
     for (const QList<Card>& cards : store.cardsByColumn()) {

@@ -7,8 +7,6 @@ using namespace vantle::test;
 
 namespace {
 
-const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C"),
-              D = QStringLiteral("D");
 
 class MovesOps : public StoreOps {
 public:

@@ -20,21 +20,9 @@ using namespace vantle::test;
 
 namespace {
 
-constexpr double kNow = 1'750'000'000.5;
+constexpr double kSeedNow = 1'750'000'000.5;
 const QString kSeeded = QString::fromLatin1(BoardStore::firstTimeCardsSeededKey);
 const QString kOnboarded = QString::fromLatin1(BoardStore::onboardingCompletedKey);
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList cardIds(const QList<Card>& cards) {
     QStringList ids;
@@ -65,7 +53,7 @@ QList<std::tuple<QString, QString, qint64>> links(DatabaseManager& db) {
 class BoardStoreSeed : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setSourceForTesting([] { return kNow; });
+        Clock::setSourceForTesting([] { return kSeedNow; });
         reset();
     }
     void TearDown() override { Clock::setSourceForTesting({}); }
@@ -132,7 +120,7 @@ TEST_F(BoardStoreSeed, FreshInstallationGetsTheSeedOnceOnly) {
         EXPECT_EQ(card->source, CardSource::manual);
         EXPECT_EQ(card->cardType, CardType::task);
         EXPECT_FALSE(card->isDone);
-        EXPECT_EQ(card->createdAt, kNow);
+        EXPECT_EQ(card->createdAt, kSeedNow);
         EXPECT_FALSE(card->context || card->priority || card->dueDate || card->sourceId);
         ASSERT_EQ(card->tags.size(), 1);
         EXPECT_EQ(card->tags[0].name, e.tag);
@@ -146,8 +134,8 @@ TEST_F(BoardStoreSeed, FreshInstallationGetsTheSeedOnceOnly) {
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->title, s.fileTitle);
         EXPECT_FALSE(entry->contentHash);
-        EXPECT_EQ(entry->createdAt, kNow);
-        EXPECT_EQ(entry->lastModified, kNow);
+        EXPECT_EQ(entry->createdAt, kSeedNow);
+        EXPECT_EQ(entry->lastModified, kSeedNow);
         fileIds << entry->id;
 
         // Published at once, links included.

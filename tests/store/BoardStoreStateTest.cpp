@@ -14,10 +14,6 @@ namespace {
 
 void runLoad(BoardStore& store) { QCoro::waitFor(store.loadBoard()); }
 
-std::optional<QString> toastText(const BoardStore& store) {
-    return store.toast() ? std::optional(store.toast()->message) : std::nullopt;
-}
-
 } // namespace
 
 TEST(BoardStoreState, FreshStoreHoldsTheInitialValues) {

@@ -14,7 +14,7 @@ using namespace vantle::test;
 
 namespace {
 
-constexpr double kNow = 1'750'000'000.5;
+constexpr double kSyncNow = 1'750'000'000.5;
 
 // A row as the test expects it: table, operation, row id and payload.
 struct ExpectedRow {
@@ -25,11 +25,11 @@ struct ExpectedRow {
 };
 
 ExpectedRow cardRow(const QString& operation, const Card& card) {
-    return {QStringLiteral("cards"), operation, card.id, SyncPayloadCoder::encodeCardPayload(card, kNow)};
+    return {QStringLiteral("cards"), operation, card.id, SyncPayloadCoder::encodeCardPayload(card, kSyncNow)};
 }
 
 ExpectedRow columnRow(const QString& operation, const Column& column) {
-    return {QStringLiteral("columns"), operation, column.id, SyncPayloadCoder::encodeColumnPayload(column, kNow)};
+    return {QStringLiteral("columns"), operation, column.id, SyncPayloadCoder::encodeColumnPayload(column, kSyncNow)};
 }
 
 void expectRows(const QList<SyncEventRecord>& rows, const QList<ExpectedRow>& expected) {
@@ -38,7 +38,7 @@ void expectRows(const QList<SyncEventRecord>& rows, const QList<ExpectedRow>& ex
     for (qsizetype i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         const SyncEventRecord& row = rows[i];
-        expectSyncRow(row, expected[i].table, expected[i].operation, expected[i].rowId, expected[i].payload, kNow);
+        expectSyncRow(row, expected[i].table, expected[i].operation, expected[i].rowId, expected[i].payload, kSyncNow);
         ids.insert(row.id);
     }
     EXPECT_EQ(ids.size(), rows.size()); // a new id for every row
@@ -47,7 +47,7 @@ void expectRows(const QList<SyncEventRecord>& rows, const QList<ExpectedRow>& ex
 class BoardStoreSync : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setSourceForTesting([] { return kNow; });
+        Clock::setSourceForTesting([] { return kSyncNow; });
         store = std::make_unique<BoardStore>(true, quietServices());
         engine = std::make_unique<FakeSyncEngine>(store->db());
         store->setSyncEngine(engine.get());
@@ -85,7 +85,7 @@ TEST_F(BoardStoreSync, EveryKindOfRowHasItsFields) {
     movedFirst.position = 0;
     movedSecond.columnId = done.id;
     movedSecond.isDone = true;
-    const Column added{QStringLiteral("NEWCOL"), QStringLiteral("Later"), 4, ColumnType::standard, kNow};
+    const Column added{QStringLiteral("NEWCOL"), QStringLiteral("Later"), 4, ColumnType::standard, kSyncNow};
     Column renamed = thisWeek;
     renamed.title = QStringLiteral("Now");
     Card rescued = first;

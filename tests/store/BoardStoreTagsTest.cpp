@@ -9,7 +9,6 @@ using namespace vantle::test;
 
 namespace {
 
-const QString A = QStringLiteral("A"), B = QStringLiteral("B");
 
 class TagsOps : public StoreOps {
 public:

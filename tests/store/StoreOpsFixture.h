@@ -12,6 +12,10 @@ namespace vantle::test {
 // What a trigger that refuses a write makes SQLite report.
 inline const QString kBlocked = QStringLiteral("SQLite error 1811: blocked");
 
+// Card ids the operation tests use.
+inline const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C"),
+                     D = QStringLiteral("D");
+
 // A loaded store on a real database with the four default columns (Inbox,
 // This Week, In Progress, Done) and a sync engine whose session has sync on.
 class StoreOps : public ::testing::Test {

@@ -6,6 +6,9 @@
 #include "model/SyncEventRecordRow.h"
 #include "platform/Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace vantle::test {
 
@@ -76,6 +80,23 @@ public:
 private:
     std::shared_ptr<IndexingCalls> m_calls;
 };
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The message of the toast the store shows, if any.
+inline std::optional<QString> toastText(const BoardStore& store) {
+    return store.toast() ? std::optional(store.toast()->message) : std::nullopt;
+}
 
 // No server, no watcher, no claude tool, no Granola token.
 inline BoardStoreServices quietServices() {

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -13,6 +15,9 @@
 #include <utility>
 
 namespace vantle::test {
+
+// The JSON object a request or reply body holds (empty when it holds none).
+inline QJsonObject jsonObject(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
 
 // A stand-in for a remote HTTP service on 127.0.0.1, port 0. Records every
 // request and answers each with the raw bytes its handler returns (404

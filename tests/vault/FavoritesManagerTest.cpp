@@ -39,16 +39,16 @@ protected:
     void SetUp() override { Defaults::standard().remove("favoritedItems"); }
 };
 
-struct OrderCase {
+struct FavoritesOrderCase {
     const char* name;
     QJsonArray stored;
     QStringList loaded; // id:position after load
 };
 
-void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FavoritesOrderCase& c, std::ostream* os) { *os << c.name; }
 
 
-class FavoritesLoadOrder : public FavoritesTest, public testing::WithParamInterface<OrderCase> {};
+class FavoritesLoadOrder : public FavoritesTest, public testing::WithParamInterface<FavoritesOrderCase> {};
 
 TEST_P(FavoritesLoadOrder, SortsStablyByPositionWithoutRenumbering) {
     store(GetParam().stored);
@@ -60,15 +60,15 @@ TEST_P(FavoritesLoadOrder, SortsStablyByPositionWithoutRenumbering) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FavoritesLoadOrder,
     testing::Values(
-        OrderCase{"Shuffled",
+        FavoritesOrderCase{"Shuffled",
                   {stored("A", "file", "a", 2), stored("B", "file", "b", 0), stored("C", "folder", "/c", 1)},
                   {"B:0", "C:1", "A:2"}},
-        OrderCase{"EqualPositionsKeepStoredOrder",
+        FavoritesOrderCase{"EqualPositionsKeepStoredOrder",
                   {stored("X", "file", "x", 1), stored("Y", "file", "y", 1), stored("Z", "file", "z", 0)},
                   {"Z:0", "X:1", "Y:1"}},
-        OrderCase{"GapsKept", {stored("A", "file", "a", 5), stored("B", "file", "b", 0)}, {"B:0", "A:5"}},
+        FavoritesOrderCase{"GapsKept", {stored("A", "file", "a", 5), stored("B", "file", "b", 0)}, {"B:0", "A:5"}},
         // One bad entry is skipped, the rest load.
-        OrderCase{"BadEntriesSkipped",
+        FavoritesOrderCase{"BadEntriesSkipped",
                   {stored("A", "file", "a", 0),
                    QJsonObject{{"id", "NoDate"}, {"type", "file"}, {"targetId", "n"}, {"position", 1}},
                    stored("T", "album", "t", 2), stored("F", "file", "f", 0).value("id"),
@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                    QJsonObject{{"id", "Num"}, {"type", "file"}, {"targetId", 3}, {"position", 1}, {"addedAt", 1}},
                    stored("B", "folder", "/b", 1)},
                   {"A:0", "B:1"}},
-        OrderCase{"Empty", {}, {}}),
-    [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+        FavoritesOrderCase{"Empty", {}, {}}),
+    [](const testing::TestParamInfo<FavoritesOrderCase>& info) { return info.param.name; });
 
 TEST_F(FavoritesTest, UndecodableValueGivesEmptyListAndIsKeptUntilTheNextSave) {
     Defaults::standard().setData("favoritedItems", "{broken");

@@ -19,8 +19,9 @@
 #include "ui/agents/HarnessSetupSheet.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ContinuousShape.h"
-#include "ui/components/KeyedRows.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/KeyedRows.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
@@ -48,12 +49,6 @@
 namespace vantle {
 
 namespace {
-
-void colorLabel(QLabel* label, const ThemeColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    label->setPalette(palette);
-}
 
 QLabel* heading(const QString& text, const ThemeColor& color, QWidget* parent) {
     auto* label = new QLabel(text.toUpper(), parent);

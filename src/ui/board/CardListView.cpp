@@ -19,7 +19,6 @@
 namespace vantle {
 
 namespace {
-bool reducesMotion() { return ReduceMotion::shared().isOn(); }
 
 // The list's spring for changes of its ids.
 Animation listSpring() { return Animation::spring(0.25, 0.88).motionAdapted(); }

@@ -99,7 +99,6 @@ int chipRowHeight() {
     return height;
 }
 
-bool reducesMotion() { return ReduceMotion::shared().isOn(); }
 
 ShadowPreset blend(const ShadowPreset& from, const ShadowPreset& to, qreal t) {
     QColor color = from.color;

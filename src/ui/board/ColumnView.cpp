@@ -38,7 +38,6 @@ namespace {
 
 constexpr qreal kColumnRadius = 14;
 
-bool reducesMotion() { return ReduceMotion::shared().isOn(); }
 Animation easeOrInstant() { return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15); }
 
 QFont titleFont() {

@@ -4,8 +4,9 @@
 
 #include "store/BoardStore.h"
 #include "ui/components/ContinuousShape.h"
-#include "ui/components/KeyedRows.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/KeyedRows.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -21,12 +22,6 @@
 namespace vantle {
 
 namespace {
-
-void colorLabel(QLabel* label, const ThemeColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    label->setPalette(palette);
-}
 
 QLabel* textLabel(int size, QFont::Weight weight, const ThemeColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);

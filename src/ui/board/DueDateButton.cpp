@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
@@ -24,12 +25,6 @@
 namespace vantle {
 
 namespace {
-
-void colorLabel(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QDate today() { return QDateTime::fromSecsSinceEpoch(qint64(Clock::now())).date(); }
 

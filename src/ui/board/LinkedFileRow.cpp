@@ -5,6 +5,7 @@
 
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -54,12 +55,6 @@ protected:
 private:
     const LinkedFileRow& m_row;
 };
-
-void colorLabel(QLabel* label, const ThemeColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    label->setPalette(palette);
-}
 
 } // namespace
 

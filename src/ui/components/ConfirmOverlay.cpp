@@ -2,6 +2,7 @@
 
 #include "ContinuousShape.h"
 #include "Fonts.h"
+#include "LabelColor.h"
 #include "StyledButton.h"
 #include "Theme.h"
 #include "store/BoardStore.h"
@@ -38,9 +39,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, const ThemeColor& colo
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    label->setPalette(palette);
+    colorLabel(label, color);
     return label;
 }
 

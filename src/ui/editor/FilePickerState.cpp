@@ -14,7 +14,7 @@ namespace vantle {
 
 namespace {
 
-QString lastComponent(const QString& path) {
+QString lastPathComponent(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.mid(slash + 1);
 }
@@ -74,7 +74,7 @@ void FilePickerState::toggle(const FileEntry& file) {
         if (attached)
             m_writes.unlink(m_cardId, file.id);
         else
-            m_writes.link(file.id, m_cardId, lastComponent(file.relativePath));
+            m_writes.link(file.id, m_cardId, lastPathComponent(file.relativePath));
     } catch (const std::exception& error) {
         m_store.showToast((attached ? QStringLiteral("Failed to detach file: ") : QStringLiteral("Failed to attach file: ")) +
                               describe(error),

@@ -17,9 +17,9 @@ namespace {
 
 constexpr qreal kCornerRadius = 10;
 
-class Divider : public QWidget {
+class ToolbarDivider : public QWidget {
 public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedSize(1 + 2 * 4, 16); }
+    explicit ToolbarDivider(QWidget* parent) : QWidget(parent) { setFixedSize(1 + 2 * 4, 16); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -53,7 +53,7 @@ FloatingMarkdownToolbar::FloatingMarkdownToolbar(Actions actions, QWidget* paren
     m_headingButton->setToolTip(QStringLiteral("Heading"));
     m_headingButton->setAccessibleName(QStringLiteral("Heading"));
     row->addWidget(m_headingButton);
-    row->addWidget(new Divider(this));
+    row->addWidget(new ToolbarDivider(this));
 
     struct Item {
         const char* symbol;
@@ -89,7 +89,7 @@ FloatingMarkdownToolbar::FloatingMarkdownToolbar(Actions actions, QWidget* paren
         row->addWidget(button);
         m_buttons << button;
         if (item.dividerAfter)
-            row->addWidget(new Divider(this));
+            row->addWidget(new ToolbarDivider(this));
     }
     m_headingButton->setFocusPolicy(Qt::NoFocus);
 }

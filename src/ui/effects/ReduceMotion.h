@@ -33,4 +33,7 @@ private:
     DesktopAnimationSetting* m_desktopSetting = nullptr;
 };
 
+// Shorthand for views deciding between their animation and an instant change.
+inline bool reducesMotion() { return ReduceMotion::shared().isOn(); }
+
 } // namespace vantle

@@ -27,13 +27,6 @@ QHash<QString, QList<Tag>> tagsByFile() {
     return {{"1", {a}}, {"2", {a, b, c}}, {"4", {b}}};
 }
 
-QStringList ids(const QList<FileEntry>& entries) {
-    QStringList out;
-    for (const FileEntry& e : entries)
-        out << e.id;
-    return out;
-}
-
 struct FilterCase {
     const char* name;
     QString query;
@@ -46,7 +39,7 @@ class FilterTable : public ::testing::TestWithParam<FilterCase> {};
 TEST_P(FilterTable, PassesTheRightFilesInIndexOrder) {
     const FilterCase& c = GetParam();
     const QList<FileEntry> result = filterEntries(makeSearchableEntries(index()), tagsByFile(), c.query, c.tags);
-    EXPECT_EQ(ids(result), c.expected);
+    EXPECT_EQ(test::ids(result), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,6 +19,14 @@
 
 namespace vantle::test {
 
+// The ids of these entries, in order.
+inline QStringList ids(const QList<FileEntry>& entries) {
+    QStringList out;
+    for (const FileEntry& e : entries)
+        out << e.id;
+    return out;
+}
+
 inline FileEntry fileEntry(const QString& id, const QString& folder, const QString& relativePath,
                            const QString& title) {
     FileEntry entry;

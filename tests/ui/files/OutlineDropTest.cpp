@@ -41,13 +41,6 @@ QList<QUrl> urls(const QStringList& paths) {
     return out;
 }
 
-QStringList ids(const QList<FileEntry>& entries) {
-    QStringList out;
-    for (const FileEntry& e : entries)
-        out << e.id;
-    return out;
-}
-
 struct DropCase {
     const char* name;
     QString onto;    // item id under the pointer; "" for the gap between top-level rows
@@ -85,7 +78,7 @@ TEST_P(DropTable, DecidesTheDrop) {
     ASSERT_NE(decision.target.item, nullptr);
     EXPECT_EQ(decision.target.item->id(), c.highlight);
     EXPECT_EQ(decision.target.path, c.destination);
-    EXPECT_EQ(ids(decision.moves), c.moved);
+    EXPECT_EQ(test::ids(decision.moves), c.moved);
     if (c.effect == DropDecision::Effect::import) {
         EXPECT_EQ(decision.imports, urls(c.dragged)); // unfiltered
     }
