@@ -64,10 +64,13 @@ function(vantle_batch_sources name out_var batch_size)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# The batch files include sources by their path below the source root.
+# The batch files include sources by their path below the source root. GCC
+# takes an included .cpp for a header, and would warn about every test
+# fixture in an anonymous namespace as if a header defined it.
 function(vantle_batch_includes name)
   if(VANTLE_BATCHED_BUILD)
     target_include_directories(${name} AFTER PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

@@ -1,6 +1,6 @@
 #include "FileDataSnapshot.h"
 
-#include "DestinationTreeBuilder.h"
+#include "ui/components/DestinationFolders.h"
 #include "model/DatabaseManager.h"
 
 namespace vantle {

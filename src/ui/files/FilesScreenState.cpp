@@ -1,6 +1,6 @@
 #include "FilesScreenState.h"
 
-#include "DestinationTreeBuilder.h"
+#include "ui/components/DestinationFolders.h"
 #include "OutlineRowText.h"
 #include "platform/Text.h"
 #include "ui/effects/ReduceMotion.h"
