@@ -1,6 +1,7 @@
 #include "ShortcutsFeatureView.h"
 
 #include "ui/components/Fonts.h"
+#include "ui/components/ShortcutText.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
 #include "ui/effects/ReduceMotion.h"
@@ -55,7 +56,10 @@ ShortcutsFeatureView::ShortcutsFeatureView(QWidget* parent) : QWidget(parent) {
 ShortcutsFeatureView::~ShortcutsFeatureView() = default;
 
 const std::array<QString, ShortcutsFeatureView::kCapCount>& ShortcutsFeatureView::glyphs() {
-    static const std::array<QString, kCapCount> glyphs{QStringLiteral("\u2303"), QStringLiteral("\u2325"),
+    // Written with the modifier glyphs and shown with the names this desktop
+    // gives the keys.
+    static const std::array<QString, kCapCount> glyphs{ShortcutText::forDisplay(QStringLiteral("\u2303")),
+                                                       ShortcutText::forDisplay(QStringLiteral("\u2325")),
                                                        QStringLiteral("S")};
     return glyphs;
 }

@@ -9,8 +9,8 @@
 
 namespace vantle {
 
-// The illustration of the capture shortcut: three key caps, Control, Alt and
-// S, that drop into place one after another the first time they are shown.
+// The illustration of the capture shortcut: three key caps, "Ctrl", "Alt" and
+// "S", that drop into place one after another the first time they are shown.
 // They always show the default keys, whatever the user recorded. Keeps a
 // width-to-height ratio of 1.6.
 class ShortcutsFeatureView : public QWidget {
@@ -22,6 +22,7 @@ public:
     explicit ShortcutsFeatureView(QWidget* parent = nullptr);
     ~ShortcutsFeatureView() override;
 
+    // The texts on the caps.
     static const std::array<QString, kCapCount>& glyphs();
     static const std::array<qreal, kCapCount>& tilts();
 

@@ -1,6 +1,7 @@
 #include "BlurredOverlay.h"
 
 #include "AccessibilityHidden.h"
+#include "Appearance.h"
 #include "ui/effects/Blur.h"
 #include "ui/effects/PressFeedbackEffect.h"
 
@@ -50,6 +51,21 @@ BlurredOverlay::BlurredOverlay(QWidget* covered, Animation animation)
         m_holderEffect->setScale(kStartScale + (1 - kStartScale) * m_cardProgress);
         m_holderEffect->setOpacity(std::clamp(m_cardProgress, 0.0, 1.0));
     });
+    // The blurred picture is of the content in one appearance; when the
+    // appearance changes, take it again once the content has recoloured.
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, [this] {
+        if (!isVisible())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible())
+                    return;
+                takeSnapshot();
+                update();
+            },
+            Qt::QueuedConnection);
+    });
     connect(&m_backdropAnimation, &QVariantAnimation::finished, this, [this] {
         if (m_presented)
             return;
@@ -87,8 +103,9 @@ void BlurredOverlay::present(QWidget* card) {
     card->setParent(m_holder);
     card->show();
     if (!replacing && !m_presented) {
-        if (!isVisible() || m_blurred.isNull())
-            takeSnapshot();
+        // Always a fresh picture: the content may have changed since the last
+        // card, even one still fading out.
+        takeSnapshot();
         setGeometry(m_covered->rect());
         show();
         raise();
@@ -149,9 +166,23 @@ void BlurredOverlay::layoutCard() {
 void BlurredOverlay::takeSnapshot() {
     if (!m_covered)
         return;
-    // The overlay is hidden here, so the picture is the content alone.
-    const QImage content = m_covered->grab().toImage();
-    m_blurred = Blur::gaussianFast(content, kBlurRadius * content.devicePixelRatio());
+    // The content alone: the covered widget and its children, this overlay
+    // left out (it may be showing a card or fading out).
+    const qreal ratio = m_covered->devicePixelRatioF();
+    QImage content(m_covered->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    content.setDevicePixelRatio(ratio);
+    content.fill(Qt::transparent);
+    {
+        QPainter painter(&content);
+        m_covered->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        for (QObject* child : m_covered->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget == this || widget->isWindow() || !widget->isVisible())
+                continue;
+            widget->render(&painter, widget->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+    }
+    m_blurred = Blur::gaussianFast(content, kBlurRadius * ratio);
 }
 
 void BlurredOverlay::paintEvent(QPaintEvent*) {

@@ -3,8 +3,7 @@
 #include "account/UserSession.h"
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
-
-#include <QTextBoundaryFinder>
+#include "ui/profile/ProfileOverviewModel.h"
 
 namespace vantle {
 
@@ -123,17 +122,7 @@ std::optional<Card> AppShellState::selectedCard() const {
 bool AppShellState::isSignedIn() const { return m_session->isSignedIn(); }
 
 QString AppShellState::avatarInitial() const {
-    auto firstCharacter = [](const QString& text) {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        const qsizetype end = finder.toNextBoundary();
-        return text.left(end < 0 ? 0 : end);
-    };
-    QString source = QStringLiteral("U");
-    if (m_session->displayName())
-        source = *m_session->displayName();
-    else if (m_session->email())
-        source = *m_session->email();
-    return firstCharacter(source).toUpper();
+    return ProfileOverviewModel::avatarInitial(m_session->displayName(), m_session->email());
 }
 
 QString AppShellState::profileAccessibleName() const {

@@ -63,8 +63,7 @@ public:
     bool scanButtonVisible() const { return !m_showProfile && m_selection == AppSection::board; }
 
     bool isSignedIn() const;
-    // The first character of the display name, else of the e-mail, else
-    // "U", upper-cased; an empty display name gives an empty initial.
+    // The same initial as the profile's user card.
     QString avatarInitial() const;
     // "Profile" signed in, "Sign in" signed out.
     QString profileAccessibleName() const;

@@ -12,7 +12,8 @@
 namespace vantle {
 
 AuthLoadingView::AuthLoadingView(QWidget* parent) : QWidget(parent) {
-    auto* spinner = new VantleSpinner(56, ThemeColor::fixed(Qt::black), this);
+    // In the title's colour: plain black would vanish on the dark page.
+    auto* spinner = new VantleSpinner(56, Theme::textPrimary(), this);
     auto* title = new QLabel(QString::fromUtf8(kTitle), this);
     auto* message = new QLabel(QString::fromUtf8(kMessage), this);
     title->setObjectName(QStringLiteral("authLoadingTitle"));

@@ -65,7 +65,9 @@ TEST_P(CaptureScreensTest, KeyCapsLandOnceAndShowTheDefaultKeys) {
     auto* caps = new ShortcutsFeatureView(&backdrop);
     caps->setGeometry(0, 0, 400, 250);
     EXPECT_EQ(caps->heightForWidth(400), 250);
-    EXPECT_EQ(ShortcutsFeatureView::glyphs(), (std::array<QString, 3>{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("S")}));
+    // The caps name the keys as this desktop does, not with the modifier glyphs.
+    EXPECT_EQ(ShortcutsFeatureView::glyphs(),
+              (std::array<QString, 3>{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("S")}));
     EXPECT_EQ(ShortcutsFeatureView::tilts(), (std::array<qreal, 3>{-5, 0, 5}));
 
     backdrop.show();

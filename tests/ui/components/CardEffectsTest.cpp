@@ -230,6 +230,34 @@ TEST_F(ModalFixture, BlursTheScreenBehindWhilePresented) {
     EXPECT_FALSE(test::near(blurred.pixelColor(edge + QPoint(2, 0)), Theme::accentLime().resolved(), 6));
 }
 
+TEST_F(ModalFixture, TheBlurredPictureIsOfTheContentAsItIsNow) {
+    auto* modal = makeModal([] { return fixedContent(200); });
+    showWindow();
+    const QPoint corner(window.width() - 6, window.height() - 6); // far from the card and the button
+    const QPoint button = behind->mapTo(&window, behind->rect().center());
+    presented.setValue(true);
+    waitSettled(modal, true);
+    EXPECT_COLOR_WITHIN(snapshot().pixelColor(corner), page(), 4);
+
+    // The appearance changes under the card: the picture follows it.
+    Appearance::shared().setScheme(ColorScheme::dark);
+    test::spin(50);
+    EXPECT_COLOR_WITHIN(snapshot().pixelColor(corner), Theme::appBackground().resolved(ColorScheme::dark), 4);
+    Appearance::shared().setScheme(ColorScheme::light);
+    test::spin(50);
+    EXPECT_COLOR_WITHIN(snapshot().pixelColor(corner), page(), 4);
+
+    // Opened again while the last card is still fading out, after the content
+    // changed: the new picture has no trace of the button that went away.
+    EXPECT_FALSE(test::near(snapshot().pixelColor(button), page(), 6));
+    presented.setValue(false);
+    ASSERT_TRUE(modal->overlay()->isVisible());
+    behind->hide();
+    presented.setValue(true);
+    waitSettled(modal, true);
+    EXPECT_COLOR_WITHIN(snapshot().pixelColor(button), page(), 4);
+}
+
 TEST_F(ModalFixture, StretchingContentTakesTheFullWidth) {
     auto* modal = makeModal([] {
         auto* content = new QLabel(QStringLiteral("Stretches"));

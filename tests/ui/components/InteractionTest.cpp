@@ -1,6 +1,7 @@
 #include "ComponentTestSupport.h"
 
 #include "platform/Defaults.h"
+#include "support/ManualAnimationClock.h"
 #include "support/TestUtil.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/DoneCheckbox.h"
@@ -91,13 +92,26 @@ TEST_F(Interaction, ToolbarIconShrinksToNinetyFivePercentWithoutDimming) {
 }
 
 TEST_F(Interaction, ReduceMotionCompletesThePressAtOnce) {
-    Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), true);
+    // Animation time moves only when the test moves it.
+    test::ManualAnimationClock clock;
     auto* button = place(new StyledButton(ButtonStyle::secondary(), QStringLiteral("Cancel")));
-    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-    test::spin(40);
+    const QPoint centre = button->rect().center();
+    // With motion, 10 ms into the press the spring is still on its way.
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    clock.advanceBy(10);
+    EXPECT_GT(button->pressProgress(), 0.0);
+    EXPECT_LT(button->pressProgress(), 0.9);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    clock.advanceBy(5000);
+    EXPECT_DOUBLE_EQ(button->pressProgress(), 0.0);
+
+    // Reduced, the press and the release are over within those 10 ms.
+    Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), true);
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    clock.advanceBy(10);
     EXPECT_DOUBLE_EQ(button->pressProgress(), 1.0);
-    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
-    test::spin(40);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    clock.advanceBy(10);
     EXPECT_DOUBLE_EQ(button->pressProgress(), 0.0);
 }
 

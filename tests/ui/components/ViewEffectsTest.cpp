@@ -6,6 +6,7 @@
 #include "ui/effects/BounceEffect.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
+#include "ui/effects/ScaleFadeEffect.h"
 #include "ui/effects/ShineEffect.h"
 #include "ui/effects/SpinMotion.h"
 
@@ -110,6 +111,57 @@ TEST_F(ViewEffects, BounceLiftsByItsHeightAndLandsAgain) {
     bounce.jump(14);
     now += BounceEffect::kSeconds / 2;
     EXPECT_EQ(bounce.lift(), 0);
+}
+
+// The shared effect with its sideways move in reach.
+class SlidingFade : public ScaleFadeEffect {
+public:
+    using ScaleFadeEffect::setXOffset;
+};
+
+TEST_F(ViewEffects, ScaleFadeDrawsTheWidgetAndItsChildrenAsOnePicture) {
+    const QColor red(200, 40, 40), green(40, 160, 60);
+    test::Backdrop window;
+    window.resize(160, 80);
+    // A 40 x 40 square at (40, 20) with a 10 x 10 child in its top-left corner.
+    auto* square = new Square(red, &window);
+    square->setGeometry(40, 20, 40, 40);
+    auto* child = new Square(green, square);
+    child->setGeometry(0, 0, 10, 10);
+    auto* effect = new SlidingFade;
+    square->setGraphicsEffect(effect);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QColor page = Theme::appBackground().resolved();
+
+    struct Probe {
+        QPoint at;
+        QColor expected;
+    };
+    struct Case {
+        const char* name;
+        qreal opacity, scale, xOffset;
+        QList<Probe> probes;
+    };
+    const QList<Case> cases{
+        {"untouched", 1, 1, 0, {{{45, 25}, green}, {{70, 50}, red}, {{85, 40}, page}}},
+        // About the centre (60, 40): the square covers 50..70, the child 50..55.
+        {"half size", 1, 0.5, 0, {{{42, 22}, page}, {{52, 32}, green}, {{65, 45}, red}, {{72, 52}, page}}},
+        {"half faded", 0.5, 1, 0,
+         {{{70, 50}, test::faded(red, 0.5, page)}, {{45, 25}, test::faded(green, 0.5, page)}}},
+        // Moved 30 to the right, past the square's own edge.
+        {"moved", 1, 1, 30, {{{45, 25}, page}, {{75, 25}, green}, {{100, 50}, red}}},
+        {"invisible", 0, 1, 0, {{{45, 25}, page}, {{70, 50}, page}}},
+    };
+    for (const Case& c : cases) {
+        effect->setOpacity(c.opacity);
+        effect->setScale(c.scale);
+        effect->setXOffset(c.xOffset);
+        const QImage image = window.grab().toImage();
+        for (const Probe& probe : c.probes)
+            EXPECT_COLOR_WITHIN(image.pixelColor(probe.at), probe.expected, 4)
+                << c.name << " at " << probe.at.x() << "," << probe.at.y();
+    }
 }
 
 TEST(SpinMotionRules, KicksAddTurnsUpToACapAndItRestsOnAWholeTurn) {

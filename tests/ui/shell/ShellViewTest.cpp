@@ -6,6 +6,7 @@
 #include "support/TestUtil.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/StyledButton.h"
+#include "ui/components/VantleSpinner.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/AuthLoadingView.h"
 #include "ui/board/BoardView.h"
@@ -29,6 +30,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <cmath>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -306,6 +309,31 @@ TEST_P(ShellView, AvatarAndSignInWait) {
     EXPECT_EQ(title->text(), "Signing you in\u2026");
     // The texts sit in the vertical middle of any size.
     EXPECT_NEAR(title->geometry().center().y(), 300, 80);
+    // The spinner's strokes stand out from the page in the title's colour,
+    // in either appearance: the pixel least like the page is the ink.
+    auto* spinner = waiting.findChild<VantleSpinner*>();
+    ASSERT_TRUE(spinner);
+    const QImage page = waiting.grab().toImage();
+    const QColor background = Theme::appBackground().resolved();
+    auto distance = [&](const QColor& c) {
+        return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+               std::abs(c.blue() - background.blue());
+    };
+    QColor ink = background;
+    const QRect area = spinner->geometry();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (distance(page.pixelColor(x, y)) > distance(ink))
+                ink = page.pixelColor(x, y);
+    const QColor primary = Theme::textPrimary().resolved();
+    const double a = primary.alphaF();
+    const QColor expected(int(std::lround(primary.red() * a + background.red() * (1 - a))),
+                          int(std::lround(primary.green() * a + background.green() * (1 - a))),
+                          int(std::lround(primary.blue() * a + background.blue() * (1 - a))));
+    EXPECT_LE(std::abs(ink.red() - expected.red()) + std::abs(ink.green() - expected.green()) +
+                  std::abs(ink.blue() - expected.blue()),
+              24)
+        << ink.name().toStdString() << " against " << expected.name().toStdString();
     save(waiting, "sign-in-wait", "default");
 }
 
