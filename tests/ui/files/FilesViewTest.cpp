@@ -119,12 +119,19 @@ TEST_F(FilesViewGui, TagFilterShowsChipsBadgeAndNamesTheCount) {
     v.state().toggleFilterTag(beta);
     EXPECT_TRUE(button->showsBadge());
     EXPECT_EQ(button->accessibleName(), "Filter files by tag, 2 active");
-    QTest::qWait(0);
-    QList<TagChip*> chips;
-    for (TagChip* chip : side.chipsRow()->findChildren<TagChip*>())
-        if (!chip->isHidden())
-            chips << chip;
-    ASSERT_EQ(chips.size(), 2);
+    // The chips row lays out on a later turn of the event loop.
+    const auto shownChips = [&] {
+        QList<TagChip*> shown;
+        for (TagChip* chip : side.chipsRow()->findChildren<TagChip*>())
+            if (!chip->isHidden())
+                shown << chip;
+        return shown;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<TagChip*> shown = shownChips();
+        return shown.size() == 2 && shown[0]->x() != shown[1]->x();
+    }));
+    QList<TagChip*> chips = shownChips();
     std::sort(chips.begin(), chips.end(), [](auto* l, auto* r) { return l->x() < r->x(); });
     EXPECT_EQ(chips[0]->tag().name, "alpha"); // case ignored: Beta after alpha
     EXPECT_EQ(chips[1]->tag().name, "Beta");
