@@ -359,8 +359,9 @@ TEST_F(OnboardingFixture, UnderReducedMotionScreensCrossFadeAndNothingGrows) {
     elapsed.start();
     while (incoming && elapsed.elapsed() < 5000) {
         EXPECT_EQ(incoming->xOffset(), 0.0);
-        if (outgoing)
+        if (outgoing) {
             EXPECT_EQ(outgoing->xOffset(), 0.0);
+        }
         test::spin(5);
     }
     EXPECT_FALSE(incoming) << "the fade ends";
