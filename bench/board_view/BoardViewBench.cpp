@@ -42,8 +42,10 @@ struct Window {
     BoardView* board = nullptr;
 };
 
-// Builds the board in a window, shows it and paints it once, synchronously.
-Window firstPaint(BoardStore& store) {
+// Builds the board in a window and shows it. With `paint`, also draws it once,
+// synchronously: offscreen, repaint() returns before the window is exposed and
+// draws nothing, so the widgets are rendered into a pixmap instead.
+Window firstPaint(BoardStore& store, bool paint = false) {
     Window w;
     w.window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(w.window.get());
@@ -52,7 +54,10 @@ Window firstPaint(BoardStore& store) {
     layout->addWidget(w.board);
     w.window->resize(1280, 820);
     w.window->show();
-    w.window->repaint();
+    if (paint)
+        (void)w.window->grab();
+    else
+        w.window->repaint();
     return w;
 }
 
@@ -87,8 +92,8 @@ int main(int argc, char** argv) {
         // First paint: full board against empty board, alternating.
         std::vector<double> fullPaint, emptyPaint;
         for (int slice = 0; slice < kSlices; ++slice) {
-            const auto full = [&] { fullPaint.push_back(ms([&] { firstPaint(store); })); };
-            const auto none = [&] { emptyPaint.push_back(ms([&] { firstPaint(empty); })); };
+            const auto full = [&] { fullPaint.push_back(ms([&] { firstPaint(store, true); })); };
+            const auto none = [&] { emptyPaint.push_back(ms([&] { firstPaint(empty, true); })); };
             if (slice % 2) {
                 full();
                 none();
