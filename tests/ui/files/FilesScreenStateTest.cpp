@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -24,6 +25,13 @@ public:
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         };
         services.reduceMotion = [this] { return reduceMotion; };
+    }
+
+    // The reader above runs on the pool and reads this fixture: a read still
+    // sleeping when a test ends must finish before the fixture goes.
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();
+        FilesFixture::TearDown();
     }
 
     FilesScreenState& makeState() {
