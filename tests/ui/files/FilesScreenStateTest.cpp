@@ -253,8 +253,9 @@ TEST_F(FilesState, FavouriteRowFollowsAMovedFileBeforeTheReload) {
     // A file the index does not hold any more loses its favourite row.
     QFile::remove(vault + "/notes/one.md");
     store->db().deleteFileEntry("n1");
-    reloadAndWait();
-    EXPECT_FALSE(s.outlineIndex().contains("fav:n1"));
+    s.refreshFileData();
+    // A snapshot read before the delete may still land first.
+    EXPECT_TRUE(waitUntil([&] { return !s.outlineIndex().contains("fav:n1"); }));
 }
 
 TEST_F(FilesState, RegisteredFolderContainingMatchesWholeComponents) {
