@@ -4,8 +4,7 @@
 // click counter and the capture shortcut's settings.
 #include "ProfileFixture.h"
 
-#include "mcp/LocalMCPServer.h"
-#include "mcp/MCPToolHandler.h"
+#include "support/LocalServerSupport.h"
 #include "ui/effects/SpinMotion.h"
 #include "ui/profile/AboutModel.h"
 #include "ui/profile/AppBundleInfo.h"
@@ -109,18 +108,9 @@ TEST_F(ProfileRules, AIToolsRowReadsTheServerAndAlwaysLeadsToClaudeCode) {
     model->openAIToolsSetup();
     EXPECT_EQ(calls, (QStringList{"navigate:claudeCode", "navigate:claudeCode"}));
 
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    BoardStoreServices services;
-    services.findClaudeExecutable = [] { return std::nullopt; };
-    services.granolaTokenStored = [] { return false; };
-    services.makeMCPServer = [port](DatabaseManager& db, FolderManager& folders) {
-        return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), port,
-                                                QStringLiteral("token-1"));
-    };
-    BoardStore serving(true, services);
+    const quint16 port = test::freeLoopbackPort();
+    ASSERT_NE(port, 0);
+    BoardStore serving(true, test::servicesServingOn(port));
     serving.startMCPServer();
     ASSERT_TRUE(serving.mcpServer());
     ProfileOverviewModel running(serving, *session, updater->updater(), *shortcuts, {}, {});

@@ -2,6 +2,7 @@
 // HOME): its start-up work, the single instance, the URL handler and quitting.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
+#include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -21,12 +22,6 @@ using namespace vantle;
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 class AppProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,7 +32,7 @@ protected:
         fake.write("#!/bin/sh\necho \"$@\" >> \"$HOME/claude-calls.log\"\nexit 0\n");
         fake.close();
         fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        port = freePort();
+        port = test::freeLoopbackPort();
         env = QProcessEnvironment::systemEnvironment();
         env.insert("PATH", home + "/bin:" + env.value("PATH"));
         env.insert("QT_QPA_PLATFORM", "offscreen");

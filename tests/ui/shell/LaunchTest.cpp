@@ -1,6 +1,7 @@
 // The launch of the composition root: the main window paints its first frame
 // before the start-up work (board load, server, registration) begins, and
 // that work still runs to its end.
+#include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 
 #include "mcp/LocalMCPServer.h"
@@ -17,12 +18,6 @@ using namespace vantle;
 using namespace vantle::test;
 
 namespace {
-
-quint16 unusedLocalPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 // Notes whether the main window has painted, from anywhere in the program.
 class PaintWatch : public QObject {
@@ -49,7 +44,7 @@ TEST(AppLaunch, StartupWorkWaitsForTheMainWindowsFirstFrameThenFinishes) {
     std::optional<bool> serverAtFirstPaint;
     std::optional<quint16> registeredPort;
     VantleApp::Options options;
-    options.mcpPort = unusedLocalPort();
+    options.mcpPort = test::freeLoopbackPort();
     options.registrar = [&](quint16 port, QString) -> QCoro::Task<bool> {
         registeredPort = port;
         paintedAtRegistration = watch.painted;

@@ -1,6 +1,7 @@
 // The Quit menu command of the composition root stops a running agent, and
 // its adapter process is gone afterwards.
 #include "../../agents/AgentTestUtil.h"
+#include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 
 #include "agents/ACPClient.h"
@@ -33,12 +34,6 @@ QAction* menuAction(QMenuBar* bar, const QString& text) {
     return nullptr;
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 TEST(AppQuit, QuitFromTheMenuStopsTheAgentAndLeavesNoAdapter) {
     // The scripted adapter where the session controller looks for it.
     const QString bin = QDir::homePath() + "/.local/bin";
@@ -52,7 +47,7 @@ TEST(AppQuit, QuitFromTheMenuStopsTheAgentAndLeavesNoAdapter) {
     qputenv("VANTLE_FAKE_ADAPTER_SCRIPT", script.toUtf8());
 
     VantleApp::Options options;
-    options.mcpPort = freePort();
+    options.mcpPort = test::freeLoopbackPort();
     options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
     VantleApp app(options);
     app.openMainWindow();

@@ -2,8 +2,7 @@
 // handler, the display check and the start-up registration wait.
 #include "ShellFixture.h"
 
-#include "mcp/LocalMCPServer.h"
-#include "mcp/MCPToolHandler.h"
+#include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 #include "ui/shell/AgentSlashCommand.h"
 #include "ui/shell/DisplayCheck.h"
@@ -269,18 +268,9 @@ TEST_F(StartupTest, RegistersWithTheLivePortAndTokenOrNotAtAll) {
     EXPECT_EQ(calls, 0);
 
     // A store whose server starts on a free port of this test.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    BoardStoreServices services;
-    services.findClaudeExecutable = [] { return std::nullopt; };
-    services.granolaTokenStored = [] { return false; };
-    services.makeMCPServer = [port](DatabaseManager& db, FolderManager& folders) {
-        return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), port,
-                                                QStringLiteral("token-1"));
-    };
-    BoardStore serving(true, services);
+    const quint16 port = test::freeLoopbackPort();
+    ASSERT_NE(port, 0);
+    BoardStore serving(true, test::servicesServingOn(port));
     quint16 seenPort = 0;
     QString seenToken;
     StartupTask::Registrar recording = [&](quint16 p, QString t) -> QCoro::Task<bool> {
