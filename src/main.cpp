@@ -2,10 +2,12 @@
 // item, the board, and the local MCP server for agents.
 
 #include "platform/Log.h"
+#include "platform/SecretServiceKeychain.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlSchemeRouter.h"
 #include "ui/components/Fonts.h"
 #include "ui/shell/DisplayCheck.h"
+#include "ui/shell/ShellStyle.h"
 #include "ui/shell/VantleApp.h"
 
 #include <QApplication>
@@ -67,11 +69,16 @@ int main(int argc, char** argv) {
     // Closing every window leaves the tray item and the server running.
     QApplication::setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(vantle);
+    QApplication::setStyle(new ShellStyle);
 
     SingleInstance instance;
     if (!instance.claim(UrlSchemeRouter::urlsIn(app.arguments())))
         return 0;
 
+    // Both are waited for on the first turn, before the main window shows;
+    // they load on worker threads while the rest starts.
+    SecretServiceKeychain::preloadBackend();
+    Fonts::preloadDatabase();
     Fonts::installApplicationFont();
 
     VantleApp::Options options;

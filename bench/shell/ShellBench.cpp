@@ -30,7 +30,8 @@ namespace {
 
 constexpr int kCards = 10'000;
 constexpr int kNotes = 10'000;
-constexpr int kRuns = 3;
+constexpr int kPaintRuns = 15; // start-up timings are noisy: many short runs
+constexpr int kFullRuns = 3;   // each waits for start-up to settle
 
 void populate(const QString& notesFolder) {
     DatabaseManager manager(false);
@@ -46,6 +47,8 @@ void populate(const QString& notesFolder) {
                           1.7e9 + i});
         }
     });
+    // A returning user: the first start shows the board, not the first-run screens.
+    Defaults(AppPaths::configDir() + "/defaults.json").setBool(QStringLiteral("onboardingCompleted"), true);
     QDir().mkpath(notesFolder + "/notes");
     for (int i = 0; i < kNotes; ++i) {
         QFile note(notesFolder + QStringLiteral("/notes/note-%1.md").arg(i));
@@ -61,7 +64,8 @@ struct Launch {
     QByteArray probeLines; // what the start-up probe printed
 };
 
-Launch launch(const QString& program, const QProcessEnvironment& env) {
+// Runs `program` until it exits, or only until its first paint.
+Launch launch(const QString& program, const QProcessEnvironment& env, bool untilFirstPaint = false) {
     Launch result;
     QProcess process;
     process.setProcessEnvironment(env);
@@ -72,8 +76,13 @@ Launch launch(const QString& program, const QProcessEnvironment& env) {
     QByteArray output;
     while (process.waitForReadyRead(60000) || process.state() == QProcess::Running) {
         output += process.readAll();
-        if (result.firstPaintMs < 0 && output.contains("[startup-probe] first-paint"))
+        if (result.firstPaintMs < 0 && output.contains("[startup-probe] first-paint")) {
             result.firstPaintMs = clock.elapsed();
+            if (untilFirstPaint) {
+                process.kill();
+                break;
+            }
+        }
         const qsizetype at = output.indexOf("longest-stall-ms=");
         if (at >= 0 && output.indexOf('\n', at) > 0) {
             const QList<QByteArray> fields = output.mid(at, output.indexOf('\n', at) - at).split(' ');
@@ -151,12 +160,14 @@ int main(int argc, char** argv) {
     const QString dir = QCoreApplication::applicationDirPath();
 
     std::vector<qint64> bare, program, stalls, memory;
-    QByteArray lastProbe;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kPaintRuns; ++run) {
         bare.push_back(launch(dir + "/shell_bare_window", env).firstPaintMs);
+        program.push_back(launch(QStringLiteral(VANTLE_BINARY), env, true).firstPaintMs);
+    }
+    QByteArray lastProbe;
+    for (int run = 0; run < kFullRuns; ++run) {
         const Launch started = launch(QStringLiteral(VANTLE_BINARY), env);
         lastProbe = started.probeLines;
-        program.push_back(started.firstPaintMs);
         stalls.push_back(started.longestStallMs);
         memory.push_back(started.rssKb);
     }

@@ -3,6 +3,8 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoroSignal>
+#include <QLibrary>
+#include <QThreadPool>
 
 namespace vantle {
 
@@ -36,6 +38,13 @@ QCoro::Task<qint32> run(QKeychain::Job* job) {
     co_return status;
 }
 } // namespace
+
+void SecretServiceKeychain::preloadBackend() {
+    // QtKeychain loads the library by this name and version on its first
+    // job; loading it is the slow part of that job. A missing library is
+    // left for the job to report.
+    QThreadPool::globalInstance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
+}
 
 QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, QString account) {
     auto* job = new QKeychain::ReadPasswordJob(service);

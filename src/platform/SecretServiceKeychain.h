@@ -10,6 +10,10 @@ namespace vantle {
 // plain text.
 class SecretServiceKeychain : public Keychain {
 public:
+    // Loads the Secret Service client library on a worker thread, so that
+    // the first call on the GUI thread finds it loaded.
+    static void preloadBackend();
+
     QCoro::Task<ReadResult> read(QString service, QString account) override;
     QCoro::Task<qint32> write(QString service, QString account, QByteArray data) override;
     QCoro::Task<qint32> remove(QString service, QString account) override;

@@ -1,6 +1,8 @@
 #include "Fonts.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 namespace vantle {
 
@@ -24,5 +26,12 @@ QFont Fonts::monospaced(int size, QFont::Weight weight) {
 }
 
 void Fonts::installApplicationFont() { QGuiApplication::setFont(system(kBodySize)); }
+
+void Fonts::preloadDatabase() {
+    // Fonts are safe off the GUI thread; the database is shared, and filled
+    // once by whichever thread asks first.
+    QThreadPool::globalInstance()->start(
+        [] { QFontMetricsF(system(kBodySize)).horizontalAdvance(QStringLiteral("Board")); });
+}
 
 } // namespace vantle

@@ -18,6 +18,10 @@ public:
 
     // Makes the system font at body size the application's default font.
     static void installApplicationFont();
+
+    // Reads the system's font configuration on a worker thread, so that the
+    // first text measured on the GUI thread does not wait for it.
+    static void preloadDatabase();
 };
 
 } // namespace vantle

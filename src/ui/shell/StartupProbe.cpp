@@ -1,7 +1,9 @@
 #include "StartupProbe.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -29,12 +31,21 @@ void StartupProbe::tick() {
     }
 }
 
-void StartupProbe::firstPaint() {
-    if (m_painted)
-        return;
-    m_painted = true;
-    std::printf("[startup-probe] first-paint at-ms=%lld\n", static_cast<long long>(m_sinceStart.elapsed()));
-    std::fflush(stdout);
+void StartupProbe::watchFirstPaint(QWidget* window) {
+    if (!m_painted && window)
+        window->installEventFilter(this);
+}
+
+bool StartupProbe::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            std::printf("[startup-probe] first-paint at-ms=%lld\n", static_cast<long long>(m_sinceStart.elapsed()));
+            std::fflush(stdout);
+        });
+    }
+    return false;
 }
 
 void StartupProbe::startupFinished(int settleMs) {

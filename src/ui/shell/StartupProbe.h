@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+class QWidget;
+
 namespace vantle {
 
 // A measurement aid for the start-up benchmark, on only when the environment
@@ -16,14 +18,18 @@ public:
     static bool isRequested();
     explicit StartupProbe(QObject* parent = nullptr);
 
-    // The main window painted for the first time.
-    void firstPaint();
+    // Reports the turn after `window`'s first paint event, as the benchmark's
+    // bare window does.
+    void watchFirstPaint(QWidget* window);
     // The start-up task ended; reports `settleMs` later and quits.
     void startupFinished(int settleMs);
 
     static qint64 residentKilobytes();
     // Gaps at least this long are printed one by one.
     static constexpr qint64 kReportedStallMs = 20;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tick();

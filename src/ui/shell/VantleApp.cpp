@@ -137,14 +137,9 @@ void VantleApp::launch() {
     if (StartupProbe::isRequested()) {
         auto* probe = new StartupProbe(this);
         connect(this, &VantleApp::startupFinished, probe, [probe] { probe->startupFinished(4000); });
-        connect(&NotificationCenter::shared(), &NotificationCenter::posted, probe, [this, probe] {
-            QTimer::singleShot(0, probe, [this, probe] {
-                if (m_mainWindow) {
-                    m_mainWindow->repaint();
-                    probe->firstPaint();
-                }
-            });
-        });
+        // Connected after the slot that opens the main window, so it is there.
+        connect(&NotificationCenter::shared(), &NotificationCenter::posted, probe,
+                [this, probe] { probe->watchFirstPaint(m_mainWindow); });
     }
 
     // The main window opens on the next turn and is focused 0.4 s later.

@@ -1,5 +1,6 @@
 // The menu commands, the tray image, the slash-command file, the scheme
-// handler, the display check and the start-up registration wait.
+// handler, the display check, the application style and the start-up
+// registration wait.
 #include "ShellFixture.h"
 
 #include "support/LocalServerSupport.h"
@@ -9,6 +10,7 @@
 #include "ui/shell/MenuBarIcon.h"
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/SchemeHandlerRegistration.h"
+#include "ui/shell/ShellStyle.h"
 #include "ui/shell/StartupTask.h"
 #include "ui/shell/VantleApp.h"
 
@@ -123,6 +125,21 @@ TEST(MenuBarIconTest, DotOnlyWhileSomethingIsOverdue) {
     QDir().mkpath(dir);
     EXPECT_TRUE(MenuBarIcon::render(0, Qt::black, 4).save(dir + "tray-icon-no-dot-light.png"));
     EXPECT_TRUE(MenuBarIcon::render(3, Qt::white, 4).save(dir + "tray-icon-dot-dark.png"));
+}
+
+TEST(ShellStyleTest, MenuBarOverflowArrowsAreDrawn) {
+    ShellStyle style;
+    for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QImage image = style.standardIcon(which).pixmap(16, 16).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 0;
+        }
+        // An unknown symbol name would leave the arrow blank.
+        EXPECT_GT(inked, 8) << int(which);
+        EXPECT_LT(inked, 16 * 16 / 2) << int(which);
+    }
 }
 
 TEST(AgentSlashCommandTest, ExactBytes) {

@@ -1,0 +1,55 @@
+#include "ShellStyle.h"
+
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+
+#include <QIconEngine>
+#include <QPainter>
+
+namespace vantle {
+
+namespace {
+
+// A symbol painted at the size asked for, in the theme's text colour of the
+// moment.
+class SymbolIconEngine : public QIconEngine {
+public:
+    explicit SymbolIconEngine(QString name) : m_name(std::move(name)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QColor color =
+            mode == QIcon::Disabled ? Theme::textTertiary().resolved() : Theme::textSecondary().resolved();
+        // A symbol's box is 1.25 times its point size.
+        Symbols::paint(*painter, rect, m_name, std::min(rect.width(), rect.height()) / 1.25, QFont::Normal, color);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_name); }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+ShellStyle::ShellStyle() = default;
+
+QIcon ShellStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+    switch (icon) {
+    case SP_ToolBarHorizontalExtensionButton:
+        return QIcon(new SymbolIconEngine(QStringLiteral("chevron.right")));
+    case SP_ToolBarVerticalExtensionButton:
+        return QIcon(new SymbolIconEngine(QStringLiteral("chevron.down")));
+    default:
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+}
+
+} // namespace vantle

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace vantle {
+
+// The application's style: the desktop's own, except for the menu bar's
+// overflow arrows. Qt's stock ones are image files whose first read probes
+// every image plugin while the main window is being built; these are drawn
+// from the bundled symbols when, if ever, they show.
+class ShellStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    ShellStyle();
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+};
+
+} // namespace vantle
