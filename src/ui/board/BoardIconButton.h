@@ -1,32 +1,18 @@
 #pragma once
 
-#include "ui/components/InteractiveButton.h"
-#include "ui/components/ThemeColor.h"
+#include "ui/components/SymbolButton.h"
 
 namespace vantle {
 
-// An icon-only button of the board screens: one symbol in a theme colour,
-// centred in a fixed frame whose whole rectangle takes clicks.
-class BoardIconButton : public InteractiveButton {
+// An icon-only button of the board screens; they take no keyboard focus.
+class BoardIconButton : public SymbolButton {
     Q_OBJECT
 public:
     BoardIconButton(QString symbol, qreal pointSize, QFont::Weight weight, ThemeColor color, QSize frame,
-                    QWidget* parent = nullptr, const ButtonStyle& style = ButtonStyle::interactivePlain());
-    const QString& symbol() const { return m_symbol; }
-    void setSymbol(const QString& symbol);
-    const ThemeColor& color() const { return m_color; }
-    void setColor(const ThemeColor& color);
-
-protected:
-    QSize contentSizeHint() const override { return m_frame; }
-    void paintContent(QPainter& painter, const QRectF& rect) override;
-
-private:
-    QString m_symbol;
-    qreal m_pointSize;
-    QFont::Weight m_weight;
-    ThemeColor m_color;
-    QSize m_frame;
+                    QWidget* parent = nullptr, const ButtonStyle& style = ButtonStyle::interactivePlain())
+        : SymbolButton(std::move(symbol), pointSize, weight, std::move(color), frame, parent, style) {
+        setFocusPolicy(Qt::NoFocus);
+    }
 };
 
 } // namespace vantle

@@ -11,6 +11,7 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/StyledButton.h"
+#include "ui/components/SymbolButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
@@ -40,7 +41,7 @@ constexpr qreal kColumnRadius = 14;
 
 Animation easeOrInstant() { return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15); }
 
-QFont titleFont() {
+QFont columnTitleFont() {
     QFont font = Fonts::system(13, QFont::Bold);
     font.setCapitalization(QFont::AllUppercase);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
@@ -76,16 +77,16 @@ public:
 
 protected:
     QSize contentSizeHint() const override {
-        const QFontMetricsF metrics(titleFont());
+        const QFontMetricsF metrics(columnTitleFont());
         qreal width = metrics.horizontalAdvance(m_title);
         if (m_editable)
             width += 4 + Symbols::boxSize(11);
         return QSize(int(std::ceil(width)) + 1, int(std::ceil(metrics.height())));
     }
     void paintContent(QPainter& painter, const QRectF& rect) override {
-        painter.setFont(titleFont());
+        painter.setFont(columnTitleFont());
         painter.setPen(Theme::textPrimary().resolved());
-        const QFontMetricsF metrics(titleFont());
+        const QFontMetricsF metrics(columnTitleFont());
         const qreal box = Symbols::boxSize(11);
         const qreal room = m_editable ? rect.width() - 4 - box : rect.width();
         const QString shown = metrics.elidedText(m_title, Qt::ElideRight, room);
@@ -127,28 +128,6 @@ protected:
         }
         Symbols::paint(painter, rect, QStringLiteral("plus"), 10, QFont::Medium, Theme::textSecondary().resolved());
     }
-};
-
-// A symbol-only plain button ("xmark" of the composer and the add-column form).
-class SymbolButton : public InteractiveButton {
-public:
-    SymbolButton(const QString& symbol, int pointSize, QFont::Weight weight, QWidget* parent)
-        : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_symbol(symbol), m_size(pointSize),
-          m_weight(weight) {}
-
-protected:
-    QSize contentSizeHint() const override {
-        const int side = int(std::ceil(Symbols::boxSize(m_size)));
-        return QSize(side, side);
-    }
-    void paintContent(QPainter& painter, const QRectF& rect) override {
-        Symbols::paint(painter, rect, m_symbol, m_size, m_weight, Theme::textSecondary().resolved());
-    }
-
-private:
-    QString m_symbol;
-    int m_size;
-    QFont::Weight m_weight;
 };
 
 // The count capsule of the header.
@@ -324,7 +303,7 @@ void ColumnView::buildHeader() {
     m_titleButton = title;
     row->addWidget(m_titleButton, 0, Qt::AlignVCenter);
     connect(m_titleButton, &QAbstractButton::clicked, this, [this] { beginTitleEditing(); });
-    m_titleField = plainField(QStringLiteral("Column name"), titleFont(), m_header);
+    m_titleField = plainField(QStringLiteral("Column name"), columnTitleFont(), m_header);
     m_titleField->setTextMargins(4, 4, 4, 4);
     m_titleField->installEventFilter(this);
     m_titleField->hide();
@@ -358,7 +337,9 @@ void ColumnView::buildComposer() {
     m_composerAdd =
         new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Add card"), m_composer);
     buttons->addWidget(m_composerAdd);
-    m_composerCancel = new SymbolButton(QStringLiteral("xmark"), 12, QFont::Normal, m_composer);
+    const int cancelSide = int(std::ceil(Symbols::boxSize(12)));
+    m_composerCancel = new SymbolButton(QStringLiteral("xmark"), 12, QFont::Normal, Theme::textSecondary(),
+                                        QSize(cancelSide, cancelSide), m_composer);
     m_composerCancel->setHitTargetMinimum(28);
     m_composerCancel->setAccessibleName(QStringLiteral("Cancel"));
     buttons->addWidget(m_composerCancel);

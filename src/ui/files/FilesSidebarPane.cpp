@@ -6,11 +6,11 @@
 #include "SearchResultMenu.h"
 #include "SearchResultsModel.h"
 #include "SidebarMotion.h"
-#include "SymbolButton.h"
 #include "TagFilterControls.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Popover.h"
+#include "ui/components/SymbolButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
@@ -163,8 +163,8 @@ QWidget* FilesSidebarPane::makeHeader() {
     setTextColor(title, Theme::textPrimary());
     row->addWidget(title);
     row->addStretch(1);
-    m_addButton = new SymbolButton(ButtonStyle::menuHoverWash(), QStringLiteral("plus"), 12, QFont::Bold,
-                                   Theme::textPrimary(), QSize(24, 24), header);
+    m_addButton = new SymbolButton(QStringLiteral("plus"), 12, QFont::Bold, Theme::textPrimary(), QSize(24, 24),
+                                   header, ButtonStyle::menuHoverWash());
     m_addButton->setAccessibleName(QStringLiteral("Add folder or file"));
     m_addMenu = new QMenu(m_addButton);
     connect(m_addMenu, &QMenu::aboutToShow, this, [this] { fillAddMenu(); });
@@ -232,8 +232,8 @@ QWidget* FilesSidebarPane::makeSearchRow() {
     m_clearHolder = new QWidget(capsule);
     auto* holder = new QHBoxLayout(m_clearHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    m_clear = new SymbolButton(ButtonStyle::interactivePlain(), QStringLiteral("xmark.circle.fill"), 12,
-                               QFont::Normal, Theme::textSecondary(), QSize(14, 14), m_clearHolder);
+    m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 12, QFont::Normal, Theme::textSecondary(),
+                               QSize(14, 14), m_clearHolder);
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     holder->addWidget(m_clear);
     m_clearHolder->setVisible(false);
