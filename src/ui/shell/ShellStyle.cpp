@@ -6,6 +6,8 @@
 #include <QIconEngine>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vantle {
 
 namespace {
