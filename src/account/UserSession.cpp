@@ -102,27 +102,37 @@ QCoro::Task<void> UserSession::loadFromKeychain() {
 
 QString UserSession::accountName(KeychainAccount account) {
     switch (account) {
-    case KeychainAccount::accessToken: return QStringLiteral("supabaseAccessToken");
-    case KeychainAccount::refreshToken: return QStringLiteral("supabaseRefreshToken");
-    case KeychainAccount::apiToken: return QStringLiteral("vantleApiToken");
+    case KeychainAccount::accessToken:
+        return QStringLiteral("supabaseAccessToken");
+    case KeychainAccount::refreshToken:
+        return QStringLiteral("supabaseRefreshToken");
+    case KeychainAccount::apiToken:
+        return QStringLiteral("vantleApiToken");
     }
     return {};
 }
 
 QCoro::Task<std::optional<QString>> UserSession::loadToken(KeychainAccount account) {
+    const QPointer<UserSession> self(this);
     const QString name = accountName(account);
     auto current = m_keychain.loadKeychainItem(name);
     if (auto value = co_await current)
         co_return value;
+    if (!self)
+        co_return std::nullopt;
     auto awaited6 = m_keychain.loadLegacyKeychainItem(name);
     co_return co_await awaited6;
 }
 
-QCoro::Task<void> UserSession::saveWithFallback(std::optional<QString> value, QString account, bool* usedLegacy) {
+QCoro::Task<void> UserSession::saveWithFallback(std::optional<QString> value, QString account,
+                                                bool* usedLegacy) {
+    const QPointer<UserSession> self(this);
     bool missingEntitlement = false;
     try {
         auto awaited7 = m_keychain.saveKeychainItem(value, account, true);
         co_await awaited7;
+        if (!self)
+            co_return;
     } catch (const KeychainStore::KeychainError& error) {
         if (error.status() != Keychain::MissingEntitlement)
             throw;
@@ -132,11 +142,14 @@ QCoro::Task<void> UserSession::saveWithFallback(std::optional<QString> value, QS
         co_return;
     auto awaited8 = m_keychain.saveKeychainItem(value, account, false);
     co_await awaited8;
+    if (!self)
+        co_return;
     if (usedLegacy)
         *usedLegacy = true;
 }
 
 QCoro::Task<void> UserSession::migrateKeychainV1() {
+    const QPointer<UserSession> self(this);
     if (m_defaults.boolValue(kMigrationV1Key).value_or(false))
         co_return;
     for (const KeychainAccount account : kAccounts) {
@@ -149,11 +162,14 @@ QCoro::Task<void> UserSession::migrateKeychainV1() {
         try {
             auto awaited9 = saveWithFallback(value, key);
             co_await awaited9;
+            if (!self)
+                co_return;
         } catch (const Error& error) {
             failure = error.description();
         }
         if (!failure.isNull()) {
-            Log::info(QStringLiteral("[UserSession] migration failed for ") + key + QStringLiteral(": ") + failure);
+            Log::info(QStringLiteral("[UserSession] migration failed for ") + key + QStringLiteral(": ") +
+                      failure);
             co_return;
         }
         m_defaults.remove(key);
@@ -162,12 +178,15 @@ QCoro::Task<void> UserSession::migrateKeychainV1() {
 }
 
 QCoro::Task<void> UserSession::migrateKeychainV2() {
+    const QPointer<UserSession> self(this);
     if (m_defaults.boolValue(kMigrationV2Key).value_or(false))
         co_return;
     for (const KeychainAccount account : kAccounts) {
         const QString name = accountName(account);
         auto awaited10 = m_keychain.loadLegacyKeychainItem(name);
         const std::optional<QString> value = co_await awaited10;
+        if (!self)
+            co_return;
         if (!value)
             continue;
         bool usedLegacy = false;
@@ -175,12 +194,14 @@ QCoro::Task<void> UserSession::migrateKeychainV2() {
         try {
             auto awaited11 = saveWithFallback(value, name, &usedLegacy);
             co_await awaited11;
+            if (!self)
+                co_return;
         } catch (const Error& error) {
             failure = error.description();
         }
         if (!failure.isNull()) {
-            Log::info(QStringLiteral("[UserSession] v2 migration skipped for ") + name + QStringLiteral(": ") +
-                      failure);
+            Log::info(QStringLiteral("[UserSession] v2 migration skipped for ") + name +
+                      QStringLiteral(": ") + failure);
             m_defaults.setBool(kMigrationV2Key, true);
             co_return;
         }
@@ -188,10 +209,14 @@ QCoro::Task<void> UserSession::migrateKeychainV2() {
         if (!usedLegacy) {
             auto awaited12 = m_keychain.deleteLegacyKeychainItem(name);
             co_await awaited12;
+            if (!self)
+                co_return;
         }
     }
     auto awaited13 = m_syncKey.migrateSyncKey();
     co_await awaited13;
+    if (!self)
+        co_return;
     m_defaults.setBool(kMigrationV2Key, true);
 }
 
@@ -204,7 +229,8 @@ QCoro::Task<void> UserSession::saveToken(QString name, std::optional<QString> va
         failure = error.description();
     }
     if (!failure.isNull())
-        Log::info(QStringLiteral("[UserSession] Keychain write failed for ") + name + QStringLiteral(": ") + failure);
+        Log::info(QStringLiteral("[UserSession] Keychain write failed for ") + name + QStringLiteral(": ") +
+                  failure);
 }
 
 void UserSession::writeToken(KeychainAccount account, const std::optional<QString>& value) {
@@ -275,7 +301,9 @@ void UserSession::setCloudAccessEnabled(bool value) {
     emit cloudAccessEnabledChanged();
 }
 
-bool UserSession::isSignedIn() const { return m_accessToken && m_refreshToken && m_userId; }
+bool UserSession::isSignedIn() const {
+    return m_accessToken && m_refreshToken && m_userId;
+}
 
 void UserSession::clearSession() {
     setAccessToken(std::nullopt);
