@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -465,4 +466,26 @@ TEST(UserSessionDeferred, TokensArriveLaterAndAssignmentsKeepTheirOrder) {
               QStringList({"write vantle/supabaseRefreshToken", "remove vantle/supabaseRefreshToken",
                            "write vantle/supabaseRefreshToken"}));
     EXPECT_LT(keychain.calls.indexOf("read vantle/supabaseAccessToken"), firstWrite);
+}
+
+// A session deleted while its start-up migrations wait on the keychain (the
+// program quitting early) must not be touched when the keychain answers.
+TEST(UserSessionDeferred, DeletedWhileMigratingIsNotTouchedAgain) {
+    for (const int deleteAfterMs : {0, 10, 30, 50, 70, 110}) {
+        SCOPED_TRACE(deleteAfterMs);
+        test::DeferredKeychain keychain;
+        Defaults defaults(AppPaths::configDir() + "/deleted-" + QString::number(deleteAfterMs) + ".json");
+        defaults.setString(kAccess, QStringLiteral("old access"));
+        keychain.items[{kLegacy, kRefresh}] = "legacy refresh";
+        keychain.items[{kLegacy, kApi}] = "legacy api";
+
+        auto session = std::make_unique<UserSession>(KeychainStore(keychain, kCurrent), defaults);
+        QTest::qWait(deleteAfterMs);
+        session.reset();
+        QTest::qWait(400); // every pending keychain call answers
+        // Cut short or not, no token is lost on the way.
+        for (const QString& account : {kRefresh, kApi})
+            EXPECT_TRUE(keychain.has(kCurrent, account) || keychain.has(kLegacy, account)) << account.toStdString();
+        EXPECT_TRUE(keychain.has(kCurrent, kAccess) || defaults.string(kAccess));
+    }
 }
