@@ -170,13 +170,13 @@ TEST_F(FilesSectionEdits, ATagAddedDuringAConflictKeepsTheTypedText) {
     section->filesView()->operations().addFileTag(*state().openFile(), Tag{tagId, "work", "#ff0000", 0});
     // The disk has the other program's text with the tag; the editor still
     // has the typed text, with the tag too, and the choice.
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n# Plan\ntheirs\n");
-    EXPECT_EQ(session().content(), "---\ntags:\n  - work\n---\n# Plan\n mine");
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\ntheirs\n");
+    EXPECT_EQ(session().content(), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
     EXPECT_TRUE(session().isEditorDirty());
     EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::changedOnDisk);
 
     session().keepMyChanges();
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n# Plan\n mine");
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
 }
 
 TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
