@@ -189,6 +189,7 @@ TEST_F(SessionTest, SteadyTypingIsWrittenEveryThreeSecondsAndOnceASecondAfterThe
         EXPECT_GE(onDisk[i].size(), typed[behind].toUtf8().size()) << "before key " << i;
     }
     EXPECT_EQ(saved.count(), 1) << "one write at 3 s; the next one is due at 6 s";
+    ASSERT_FALSE(env.contentAtMark.isEmpty());
     EXPECT_EQ(env.contentAtMark.first(), QString::fromUtf8(original)) << "the mark comes before the write";
     scheduler.advance(1000);
     EXPECT_EQ(readBytes(pathOf(a)), text.toUtf8());
@@ -753,12 +754,12 @@ TEST_F(SessionTest, ARetryAfterARenameWritesTheFilesNewPlace) {
     });
     type(QStringLiteral("# Alpha\n\nmine\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    session.selectFile(b); // the edits wait in the retry
     ASSERT_TRUE(session.hasHeldEdits());
-    // The rename the files screen makes: same id, new path.
+    // The rename the files screen makes meanwhile: same id, new path.
     ASSERT_TRUE(QFile::rename(pathOf(a), folder + QStringLiteral("/moved.md")));
     entries[a.id].relativePath = QStringLiteral("moved.md");
     session.setFileIndex(entries, {});
-    session.selectFile(b); // the edits wait in the retry
     failing = false;
     scheduler.advance(MarkdownEditorSession::retryDelayMs);
     EXPECT_EQ(readBytes(folder + QStringLiteral("/moved.md")), QByteArray("# Alpha\n\nmine\n"));
