@@ -85,13 +85,22 @@ public:
 
     static QString pathOf(const FileEntry& entry) { return MarkdownEditorSession::pathOf(entry); }
 
-    // A file whose read waits until the returned descriptor is closed; the
-    // text written to it is what the read gets.
-    int slowFile(const QString& name) {
-        const QString path = folder + u'/' + name;
+    // Opens slow.md, an indexed file with `cached` in the cache, whose read
+    // from disk gets what is written into the returned descriptor and ends
+    // when it is closed. The file is editable meanwhile.
+    int openSlowCachedFile(const QString& cached) {
+        const QString path = folder + QStringLiteral("/slow.md");
         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         // Open for writing too, so the reader's open returns at once.
-        return ::open(QFile::encodeName(path).constData(), O_RDWR);
+        const int writeEnd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        const FileEntry slow{QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
+        entries.insert(slow.id, slow);
+        session.setFileIndex(entries, {});
+        session.buffer().cacheContent(cached, slow.id);
+        session.selectFile(slow);
+        EXPECT_TRUE(readerOpened(path));
+        settle(); // the text put in is taken; what follows is typed
+        return writeEnd;
     }
 
     // Waits until a second descriptor (the reader's) is open on the file:
@@ -685,18 +694,10 @@ INSTANTIATE_TEST_SUITE_P(
 // stale: it neither puts the old text back nor raises a conflict later.
 TEST_F(SessionTest, AReadThatEndsAfterAnAutosaveIsDropped) {
     const QString slowPath = folder + QStringLiteral("/slow.md");
-    const int writeEnd = slowFile(QStringLiteral("slow.md"));
-    ASSERT_GE(writeEnd, 0);
-    const FileEntry slow{
-        QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
-    entries.insert(slow.id, slow);
-    session.setFileIndex(entries, {});
-    session.buffer().cacheContent(QStringLiteral("old\n"), slow.id);
     QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-    session.selectFile(slow); // cached: editable at once, read still running
-    ASSERT_TRUE(session.isEditable());
-    ASSERT_TRUE(readerOpened(slowPath));
-    settle(); // the text put in is taken; what follows is typed
+    const int writeEnd = openSlowCachedFile(QStringLiteral("old\n"));
+    ASSERT_GE(writeEnd, 0);
+    ASSERT_TRUE(session.isEditable()) << "cached: editable while the read runs";
     ASSERT_EQ(::write(writeEnd, "old\n", 4), 4);
     type(QStringLiteral("old\nnew"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
@@ -717,17 +718,9 @@ TEST_F(SessionTest, AReadThatEndsAfterAnAutosaveIsDropped) {
 // user's choice; the disk's text stays.
 TEST_F(SessionTest, EditsOnAStaleCachedTextAreHeldWhenTheDiskDiffers) {
     const QString slowPath = folder + QStringLiteral("/slow.md");
-    const int writeEnd = slowFile(QStringLiteral("slow.md"));
-    ASSERT_GE(writeEnd, 0);
-    const FileEntry slow{
-        QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
-    entries.insert(slow.id, slow);
-    session.setFileIndex(entries, {});
-    session.buffer().cacheContent(QStringLiteral("cached\n"), slow.id);
     QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-    session.selectFile(slow);
-    ASSERT_TRUE(readerOpened(slowPath));
-    settle(); // the text put in is taken; what follows is typed
+    const int writeEnd = openSlowCachedFile(QStringLiteral("cached\n"));
+    ASSERT_GE(writeEnd, 0);
     type(QStringLiteral("cached\nmine"));
     ASSERT_EQ(::write(writeEnd, "disk\n", 5), 5);
     ::close(writeEnd);
