@@ -124,6 +124,16 @@ public:
         settle();
     }
 
+    // Disk writes fail from now on, while `writesFail` stays set.
+    void makeWritesFail() {
+        writesFail = true;
+        session.setWriterForTesting([this](const QString& path, const QString& text, bool crlf) {
+            if (writesFail)
+                throw Error(QStringLiteral("No space left on device"));
+            EditorFile::write(path, text, crlf);
+        });
+    }
+
     // What the editor view reports while the user types.
     void type(const QString& text) { session.handleEditorTextChange(text); }
 
@@ -141,6 +151,7 @@ public:
     QHash<QString, FileEntry> entries;
     FileEntry a;
     FileEntry b;
+    bool writesFail = false;
     MarkdownEditorSession session{env, scheduler};
 };
 
@@ -331,12 +342,7 @@ TEST_F(SessionTest, AnUnreadableFileOpensReadOnlyWithANoticeAndIsNeverSavedOver)
 
 TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
     open(a);
-    bool failing = true;
-    session.setWriterForTesting([&](const QString& path, const QString& text, bool crlf) {
-        if (failing)
-            throw Error(QStringLiteral("No space left on device"));
-        EditorFile::write(path, text, crlf);
-    });
+    makeWritesFail();
     QSignalSpy saved(&session, &MarkdownEditorSession::saved);
     QSignalSpy reindexed(&session, &MarkdownEditorSession::reindexed);
     type(QStringLiteral("# Gamma\n"));
@@ -353,7 +359,7 @@ TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
     EXPECT_EQ(env.toasts.size(), 1);
     EXPECT_TRUE(session.isEditorDirty());
 
-    failing = false;
+    writesFail = false;
     type(QStringLiteral("# Gamma\nmore\n"));
     scheduler.advance(MarkdownEditorSession::retryDelayMs);
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("# Gamma\nmore\n"));
@@ -679,11 +685,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideEventCase{
             "tag change after a failed save", true,
             [](OutsideEvent& t) {
-                t.session.setWriterForTesting([](const QString&, const QString&, bool) {
-                    throw Error(QStringLiteral("Permission denied"));
-                });
+                t.makeWritesFail();
                 t.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-                t.session.setWriterForTesting(&EditorFile::write);
+                t.writesFail = false;
                 t.rewriteTags();
                 EXPECT_TRUE(t.session.content().startsWith(QStringLiteral("---\ntags:\n  - work\n---\n")))
                     << t.session.content().toStdString();
@@ -739,12 +743,7 @@ TEST_F(SessionTest, EditsOnAStaleCachedTextAreHeldWhenTheDiskDiffers) {
 // Retried after the file was renamed: written at its present place.
 TEST_F(SessionTest, ARetryAfterARenameWritesTheFilesNewPlace) {
     open(a);
-    bool failing = true;
-    session.setWriterForTesting([&](const QString& path, const QString& text, bool crlf) {
-        if (failing)
-            throw Error(QStringLiteral("No space left on device"));
-        EditorFile::write(path, text, crlf);
-    });
+    makeWritesFail();
     type(QStringLiteral("# Alpha\n\nmine\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
     session.selectFile(b); // the edits wait in the retry
@@ -753,7 +752,7 @@ TEST_F(SessionTest, ARetryAfterARenameWritesTheFilesNewPlace) {
     ASSERT_TRUE(QFile::rename(pathOf(a), folder + QStringLiteral("/moved.md")));
     entries[a.id].relativePath = QStringLiteral("moved.md");
     session.setFileIndex(entries, {});
-    failing = false;
+    writesFail = false;
     scheduler.advance(MarkdownEditorSession::retryDelayMs);
     EXPECT_EQ(readBytes(folder + QStringLiteral("/moved.md")), QByteArray("# Alpha\n\nmine\n"));
     EXPECT_FALSE(session.hasHeldEdits());
