@@ -93,7 +93,8 @@ public:
         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         // Open for writing too, so the reader's open returns at once.
         const int writeEnd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        const FileEntry slow{QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
+        const FileEntry slow{
+            QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
         entries.insert(slow.id, slow);
         session.setFileIndex(entries, {});
         session.buffer().cacheContent(cached, slow.id);
