@@ -139,9 +139,12 @@ void MarkdownEditorPane::syncNotice() {
     const MarkdownEditorSession::Notice notice = m_session.notice();
     m_notice->setVisible(notice != MarkdownEditorSession::Notice::none);
     m_noticeLabel->setText(m_session.noticeText());
-    const bool conflict = notice == MarkdownEditorSession::Notice::changedOnDisk;
+    const bool removed = notice == MarkdownEditorSession::Notice::removedFromDisk;
+    const bool conflict = removed || notice == MarkdownEditorSession::Notice::changedOnDisk;
     m_keepButton->setVisible(conflict);
     m_reloadButton->setVisible(conflict);
+    // A file gone from disk has nothing to reload: the choice drops the edits.
+    m_reloadButton->setText(removed ? QStringLiteral("Discard") : QStringLiteral("Reload from Disk"));
     QPalette p = m_noticeLabel->palette();
     p.setColor(QPalette::WindowText, Theme::warning().resolved());
     m_noticeLabel->setPalette(p);

@@ -191,6 +191,13 @@ void FileHeaderBar::setEditorDirty(bool dirty) {
     updateStatus();
 }
 
+void FileHeaderBar::setSaveHeld(bool held) {
+    if (held == m_saveHeld)
+        return;
+    m_saveHeld = held;
+    updateStatus();
+}
+
 void FileHeaderBar::refresh() {
     static_cast<ElidedLabel*>(m_title)->setFullText(m_entry ? m_entry->title : QString());
     static_cast<ElidedLabel*>(m_path)->setFullText(m_entry ? m_entry->relativePath : QString());
@@ -205,7 +212,8 @@ void FileHeaderBar::refresh() {
 void FileHeaderBar::updateStatus() {
     m_dot->setVisible(m_dirty && m_entry);
     const std::optional<QString> text =
-        m_entry ? FileHeaderText::status(m_state.showLoadingIndicator(), m_state.loadingFileId(), m_dirty, m_entry->id)
+        m_entry ? FileHeaderText::status(m_state.showLoadingIndicator(), m_state.loadingFileId(),
+                                         m_dirty && !m_saveHeld, m_entry->id)
                 : std::nullopt;
     m_status->setVisible(text.has_value());
     if (text) {

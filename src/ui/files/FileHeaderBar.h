@@ -38,6 +38,9 @@ public:
     void setSharePopoverFactory(SharePopoverFactory factory) { m_shareFactory = std::move(factory); }
     void setEntry(const std::optional<FileEntry>& entry);
     void setEditorDirty(bool dirty);
+    // The edits wait for the user (a conflict, a failing write): no
+    // "Saving…", though the dot stays.
+    void setSaveHeld(bool held);
     bool isEditorDirty() const { return m_dirty; }
 
     // Opens the share popover of the open file (button, Ctrl+Shift+S, the
@@ -71,6 +74,7 @@ private:
     SharePopoverFactory m_shareFactory;
     std::optional<FileEntry> m_entry;
     bool m_dirty = false;
+    bool m_saveHeld = false;
     QWidget* m_block = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_dot = nullptr;

@@ -247,8 +247,15 @@ void FilesDetailPane::updateFace() {
     m_newFileShortcut->setEnabled(!showsOpenFile() && prompt && tree.size() == 1 && tree.first().children.isEmpty());
 }
 
+void FilesDetailPane::setRemovedOpenFile(const std::optional<FileEntry>& entry) {
+    m_removedOpenFile = entry;
+    updateFile();
+}
+
 void FilesDetailPane::updateFile() {
-    const std::optional<FileEntry> file = m_state.openFile();
+    std::optional<FileEntry> file = m_state.openFile();
+    if (!file && m_removedOpenFile && m_state.selectedFileId() == m_removedOpenFile->id)
+        file = m_removedOpenFile;
     m_stack->setCurrentIndex(file ? 1 : 0);
     m_header->setEntry(file);
     updateFace();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "model/FileEntry.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -32,6 +35,10 @@ public:
     void setEditorWidget(QWidget* editor);
     QWidget* editorWidget() const { return m_editor; }
 
+    // An open file that has left the index but still holds unsaved edits;
+    // it stays on show while it is the selected one.
+    void setRemovedOpenFile(const std::optional<FileEntry>& entry);
+
     std::function<void()> onAddFolder;
     std::function<void(const QString& directory)> onCreateFile;
 
@@ -57,6 +64,7 @@ private:
     void updateFile();
 
     FilesScreenState& m_state;
+    std::optional<FileEntry> m_removedOpenFile;
     QStackedWidget* m_stack = nullptr;
     QStackedWidget* m_faces = nullptr;
     QVBoxLayout* m_promptLayout = nullptr;

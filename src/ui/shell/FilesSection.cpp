@@ -4,6 +4,7 @@
 #include "ui/editor/ShareFilePopover.h"
 #include "ui/editor/core/EditorEnvironment.h"
 #include "ui/editor/core/EditorScheduler.h"
+#include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FileOperations.h"
@@ -11,14 +12,16 @@
 #include "ui/files/FilesScreenState.h"
 #include "ui/files/FilesView.h"
 
+#include "platform/Defaults.h"
+
 #include <QVBoxLayout>
 
 namespace vantle {
 
 FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     : QWidget(parent), m_environment(std::make_unique<BoardStoreEditorEnvironment>(store)) {
-    m_scheduler = new TimerScheduler(this);
-    m_session = new MarkdownEditorSession(*m_environment, *m_scheduler, this);
+    m_scheduler = std::make_unique<TimerScheduler>();
+    m_session = std::make_unique<MarkdownEditorSession>(*m_environment, *m_scheduler);
     m_files = new FilesView(store, nullptr, this);
     m_pane = new MarkdownEditorPane(*m_session);
     m_files->setEditorWidget(m_pane);
@@ -33,7 +36,8 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     updateFileIndex();
 
     FileOperations::EditorHooks hooks;
-    hooks.flush = [session = m_session] { session->flush(); };
+    MarkdownEditorSession* session = m_session.get();
+    hooks.flush = [session] { session->flushBeforeRelocation(); };
     hooks.drop = [this](const QString& fileId) {
         if (m_session->selectedFileId() != fileId)
             return;
@@ -44,13 +48,22 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
         m_session->setFileIndex(entries, {});
         m_session->closeFile();
     };
-    hooks.reload = [session = m_session](const QString& fileId) {
+    hooks.reload = [session](const QString& fileId) {
         if (session->selectedFileId() == fileId)
-            session->reloadFromDisk();
+            session->takeProgramRewrite();
     };
     m_files->operations().setEditorHooks(std::move(hooks));
     FileHeaderBar* header = m_files->detail()->headerBar();
-    connect(m_session, &MarkdownEditorSession::dirtyChanged, header, &FileHeaderBar::setEditorDirty);
+    connect(session, &MarkdownEditorSession::dirtyChanged, header, &FileHeaderBar::setEditorDirty);
+    const auto followHeld = [header, session] { header->setSaveHeld(session->isSaveHeld()); };
+    connect(session, &MarkdownEditorSession::dirtyChanged, header, followHeld);
+    connect(session, &MarkdownEditorSession::editorChanged, header, followHeld);
+    // A file gone from the index stays on show while its edits wait.
+    FilesDetailPane* detail = m_files->detail();
+    connect(session, &MarkdownEditorSession::removedOpenFileChanged, detail,
+            [detail, session] { detail->setRemovedOpenFile(session->removedOpenFile()); });
+    connect(session, &MarkdownEditorSession::openFileClosed, this,
+            [this](const QString& fileId) { m_files->state().closeOpenFile(fileId); });
     header->setSharePopoverFactory([this, &store](const FileEntry& entry, QWidget* parent) -> QWidget* {
         return new ShareFilePopover(store, entry.folderPath, entry.relativePath,
                                     shareFileServices(entry.folderPath, entry.relativePath), parent);
@@ -64,8 +77,12 @@ ShareFileServices FilesSection::shareFileServices(const QString& folderPath, con
 }
 
 FilesSection::~FilesSection() {
-    // Unsaved edits are written before the session goes.
     m_session->closeFile();
+    KeptEditsNotice::remember(Defaults::standard(), m_session->keepHeldEditsAside());
+    // The views that show the session go before it.
+    delete m_files;
+    m_files = nullptr;
+    m_pane = nullptr;
 }
 
 void FilesSection::updateFileIndex() {

@@ -22,6 +22,8 @@ class FilesSection : public QWidget {
     Q_OBJECT
 public:
     explicit FilesSection(BoardStore& store, QWidget* parent = nullptr);
+    // Writes the open file's edits; what cannot be written (a conflict, a
+    // failing write) is kept beside its file, and the next start says where.
     ~FilesSection() override;
 
     FilesView* filesView() const { return m_files; }
@@ -34,9 +36,11 @@ private:
     void updateFileIndex();
     void followSelection();
 
+    // In the order they depend on each other: the session uses the
+    // scheduler and the environment, so it goes first.
     std::unique_ptr<BoardStoreEditorEnvironment> m_environment;
-    TimerScheduler* m_scheduler = nullptr;
-    MarkdownEditorSession* m_session = nullptr;
+    std::unique_ptr<TimerScheduler> m_scheduler;
+    std::unique_ptr<MarkdownEditorSession> m_session;
     FilesView* m_files = nullptr;
     MarkdownEditorPane* m_pane = nullptr;
 };

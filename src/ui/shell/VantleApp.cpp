@@ -31,6 +31,7 @@
 #include "ui/components/Appearance.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/Theme.h"
+#include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/effects/ReduceMotion.h"
 
 #include <QApplication>
@@ -79,6 +80,9 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     if (const auto& reason = m_store->openFailureNotice())
         Log::system(QStringLiteral("[BoardStore] board kept in memory only: ") + *reason);
     m_store->setReduceMotionSource([] { return ReduceMotion::shared().isOn(); });
+    // Edits the last session could not save were kept beside their files.
+    if (const std::optional<QString> kept = KeptEditsNotice::take(defaults))
+        m_store->showToast(*kept, ToastMessage::ToastType::info);
 
     m_session = std::make_unique<UserSession>();
     m_syncEngine = std::make_unique<SyncEngine>(m_store->sharedDb(), SyncHTTPClient{ServiceConfig::serviceUrl()},

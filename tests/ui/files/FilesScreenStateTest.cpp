@@ -131,17 +131,34 @@ TEST_F(FilesState, LoadingIndicatorShowsOnlyForSlowReads) {
 }
 
 TEST_F(FilesState, SelectingAnotherFileDropsTheEarlierRead) {
-    const FileEntry a = addFile("a", "a.md", "A", "alpha");
+    const FileEntry a = addFile("a", "a.md", "A", "first");
     const FileEntry b = addFile("b", "b.md", "B", "beta");
+    // Each read takes its text at once and then waits, the first one long:
+    // the first read of a comes back last, with text the disk no longer holds.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    services.readFile = [calls](const QString& path) {
+        QFile file(path);
+        const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        if ((*calls)++ == 0)
+            QThread::msleep(300);
+        return text;
+    };
     FilesScreenState& s = shown();
-    readDelayMs = 200;
     s.selectFile(a);
-    readDelayMs = 0;
+    ASSERT_TRUE(waitUntil([&] { return calls->load() == 1; }));
+    {
+        QFile file(vault + "/a.md");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("second");
+    }
     s.selectFile(b);
-    test::spin(350);
-    EXPECT_EQ(s.selectedFileId(), std::optional<QString>("b"));
-    EXPECT_EQ(s.openFileText(), "beta");
-    EXPECT_EQ(scene.value(FilesScreenState::selectedFileIdKey).toString(), "b");
+    s.selectFile(a);
+    ASSERT_TRUE(waitUntil([&] { return s.openFileText() == "second"; }));
+    test::spin(450); // the slow read has come back by now
+    EXPECT_EQ(calls->load(), 3);
+    EXPECT_EQ(s.selectedFileId(), std::optional<QString>("a"));
+    EXPECT_EQ(s.openFileText(), "second");
+    EXPECT_EQ(scene.value(FilesScreenState::selectedFileIdKey).toString(), "a");
 }
 
 TEST_F(FilesState, FileCommandsActOnTheSelection) {

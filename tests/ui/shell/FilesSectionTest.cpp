@@ -4,10 +4,14 @@
 #include "support/TestUtil.h"
 
 #include "model/DatabaseManager.h"
+#include "model/Tag.h"
+#include "platform/Defaults.h"
+#include "platform/Error.h"
 #include "store/BoardStore.h"
 #include "store/FileWatcherIndexing.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownTextEditor.h"
+#include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FileOperations.h"
@@ -18,6 +22,7 @@
 #include "vault/FolderManager.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -133,6 +138,80 @@ TEST_F(FilesSectionEdits, TypingThenRenamingOrTrashingTheFileKeepsTheText) {
     EXPECT_FALSE(state().selectedFileId().has_value());
     test::spin(MarkdownEditorSession::autosaveDelayMs + 400);
     EXPECT_FALSE(QFileInfo::exists(vault + "/a/renamed.md")); // nothing written back
+}
+
+} // namespace
+
+namespace {
+
+// Another program's write, with a modification time that surely differs.
+void writeBehindOurBack(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    const QDateTime later = QDateTime::currentDateTime().addSecs(100);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+}
+
+TEST_F(FilesSectionEdits, ATagAddedDuringAConflictKeepsTheTypedText) {
+    open("a/plan.md");
+    QTest::keyClicks(editor(), " mine");
+    writeBehindOurBack(vault + "/a/plan.md", "# Plan\ntheirs\n");
+    session().saveNow();
+    ASSERT_EQ(session().notice(), MarkdownEditorSession::Notice::changedOnDisk);
+    // Held for the user's choice: unsaved, but no write is on its way.
+    FileHeaderBar* header = section->filesView()->detail()->headerBar();
+    EXPECT_TRUE(header->dirtyDot()->isVisible());
+    EXPECT_FALSE(header->status()->isVisible());
+
+    const QString tagId = store->db().findOrCreateTagIds({"work"}).first();
+    section->filesView()->operations().addFileTag(*state().openFile(), Tag{tagId, "work", "#ff0000", 0});
+    // The disk has the other program's text with the tag; the editor still
+    // has the typed text, with the tag too, and the choice.
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\ntheirs\n");
+    EXPECT_EQ(session().content(), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
+    EXPECT_TRUE(session().isEditorDirty());
+    EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::changedOnDisk);
+
+    session().keepMyChanges();
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
+}
+
+TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
+    open("a/plan.md");
+    QTest::keyClicks(editor(), " mine");
+    ASSERT_TRUE(QFile::remove(vault + "/a/plan.md"));
+    store->fileWatcher()->indexFolderSync(vault); // what the watcher does next
+    ASSERT_TRUE(waitUntil([&] { return session().removedOpenFile().has_value(); }));
+    test::spin(MarkdownEditorSession::autosaveDelayMs + 200);
+    EXPECT_TRUE(section->filesView()->detail()->showsOpenFile());
+    EXPECT_EQ(editor()->currentText(), "# Plan\n mine");
+    EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::removedFromDisk);
+    EXPECT_FALSE(QFileInfo::exists(vault + "/a/plan.md")) << "nothing written back unasked";
+
+    session().keepMyChanges();
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine");
+    EXPECT_FALSE(state().selectedFileId());
+    EXPECT_FALSE(section->filesView()->detail()->showsOpenFile());
+}
+
+// The session's retry timer lives as long as the session; a failing save at
+// teardown is kept beside the file and told of at the next start.
+TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
+    open("a/plan.md");
+    session().setWriterForTesting(
+        [](const QString&, const QString&, bool) { throw Error(QStringLiteral("No space left on device")); });
+    QTest::keyClicks(editor(), " mine");
+    session().saveNow();
+    ASSERT_TRUE(session().hasHeldEdits());
+    section.reset();
+    EXPECT_EQ(readText(vault + "/a/plan (unsaved).md"), "# Plan\n mine");
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n");
+    EXPECT_EQ(KeptEditsNotice::take(Defaults::standard()),
+              "Unsaved edits from the last session were kept in " + vault + "/a/plan (unsaved).md");
+    EXPECT_FALSE(KeptEditsNotice::take(Defaults::standard())) << "told once";
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "model/DatabaseManager.h"
 #include "model/Tag.h"
 #include "platform/Error.h"
+#include "platform/Log.h"
+#include "platform/SafeFileWriter.h"
 #include "vault/Frontmatter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,6 +21,29 @@ namespace {
 constexpr double kSecondsFrom1970To2001 = 978'307'200;
 
 QString saveFailureText(const QString& reason) { return QStringLiteral("Failed to save: ") + reason; }
+
+QString textOf(MarkdownEditorSession::Notice notice) {
+    if (notice == MarkdownEditorSession::Notice::removedFromDisk)
+        return QStringLiteral("This file was moved or deleted by another program. Your edits are not saved.");
+    return QStringLiteral("This file was changed by another program. Your edits are not saved.");
+}
+
+// Writes `bytes` next to `path` as "name (unsaved).md", else "name (unsaved
+// 2).md" and so on; never over a file. The path written.
+QString writeBeside(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
+    const QString directory = info.absolutePath();
+    SafeFileWriter writer(directory, bytes, 0644);
+    const auto pathFor = [&](qint64 n) {
+        const QString mark = n == 1 ? QStringLiteral(" (unsaved)") : QStringLiteral(" (unsaved %1)").arg(n);
+        return directory + u'/' + base + mark + extension;
+    };
+    return pathFor(writer.publishUnderFreeName(1, 999, pathFor));
+}
 } // namespace
 
 MarkdownEditorSession::MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler,
@@ -26,6 +52,7 @@ MarkdownEditorSession::MarkdownEditorSession(EditorEnvironment& environment, Edi
 
 MarkdownEditorSession::~MarkdownEditorSession() {
     flush();
+    cancelSave();
     if (m_retryToken)
         m_scheduler.cancel(*m_retryToken);
 }
@@ -42,10 +69,61 @@ void MarkdownEditorSession::setFileIndex(const QHash<QString, FileEntry>& entrie
                                          const QHash<QString, QStringList>& tagNamesByFileId) {
     m_entries = entries;
     m_tagNames = tagNamesByFileId;
-    if (m_open) {
-        if (const auto it = m_entries.constFind(m_open->id); it != m_entries.constEnd())
-            m_open = *it;
+    if (!m_open)
+        return;
+    if (const auto it = m_entries.constFind(m_open->id); it != m_entries.constEnd()) {
+        m_open = *it;
+        noticeDiskChange();
+    } else if (m_dirty || m_failedSaves.contains(m_open->id)) {
+        // Deleted, or renamed as the watcher sees it: the edits stay open
+        // until the user writes them back or drops them.
+        holdOpenEdits(Notice::removedFromDisk);
+        setRemoved(true);
     }
+}
+
+std::optional<FileEntry> MarkdownEditorSession::removedOpenFile() const {
+    if (!m_removed)
+        return std::nullopt;
+    return m_open;
+}
+
+void MarkdownEditorSession::setRemoved(bool removed) {
+    if (m_removed == removed)
+        return;
+    m_removed = removed;
+    emit removedOpenFileChanged();
+}
+
+void MarkdownEditorSession::noticeDiskChange() {
+    if (!m_open || isLoading() || m_unreadable.contains(m_open->id) || m_conflicted.contains(m_open->id))
+        return;
+    const auto known = m_stamps.constFind(m_open->id);
+    if (known == m_stamps.constEnd())
+        return;
+    const EditorFile::Stamp now = EditorFile::stamp(pathOf(*m_open));
+    if (now == *known)
+        return;
+    if (m_dirty || m_failedSaves.contains(m_open->id)) {
+        holdOpenEdits(now.exists ? Notice::changedOnDisk : Notice::removedFromDisk);
+        return;
+    }
+    if (!now.exists)
+        return; // nothing unsaved; the index drops the file next
+    // Nothing unsaved: the disk's text is shown when its read is back.
+    ++m_loadGeneration;
+    startLoad(*m_open);
+}
+
+void MarkdownEditorSession::holdOpenEdits(Notice notice) {
+    const QString id = m_open->id;
+    cancelSave();
+    if (m_dirty || !m_failedSaves.contains(id))
+        m_failedSaves.insert(id, PendingSave{*m_open, m_buffer.content});
+    setDirty(true);
+    m_conflicted.insert(id);
+    setNotice(notice, textOf(notice));
+    emit editorChanged();
 }
 
 void MarkdownEditorSession::loadFileIndexFromDatabase() {
@@ -109,13 +187,13 @@ void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     flush();
     ++m_loadGeneration; // the running read, if any, no longer applies
     m_open = entry;
+    setRemoved(false);
     setDirty(false);
     m_selection = {};
     setNotice(Notice::none, {});
     m_unreadable.remove(entry.id);
     if (m_conflicted.contains(entry.id))
-        setNotice(Notice::changedOnDisk,
-                  QStringLiteral("This file was changed by another program. Your edits are not saved."));
+        setNotice(Notice::changedOnDisk, textOf(Notice::changedOnDisk));
 
     if (const auto failed = m_failedSaves.constFind(entry.id); failed != m_failedSaves.constEnd()) {
         // Edits that could not be written yet come back, still unsaved.
@@ -137,6 +215,7 @@ void MarkdownEditorSession::closeFile() {
     flush();
     ++m_loadGeneration;
     m_open.reset();
+    setRemoved(false);
     setLoadingFile(std::nullopt);
     setDirty(false);
     setNotice(Notice::none, {});
@@ -158,11 +237,20 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
     const quint64 generation = m_loadGeneration;
     const QString id = entry.id;
     const QString path = pathOf(entry);
+    const quint64 writes = m_writes.value(id);
     // The watcher goes with the session; a read still running then ends
     // unheard.
     auto* watcher = new QFutureWatcher<EditorFile::ReadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, generation] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, generation, writes] {
         watcher->deleteLater();
+        if (writes != m_writes.value(id)) {
+            // Written since the read began: the disk holds newer text than
+            // what was read, and its stamp is known already.
+            if (generation == m_loadGeneration && m_open && m_open->id == id)
+                setLoadingFile(std::nullopt);
+            emit loadFinished(id);
+            return;
+        }
         applyLoadedText(watcher->result(), id, generation);
     });
     watcher->setFuture(QtConcurrent::run([path] { return EditorFile::read(path); }));
@@ -208,8 +296,9 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         } else if (shown && *shown != result.text) {
             // The edits were made on an older text than the disk now holds.
             m_conflicted.insert(fileId);
-            setNotice(Notice::changedOnDisk,
-                      QStringLiteral("This file was changed by another program. Your edits are not saved."));
+            m_failedSaves.insert(fileId, PendingSave{*m_open, m_buffer.content});
+            cancelSave();
+            setNotice(Notice::changedOnDisk, textOf(Notice::changedOnDisk));
         }
         emit editorChanged();
     }
@@ -248,18 +337,32 @@ void MarkdownEditorSession::applyEditorContent(const QString& text) {
 // ---- Saving ----
 
 void MarkdownEditorSession::cancelSave() {
-    if (m_saveToken) {
-        m_scheduler.cancel(*m_saveToken);
-        m_saveToken.reset();
+    for (std::optional<EditorScheduler::Token>* token : {&m_saveToken, &m_capToken}) {
+        if (*token) {
+            m_scheduler.cancel(**token);
+            token->reset();
+        }
     }
 }
 
 void MarkdownEditorSession::scheduleSave(const FileEntry& entry, const QString& text) {
-    cancelSave();
+    if (m_saveToken)
+        m_scheduler.cancel(*std::exchange(m_saveToken, std::nullopt));
     m_saveToken = m_scheduler.after(autosaveDelayMs, [this, entry, text] {
         m_saveToken.reset();
-        performSave(entry, text);
+        cancelSave();
+        performSave(currentEntry(entry), text);
     });
+    // The debounce alone would put the write off for as long as typing goes
+    // on; a crash then would lose all of it.
+    if (!m_capToken) {
+        m_capToken = m_scheduler.after(autosaveCapMs, [this, id = entry.id] {
+            m_capToken.reset();
+            cancelSave();
+            if (m_dirty && m_open && m_open->id == id)
+                performSave(*m_open, m_buffer.content);
+        });
+    }
 }
 
 void MarkdownEditorSession::saveNow() {
@@ -281,15 +384,19 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
     const bool isOpen = m_open && m_open->id == id;
 
     if (const auto known = m_stamps.constFind(id); known != m_stamps.constEnd()) {
-        if (EditorFile::stamp(path) != *known) {
+        const EditorFile::Stamp now = EditorFile::stamp(path);
+        if (now != *known) {
             m_conflicted.insert(id);
             m_failedSaves.insert(id, PendingSave{entry, text});
-            m_env.showToast(saveFailureText(QStringLiteral("The file was changed by another program since it was "
-                                                           "opened.")),
+            m_env.showToast(saveFailureText(now.exists
+                                                ? QStringLiteral("The file was changed by another program "
+                                                                 "since it was opened.")
+                                                : QStringLiteral("The file was moved or deleted by another "
+                                                                 "program.")),
                             ToastMessage::ToastType::error);
             if (isOpen) {
-                setNotice(Notice::changedOnDisk,
-                          QStringLiteral("This file was changed by another program. Your edits are not saved."));
+                const Notice notice = now.exists ? Notice::changedOnDisk : Notice::removedFromDisk;
+                setNotice(notice, textOf(notice));
                 emit editorChanged();
             }
             return false;
@@ -306,12 +413,16 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
         if (firstFailure)
             m_env.showToast(saveFailureText(error.description()), ToastMessage::ToastType::error);
         scheduleRetry();
+        if (isOpen)
+            emit editorChanged();
         return false;
     }
     m_stamps.insert(id, EditorFile::stamp(path));
+    ++m_writes[id];
     m_failedSaves.remove(id);
     m_buffer.cacheContent(text, id);
-    reindexAfterSave(m_entries.value(id, entry), text);
+    if (const auto indexed = m_entries.constFind(id); indexed != m_entries.constEnd())
+        reindexAfterSave(*indexed, text);
     if (isOpen && m_buffer.content == text)
         setDirty(false);
     emit saved(id);
@@ -333,6 +444,8 @@ void MarkdownEditorSession::retryFailedSaves() {
         if (m_conflicted.contains(id))
             continue; // waits for the user's choice
         PendingSave pending = m_failedSaves.value(id);
+        // Renamed or moved since the failure: the file's present place.
+        pending.entry = currentEntry(pending.entry);
         const bool isOpen = m_open && m_open->id == id;
         if (isOpen) {
             if (!m_dirty) {
@@ -340,7 +453,7 @@ void MarkdownEditorSession::retryFailedSaves() {
                 continue;
             }
             cancelSave();
-            pending.text = m_buffer.content;
+            pending = PendingSave{*m_open, m_buffer.content};
         }
         performSave(pending.entry, pending.text);
     }
@@ -355,7 +468,11 @@ void MarkdownEditorSession::keepMyChanges() {
     setNotice(Notice::none, {});
     emit editorChanged();
     cancelSave();
-    performSave(*m_open, m_buffer.content);
+    if (performSave(*m_open, m_buffer.content) && m_removed) {
+        // Back on disk under its old path, where the index finds it anew.
+        closeFile();
+        emit openFileClosed(id);
+    }
 }
 
 void MarkdownEditorSession::reloadFromDisk() {
@@ -366,11 +483,65 @@ void MarkdownEditorSession::reloadFromDisk() {
     m_conflicted.remove(id);
     m_failedSaves.remove(id);
     setDirty(false);
+    if (m_removed) {
+        // Nothing left on disk to show.
+        closeFile();
+        emit openFileClosed(id);
+        return;
+    }
     setNotice(Notice::none, {});
     ++m_loadGeneration;
     setLoadingFile(id);
     emit editorChanged();
     startLoad(*m_open);
+}
+
+void MarkdownEditorSession::takeProgramRewrite() {
+    if (!m_open)
+        return;
+    const QString id = m_open->id;
+    if (!m_dirty && !m_failedSaves.contains(id) && !m_conflicted.contains(id)) {
+        reloadFromDisk();
+        return;
+    }
+    const EditorFile::ReadResult disk = EditorFile::read(pathOf(*m_open));
+    if (disk.ok) {
+        const QString merged = updatingFrontmatterTags(titleAndTags(disk.text, {}).tags, m_buffer.content);
+        if (merged != m_buffer.content)
+            applyEditorContent(merged);
+    }
+    holdOpenEdits(Notice::changedOnDisk);
+}
+
+QStringList MarkdownEditorSession::keepHeldEditsAside() {
+    flush();
+    if (m_open && m_dirty && !m_failedSaves.contains(m_open->id))
+        m_failedSaves.insert(m_open->id, PendingSave{*m_open, m_buffer.content});
+    QStringList written;
+    const QList<QString> ids = m_failedSaves.keys();
+    for (const QString& id : ids) {
+        const PendingSave pending = m_failedSaves.value(id);
+        QString text = pending.text;
+        if (m_crlf.value(id, false))
+            text.replace(u'\n', QStringLiteral("\r\n"));
+        const QString path = pathOf(currentEntry(pending.entry));
+        // Beside the file; in the home folder when its folder is gone.
+        for (const QString& near : {path, QDir::homePath() + u'/' + QFileInfo(path).fileName()}) {
+            try {
+                written << writeBeside(near, text.toUtf8());
+                m_failedSaves.remove(id);
+                if (m_open && m_open->id == id) {
+                    cancelSave();
+                    setDirty(false);
+                }
+                break;
+            } catch (const std::exception& error) {
+                Log::system(QStringLiteral("[Editor] Could not keep unsaved edits of ") + path +
+                            QStringLiteral(": ") + QString::fromUtf8(error.what()));
+            }
+        }
+    }
+    return written;
 }
 
 void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QString& text) {
@@ -402,8 +573,10 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
         watcher->deleteLater();
+        m_reindexing.removeOne(watcher);
         emit reindexed(id);
     });
+    m_reindexing.append(watcher);
     watcher->setFuture(QtConcurrent::run([db, updated, tags] {
         try {
             db->updateFileEntry(updated);
@@ -420,6 +593,14 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
         } catch (const std::exception&) {
         }
     }));
+}
+
+void MarkdownEditorSession::flushBeforeRelocation() {
+    flush();
+    // A re-index writes the whole row with the path it was given; landing
+    // after the new path it would put the old one back.
+    for (QFutureWatcher<void>* running : std::as_const(m_reindexing))
+        running->future().waitForFinished();
 }
 
 void MarkdownEditorSession::setDirty(bool dirty) {

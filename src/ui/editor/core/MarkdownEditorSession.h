@@ -7,6 +7,7 @@
 
 #include "model/FileEntry.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -22,24 +23,35 @@ class EditorEnvironment;
 
 // The open markdown file of a files screen: its text in the buffer, the
 // hand-over to the editor view by revision, the read off the GUI thread, the
-// autosave one second after the last change, the re-index of title and tags,
-// and the formatting commands. Widget-free; the editor pane shows it.
+// autosave one second after the last change (and at least every three seconds
+// of steady typing), the re-index of title and tags, and the formatting
+// commands. Widget-free; the editor pane shows it.
+//
+// Typed text that cannot be written (a failing write, another program's
+// change, the file gone) is held and offered, never dropped unasked.
 class MarkdownEditorSession : public QObject {
     Q_OBJECT
 public:
     using Range = MarkdownStyler::Range;
 
     static constexpr int autosaveDelayMs = 1000;
+    // Steady typing never puts the write off longer than this.
+    static constexpr int autosaveCapMs = 3000;
     static constexpr int retryDelayMs = 5000;
 
     // The notice shown above the text, if any.
-    enum class Notice : quint8 { none, readOnly, changedOnDisk };
+    // changedOnDisk and removedFromDisk hold the user's edits until they
+    // choose: keepMyChanges, or reloadFromDisk (which drops them).
+    enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk };
 
     MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler, QObject* parent = nullptr);
     ~MarkdownEditorSession() override;
 
     // ---- The file index, as the files screen holds it ----
 
+    // A new index also looks at the open file on disk: another program's
+    // change is shown at once when nothing is unsaved, and held against the
+    // edits otherwise; a file gone from the index keeps unsaved edits open.
     void setFileIndex(const QHash<QString, FileEntry>& entries, const QHash<QString, QStringList>& tagNamesByFileId);
     // Reads the index from the environment's database away from the GUI
     // thread (for a window without a files screen around it); announces it
@@ -57,9 +69,11 @@ public:
     bool selectFileById(const QString& fileId);
     // Writes pending edits of the open file and forgets it.
     void closeFile();
-    // Writes pending edits of the open file at once, if it is still indexed
-    // (before a rename or move of it, say).
+    // Writes pending edits of the open file at once, if it is still indexed.
     void flush();
+    // The flush before files are renamed or moved: it also waits for the
+    // index writes of earlier saves, so none lands after the new path.
+    void flushBeforeRelocation();
 
     // ---- State the editor view reads ----
 
@@ -79,6 +93,14 @@ public:
     bool isEditable() const;
     Range editorSelection() const { return m_selection; }
     Notice notice() const { return m_notice; }
+    // The open file has left the index while holding unsaved edits; it stays
+    // open so the edits can be kept or dropped.
+    std::optional<FileEntry> removedOpenFile() const;
+    // Edits that could not be written yet, of any file.
+    bool hasHeldEdits() const { return !m_failedSaves.isEmpty(); }
+    // The open file's edits wait for the user or for a retry, not for the
+    // autosave.
+    bool isSaveHeld() const { return m_open && m_failedSaves.contains(m_open->id); }
     QString noticeText() const { return m_noticeText; }
 
     // ---- From the editor view ----
@@ -98,6 +120,13 @@ public:
     // show the disk's text.
     void keepMyChanges();
     void reloadFromDisk();
+    // The program itself rewrote the open file (its tags): shown at once,
+    // or, with unsaved edits, the new tags go into the edits, which wait for
+    // the user's choice.
+    void takeProgramRewrite();
+    // At quit: each held text is written next to its file under a name not
+    // taken ("name (unsaved).md"); the paths written.
+    QStringList keepHeldEditsAside();
 
     // ---- Formatting commands ----
 
@@ -133,6 +162,11 @@ signals:
     void fileIndexLoaded();
     // A file read finished and was applied (or found stale).
     void loadFinished(const QString& fileId);
+    // removedOpenFile changed.
+    void removedOpenFileChanged();
+    // The session closed the open file itself: it had left the index, and
+    // its held edits were written back or dropped.
+    void openFileClosed(const QString& fileId);
 
 private:
     struct PendingSave {
@@ -148,6 +182,12 @@ private:
     void setLoadingFile(const std::optional<QString>& fileId);
     void cancelSave();
     void startLoad(const FileEntry& entry);
+    // The open file's disk stamp against the one last read or written.
+    void noticeDiskChange();
+    void holdOpenEdits(Notice notice);
+    void setRemoved(bool removed);
+    // The entry of the index for the id, else the given one.
+    FileEntry currentEntry(const FileEntry& entry) const { return m_entries.value(entry.id, entry); }
     void applyLoadedText(const EditorFile::ReadResult& result, const QString& fileId, quint64 generation);
     // The write with its checks; whether the text reached the disk.
     bool performSave(const FileEntry& entry, const QString& text);
@@ -172,12 +212,17 @@ private:
     QString m_noticeText;
 
     std::optional<EditorScheduler::Token> m_saveToken;
+    std::optional<EditorScheduler::Token> m_capToken;
     std::optional<EditorScheduler::Token> m_retryToken;
     quint64 m_loadGeneration = 0;
+    QList<QFutureWatcher<void>*> m_reindexing;
 
     // What the program last read or wrote of each file, to notice changes
     // made by others before writing over them.
     QHash<QString, EditorFile::Stamp> m_stamps;
+    // Writes made of each file; a read that started before one is stale.
+    QHash<QString, quint64> m_writes;
+    bool m_removed = false;
     QHash<QString, bool> m_crlf;
     QSet<QString> m_unreadable;
     QSet<QString> m_conflicted;

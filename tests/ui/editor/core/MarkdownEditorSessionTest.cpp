@@ -13,18 +13,25 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "store/FileWatcherIndexing.h"
+#include "vault/Frontmatter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace vantle {
@@ -55,7 +62,7 @@ void writeBehindOurBack(const QString& path, const QByteArray& bytes) {
 void settle() { QCoreApplication::processEvents(); }
 
 class SessionTest : public testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + QStringLiteral("/Notes");
@@ -78,12 +85,54 @@ protected:
 
     static QString pathOf(const FileEntry& entry) { return MarkdownEditorSession::pathOf(entry); }
 
+    // Opens slow.md, an indexed file with `cached` in the cache, whose read
+    // from disk gets what is written into the returned descriptor and ends
+    // when it is closed. The file is editable meanwhile.
+    int openSlowCachedFile(const QString& cached) {
+        const QString path = folder + QStringLiteral("/slow.md");
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        // Open for writing too, so the reader's open returns at once.
+        const int writeEnd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        const FileEntry slow{
+            QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
+        entries.insert(slow.id, slow);
+        session.setFileIndex(entries, {});
+        session.buffer().cacheContent(cached, slow.id);
+        session.selectFile(slow);
+        EXPECT_TRUE(readerOpened(path));
+        settle(); // the text put in is taken; what follows is typed
+        return writeEnd;
+    }
+
+    // Waits until a second descriptor (the reader's) is open on the file:
+    // closing ours before would throw away what was written into it.
+    static bool readerOpened(const QString& path) {
+        return QTest::qWaitFor(
+            [&] {
+                int open = 0;
+                for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+                    open += fd.symLinkTarget() == path;
+                return open >= 2;
+            },
+            5000);
+    }
+
     // Opens the file and waits for its text from disk.
     void open(const FileEntry& entry) {
         QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
         session.selectFile(entry);
         ASSERT_TRUE(loaded.wait(5000));
         settle();
+    }
+
+    // Disk writes fail from now on, while `writesFail` stays set.
+    void makeWritesFail() {
+        writesFail = true;
+        session.setWriterForTesting([this](const QString& path, const QString& text, bool crlf) {
+            if (writesFail)
+                throw Error(QStringLiteral("No space left on device"));
+            EditorFile::write(path, text, crlf);
+        });
     }
 
     // What the editor view reports while the user types.
@@ -103,6 +152,7 @@ protected:
     QHash<QString, FileEntry> entries;
     FileEntry a;
     FileEntry b;
+    bool writesFail = false;
     MarkdownEditorSession session{env, scheduler};
 };
 
@@ -132,34 +182,55 @@ TEST_F(SessionTest, AFileOfTheStoresIndexOpensByItsId) {
     EXPECT_EQ(standalone.content(), QStringLiteral("# Beta\n"));
 }
 
-TEST_F(SessionTest, OneWriteOneSecondAfterABurstOfTypingMarkedBeforeIt) {
+TEST_F(SessionTest, SteadyTypingIsWrittenEveryThreeSecondsAndOnceASecondAfterThePause) {
     open(a);
     const QByteArray original = readBytes(pathOf(a));
     QSignalSpy saved(&session, &MarkdownEditorSession::saved);
+    // Keys 300 ms apart for six seconds; what the disk holds after each.
     QString text = session.content();
+    QStringList typed;
+    QList<QByteArray> onDisk;
     for (int i = 0; i < 20; ++i) {
         if (i > 0)
-            scheduler.advance(300); // six seconds of typing in all
+            scheduler.advance(300);
+        onDisk << readBytes(pathOf(a));
         text += QStringLiteral("x");
         type(text);
-        ASSERT_EQ(readBytes(pathOf(a)), original) << "written during typing, at key " << i;
+        typed << text;
     }
-    EXPECT_TRUE(session.isEditorDirty());
+    // Nothing is written before the first three seconds are up; then the
+    // disk is never more than three seconds behind the keys.
+    for (int i = 0; i < 20; ++i) {
+        const int now = i * 300;
+        if (now < MarkdownEditorSession::autosaveCapMs) {
+            EXPECT_EQ(onDisk[i], original) << "written early, before key " << i;
+            continue;
+        }
+        const int behind = (now - MarkdownEditorSession::autosaveCapMs + 299) / 300; // the newest key 3 s ago
+        EXPECT_GE(onDisk[i].size(), typed[behind].toUtf8().size()) << "before key " << i;
+    }
+    EXPECT_EQ(saved.count(), 1) << "one write at 3 s; the next one is due at 6 s";
+    ASSERT_FALSE(env.contentAtMark.isEmpty());
+    EXPECT_EQ(env.contentAtMark.first(), QString::fromUtf8(original)) << "the mark comes before the write";
+    scheduler.advance(1000);
+    EXPECT_EQ(readBytes(pathOf(a)), text.toUtf8());
+    EXPECT_EQ(saved.count(), 2);
+
+    // After a pause a single key is written one second later, not before.
+    text += QStringLiteral("y");
+    type(text);
     scheduler.advance(999);
-    EXPECT_EQ(readBytes(pathOf(a)), original);
-    EXPECT_EQ(saved.count(), 0);
+    EXPECT_NE(readBytes(pathOf(a)), text.toUtf8());
     scheduler.advance(1);
     EXPECT_EQ(readBytes(pathOf(a)), text.toUtf8());
-    EXPECT_EQ(saved.count(), 1);
-    EXPECT_EQ(env.marks, QStringList{folder});
-    // The mark is set before the write, so the watcher sees it in time.
-    EXPECT_EQ(env.contentAtMark, QStringList{QString::fromUtf8(original)});
+    EXPECT_EQ(saved.count(), 3);
+    EXPECT_EQ(env.marks, (QStringList{folder, folder, folder}));
     EXPECT_FALSE(session.isEditorDirty());
     // The cache keeps the text just stored, as its newest entry.
     EXPECT_EQ(session.buffer().cached(a.id), text);
     EXPECT_EQ(session.buffer().cacheOrder().last(), a.id);
     scheduler.advance(10'000);
-    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.count(), 3);
 }
 
 TEST_F(SessionTest, TheMarkReachesTheVaultWatcherUnderItsLock) {
@@ -243,7 +314,7 @@ TEST_F(SessionTest, TextPutInByTheProgramIsNotAnEditUntilTheNextTurn) {
     settle();
     type(QStringLiteral("typed"));
     EXPECT_TRUE(session.isEditorDirty());
-    EXPECT_EQ(scheduler.pendingCount(), 1);
+    EXPECT_EQ(scheduler.pendingCount(), 2) << "the autosave and its three-second cap";
 }
 
 TEST_F(SessionTest, AnUnreadableFileOpensReadOnlyWithANoticeAndIsNeverSavedOver) {
@@ -272,12 +343,7 @@ TEST_F(SessionTest, AnUnreadableFileOpensReadOnlyWithANoticeAndIsNeverSavedOver)
 
 TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
     open(a);
-    bool failing = true;
-    session.setWriterForTesting([&](const QString& path, const QString& text, bool crlf) {
-        if (failing)
-            throw Error(QStringLiteral("No space left on device"));
-        EditorFile::write(path, text, crlf);
-    });
+    makeWritesFail();
     QSignalSpy saved(&session, &MarkdownEditorSession::saved);
     QSignalSpy reindexed(&session, &MarkdownEditorSession::reindexed);
     type(QStringLiteral("# Gamma\n"));
@@ -294,7 +360,7 @@ TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
     EXPECT_EQ(env.toasts.size(), 1);
     EXPECT_TRUE(session.isEditorDirty());
 
-    failing = false;
+    writesFail = false;
     type(QStringLiteral("# Gamma\nmore\n"));
     scheduler.advance(MarkdownEditorSession::retryDelayMs);
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("# Gamma\nmore\n"));
@@ -421,6 +487,34 @@ TEST_F(SessionTest, TheIndexIsRewrittenOnlyWhenTitleOrTagsChange) {
     EXPECT_TRUE(reindexed.wait(5000));
 }
 
+// The re-index of a save runs off the GUI thread and writes the whole row;
+// the flush before a rename waits for it, so the rename's new path, written
+// next, is the one that stays (and the row keeps its id and links).
+TEST_F(SessionTest, TheFlushBeforeARenameWaitsForTheSavesReindex) {
+    open(a);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore started;
+    pool->start([&] {
+        started.release();
+        QThread::msleep(300);
+    });
+    started.acquire();
+    QSignalSpy reindexed(&session, &MarkdownEditorSession::reindexed);
+    type(QStringLiteral("# Renamed\n"));
+    session.saveNow(); // its re-index waits behind the sleeper
+    session.flushBeforeRelocation();
+    FileEntry moved = a;
+    moved.relativePath = QStringLiteral("moved.md");
+    env.db->updateFileEntry(moved); // the rename's index write
+    const bool done = !reindexed.isEmpty() || reindexed.wait(5000);
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(row(a.id).relativePath, QStringLiteral("moved.md"));
+}
+
 TEST_F(SessionTest, SavesAreAtomicAndKeepLineEndingsPermissionsAndLinks) {
     writeBytes(pathOf(a), "# A\r\nline\r\n");
     ::chmod(QFile::encodeName(pathOf(a)).constData(), 0640);
@@ -444,6 +538,275 @@ TEST_F(SessionTest, SavesAreAtomicAndKeepLineEndingsPermissionsAndLinks) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one";
     EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")), QStringList{});
+}
+
+// ---- Outside events on the open file ----
+
+class OutsideEvent;
+
+// What happens to the open file behind the editor's back, and what the
+// editor must then show.
+struct OutsideEventCase {
+    const char* name;
+    bool typeFirst;
+    std::function<void(OutsideEvent&)> event;
+    MarkdownEditorSession::Notice notice; // shown right after the event
+    bool removed;                         // the file left the index
+};
+
+void PrintTo(const OutsideEventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutsideEvent : public SessionTest, public testing::WithParamInterface<OutsideEventCase> {
+public:
+    void dropFromIndex(const QString& id) {
+        entries.remove(id);
+        session.setFileIndex(entries, {});
+    }
+    // The program's own tag rewrite of the file on disk, as the tag row does it.
+    void rewriteTags() {
+        writeBytes(pathOf(a),
+                   updatingFrontmatterTags({QStringLiteral("work")}, QString::fromUtf8(readBytes(pathOf(a))))
+                       .toUtf8());
+        session.takeProgramRewrite();
+    }
+};
+
+// Each event ends with every typed character on disk or offered (shown with
+// the choice to keep it), never silently gone.
+TEST_P(OutsideEvent, TypedTextEndsOnDiskOrOffered) {
+    const OutsideEventCase& c = GetParam();
+    open(a);
+    const QString typed = session.content() + QStringLiteral("mine");
+    if (c.typeFirst)
+        type(typed);
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    c.event(*this);
+    EXPECT_EQ(session.notice(), c.notice) << "at once, not at the next key";
+    EXPECT_EQ(session.removedOpenFile().has_value(), c.removed);
+
+    if (!c.typeFirst) {
+        // Nothing unsaved: the disk's text, at once.
+        if (c.removed || !QFileInfo::exists(pathOf(a)))
+            return;
+        ASSERT_TRUE(loaded.wait(5000));
+        EXPECT_EQ(session.content().toUtf8(), readBytes(pathOf(a)));
+        EXPECT_FALSE(session.isEditorDirty());
+        EXPECT_TRUE(session.isEditable());
+        return;
+    }
+    // Offered: shown, unsaved, and not written over the disk meanwhile.
+    const QByteArray disk = readBytes(pathOf(a));
+    scheduler.advance(60'000);
+    EXPECT_EQ(readBytes(pathOf(a)), disk);
+    EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine"))) << session.content().toStdString();
+    EXPECT_TRUE(session.isEditorDirty());
+    EXPECT_FALSE(session.isEditable());
+    EXPECT_TRUE(session.hasHeldEdits());
+
+    // Kept: on disk at the file's path.
+    QSignalSpy closed(&session, &MarkdownEditorSession::openFileClosed);
+    session.keepMyChanges();
+    EXPECT_TRUE(QString::fromUtf8(readBytes(pathOf(a))).endsWith(QStringLiteral("body\nmine")));
+    EXPECT_FALSE(session.hasHeldEdits());
+    EXPECT_EQ(closed.count(), c.removed ? 1 : 0);
+    if (!c.removed) {
+        EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
+        EXPECT_FALSE(session.isEditorDirty());
+    } else {
+        EXPECT_FALSE(session.selectedFileId());
+    }
+}
+
+using Notice = MarkdownEditorSession::Notice;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutsideEvent,
+    testing::Values(
+        OutsideEventCase{"changed, nothing unsaved", false,
+                         [](OutsideEvent& t) {
+                             writeBehindOurBack(t.pathOf(t.a), "theirs\n");
+                             t.session.setFileIndex(t.entries, {});
+                         },
+                         Notice::none, false},
+        OutsideEventCase{"changed, unsaved edits", true,
+                         [](OutsideEvent& t) {
+                             writeBehindOurBack(t.pathOf(t.a), "theirs\n");
+                             t.session.setFileIndex(t.entries, {});
+                         },
+                         Notice::changedOnDisk, false},
+        OutsideEventCase{"deleted, nothing unsaved", false,
+                         [](OutsideEvent& t) {
+                             QFile::remove(t.pathOf(t.a));
+                             t.dropFromIndex(t.a.id);
+                         },
+                         Notice::none, false},
+        OutsideEventCase{"deleted, unsaved edits", true,
+                         [](OutsideEvent& t) {
+                             QFile::remove(t.pathOf(t.a));
+                             t.dropFromIndex(t.a.id);
+                         },
+                         Notice::removedFromDisk, true},
+        OutsideEventCase{"deleted, the autosave finds it gone before the index does", true,
+                         [](OutsideEvent& t) {
+                             QFile::remove(t.pathOf(t.a));
+                             t.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+                             EXPECT_EQ(t.env.toasts,
+                                       QStringList{QStringLiteral(
+                                           "Failed to save: The file was moved or deleted by another "
+                                           "program.")});
+                             t.dropFromIndex(t.a.id);
+                         },
+                         Notice::removedFromDisk, true},
+        OutsideEventCase{"renamed, seen as delete and create", true,
+                         [](OutsideEvent& t) {
+                             QFile::rename(t.pathOf(t.a), t.folder + QStringLiteral("/renamed.md"));
+                             t.entries.insert(QStringLiteral("A2"), FileEntry{QStringLiteral("A2"),
+                                                                              t.folder,
+                                                                              QStringLiteral("renamed.md"),
+                                                                              QStringLiteral("Alpha"),
+                                                                              {},
+                                                                              0,
+                                                                              0});
+                             t.dropFromIndex(t.a.id);
+                         },
+                         Notice::removedFromDisk, true},
+        OutsideEventCase{
+            "tag change during a conflict", true,
+            [](OutsideEvent& t) {
+                writeBehindOurBack(t.pathOf(t.a), "# Alpha\n\ntheirs\n");
+                t.session.saveNow();
+                ASSERT_EQ(t.session.notice(), Notice::changedOnDisk);
+                t.rewriteTags();
+                EXPECT_TRUE(t.session.content().startsWith(QStringLiteral("---\ntags:\n  - work\n---\n")))
+                    << t.session.content().toStdString();
+            },
+            Notice::changedOnDisk, false},
+        OutsideEventCase{
+            "tag change after a failed save", true,
+            [](OutsideEvent& t) {
+                t.makeWritesFail();
+                t.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+                t.writesFail = false;
+                t.rewriteTags();
+                EXPECT_TRUE(t.session.content().startsWith(QStringLiteral("---\ntags:\n  - work\n---\n")))
+                    << t.session.content().toStdString();
+            },
+            Notice::changedOnDisk, false}));
+
+// A read of a cached file that ends after the autosave wrote newer text is
+// stale: it neither puts the old text back nor raises a conflict later.
+TEST_F(SessionTest, AReadThatEndsAfterAnAutosaveIsDropped) {
+    const QString slowPath = folder + QStringLiteral("/slow.md");
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    const int writeEnd = openSlowCachedFile(QStringLiteral("old\n"));
+    ASSERT_GE(writeEnd, 0);
+    ASSERT_TRUE(session.isEditable()) << "cached: editable while the read runs";
+    ASSERT_EQ(::write(writeEnd, "old\n", 4), 4);
+    type(QStringLiteral("old\nnew"));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    ASSERT_EQ(readBytes(slowPath), QByteArray("old\nnew"));
+    ::close(writeEnd); // the read ends now, with the old text
+    ASSERT_TRUE(loaded.wait(5000));
+    settle();
+    EXPECT_EQ(session.content(), QStringLiteral("old\nnew"));
+    EXPECT_EQ(session.notice(), Notice::none);
+
+    type(QStringLiteral("old\nnewer"));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    EXPECT_EQ(readBytes(slowPath), QByteArray("old\nnewer")) << "no false conflict";
+    EXPECT_TRUE(env.toasts.isEmpty()) << env.toasts.join(u'|').toStdString();
+}
+
+// Edits made on a cached text that the disk no longer holds wait for the
+// user's choice; the disk's text stays.
+TEST_F(SessionTest, EditsOnAStaleCachedTextAreHeldWhenTheDiskDiffers) {
+    const QString slowPath = folder + QStringLiteral("/slow.md");
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    const int writeEnd = openSlowCachedFile(QStringLiteral("cached\n"));
+    ASSERT_GE(writeEnd, 0);
+    type(QStringLiteral("cached\nmine"));
+    ASSERT_EQ(::write(writeEnd, "disk\n", 5), 5);
+    ::close(writeEnd);
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(session.notice(), Notice::changedOnDisk);
+    EXPECT_FALSE(session.isEditable());
+    EXPECT_EQ(session.content(), QStringLiteral("cached\nmine"));
+    scheduler.advance(60'000);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(slowPath).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "nothing written over the disk's text";
+    EXPECT_TRUE(env.marks.isEmpty());
+    EXPECT_TRUE(session.hasHeldEdits());
+}
+
+// Retried after the file was renamed: written at its present place.
+TEST_F(SessionTest, ARetryAfterARenameWritesTheFilesNewPlace) {
+    open(a);
+    makeWritesFail();
+    type(QStringLiteral("# Alpha\n\nmine\n"));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    session.selectFile(b); // the edits wait in the retry
+    ASSERT_TRUE(session.hasHeldEdits());
+    // The rename the files screen makes meanwhile: same id, new path.
+    ASSERT_TRUE(QFile::rename(pathOf(a), folder + QStringLiteral("/moved.md")));
+    entries[a.id].relativePath = QStringLiteral("moved.md");
+    session.setFileIndex(entries, {});
+    writesFail = false;
+    scheduler.advance(MarkdownEditorSession::retryDelayMs);
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/moved.md")), QByteArray("# Alpha\n\nmine\n"));
+    EXPECT_FALSE(session.hasHeldEdits());
+    EXPECT_EQ(env.toasts, QStringList{QStringLiteral("Failed to save: No space left on device")})
+        << "no false conflict";
+}
+
+// A file that left the index with unsaved edits, then another file opened:
+// the old path is not made again and no conflict is raised; the edits stay
+// held for the quit.
+TEST_F(SessionTest, OpeningAnotherFileAfterTheOpenOneLeftTheIndexWritesNothing) {
+    open(a);
+    type(QStringLiteral("mine"));
+    ASSERT_TRUE(QFile::remove(pathOf(a)));
+    entries.remove(a.id);
+    session.setFileIndex(entries, {});
+    session.selectFile(b);
+    scheduler.advance(60'000);
+    EXPECT_FALSE(QFileInfo::exists(pathOf(a)));
+    EXPECT_TRUE(env.toasts.isEmpty()) << env.toasts.join(u'|').toStdString();
+    EXPECT_TRUE(env.marks.isEmpty());
+    EXPECT_TRUE(session.hasHeldEdits());
+    EXPECT_FALSE(session.removedOpenFile());
+}
+
+// At quit each held text goes beside its file under a free name; nothing
+// existing is written over.
+TEST_F(SessionTest, HeldEditsAreKeptBesideTheirFilesUnderAFreeName) {
+    open(a);
+    writeBytes(folder + QStringLiteral("/a (unsaved).md"), "earlier");
+    writeBehindOurBack(pathOf(a), "theirs\n");
+    type(QStringLiteral("mine in a"));
+    session.saveNow(); // conflict: held
+    session.selectFile(b);
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    ASSERT_TRUE(loaded.wait(5000));
+    settle();
+    session.setWriterForTesting(
+        [](const QString&, const QString&, bool) { throw Error(QStringLiteral("denied")); });
+    type(QStringLiteral("mine in b"));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs); // failed: held
+
+    QStringList written = session.keepHeldEditsAside();
+    written.sort();
+    EXPECT_EQ(written, (QStringList{folder + QStringLiteral("/a (unsaved 2).md"),
+                                    folder + QStringLiteral("/b (unsaved).md")}));
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/a (unsaved 2).md")), QByteArray("mine in a"));
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/b (unsaved).md")), QByteArray("mine in b"));
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/a (unsaved).md")), QByteArray("earlier"));
+    EXPECT_EQ(readBytes(pathOf(a)), QByteArray("theirs\n"));
+    EXPECT_EQ(readBytes(pathOf(b)), QByteArray("# Beta\n"));
+    EXPECT_FALSE(session.hasHeldEdits());
+    EXPECT_TRUE(session.keepHeldEditsAside().isEmpty()) << "each text once";
 }
 
 TEST(TimerSchedulerTest, RunsWorkOnceAfterItsDelayUnlessCancelled) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vantle {
+
+class Defaults;
+
+// Where unsaved edits were written at quit, told once at the next start.
+class KeptEditsNotice {
+public:
+    KeptEditsNotice() = delete;
+
+    static constexpr const char* key = "editor.keptUnsavedEdits";
+
+    // Adds the paths to those the next start tells of.
+    static void remember(Defaults& defaults, const QStringList& paths);
+    // The toast text for the paths remembered, and forgets them; nothing
+    // when there are none.
+    static std::optional<QString> take(Defaults& defaults);
+};
+
+} // namespace vantle

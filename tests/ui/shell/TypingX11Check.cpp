@@ -1,0 +1,182 @@
+// The built program on an X server, typed into with real key events
+// (xdotool): steady typing reaches the disk at least every three seconds, so
+// a kill loses at most the last three seconds.
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "support/LocalServerSupport.h"
+#include "support/TestUtil.h"
+#include "vault/FolderManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+
+using namespace vantle;
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The program started in this test's HOME with one registered folder, a new
+// note made with File > New File and the editor clicked into.
+class TypingX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+            QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        vault = AppPaths::homeDir() + "/Notes";
+        note = vault + "/Untitled.md";
+        ASSERT_TRUE(QDir().mkpath(vault));
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        defaults.setBool("onboardingCompleted", true);
+        FolderManager folders(defaults, QString::fromLatin1(FolderManager::standardKey));
+        folders.registerFolder(vault);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(10000);
+        }
+    }
+
+    // Starts the program and returns its main window's id.
+    QString start() {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(VANTLE_BINARY), {});
+        EXPECT_TRUE(app.waitForStarted(10000));
+        const QString pid = QString::number(app.processId());
+        QString window;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                window = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"})
+                             .section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            60000));
+        return window;
+    }
+
+    // Makes the note and puts the caret at its end; what it holds then.
+    void openNewNote(QString* text) {
+        const QString window = start();
+        ASSERT_FALSE(window.isEmpty()) << app.readAll().toStdString();
+        ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+        QTest::qWait(500);
+        ASSERT_TRUE(xdotool({"key", "ctrl+shift+n"}));
+        ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000))
+            << app.readAll().toStdString();
+        ASSERT_TRUE(readText(note).startsWith("# Untitled"));
+        QTest::qWait(1500);
+        // A click on the text, then a key that must be saved.
+        const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
+        const int width = geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt();
+        const int height = geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
+        ASSERT_GT(width, 0) << geometry.toStdString();
+        ASSERT_TRUE(xdotool({"mousemove", "--window", window, QString::number(width * 3 / 4),
+                             QString::number(height * 3 / 4), "click", "1"}));
+        QTest::qWait(300);
+        ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
+        ASSERT_TRUE(xdotool({"key", "q"}));
+        ASSERT_TRUE(test::waitUntil([&] { return readText(note).endsWith("q"); }, 10000))
+            << "the key did not reach the editor: " << readText(note).toStdString();
+        *text = readText(note);
+    }
+
+    QString vault;
+    QString note;
+    QProcessEnvironment env;
+    QProcess app;
+};
+
+} // namespace
+
+TEST_F(TypingX11, SteadyTypingKilledLosesAtMostTheLastThreeSeconds) {
+    QString before;
+    ASSERT_NO_FATAL_FAILURE(openNewNote(&before));
+
+    // Five seconds of steady typing, a key every 60 ms; when each was sent.
+    QElapsedTimer clock;
+    clock.start();
+    QString typed;
+    QList<qint64> sentAt;
+    for (int i = 0; clock.elapsed() < 5000; ++i) {
+        const QChar letter = QChar(u'a' + i % 26);
+        ASSERT_TRUE(xdotool({"key", QString(letter)}));
+        typed += letter;
+        sentAt << clock.elapsed();
+        const qint64 next = qint64(i + 1) * 60;
+        if (clock.elapsed() < next)
+            QTest::qWait(int(next - clock.elapsed()));
+    }
+    QTest::qWait(500);
+    const qint64 killedAt = clock.elapsed();
+    ::kill(pid_t(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(10000));
+
+    qsizetype due = 0;
+    while (due < sentAt.size() && sentAt[due] <= killedAt - 3000)
+        ++due;
+    const QString onDisk = readText(note);
+    ASSERT_TRUE(onDisk.startsWith(before)) << onDisk.toStdString();
+    const QString saved = onDisk.mid(before.size());
+    std::cout << "typed " << typed.size() << " keys over " << sentAt.last() << " ms; " << saved.size()
+              << " on disk at the kill, " << due << " due" << std::endl;
+    EXPECT_GE(saved.size(), due);
+    EXPECT_TRUE(typed.startsWith(saved)) << saved.toStdString();
+}
+
+// Edits held against another program's change are not lost when the
+// program is told to quit: they are written beside the note, and the next
+// start says where.
+TEST_F(TypingX11, QuitWithEditsHeldAgainstAChangeKeepsThemBesideTheNote) {
+    QString before;
+    ASSERT_NO_FATAL_FAILURE(openNewNote(&before));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "mine"}));
+    // Another program writes the note before the autosave: the edits are
+    // held for the user's choice.
+    {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("theirs\n");
+    }
+    QTest::qWait(3000);
+    EXPECT_EQ(readText(note), "theirs\n");
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
+    EXPECT_EQ(readText(note), "theirs\n");
+    EXPECT_EQ(readText(vault + "/Untitled (unsaved).md"), before + "mine");
+    Defaults defaults(AppPaths::configDir() + "/defaults.json");
+    EXPECT_TRUE(defaults.contains("editor.keptUnsavedEdits"));
+}
