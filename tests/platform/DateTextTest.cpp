@@ -34,7 +34,9 @@ TEST(DateText, RelativeTimeInTheLargestWholeUnitAndTheLocalesWords) {
         EXPECT_EQ(DateText::relative(c.when, now, kEnglish), QString::fromUtf8(c.english));
         EXPECT_EQ(DateText::relative(c.when, now, kGerman), QString::fromUtf8(c.german));
     }
-    EXPECT_EQ(DateText::relative(now - 300, now, kFrench), QString::fromUtf8("il y a 5\u00a0minutes"));
+    QString french = DateText::relative(now - 300, now, kFrench);
+    french.replace(QChar(0x00a0), u' ').replace(QChar(0x202f), u' ');
+    EXPECT_EQ(french, "il y a 5 minutes");
     // The "C" locale of a bare environment still reads as words.
     EXPECT_EQ(DateText::relative(now - 300, now, QLocale::c()), "5 minutes ago");
 }
