@@ -50,6 +50,25 @@ T* screenAs(OnboardingView& view) {
     return qobject_cast<T*>(view.currentScreen());
 }
 
+// Counts Qt's complaints about a widget painted while its device is busy,
+// which leave that widget undrawn for the frame.
+class PainterClashes {
+public:
+    PainterClashes() { s_previous = qInstallMessageHandler(&PainterClashes::handle); }
+    ~PainterClashes() { qInstallMessageHandler(s_previous); }
+    static int count() { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QStringLiteral("QPainter::begin")))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_count = 0;
+};
+
 // The first run inside the main window, as the program shows it.
 class FirstRun : public ShellFixture {
 protected:
@@ -112,6 +131,8 @@ protected:
 } // namespace
 
 TEST_F(FirstRun, SkippingTheSignInEndsOnTheBoard) {
+    PainterClashes clashes;
+    const int before = PainterClashes::count();
     OnboardingView* view = onboardingOf(*window);
     ASSERT_TRUE(view);
     EXPECT_FALSE(window->shell());
@@ -123,6 +144,7 @@ TEST_F(FirstRun, SkippingTheSignInEndsOnTheBoard) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     expectBoard();
     EXPECT_FALSE(session->isSignedIn());
+    EXPECT_EQ(PainterClashes::count(), before) << "every screen drawn whole through its transitions";
 }
 
 TEST_F(FirstRun, SigningInAgainstALoopbackServiceEndsOnTheBoard) {
