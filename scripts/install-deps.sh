@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev-tools libqt6svg6
   qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
-  libsqlite3-dev libssl-dev
+  libsqlite3-dev libssl-dev libicu-dev
   libxcb1-dev libxcb-keysyms1-dev libatspi2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-jetbrains-mono

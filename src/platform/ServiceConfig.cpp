@@ -44,6 +44,10 @@ QString ServiceConfig::filePath() { return AppPaths::configDir() + QStringLitera
 
 QString ServiceConfig::serviceUrl() { return baseAddress("VANTLE_SERVICE_URL", QStringLiteral("serviceUrl")); }
 
+QString ServiceConfig::sourceUrl() {
+    return baseAddress("VANTLE_SOURCE_URL", QStringLiteral("sourceUrl"));
+}
+
 QString ServiceConfig::authUrl() { return baseAddress("VANTLE_AUTH_URL", QStringLiteral("authUrl")); }
 
 QString ServiceConfig::authAnonKey() { return setting("VANTLE_AUTH_ANON_KEY", QStringLiteral("authAnonKey")); }

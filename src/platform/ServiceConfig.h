@@ -23,6 +23,9 @@ public:
     // The hosted web service (sign-in page, web API, shares, scan, sync):
     // key "serviceUrl", environment VANTLE_SERVICE_URL. No trailing "/".
     static QString serviceUrl();
+    // The public page of the program's source repository, opened from the
+    // about window: key "sourceUrl", environment VANTLE_SOURCE_URL.
+    static QString sourceUrl();
     // The hosted authentication service (sign-out): key "authUrl",
     // environment VANTLE_AUTH_URL. No trailing "/".
     static QString authUrl();

@@ -11,4 +11,13 @@ void isolateEnvironment();
 // The private folder made by isolateEnvironment().
 QString sandboxRoot();
 
+// Empties the private folder and makes its HOME and XDG folders afresh, as
+// a new process finds them, and drops the program-wide defaults read from
+// it. Runs after every test, so that no test sees what an earlier one left
+// (a folder made unwritable included).
+void resetSandbox();
+// Has resetSandbox() run after each test of this process; call after
+// GoogleTest's initialisation.
+void resetSandboxAfterEachTest();
+
 } // namespace vantle::test

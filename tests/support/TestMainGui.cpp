@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    vantle::test::resetSandboxAfterEachTest();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,9 @@ namespace vantle {
 ThemedLabel::ThemedLabel(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
     : QLabel(parent), m_color(color) {
     setTextFormat(Qt::PlainText);
+    // Inside a button a label would draw in the button's text role, which
+    // the theme colour does not set.
+    setForegroundRole(QPalette::WindowText);
     setFont(font);
     setFullText(text);
     applyColor();

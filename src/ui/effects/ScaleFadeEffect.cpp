@@ -34,7 +34,8 @@ QRectF ScaleFadeEffect::boundingRectFor(const QRectF& rect) const { return rect.
 void ScaleFadeEffect::draw(QPainter* painter) {
     if (m_opacity <= 0.0)
         return;
-    if (qFuzzyCompare(m_scale, 1.0) && qFuzzyCompare(m_opacity, 1.0) && qFuzzyIsNull(m_xOffset)) {
+    if (!m_pictureAtRest && qFuzzyCompare(m_scale, 1.0) && qFuzzyCompare(m_opacity, 1.0) &&
+        qFuzzyIsNull(m_xOffset)) {
         drawSource(painter);
         return;
     }

@@ -25,11 +25,16 @@ protected:
     void setXOffset(qreal offset);
 
     void draw(QPainter* painter) override;
+    // Draws from one picture of the widget even when nothing is changed: a
+    // widget whose children carry effects of their own is drawn whole only
+    // this way (drawn in place, those children get no painter).
+    void setPictureAtRest(bool picture) { m_pictureAtRest = picture; }
 
 private:
     qreal m_scale = 1.0;
     qreal m_opacity = 1.0;
     qreal m_xOffset = 0.0;
+    bool m_pictureAtRest = false;
 };
 
 } // namespace vantle

@@ -21,6 +21,7 @@ OnboardingFlow::OnboardingFlow(UserSession& session, ChimeLoader loader, QObject
         if (!self)
             return;
         self->m_welcomeChime = watcher->result();
+        self->m_welcomeChimeLoading = false;
         emit self->welcomeChimeLoaded();
     });
     watcher->setFuture(future);

@@ -42,6 +42,8 @@ public:
     bool shortcutsReady() const { return m_shortcutsReady; }
     // The loaded chime; empty until loading has finished or without a sound.
     const Chime& welcomeChime() const { return m_welcomeChime; }
+    // Whether the background load is still running.
+    bool isWelcomeChimeLoading() const { return m_welcomeChimeLoading; }
     UserSession& session() const { return m_session; }
 
     void setScreen(Screen screen);
@@ -65,6 +67,7 @@ private:
     bool m_claudeReady = false;
     bool m_shortcutsReady = false;
     Chime m_welcomeChime;
+    bool m_welcomeChimeLoading = true;
 };
 
 } // namespace vantle

@@ -26,6 +26,7 @@ OnboardingState::OnboardingState(UserSession& session, BoardStore& store, Servic
         m_services.registerServer = [](LocalMCPServer& server) { LocalServerRegistrar::start(&server); };
     }
     connect(m_signIn.get(), &BrowserSignIn::signingInChanged, this, &OnboardingState::setAuthenticating);
+    connect(m_flow.get(), &OnboardingFlow::welcomeChimeLoaded, this, &OnboardingState::welcomeChimeLoaded);
 }
 
 bool OnboardingState::reduceMotion() const {
@@ -82,7 +83,20 @@ void OnboardingState::playWelcomeChimeOnce() {
     if (m_flow->didPlayWelcomeChime() || reduceMotion())
         return;
     m_flow->setDidPlayWelcomeChime(true);
-    // A chime that has not loaded yet never sounds later.
+    // The window comes up in the same turn as the flow is made, before the
+    // sound has been found: the chime then sounds as soon as it is, while
+    // the welcome screen is still up.
+    if (m_flow->isWelcomeChimeLoading()) {
+        m_chimeAwaitingLoad = true;
+        return;
+    }
+    if (const OnboardingFlow::Chime& chime = m_flow->welcomeChime())
+        chime();
+}
+
+void OnboardingState::welcomeChimeLoaded() {
+    if (!std::exchange(m_chimeAwaitingLoad, false) || m_flow->screen() != Screen::welcome)
+        return;
     if (const OnboardingFlow::Chime& chime = m_flow->welcomeChime())
         chime();
 }

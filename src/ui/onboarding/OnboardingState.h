@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrowserSignIn.h"
 #include "OnboardingFlow.h"
+#include "store/BrowserSignIn.h"
 
 #include "agents/HarnessDefinition.h"
 
@@ -134,6 +134,7 @@ signals:
 private:
     void go(Screen screen);
     void playWelcomeChimeOnce();
+    void welcomeChimeLoaded();
     void setArmed(bool armed);
     void setAuthenticating(bool authenticating);
     // Starts a wait that ends by calling `done` once, after `ms` or when the
@@ -150,6 +151,9 @@ private:
     bool m_signInShortcutsArmed = false;
     std::optional<HarnessDefinition> m_harnessDetail;
     int m_harnessRefresh = 0;
+    // The welcome screen came up while its chime was still loading: it
+    // sounds when the load ends, unless the flow has moved on by then.
+    bool m_chimeAwaitingLoad = false;
     // The pending appearance wait's end, run once.
     std::shared_ptr<std::function<void()>> m_pendingWait;
 };

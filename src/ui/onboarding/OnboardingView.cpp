@@ -118,6 +118,12 @@ void OnboardingView::stepTo(OnboardingFlow::Screen screen) {
     m_state->screenLeft();
     if (m_leaving)
         delete m_leaving.data();
+    // A slide-in still running ends here: at its end it would take away the
+    // fade-out this step gives the same screen, which would flash back.
+    if (m_insertAnimation) {
+        m_insertAnimation->stop();
+        delete m_insertAnimation.data();
+    }
     const OnboardingState::Transition transition = m_state->transition();
 
     if (m_screen) {

@@ -2,6 +2,9 @@
 
 namespace vantle {
 
-RevealEffect::RevealEffect(QObject* parent) : ScaleFadeEffect(parent) {}
+RevealEffect::RevealEffect(QObject* parent) : ScaleFadeEffect(parent) {
+    // The screens hold buttons with effects of their own.
+    setPictureAtRest(true);
+}
 
 } // namespace vantle

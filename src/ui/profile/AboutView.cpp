@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -290,6 +291,13 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     if (!image.isNull()) {
         auto* frame = new QWidget(content);
         frame->setFixedSize(96, 96);
+        // The soft shadow under the icon turns with it; it falls on the
+        // column around the frame.
+        auto* shadow = new QGraphicsDropShadowEffect(frame);
+        shadow->setColor(QColor(0, 0, 0, qRound(0.08 * 255)));
+        shadow->setBlurRadius(16);
+        shadow->setOffset(0, 4);
+        frame->setGraphicsEffect(shadow);
         auto* iconWidget = new AboutIcon(image, [this] { m_model->handleIconTap(ReduceMotion::shared().isOn()); },
                                          frame);
         m_spin = new SpinEffect(QPointF(0.5, 0.5), iconWidget);
@@ -341,7 +349,7 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     builtWith->addLayout(chips);
     column->addLayout(builtWith);
 
-    auto* credit = new ThemedLabel(QStringLiteral("Made by the vantle team, for people who keep their own board."),
+    auto* credit = new ThemedLabel(QStringLiteral("Made by the vantle team, at home on Linux."),
                                    Fonts::system(11), Theme::textSecondary(), content);
     credit->setContentsMargins(0, 8, 0, 0);
     credit->setAlignment(Qt::AlignHCenter);
@@ -353,16 +361,17 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
 }
 
 QList<AboutView::Link> AboutView::links() {
-    // The hosted service's site; without a configured address the links
-    // have nowhere to go and are disabled.
+    // The hosted service's site and the source repository's page; without a
+    // configured address a link has nowhere to go and is disabled.
     QString site = ServiceConfig::serviceUrl();
     while (site.endsWith(u'/'))
         site.chop(1);
     auto at = [&site](const QString& path) { return site.isEmpty() ? QUrl() : QUrl(site + path); };
+    const QString source = ServiceConfig::sourceUrl();
     return {{QStringLiteral("Website"), at(QStringLiteral("/"))},
             {QStringLiteral("Privacy"), at(QStringLiteral("/privacy"))},
             {QStringLiteral("Download"), at(QStringLiteral("/download"))},
-            {QStringLiteral("Source \u2197"), at(QStringLiteral("/source"))}};
+            {QStringLiteral("Source \u2197"), source.isEmpty() ? QUrl() : QUrl(source)}};
 }
 
 QPixmap AboutView::applicationIcon() {

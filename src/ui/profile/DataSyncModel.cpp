@@ -3,9 +3,7 @@
 #include "SyncStatusObserver.h"
 
 #include "account/UserSession.h"
-
-#include <array>
-#include <cmath>
+#include "platform/DateText.h"
 
 namespace vantle {
 
@@ -51,7 +49,7 @@ void DataSyncModel::stayLocal() {
         m_session.setSyncEnabled(false);
 }
 
-QString DataSyncModel::statusText(double now) const {
+QString DataSyncModel::statusText(double now, const QLocale& locale) const {
     if (!m_session.syncEnabled())
         return QStringLiteral("Local only");
     if (!m_session.apiToken())
@@ -60,7 +58,7 @@ QString DataSyncModel::statusText(double now) const {
         return QStringLiteral("Encrypted sync unavailable");
     if (!m_status.lastSyncedAt())
         return QStringLiteral("Connecting\u2026");
-    return QStringLiteral("Synced ") + relativeTime(*m_status.lastSyncedAt(), now);
+    return QStringLiteral("Synced ") + DateText::relative(*m_status.lastSyncedAt(), now, locale);
 }
 
 DataSyncModel::DotColor DataSyncModel::statusColor() const {
@@ -86,30 +84,5 @@ std::optional<QString> DataSyncModel::failedText() const {
 }
 
 std::optional<QString> DataSyncModel::errorLine() const { return m_status.lastSyncError(); }
-
-QString DataSyncModel::relativeTime(double when, double now) {
-    const double delta = when - now;
-    const double seconds = std::abs(delta);
-    struct Unit {
-        double seconds;
-        const char* name;
-    };
-    static constexpr std::array<Unit, 7> units{{{31536000, "year"},
-                                                {2592000, "month"},
-                                                {604800, "week"},
-                                                {86400, "day"},
-                                                {3600, "hour"},
-                                                {60, "minute"},
-                                                {1, "second"}}};
-    for (const Unit& unit : units) {
-        const qint64 count = qint64(std::floor(seconds / unit.seconds));
-        if (count < 1)
-            continue;
-        const QString amount =
-            QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(unit.name), count == 1 ? QString() : QStringLiteral("s"));
-        return delta < 0 ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
-    }
-    return QStringLiteral("now");
-}
 
 } // namespace vantle

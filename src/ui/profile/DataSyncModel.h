@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -33,15 +34,13 @@ public:
     void useCloud();
     void stayLocal();
 
-    // The status line at time `now` (seconds since 1970).
-    QString statusText(double now) const;
+    // The status line at time `now` (seconds since 1970), its time told in
+    // `locale`'s words.
+    QString statusText(double now, const QLocale& locale = QLocale()) const;
     DotColor statusColor() const;
     std::optional<QString> pendingText() const;
     std::optional<QString> failedText() const;
     std::optional<QString> errorLine() const;
-
-    // "5 minutes ago", "in 2 hours", "now".
-    static QString relativeTime(double when, double now);
 
 signals:
     void changed();

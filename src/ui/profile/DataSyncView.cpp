@@ -221,7 +221,6 @@ void DataSyncView::refresh() {
         card.mark->setSymbol(active ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
                              active ? Theme::textPrimary() : Theme::textSecondary().withOpacity(0.5),
                              ThemeColor::fixed(Qt::transparent));
-        card.button->setChecked(active);
     }
     m_notice->setVisible(m_model->isEncryptedMode());
     m_warning->setVisible(m_model->showsReadableWarning());

@@ -4,13 +4,14 @@
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
 
-#include <exception>
-
 namespace vantle {
 
 ProfileNavigationModel::ProfileNavigationModel(BoardStore& store, UserSession& session, ProfileRoute route,
                                                SignIn signIn, QObject* parent)
-    : QObject(parent), m_store(&store), m_session(&session), m_route(route), m_signIn(std::move(signIn)) {}
+    : QObject(parent), m_store(&store), m_route(route),
+      m_signIn(new BrowserSignIn(session, store, std::move(signIn), this)) {
+    connect(m_signIn, &BrowserSignIn::signingInChanged, this, &ProfileNavigationModel::setSigningIn);
+}
 
 void ProfileNavigationModel::setRoute(ProfileRoute route) {
     if (m_route == route)
@@ -27,36 +28,24 @@ void ProfileNavigationModel::setSigningIn(bool signingIn) {
 }
 
 QCoro::Task<void> ProfileNavigationModel::signIn() {
-    QPointer<ProfileNavigationModel> self(this);
-    QPointer<BoardStore> store = m_store;
-    QPointer<UserSession> session = m_session;
-    SignIn run = m_signIn;
-    setSigningIn(true);
-
-    std::optional<AuthService::CallbackResult> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await run();
-    } catch (const AuthService::AuthError& error) {
-        if (error.kind() != AuthService::AuthError::Kind::cancelled)
-            failure = QStringLiteral("Sign-in failed: ") + error.description();
-    } catch (...) {
-        failure = QStringLiteral("Sign-in failed. Check your internet and try again.");
+    const QPointer<BoardStore> store = m_store;
+    QCoro::Task<BrowserSignIn::Outcome> run = m_signIn->run();
+    const BrowserSignIn::Outcome outcome = co_await run;
+    if (!store)
+        co_return;
+    switch (outcome.kind) {
+    case BrowserSignIn::Outcome::Kind::authFailed:
+        store->showToast(QStringLiteral("Sign-in failed: ") + outcome.description,
+                         ToastMessage::ToastType::error);
+        break;
+    case BrowserSignIn::Outcome::Kind::otherFailed:
+        store->showToast(QStringLiteral("Sign-in failed. Check your internet and try again."),
+                         ToastMessage::ToastType::error);
+        break;
+    case BrowserSignIn::Outcome::Kind::signedIn:
+    case BrowserSignIn::Outcome::Kind::cancelled:
+        break;
     }
-
-    if (result && session) {
-        const std::optional<QString>& storedUser = session->userId();
-        if (storedUser && *storedUser != result->userId && store)
-            store->clearGranolaTasks();
-        session->setAccessToken(result->accessToken);
-        session->setRefreshToken(result->refreshToken);
-        session->setUserId(result->userId);
-        session->setEmail(result->email);
-    }
-    if (failure && store)
-        store->showToast(*failure, ToastMessage::ToastType::error);
-    if (self)
-        self->setSigningIn(false);
 }
 
 QString ProfileNavigationModel::granolaDisplayName(const Defaults& defaults) {

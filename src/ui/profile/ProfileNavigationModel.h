@@ -2,7 +2,7 @@
 
 #include "ProfileRoute.h"
 
-#include "account/AuthService.h"
+#include "store/BrowserSignIn.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,7 +23,7 @@ class ProfileNavigationModel : public QObject {
     Q_OBJECT
 public:
     // The browser sign-in; throws AuthService::AuthError or anything else.
-    using SignIn = std::function<QCoro::Task<AuthService::CallbackResult>()>;
+    using SignIn = BrowserSignIn::SignInCall;
 
     static inline const QString kGranolaDisplayNameKey = QStringLiteral("granolaDisplayName");
 
@@ -38,9 +38,10 @@ public:
 
     bool isSigningIn() const { return m_isSigningIn; }
     // Covers the page while the browser sign-in runs and stores its result
-    // in the session (clearing the board's Granola tasks first when another
-    // user signs in). A cancelled sign-in is silent; any other failure is
-    // one error toast. Never throws; finishes even when the page goes away.
+    // in the session as the first run does (dropping the previous user's
+    // data when another user signs in). A cancelled sign-in is silent; any
+    // other failure is one error toast. Never throws; finishes even when the
+    // page goes away.
     QCoro::Task<void> signIn();
 
     // The Granola pane's name field starts with the stored name, or empty.
@@ -54,9 +55,8 @@ private:
     void setSigningIn(bool signingIn);
 
     QPointer<BoardStore> m_store;
-    QPointer<UserSession> m_session;
     ProfileRoute m_route;
-    SignIn m_signIn;
+    BrowserSignIn* m_signIn;
     bool m_isSigningIn = false;
 };
 

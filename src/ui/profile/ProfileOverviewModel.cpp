@@ -6,6 +6,7 @@
 #include "capture/ShortcutName.h"
 #include "capture/ShortcutSettings.h"
 #include "mcp/LocalMCPServer.h"
+#include "platform/DateText.h"
 #include "platform/Updater.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineRef.h"
@@ -85,19 +86,13 @@ QString ProfileOverviewModel::updatesSubtitle(bool automatic, std::optional<doub
         return automatic ? QStringLiteral("Auto-check on") : QStringLiteral("Manual checks only");
     return (automatic ? QStringLiteral("Auto-check on \u2014 last checked ")
                       : QStringLiteral("Manual \u2014 last checked ")) +
-           checkDateText(*lastCheck, locale, zone);
+           DateText::abbreviatedDateShortTime(*lastCheck, locale, zone);
 }
 
 QString ProfileOverviewModel::aboutSubtitle(const std::optional<QVariantMap>& bundleInfo) {
     if (const std::optional<QString> version = AppBundleInfo::string(bundleInfo, AppBundleInfo::kShortVersionKey))
         return QStringLiteral("Version ") + *version;
     return QStringLiteral("Credits and acknowledgements");
-}
-
-QString ProfileOverviewModel::checkDateText(double secondsSince1970, const QLocale& locale, const QTimeZone& zone) {
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0), zone);
-    return locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-           locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 void ProfileOverviewModel::openBoard() {

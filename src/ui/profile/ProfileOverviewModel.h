@@ -92,9 +92,6 @@ public:
     static QCoro::Task<void> signOut(QPointer<UserSession> session, QPointer<BoardStore> store,
                                      RemoteSignOut remoteSignOut);
 
-    // "Dec 14, 2026 at 1:05 PM": abbreviated date, short time.
-    static QString checkDateText(double secondsSince1970, const QLocale& locale, const QTimeZone& zone);
-
 signals:
     // The session or the store changed something the page shows.
     void changed();

@@ -6,11 +6,10 @@
 #include "UpdatesSettingsView.h"
 
 #include "store/BoardStore.h"
+#include "store/SyncEngineAdapter.h"
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
 #include "ui/agents/GranolaSetupView.h"
-#include "store/SyncEngineAdapter.h"
-#include "ui/agents/ThemedLabel.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
@@ -35,31 +34,6 @@ public:
         setAccessibleName(QStringLiteral("Back"));
     }
 };
-
-// A pane this build does not have: says so in place of the screen.
-QWidget* missingPane(const QString& title, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(new ThemedLabel(title, Fonts::system(24, QFont::Bold), Theme::textPrimary(), box));
-    layout->addWidget(new ThemedLabel(QStringLiteral("This screen is not part of this build yet."),
-                                      Fonts::system(14), Theme::textSecondary(), box));
-    return box;
-}
-
-QString routeTitle(ProfileRoute route) {
-    switch (route) {
-    case ProfileRoute::claudeChat:
-        return QStringLiteral("Claude Chat");
-    case ProfileRoute::claudeCode:
-        return QStringLiteral("AI tools");
-    case ProfileRoute::granola:
-        return QStringLiteral("Granola");
-    default:
-        return {};
-    }
-}
 
 } // namespace
 
@@ -132,18 +106,32 @@ QWidget* ProfileView::makePane(ProfileRoute route) {
         if (navigation)
             navigation->back();
     };
+    PaneCallbacks callbacks;
+    callbacks.onBack = back;
+    callbacks.onSignIn = [this] { startSignIn(); };
+    callbacks.onGoToDataSync = [navigation] {
+        if (navigation)
+            navigation->setRoute(ProfileRoute::dataSync);
+    };
+    callbacks.triggerGranolaScan = m_context.triggerGranolaScan;
+    callbacks.granolaDisplayName = ProfileNavigationModel::granolaDisplayName(m_context.defaults);
+    // The set-up screens of the agent tools and services, or a test's stand-in.
+    auto standIn = [&]() -> QWidget* {
+        return m_context.paneFactory ? m_context.paneFactory(route, callbacks, column) : nullptr;
+    };
     switch (route) {
     case ProfileRoute::overview: {
-        ProfileOverviewModel::Callbacks callbacks;
-        callbacks.onNavigate = [navigation](ProfileRoute next) {
+        ProfileOverviewModel::Callbacks overview;
+        overview.onNavigate = [navigation](ProfileRoute next) {
             if (navigation)
                 navigation->setRoute(next);
         };
-        callbacks.onSignIn = [this] { startSignIn(); };
-        callbacks.openBoard = m_context.openBoard;
-        callbacks.openAbout = m_context.openAbout;
-        return new ProfileOverviewSection(m_context.store, m_context.session, m_context.updater, m_context.shortcuts,
-                                          m_context.remoteSignOut, std::move(callbacks), column);
+        overview.onSignIn = callbacks.onSignIn;
+        overview.openBoard = m_context.openBoard;
+        overview.openAbout = m_context.openAbout;
+        return new ProfileOverviewSection(m_context.store, m_context.session, m_context.updater,
+                                          m_context.shortcuts, m_context.remoteSignOut, std::move(overview),
+                                          column);
     }
     case ProfileRoute::dataSync: {
         QPointer<BoardStore> store = &m_context.store;
@@ -160,35 +148,22 @@ QWidget* ProfileView::makePane(ProfileRoute route) {
     case ProfileRoute::updates:
         return new UpdatesSettingsView(m_context.updater, back, column);
     case ProfileRoute::claudeChat:
-    case ProfileRoute::claudeCode:
-    case ProfileRoute::granola:
-        break;
-    }
-    PaneCallbacks callbacks;
-    callbacks.onBack = back;
-    callbacks.onSignIn = [this] { startSignIn(); };
-    callbacks.onGoToDataSync = [navigation] {
-        if (navigation)
-            navigation->setRoute(ProfileRoute::dataSync);
-    };
-    callbacks.triggerGranolaScan = m_context.triggerGranolaScan;
-    callbacks.granolaDisplayName = ProfileNavigationModel::granolaDisplayName(m_context.defaults);
-    if (m_context.paneFactory) {
-        if (QWidget* pane = m_context.paneFactory(route, callbacks, column))
+        if (QWidget* pane = standIn())
             return pane;
-    }
-    switch (route) {
-    case ProfileRoute::claudeChat:
         return new ClaudeChatSetupView(m_context.session, m_context.store, callbacks.onBack, callbacks.onGoToDataSync,
                                        column);
     case ProfileRoute::claudeCode:
+        if (QWidget* pane = standIn())
+            return pane;
         return new ClaudeCodeSetupView(m_context.store, callbacks.onBack, column);
     case ProfileRoute::granola:
+        if (QWidget* pane = standIn())
+            return pane;
         return new GranolaSetupView(m_context.session, m_context.store, callbacks.onBack, callbacks.onSignIn,
                                     callbacks.triggerGranolaScan, column);
-    default:
-        return missingPane(routeTitle(route), column);
     }
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 void ProfileView::startSignIn() {

@@ -1,7 +1,8 @@
 #include "UpdatesSettingsModel.h"
 
 #include "AppBundleInfo.h"
-#include "ProfileOverviewModel.h"
+
+#include "platform/DateText.h"
 
 namespace vantle {
 
@@ -9,7 +10,7 @@ QString UpdatesSettingsModel::lastCheckText(std::optional<double> lastCheck, con
                                             const QTimeZone& zone) {
     if (!lastCheck)
         return QStringLiteral("Never checked");
-    return QStringLiteral("Last checked ") + ProfileOverviewModel::checkDateText(*lastCheck, locale, zone);
+    return QStringLiteral("Last checked ") + DateText::abbreviatedDateShortTime(*lastCheck, locale, zone);
 }
 
 std::optional<QString> UpdatesSettingsModel::versionLine(const std::optional<QVariantMap>& bundleInfo) {

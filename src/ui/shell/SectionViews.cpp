@@ -2,7 +2,6 @@
 
 #include "AppShellState.h"
 #include "AuthLoadingView.h"
-#include "EmptySectionView.h"
 #include "FilesSection.h"
 
 #include "account/AuthService.h"

@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -282,7 +283,7 @@ TEST_F(OnboardingRules, SigningInAsAnotherUserDropsThePreviousAccountsData) {
     }
 }
 
-TEST_F(OnboardingRules, TheChimeSoundsOnceAndOnlyWhenLoadedInTime) {
+TEST_F(OnboardingRules, TheChimeSoundsOnceWhileTheWelcomeScreenIsUp) {
     auto played = std::make_shared<std::atomic<int>>(0);
     const auto chimeOf = [played] { return OnboardingFlow::Chime([played] { ++*played; }); };
     {
@@ -309,8 +310,16 @@ TEST_F(OnboardingRules, TheChimeSoundsOnceAndOnlyWhenLoadedInTime) {
         EXPECT_FALSE(state.flow().didPlayWelcomeChime());
         reduceMotion = false;
     }
-    {
-        SCOPED_TRACE("still loading when the screen appears");
+    // The window is shown in the same turn as the flow is made, so the
+    // welcome screen nearly always appears before the sound is found.
+    struct Case {
+        const char* name;
+        bool leaveBeforeLoad;
+        int expected;
+    };
+    for (const Case& c : {Case{"loaded while the welcome screen is up", false, 1},
+                          Case{"loaded after the flow moved on", true, 0}}) {
+        SCOPED_TRACE(c.name);
         *played = 0;
         auto gate = std::make_shared<QSemaphore>();
         OnboardingServices s = services();
@@ -322,10 +331,15 @@ TEST_F(OnboardingRules, TheChimeSoundsOnceAndOnlyWhenLoadedInTime) {
         QSignalSpy loaded(&state.flow(), &OnboardingFlow::welcomeChimeLoaded);
         state.screenAppeared();
         EXPECT_TRUE(state.flow().didPlayWelcomeChime());
+        EXPECT_EQ(*played, 0);
+        if (c.leaveBeforeLoad) {
+            state.getStarted();
+            state.screenAppeared();
+        }
         gate->release();
         ASSERT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
         state.screenAppeared();
-        EXPECT_EQ(*played, 0);
+        EXPECT_EQ(*played, c.expected);
     }
 }
 
@@ -383,8 +397,10 @@ TEST_F(OnboardingRules, TheDetailSheetOpensClosesAndRefreshes) {
 
 TEST(WelcomeChimeSound, PlaysTheBundledSoundWithTheFirstPlayerFound) {
     WelcomeChime::registerResources();
-    const QString bin = sandboxRoot() + "/bin";
-    const QString record = sandboxRoot() + "/played.txt";
+    QTemporaryDir scratch(sandboxRoot() + "/chime-XXXXXX");
+    ASSERT_TRUE(scratch.isValid());
+    const QString bin = scratch.path() + "/bin";
+    const QString record = scratch.path() + "/played.txt";
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8());
     EXPECT_FALSE(WelcomeChime::load()) << "no player, no chime";
@@ -412,4 +428,6 @@ TEST(WelcomeChimeSound, PlaysTheBundledSoundWithTheFirstPlayerFound) {
     const QByteArray bytes = sound.readAll();
     EXPECT_TRUE(bytes.startsWith("RIFF"));
     EXPECT_EQ(bytes, bundled.readAll());
+    sound.close();
+    QFile::remove(WelcomeChime::soundPath());
 }

@@ -50,14 +50,22 @@ private:
 };
 
 // A sign-in that answers after a short wait with a set result or error.
+// Its answers belong to the test that asked: the fixture waits for those
+// still on their way before it ends.
 struct FakeSignIn {
     std::optional<AuthService::CallbackResult> result = AuthService::CallbackResult{"at", "rt", "user-1", "ada@example.org"};
     std::function<void()> fail; // throws, when set
     int calls = 0;
+    int running = 0;
 
     BrowserSignIn::SignInCall call() {
         return [this]() -> QCoro::Task<AuthService::CallbackResult> {
             ++calls;
+            ++running;
+            struct Done {
+                int& running;
+                ~Done() { --running; }
+            } done{running};
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
             if (fail)
                 fail();
@@ -76,6 +84,10 @@ protected:
         store = std::make_unique<BoardStore>(true, services);
         await(store->loadBoard());
         session = std::make_unique<UserSession>(KeychainStore(keychain, QStringLiteral("vantle")), defaults);
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(waitUntil([this] { return signIn.running == 0; }, 5000)) << "a sign-in outlived its test";
     }
 
     OnboardingServices services() {

@@ -5,6 +5,7 @@
 #include "platform/UrlSchemeRouter.h"
 #include "platform/WebAuthSession.h"
 #include "support/HttpTestServer.h"
+#include "support/TestEnvironment.h"
 #include "ui/agents/HarnessDetailContent.h"
 #include "ui/agents/HarnessTilesView.h"
 #include "ui/agents/ThemedLabel.h"
@@ -19,6 +20,7 @@
 #include "ui/onboarding/RevealEffect.h"
 #include "ui/onboarding/ShortcutScreen.h"
 #include "ui/onboarding/SignInScreen.h"
+#include "ui/onboarding/WelcomeChime.h"
 #include "ui/onboarding/WelcomeScreen.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/AuthLoadingView.h"
@@ -26,11 +28,12 @@
 #include "ui/shell/MenuCommands.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QLabel>
 #include <QLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -47,6 +50,25 @@ T* screenAs(OnboardingView& view) {
     return qobject_cast<T*>(view.currentScreen());
 }
 
+// Counts Qt's complaints about a widget painted while its device is busy,
+// which leave that widget undrawn for the frame.
+class PainterClashes {
+public:
+    PainterClashes() { s_previous = qInstallMessageHandler(&PainterClashes::handle); }
+    ~PainterClashes() { qInstallMessageHandler(s_previous); }
+    static int count() { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QStringLiteral("QPainter::begin")))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_count = 0;
+};
+
 // The first run inside the main window, as the program shows it.
 class FirstRun : public ShellFixture {
 protected:
@@ -60,7 +82,10 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    void TearDown() override { WebAuthSession::setBrowserOpener({}); }
+    void TearDown() override {
+        WebAuthSession::setBrowserOpener({});
+        qunsetenv("VANTLE_SERVICE_URL");
+    }
 
     // Walks from the welcome screen to the sign-in screen with the keys and
     // buttons a user would use.
@@ -106,6 +131,8 @@ protected:
 } // namespace
 
 TEST_F(FirstRun, SkippingTheSignInEndsOnTheBoard) {
+    PainterClashes clashes;
+    const int before = PainterClashes::count();
     OnboardingView* view = onboardingOf(*window);
     ASSERT_TRUE(view);
     EXPECT_FALSE(window->shell());
@@ -117,6 +144,7 @@ TEST_F(FirstRun, SkippingTheSignInEndsOnTheBoard) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     expectBoard();
     EXPECT_FALSE(session->isSignedIn());
+    EXPECT_EQ(PainterClashes::count(), before) << "every screen drawn whole through its transitions";
 }
 
 TEST_F(FirstRun, SigningInAgainstALoopbackServiceEndsOnTheBoard) {
@@ -164,6 +192,54 @@ TEST_F(FirstRun, AForcedFirstRunAlsoEndsOnTheBoard) {
     EXPECT_FALSE(forced.shell());
     session->setOnboardingCompleted(true);
     EXPECT_TRUE(forced.shell());
+}
+
+namespace {
+
+// A stand-in sound player, first on PATH, that writes down each call.
+class StandInPlayer {
+public:
+    StandInPlayer() : m_dir(sandboxRoot() + QStringLiteral("/player-XXXXXX")), m_savedPath(qgetenv("PATH")) {
+        QFile player(m_dir.path() + QStringLiteral("/pw-play"));
+        if (player.open(QIODevice::WriteOnly)) {
+            player.write("#!/bin/sh\necho \"$@\" >> '" + log().toUtf8() + "'\n");
+            player.close();
+            player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", m_dir.path().toUtf8() + ':' + m_savedPath);
+    }
+    ~StandInPlayer() {
+        qputenv("PATH", m_savedPath);
+        QFile::remove(WelcomeChime::soundPath());
+    }
+    QString log() const { return m_dir.path() + QStringLiteral("/calls.log"); }
+    QStringList calls() const {
+        QFile file(log());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedPath;
+};
+
+class FirstRunChime : public ShellFixture {};
+
+} // namespace
+
+TEST_F(FirstRunChime, SoundsOnceWhenTheWindowIsShownInTheTurnItIsBuilt) {
+    StandInPlayer player;
+    MenuCommands commands(*context, MenuCommands::Hooks{});
+    // Built and shown at once, as the program does at start-up.
+    MainWindow window(*context, commands, false);
+    window.show();
+    ASSERT_TRUE(onboardingOf(window));
+    ASSERT_TRUE(waitUntil([&] { return !player.calls().isEmpty(); }, 5000)) << "the chime never sounded";
+    test::spin(300);
+    ASSERT_EQ(player.calls().size(), 1);
+    EXPECT_EQ(player.calls().first(), WelcomeChime::soundPath());
 }
 
 namespace {
@@ -365,4 +441,28 @@ TEST_F(OnboardingFixture, UnderReducedMotionScreensCrossFadeAndNothingGrows) {
         test::spin(5);
     }
     EXPECT_FALSE(incoming) << "the fade ends";
+}
+
+TEST_F(OnboardingFixture, ASecondQuickStepKeepsTheLeavingScreenFading) {
+    OnboardingView view(*session, *store, services());
+    view.resize(900, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.state().getStarted();
+    // Part way into the agent-tool screen's slide-in, the next step.
+    test::spin(100);
+    QPointer<QWidget> leaving = view.currentScreen();
+    ASSERT_TRUE(qobject_cast<AgentToolScreen*>(leaving.data()));
+    view.state().skipAgentTools();
+    qreal last = 1.0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (leaving && elapsed.elapsed() < 3000) {
+        auto* fade = qobject_cast<RevealEffect*>(leaving->graphicsEffect());
+        ASSERT_TRUE(fade) << "the leaving screen is drawn whole again after " << elapsed.elapsed() << " ms";
+        EXPECT_LE(fade->opacity(), last);
+        last = fade->opacity();
+        test::spin(5);
+    }
+    EXPECT_FALSE(leaving) << "the leaving screen goes";
 }

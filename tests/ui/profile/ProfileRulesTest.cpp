@@ -139,8 +139,8 @@ TEST(ProfileSubtitles, UpdatesAndAbout) {
     for (const Case& c : QList<Case>{
              {true, std::nullopt, "Auto-check on"},
              {false, std::nullopt, "Manual checks only"},
-             {true, kMarch5, "Auto-check on \u2014 last checked Mar 5, 2026 at 2:07\u202fPM"},
-             {false, kMarch5, "Manual \u2014 last checked Mar 5, 2026 at 2:07\u202fPM"},
+             {true, kMarch5, "Auto-check on \u2014 last checked Mar 5, 2026, 2:07\u202fPM"},
+             {false, kMarch5, "Manual \u2014 last checked Mar 5, 2026, 2:07\u202fPM"},
          }) {
         QString got = ProfileOverviewModel::updatesSubtitle(c.automatic, c.lastCheck, kEnglish, kUtc);
         // Locales differ in the space before AM/PM; the words are what matters.
@@ -157,7 +157,14 @@ TEST(ProfileSubtitles, UpdatesAndAbout) {
         EXPECT_EQ(ProfileOverviewModel::aboutSubtitle(info), "Credits and acknowledgements");
 
     EXPECT_EQ(UpdatesSettingsModel::lastCheckText(std::nullopt), "Never checked");
-    EXPECT_TRUE(UpdatesSettingsModel::lastCheckText(kMarch5, kEnglish, kUtc).startsWith("Last checked Mar 5, 2026 at 2:07"));
+    EXPECT_TRUE(UpdatesSettingsModel::lastCheckText(kMarch5, kEnglish, kUtc)
+                    .startsWith("Last checked Mar 5, 2026, 2:07"));
+    // The user's locale and time zone word the date.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QTimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(UpdatesSettingsModel::lastCheckText(kMarch5, german, berlin), "Last checked 05.03.2026, 15:07");
+    EXPECT_EQ(ProfileOverviewModel::updatesSubtitle(false, kMarch5, german, berlin),
+              "Manual \u2014 last checked 05.03.2026, 15:07");
     EXPECT_EQ(UpdatesSettingsModel::versionLine(QVariantMap{{AppBundleInfo::kShortVersionKey, "0.1.0"}}),
               "You're on vantle 0.1.0.");
     EXPECT_EQ(UpdatesSettingsModel::versionLine(QVariantMap{{AppBundleInfo::kShortVersionKey, 1}}), std::nullopt);
@@ -280,6 +287,8 @@ TEST_F(ProfileRules, SignInStoresTheAccountOrReportsOneFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session->setUserId(c.storedUser);
+        session->setApiToken(QStringLiteral("api-before"));
+        session->setDisplayName(QStringLiteral("Previous Name"));
         store->showToast(QStringLiteral("before"), ToastMessage::ToastType::info);
         Defaults::standard().setString(ProfileNavigationModel::kGranolaDisplayNameKey, QStringLiteral("Ada"));
         ProfileNavigationModel navigation(*store, *session, ProfileRoute::granola, c.signIn);
@@ -292,6 +301,9 @@ TEST_F(ProfileRules, SignInStoresTheAccountOrReportsOneFailure) {
         EXPECT_EQ(store->toast()->message, c.toast.value_or(QStringLiteral("before")));
         EXPECT_EQ(session->userId(), c.userAfter);
         EXPECT_EQ(!Defaults::standard().contains(ProfileNavigationModel::kGranolaDisplayNameKey), c.clearsGranola);
+        // Another user's sign-in drops the previous user's name and API token.
+        EXPECT_EQ(!session->apiToken().has_value(), c.clearsGranola);
+        EXPECT_EQ(!session->displayName().has_value(), c.clearsGranola);
         if (c.userAfter && c.userAfter != c.storedUser) {
             EXPECT_EQ(session->accessToken(), "a-new");
             EXPECT_EQ(session->email(), "new@example.com");
@@ -360,7 +372,8 @@ TEST_F(ProfileRules, DataSyncStateTable) {
     session->setCloudAccessEnabled(true);
     session->setApiToken(QStringLiteral("tok"));
     EXPECT_EQ(model.statusColor(), Dot::danger);
-    EXPECT_EQ(model.statusText(kMarch5), "Synced 5 minutes ago");
+    EXPECT_EQ(model.statusText(kMarch5, kEnglish), "Synced 5 minutes ago");
+    EXPECT_EQ(model.statusText(kMarch5, QLocale(QLocale::German, QLocale::Germany)), "Synced vor 5 Minuten");
     status.mirror(std::nullopt, std::nullopt, 0, 3);
     EXPECT_EQ(model.failedText(), "3 failed");
 }
@@ -403,21 +416,6 @@ TEST_F(ProfileRules, DataSyncChoicesWriteOnlyWhatChanges) {
     model.select(Mode::localOnly);
     model.stayLocal();
     EXPECT_TRUE(writes.isEmpty());
-}
-
-TEST(RelativeTime, ReadsAsEnglishDistances) {
-    const double now = kMarch5;
-    const QList<std::pair<double, QString>> cases{
-        {now, "now"},
-        {now - 1, "1 second ago"},
-        {now - 300, "5 minutes ago"},
-        {now - 3600, "1 hour ago"},
-        {now - 2 * 86400 - 10, "2 days ago"},
-        {now - 400 * 86400, "1 year ago"},
-        {now + 7200, "in 2 hours"},
-    };
-    for (const auto& [when, text] : cases)
-        EXPECT_EQ(DataSyncModel::relativeTime(when, now), text);
 }
 
 TEST(AboutClicks, EverySpinAndEveryFifthBurst) {

@@ -4,12 +4,14 @@
 // sync cards and the icon's clicks, with a screenshot of each screen.
 #include "ProfileFixture.h"
 
+#include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
 #include "ui/agents/GranolaSetupView.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/ConfirmOverlay.h"
+#include "ui/components/Theme.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/effects/SpinEffect.h"
@@ -20,9 +22,8 @@
 #include "ui/profile/ProfileRowButton.h"
 #include "ui/profile/ProfileView.h"
 #include "ui/profile/ProfileWidgets.h"
-#include "ui/profile/SyncStatusObserver.h"
-#include "ui/components/Theme.h"
 #include "ui/profile/ShortcutRecorderField.h"
+#include "ui/profile/SyncStatusObserver.h"
 #include "ui/profile/UpdatesSettingsView.h"
 
 #include <QAbstractButton>
@@ -139,6 +140,85 @@ TEST_P(ProfileScreens, OverviewSignedOutAndSignedIn) {
 
     QTest::mouseClick(overview->openBoardButton(), Qt::LeftButton);
     EXPECT_EQ(calls, QStringList{"openBoard"});
+}
+
+namespace {
+
+// The colour a label's text is drawn in, and the background behind it:
+// among the label's pixels in the page's picture, the one farthest from the
+// colour of its top-left corner.
+std::pair<QColor, QColor> inkOf(const QImage& page, QWidget* label, QWidget* pageWidget) {
+    const QRect box(label->mapTo(pageWidget, QPoint(0, 0)), label->size());
+    const QColor background = page.pixelColor(box.topLeft());
+    QColor ink = background;
+    int best = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            if (d > best) {
+                best = d;
+                ink = c;
+            }
+        }
+    }
+    return {ink, background};
+}
+
+// A theme colour, which may be see-through, as it shows over `background`.
+QColor over(const QColor& color, const QColor& background) {
+    const qreal a = color.alphaF();
+    auto mix = [a](int top, int bottom) { return qRound(top * a + bottom * (1 - a)); };
+    return QColor(mix(color.red(), background.red()), mix(color.green(), background.green()),
+                  mix(color.blue(), background.blue()));
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
+    // A running local server and a connected Granola account.
+    BoardStoreServices serving = servicesServingOn(freeLoopbackPort());
+    serving.granolaTokenStored = [] { return true; };
+    store = std::make_unique<BoardStore>(true, serving);
+    await(store->loadBoard());
+    store->startMCPServer();
+    ASSERT_TRUE(store->mcpServer());
+    signIn();
+    auto page = showPage(ProfileRoute::overview);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+    ASSERT_TRUE(waitUntil([&] { return overview->granolaStatusLabel()->fullText() == "Connected"; }));
+    ASSERT_EQ(overview->aiToolsStatusLabel()->fullText(), "Connected");
+    QCoreApplication::processEvents();
+    const QImage picture = page->grab().toImage();
+    picture.save(screenshotPath("profile-overview", "connected"));
+
+    const QColor primary = Theme::textPrimary().resolved();
+    struct Case {
+        const char* name;
+        QWidget* label;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"AI tools status", overview->aiToolsStatusLabel(), Theme::success().resolved()},
+        {"Granola status", overview->granolaStatusLabel(), Theme::success().resolved()},
+        {"Capture subtitle", overview->captureSubtitleLabel(), Theme::textSecondary().resolved()},
+        {"Updates subtitle", overview->updatesSubtitleLabel(), Theme::textSecondary().resolved()},
+        {"About subtitle", overview->aboutSubtitleLabel(), Theme::textSecondary().resolved()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.label->isVisible());
+        const auto [ink, background] = inkOf(picture, c.label, page.get());
+        const QColor expected = over(c.expected, background);
+        EXPECT_LT(distance(ink, expected), 40) << ink.name().toStdString() << " for " << expected.name().toStdString();
+        EXPECT_GT(distance(ink, over(primary, background)), 3 * distance(ink, expected)) << ink.name().toStdString();
+    }
 }
 
 TEST_P(ProfileScreens, RowsTakeClicksAcrossTheirWidth) {
@@ -438,3 +518,99 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ProfileScreens, ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
+
+namespace {
+
+// Sets an environment variable for one scope, then puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)) {
+        m_old = qgetenv(name);
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+int lightness(const QColor& c) {
+    return c.red() + c.green() + c.blue();
+}
+
+} // namespace
+
+TEST(AboutLinks, OpenTheirConfiguredAddressesAndAreOffWithoutOne) {
+    struct Case {
+        const char* name;
+        const char* service;
+        const char* source;
+        QStringList opened; // by the enabled links, in order
+    };
+    const Case cases[] = {
+        {"nothing configured", nullptr, nullptr, {}},
+        {"service only",
+         "https://vantle.example",
+         nullptr,
+         {"https://vantle.example/", "https://vantle.example/privacy", "https://vantle.example/download"}},
+        {"service and source",
+         "https://vantle.example/",
+         "https://code.example/vantle",
+         {"https://vantle.example/", "https://vantle.example/privacy", "https://vantle.example/download",
+          "https://code.example/vantle"}},
+        {"source only", nullptr, "https://code.example/vantle", {"https://code.example/vantle"}},
+        {"source not over https", nullptr, "http://code.example/vantle", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment service("VANTLE_SERVICE_URL", c.service);
+        ScopedEnvironment source("VANTLE_SOURCE_URL", c.source);
+        QStringList opened;
+        AboutView about(QPixmap{}, [&](const QUrl& url) { opened << url.toString(); });
+        for (QAbstractButton* link : about.linkButtons())
+            link->click();
+        EXPECT_EQ(opened, c.opened);
+    }
+}
+
+TEST(AboutWindow, TheIconCastsASoftShadowAndTheCreditIsOneLine) {
+    Appearance::shared().setScheme(ColorScheme::light);
+    AboutView about(std::nullopt, [](const QUrl&) {});
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    ASSERT_TRUE(about.icon());
+    QCoreApplication::processEvents();
+    const QImage picture = about.grab().toImage();
+    const QRect icon(about.icon()->mapTo(&about, QPoint(0, 0)), about.icon()->size());
+    // Just below the icon, the background is darker than beside it.
+    const int y = icon.bottom() + 3;
+    const QColor under = picture.pixelColor(icon.center().x(), y);
+    const QColor left = picture.pixelColor(icon.left() - 40, y);
+    const QColor right = picture.pixelColor(icon.right() + 40, y);
+    EXPECT_LT(lightness(under) + 6, std::min(lightness(left), lightness(right)))
+        << under.name().toStdString() << " between " << left.name().toStdString() << " and "
+        << right.name().toStdString();
+
+    ThemedLabel* credit = nullptr;
+    for (auto* label : about.findChildren<ThemedLabel*>()) {
+        if (label->text().startsWith("Made by"))
+            credit = label;
+    }
+    ASSERT_TRUE(credit);
+    EXPECT_EQ(credit->text(), "Made by the vantle team, at home on Linux.");
+    EXPECT_LE(credit->height(), QFontMetrics(credit->font()).height() + credit->contentsMargins().top() +
+                                    credit->contentsMargins().bottom() + 2)
+        << "one line";
+    Appearance::shared().setScheme(ColorScheme::dark);
+}

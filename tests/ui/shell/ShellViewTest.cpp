@@ -4,25 +4,24 @@
 
 #include "platform/Updater.h"
 #include "support/TestUtil.h"
+#include "ui/agents/ThemedLabel.h"
+#include "ui/board/BoardView.h"
+#include "ui/board/DecisionsView.h"
+#include "ui/board/ScanMeetingsButton.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/SectionPickerView.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/VantleSpinner.h"
+#include "ui/profile/ProfileView.h"
+#include "ui/profile/UpdatesSettingsView.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/AuthLoadingView.h"
-#include "ui/board/BoardView.h"
-#include "ui/board/ScanMeetingsButton.h"
-#include "ui/board/DecisionsView.h"
-#include "ui/shell/EmptySectionView.h"
 #include "ui/shell/FilesSection.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarMenu.h"
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/ProfileAvatar.h"
 #include "ui/shell/SettingsWindow.h"
-#include "ui/components/SectionPickerView.h"
-#include "ui/agents/ThemedLabel.h"
-#include "ui/profile/ProfileView.h"
-#include "ui/profile/UpdatesSettingsView.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -54,8 +53,7 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
-    // The section a view belongs to: the built screens by their type, the
-    // others by their empty view's title.
+    // The section a view belongs to, by the screen's type.
     static QString titleOf(QWidget* view) {
         if (qobject_cast<BoardView*>(view))
             return QStringLiteral("Board");
@@ -65,8 +63,7 @@ protected:
             return QStringLiteral("Decisions");
         if (qobject_cast<ProfileView*>(view))
             return QStringLiteral("Profile");
-        auto* empty = qobject_cast<EmptySectionView*>(view);
-        return empty ? empty->title() : QString();
+        return {};
     }
     std::unique_ptr<MenuCommands> commands;
 };

@@ -1,7 +1,8 @@
 #include "BrowserSignIn.h"
 
+#include "BoardStore.h"
+
 #include "account/UserSession.h"
-#include "store/BoardStore.h"
 
 namespace vantle {
 

@@ -13,9 +13,10 @@ namespace vantle {
 class BoardStore;
 class UserSession;
 
-// One browser sign-in to the hosted service as the screens run it: waits
-// for the browser, stores the account in the session and tells the caller
-// how it ended; each screen shows a failure its own way. Signing in as
+// One browser sign-in to the hosted service as the screens run it (the
+// first run and the profile page): waits for the browser, stores the
+// account in the session and tells the caller how it ended; each screen
+// shows a failure its own way. Signing in as
 // another user than the stored one first drops what belonged to that user
 // (the board's Granola data, the API token, the display name), so that no
 // screen shows the previous account's connector.
