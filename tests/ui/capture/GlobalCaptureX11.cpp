@@ -2,12 +2,13 @@
 // synthetic key events, the PRIMARY selection of another program's window.
 #include "CaptureScreenFixture.h"
 
+#include "capture/ShortcutName.h"
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11SelectedTextReader.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 
@@ -22,7 +23,8 @@ using test::waitUntil;
 bool xdotool(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 // Another program whose window holds `text` selected.
@@ -48,7 +50,8 @@ private:
 class GlobalCaptureX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+            QGuiApplication::platformName() != QStringLiteral("xcb"))
             GTEST_SKIP() << "needs an X server";
     }
 };
@@ -57,7 +60,8 @@ protected:
 class RealCapture {
 public:
     RealCapture()
-        : capture(std::make_unique<SnippetCapture>(std::make_shared<X11SelectedTextReader>(), trust, &shortcut)) {
+        : capture(
+              std::make_unique<SnippetCapture>(std::make_shared<X11SelectedTextReader>(), trust, &shortcut)) {
         capture->configure(store.get());
     }
     SnippetCaptureCoordinator& coordinator() const { return capture->coordinator(); }
@@ -75,7 +79,8 @@ TEST_F(GlobalCaptureX11, ShortcutCapturesTheSelectionOnceOnRelease) {
     SelectionOwner owner(text);
     ASSERT_TRUE(owner.ready());
     RealCapture real;
-    ASSERT_TRUE(real.coordinator().shortcutProblem().isEmpty()) << real.coordinator().shortcutProblem().toStdString();
+    ASSERT_TRUE(real.coordinator().shortcutProblem().isEmpty())
+        << real.coordinator().shortcutProblem().toStdString();
 
     ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
     spin(400);
@@ -119,7 +124,8 @@ TEST_F(GlobalCaptureX11, KeysHeldByAnotherProgramAreReported) {
     ASSERT_TRUE(holder.coordinator().shortcutProblem().isEmpty());
     X11GlobalShortcut second;
     QString problem;
-    EXPECT_FALSE(second.bind(ShortcutName::captureSnippet(), &problem));
+    EXPECT_FALSE(second.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
+                             &problem));
     EXPECT_EQ(problem, QStringLiteral("Another program already uses Ctrl+Alt+S."));
 }
 
@@ -141,7 +147,8 @@ TEST_F(GlobalCaptureX11, AnOwnerThatDoesNotAnswerNeitherFreezesNorBlocksTheCaptu
         last = clock.elapsed();
     });
     heartbeat.start(20);
-    QObject::connect(&real.coordinator(), &SnippetCaptureCoordinator::triggerCountChanged, &heartbeat, &QTimer::stop);
+    QObject::connect(&real.coordinator(), &SnippetCaptureCoordinator::triggerCountChanged, &heartbeat,
+                     &QTimer::stop);
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
     const bool shown = waitUntil([&] { return real.shown(); }, 10000);
     ::kill(pid_t(owner.pid()), SIGCONT);
@@ -156,7 +163,7 @@ TEST_F(GlobalCaptureX11, LargeSelectionArrivesWhole) {
     const QString line = QStringLiteral("0123456789abcdef\n");
     SelectionOwner owner(line, 40000);
     ASSERT_TRUE(owner.ready());
-    const std::optional<QString> text = X11SelectedTextReader::readPrimarySelection(5000);
+    const std::optional<QString> text = X11SelectedTextReader::readPrimaryNow(5000);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->size(), line.size() * 40000);
     EXPECT_TRUE(text->startsWith(line + line));
