@@ -169,7 +169,9 @@ std::optional<QString> walkForFocusedSelection(AtspiAccessible* element, int dep
         Unref statesRef{states};
         if (atspi_state_set_contains(states, ATSPI_STATE_FOCUSED))
             return selectionOf(child);
-        if (!selected && atspi_state_set_contains(states, ATSPI_STATE_SELECTABLE_TEXT))
+        // Toolkits differ in which states they give selectable text (Qt's
+        // fields have none of them): any text may hold the selection.
+        if (!selected)
             selected = selectionOf(child);
         if (depth < kWalkDepth && atspi_state_set_contains(states, ATSPI_STATE_SHOWING)) {
             if (std::optional<QString> text = walkForFocusedSelection(child, depth + 1, budget, selected))
