@@ -49,6 +49,10 @@ SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTex
 
 bool SnippetCaptureCoordinator::takeKeys(std::optional<QKeyCombination> keys, QString* problem) {
     const QString& name = ShortcutName::captureSnippet().name;
+    if (!m_shortcut) {
+        *problem = QStringLiteral("No global shortcut on this desktop.");
+        return !keys;
+    }
     if (!keys) {
         // Cleared by the user: only the menus capture.
         m_shortcut->unbind(name);
