@@ -14,7 +14,7 @@ packages=(
   fonts-inter fonts-jetbrains-mono
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   xdg-utils trayer
-  xdotool
+  xdotool xclip at-spi2-core
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 namespace vantle {
@@ -12,6 +14,9 @@ public:
 
     // Calls `answer` once, with true for "open the settings".
     virtual void ask(std::function<void(bool openSettings)> answer) = 0;
+    // Shows, in the same alert, the one line that says why access cannot be
+    // turned on here.
+    virtual void tell(const QString& problem) = 0;
 };
 
 } // namespace vantle

@@ -13,8 +13,6 @@ struct ShortcutName {
 
     // "captureSnippet": Ctrl+Alt+S.
     static const ShortcutName& captureSnippet();
-    // The keys as a user reads them, "Ctrl+Alt+S".
-    static QString displayText(QKeyCombination keys);
 };
 
 } // namespace vantle

@@ -11,7 +11,14 @@ namespace vantle {
 SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader,
                                                      std::shared_ptr<AccessibilityTrust> trust,
                                                      GlobalShortcut* shortcut, QObject* parent)
-    : QObject(parent), m_reader(std::move(reader)), m_trust(std::move(trust)) {
+    : SnippetCaptureCoordinator(std::move(reader), std::move(trust), shortcut, ShortcutSettings::shared(),
+                                parent) {}
+
+SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader,
+                                                     std::shared_ptr<AccessibilityTrust> trust,
+                                                     GlobalShortcut* shortcut, ShortcutSettings& shortcuts,
+                                                     QObject* parent)
+    : QObject(parent), m_reader(std::move(reader)), m_trust(std::move(trust)), m_shortcuts(shortcuts) {
     m_trustPollTimer.setInterval(kTrustPollIntervalMs);
     connect(&m_trustPollTimer, &QTimer::timeout, this, &SnippetCaptureCoordinator::trustPollTick);
 
@@ -19,38 +26,62 @@ SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTex
     if (!shortcut) {
         m_shortcutProblem = QStringLiteral("No global shortcut on this desktop.");
         qCWarning(snippetCaptureLog).noquote() << "shortcut not available:" << m_shortcutProblem;
-    } else {
-        QPointer<SnippetCaptureCoordinator> self(this);
-        connect(shortcut, &GlobalShortcut::released, this, [self](const QString& released) {
-            if (self && self->m_shortcutBound && released == ShortcutName::captureSnippet().name)
-                self->captureSelection();
-        });
-        connect(&ShortcutSettings::shared(), &ShortcutSettings::changed, this, [this](const QString& name) {
-            if (name == ShortcutName::captureSnippet().name)
-                bindShortcut();
-        });
-        bindShortcut();
+        return;
     }
+    const QString name = ShortcutName::captureSnippet().name;
+    QPointer<SnippetCaptureCoordinator> self(this);
+    connect(shortcut, &GlobalShortcut::released, this, [self, name](const QString& released) {
+        if (self && self->m_boundKeys && released == name)
+            self->captureSelection();
+    });
+    // Recorded keys come here before they are stored, so keys that cannot
+    // be had are never recorded and the keys held stay.
+    m_shortcuts.setBinder(name, this, [self](std::optional<QKeyCombination> keys, QString* problem) {
+        return !self || self->takeKeys(keys, problem);
+    });
+    // Keys stored some other way are taken as they come.
+    connect(&m_shortcuts, &ShortcutSettings::changed, this, [this, name](const QString& changed) {
+        if (changed == name && m_shortcuts.keys(ShortcutName::captureSnippet()) != m_boundKeys)
+            bindShortcut();
+    });
+    bindShortcut();
+}
+
+bool SnippetCaptureCoordinator::takeKeys(std::optional<QKeyCombination> keys, QString* problem) {
+    const QString& name = ShortcutName::captureSnippet().name;
+    if (!m_shortcut) {
+        *problem = QStringLiteral("No global shortcut on this desktop.");
+        return !keys;
+    }
+    if (!keys) {
+        // Cleared by the user: only the menus capture.
+        m_shortcut->unbind(name);
+        m_boundKeys.reset();
+        m_shortcutProblem.clear();
+        return true;
+    }
+    if (keys == m_boundKeys)
+        return true;
+    if (!m_shortcut->bind(name, *keys, problem)) {
+        qCWarning(snippetCaptureLog).noquote()
+            << "shortcut" << GlobalShortcut::displayText(*keys) << "not available:" << *problem;
+        return false;
+    }
+    m_boundKeys = keys;
+    m_shortcutProblem.clear();
+    return true;
 }
 
 void SnippetCaptureCoordinator::bindShortcut() {
     if (!m_shortcut)
         return;
     const ShortcutName& name = ShortcutName::captureSnippet();
-    m_shortcut->unbind(name.name);
-    m_shortcutBound = false;
-    m_shortcutProblem.clear();
-    // Whatever keys the name holds now are the capture's; none means the
-    // user cleared the shortcut and only the menus capture.
-    const std::optional<QKeyCombination> keys = ShortcutSettings::shared().keys(name);
-    if (!keys)
-        return;
     QString problem;
-    m_shortcutBound = m_shortcut->bind(ShortcutName{name.name, *keys}, &problem);
-    if (!m_shortcutBound) {
+    if (!takeKeys(m_shortcuts.keys(name), &problem)) {
         m_shortcutProblem = problem;
-        qCWarning(snippetCaptureLog).noquote() << "shortcut" << ShortcutName::displayText(*keys)
-                                               << "not available:" << m_shortcutProblem;
+        m_shortcuts.setProblem(name.name, problem);
+    } else {
+        m_shortcuts.setProblem(name.name, QString());
     }
 }
 
@@ -76,9 +107,48 @@ void SnippetCaptureCoordinator::refreshTrust() {
     });
 }
 
-void SnippetCaptureCoordinator::openAccessibilitySettings() { m_trust->openSettings(); }
+void SnippetCaptureCoordinator::openAccessibilitySettings(std::function<void(const QString& problem)> done) {
+    QPointer<SnippetCaptureCoordinator> self(this);
+    whenFinished<QString>(m_trust->openSettings(), kSwitchTimeoutMs, this,
+                          [self, done = std::move(done)](std::optional<QString> problem) {
+                              if (!self)
+                                  return;
+                              const QString why =
+                                  problem.value_or(QStringLiteral("Accessibility did not answer in time."));
+                              if (!why.isEmpty())
+                                  qCWarning(snippetCaptureLog).noquote() << why;
+                              self->refreshTrust();
+                              if (done)
+                                  done(why);
+                          });
+}
 
 void SnippetCaptureCoordinator::captureSelection() {
+    // The alert is up for an earlier press: that request, and the
+    // application it was made for, stand.
+    if (m_asking)
+        return;
+    // The desktop's selection needs no trust: when it holds text, that is
+    // the capture, whatever else was under way.
+    QPointer<SnippetCaptureCoordinator> self(this);
+    whenFinished<std::optional<QString>>(m_reader->readPrimarySelection(), m_readTimeoutMs, this,
+                                         [self](std::optional<std::optional<QString>> read) {
+                                             if (!self || self->m_asking)
+                                                 return;
+                                             const std::optional<QString> text = read.value_or(std::nullopt);
+                                             if (!text || text->isEmpty()) {
+                                                 self->captureFocusedSelection();
+                                                 return;
+                                             }
+                                             if (self->isPolling()) {
+                                                 self->stopTrustPolling();
+                                                 self->m_pendingSourcePID.reset();
+                                             }
+                                             self->presentCapture(text, std::nullopt);
+                                         });
+}
+
+void SnippetCaptureCoordinator::captureFocusedSelection() {
     if (isPolling()) {
         stopTrustPolling();
         presentCapture(std::nullopt, kNotGrantedMessage);
@@ -86,19 +156,20 @@ void SnippetCaptureCoordinator::captureSelection() {
     }
     QPointer<SnippetCaptureCoordinator> self(this);
     whenFinished<bool>(m_trust->isTrusted(), m_trustTimeoutMs, this, [self](std::optional<bool> answer) {
-        if (!self)
+        if (!self || self->m_asking)
             return;
         const bool trusted = answer.value_or(false);
         self->setTrusted(trusted);
         if (trusted) {
-            whenFinished<std::optional<QString>>(
-                self->m_reader->readSelectedText(std::nullopt), self->m_readTimeoutMs, self,
-                [self](std::optional<std::optional<QString>> text) {
-                    if (self)
-                        self->presentRead(text.value_or(std::nullopt));
-                });
+            whenFinished<std::optional<QString>>(self->m_reader->readSelectedText(std::nullopt),
+                                                 self->m_readTimeoutMs, self,
+                                                 [self](std::optional<std::optional<QString>> text) {
+                                                     if (self)
+                                                         self->presentRead(text.value_or(std::nullopt));
+                                                 });
             return;
         }
+        self->m_asking = true;
         whenFinished<std::optional<qint64>>(self->m_reader->frontProcessId(), self->m_readTimeoutMs, self,
                                             [self](std::optional<std::optional<qint64>> pid) {
                                                 if (!self)
@@ -123,7 +194,8 @@ void SnippetCaptureCoordinator::presentCapture(const std::optional<QString>& sel
         m_captureMessage = message;
         emit captureMessageChanged();
     }
-    qCDebug(snippetCaptureLog).noquote() << "present: capturedSelection=" + selection.value_or(QStringLiteral("nil"));
+    qCDebug(snippetCaptureLog).noquote()
+        << "present: capturedSelection=" + selection.value_or(QStringLiteral("nil"));
     ++m_triggerCount;
     emit triggerCountChanged(m_triggerCount);
     setIsPresented(true);
@@ -138,6 +210,7 @@ void SnippetCaptureCoordinator::setTrusted(bool trusted) {
 
 void SnippetCaptureCoordinator::promptForAccessibility() {
     if (!m_prompt) {
+        m_asking = false;
         m_pendingSourcePID.reset();
         return;
     }
@@ -146,11 +219,23 @@ void SnippetCaptureCoordinator::promptForAccessibility() {
         if (!self)
             return;
         if (!openSettings) {
+            self->m_asking = false;
             self->m_pendingSourcePID.reset();
             return;
         }
-        self->openAccessibilitySettings();
-        self->startTrustPolling();
+        self->openAccessibilitySettings([self](const QString& problem) {
+            if (!self)
+                return;
+            self->m_asking = false;
+            if (problem.isEmpty()) {
+                self->startTrustPolling();
+                return;
+            }
+            // Nothing will grant access: say so rather than wait for it.
+            self->m_pendingSourcePID.reset();
+            if (self->m_prompt)
+                self->m_prompt->tell(problem);
+        });
     });
 }
 
@@ -177,35 +262,37 @@ void SnippetCaptureCoordinator::trustPollTick() {
     m_tickInFlight = true;
     const quint64 generation = m_pollGeneration;
     QPointer<SnippetCaptureCoordinator> self(this);
-    whenFinished<bool>(m_trust->isTrusted(), m_trustTimeoutMs, this, [self, generation](std::optional<bool> answer) {
-        if (!self || generation != self->m_pollGeneration)
-            return;
-        self->m_tickInFlight = false;
-        const bool trusted = answer.value_or(false);
-        self->setTrusted(trusted);
-        if (!trusted) {
-            if (self->m_pollStartedAt && Clock::now() - *self->m_pollStartedAt > kTrustPollLimitSeconds) {
-                qCDebug(snippetCaptureLog) << "trust poll timed out without grant";
-                self->m_pendingSourcePID.reset();
-                self->stopTrustPolling();
+    whenFinished<bool>(
+        m_trust->isTrusted(), m_trustTimeoutMs, this, [self, generation](std::optional<bool> answer) {
+            if (!self || generation != self->m_pollGeneration)
+                return;
+            self->m_tickInFlight = false;
+            const bool trusted = answer.value_or(false);
+            self->setTrusted(trusted);
+            if (!trusted) {
+                if (self->m_pollStartedAt && Clock::now() - *self->m_pollStartedAt > kTrustPollLimitSeconds) {
+                    qCDebug(snippetCaptureLog) << "trust poll timed out without grant";
+                    self->m_pendingSourcePID.reset();
+                    self->stopTrustPolling();
+                }
+                return;
             }
-            return;
-        }
-        const std::optional<qint64> pid = self->m_pendingSourcePID;
-        self->m_pendingSourcePID.reset();
-        self->stopTrustPolling();
-        if (!pid) {
-            self->presentCapture(std::nullopt, kNoTextMessage);
-            return;
-        }
-        whenFinished<std::optional<QString>>(self->m_reader->readSelectedText(pid), self->m_readTimeoutMs, self,
-                                             [self, pid](std::optional<std::optional<QString>> text) {
-                                                 if (!self)
-                                                     return;
-                                                 self->m_reader->activate(*pid);
-                                                 self->presentRead(text.value_or(std::nullopt));
-                                             });
-    });
+            const std::optional<qint64> pid = self->m_pendingSourcePID;
+            self->m_pendingSourcePID.reset();
+            self->stopTrustPolling();
+            if (!pid) {
+                self->presentCapture(std::nullopt, kNoTextMessage);
+                return;
+            }
+            whenFinished<std::optional<QString>>(self->m_reader->readSelectedText(pid), self->m_readTimeoutMs,
+                                                 self,
+                                                 [self, pid](std::optional<std::optional<QString>> text) {
+                                                     if (!self)
+                                                         return;
+                                                     self->m_reader->activate(*pid);
+                                                     self->presentRead(text.value_or(std::nullopt));
+                                                 });
+        });
 }
 
 } // namespace vantle

@@ -1,41 +1,53 @@
 #pragma once
 
 #include "AccessibilityPrompt.h"
-#include "AccessibilityTrust.h"
-#include "GlobalShortcut.h"
-#include "SelectedTextReader.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/GlobalShortcut.h"
+#include "platform/SelectedTextReader.h"
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vantle {
 
+class ShortcutSettings;
+
 // Turns one gesture (the global shortcut, the menu command, the tray item)
-// into a capture: checks accessibility trust, reads the selected text of the
-// application in front, asks for access when it is missing and waits for
-// the grant, and publishes what the capture sheet shows. It owns no window:
-// the presenter watches `isPresented`. One instance lives on the GUI thread
-// for the life of the process.
+// into a capture: takes the desktop's selection when there is one, else
+// checks accessibility trust and reads the selected text of the application
+// in front, asks for access when it is missing and waits for the grant, and
+// publishes what the capture sheet shows. It owns no window: the presenter
+// watches `isPresented`. One instance lives on the GUI thread for the life
+// of the process.
 class SnippetCaptureCoordinator : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTrustPollIntervalMs = 500;
     static constexpr double kTrustPollLimitSeconds = 60.0;
-    static inline const QString kNoTextMessage = QStringLiteral("This app doesn't expose its text. Paste below.");
+    // Turning accessibility on may first start the desktop's bus.
+    static constexpr int kSwitchTimeoutMs = 5000;
+    static inline const QString kNoTextMessage =
+        QStringLiteral("This app doesn't expose its text. Paste below.");
     static inline const QString kNotGrantedMessage =
         QStringLiteral("Paste manually - Accessibility access not granted.");
 
-    // Binds the keys the capture shortcut holds (ShortcutSettings) to
-    // `shortcut`, again whenever they change (none: no shortcut, the menus
-    // still capture). Keys that cannot be had are told through
-    // `shortcutProblem`.
-    SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader, std::shared_ptr<AccessibilityTrust> trust,
-                              GlobalShortcut* shortcut, QObject* parent = nullptr);
+    // Binds the keys the capture shortcut holds in `shortcuts` (the shared
+    // settings unless given) to `shortcut` and takes the keys recorded later
+    // (none: no shortcut, the menus still capture). Keys that cannot be had
+    // are told through `shortcutProblem` and the settings' problem.
+    SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader,
+                              std::shared_ptr<AccessibilityTrust> trust, GlobalShortcut* shortcut,
+                              QObject* parent = nullptr);
+    SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader,
+                              std::shared_ptr<AccessibilityTrust> trust, GlobalShortcut* shortcut,
+                              ShortcutSettings& shortcuts, QObject* parent = nullptr);
     ~SnippetCaptureCoordinator() override;
 
     // The screen layer's permission alert; without one a missing permission
@@ -51,6 +63,8 @@ public:
     int triggerCount() const { return m_triggerCount; }
     const std::optional<qint64>& pendingSourcePID() const { return m_pendingSourcePID; }
     bool isPolling() const { return m_trustPollTimer.isActive(); }
+    // The permission request is under way (from the press until its answer).
+    bool isAsking() const { return m_asking; }
 
     // The last answer of the trust check (false until one came). The sheet
     // shows its limited-capture hint from it; refreshTrust() asks again.
@@ -60,8 +74,9 @@ public:
     // Why the global shortcut is not in place; empty when it is.
     const QString& shortcutProblem() const { return m_shortcutProblem; }
 
-    // Opens the desktop's accessibility settings.
-    void openAccessibilitySettings();
+    // Turns the desktop's accessibility on; `done` gets the reason when it
+    // could not be (empty when it is on), on the GUI thread.
+    void openAccessibilitySettings(std::function<void(const QString& problem)> done = {});
 
     // Limits on the platform's answers, so an application that does not
     // answer never holds a capture up.
@@ -86,6 +101,8 @@ signals:
 
 private:
     void bindShortcut();
+    bool takeKeys(std::optional<QKeyCombination> keys, QString* problem);
+    void captureFocusedSelection();
     void presentCapture(const std::optional<QString>& selection, const std::optional<QString>& message);
     void presentRead(const std::optional<QString>& text);
     void setTrusted(bool trusted);
@@ -113,7 +130,10 @@ private:
     bool m_accessibilityTrusted = false;
     QString m_shortcutProblem;
     QPointer<GlobalShortcut> m_shortcut;
-    bool m_shortcutBound = false;
+    ShortcutSettings& m_shortcuts;
+    // The keys held now; none when nothing is.
+    std::optional<QKeyCombination> m_boundKeys;
+    bool m_asking = false;
     int m_trustTimeoutMs = 1000;
     int m_readTimeoutMs = 2000;
 };

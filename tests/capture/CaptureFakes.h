@@ -1,11 +1,13 @@
 #pragma once
 
 #include "capture/AccessibilityPrompt.h"
-#include "capture/AccessibilityTrust.h"
-#include "capture/GlobalShortcut.h"
-#include "capture/SelectedTextReader.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/GlobalShortcut.h"
+#include "platform/SelectedTextReader.h"
 
 #include <QFuture>
+#include <QHash>
+#include <QKeyCombination>
 #include <QList>
 #include <QPromise>
 #include <QString>
@@ -17,8 +19,7 @@
 
 namespace vantle::test {
 
-template <typename T>
-QFuture<T> ready(T value) {
+template <typename T> QFuture<T> ready(T value) {
     QPromise<T> promise;
     promise.start();
     promise.addResult(std::move(value));
@@ -26,10 +27,13 @@ QFuture<T> ready(T value) {
     return promise.future();
 }
 
-// Trust as the test sets it; counts the opened settings.
+// Trust as the test sets it; counts the opened settings. Opening them
+// turns trust on unless `switchProblem` says why it cannot.
 class FakeTrust : public AccessibilityTrust {
 public:
     bool trusted = true;
+    bool switchTurnsTrustOn = false;
+    QString switchProblem;
     int checks = 0;
     int settingsOpened = 0;
 
@@ -37,32 +41,51 @@ public:
         ++checks;
         return ready(trusted);
     }
-    void openSettings() override { ++settingsOpened; }
+    QFuture<QString> openSettings() override {
+        ++settingsOpened;
+        if (switchProblem.isEmpty() && switchTurnsTrustOn)
+            trusted = true;
+        return ready(switchProblem);
+    }
 };
 
-// Answers with the set text and front process; or never, while `hang` holds.
+// Answers with the set selections and front process; or never, while
+// `hang` holds.
 class FakeReader : public SelectedTextReader {
 public:
+    // The desktop's selection, and the focused application's.
+    std::optional<QString> primary;
     std::optional<QString> text;
     std::optional<qint64> front;
     bool hang = false;
-    // What was asked, in order: "read:<pid or front>", "activate:<pid>".
+    // What was asked, in order: "primary", "read:<pid or front>",
+    // "activate:<pid>".
     QStringList calls;
 
     QFuture<std::optional<qint64>> frontProcessId() override { return ready(front); }
-    QFuture<std::optional<QString>> readSelectedText(std::optional<qint64> processId) override {
-        calls << QStringLiteral("read:") + (processId ? QString::number(*processId) : QStringLiteral("front"));
-        if (hang) {
-            auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-            promise->start();
-            m_hanging.push_back(promise);
-            return promise->future();
-        }
-        return ready(text);
+    QFuture<std::optional<QString>> readPrimarySelection() override {
+        calls << QStringLiteral("primary");
+        return answer(primary);
     }
-    void activate(qint64 processId) override { calls << QStringLiteral("activate:") + QString::number(processId); }
+    QFuture<std::optional<QString>> readSelectedText(std::optional<qint64> processId) override {
+        calls << QStringLiteral("read:") +
+                     (processId ? QString::number(*processId) : QStringLiteral("front"));
+        return answer(text);
+    }
+    void activate(qint64 processId) override {
+        calls << QStringLiteral("activate:") + QString::number(processId);
+    }
 
 private:
+    QFuture<std::optional<QString>> answer(const std::optional<QString>& value) {
+        if (!hang)
+            return ready(value);
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        m_hanging.push_back(promise);
+        return promise->future();
+    }
+
     std::vector<std::shared_ptr<QPromise<std::optional<QString>>>> m_hanging;
 };
 
@@ -72,10 +95,13 @@ public:
     int asked = 0;
     std::function<void(bool)> pending;
 
+    QStringList told;
+
     void ask(std::function<void(bool)> answer) override {
         ++asked;
         pending = std::move(answer);
     }
+    void tell(const QString& problem) override { told << problem; }
     void answer(bool openSettings) {
         auto callback = std::move(pending);
         pending = nullptr;
@@ -83,22 +109,31 @@ public:
     }
 };
 
+// Holds keys as the desktop would: keys another program holds (`taken`,
+// or all keys while `grantable` is false) are refused and the name keeps
+// the keys it held.
 class FakeShortcut : public GlobalShortcut {
 public:
     bool grantable = true;
-    QString problem = QStringLiteral("Another program uses these keys.");
-    QList<QString> bound;
+    QList<QKeyCombination> taken;
+    // The keys each name holds now.
+    QHash<QString, QKeyCombination> held;
     // "bind <name> <keys>" and "unbind <name>", in order.
     QStringList calls;
 
-    bool bind(const ShortcutName& name, QString* why) override {
-        bound << name.name;
-        calls << QStringLiteral("bind ") + name.name + u' ' + ShortcutName::displayText(name.defaultKeys);
-        if (!grantable)
-            *why = problem;
-        return grantable;
+    bool bind(const QString& name, QKeyCombination keys, QString* why) override {
+        calls << QStringLiteral("bind ") + name + u' ' + displayText(keys);
+        if (!grantable || taken.contains(keys)) {
+            *why = QStringLiteral("Another program already uses %1.").arg(displayText(keys));
+            return false;
+        }
+        held.insert(name, keys);
+        return true;
     }
-    void unbind(const QString& name) override { calls << QStringLiteral("unbind ") + name; }
+    void unbind(const QString& name) override {
+        calls << QStringLiteral("unbind ") + name;
+        held.remove(name);
+    }
 };
 
 } // namespace vantle::test

@@ -1,7 +1,6 @@
 #include "CaptureFakes.h"
 
 #include "capture/ShortcutSettings.h"
-
 #include "capture/SnippetCaptureCoordinator.h"
 
 #include "platform/Clock.h"
@@ -43,7 +42,8 @@ TEST_F(CoordinatorTest, TrustedCapturePresentsTheTextOrTheHint) {
         std::optional<QString> selection;
         std::optional<QString> message;
     } cases[] = {
-        {"text, blanks kept", QStringLiteral("  padded text \n"), QStringLiteral("  padded text \n"), std::nullopt},
+        {"text, blanks kept", QStringLiteral("  padded text \n"), QStringLiteral("  padded text \n"),
+         std::nullopt},
         {"nothing selected", std::nullopt, std::nullopt, SnippetCaptureCoordinator::kNoTextMessage},
         {"empty selection", QString(), std::nullopt, SnippetCaptureCoordinator::kNoTextMessage},
     };
@@ -63,10 +63,94 @@ TEST_F(CoordinatorTest, TrustedCapturePresentsTheTextOrTheHint) {
         EXPECT_EQ(presented.size(), count);
         EXPECT_EQ(presented.last().at(0).toBool(), true);
     }
-    EXPECT_EQ(reader->calls, (QStringList{"read:front", "read:front", "read:front"}));
+    EXPECT_EQ(reader->calls,
+              (QStringList{"primary", "read:front", "primary", "read:front", "primary", "read:front"}));
     EXPECT_EQ(prompt.asked, 0);
     test::spin(50);
     EXPECT_EQ(coordinator->triggerCount(), 3);
+}
+
+TEST_F(CoordinatorTest, TheDesktopSelectionIsTakenWithoutAskingForTrust) {
+    const struct {
+        const char* label;
+        bool trusted;
+        bool polling;
+    } cases[] = {
+        {"trusted", true, false},
+        {"not trusted", false, false},
+        {"not trusted, waiting for the grant", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        trust->trusted = c.trusted;
+        reader->primary = std::nullopt;
+        reader->front = 31;
+        auto coordinator = make();
+        if (c.polling) {
+            coordinator->captureSelection();
+            ASSERT_TRUE(waitUntil([&] { return prompt.asked > 0; }));
+            prompt.answer(true);
+            ASSERT_TRUE(waitUntil([&] { return coordinator->isPolling(); }));
+        }
+        prompt.asked = 0;
+        trust->checks = 0;
+        reader->calls.clear();
+        reader->primary = QStringLiteral(" selected in a terminal\n");
+        reader->text = QStringLiteral("focused text");
+
+        coordinator->captureSelection();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }));
+        EXPECT_EQ(coordinator->capturedSelection(), QStringLiteral(" selected in a terminal\n"));
+        EXPECT_EQ(coordinator->captureMessage(), std::nullopt);
+        EXPECT_EQ(reader->calls, QStringList{"primary"});
+        EXPECT_EQ(trust->checks, 0);
+        EXPECT_EQ(prompt.asked, 0);
+        // A request waiting for the grant is over: the user took the
+        // selection instead.
+        EXPECT_FALSE(coordinator->isPolling());
+        EXPECT_EQ(coordinator->pendingSourcePID(), std::nullopt);
+    }
+}
+
+TEST_F(CoordinatorTest, ASecondPressWhileTheAlertIsUpKeepsTheFirstApplication) {
+    trust->trusted = false;
+    trust->switchTurnsTrustOn = true;
+    reader->front = 4242;
+    reader->text = QStringLiteral("from the first application");
+    auto coordinator = make();
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
+
+    reader->front = 99; // this program, in front with its alert
+    coordinator->captureSelection();
+    test::spin(100);
+    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(coordinator->pendingSourcePID(), 4242);
+    EXPECT_EQ(coordinator->triggerCount(), 0);
+
+    prompt.answer(true);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }, 3000));
+    EXPECT_EQ(coordinator->capturedSelection(), QStringLiteral("from the first application"));
+    EXPECT_EQ(reader->calls, (QStringList{"primary", "read:4242", "activate:4242"}));
+}
+
+TEST_F(CoordinatorTest, AccessThatCannotBeTurnedOnIsToldInsteadOfPolled) {
+    trust->trusted = false;
+    trust->switchProblem = QStringLiteral("Accessibility can't be turned on here: no accessibility bus.");
+    reader->front = 5;
+    auto coordinator = make();
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
+    prompt.answer(true);
+    ASSERT_TRUE(waitUntil([&] { return !prompt.told.isEmpty(); }));
+    EXPECT_EQ(prompt.told, QStringList{trust->switchProblem});
+    EXPECT_FALSE(coordinator->isPolling());
+    EXPECT_EQ(coordinator->pendingSourcePID(), std::nullopt);
+    EXPECT_FALSE(coordinator->isAsking());
+
+    // The next press asks again.
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 2; }));
 }
 
 TEST_F(CoordinatorTest, AnApplicationThatDoesNotAnswerDoesNotHoldTheCaptureUp) {
@@ -88,7 +172,7 @@ TEST_F(CoordinatorTest, WithoutTrustAsksAndCancelLeavesNothing) {
     ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
     EXPECT_EQ(coordinator->pendingSourcePID(), 4242);
     EXPECT_FALSE(coordinator->isPresented());
-    EXPECT_TRUE(reader->calls.isEmpty());
+    EXPECT_EQ(reader->calls, QStringList{"primary"});
 
     prompt.answer(false);
     EXPECT_EQ(coordinator->pendingSourcePID(), std::nullopt);
@@ -107,7 +191,7 @@ TEST_F(CoordinatorTest, GrantDuringThePollReadsTheFormerFrontApplicationThenActi
     ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
     prompt.answer(true);
     EXPECT_EQ(trust->settingsOpened, 1);
-    EXPECT_TRUE(coordinator->isPolling());
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPolling(); }));
 
     test::spin(600); // a tick or so, still untrusted
     EXPECT_TRUE(coordinator->isPolling());
@@ -116,7 +200,7 @@ TEST_F(CoordinatorTest, GrantDuringThePollReadsTheFormerFrontApplicationThenActi
     trust->trusted = true;
     ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }, 2000));
     EXPECT_FALSE(coordinator->isPolling());
-    EXPECT_EQ(reader->calls, (QStringList{"read:77", "activate:77"}));
+    EXPECT_EQ(reader->calls, (QStringList{"primary", "read:77", "activate:77"}));
     EXPECT_EQ(coordinator->capturedSelection(), QStringLiteral("from the editor"));
     EXPECT_EQ(coordinator->captureMessage(), std::nullopt);
     EXPECT_EQ(coordinator->pendingSourcePID(), std::nullopt);
@@ -131,6 +215,7 @@ TEST_F(CoordinatorTest, PollStopsSilentlyAfterSixtySecondsWithoutGrant) {
     coordinator->captureSelection();
     ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
     prompt.answer(true);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPolling(); }));
 
     now += 60.0; // not past the limit yet
     const int checks = trust->checks;
@@ -151,25 +236,26 @@ TEST_F(CoordinatorTest, CaptureDuringThePollStopsItAndOpensTheSheetToPaste) {
     coordinator->captureSelection();
     ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
     prompt.answer(true);
-    ASSERT_TRUE(coordinator->isPolling());
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPolling(); }));
 
     coordinator->capture();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }));
     EXPECT_FALSE(coordinator->isPolling());
-    EXPECT_TRUE(coordinator->isPresented());
     EXPECT_EQ(coordinator->captureMessage(), SnippetCaptureCoordinator::kNotGrantedMessage);
     EXPECT_EQ(coordinator->capturedSelection(), std::nullopt);
     EXPECT_EQ(coordinator->triggerCount(), 1);
     trust->trusted = true; // a late tick must not present again
     test::spin(700);
     EXPECT_EQ(coordinator->triggerCount(), 1);
-    EXPECT_TRUE(reader->calls.isEmpty());
+    EXPECT_EQ(reader->calls, (QStringList{"primary", "primary"}));
 }
 
 TEST_F(CoordinatorTest, ShortcutReleaseCapturesAndAMissingShortcutIsReported) {
     reader->text = QStringLiteral("x");
     {
         auto coordinator = make();
-        EXPECT_EQ(shortcut.bound, QList<QString>{QStringLiteral("captureSnippet")});
+        EXPECT_EQ(shortcut.held.value(QStringLiteral("captureSnippet")),
+                  ShortcutName::captureSnippet().defaultKeys);
         EXPECT_TRUE(coordinator->shortcutProblem().isEmpty());
         emit shortcut.released(QStringLiteral("otherShortcut"));
         emit shortcut.released(QStringLiteral("captureSnippet"));
@@ -180,7 +266,9 @@ TEST_F(CoordinatorTest, ShortcutReleaseCapturesAndAMissingShortcutIsReported) {
 
     shortcut.grantable = false;
     auto coordinator = make();
-    EXPECT_EQ(coordinator->shortcutProblem(), shortcut.problem);
+    EXPECT_EQ(coordinator->shortcutProblem(), QStringLiteral("Another program already uses Ctrl+Alt+S."));
+    EXPECT_EQ(ShortcutSettings::shared().problem(QStringLiteral("captureSnippet")),
+              coordinator->shortcutProblem());
     emit shortcut.released(QStringLiteral("captureSnippet"));
     test::spin(50);
     EXPECT_EQ(coordinator->triggerCount(), 0);
@@ -192,29 +280,45 @@ TEST_F(CoordinatorTest, ShortcutReleaseCapturesAndAMissingShortcutIsReported) {
 TEST_F(CoordinatorTest, RecordedKeysReplaceTheBindingAndClearingDropsIt) {
     reader->text = QStringLiteral("x");
     auto coordinator = make();
+    ShortcutSettings& settings = ShortcutSettings::shared();
     const ShortcutName& name = ShortcutName::captureSnippet();
-    EXPECT_EQ(shortcut.calls, (QStringList{"unbind captureSnippet", "bind captureSnippet Ctrl+Alt+S"}));
+    const QKeyCombination metaJ(Qt::MetaModifier, Qt::Key_J);
+    EXPECT_EQ(shortcut.calls, QStringList{"bind captureSnippet Ctrl+Alt+S"});
     shortcut.calls.clear();
-    ShortcutSettings::shared().setKeys(name, QKeyCombination(Qt::MetaModifier, Qt::Key_J));
-    EXPECT_EQ(shortcut.calls, (QStringList{"unbind captureSnippet", "bind captureSnippet Meta+J"}));
+    EXPECT_TRUE(settings.setKeys(name, metaJ));
+    EXPECT_EQ(shortcut.calls, QStringList{"bind captureSnippet Meta+J"});
+    EXPECT_EQ(shortcut.held.value(name.name), metaJ);
 
-    // Cleared: nothing is bound and a stray release captures nothing.
-    shortcut.calls.clear();
-    ShortcutSettings::shared().setKeys(name, std::nullopt);
-    EXPECT_EQ(shortcut.calls, QStringList{"unbind captureSnippet"});
-    EXPECT_TRUE(coordinator->shortcutProblem().isEmpty());
-    emit shortcut.released(name.name);
-    test::spin(50);
-    EXPECT_EQ(coordinator->triggerCount(), 0);
-    ShortcutSettings::shared().reset(name);
+    // Keys another program holds are not recorded; the keys that work stay
+    // held and still capture.
+    const QKeyCombination taken(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T);
+    shortcut.taken << taken;
+    EXPECT_FALSE(settings.setKeys(name, taken));
+    EXPECT_EQ(settings.keys(name), metaJ);
+    EXPECT_EQ(shortcut.held.value(name.name), metaJ);
+    EXPECT_EQ(settings.problem(name.name), QStringLiteral("Another program already uses Ctrl+Alt+T."));
     emit shortcut.released(name.name);
     ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == 1; }));
+
+    // Cleared: nothing is bound, the problem goes, a stray release captures
+    // nothing.
+    shortcut.calls.clear();
+    EXPECT_TRUE(settings.setKeys(name, std::nullopt));
+    EXPECT_EQ(shortcut.calls, QStringList{"unbind captureSnippet"});
+    EXPECT_TRUE(coordinator->shortcutProblem().isEmpty());
+    EXPECT_TRUE(settings.problem(name.name).isEmpty());
+    emit shortcut.released(name.name);
+    test::spin(50);
+    EXPECT_EQ(coordinator->triggerCount(), 1);
+    EXPECT_TRUE(settings.reset(name));
+    emit shortcut.released(name.name);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == 2; }));
 }
 
 TEST_F(CoordinatorTest, ShortcutNameAndItsDisplay) {
     const ShortcutName& name = ShortcutName::captureSnippet();
     EXPECT_EQ(name.name, QStringLiteral("captureSnippet"));
-    EXPECT_EQ(ShortcutName::displayText(name.defaultKeys), QStringLiteral("Ctrl+Alt+S"));
+    EXPECT_EQ(GlobalShortcut::displayText(name.defaultKeys), QStringLiteral("Ctrl+Alt+S"));
 }
 
 } // namespace

@@ -91,9 +91,8 @@ void X11GlobalShortcut::unbind(const QString& name) {
         xcb_flush(m_x11->get());
 }
 
-bool X11GlobalShortcut::bind(const ShortcutName& name, QString* problem) {
-    unbind(name.name);
-    const QString keys = ShortcutName::displayText(name.defaultKeys);
+bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString* problem) {
+    const QString keysText = displayText(keys);
     if (!m_x11) {
         m_x11 = std::make_unique<X11Connection>();
         if (m_x11->isOpen()) {
@@ -109,14 +108,14 @@ bool X11GlobalShortcut::bind(const ShortcutName& name, QString* problem) {
         }
     }
     if (!m_x11->isOpen() || !m_x11->root()) {
-        *problem = QStringLiteral("There is no X11 display to take %1 from.").arg(keys);
+        *problem = QStringLiteral("There is no X11 display to take %1 from.").arg(keysText);
         return false;
     }
     xcb_connection_t* connection = m_x11->get();
 
     Binding binding;
-    binding.name = name.name;
-    const Qt::KeyboardModifiers modifiers = name.defaultKeys.keyboardModifiers();
+    binding.name = name;
+    const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
     if (modifiers & Qt::ControlModifier)
         binding.modifiers |= XCB_MOD_MASK_CONTROL;
     if (modifiers & Qt::AltModifier)
@@ -125,7 +124,7 @@ bool X11GlobalShortcut::bind(const ShortcutName& name, QString* problem) {
         binding.modifiers |= XCB_MOD_MASK_SHIFT;
     if (modifiers & Qt::MetaModifier)
         binding.modifiers |= m_superMask;
-    const std::optional<xcb_keysym_t> keysym = keysymFor(name.defaultKeys.key());
+    const std::optional<xcb_keysym_t> keysym = keysymFor(keys.key());
     if (keysym) {
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
         if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *keysym)) {
@@ -138,15 +137,22 @@ bool X11GlobalShortcut::bind(const ShortcutName& name, QString* problem) {
         xcb_key_symbols_free(symbols);
     }
     if (binding.keycodes.isEmpty()) {
-        *problem = QStringLiteral("The keyboard has no key for %1.").arg(keys);
+        *problem = QStringLiteral("The keyboard has no key for %1.").arg(keysText);
         return false;
     }
+
+    // The same keys again: they are held already (grabbing them a second
+    // time and letting the first go would let go of both).
+    const qsizetype earlier = indexOf(name);
+    if (earlier >= 0 && m_bindings[earlier].modifiers == binding.modifiers &&
+        m_bindings[earlier].keycodes == binding.keycodes)
+        return true;
 
     std::vector<xcb_void_cookie_t> cookies;
     for (const quint8 keycode : binding.keycodes) {
         for (const quint16 variant : lockVariants())
-            cookies.push_back(xcb_grab_key_checked(connection, 1, m_x11->root(), binding.modifiers | variant, keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(connection, 1, m_x11->root(), binding.modifiers | variant,
+                                                   keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
     bool taken = false;
     bool failed = false;
@@ -157,20 +163,31 @@ bool X11GlobalShortcut::bind(const ShortcutName& name, QString* problem) {
         }
     }
     if (taken || failed) {
+        // Only our own grabs go; the earlier keys of the name stay held.
         ungrab(binding);
         xcb_flush(connection);
-        *problem = taken ? QStringLiteral("Another program already uses %1.").arg(keys)
-                         : QStringLiteral("The X server refused %1.").arg(keys);
+        *problem = taken ? QStringLiteral("Another program already uses %1.").arg(keysText)
+                         : QStringLiteral("The X server refused %1.").arg(keysText);
         return false;
     }
+    unbind(name);
     m_bindings << binding;
 
     if (!m_notifier) {
-        m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+        m_notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11GlobalShortcut::readEvents);
     }
     xcb_flush(connection);
     return true;
+}
+
+qsizetype X11GlobalShortcut::indexOf(const QString& name) const {
+    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+        if (m_bindings[i].name == name)
+            return i;
+    }
+    return -1;
 }
 
 void X11GlobalShortcut::readEvents() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/GlobalShortcut.h"
+#include "platform/GlobalShortcut.h"
 
 #include <QList>
 #include <QSocketNotifier>
@@ -21,8 +21,7 @@ public:
     explicit X11GlobalShortcut(QObject* parent = nullptr);
     ~X11GlobalShortcut() override;
 
-    // Binding a name again replaces its earlier keys.
-    bool bind(const ShortcutName& name, QString* problem) override;
+    bool bind(const QString& name, QKeyCombination keys, QString* problem) override;
     void unbind(const QString& name) override;
 
 private:
@@ -34,6 +33,7 @@ private:
     };
 
     void readEvents();
+    qsizetype indexOf(const QString& name) const;
     void ungrab(const Binding& binding);
     QList<quint16> lockVariants() const;
 

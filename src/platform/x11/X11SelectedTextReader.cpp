@@ -17,6 +17,11 @@ namespace vantle {
 
 namespace {
 
+// Bounds of the search for the focused element in a toolkit that cannot be
+// asked for it directly.
+constexpr int kWalkDepth = 24;
+constexpr int kWalkBudget = 4000;
+
 std::optional<qint64> activeWindowPid(X11Connection& x11) {
     const std::optional<quint32> window =
         x11.cardinal(x11.root(), x11.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
@@ -29,7 +34,8 @@ std::optional<qint64> activeWindowPid(X11Connection& x11) {
 }
 
 // The next event of `type` (or an error), waiting at most until `deadline`.
-xcb_generic_event_t* waitForEvent(xcb_connection_t* connection, uint8_t type, const QDeadlineTimer& deadline) {
+xcb_generic_event_t* waitForEvent(xcb_connection_t* connection, uint8_t type,
+                                  const QDeadlineTimer& deadline) {
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             if ((event->response_type & 0x7f) == type)
@@ -54,8 +60,8 @@ struct PropertyValue {
 PropertyValue takeProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
     PropertyValue value;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
-        nullptr);
+        connection,
+        xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff), nullptr);
     if (reply) {
         value.type = reply->type;
         value.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -141,7 +147,43 @@ std::optional<QString> selectionOf(AtspiAccessible* focused) {
     return result;
 }
 
-std::optional<QString> focusedSelectionOf(AtspiAccessible* application) {
+// The selection in the focused element below `element`, searched depth
+// first through what is showing, `budget` elements at most. The first
+// element met with selected text is kept in `selected`: an application that
+// is no longer active (our alert took the focus) marks no element focused.
+std::optional<QString> walkForFocusedSelection(AtspiAccessible* element, int depth, int& budget,
+                                               std::optional<QString>& selected) {
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(element, &error);
+    g_clear_error(&error);
+    for (gint i = 0; i < count && budget > 0; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, &error);
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        Unref childRef{child};
+        --budget;
+        AtspiStateSet* states = atspi_accessible_get_state_set(child);
+        if (!states)
+            continue;
+        Unref statesRef{states};
+        if (atspi_state_set_contains(states, ATSPI_STATE_FOCUSED))
+            return selectionOf(child);
+        // Toolkits differ in which states they give selectable text (Qt's
+        // fields have none of them): any text may hold the selection.
+        if (!selected)
+            selected = selectionOf(child);
+        if (depth < kWalkDepth && atspi_state_set_contains(states, ATSPI_STATE_SHOWING)) {
+            if (std::optional<QString> text = walkForFocusedSelection(child, depth + 1, budget, selected))
+                return text;
+        }
+    }
+    return std::nullopt;
+}
+
+// The focused element's selection as the collection interface finds it;
+// none for toolkits without that interface (Qt has none).
+std::optional<QString> collectedFocusedSelection(AtspiAccessible* application) {
     AtspiCollection* collection = atspi_accessible_get_collection_iface(application);
     if (!collection)
         return std::nullopt;
@@ -152,13 +194,13 @@ std::optional<QString> focusedSelectionOf(AtspiAccessible* application) {
     AtspiStateSet* stateSet = atspi_state_set_new(states);
     g_array_free(states, TRUE);
     Unref stateSetRef{stateSet};
-    AtspiMatchRule* rule =
-        atspi_match_rule_new(stateSet, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
-                             ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+    AtspiMatchRule* rule = atspi_match_rule_new(
+        stateSet, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
     Unref ruleRef{rule};
     GError* error = nullptr;
-    GArray* matches =
-        atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
+                                                   TRUE, &error);
     g_clear_error(&error);
     if (!matches)
         return std::nullopt;
@@ -171,6 +213,16 @@ std::optional<QString> focusedSelectionOf(AtspiAccessible* application) {
     }
     g_array_free(matches, TRUE);
     return result;
+}
+
+std::optional<QString> focusedSelectionOf(AtspiAccessible* application) {
+    if (std::optional<QString> text = collectedFocusedSelection(application))
+        return text;
+    int budget = kWalkBudget;
+    std::optional<QString> selected;
+    if (std::optional<QString> text = walkForFocusedSelection(application, 0, budget, selected))
+        return text;
+    return selected;
 }
 
 } // namespace
@@ -197,18 +249,19 @@ QFuture<std::optional<qint64>> X11SelectedTextReader::frontProcessId() {
     });
 }
 
+QFuture<std::optional<QString>> X11SelectedTextReader::readPrimarySelection() {
+    return QtConcurrent::run(&m_worker, [] { return readPrimaryNow(kSelectionTimeoutMs); });
+}
+
 QFuture<std::optional<QString>> X11SelectedTextReader::readSelectedText(std::optional<qint64> processId) {
     return QtConcurrent::run(&m_worker, [processId]() -> std::optional<QString> {
-        std::optional<QString> text = readPrimarySelection(kSelectionTimeoutMs);
-        if (text && !text->isEmpty())
-            return text;
         std::optional<qint64> pid = processId;
         if (!pid) {
             X11Connection x11;
             if (x11.isOpen())
                 pid = activeWindowPid(x11);
         }
-        return readFocusedSelection(pid);
+        return readFocusedNow(pid);
     });
 }
 
@@ -219,7 +272,8 @@ void X11SelectedTextReader::activate(qint64 processId) {
             return;
         const xcb_atom_t pidAtom = x11.atom("_NET_WM_PID");
         const xcb_atom_t active = x11.atom("_NET_ACTIVE_WINDOW");
-        for (const quint32 window : x11.cardinals(x11.root(), x11.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        for (const quint32 window :
+             x11.cardinals(x11.root(), x11.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
             if (x11.cardinal(window, pidAtom, XCB_ATOM_CARDINAL) != quint32(processId))
                 continue;
             xcb_client_message_event_t message{};
@@ -238,13 +292,13 @@ void X11SelectedTextReader::activate(qint64 processId) {
     });
 }
 
-std::optional<QString> X11SelectedTextReader::readPrimarySelection(int timeoutMs) {
+std::optional<QString> X11SelectedTextReader::readPrimaryNow(int timeoutMs) {
     X11Connection x11;
     if (!x11.isOpen() || !x11.root())
         return std::nullopt;
     xcb_connection_t* connection = x11.get();
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr);
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr);
     const bool owned = owner && owner->owner != XCB_NONE;
     std::free(owner);
     if (!owned)
@@ -269,7 +323,7 @@ std::optional<QString> X11SelectedTextReader::readPrimarySelection(int timeoutMs
     return text;
 }
 
-std::optional<QString> X11SelectedTextReader::readFocusedSelection(std::optional<qint64> processId) {
+std::optional<QString> X11SelectedTextReader::readFocusedNow(std::optional<qint64> processId) {
     static const bool ready = [] {
         const int status = atspi_init();
         atspi_set_timeout(kAccessibilityCallTimeoutMs, kAccessibilityCallTimeoutMs);

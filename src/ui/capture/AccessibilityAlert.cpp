@@ -6,7 +6,25 @@
 
 namespace vantle {
 
-AccessibilityAlert::~AccessibilityAlert() { delete m_box.data(); }
+AccessibilityAlert::~AccessibilityAlert() {
+    delete m_box.data();
+}
+
+QMessageBox* AccessibilityAlert::makeBox(const QString& informative) {
+    auto* box = new QMessageBox(QMessageBox::Information, QString(), QLatin1String(kMessage));
+    box->setInformativeText(informative);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+void AccessibilityAlert::show(QMessageBox* box) {
+    m_box = box;
+    box->open();
+    box->raise();
+    box->activateWindow();
+}
 
 void AccessibilityAlert::ask(std::function<void(bool openSettings)> answer) {
     if (m_box) {
@@ -14,21 +32,20 @@ void AccessibilityAlert::ask(std::function<void(bool openSettings)> answer) {
         answer(false);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, QString(), QLatin1String(kMessage));
-    box->setInformativeText(QLatin1String(kInformative));
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox* box = makeBox(QLatin1String(kInformative));
     QPushButton* open = box->addButton(QLatin1String(kOpenSettings), QMessageBox::AcceptRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(open);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box, [box, open, answer = std::move(answer)] {
-        answer(box->clickedButton() == open);
-    });
-    m_box = box;
-    box->open();
-    box->raise();
-    box->activateWindow();
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, open, answer = std::move(answer)] { answer(box->clickedButton() == open); });
+    show(box);
+}
+
+void AccessibilityAlert::tell(const QString& problem) {
+    delete m_box.data();
+    QMessageBox* box = makeBox(problem);
+    box->setDefaultButton(box->addButton(QMessageBox::Ok));
+    show(box);
 }
 
 } // namespace vantle

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/GlobalShortcut.h"
+#include "platform/GlobalShortcut.h"
 
 #include <QObject>
 

@@ -11,7 +11,9 @@ namespace vantle {
 
 SnippetCapturePresenter::SnippetCapturePresenter(QObject* parent) : QObject(parent) {}
 
-SnippetCapturePresenter::~SnippetCapturePresenter() { delete m_window; }
+SnippetCapturePresenter::~SnippetCapturePresenter() {
+    delete m_window;
+}
 
 void SnippetCapturePresenter::configure(BoardStore* store, SnippetCaptureCoordinator* coordinator) {
     if (m_coordinator && m_store && m_coordinator == coordinator && m_store == store)
@@ -30,7 +32,7 @@ void SnippetCapturePresenter::configure(BoardStore* store, SnippetCaptureCoordin
 
     if (store && !coordinator->shortcutProblem().isEmpty() && !m_toldShortcutProblem) {
         m_toldShortcutProblem = true;
-        store->showToast(QStringLiteral("Couldn't register the capture shortcut Ctrl+Alt+S: ") +
+        store->showToast(QStringLiteral("Couldn't register the capture shortcut: ") +
                              coordinator->shortcutProblem() +
                              QStringLiteral(" Capture Snippet in the menu still works."),
                          ToastMessage::ToastType::error);

@@ -6,7 +6,11 @@
 #include "capture/ShortcutName.h"
 #include "capture/ShortcutSettings.h"
 #include "mcp/LocalMCPServer.h"
+<<<<<<< HEAD
 #include "platform/DateText.h"
+=======
+#include "platform/GlobalShortcut.h"
+>>>>>>> i42
 #include "platform/Updater.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineRef.h"
@@ -21,15 +25,18 @@ ProfileOverviewModel::ProfileOverviewModel(BoardStore& store, UserSession& sessi
                                            Callbacks callbacks, QObject* parent)
     : QObject(parent), m_store(store), m_session(session), m_updater(updater), m_shortcuts(shortcuts),
       m_remoteSignOut(std::move(remoteSignOut)), m_callbacks(std::move(callbacks)) {
-    for (auto signal : {&UserSession::accessTokenChanged, &UserSession::refreshTokenChanged,
-                        &UserSession::userIdChanged, &UserSession::emailChanged, &UserSession::displayNameChanged})
+    for (auto signal :
+         {&UserSession::accessTokenChanged, &UserSession::refreshTokenChanged, &UserSession::userIdChanged,
+          &UserSession::emailChanged, &UserSession::displayNameChanged})
         connect(&m_session, signal, this, &ProfileOverviewModel::changed);
     connect(&m_store, &BoardStore::granolaConnectedChanged, this, &ProfileOverviewModel::changed);
     connect(&m_updater, &Updater::settingsChanged, this, &ProfileOverviewModel::changed);
     connect(&m_shortcuts, &ShortcutSettings::changed, this, &ProfileOverviewModel::changed);
 }
 
-bool ProfileOverviewModel::isSignedIn() const { return m_session.isSignedIn(); }
+bool ProfileOverviewModel::isSignedIn() const {
+    return m_session.isSignedIn();
+}
 
 QString ProfileOverviewModel::avatarInitial(const std::optional<QString>& displayName,
                                             const std::optional<QString>& email) {
@@ -50,9 +57,13 @@ QString ProfileOverviewModel::avatarInitial() const {
     return avatarInitial(m_session.displayName(), m_session.email());
 }
 
-QString ProfileOverviewModel::nameLine() const { return nameLine(m_session.displayName(), m_session.email()); }
+QString ProfileOverviewModel::nameLine() const {
+    return nameLine(m_session.displayName(), m_session.email());
+}
 
-std::optional<QString> ProfileOverviewModel::emailLine() const { return m_session.email(); }
+std::optional<QString> ProfileOverviewModel::emailLine() const {
+    return m_session.email();
+}
 
 ProfileOverviewModel::Status ProfileOverviewModel::aiToolsStatus() const {
     const LocalMCPServer* server = m_store.mcpServer();
@@ -73,15 +84,16 @@ QString ProfileOverviewModel::captureSubtitle() const {
     const std::optional<QKeyCombination> keys = m_shortcuts.keys(ShortcutName::captureSnippet());
     if (!keys)
         return QStringLiteral("No shortcut set");
-    return ShortcutName::displayText(*keys) + QStringLiteral(" \u2014 opens snippet capture from any app");
+    return GlobalShortcut::displayText(*keys) + QStringLiteral(" \u2014 opens snippet capture from any app");
 }
 
 QString ProfileOverviewModel::updatesSubtitle(const QLocale& locale, const QTimeZone& zone) const {
-    return updatesSubtitle(m_updater.automaticallyChecksForUpdates(), m_updater.lastUpdateCheckDate(), locale, zone);
+    return updatesSubtitle(m_updater.automaticallyChecksForUpdates(), m_updater.lastUpdateCheckDate(), locale,
+                           zone);
 }
 
-QString ProfileOverviewModel::updatesSubtitle(bool automatic, std::optional<double> lastCheck, const QLocale& locale,
-                                              const QTimeZone& zone) {
+QString ProfileOverviewModel::updatesSubtitle(bool automatic, std::optional<double> lastCheck,
+                                              const QLocale& locale, const QTimeZone& zone) {
     if (!lastCheck)
         return automatic ? QStringLiteral("Auto-check on") : QStringLiteral("Manual checks only");
     return (automatic ? QStringLiteral("Auto-check on \u2014 last checked ")
@@ -90,11 +102,22 @@ QString ProfileOverviewModel::updatesSubtitle(bool automatic, std::optional<doub
 }
 
 QString ProfileOverviewModel::aboutSubtitle(const std::optional<QVariantMap>& bundleInfo) {
-    if (const std::optional<QString> version = AppBundleInfo::string(bundleInfo, AppBundleInfo::kShortVersionKey))
+    if (const std::optional<QString> version =
+            AppBundleInfo::string(bundleInfo, AppBundleInfo::kShortVersionKey))
         return QStringLiteral("Version ") + *version;
     return QStringLiteral("Credits and acknowledgements");
 }
 
+<<<<<<< HEAD
+=======
+QString ProfileOverviewModel::checkDateText(double secondsSince1970, const QLocale& locale,
+                                            const QTimeZone& zone) {
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0), zone);
+    return locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
+           locale.toString(when.time(), QLocale::ShortFormat);
+}
+
+>>>>>>> i42
 void ProfileOverviewModel::openBoard() {
     if (m_callbacks.openBoard)
         m_callbacks.openBoard();

@@ -1,6 +1,7 @@
 #include "ShortcutRecorderField.h"
 
 #include "capture/ShortcutSettings.h"
+#include "platform/GlobalShortcut.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
@@ -17,28 +18,43 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutSettings& settings, Shortcu
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     PointerOnHover::apply(this);
-    connect(&m_settings, &ShortcutSettings::changed, this, [this](const QString& changed) {
+    const auto refresh = [this](const QString& changed) {
         if (changed == m_name.name) {
             refreshAccessibleText();
             updateGeometry();
             update();
         }
-    });
+    };
+    connect(&m_settings, &ShortcutSettings::changed, this, refresh);
+    connect(&m_settings, &ShortcutSettings::problemChanged, this, refresh);
     refreshAccessibleText();
 }
 
-bool ShortcutRecorderField::hasShortcut() const { return m_settings.keys(m_name).has_value(); }
+bool ShortcutRecorderField::hasShortcut() const {
+    return m_settings.keys(m_name).has_value();
+}
 
 QString ShortcutRecorderField::displayText() const {
     if (m_recording)
         return QStringLiteral("Press shortcut\u2026");
     const std::optional<QKeyCombination> keys = m_settings.keys(m_name);
-    return keys ? ShortcutName::displayText(*keys) : QStringLiteral("Record Shortcut");
+    return keys ? GlobalShortcut::displayText(*keys) : QStringLiteral("Record Shortcut");
+}
+
+QString ShortcutRecorderField::problemText() const {
+    return m_settings.problem(m_name.name);
 }
 
 void ShortcutRecorderField::refreshAccessibleText() {
     setAccessibleName(QStringLiteral("Snippet shortcut"));
-    setAccessibleDescription(displayText());
+    const QString problem = problemText();
+    setAccessibleDescription(problem.isEmpty() ? displayText()
+                                               : displayText() + QStringLiteral(". ") + problem);
+}
+
+void ShortcutRecorderField::record(std::optional<QKeyCombination> keys) {
+    // Refused keys leave the stored ones; the problem line tells why.
+    m_settings.setKeys(m_name, keys);
 }
 
 void ShortcutRecorderField::startRecording() {
@@ -56,39 +72,65 @@ void ShortcutRecorderField::stopRecording() {
     update();
 }
 
-QSize ShortcutRecorderField::sizeHint() const {
+int ShortcutRecorderField::boxWidth() const {
     const QFontMetrics metrics(Fonts::system(13, QFont::Medium));
     const int text = std::max(metrics.horizontalAdvance(QStringLiteral("Press shortcut\u2026")),
                               metrics.horizontalAdvance(displayText()));
-    return {std::max(kMinimumWidth, text + 24 + 22), kHeight};
+    return std::max(kMinimumWidth, text + 24 + 22);
+}
+
+QSize ShortcutRecorderField::sizeHint() const {
+    QSize size(boxWidth(), kHeight);
+    const QString problem = problemText();
+    if (!problem.isEmpty()) {
+        const QFontMetrics small(Fonts::system(11));
+        size.rwidth() = std::max(size.width(), small.horizontalAdvance(problem) + 2);
+        size.rheight() += kProblemGap + small.height();
+    }
+    return size;
+}
+
+QRectF ShortcutRecorderField::boxRect() const {
+    return QRectF(0, 0, std::min(width(), boxWidth()), kHeight);
 }
 
 QRectF ShortcutRecorderField::clearMarkRect() const {
-    return QRectF(width() - 24, (height() - 16) / 2.0, 16, 16);
+    const QRectF box = boxRect();
+    return QRectF(box.right() - 24, (kHeight - 16) / 2.0, 16, 16);
 }
 
 void ShortcutRecorderField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = boxRect().adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 6, 6);
     painter.fillPath(shape, Theme::subtleSurface().resolved());
-    painter.setPen(QPen((m_recording || hasFocus() ? Theme::accentLimeDeep() : Theme::washStrong()).resolved(), 1));
+    painter.setPen(
+        QPen((m_recording || hasFocus() ? Theme::accentLimeDeep() : Theme::washStrong()).resolved(), 1));
     painter.drawPath(shape);
     painter.setFont(Fonts::system(13, QFont::Medium));
     painter.setPen((hasShortcut() || m_recording ? Theme::textPrimary() : Theme::textSecondary()).resolved());
-    painter.drawText(QRectF(rect()).adjusted(10, 0, -26, 0), Qt::AlignVCenter | Qt::AlignLeft, displayText());
+    painter.drawText(boxRect().adjusted(10, 0, -26, 0), Qt::AlignVCenter | Qt::AlignLeft, displayText());
     if (hasShortcut() && !m_recording)
         Symbols::paint(painter, clearMarkRect(), QStringLiteral("xmark.circle.fill"), 12, QFont::Normal,
                        Theme::textTertiary().resolved());
+    const QString problem = problemText();
+    if (!problem.isEmpty()) {
+        painter.setFont(Fonts::system(11));
+        painter.setPen(Theme::danger().resolved());
+        painter.drawText(QRectF(0, kHeight + kProblemGap, width(), height() - kHeight - kProblemGap),
+                         Qt::AlignTop | Qt::AlignLeft, problem);
+    }
 }
 
 void ShortcutRecorderField::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    if (!boxRect().contains(event->position()))
+        return QWidget::mousePressEvent(event);
     if (!m_recording && hasShortcut() && clearMarkRect().adjusted(-4, -4, 4, 4).contains(event->position())) {
-        m_settings.setKeys(m_name, std::nullopt);
+        record(std::nullopt);
         return;
     }
     if (m_recording)
@@ -99,12 +141,13 @@ void ShortcutRecorderField::mousePressEvent(QMouseEvent* event) {
 
 void ShortcutRecorderField::keyPressEvent(QKeyEvent* event) {
     if (!m_recording) {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter) {
             startRecording();
             return;
         }
         if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && hasShortcut()) {
-            m_settings.setKeys(m_name, std::nullopt);
+            record(std::nullopt);
             return;
         }
         return QWidget::keyPressEvent(event);
@@ -117,7 +160,7 @@ void ShortcutRecorderField::keyPressEvent(QKeyEvent* event) {
     }
     if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && !modifiers) {
         stopRecording();
-        m_settings.setKeys(m_name, std::nullopt);
+        record(std::nullopt);
         return;
     }
     const QKeyCombination keys(modifiers, Qt::Key(event->key()));
@@ -125,7 +168,7 @@ void ShortcutRecorderField::keyPressEvent(QKeyEvent* event) {
     if (!ShortcutSettings::isAcceptable(keys))
         return;
     stopRecording();
-    m_settings.setKeys(m_name, keys);
+    record(keys);
 }
 
 void ShortcutRecorderField::focusOutEvent(QFocusEvent* event) {

@@ -12,12 +12,16 @@ class ShortcutSettings;
 // ("Record Shortcut" when none); a click starts recording, the next
 // combination of Ctrl, Alt or Meta with a letter or digit becomes the
 // shortcut, Escape or leaving the field cancels, Backspace or Delete (or
-// the small clear mark) clears it.
+// the small clear mark) clears it. Keys the desktop will not give are not
+// recorded: the field keeps the keys that work and shows the reason under
+// itself.
 class ShortcutRecorderField : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 28;
     static constexpr int kMinimumWidth = 150;
+    // The problem line below the box.
+    static constexpr int kProblemGap = 4;
 
     ShortcutRecorderField(ShortcutSettings& settings, ShortcutName name, QWidget* parent = nullptr);
 
@@ -26,6 +30,9 @@ public:
     void stopRecording();
     // What the field shows now.
     QString displayText() const;
+    // Why the keys last recorded (or the stored ones) are not held; empty
+    // when they are.
+    QString problemText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -37,7 +44,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    int boxWidth() const;
+    QRectF boxRect() const;
     QRectF clearMarkRect() const;
+    void record(std::optional<QKeyCombination> keys);
     bool hasShortcut() const;
     void refreshAccessibleText();
 

@@ -1,13 +1,15 @@
 // The capture on a real X server (Xvfb): the global shortcut pressed with
 // synthetic key events, the PRIMARY selection of another program's window.
 #include "CaptureScreenFixture.h"
+#include "X11Programs.h"
 
+#include "capture/ShortcutName.h"
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11SelectedTextReader.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 
@@ -16,39 +18,16 @@
 namespace vantle {
 namespace {
 
+using test::SelectionOwner;
 using test::spin;
 using test::waitUntil;
-
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Another program whose window holds `text` selected.
-class SelectionOwner {
-public:
-    explicit SelectionOwner(const QString& text, int repeat = 1) {
-        m_process.start(QStringLiteral(VANTLE_SELECTION_OWNER), {text, QString::number(repeat)});
-        m_ready = m_process.waitForStarted(5000) && m_process.waitForReadyRead(10000) &&
-                  m_process.readLine().trimmed() == "ready";
-    }
-    ~SelectionOwner() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool ready() const { return m_ready; }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QProcess m_process;
-    bool m_ready = false;
-};
+using test::xdotool;
 
 class GlobalCaptureX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+            QGuiApplication::platformName() != QStringLiteral("xcb"))
             GTEST_SKIP() << "needs an X server";
     }
 };
@@ -57,7 +36,8 @@ protected:
 class RealCapture {
 public:
     RealCapture()
-        : capture(std::make_unique<SnippetCapture>(std::make_shared<X11SelectedTextReader>(), trust, &shortcut)) {
+        : capture(
+              std::make_unique<SnippetCapture>(std::make_shared<X11SelectedTextReader>(), trust, &shortcut)) {
         capture->configure(store.get());
     }
     SnippetCaptureCoordinator& coordinator() const { return capture->coordinator(); }
@@ -75,7 +55,8 @@ TEST_F(GlobalCaptureX11, ShortcutCapturesTheSelectionOnceOnRelease) {
     SelectionOwner owner(text);
     ASSERT_TRUE(owner.ready());
     RealCapture real;
-    ASSERT_TRUE(real.coordinator().shortcutProblem().isEmpty()) << real.coordinator().shortcutProblem().toStdString();
+    ASSERT_TRUE(real.coordinator().shortcutProblem().isEmpty())
+        << real.coordinator().shortcutProblem().toStdString();
 
     ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
     spin(400);
@@ -117,10 +98,23 @@ TEST_F(GlobalCaptureX11, NothingSelectedOpensTheSheetEmptyWithTheHint) {
 TEST_F(GlobalCaptureX11, KeysHeldByAnotherProgramAreReported) {
     RealCapture holder;
     ASSERT_TRUE(holder.coordinator().shortcutProblem().isEmpty());
+    const QString name = ShortcutName::captureSnippet().name;
+    const QKeyCombination ctrlAltJ(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J);
     X11GlobalShortcut second;
     QString problem;
-    EXPECT_FALSE(second.bind(ShortcutName::captureSnippet(), &problem));
+    ASSERT_TRUE(second.bind(name, ctrlAltJ, &problem)) << problem.toStdString();
+    EXPECT_FALSE(second.bind(name, ShortcutName::captureSnippet().defaultKeys, &problem));
     EXPECT_EQ(problem, QStringLiteral("Another program already uses Ctrl+Alt+S."));
+
+    // The refused keys did not cost the name its own: Ctrl+Alt+J is still
+    // held, and its release still arrives.
+    X11GlobalShortcut third;
+    EXPECT_FALSE(third.bind(name, ctrlAltJ, &problem));
+    EXPECT_EQ(problem, QStringLiteral("Another program already uses Ctrl+Alt+J."));
+    QStringList released;
+    QObject::connect(&second, &GlobalShortcut::released, [&](const QString& n) { released << n; });
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+j"}));
+    EXPECT_TRUE(waitUntil([&] { return released == QStringList{name}; }, 3000));
 }
 
 TEST_F(GlobalCaptureX11, AnOwnerThatDoesNotAnswerNeitherFreezesNorBlocksTheCapture) {
@@ -141,7 +135,8 @@ TEST_F(GlobalCaptureX11, AnOwnerThatDoesNotAnswerNeitherFreezesNorBlocksTheCaptu
         last = clock.elapsed();
     });
     heartbeat.start(20);
-    QObject::connect(&real.coordinator(), &SnippetCaptureCoordinator::triggerCountChanged, &heartbeat, &QTimer::stop);
+    QObject::connect(&real.coordinator(), &SnippetCaptureCoordinator::triggerCountChanged, &heartbeat,
+                     &QTimer::stop);
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
     const bool shown = waitUntil([&] { return real.shown(); }, 10000);
     ::kill(pid_t(owner.pid()), SIGCONT);
@@ -156,7 +151,7 @@ TEST_F(GlobalCaptureX11, LargeSelectionArrivesWhole) {
     const QString line = QStringLiteral("0123456789abcdef\n");
     SelectionOwner owner(line, 40000);
     ASSERT_TRUE(owner.ready());
-    const std::optional<QString> text = X11SelectedTextReader::readPrimarySelection(5000);
+    const std::optional<QString> text = X11SelectedTextReader::readPrimaryNow(5000);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->size(), line.size() * 40000);
     EXPECT_TRUE(text->startsWith(line + line));

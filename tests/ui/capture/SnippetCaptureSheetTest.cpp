@@ -1,11 +1,13 @@
 #include "CaptureScreenFixture.h"
 
+#include "capture/ShortcutSettings.h"
+
 #include "ui/capture/AccessibilityAlert.h"
 #include "ui/capture/SnippetCaptureSheetModel.h"
 #include "ui/components/StyledButton.h"
 
-#include "platform/NotificationCenter.h"
 #include "model/DatabaseManager.h"
+#include "platform/NotificationCenter.h"
 #include "vault/FolderManager.h"
 
 #include <QFile>
@@ -107,7 +109,8 @@ TEST_F(CaptureSheetTest, SaveWritesTheNoteAndHandsItToTheMainWindow) {
     EXPECT_EQ(note.relativePath, QStringLiteral("notes/2026-03-05-meeting-notes.md"));
     EXPECT_EQ(note.title, QStringLiteral("Meeting Notes"));
     EXPECT_EQ(readAll(vault.path() + QStringLiteral("/notes/2026-03-05-meeting-notes.md")),
-              "---\ntype: snippet\nsource: manual\ncaptured_at: 2026-03-05T22:07:09Z\n---\n\n# Meeting Notes\n\nShip it\n");
+              "---\ntype: snippet\nsource: manual\ncaptured_at: 2026-03-05T22:07:09Z\n---\n\n# Meeting "
+              "Notes\n\nShip it\n");
     EXPECT_EQ(store->pendingSection(), AppSection::files);
     EXPECT_EQ(store->pendingFileToOpen(), note.id);
     ASSERT_EQ(reopen.size(), 1);
@@ -147,7 +150,8 @@ TEST_F(CaptureSheetTest, FailedSaveShowsWhyAndChangesNothing) {
     QTest::mouseClick(sheet()->saveButton(), Qt::LeftButton);
 
     EXPECT_FALSE(sheet()->errorLabel()->isHidden());
-    EXPECT_TRUE(sheet()->errorLabel()->text().startsWith(QStringLiteral("Save failed: Couldn't create the folder ")))
+    EXPECT_TRUE(
+        sheet()->errorLabel()->text().startsWith(QStringLiteral("Save failed: Couldn't create the folder ")))
         << sheet()->errorLabel()->text().toStdString();
     EXPECT_TRUE(coordinator().isPresented());
     EXPECT_TRUE(window()->isVisible());
@@ -189,29 +193,51 @@ TEST_F(CaptureSheetTest, WithoutTrustTheAlertAsksFirstAndOpensNoWindow) {
         ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
         QMessageBox* box = capture->alert().box();
         EXPECT_EQ(box->text(), QStringLiteral("vantle needs Accessibility access"));
-        EXPECT_EQ(box->informativeText(),
-                  QStringLiteral("Grant access so vantle can capture selected text from other apps when you press "
-                                 "the snippet shortcut."));
+        EXPECT_EQ(
+            box->informativeText(),
+            QStringLiteral("Grant access so vantle can capture selected text from other apps when you press "
+                           "the snippet shortcut."));
         EXPECT_EQ(coordinator().pendingSourcePID(), 321);
         EXPECT_EQ(window(), nullptr);
         QAbstractButton* answer = nullptr;
         for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == (c.openSettings ? QStringLiteral("Open Settings") : QStringLiteral("Cancel")))
+            if (button->text() ==
+                (c.openSettings ? QStringLiteral("Open Settings") : QStringLiteral("Cancel")))
                 answer = button;
         }
         ASSERT_NE(answer, nullptr);
         answer->click();
         ASSERT_TRUE(waitUntil([&] { return !capture->alert().box(); }));
-        EXPECT_EQ(coordinator().isPolling(), c.openSettings);
+        ASSERT_TRUE(waitUntil([&] { return coordinator().isPolling() == c.openSettings; }));
         EXPECT_EQ(trust->settingsOpened, c.openSettings ? 1 : 0);
-        EXPECT_EQ(coordinator().pendingSourcePID(), c.openSettings ? std::optional<qint64>(321) : std::nullopt);
+        EXPECT_EQ(coordinator().pendingSourcePID(),
+                  c.openSettings ? std::optional<qint64>(321) : std::nullopt);
     }
     // Granted while polling: the former front application's text arrives.
     reader->text = QStringLiteral("from 321");
     trust->trusted = true;
     ASSERT_TRUE(waitUntil([&] { return window() && window()->isVisible(); }, 3000));
     EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("from 321"));
-    EXPECT_EQ(reader->calls, (QStringList{"read:321", "activate:321"}));
+    EXPECT_EQ(reader->calls, (QStringList{"primary", "primary", "read:321", "activate:321"}));
+}
+
+TEST_F(CaptureSheetTest, AccessThatCannotBeTurnedOnIsSaidInTheAlert) {
+    trust->trusted = false;
+    trust->switchProblem = QStringLiteral("Accessibility can't be turned on here: there is no session bus.");
+    capture->capture();
+    ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
+    capture->alert().box()->defaultButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        QMessageBox* box = capture->alert().box();
+        return box && box->isVisible() && box->informativeText() == trust->switchProblem;
+    }));
+    QMessageBox* box = capture->alert().box();
+    EXPECT_EQ(box->text(), QStringLiteral("vantle needs Accessibility access"));
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_FALSE(coordinator().isPolling());
+    box->buttons().first()->click();
+    ASSERT_TRUE(waitUntil([&] { return !capture->alert().box(); }));
+    EXPECT_EQ(window(), nullptr);
 }
 
 TEST(CaptureSheetModelTest, OnlyANewTriggerResetsTheSheet) {
@@ -242,12 +268,16 @@ TEST(CaptureSheetModelTest, OnlyANewTriggerResetsTheSheet) {
 }
 
 TEST(CapturePresenterTest, MissingShortcutIsToldAndTheMenuStillCaptures) {
+    // The user's own keys, recorded earlier, are the ones named.
+    ShortcutSettings::shared().setKeys(ShortcutName::captureSnippet(),
+                                       QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T));
     test::CaptureScreenFixture fixture(false);
     ASSERT_TRUE(fixture.store->toast().has_value());
     EXPECT_EQ(fixture.store->toast()->type, ToastMessage::ToastType::error);
-    EXPECT_EQ(fixture.store->toast()->message,
-              QStringLiteral("Couldn't register the capture shortcut Ctrl+Alt+S: Another program uses these keys. "
-                             "Capture Snippet in the menu still works."));
+    EXPECT_EQ(
+        fixture.store->toast()->message,
+        QStringLiteral("Couldn't register the capture shortcut: Another program already uses Ctrl+Alt+T. "
+                       "Capture Snippet in the menu still works."));
     fixture.reader->text = QStringLiteral("menu capture");
     ASSERT_TRUE(fixture.captureAndShow());
     EXPECT_EQ(fixture.sheet()->editor()->toPlainText(), QStringLiteral("menu capture"));

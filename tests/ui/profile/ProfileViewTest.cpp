@@ -4,6 +4,8 @@
 // sync cards and the icon's clicks, with a screenshot of each screen.
 #include "ProfileFixture.h"
 
+#include "capture/CaptureFakes.h"
+#include "capture/SnippetCaptureCoordinator.h"
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 #include "ui/agents/ClaudeChatSetupView.h"
@@ -64,7 +66,8 @@ protected:
             },
             [remoteLog, this](QString token) -> QCoro::Task<void> {
                 if (remoteLog)
-                    *remoteLog << QStringLiteral("remote %1 signedIn=%2").arg(token).arg(session->isSignedIn());
+                    *remoteLog
+                        << QStringLiteral("remote %1 signedIn=%2").arg(token).arg(session->isSignedIn());
                 co_return;
             },
             [](QWidget* page) -> QWidget* {
@@ -85,7 +88,9 @@ protected:
         return page;
     }
 
-    static QPoint centreOf(QWidget* widget, QWidget* in) { return widget->mapTo(in, widget->rect().center()); }
+    static QPoint centreOf(QWidget* widget, QWidget* in) {
+        return widget->mapTo(in, widget->rect().center());
+    }
 
     QStringList calls;
 };
@@ -237,7 +242,8 @@ TEST_P(ProfileScreens, RowsTakeClicksAcrossTheirWidth) {
     EXPECT_EQ(page->navigation().route(), ProfileRoute::overview);
     // Signed out, the Granola row asks for sign-in, which opens the browser
     // (cancelled here: no toast, the wait ends).
-    QTest::mouseClick(overview->row("Granola"), Qt::LeftButton, {}, QPoint(overview->row("Granola")->width() / 2, 10));
+    QTest::mouseClick(overview->row("Granola"), Qt::LeftButton, {},
+                      QPoint(overview->row("Granola")->width() / 2, 10));
     EXPECT_TRUE(waitUntil([&] { return !page->navigation().isSigningIn(); }));
     EXPECT_EQ(calls, (QStringList{"openAbout", "browser"}));
     EXPECT_FALSE(store->toast().has_value());
@@ -295,7 +301,8 @@ TEST_P(ProfileScreens, EachRouteAndBack) {
 TEST_P(ProfileScreens, OpenedAtGranolaShowsBackAboveThePane) {
     auto page = showPage(ProfileRoute::granola);
     EXPECT_TRUE(page->backButton()->isVisible());
-    EXPECT_LT(page->backButton()->mapTo(page.get(), QPoint()).y(), page->pane()->mapTo(page.get(), QPoint()).y());
+    EXPECT_LT(page->backButton()->mapTo(page.get(), QPoint()).y(),
+              page->pane()->mapTo(page.get(), QPoint()).y());
     EXPECT_EQ(paneKind(page->pane()), "granola");
     QTest::mouseClick(page->backButton(), Qt::LeftButton);
     EXPECT_EQ(paneKind(page->pane()), "overview");
@@ -373,6 +380,40 @@ TEST_P(ProfileScreens, CaptureRecorderRecordsClearsAndWraps) {
     auto* note = narrow.findChildren<ThemedLabel*>().last();
     EXPECT_EQ(note->fullText(), "Press the shortcut from any app to capture selected text as a new note.");
     EXPECT_GT(note->height(), 2 * note->fontMetrics().height());
+}
+
+TEST_P(ProfileScreens, RecorderKeepsTheWorkingKeysWhenTheDesktopRefusesNewOnes) {
+    // The desktop: another program holds Ctrl+Alt+T.
+    FakeShortcut desktop;
+    const QKeyCombination ctrlAltT(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T);
+    desktop.taken << ctrlAltT;
+    SnippetCaptureCoordinator coordinator(std::make_shared<FakeReader>(), std::make_shared<FakeTrust>(),
+                                          &desktop, *shortcuts);
+    const ShortcutName& name = ShortcutName::captureSnippet();
+    auto page = showPage(ProfileRoute::capture);
+    ShortcutRecorderField* recorder = qobject_cast<CaptureSettingsView*>(page->pane())->recorder();
+    EXPECT_TRUE(recorder->problemText().isEmpty());
+    const int plainHeight = recorder->height();
+
+    recorder->startRecording();
+    QTest::keyClick(recorder, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->problemText(), "Another program already uses Ctrl+Alt+T.");
+    EXPECT_EQ(recorder->displayText(), "Ctrl+Alt+S");
+    EXPECT_EQ(shortcuts->keys(name), name.defaultKeys);
+    EXPECT_EQ(desktop.held.value(name.name), name.defaultKeys);
+    EXPECT_EQ(recorder->accessibleDescription(), "Ctrl+Alt+S. Another program already uses Ctrl+Alt+T.");
+    ASSERT_TRUE(waitUntil([&] { return recorder->height() > plainHeight; }));
+    save(*page, "profile-capture", "refused");
+
+    // Keys that are free replace the old ones and the problem goes.
+    const QKeyCombination ctrlAltK(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K);
+    recorder->startRecording();
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(recorder->problemText().isEmpty());
+    EXPECT_EQ(recorder->displayText(), "Ctrl+Alt+K");
+    EXPECT_EQ(shortcuts->keys(name), ctrlAltK);
+    EXPECT_EQ(desktop.held.value(name.name), ctrlAltK);
 }
 
 TEST_P(ProfileScreens, UpdatesPaneReadsAndWritesTheUpdater) {
@@ -492,8 +533,8 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
     const QImage picture = about.grab().toImage();
     const QColor glow = picture.pixelColor(70, 70);
     const QColor plain = picture.pixelColor(10, 610);
-    EXPECT_GT(glow.green() - glow.blue(), plain.green() - plain.blue()) << glow.name().toStdString() << " "
-                                                                        << plain.name().toStdString();
+    EXPECT_GT(glow.green() - glow.blue(), plain.green() - plain.blue())
+        << glow.name().toStdString() << " " << plain.name().toStdString();
 
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(about.icon(), Qt::LeftButton);
@@ -516,7 +557,8 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
     EXPECT_EQ(bare.icon(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, ProfileScreens, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+INSTANTIATE_TEST_SUITE_P(Appearances, ProfileScreens,
+                         ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
 
 namespace {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QObject>
+#include <QString>
+
+namespace vantle {
+
+// Keys held for the whole desktop under a name. A test replaces it.
+class GlobalShortcut : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Takes `keys` for the desktop under `name`, in place of the keys the
+    // name held. The earlier keys are let go only once the new ones are
+    // held: when these cannot be had (another program holds them, or there
+    // is no display server to ask), the earlier keys stay and the answer is
+    // false, with the reason in `problem`.
+    virtual bool bind(const QString& name, QKeyCombination keys, QString* problem) = 0;
+    // Lets go of the keys bound for `name`, if any.
+    virtual void unbind(const QString& name) { Q_UNUSED(name) }
+
+    // The keys as a user reads them, "Ctrl+Alt+S".
+    static QString displayText(QKeyCombination keys);
+
+signals:
+    // The bound keys were let go (after having been pressed).
+    void released(const QString& name);
+};
+
+} // namespace vantle

@@ -1,0 +1,48 @@
+#pragma once
+
+// Other programs the X11 capture tests drive: xdotool for real key events
+// and a small window of another program holding a selection.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vantle::test {
+
+inline bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// Another program whose window holds `text` selected (see SelectionOwner.cpp
+// for the arguments).
+class SelectionOwner {
+public:
+    explicit SelectionOwner(
+        const QString& text, int repeat = 1, const QStringList& more = {},
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(VANTLE_SELECTION_OWNER),
+                        QStringList{text, QString::number(repeat)} + more);
+        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(10000)) {
+            const QByteArray line = m_process.readLine().trimmed();
+            m_ready = line.startsWith("ready");
+            m_window = line.mid(6).toULongLong();
+        }
+    }
+    ~SelectionOwner() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool ready() const { return m_ready; }
+    qint64 pid() const { return m_process.processId(); }
+    quint32 window() const { return quint32(m_window); }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+    qulonglong m_window = 0;
+};
+
+} // namespace vantle::test
