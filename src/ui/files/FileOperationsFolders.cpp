@@ -166,7 +166,7 @@ void FileOperations::renameFolder(const QString& path, const QString& typed) {
         m_state.refreshDestinationTree();
     }
     if (indexError)
-        toast(QStringLiteral("Renamed on disk but failed to update index: ") + *indexError, false);
+        toast(QStringLiteral("Folder renamed on disk but failed to update index: ") + *indexError, false);
     else
         toast(QStringLiteral("Renamed to ") + name, true);
 }

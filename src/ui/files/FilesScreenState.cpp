@@ -111,14 +111,14 @@ QList<Tag> FilesScreenState::activeFilterTags() const {
         if (tag != m_cachedTagsById.cend())
             tags.append(*tag);
     }
-    std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
-        return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-    });
-    return tags;
+    return sortedByName(tags);
 }
 
 QList<Tag> FilesScreenState::allTags() const {
-    QList<Tag> tags = m_cachedTagsById.values();
+    return sortedByName(m_cachedTagsById.values());
+}
+
+QList<Tag> sortedByName(QList<Tag> tags) {
     std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
         return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
     });

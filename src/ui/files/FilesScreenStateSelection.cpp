@@ -42,6 +42,8 @@ void FilesScreenState::selectFile(const FileEntry& entry) {
     const quint64 generation = ++m_loadGeneration;
     setSelectedFileIdValue(entry.id);
     setSelectedFileIds({entry.id});
+    if (m_editorLoads)
+        return; // the editor reads the file and reports its load
     setLoadingFile(entry.id);
     m_openFileText.clear();
     emit openFileTextChanged();
@@ -70,6 +72,12 @@ void FilesScreenState::setLoadingFile(const std::optional<QString>& fileId) {
         return;
     }
     emit loadingChanged();
+}
+
+void FilesScreenState::followEditorLoad(const std::optional<QString>& loadingFileId) {
+    m_editorLoads = true;
+    if (loadingFileId != m_loadingFileId)
+        setLoadingFile(loadingFileId);
 }
 
 void FilesScreenState::revealInOutline(const FileEntry& entry) {

@@ -11,6 +11,8 @@
 #include "ui/files/FilesScreenState.h"
 #include "ui/files/FilesView.h"
 
+#include "platform/Defaults.h"
+
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -19,7 +21,7 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     : QWidget(parent), m_environment(std::make_unique<BoardStoreEditorEnvironment>(store)) {
     m_scheduler = new TimerScheduler(this);
     m_session = new MarkdownEditorSession(*m_environment, *m_scheduler, this);
-    m_files = new FilesView(store, nullptr, this);
+    m_files = new FilesView(store, std::make_unique<DefaultsSceneStorage>(Defaults::standard()), this);
     m_pane = new MarkdownEditorPane(*m_session);
     m_files->setEditorWidget(m_pane);
 
@@ -30,6 +32,10 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     FilesScreenState& state = m_files->state();
     connect(&state, &FilesScreenState::fileDataChanged, this, &FilesSection::updateFileIndex);
     connect(&state, &FilesScreenState::selectedFileIdChanged, this, &FilesSection::followSelection);
+    // "Loading…" follows the editor's own read of the file.
+    state.followEditorLoad(std::nullopt);
+    connect(m_session, &MarkdownEditorSession::editorChanged, &state,
+            [&state, session = m_session] { state.followEditorLoad(session->loadingFileId()); });
     updateFileIndex();
 
     FileOperations::EditorHooks hooks;
