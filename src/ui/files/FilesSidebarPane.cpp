@@ -118,9 +118,7 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     m_noMatches->setFont(Fonts::system(13));
     m_noMatches->setContentsMargins(12, 12, 12, 12);
     setTextColor(m_noMatches, Theme::textSecondary());
-    // Right under the search field, however tall the pane.
-    m_noMatches->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    resultsLayout->addWidget(m_noMatches, 0, Qt::AlignTop);
+    resultsLayout->addWidget(m_noMatches);
     m_results = new QListView(resultsPage);
     m_resultsModel = new SearchResultsModel(state, m_results);
     m_results->setModel(m_resultsModel);

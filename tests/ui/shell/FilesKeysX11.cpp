@@ -105,7 +105,7 @@ TEST_F(FilesKeys, NewFileKeyOnTheEmptyPaneAndARestartReopensIt) {
     const QString created = vault + "/Untitled.md";
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(created); }, 10000))
         << app.readAll().toStdString();
-    ASSERT_TRUE(test::waitUntil([&] {
+    EXPECT_TRUE(test::waitUntil([&] {
         return !Defaults(AppPaths::configDir() + "/defaults.json")
                     .string("filesView.selectedFileId")
                     .value_or(QString())
