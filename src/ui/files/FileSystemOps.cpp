@@ -88,6 +88,31 @@ int copyContents(int in, int out) {
     }
 }
 
+// Copies everything `in` holds into the new file `out` at `path`, with the
+// permissions and times of `like` when given, and makes it durable; on a
+// failure the file is removed and the error thrown.
+void fillAndClose(int in, Fd& out, const QByteArray& path, const struct stat* like) {
+    auto abandon = [&](int systemError) {
+        ::close(out.release());
+        ::unlink(path.constData());
+        fail(systemError);
+    };
+    if (const int error = copyContents(in, out.get()))
+        abandon(error);
+    if (like) {
+        const struct timespec times[2] = {like->st_atim, like->st_mtim};
+        ::fchmod(out.get(), like->st_mode & 07777);
+        ::futimens(out.get(), times);
+    }
+    if (::fsync(out.get()) != 0)
+        abandon(errno);
+    if (::close(out.release()) != 0) {
+        const int error = errno;
+        ::unlink(path.constData());
+        fail(error);
+    }
+}
+
 // A rename cannot leave its file system: the file is copied under a hidden
 // temporary name beside the target, published without replacing anything,
 // and only then is the source removed. A folder is refused.
@@ -107,23 +132,7 @@ Outcome moveAcrossFileSystems(const QByteArray& source, const QByteArray& target
     Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
         fail(errno);
-    auto abandon = [&](int systemError) {
-        ::close(out.release());
-        ::unlink(temporary.constData());
-        fail(systemError);
-    };
-    if (const int error = copyContents(in.get(), out.get()))
-        abandon(error);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::fchmod(out.get(), st.st_mode & 07777);
-    ::futimens(out.get(), times);
-    if (::fsync(out.get()) != 0)
-        abandon(errno);
-    if (::close(out.release()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        fail(error);
-    }
+    fillAndClose(in.get(), out, temporary, &st);
     Outcome published;
     try {
         published = publishNoReplace(temporary, target);
@@ -214,20 +223,7 @@ Outcome copyRegularFile(const QString& source, const QString& target) {
             return Outcome::taken;
         fail(errno);
     }
-    auto abandon = [&](int systemError) {
-        ::close(out.release());
-        ::unlink(to.constData());
-        fail(systemError);
-    };
-    if (const int error = copyContents(in.get(), out.get()))
-        abandon(error);
-    if (::fsync(out.get()) != 0)
-        abandon(errno);
-    if (::close(out.release()) != 0) {
-        const int error = errno;
-        ::unlink(to.constData());
-        fail(error);
-    }
+    fillAndClose(in.get(), out, to, nullptr);
     return Outcome::done;
 }
 
