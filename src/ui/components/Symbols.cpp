@@ -46,6 +46,7 @@ const QHash<QString, QString>& symbolFiles() {
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("upload.svg")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x-filled.svg")},
         {QStringLiteral("tag.fill"), QStringLiteral("tag-filled.svg")},
+        {QStringLiteral("tag"), QStringLiteral("tag.svg")},
         {QStringLiteral("person.fill"), QStringLiteral("user-filled.svg")},
         {QStringLiteral("hand.raised"), QStringLiteral("hand-stop.svg")},
         {QStringLiteral("text.cursor"), QStringLiteral("cursor-text.svg")},

@@ -1,5 +1,6 @@
 #include "MarkdownEditorPane.h"
 
+#include "EditorFindBar.h"
 #include "FloatingMarkdownToolbar.h"
 #include "MarkdownTextEditor.h"
 
@@ -11,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -63,7 +65,17 @@ MarkdownEditorPane::MarkdownEditorPane(MarkdownEditorSession& session, QWidget* 
 
     m_editor = new MarkdownTextEditor(this);
     m_editor->setAccessibleName(QStringLiteral("Editor"));
+    m_findBar = new EditorFindBar(m_editor, this);
+    column->addWidget(m_findBar);
     column->addWidget(m_editor, 1);
+    connect(m_editor, &MarkdownTextEditor::findRequested, this, [this](int direction) {
+        if (direction == 0 || m_findBar->field()->text().isEmpty())
+            m_findBar->open();
+        else if (direction > 0)
+            m_findBar->findNext();
+        else
+            m_findBar->findPrevious();
+    });
 
     MarkdownEditorSession* s = &m_session;
     FloatingMarkdownToolbar::Actions actions;
@@ -109,9 +121,12 @@ MarkdownEditorPane::MarkdownEditorPane(MarkdownEditorSession& session, QWidget* 
     }
     m_editor->setCommandKeys(allKeys);
 
-    connect(m_editor, &MarkdownTextEditor::textEdited, &m_session, &MarkdownEditorSession::handleEditorTextChange);
-    connect(m_editor, &MarkdownTextEditor::selectionEdited, &m_session, &MarkdownEditorSession::setEditorSelection);
-    connect(m_editor, &MarkdownTextEditor::selectionGeometryChanged, this, &MarkdownEditorPane::positionToolbar);
+    connect(m_editor, &MarkdownTextEditor::textEdited, &m_session,
+            &MarkdownEditorSession::handleEditorTextChange);
+    connect(m_editor, &MarkdownTextEditor::selectionEdited, &m_session,
+            &MarkdownEditorSession::setEditorSelection);
+    connect(m_editor, &MarkdownTextEditor::selectionGeometryChanged, this,
+            &MarkdownEditorPane::positionToolbar);
     connect(&m_session, &MarkdownEditorSession::editorChanged, this, &MarkdownEditorPane::sync);
     connect(&m_session, &MarkdownEditorSession::noticeChanged, this, &MarkdownEditorPane::syncNotice);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, [this] {
@@ -166,6 +181,8 @@ void MarkdownEditorPane::positionToolbar() {
     m_toolbar->raise();
 }
 
-void MarkdownEditorPane::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::surface().resolved()); }
+void MarkdownEditorPane::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::surface().resolved());
+}
 
 } // namespace vantle

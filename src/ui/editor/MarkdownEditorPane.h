@@ -10,6 +10,7 @@ class QShortcut;
 
 namespace vantle {
 
+class EditorFindBar;
 class FloatingMarkdownToolbar;
 class MarkdownEditorSession;
 class MarkdownTextEditor;
@@ -30,6 +31,7 @@ public:
     MarkdownEditorSession& session() const { return m_session; }
     MarkdownTextEditor* editor() const { return m_editor; }
     FloatingMarkdownToolbar* toolbar() const { return m_toolbar; }
+    EditorFindBar* findBar() const { return m_findBar; }
     QLabel* noticeLabel() const { return m_noticeLabel; }
     const QList<QShortcut*>& shortcuts() const { return m_shortcuts; }
 
@@ -46,6 +48,7 @@ private:
     MarkdownEditorSession& m_session;
     MarkdownTextEditor* m_editor = nullptr;
     FloatingMarkdownToolbar* m_toolbar = nullptr;
+    EditorFindBar* m_findBar = nullptr;
     QWidget* m_notice = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QPushButton* m_keepButton = nullptr;

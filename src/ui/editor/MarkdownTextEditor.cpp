@@ -260,7 +260,8 @@ bool MarkdownTextEditor::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool redo = false;
-        if (isUndoKey(key, &redo)) {
+        if (isUndoKey(key, &redo) || key->matches(QKeySequence::Find) || key->matches(QKeySequence::FindNext) ||
+            key->matches(QKeySequence::FindPrevious)) {
             key->accept(); // ours, before any menu or window shortcut
             return true;
         }
@@ -309,6 +310,12 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
         !event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
     if (!changesText)
         m_undo.seal(); // a move of the caret ends the typing step
+    if (event->matches(QKeySequence::Find) || event->matches(QKeySequence::FindNext) ||
+        event->matches(QKeySequence::FindPrevious)) {
+        emit findRequested(event->matches(QKeySequence::Find) ? 0 : event->matches(QKeySequence::FindNext) ? 1 : -1);
+        event->accept();
+        return;
+    }
     bool redo = false;
     if (isUndoKey(event, &redo)) {
         if (!isReadOnly())

@@ -65,6 +65,8 @@ public:
     QRectF selectionRect() const;
 
 signals:
+    // Ctrl+F (0), the next match (1) or the previous one (-1) was asked for.
+    void findRequested(int direction);
     // The user changed the text (typing, pasting, undo, list continuation).
     void textEdited(const QString& text);
     void selectionEdited(MarkdownStyler::Range range);

@@ -46,8 +46,8 @@ QString joinPath(const QString& folder, const QString& relative) {
 
 ShareFileState::ShareFileState(BoardStore& store, QString folderPath, QString relativePath, Services services,
                                QObject* parent)
-    : QObject(parent), m_store(store), m_folderPath(std::move(folderPath)), m_relativePath(std::move(relativePath)),
-      m_services(std::move(services)) {
+    : QObject(parent), m_store(store), m_folderPath(std::move(folderPath)),
+      m_relativePath(std::move(relativePath)), m_services(std::move(services)) {
     if (!m_services.shareService)
         m_services.shareService = &store.anonymousShareService();
     if (!m_services.scheduler) {
@@ -97,8 +97,9 @@ QString ShareFileState::link() const {
 
 QString ShareFileState::notSharedText() const {
     return QStringLiteral("This will upload ") + fileName() +
-           QStringLiteral(" to a public URL. Anyone with the link can read it. Updates aren't automatic \u2014 "
-                          "re-share to push edits.");
+           QStringLiteral(
+               " to a public URL. Anyone with the link can read it. Updates aren't automatic \u2014 "
+               "re-share to push edits.");
 }
 
 QString ShareFileState::copyToolTip() const {
@@ -122,8 +123,8 @@ QString ShareFileState::relativeTime(double then, double now) {
     };
     // Largest unit first; the count is the whole number of that unit.
     static const Unit units[] = {
-        {365.0 * 86400, "yr.", "yr."},  {30.0 * 86400, "mo.", "mo."}, {7.0 * 86400, "wk.", "wk."},
-        {86400, "day", "days"},         {3600, "hr.", "hr."},         {60, "min.", "min."},
+        {365.0 * 86400, "yr.", "yr."}, {30.0 * 86400, "mo.", "mo."}, {7.0 * 86400, "wk.", "wk."},
+        {86400, "day", "days"},        {3600, "hr.", "hr."},         {60, "min.", "min."},
         {1, "sec.", "sec."},
     };
     qint64 count = 0;
@@ -147,7 +148,12 @@ std::function<std::optional<QString>()> ShareFileState::editorText(MarkdownEdito
         if (!target)
             return std::nullopt;
         const std::optional<FileEntry> open = target->openEntry();
-        if (!open || open->folderPath != folderPath || open->relativePath != relativePath || target->isLoading())
+        if (!open || open->folderPath != folderPath || open->relativePath != relativePath ||
+            target->isLoading())
+            return std::nullopt;
+        // A file the editor could not read as text holds no text of its own;
+        // the read from disk tells why.
+        if (target->notice() == MarkdownEditorSession::Notice::readOnly)
             return std::nullopt;
         // Saved first, so that the shared text and the file agree.
         target->flush();
@@ -158,14 +164,20 @@ std::function<std::optional<QString>()> ShareFileState::editorText(MarkdownEdito
 QString ShareFileState::message(const std::exception& error, const QString& serviceHost) {
     if (const auto* shareError = dynamic_cast<const ShareError*>(&error)) {
         switch (shareError->kind()) {
-        case ShareError::Kind::offline: return QStringLiteral("No internet \u2014 try again when connected.");
-        case ShareError::Kind::tooLarge: return QStringLiteral("File too large to share (max 100k chars).");
-        case ShareError::Kind::rateLimited: return QStringLiteral("Too many shares this hour. Wait a few minutes.");
+        case ShareError::Kind::offline:
+            return QStringLiteral("No internet \u2014 try again when connected.");
+        case ShareError::Kind::tooLarge:
+            return QStringLiteral("File too large to share (max 100k chars).");
+        case ShareError::Kind::rateLimited:
+            return QStringLiteral("Too many shares this hour. Wait a few minutes.");
         case ShareError::Kind::staleManageToken:
             return QStringLiteral("This share no longer exists. Re-share to make a new one.");
-        case ShareError::Kind::notShared: return QStringLiteral("Not currently shared.");
-        case ShareError::Kind::contentUnreadable: return unreadableMessage();
-        case ShareError::Kind::serverError: break;
+        case ShareError::Kind::notShared:
+            return QStringLiteral("Not currently shared.");
+        case ShareError::Kind::contentUnreadable:
+            return unreadableMessage();
+        case ShareError::Kind::serverError:
+            break;
         }
     }
     const QString host = serviceHost.isEmpty() ? QStringLiteral("the share service") : serviceHost;
@@ -173,9 +185,14 @@ QString ShareFileState::message(const std::exception& error, const QString& serv
 }
 
 ShareFileState::Request ShareFileState::request() {
-    return Request{&m_store,         m_services.shareService,  this,
-                   m_folderPath,     m_relativePath,           m_services.currentText,
-                   m_services.copyToPasteboard, m_services.serviceHost};
+    return Request{&m_store,
+                   m_services.shareService,
+                   this,
+                   m_folderPath,
+                   m_relativePath,
+                   m_services.currentText,
+                   m_services.copyToPasteboard,
+                   m_services.serviceHost};
 }
 
 void ShareFileState::begin() {
@@ -304,7 +321,8 @@ void ShareFileState::confirmStopSharing() {
     const Request pending = request();
     confirm.action = [pending] {
         QMetaObject::invokeMethod(
-            qApp, [pending] {
+            qApp,
+            [pending] {
                 if (pending.state) {
                     pending.state->stopSharing();
                 } else {

@@ -1,12 +1,13 @@
 #include "FileHeaderBar.h"
 
-#include "FileHeaderText.h"
 #include "ContentButton.h"
+#include "FileHeaderText.h"
 #include "FileOperations.h"
 #include "FileTagRow.h"
 #include "FilesScreenState.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/MoveToMenu.h"
 #include "ui/components/Popover.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
@@ -148,7 +149,8 @@ FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget
     m_linked->hide();
     row->addWidget(m_linked);
 
-    m_share = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Share"), m_block);
+    m_share =
+        new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Share"), m_block);
     m_share->setSymbol(QStringLiteral("square.and.arrow.up"));
     m_share->setCursor(Qt::PointingHandCursor);
     connect(m_share, &QAbstractButton::clicked, this, [this] { showSharePopover(); });
@@ -244,7 +246,8 @@ void FileHeaderBar::fillLinkedCardsMenu() {
                                      Theme::textSecondary().resolved(), devicePixelRatioF()));
     BoardStore* store = &m_state.store();
     for (const Card& card : m_state.store().linkedCardsByFile().value(m_entry->id)) {
-        QAction* action = menu->addAction(icon, FileHeaderText::cardMenuTitle(card.title));
+        QAction* action =
+            menu->addAction(icon, DestinationMenuItems::menuText(FileHeaderText::cardMenuTitle(card.title)));
         connect(action, &QAction::triggered, this, [store, id = card.id] {
             store->setPendingSection(AppSection::board);
             store->selectCard(id);
@@ -253,8 +256,8 @@ void FileHeaderBar::fillLinkedCardsMenu() {
 }
 
 void FileHeaderBar::updateShareTooltip() {
-    const bool shared =
-        m_entry && m_state.store().fileShares().contains(FileSharePath{m_entry->folderPath, m_entry->relativePath});
+    const bool shared = m_entry && m_state.store().fileShares().contains(
+                                       FileSharePath{m_entry->folderPath, m_entry->relativePath});
     m_share->setToolTip(FileHeaderText::shareTooltip(shared));
 }
 
@@ -280,6 +283,8 @@ void FileHeaderBar::resizeEvent(QResizeEvent* event) {
     m_block->setFixedWidth(std::min(kMaxBlockWidth, std::max(0, width() - 48)));
 }
 
-void FileHeaderBar::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::surface().resolved()); }
+void FileHeaderBar::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::surface().resolved());
+}
 
 } // namespace vantle

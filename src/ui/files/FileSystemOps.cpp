@@ -13,9 +13,13 @@ namespace vantle::fsops {
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
-[[noreturn]] void fail(int systemError) { throw Error(reason(systemError)); }
+[[noreturn]] void fail(int systemError) {
+    throw Error(reason(systemError));
+}
 
 class Fd {
 public:
@@ -42,9 +46,118 @@ bool exists(const QByteArray& path) {
     return ::lstat(path.constData(), &st) == 0;
 }
 
+// Gives `temporary` the name `target` unless that is taken, on file systems
+// with or without the no-replace rename.
+Outcome publishNoReplace(const QByteArray& temporary, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return Outcome::done;
+    if (errno == EEXIST)
+        return Outcome::taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        fail(errno);
+    if (::link(temporary.constData(), target.constData()) != 0) {
+        if (errno == EEXIST)
+            return Outcome::taken;
+        fail(errno);
+    }
+    ::unlink(temporary.constData());
+    return Outcome::done;
+}
+
+// Writes everything `in` holds to `out`; the errno of a failure, else 0.
+int copyContents(int in, int out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            written += w;
+        }
+    }
+}
+
+// Copies everything `in` holds into the new file `out` at `path`, with the
+// permissions and times of `like` when given, and makes it durable; on a
+// failure the file is removed and the error thrown.
+void fillAndClose(int in, Fd& out, const QByteArray& path, const struct stat* like) {
+    auto abandon = [&](int systemError) {
+        ::close(out.release());
+        ::unlink(path.constData());
+        fail(systemError);
+    };
+    if (const int error = copyContents(in, out.get()))
+        abandon(error);
+    if (like) {
+        const struct timespec times[2] = {like->st_atim, like->st_mtim};
+        ::fchmod(out.get(), like->st_mode & 07777);
+        ::futimens(out.get(), times);
+    }
+    if (::fsync(out.get()) != 0)
+        abandon(errno);
+    if (::close(out.release()) != 0) {
+        const int error = errno;
+        ::unlink(path.constData());
+        fail(error);
+    }
+}
+
+// A rename cannot leave its file system: the file is copied under a hidden
+// temporary name beside the target, published without replacing anything,
+// and only then is the source removed. A folder is refused.
+Outcome moveAcrossFileSystems(const QByteArray& source, const QByteArray& target) {
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        fail(errno);
+    if (!S_ISREG(st.st_mode))
+        fail(EXDEV);
+    if (exists(target))
+        return Outcome::taken;
+    Fd in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0)
+        fail(errno);
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temporary = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".moving-XXXXXX";
+    Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        fail(errno);
+    fillAndClose(in.get(), out, temporary, &st);
+    Outcome published;
+    try {
+        published = publishNoReplace(temporary, target);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+    if (published == Outcome::taken) {
+        ::unlink(temporary.constData());
+        return Outcome::taken;
+    }
+    if (::unlink(source.constData()) != 0) {
+        // Not moved after all: the copy goes, the source stays.
+        const int error = errno;
+        ::unlink(target.constData());
+        fail(error);
+    }
+    return Outcome::done;
+}
+
 } // namespace
 
-QString reason(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
+QString reason(int systemError) {
+    return QString::fromLocal8Bit(std::strerror(systemError));
+}
 
 Outcome moveNoReplace(const QString& from, const QString& to) {
     const QByteArray source = native(from);
@@ -53,6 +166,8 @@ Outcome moveNoReplace(const QString& from, const QString& to) {
         return Outcome::done;
     if (errno == EEXIST)
         return Outcome::taken;
+    if (errno == EXDEV)
+        return moveAcrossFileSystems(source, target);
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         fail(errno);
     // A file system without the no-replace rename: a hard link of a file
@@ -108,38 +223,7 @@ Outcome copyRegularFile(const QString& source, const QString& target) {
             return Outcome::taken;
         fail(errno);
     }
-    auto abandon = [&](int systemError) {
-        ::close(out.release());
-        ::unlink(to.constData());
-        fail(systemError);
-    };
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
-        }
-        if (n == 0)
-            break;
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(out.get(), buffer + written, size_t(n - written));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                abandon(errno);
-            }
-            written += w;
-        }
-    }
-    if (::fsync(out.get()) != 0)
-        abandon(errno);
-    if (::close(out.release()) != 0) {
-        const int error = errno;
-        ::unlink(to.constData());
-        fail(error);
-    }
+    fillAndClose(in.get(), out, to, nullptr);
     return Outcome::done;
 }
 

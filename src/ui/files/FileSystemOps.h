@@ -12,8 +12,9 @@ namespace vantle::fsops {
 enum class Outcome { done, taken };
 
 // Gives the file or folder at `from` the path `to` unless something is
-// there already (then `taken`). Other failures throw Error with the
-// system's reason.
+// there already (then `taken`). A file on another file system is copied
+// there and then removed; a folder is not moved across. Other failures
+// throw Error with the system's reason.
 Outcome moveNoReplace(const QString& from, const QString& to);
 
 // Makes the directory `path` (its parent must exist); `taken` when the name

@@ -21,7 +21,7 @@ FileTagRow::FileTagRow(FilesScreenState& state, QWidget* parent) : QWidget(paren
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(8);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("tag.fill"), 12, QFont::Normal, Theme::textSecondary().resolved(),
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("tag"), 12, QFont::Normal, Theme::textSecondary().resolved(),
                                       devicePixelRatioF()));
     m_row->addWidget(symbol);
 

@@ -26,7 +26,8 @@ OutlineRowControl::OutlineRowControl(QWidget* parent) : QAbstractButton(parent) 
 FileTreeOutlineView::FileTreeOutlineView(FilesScreenState& state, QWidget* parent)
     : QTreeView(parent), m_state(state), m_model(new FileOutlineTreeModel(this)),
       m_delegate(new OutlineRowDelegate(this)), m_chevronControl(new OutlineRowControl(viewport())),
-      m_newFileControl(new OutlineRowControl(viewport())), m_actionsControl(new OutlineRowControl(viewport())) {
+      m_newFileControl(new OutlineRowControl(viewport())),
+      m_actionsControl(new OutlineRowControl(viewport())) {
     setModel(m_model);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
@@ -202,7 +203,9 @@ void FileTreeOutlineView::selectionFromView() {
 
 // ---- Rows' own controls ----
 
-void FileTreeOutlineView::toggle(const QModelIndex& index) { setExpanded(index, !isExpanded(index)); }
+void FileTreeOutlineView::toggle(const QModelIndex& index) {
+    setExpanded(index, !isExpanded(index));
+}
 
 QMenu* FileTreeOutlineView::showMenu(const QModelIndex& index, const QPoint& globalPos) {
     const FileOutlineItemPtr item = m_model->sharedItemAt(index);
@@ -239,6 +242,10 @@ void FileTreeOutlineView::mousePressEvent(QMouseEvent* event) {
             }
         }
     }
+    // A right-click shows the row's menu and leaves the selection, and the
+    // open file, as they are.
+    if (event->button() == Qt::RightButton && index.isValid())
+        return;
     QTreeView::mousePressEvent(event);
 }
 
@@ -306,7 +313,9 @@ void FileTreeOutlineView::contextMenuEvent(QContextMenuEvent* event) {
         showMenu(index, event->globalPos());
 }
 
-void FileTreeOutlineView::paintEvent(QPaintEvent* event) { QTreeView::paintEvent(event); }
+void FileTreeOutlineView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+}
 
 // ---- Drags and drops ----
 

@@ -1,11 +1,12 @@
 #include "FilesDetailPane.h"
 
-#include "DestinationMenu.h"
 #include "EmptyStateGlyph.h"
 #include "FileHeaderBar.h"
 #include "FilesScreenState.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/GlowCardModifier.h"
 #include "ui/components/KeyHintChip.h"
+#include "ui/components/MoveToMenu.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -23,7 +23,8 @@ namespace vantle {
 
 namespace {
 
-QLabel* textLabel(const QString& text, int size, QFont::Weight weight, const ThemeColor& color, QWidget* parent) {
+QLabel* textLabel(const QString& text, int size, QFont::Weight weight, const ThemeColor& color,
+                  QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Fonts::system(size, weight));
@@ -67,21 +68,23 @@ FilesDetailPane::FilesDetailPane(FilesScreenState& state, QWidget* parent) : QWi
 
     auto* empty = new QWidget(m_stack);
     auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(32, 32, 32, 32);
-    m_faces = new QStackedWidget(empty);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    // The faces float on a soft halo of the surface colour.
+    auto* card = new QWidget(empty);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(32, 32, 32, 32);
+    m_faces = new QStackedWidget(card);
     m_faces->addWidget(makeNoFilesCard());
     m_faces->addWidget(makePrompt());
-    emptyLayout->addWidget(m_faces, 0, Qt::AlignCenter);
+    cardLayout->addWidget(m_faces);
+    card->setGraphicsEffect(new GlowCardModifier(28, card));
+    emptyLayout->addWidget(card, 0, Qt::AlignCenter);
     m_stack->addWidget(empty);
     m_stack->addWidget(makeFilePage());
 
-    m_newFileShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N), this);
-    m_newFileShortcut->setContext(Qt::WindowShortcut);
-    connect(m_newFileShortcut, &QShortcut::activated, this, [this] {
-        const QList<DestinationFolder>& tree = m_state.destinationTree();
-        if (tree.size() == 1 && tree.first().children.isEmpty() && onCreateFile)
-            onCreateFile(tree.first().absolutePath);
-    });
+    // Shift+Ctrl+N belongs to the window's "New File" command alone: a second
+    // owner of the key in one window makes Qt run neither. With one folder
+    // without subfolders that command makes the same file the button does.
 
     connect(&state.store(), &BoardStore::hasAnyFilesChanged, this, [this] { updateFace(); });
     connect(&state, &FilesScreenState::destinationTreeChanged, this, [this] { rebuildNewFileControl(); });
@@ -106,11 +109,12 @@ QWidget* FilesDetailPane::makeNoFilesCard() {
     column->setSpacing(12);
     column->setAlignment(Qt::AlignCenter);
     column->addWidget(new EmptyStateGlyph(false, card), 0, Qt::AlignHCenter);
-    column->addWidget(textLabel(QStringLiteral("No files yet"), 24, QFont::Bold, Theme::textPrimary(), card), 0,
-                      Qt::AlignHCenter);
-    QLabel* body = textLabel(QStringLiteral("Keep reference docs here \u2014 PRDs, meeting notes, specs. Link them to "
-                                            "cards on the Board so Claude reads the right context for each task."),
-                             14, QFont::Normal, Theme::textSecondary(), card);
+    column->addWidget(textLabel(QStringLiteral("No files yet"), 24, QFont::Bold, Theme::textPrimary(), card),
+                      0, Qt::AlignHCenter);
+    QLabel* body =
+        textLabel(QStringLiteral("Keep reference docs here \u2014 PRDs, meeting notes, specs. Link them to "
+                                 "cards on the Board so Claude reads the right context for each task."),
+                  14, QFont::Normal, Theme::textSecondary(), card);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
     body->setMaximumWidth(380);
@@ -119,15 +123,18 @@ QWidget* FilesDetailPane::makeNoFilesCard() {
     column->addSpacing(8 - 12 + 12);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto* addFolder = new StyledButton(ButtonStyle::primary(ThemedButtonSize::regular), QStringLiteral("Add a folder"), card);
+    auto* addFolder = new StyledButton(ButtonStyle::primary(ThemedButtonSize::regular),
+                                       QStringLiteral("Add a folder"), card);
     addFolder->setSymbol(QStringLiteral("plus"));
     connect(addFolder, &QAbstractButton::clicked, this, [this] {
         if (onAddFolder)
             onAddFolder();
     });
-    auto* back = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), QStringLiteral("Back to Board"), card);
+    auto* back = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular),
+                                  QStringLiteral("Back to Board"), card);
     back->setSymbol(QStringLiteral("square.grid.2x2"));
-    connect(back, &QAbstractButton::clicked, this, [this] { m_state.store().setPendingSection(AppSection::board); });
+    connect(back, &QAbstractButton::clicked, this,
+            [this] { m_state.store().setPendingSection(AppSection::board); });
     m_backToBoard = back;
     buttons->addWidget(addFolder);
     buttons->addWidget(back);
@@ -164,7 +171,8 @@ void FilesDetailPane::rebuildNewFileControl() {
     QWidget* prompt = m_promptGlyph->parentWidget();
     const QList<DestinationFolder>& tree = m_state.destinationTree();
     if (tree.isEmpty()) {
-        auto* add = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), QStringLiteral("Add a folder"), prompt);
+        auto* add = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular),
+                                     QStringLiteral("Add a folder"), prompt);
         add->setSymbol(QStringLiteral("plus"));
         connect(add, &QAbstractButton::clicked, this, [this] {
             if (onAddFolder)
@@ -173,8 +181,10 @@ void FilesDetailPane::rebuildNewFileControl() {
         m_newFileControl = add;
     } else if (tree.size() == 1 && tree.first().children.isEmpty()) {
         auto* button = new RowButton(ButtonStyle::secondary(ThemedButtonSize::regular), prompt);
-        button->row()->addWidget(symbolLabel(QStringLiteral("doc.badge.plus"), 13, QFont::Normal, Theme::textPrimary(), button));
-        button->row()->addWidget(textLabel(QStringLiteral("New file"), 13, QFont::Medium, Theme::textPrimary(), button));
+        button->row()->addWidget(
+            symbolLabel(QStringLiteral("doc.badge.plus"), 13, QFont::Normal, Theme::textPrimary(), button));
+        button->row()->addWidget(
+            textLabel(QStringLiteral("New file"), 13, QFont::Medium, Theme::textPrimary(), button));
         button->row()->addWidget(new KeyHintChip(QStringLiteral("\u21E7\u2318N"), button));
         button->setAccessibleName(QStringLiteral("New file"));
         const QString path = tree.first().absolutePath;
@@ -184,18 +194,23 @@ void FilesDetailPane::rebuildNewFileControl() {
         });
         m_newFileControl = button;
     } else {
-        auto* button = new RowButton(ButtonStyle::menuChrome(MenuChromeTier::secondary, ThemedButtonSize::regular), prompt);
-        button->row()->addWidget(symbolLabel(QStringLiteral("doc.badge.plus"), 13, QFont::Normal, Theme::textPrimary(), button));
-        button->row()->addWidget(textLabel(QStringLiteral("New file"), 13, QFont::Medium, Theme::textPrimary(), button));
-        button->row()->addWidget(symbolLabel(QStringLiteral("chevron.down"), 10, QFont::DemiBold, Theme::textTertiary(), button));
+        auto* button = new RowButton(
+            ButtonStyle::menuChrome(MenuChromeTier::secondary, ThemedButtonSize::regular), prompt);
+        button->row()->addWidget(
+            symbolLabel(QStringLiteral("doc.badge.plus"), 13, QFont::Normal, Theme::textPrimary(), button));
+        button->row()->addWidget(
+            textLabel(QStringLiteral("New file"), 13, QFont::Medium, Theme::textPrimary(), button));
+        button->row()->addWidget(
+            symbolLabel(QStringLiteral("chevron.down"), 10, QFont::DemiBold, Theme::textTertiary(), button));
         button->setAccessibleName(QStringLiteral("New file in\u2026"));
         auto* menu = new QMenu(button);
         connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
             menu->clear();
-            addDestinationItems(menu, m_state.destinationTree(), QString(), [this](const DestinationFolder& folder) {
-                if (onCreateFile)
-                    onCreateFile(folder.absolutePath);
-            });
+            DestinationMenuItems::addTo(menu, m_state.destinationTree(), std::nullopt,
+                                        [this](const DestinationFolder& folder) {
+                                            if (onCreateFile)
+                                                onCreateFile(folder.absolutePath);
+                                        });
         });
         button->setMenu(menu);
         m_newFileControl = button;
@@ -221,7 +236,8 @@ QWidget* FilesDetailPane::makeFilePage() {
     m_preview->setReadOnly(true);
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->setFont(Fonts::system(14));
-    m_preview->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; padding: 12px 16px; }"));
+    m_preview->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; padding: 12px 16px; }"));
     m_editor = m_preview;
     m_fileLayout->addWidget(m_preview, 1);
     return page;
@@ -242,9 +258,6 @@ void FilesDetailPane::setEditorWidget(QWidget* editor) {
 void FilesDetailPane::updateFace() {
     const bool prompt = m_state.store().hasAnyFiles();
     m_faces->setCurrentIndex(prompt ? 1 : 0);
-    const QList<DestinationFolder>& tree = m_state.destinationTree();
-    // Shift+Ctrl+N belongs to the single-folder button of the prompt.
-    m_newFileShortcut->setEnabled(!showsOpenFile() && prompt && tree.size() == 1 && tree.first().children.isEmpty());
 }
 
 void FilesDetailPane::setRemovedOpenFile(const std::optional<FileEntry>& entry) {
@@ -261,12 +274,20 @@ void FilesDetailPane::updateFile() {
     updateFace();
 }
 
-QLabel* FilesDetailPane::fileTitle() const { return m_header->title(); }
+QLabel* FilesDetailPane::fileTitle() const {
+    return m_header->title();
+}
 
-bool FilesDetailPane::showsOpenFile() const { return m_stack->currentIndex() == 1; }
+bool FilesDetailPane::showsOpenFile() const {
+    return m_stack->currentIndex() == 1;
+}
 
-bool FilesDetailPane::showsNoFilesCard() const { return !showsOpenFile() && m_faces->currentIndex() == 0; }
+bool FilesDetailPane::showsNoFilesCard() const {
+    return !showsOpenFile() && m_faces->currentIndex() == 0;
+}
 
-void FilesDetailPane::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::surface().resolved()); }
+void FilesDetailPane::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::surface().resolved());
+}
 
 } // namespace vantle

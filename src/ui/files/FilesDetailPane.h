@@ -10,7 +10,6 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QShortcut;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -48,7 +47,6 @@ public:
     EmptyStateGlyph* promptGlyph() const { return m_promptGlyph; }
     InteractiveButton* newFileControl() const { return m_newFileControl; }
     InteractiveButton* backToBoardButton() const { return m_backToBoard; }
-    QShortcut* newFileShortcut() const { return m_newFileShortcut; }
     QLabel* fileTitle() const;
     FileHeaderBar* headerBar() const { return m_header; }
 
@@ -71,7 +69,6 @@ private:
     EmptyStateGlyph* m_promptGlyph = nullptr;
     InteractiveButton* m_newFileControl = nullptr;
     InteractiveButton* m_backToBoard = nullptr;
-    QShortcut* m_newFileShortcut = nullptr;
     FileHeaderBar* m_header = nullptr;
     QVBoxLayout* m_fileLayout = nullptr;
     QWidget* m_editor = nullptr;

@@ -6,6 +6,8 @@
 
 namespace vantle {
 
+class Defaults;
+
 // Values a window keeps for its files screen across restarts of the window
 // ("filesView.selectedFileId", "filesView.expandedFavorites"). The shell
 // hands in its window's storage; the default keeps them in memory.
@@ -28,6 +30,19 @@ public:
 
 private:
     QHash<QString, QVariant> m_values;
+};
+
+// The main window's values in the user's defaults, so that a restart
+// reopens the last file. Strings and booleans are kept; anything else is
+// dropped.
+class DefaultsSceneStorage : public FilesSceneStorage {
+public:
+    explicit DefaultsSceneStorage(Defaults& defaults) : m_defaults(defaults) {}
+    QVariant value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+
+private:
+    Defaults& m_defaults;
 };
 
 } // namespace vantle

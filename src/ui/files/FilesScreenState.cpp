@@ -1,7 +1,7 @@
 #include "FilesScreenState.h"
 
-#include "ui/components/DestinationFolders.h"
 #include "OutlineRowText.h"
+
 #include "platform/Text.h"
 #include "ui/effects/ReduceMotion.h"
 #include "vault/FavoritesManager.h"
@@ -10,9 +10,6 @@
 #include "vault/VaultPath.h"
 
 #include <QFile>
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -27,33 +24,13 @@ QString readUtf8File(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-// Runs `work` on the global pool and hands its result to `done` on the
-// receiver's thread; nothing is delivered once the receiver is gone.
-template <typename Work, typename Done>
-void runOffThread(QObject* receiver, Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(receiver);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, receiver, [watcher, done = std::move(done)]() mutable {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
-
-// Lets the last references to replaced data go on the pool: freeing tens of
-// thousands of strings and nodes would otherwise hold up the GUI thread.
-template <typename... Containers>
-void releaseOffThread(Containers&&... containers) {
-    auto held = std::make_shared<std::tuple<std::decay_t<Containers>...>>(std::move(containers)...);
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
-}
-
 } // namespace
 
 FilesScreenState::FilesScreenState(BoardStore& store, FilesSceneStorage& scene, QObject* parent)
     : FilesScreenState(store, scene, Services{}, parent) {}
 
-FilesScreenState::FilesScreenState(BoardStore& store, FilesSceneStorage& scene, Services services, QObject* parent)
+FilesScreenState::FilesScreenState(BoardStore& store, FilesSceneStorage& scene, Services services,
+                                   QObject* parent)
     : QObject(parent), m_store(store), m_scene(scene), m_services(std::move(services)) {
     if (!m_services.readSnapshot)
         m_services.readSnapshot = &FileDataSnapshot::read;
@@ -108,28 +85,11 @@ void FilesScreenState::appear() {
     consumeSearchFocusRequest();
 }
 
-void FilesScreenState::disappear() { m_shown = false; }
+void FilesScreenState::disappear() {
+    m_shown = false;
+}
 
 // ---- Fields ----
-
-std::optional<QString> FilesScreenState::selectedFileId() const {
-    const QVariant value = m_scene.value(QString::fromLatin1(selectedFileIdKey));
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
-
-bool FilesScreenState::expandedFavorites() const {
-    const QVariant value = m_scene.value(QString::fromLatin1(expandedFavoritesKey));
-    return value.isValid() ? value.toBool() : true;
-}
-
-void FilesScreenState::setSelectedFileIdValue(const std::optional<QString>& id) {
-    if (id == selectedFileId())
-        return;
-    m_scene.setValue(QString::fromLatin1(selectedFileIdKey), id ? QVariant(*id) : QVariant());
-    emit selectedFileIdChanged();
-}
 
 std::optional<FileEntry> FilesScreenState::cachedFile(const QString& id) const {
     for (const FileEntry& entry : m_cachedFileEntries) {
@@ -151,14 +111,14 @@ QList<Tag> FilesScreenState::activeFilterTags() const {
         if (tag != m_cachedTagsById.cend())
             tags.append(*tag);
     }
-    std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
-        return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-    });
-    return tags;
+    return sortedByName(tags);
 }
 
 QList<Tag> FilesScreenState::allTags() const {
-    QList<Tag> tags = m_cachedTagsById.values();
+    return sortedByName(m_cachedTagsById.values());
+}
+
+QList<Tag> sortedByName(QList<Tag> tags) {
     std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
         return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
     });
@@ -166,43 +126,6 @@ QList<Tag> FilesScreenState::allTags() const {
 }
 
 // ---- What the views write ----
-
-void FilesScreenState::setSearchQuery(const QString& query) {
-    if (query == m_searchQuery)
-        return;
-    m_searchQuery = query;
-    emit searchQueryChanged();
-    scheduleRecompute();
-}
-
-void FilesScreenState::setFilterTagIds(const QSet<QString>& ids) {
-    if (ids == m_filterTagIds)
-        return;
-    m_filterTagIds = ids;
-    emit filterTagIdsChanged();
-    scheduleRecompute();
-}
-
-void FilesScreenState::toggleFilterTag(const QString& tagId) {
-    QSet<QString> ids = m_filterTagIds;
-    if (!ids.remove(tagId))
-        ids.insert(tagId);
-    setFilterTagIds(ids);
-}
-
-void FilesScreenState::setSearchFieldFocused(bool focused) {
-    if (focused == m_searchFieldFocused)
-        return;
-    m_searchFieldFocused = focused;
-    emit searchFieldFocusChanged(focused);
-}
-
-void FilesScreenState::setSelectedFileIds(const QSet<QString>& ids) {
-    if (ids == m_selectedFileIds)
-        return;
-    m_selectedFileIds = ids;
-    emit selectedFileIdsChanged();
-}
 
 void FilesScreenState::setItemExpanded(const QString& itemId, bool expanded) {
     if (expanded)
@@ -216,190 +139,6 @@ void FilesScreenState::setEditingOutlineItemId(const std::optional<QString>& ite
         return;
     m_editingOutlineItemId = itemId;
     emit editingOutlineItemIdChanged();
-}
-
-// ---- Loading the file data ----
-
-void FilesScreenState::refreshFileData() {
-    QList<Tag> tags;
-    try {
-        tags = m_store.allTags();
-    } catch (const std::exception&) {
-    }
-    const quint64 sequence = ++m_snapshotsStarted;
-    auto read = m_services.readSnapshot;
-    std::shared_ptr<DatabaseManager> db = m_store.sharedDb();
-    QList<RegisteredFolder> folders = m_store.folderManager().folders();
-    runOffThread(
-        this,
-        [read, db, folders, query = m_searchQuery, tagIds = m_filterTagIds] {
-            FileDataSnapshot snapshot = read(db, folders);
-            snapshot.indexFiles();
-            snapshot.applyFilter(query, tagIds, folders);
-            return snapshot;
-        },
-        [this, sequence, tags](FileDataSnapshot snapshot) {
-            // A reload that started before one already applied carries older data.
-            if (sequence < m_newestAppliedSnapshot)
-                return;
-            m_newestAppliedSnapshot = sequence;
-            m_cachedTagsById.clear();
-            for (const Tag& tag : tags)
-                m_cachedTagsById.insert(tag.id, tag);
-            applySnapshot(std::move(snapshot));
-        });
-}
-
-void FilesScreenState::applySnapshot(FileDataSnapshot snapshot) {
-    const bool filesChanged = snapshot.files != m_cachedFileEntries;
-    releaseOffThread(std::exchange(m_cachedFileEntries, std::move(snapshot.files)),
-                     std::exchange(m_filesById, std::move(snapshot.filesById)),
-                     std::exchange(m_cachedTagsByFileId, std::move(snapshot.tagsByFile)),
-                     std::exchange(m_destinationTree, std::move(snapshot.destinations)),
-                     std::exchange(m_searchableEntries, std::move(snapshot.searchable)));
-    ++m_appliedSnapshots;
-    emit fileDataChanged();
-    emit destinationTreeChanged();
-    if (filesChanged)
-        restoreSelectionOnce(m_cachedFileEntries);
-    // The worker filtered already; redo it here only when the filter, the
-    // tags or the folders changed since the read began.
-    const bool filterStands = snapshot.filtered && snapshot.filtered->query == m_searchQuery &&
-                              snapshot.filtered->tagIds == m_filterTagIds &&
-                              snapshot.filtered->folders == m_store.folderManager().folders();
-    if (filterStands) {
-        releaseOffThread(std::exchange(m_filteredEntries, std::move(snapshot.filtered->entries)),
-                         std::exchange(m_sectionsCache, std::move(snapshot.filtered->sections)));
-        emit filteredEntriesChanged();
-        rebuildOutline();
-    } else {
-        scheduleRecompute();
-    }
-    // The snapshot that brings a requested file opens it.
-    if (m_shown)
-        openPendingFile();
-    emit snapshotApplied();
-}
-
-void FilesScreenState::refreshDestinationTree() {
-    const quint64 sequence = ++m_destinationsStarted;
-    QList<RegisteredFolder> folders = m_store.folderManager().folders();
-    runOffThread(
-        this, [folders] { return buildDestinationFolders(folders); },
-        [this, sequence](QList<DestinationFolder> tree) {
-            if (sequence != m_destinationsStarted)
-                return;
-            m_destinationTree = std::move(tree);
-            emit destinationTreeChanged();
-            rebuildOutline();
-        });
-}
-
-void FilesScreenState::scheduleRecompute() {
-    // Filtering 10,000 files and building their folder trees runs off the
-    // GUI thread; only the newest request is applied, and only over the
-    // data it was computed from.
-    const quint64 sequence = ++m_recomputesStarted;
-    const quint64 data = m_appliedSnapshots;
-    runOffThread(
-        this,
-        [searchable = m_searchableEntries, tags = m_cachedTagsByFileId, query = m_searchQuery,
-         tagIds = m_filterTagIds, folders = m_store.folderManager().folders()] {
-            QList<FileEntry> entries = filterEntries(searchable, tags, query, tagIds);
-            QList<FolderSection> sections = buildSections(entries, folders);
-            return std::make_pair(std::move(entries), std::move(sections));
-        },
-        [this, sequence, data](std::pair<QList<FileEntry>, QList<FolderSection>> result) {
-            if (sequence != m_recomputesStarted)
-                return;
-            if (data != quint64(m_appliedSnapshots)) {
-                recomputeFilteredEntries();
-                return;
-            }
-            releaseOffThread(std::exchange(m_filteredEntries, std::move(result.first)),
-                             std::exchange(m_sectionsCache, std::move(result.second)));
-            m_recomputesApplied = sequence;
-            emit filteredEntriesChanged();
-            rebuildOutline();
-        });
-}
-
-void FilesScreenState::recomputeFilteredEntries() {
-    m_recomputesApplied = ++m_recomputesStarted; // a pending off-thread result is now stale
-    m_filteredEntries = filterEntries(m_searchableEntries, m_cachedTagsByFileId, m_searchQuery, m_filterTagIds);
-    m_sectionsCache = buildSections(m_filteredEntries, m_store.folderManager().folders());
-    emit filteredEntriesChanged();
-    rebuildOutline();
-}
-
-void FilesScreenState::rebuildOutline() {
-    QHash<QString, RegisteredFolder> foldersByPath;
-    for (const RegisteredFolder& folder : m_store.folderManager().folders())
-        foldersByPath.insert(folder.path, folder);
-    releaseOffThread(std::exchange(m_outline, buildOutline(m_sectionsCache, m_destinationTree,
-                                                           m_store.favorites().items(), m_filesById,
-                                                           foldersByPath, m_outline.index)));
-    ++m_outlineRevision;
-    emit outlineChanged(m_outlineRevision);
-}
-
-// ---- Selection ----
-
-void FilesScreenState::selectFile(const FileEntry& entry) {
-    const quint64 generation = ++m_loadGeneration;
-    setSelectedFileIdValue(entry.id);
-    setSelectedFileIds({entry.id});
-    setLoadingFile(entry.id);
-    m_openFileText.clear();
-    emit openFileTextChanged();
-    auto read = m_services.readFile;
-    const QString path = absolutePath(entry);
-    const QString id = entry.id;
-    runOffThread(
-        this, [read, path] { return read(path); },
-        [this, generation, id](QString text) {
-            if (generation != m_loadGeneration || selectedFileId() != id)
-                return;
-            m_openFileText = std::move(text);
-            setLoadingFile(std::nullopt);
-            emit openFileTextChanged();
-        });
-}
-
-void FilesScreenState::setLoadingFile(const std::optional<QString>& fileId) {
-    m_loadingIndicatorTimer.stop();
-    m_loadingFileId = fileId;
-    if (fileId) {
-        m_loadingIndicatorTimer.start();
-    } else if (m_showLoadingIndicator) {
-        m_showLoadingIndicator = false;
-        emit loadingChanged();
-        return;
-    }
-    emit loadingChanged();
-}
-
-void FilesScreenState::revealInOutline(const FileEntry& entry) {
-    m_expandedOutlineIds.insert(QStringLiteral("root:") + entry.folderPath);
-    const qsizetype slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0) {
-        QString path = entry.folderPath;
-        for (const QString& piece : entry.relativePath.left(slash).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            path += QLatin1Char('/') + piece;
-            m_expandedOutlineIds.insert(QStringLiteral("dir:") + path);
-        }
-    }
-    setSelectedFileIds({entry.id});
-    ++m_outlineRevision;
-    emit outlineChanged(m_outlineRevision);
-}
-
-std::optional<RegisteredFolder> FilesScreenState::registeredFolder(const QString& path) const {
-    for (const RegisteredFolder& folder : m_store.folderManager().folders()) {
-        if (folder.path == path || path.startsWith(folder.path + QLatin1Char('/')))
-            return folder;
-    }
-    return std::nullopt;
 }
 
 // ---- The store's requests ----
@@ -471,59 +210,6 @@ void FilesScreenState::consumeSearchFocusRequest() {
         return;
     m_lastConsumedSearchFocusToken = token;
     QTimer::singleShot(0, this, [this] { setSearchFieldFocused(true); });
-}
-
-void FilesScreenState::restoreSelectionOnce(const QList<FileEntry>& files) {
-    if (m_didRestoreSelectionExpansion || files.isEmpty())
-        return;
-    m_didRestoreSelectionExpansion = true;
-    const std::optional<QString> id = selectedFileId();
-    if (!id)
-        return;
-    for (const FileEntry& entry : files) {
-        if (entry.id == *id) {
-            selectFile(entry);
-            revealInOutline(entry);
-            return;
-        }
-    }
-}
-
-void FilesScreenState::clearSearchAnimated() {
-    m_searchChangeAnimated = true;
-    setSearchQuery(QString());
-    m_searchChangeAnimated = false;
-}
-
-void FilesScreenState::renameFromSearchResult(const FileEntry& entry) {
-    clearSearchAnimated();
-    revealInOutline(entry);
-    setEditingOutlineItemId(QStringLiteral("file:") + entry.id);
-}
-
-void FilesScreenState::closeOpenFile(const QString& fileId) {
-    if (selectedFileId() != fileId)
-        return;
-    ++m_loadGeneration; // a read still running no longer applies
-    setSelectedFileIdValue(std::nullopt);
-    setLoadingFile(std::nullopt);
-    m_openFileText.clear();
-    emit openFileTextChanged();
-}
-
-void FilesScreenState::updateCachedEntries(const QList<FileEntry>& entries) {
-    if (entries.isEmpty())
-        return;
-    for (const FileEntry& entry : entries) {
-        const auto it = std::find_if(m_cachedFileEntries.begin(), m_cachedFileEntries.end(),
-                                     [&entry](const FileEntry& cached) { return cached.id == entry.id; });
-        if (it != m_cachedFileEntries.end())
-            *it = entry;
-        else
-            m_cachedFileEntries.append(entry);
-        m_filesById.insert(entry.id, entry);
-    }
-    emit fileDataChanged();
 }
 
 void FilesScreenState::applyOutlineState() {

@@ -38,6 +38,9 @@ struct FilesOperations {
     std::function<void(const Tag&, const QList<FileEntry>&)> tagFiles;
 };
 
+// Tags by name, in the user's language, case ignored.
+QList<Tag> sortedByName(QList<Tag> tags);
+
 // Everything the files screen knows: the indexed files and tags, the search
 // and tag filter, the sidebar outline with its expansion and selection, the
 // open file and its loading state, and how the store's requests for the
@@ -52,7 +55,8 @@ public:
 
     struct Services {
         // The reload's read, run on a worker thread.
-        std::function<FileDataSnapshot(const std::shared_ptr<DatabaseManager>&, const QList<RegisteredFolder>&)>
+        std::function<FileDataSnapshot(const std::shared_ptr<DatabaseManager>&,
+                                       const QList<RegisteredFolder>&)>
             readSnapshot = &FileDataSnapshot::read;
         // The open file's text, run on a worker thread; empty when unreadable.
         std::function<QString(const QString& path)> readFile;
@@ -60,7 +64,8 @@ public:
         std::function<bool()> reduceMotion;
     };
 
-    FilesScreenState(BoardStore& store, FilesSceneStorage& scene, Services services, QObject* parent = nullptr);
+    FilesScreenState(BoardStore& store, FilesSceneStorage& scene, Services services,
+                     QObject* parent = nullptr);
     FilesScreenState(BoardStore& store, FilesSceneStorage& scene, QObject* parent = nullptr);
     ~FilesScreenState() override;
 
@@ -135,6 +140,9 @@ public:
     void rebuildOutline();
     void selectFile(const FileEntry& entry);
     void setLoadingFile(const std::optional<QString>& fileId);
+    // The open file's editor reads it and tells here which file it is
+    // loading, if any; from the first call on the screen reads nothing itself.
+    void followEditorLoad(const std::optional<QString>& loadingFileId);
     void revealInOutline(const FileEntry& entry);
     std::optional<RegisteredFolder> registeredFolder(const QString& path) const;
     void handleFileCommand();
@@ -216,6 +224,7 @@ private:
     bool m_showLoadingIndicator = false;
     QTimer m_loadingIndicatorTimer;
     quint64 m_loadGeneration = 0;
+    bool m_editorLoads = false;
     QString m_openFileText;
 
     quint64 m_snapshotsStarted = 0;

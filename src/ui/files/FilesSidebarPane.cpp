@@ -1,6 +1,5 @@
 #include "FilesSidebarPane.h"
 
-#include "DestinationMenu.h"
 #include "FileTreeOutlineView.h"
 #include "FilesScreenState.h"
 #include "SearchResultMenu.h"
@@ -9,6 +8,7 @@
 #include "TagFilterControls.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/MoveToMenu.h"
 #include "ui/components/Popover.h"
 #include "ui/components/SymbolButton.h"
 #include "ui/components/Symbols.h"
@@ -57,7 +57,8 @@ protected:
 };
 
 QIcon symbolIcon(const QString& name, const QWidget* widget) {
-    return QIcon(Symbols::pixmap(name, 13, QFont::Normal, Theme::textPrimary().resolved(), widget->devicePixelRatioF()));
+    return QIcon(Symbols::pixmap(name, 13, QFont::Normal, Theme::textPrimary().resolved(),
+                                 widget->devicePixelRatioF()));
 }
 
 void setTextColor(QWidget* widget, const ThemeColor& color) {
@@ -81,7 +82,8 @@ void setOpacity(QWidget* widget, qreal opacity) {
 
 } // namespace
 
-FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
+    : QWidget(parent), m_state(state) {
     setMinimumWidth(kMinimumWidth);
     setMaximumWidth(kMaximumWidth);
     auto* column = new QVBoxLayout(this);
@@ -105,7 +107,8 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent) : Q
     m_outline = new FileTreeOutlineView(state, m_outlinePage);
     outlineLayout->addWidget(m_outline);
     m_stack->addWidget(m_outlinePage);
-    m_outlineFade = new AnimatedValue(1.0, [this](qreal opacity) { setOpacity(m_outlinePage, opacity); }, this);
+    m_outlineFade = new AnimatedValue(
+        1.0, [this](qreal opacity) { setOpacity(m_outlinePage, opacity); }, this);
 
     auto* resultsPage = new QWidget(m_stack);
     auto* resultsLayout = new QVBoxLayout(resultsPage);
@@ -163,8 +166,8 @@ QWidget* FilesSidebarPane::makeHeader() {
     setTextColor(title, Theme::textPrimary());
     row->addWidget(title);
     row->addStretch(1);
-    m_addButton = new SymbolButton(QStringLiteral("plus"), 12, QFont::Bold, Theme::textPrimary(), QSize(24, 24),
-                                   header, ButtonStyle::menuHoverWash());
+    m_addButton = new SymbolButton(QStringLiteral("plus"), 12, QFont::Bold, Theme::textPrimary(),
+                                   QSize(24, 24), header, ButtonStyle::menuHoverWash());
     m_addButton->setAccessibleName(QStringLiteral("Add folder or file"));
     m_addMenu = new QMenu(m_addButton);
     connect(m_addMenu, &QMenu::aboutToShow, this, [this] { fillAddMenu(); });
@@ -198,7 +201,7 @@ void FilesSidebarPane::fillAddMenu() {
         });
     } else {
         QMenu* sub = m_addMenu->addMenu(newFileIcon, QStringLiteral("New file"));
-        addDestinationItems(sub, tree, QString(), [this](const DestinationFolder& folder) {
+        DestinationMenuItems::addTo(sub, tree, std::nullopt, [this](const DestinationFolder& folder) {
             if (onCreateFile)
                 onCreateFile(folder.absolutePath);
         });
@@ -239,19 +242,24 @@ QWidget* FilesSidebarPane::makeSearchRow() {
     m_clearHolder->setVisible(false);
     inside->addWidget(m_clearHolder);
     row->addWidget(capsule, 1);
-    m_clearFade = new AnimatedValue(0.0, [this](qreal opacity) { setOpacity(m_clearHolder, opacity); }, this);
+    m_clearFade = new AnimatedValue(
+        0.0, [this](qreal opacity) { setOpacity(m_clearHolder, opacity); }, this);
     connect(m_clearFade, &AnimatedValue::settled, this, [this](qreal opacity) {
         if (opacity == 0.0)
             m_clearHolder->setVisible(false);
     });
-    m_padding = new AnimatedValue(8, [this](qreal padding) {
-        m_searchRow->layout()->setContentsMargins(12, 0, 12, int(std::lround(padding)));
-    }, this);
+    m_padding = new AnimatedValue(
+        8,
+        [this](qreal padding) {
+            m_searchRow->layout()->setContentsMargins(12, 0, 12, int(std::lround(padding)));
+        },
+        this);
 
     m_tagButton = new TagFilterButton(m_searchRow);
     row->addWidget(m_tagButton);
 
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.setSearchQuery(text); });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_state.setSearchQuery(text); });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_state.clearSearchAnimated(); });
     connect(m_tagButton, &QAbstractButton::clicked, this, [this] { openTagPicker(); });
     return m_searchRow;
@@ -277,9 +285,13 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-TagPickerPopover* FilesSidebarPane::tagPicker() const { return m_picker.data(); }
+TagPickerPopover* FilesSidebarPane::tagPicker() const {
+    return m_picker.data();
+}
 
-bool FilesSidebarPane::showsResults() const { return m_stack->currentIndex() == 1; }
+bool FilesSidebarPane::showsResults() const {
+    return m_stack->currentIndex() == 1;
+}
 
 void FilesSidebarPane::updateSearch() {
     const QString& query = m_state.searchQuery();
@@ -363,6 +375,8 @@ void FilesSidebarPane::openTagPicker() {
     m_popover->showBelowAnchor();
 }
 
-void FilesSidebarPane::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+void FilesSidebarPane::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::appBackground().resolved());
+}
 
 } // namespace vantle

@@ -1,8 +1,8 @@
 #include "FilesView.h"
 
+#include "FileHeaderBar.h"
 #include "FileOperations.h"
 #include "FileTreeOutlineView.h"
-#include "FileHeaderBar.h"
 #include "FilesDetailPane.h"
 #include "FilesScreenState.h"
 #include "FilesSidebarPane.h"
@@ -13,19 +13,28 @@
 
 #include <QCoroTask>
 #include <QFileDialog>
-#include <QHideEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QSplitter>
 
 namespace vantle {
 
-FilesView::FilesView(BoardStore& store, FilesSceneStorage* scene, QWidget* parent) : QWidget(parent), m_store(store) {
-    if (!scene) {
-        m_ownScene = std::make_unique<MemorySceneStorage>();
-        scene = m_ownScene.get();
-    }
-    m_state = std::make_unique<FilesScreenState>(store, *scene);
+FilesView::FilesView(BoardStore& store, FilesSceneStorage* scene, QWidget* parent)
+    : FilesView(store, scene ? nullptr : std::make_unique<MemorySceneStorage>(), parent) {
+    if (scene)
+        build(*scene);
+}
+
+FilesView::FilesView(BoardStore& store, std::unique_ptr<FilesSceneStorage> scene, QWidget* parent)
+    : QWidget(parent), m_store(store), m_ownScene(std::move(scene)) {
+    if (m_ownScene)
+        build(*m_ownScene);
+}
+
+void FilesView::build(FilesSceneStorage& scene) {
+    BoardStore& store = m_store;
+    m_state = std::make_unique<FilesScreenState>(store, scene);
     m_operations = new FileOperations(*m_state, this);
     m_operations->install();
     setAccessibleName(QStringLiteral("Files"));
@@ -45,7 +54,8 @@ FilesView::FilesView(BoardStore& store, FilesSceneStorage* scene, QWidget* paren
     layout->addWidget(m_splitter);
 
     m_detail->headerBar()->setOperations(m_operations);
-    connect(m_operations, &FileOperations::shareRequested, this, [this] { m_detail->headerBar()->showSharePopover(); });
+    connect(m_operations, &FileOperations::shareRequested, this,
+            [this] { m_detail->headerBar()->showSharePopover(); });
     m_sidebar->outline()->setRowActions(rowActions());
     m_sidebar->outline()->onMoveFiles = [this](const QList<FileEntry>& files, const QString& directory) {
         if (!m_state->operations().moveFile)
@@ -71,7 +81,9 @@ FilesView::FilesView(BoardStore& store, FilesSceneStorage* scene, QWidget* paren
 
 FilesView::~FilesView() = default;
 
-void FilesView::setEditorWidget(QWidget* editor) { m_detail->setEditorWidget(editor); }
+void FilesView::setEditorWidget(QWidget* editor) {
+    m_detail->setEditorWidget(editor);
+}
 
 OutlineRowActions FilesView::rowActions() {
     FilesScreenState* state = m_state.get();
@@ -117,7 +129,9 @@ OutlineRowActions FilesView::rowActions() {
     };
     a.reindexRoot = [ops](const RegisteredFolder& folder) { ops->reindexRoot(folder); };
     a.toggleFolderFavorite = [favorites](const RegisteredFolder& f) { favorites->toggleFolder(f.path); };
-    a.isFolderFavorited = [favorites](const RegisteredFolder& f) { return favorites->isFavoriteFolder(f.path); };
+    a.isFolderFavorited = [favorites](const RegisteredFolder& f) {
+        return favorites->isFavoriteFolder(f.path);
+    };
     a.removeRootFromSidebar = [state](const RegisteredFolder& f) {
         if (state->operations().removeRootFromSidebar)
             state->operations().removeRootFromSidebar(f);
@@ -154,7 +168,15 @@ OutlineRowActions FilesView::rowActions() {
         if (state->operations().tagFiles)
             state->operations().tagFiles(tag, selectedFiles());
     };
-    a.allTags = [state] { return state->allTags(); };
+    // Read when the menu opens: a tag made on the board a moment ago is
+    // not in the screen's last reload yet.
+    a.allTags = [state, store = &m_store] {
+        try {
+            return sortedByName(store->allTags());
+        } catch (const std::exception&) {
+            return state->allTags();
+        }
+    };
     return a;
 }
 
@@ -165,11 +187,14 @@ void FilesView::addFolder() {
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QString::fromLatin1(BoardStore::addFolderChooserPrompt));
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { m_store.addFolder(path); });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { m_store.addFolder(path); });
     dialog->open();
 }
 
-void FilesView::createFile(const QString& directory) { m_operations->createUntitledFile(directory); }
+void FilesView::createFile(const QString& directory) {
+    m_operations->createUntitledFile(directory);
+}
 
 void FilesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -183,6 +208,8 @@ void FilesView::hideEvent(QHideEvent* event) {
         m_state->disappear();
 }
 
-void FilesView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+void FilesView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::appBackground().resolved());
+}
 
 } // namespace vantle

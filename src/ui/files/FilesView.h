@@ -26,6 +26,8 @@ public:
     // `scene` is the window's storage; without one the view keeps its
     // scene values in memory.
     explicit FilesView(BoardStore& store, FilesSceneStorage* scene = nullptr, QWidget* parent = nullptr);
+    // The view keeps `scene` for its lifetime.
+    FilesView(BoardStore& store, std::unique_ptr<FilesSceneStorage> scene, QWidget* parent = nullptr);
     ~FilesView() override;
 
     FilesScreenState& state() const { return *m_state; }
@@ -46,11 +48,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void build(FilesSceneStorage& scene);
     void addFolder();
     void createFile(const QString& directory);
 
     BoardStore& m_store;
-    std::unique_ptr<MemorySceneStorage> m_ownScene;
+    std::unique_ptr<FilesSceneStorage> m_ownScene;
     std::unique_ptr<FilesScreenState> m_state;
     FileOperations* m_operations = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -1,7 +1,7 @@
 #include "OutlineMenuBuilder.h"
 
-#include "DestinationMenu.h"
 #include "OutlineRowText.h"
+#include "ui/components/MoveToMenu.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "vault/DesktopWorkspace.h"
@@ -24,25 +24,72 @@ void run(const OutlineMenuEntry& entry, const FileOutlineItemPtr& item, const Ou
     const FileEntry* file = fileEntryOf(*item);
     const auto* root = item->as<FileOutlineItem::RootFolder>();
     switch (entry.command) {
-    case Command::newFileHere: call(actions.createFileIn, entry.path); break;
-    case Command::newFolderHere: call(actions.createFolderIn, entry.path); break;
-    case Command::openFolder: DesktopWorkspace::current().openUrl(QUrl::fromLocalFile(entry.path)); break;
-    case Command::copyFolderPath: DesktopWorkspace::current().setClipboardText(entry.path); break;
-    case Command::reindex: if (root) call(actions.reindexRoot, root->folder); break;
-    case Command::toggleFolderFavorite: if (root) call(actions.toggleFolderFavorite, root->folder); break;
-    case Command::removeFromSidebar: if (root) call(actions.removeRootFromSidebar, root->folder); break;
-    case Command::trashRootFolder: if (root) call(actions.trashRootFolder, root->folder); break;
-    case Command::removeFavorite: call(actions.removeFavorite, *item); break;
-    case Command::rename: call(actions.beginRename, *item); break;
-    case Command::revealFile: if (file) revealInFileManager(*file); break;
-    case Command::openWithDefaultApp: if (file) openWithDefaultApp(*file); break;
-    case Command::copyFilePath: if (file) copyPathToPasteboard(*file); break;
-    case Command::toggleFileFavorite: if (file) call(actions.toggleFileFavorite, *file); break;
-    case Command::share: if (file) call(actions.shareFile, *file); break;
-    case Command::trashFile: if (file) call(actions.trashFile, *file); break;
-    case Command::bulkFavorite: call(actions.bulkFavorite); break;
-    case Command::bulkTrash: call(actions.bulkTrash); break;
-    default: break;
+    case Command::newFileHere:
+        call(actions.createFileIn, entry.path);
+        break;
+    case Command::newFolderHere:
+        call(actions.createFolderIn, entry.path);
+        break;
+    case Command::openFolder:
+        DesktopWorkspace::current().openUrl(QUrl::fromLocalFile(entry.path));
+        break;
+    case Command::copyFolderPath:
+        DesktopWorkspace::current().setClipboardText(entry.path);
+        break;
+    case Command::reindex:
+        if (root)
+            call(actions.reindexRoot, root->folder);
+        break;
+    case Command::toggleFolderFavorite:
+        if (root)
+            call(actions.toggleFolderFavorite, root->folder);
+        break;
+    case Command::removeFromSidebar:
+        if (root)
+            call(actions.removeRootFromSidebar, root->folder);
+        break;
+    case Command::trashRootFolder:
+        if (root)
+            call(actions.trashRootFolder, root->folder);
+        break;
+    case Command::removeFavorite:
+        call(actions.removeFavorite, *item);
+        break;
+    case Command::rename:
+        call(actions.beginRename, *item);
+        break;
+    case Command::revealFile:
+        if (file)
+            revealInFileManager(*file);
+        break;
+    case Command::openWithDefaultApp:
+        if (file)
+            openWithDefaultApp(*file);
+        break;
+    case Command::copyFilePath:
+        if (file)
+            copyPathToPasteboard(*file);
+        break;
+    case Command::toggleFileFavorite:
+        if (file)
+            call(actions.toggleFileFavorite, *file);
+        break;
+    case Command::share:
+        if (file)
+            call(actions.shareFile, *file);
+        break;
+    case Command::trashFile:
+        if (file)
+            call(actions.trashFile, *file);
+        break;
+    case Command::bulkFavorite:
+        call(actions.bulkFavorite);
+        break;
+    case Command::bulkTrash:
+        call(actions.bulkTrash);
+        break;
+    default:
+        break;
     }
 }
 
@@ -56,7 +103,8 @@ QMenu* buildOutlineMenu(const FileOutlineItemPtr& item, const OutlineRowActions&
     context.selectedFileIds = selectedFileIds;
     context.isFileFavorited = actions.isFileFavorited;
     context.isFolderFavorited = actions.isFolderFavorited;
-    const QList<DestinationFolder> destinations = actions.destinations ? actions.destinations() : QList<DestinationFolder>{};
+    const QList<DestinationFolder> destinations =
+        actions.destinations ? actions.destinations() : QList<DestinationFolder>{};
     context.hasDestinations = !destinations.isEmpty();
     context.allTags = actions.allTags ? actions.allTags() : QList<Tag>{};
 
@@ -66,20 +114,23 @@ QMenu* buildOutlineMenu(const FileOutlineItemPtr& item, const OutlineRowActions&
             menu->addSeparator();
             break;
         case OutlineMenuEntry::Kind::submenu: {
-            QMenu* sub = menu->addMenu(entry.label);
             if (entry.command == Command::moveTo) {
-                const FileEntry file = *fileEntryOf(*item);
-                addDestinationItems(sub, destinations, entry.excludedPath, [actions, file](const DestinationFolder& d) {
-                    call(actions.moveFile, file, d.absolutePath);
-                });
-            } else if (entry.command == Command::bulkMove) {
-                addDestinationItems(sub, destinations, QString(), [actions](const DestinationFolder& d) {
-                    call(actions.bulkMove, d.absolutePath);
-                });
+                MoveToMenuItem::addTo(menu, *fileEntryOf(*item), destinations,
+                                      [actions](const FileEntry& file, const QString& directory) {
+                                          call(actions.moveFile, file, directory);
+                                      });
+                break;
+            }
+            QMenu* sub = menu->addMenu(entry.label);
+            if (entry.command == Command::bulkMove) {
+                DestinationMenuItems::addTo(
+                    sub, destinations, std::nullopt,
+                    [actions](const DestinationFolder& d) { call(actions.bulkMove, d.absolutePath); });
             } else if (entry.command == Command::bulkTag) {
                 for (const Tag& tag : entry.tags) {
-                    QAction* action = sub->addAction(tag.name);
-                    QObject::connect(action, &QAction::triggered, menu, [actions, tag] { call(actions.bulkTag, tag); });
+                    QAction* action = sub->addAction(DestinationMenuItems::menuText(tag.name));
+                    QObject::connect(action, &QAction::triggered, menu,
+                                     [actions, tag] { call(actions.bulkTag, tag); });
                 }
             }
             break;
@@ -87,12 +138,14 @@ QMenu* buildOutlineMenu(const FileOutlineItemPtr& item, const OutlineRowActions&
         case OutlineMenuEntry::Kind::action: {
             QAction* action = menu->addAction(entry.label);
             if (!entry.symbol.isEmpty()) {
-                action->setIcon(QIcon(Symbols::pixmap(entry.symbol, 13, QFont::Normal,
-                                                      Theme::textPrimary().resolved(), menu->devicePixelRatioF())));
+                action->setIcon(
+                    QIcon(Symbols::pixmap(entry.symbol, 13, QFont::Normal, Theme::textPrimary().resolved(),
+                                          menu->devicePixelRatioF())));
             }
             if (entry.destructive)
                 action->setProperty("destructive", true);
-            QObject::connect(action, &QAction::triggered, menu, [entry, item, actions] { run(entry, item, actions); });
+            QObject::connect(action, &QAction::triggered, menu,
+                             [entry, item, actions] { run(entry, item, actions); });
             break;
         }
         }

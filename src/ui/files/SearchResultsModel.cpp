@@ -110,7 +110,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         path.addRoundedRect(QRectF(row), 6, 6);
         painter->fillPath(path, (open ? Theme::washStrong() : Theme::wash()).resolved());
     }
-    Symbols::paint(*painter, QRectF(row.left() + 8, row.center().y() - 9, 18, 18), QStringLiteral("doc.text"), 14,
+    Symbols::paint(*painter, QRectF(row.left() + 8, row.center().y() - 9, 18, 18), QStringLiteral("doc.text"), 12,
                    QFont::Normal, Theme::textSecondary().resolved());
     const QList<Tag> tags = m_state.cachedTagsByFileId().value(index.data(SearchResultsModel::IdRole).toString());
     const int dots = FileTagDots::width(tags, 3);

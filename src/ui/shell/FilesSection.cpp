@@ -22,7 +22,7 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     : QWidget(parent), m_environment(std::make_unique<BoardStoreEditorEnvironment>(store)) {
     m_scheduler = std::make_unique<TimerScheduler>();
     m_session = std::make_unique<MarkdownEditorSession>(*m_environment, *m_scheduler);
-    m_files = new FilesView(store, nullptr, this);
+    m_files = new FilesView(store, std::make_unique<DefaultsSceneStorage>(Defaults::standard()), this);
     m_pane = new MarkdownEditorPane(*m_session);
     m_files->setEditorWidget(m_pane);
 
@@ -33,10 +33,14 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     FilesScreenState& state = m_files->state();
     connect(&state, &FilesScreenState::fileDataChanged, this, &FilesSection::updateFileIndex);
     connect(&state, &FilesScreenState::selectedFileIdChanged, this, &FilesSection::followSelection);
+    // "Loading…" follows the editor's own read of the file.
+    state.followEditorLoad(std::nullopt);
+    MarkdownEditorSession* session = m_session.get();
+    connect(session, &MarkdownEditorSession::editorChanged, &state,
+            [&state, session] { state.followEditorLoad(session->loadingFileId()); });
     updateFileIndex();
 
     FileOperations::EditorHooks hooks;
-    MarkdownEditorSession* session = m_session.get();
     hooks.flush = [session] { session->flushBeforeRelocation(); };
     hooks.drop = [this](const QString& fileId) {
         if (m_session->selectedFileId() != fileId)

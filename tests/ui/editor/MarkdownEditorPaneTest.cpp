@@ -2,21 +2,24 @@
 // session, the floating toolbar over a selection, the keyboard commands, and
 // screenshots of a styled document in both appearances.
 
-#include "ui/editor/FloatingMarkdownToolbar.h"
 #include "ui/editor/MarkdownEditorPane.h"
+#include "ui/editor/EditorFindBar.h"
+#include "ui/editor/FloatingMarkdownToolbar.h"
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/core/EditorGeometry.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 
+#include "support/TestUtil.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/StyledButton.h"
 #include "ui/editor/core/EditorCoreTestSupport.h"
-#include "support/TestUtil.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -66,8 +69,13 @@ protected:
         folder = dir.path() + QStringLiteral("/Notes");
         QDir().mkpath(folder);
         env.folder = folder;
-        entry = FileEntry{QStringLiteral("plan"), folder, QStringLiteral("plan.md"), QStringLiteral("Launch plan"),
-                          std::nullopt, 0, 0};
+        entry = FileEntry{QStringLiteral("plan"),
+                          folder,
+                          QStringLiteral("plan.md"),
+                          QStringLiteral("Launch plan"),
+                          std::nullopt,
+                          0,
+                          0};
         QFile file(MarkdownEditorSession::pathOf(entry));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(kSample);
@@ -100,7 +108,8 @@ protected:
     void save(const QString& name) {
         test::spin(30);
         const QImage image = pane.grab().toImage();
-        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        const QString dir =
+            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(dir + name + QStringLiteral(".png")));
     }
@@ -179,9 +188,15 @@ TEST_F(PaneTest, ToolbarCommandsEditTheSelection) {
     EXPECT_TRUE(session.content().contains(QStringLiteral("\n## Launch plan\n")));
 
     const QStringList tips{
-        "Bold (Ctrl+B)",           "Italic (Ctrl+I)",           "Inline code (Ctrl+E)",
-        "Link (Ctrl+K)",           "Bullet list (Ctrl+Shift+8)", "Numbered list (Ctrl+Shift+7)",
-        "Checkbox (Ctrl+Shift+L)", "Quote (Ctrl+Shift+.)",      "Code block (Ctrl+Alt+C)",
+        "Bold (Ctrl+B)",
+        "Italic (Ctrl+I)",
+        "Inline code (Ctrl+E)",
+        "Link (Ctrl+K)",
+        "Bullet list (Ctrl+Shift+8)",
+        "Numbered list (Ctrl+Shift+7)",
+        "Checkbox (Ctrl+Shift+L)",
+        "Quote (Ctrl+Shift+.)",
+        "Code block (Ctrl+Alt+C)",
     };
     for (int i = 0; i < tips.size(); ++i) {
         EXPECT_EQ(bar->buttons()[i]->toolTip(), tips[i]);
@@ -197,8 +212,8 @@ TEST_F(PaneTest, ShortcutsWinOverTheTextFieldsOwnBindings) {
         QString expected;
     };
     const Case cases[] = {
-        {Qt::CTRL | Qt::Key_K, "design", "[design](url)"},     // not "delete to end of line"
-        {Qt::CTRL | Qt::Key_E, "editor", "`editor`"},          // not "end of line"
+        {Qt::CTRL | Qt::Key_K, "design", "[design](url)"}, // not "delete to end of line"
+        {Qt::CTRL | Qt::Key_E, "editor", "`editor`"},      // not "end of line"
         {Qt::CTRL | Qt::Key_B, "ships", "**ships**"},
         {Qt::CTRL | Qt::Key_I, "Quotes", "*Quotes*"},
         {Qt::CTRL | Qt::SHIFT | Qt::Key_8, "Numbered items", "- Numbered items"},
@@ -216,8 +231,55 @@ TEST_F(PaneTest, ShortcutsWinOverTheTextFieldsOwnBindings) {
     }
 }
 
+TEST_F(PaneTest, CtrlFFindsInTheTextForwardAndBackAroundTheEnd) {
+    // The window's own Ctrl+F (the files search) waits while the text has the keys.
+    QAction windowSearch(&pane);
+    windowSearch.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    windowSearch.setShortcutContext(Qt::WindowShortcut);
+    pane.addAction(&windowSearch);
+    QSignalSpy searched(&windowSearch, &QAction::triggered);
+    select(0, 0);
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(pane.findBar()->isVisible());
+    EXPECT_TRUE(pane.findBar()->field()->hasFocus());
+    EXPECT_EQ(searched.count(), 0);
+
+    QList<qsizetype> matches;
+    const QString lower = session.content().toLower();
+    for (qsizetype at = lower.indexOf("note"); at >= 0; at = lower.indexOf("note", at + 1))
+        matches << at;
+    ASSERT_GE(matches.size(), 3);
+    QLineEdit* field = pane.findBar()->field();
+    QTest::keyClicks(field, "NOTE");
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        qsizetype at;
+    };
+    const qsizetype last = matches.size() - 1;
+    const Step steps[] = {{Qt::NoModifier, matches[0]},          {Qt::NoModifier, matches[1]},
+                          {Qt::ShiftModifier, matches[0]},       {Qt::ShiftModifier, matches[last]},
+                          {Qt::NoModifier, matches[0]},          {Qt::ShiftModifier, matches[last]},
+                          {Qt::ShiftModifier, matches[last - 1]}};
+    int n = 0;
+    for (const Step& step : steps) {
+        QTest::keyClick(field, Qt::Key_Return, step.modifiers);
+        EXPECT_EQ(editor()->textCursor().selectionStart(), step.at) << "step " << n;
+        EXPECT_EQ(editor()->textCursor().selectedText().toLower(), "note") << "step " << n++;
+    }
+    field->clear();
+    QTest::keyClicks(field, "zzz");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(pane.findBar()->status()->text(), "Not found");
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(pane.findBar()->isVisible());
+    EXPECT_TRUE(editor()->hasFocus());
+    EXPECT_EQ(searched.count(), 0);
+}
+
 TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
-    const FileEntry bad{QStringLiteral("bad"), folder, QStringLiteral("bad.md"), QStringLiteral("bad"), {}, 0, 0};
+    const FileEntry bad{
+        QStringLiteral("bad"), folder, QStringLiteral("bad.md"), QStringLiteral("bad"), {}, 0, 0};
     QFile file(MarkdownEditorSession::pathOf(bad));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\xff\xfe\x00");

@@ -261,6 +261,28 @@ TEST_F(ShareFileStateTest, TheEditorHookGivesTheOpenFilesUnsavedTextAndSavesIt) 
     EXPECT_EQ(file.readAll(), QByteArray("typed, not saved"));
 }
 
+TEST_F(ShareFileStateTest, AnOpenFileThatIsNotTextIsRefusedAsUnreadable) {
+    const FileEntry open = addFile(QStringLiteral("open"), kFile, QStringLiteral("Launch"));
+    writeFile(kFile, QByteArray("\xff\xfe\x00binary", 9));
+    test::FakeEnvironment environment;
+    environment.folder = vault;
+    environment.db = store->sharedDb();
+    MarkdownEditorSession session(environment, scheduler);
+    session.setFileIndex({{open.id, open}}, {});
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    session.selectFile(open);
+    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_EQ(session.notice(), MarkdownEditorSession::Notice::readOnly);
+
+    ShareFileServices own = services();
+    own.currentText = ShareFileState::editorText(session, vault, kFile);
+    ShareFileState state(*store, vault, kFile, own);
+    state.publish();
+    ASSERT_TRUE(test::waitUntil([&] { return !state.working(); }));
+    EXPECT_EQ(state.errorMessage(), std::optional<QString>(QStringLiteral("Can't read this file as text.")));
+    EXPECT_TRUE(api->created.isEmpty());
+}
+
 // ---- The popover on screen ----
 
 class ShareFilePopoverTest : public test::ShareFixture, public ::testing::WithParamInterface<ColorScheme> {

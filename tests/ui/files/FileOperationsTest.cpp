@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "store/FileWatcherIndexing.h"
 #include "ui/files/FileOperations.h"
+#include "ui/files/FileSystemOps.h"
 #include "ui/files/FilesScreenState.h"
 #include "vault/FileOutlineModel.h"
 
@@ -277,6 +278,12 @@ TEST_F(Ops, AFailedIndexWriteShowsOnlyTheErrorAndReindexes) {
     settle();
     // The re-index found the file where it is now.
     EXPECT_EQ(relativePaths(vault), QStringList{"sub/y.md"});
+    ops->renameFolder(vault + "/sub", "box");
+    ASSERT_EQ(toasts.size(), 3) << toasts.join(" | ").toStdString();
+    EXPECT_TRUE(toasts.last().startsWith("Folder renamed on disk but failed to update index: "))
+        << toasts.join(" | ").toStdString();
+    settle();
+    EXPECT_EQ(relativePaths(vault), QStringList{"box/y.md"});
 }
 
 TEST_F(Ops, MoveRefusals) {
@@ -522,3 +529,70 @@ TEST_F(Ops, TagRowLeavesAnUnreadableFileAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder on another file system than the test's temporary folder, or
+// nothing when this machine has no second one.
+std::unique_ptr<QTemporaryDir> otherFileSystemDir(const QString& than) {
+    struct stat here {};
+    struct stat there {};
+    if (::stat("/dev/shm", &there) != 0 || ::stat(QFile::encodeName(than).constData(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+        return nullptr;
+    auto other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vantle-test-XXXXXX"));
+    return other->isValid() ? std::move(other) : nullptr;
+}
+
+QStringList entries(const QString& directory) {
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(Ops, MovingToAnotherFileSystemCopiesThenRemovesTheSource) {
+    const auto other = otherFileSystemDir(dir.path());
+    if (!other)
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    store->folderManager().registerFolder(other->path());
+    writeText(vault + "/x.md", "# X\nbody\n");
+    writeText(vault + "/taken.md", "# Here\n");
+    writeText(other->path() + "/taken.md", "# There\n");
+    index();
+    store->fileWatcher()->indexFolderSync(other->path());
+    const FileEntry x = row(vault, "x.md");
+
+    ops->moveFile(x, other->path());
+    ops->moveFile(row(vault, "taken.md"), other->path());
+    EXPECT_EQ(toasts, (QStringList{"Moved x.md", "A file named \"taken.md\" already exists at the destination"}));
+    EXPECT_EQ(readText(other->path() + "/x.md"), "# X\nbody\n");
+    EXPECT_FALSE(QFile::exists(vault + "/x.md"));
+    EXPECT_EQ(readText(vault + "/taken.md"), "# Here\n");
+    EXPECT_EQ(readText(other->path() + "/taken.md"), "# There\n");
+    EXPECT_EQ(entries(other->path()), QStringList({"taken.md", "x.md"})); // no temporary left
+    EXPECT_EQ(row(other->path(), "x.md").id, x.id);
+    settle();
+    store->folderManager().unregisterFolder(other->path());
+}
+
+TEST(FileSystemOpsAcrossDevices, TakenNamesAndFoldersStayWhereTheyAre) {
+    QTemporaryDir disk;
+    const auto other = otherFileSystemDir(disk.path());
+    if (!other)
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    writeText(disk.path() + "/a.md", "mine");
+    writeText(other->path() + "/a.md", "theirs");
+    QDir().mkpath(disk.path() + "/folder");
+
+    // The check and the publish are one step: a name taken there stays.
+    EXPECT_EQ(fsops::moveNoReplace(disk.path() + "/a.md", other->path() + "/a.md"), fsops::Outcome::taken);
+    EXPECT_THROW(fsops::moveNoReplace(disk.path() + "/folder", other->path() + "/folder"), Error);
+    EXPECT_EQ(readText(disk.path() + "/a.md"), "mine");
+    EXPECT_EQ(readText(other->path() + "/a.md"), "theirs");
+    EXPECT_TRUE(QFileInfo(disk.path() + "/folder").isDir());
+    EXPECT_EQ(entries(other->path()), QStringList({"a.md"}));
+
+    EXPECT_EQ(fsops::moveNoReplace(disk.path() + "/a.md", other->path() + "/b.md"), fsops::Outcome::done);
+    EXPECT_EQ(readText(other->path() + "/b.md"), "mine");
+    EXPECT_FALSE(QFile::exists(disk.path() + "/a.md"));
+}

@@ -60,6 +60,9 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
     EXPECT_TRUE(side.noMatchesLabel()->isVisible());
     EXPECT_EQ(side.noMatchesLabel()->text(), "No matches");
+    // Right under the search field, not in the middle of the empty list.
+    const QPoint under = side.noMatchesLabel()->mapTo(&side, QPoint(0, 0));
+    EXPECT_LT(under.y() - field->mapTo(&side, QPoint(0, field->height())).y(), 80) << under.y();
 
     QTest::keyClick(field, Qt::Key_Escape); // first: empties the field
     EXPECT_EQ(field->text(), "");
@@ -455,14 +458,13 @@ TEST_F(FilesViewGui, EmptyStatesFollowTheIndexAndTheFolders) {
     EXPECT_EQ(store->pendingSection(), std::optional<AppSection>(AppSection::board));
 
     // The first indexed file turns the card into the prompt; one folder
-    // without subfolders gives the button with its shortcut.
+    // without subfolders gives the button.
     int before = v.state().appliedSnapshots();
     addFile("x", "x.md", "X");
     waitForReload(before);
     ASSERT_TRUE(waitUntil([&] { return !detail.showsNoFilesCard(); }));
     ASSERT_TRUE(detail.newFileControl());
     EXPECT_EQ(detail.newFileControl()->accessibleName(), "New file");
-    EXPECT_TRUE(detail.newFileShortcut()->isEnabled());
 
     // The glyph jumps on each click and sprays on the fifth.
     EmptyStateGlyph* glyph = detail.promptGlyph();
@@ -471,14 +473,85 @@ TEST_F(FilesViewGui, EmptyStatesFollowTheIndexAndTheFolders) {
     EXPECT_EQ(v.state().glyphJumpTick(), 5);
     EXPECT_TRUE(glyph->isSpraying());
 
-    // A subfolder makes it the folder menu, without the shortcut.
+    // A subfolder makes it the folder menu.
     QDir().mkpath(vault + "/sub");
     before = v.state().appliedSnapshots();
     v.state().refreshFileData();
     waitForReload(before);
     test::spin(10);
     EXPECT_EQ(detail.newFileControl()->accessibleName(), "New file in\u2026");
-    EXPECT_FALSE(detail.newFileShortcut()->isEnabled());
 }
 
 } // namespace
+
+namespace {
+
+// The accessible names of a menu's entries, as a user reads them.
+QStringList shownTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << QAccessible::queryAccessibleInterface(menu)->child(menu->actions().indexOf(action))->text(QAccessible::Name);
+    }
+    return texts;
+}
+
+QMenu* submenu(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && action->text().remove(u'&') == QString(title).remove(u'&'))
+            return action->menu();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(FilesViewGui, RowMenusKeepTheSelectionAndShowNamesAsTyped) {
+    addFile("a", "a.md", "A");
+    addFile("b", "b.md", "B");
+    addFile("c", "Q&A/c.md", "C");
+    addFile("d", "Q&A/deep/d.md", "D");
+    addTagTo("a", "R&D");
+    open();
+    view->state().setItemExpanded("root:" + vault, true);
+    view->state().setItemExpanded("dir:" + vault + "/Q&A", true);
+    QList<QMenu*> menus;
+    QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { menus << menu; });
+    const auto rightClick = [&](const QString& id) {
+        const QPoint at = outline().visualRect(row(id)).center();
+        QTest::mousePress(outline().viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, outline().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(outline().viewport(), &menuEvent);
+        QTest::mouseRelease(outline().viewport(), Qt::RightButton, Qt::NoModifier, at);
+        return menus.isEmpty() ? nullptr : menus.takeLast();
+    };
+
+    view->state().selectFile(*view->state().cachedFile("a"));
+    view->state().setSelectedFileIds({"a", "b"});
+    view->state().applyOutlineState();
+    // A tag made on the board after the screen's last reload.
+    store->findOrCreateTag(QStringLiteral("Fresh"), QStringLiteral("#ff0000"));
+
+    QMenu* bulk = rightClick("file:b");
+    ASSERT_TRUE(bulk);
+    QMenu* tagMenu = submenu(bulk, "Tag 2 with\u2026");
+    ASSERT_TRUE(tagMenu);
+    EXPECT_EQ(shownTexts(tagMenu), QStringList({"Fresh", "R&D"}));
+    bulk->close();
+
+    // An unselected row's own menu; the selection and the open file stay.
+    QMenu* single = rightClick("file:c");
+    ASSERT_TRUE(single);
+    EXPECT_EQ(view->state().selectedFileIds(), QSet<QString>({"a", "b"}));
+    EXPECT_EQ(view->state().selectedFileId(), "a");
+    QMenu* moveTo = submenu(single, "Move to");
+    ASSERT_TRUE(moveTo);
+    // The file's own folder is left out, "&" shows as typed, straight quotes.
+    QMenu* notes = submenu(moveTo, "Notes");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(shownTexts(notes), QStringList({"In \"Notes\"", "Q&A"}));
+    QMenu* qa = submenu(notes, "Q&A");
+    ASSERT_TRUE(qa);
+    EXPECT_EQ(shownTexts(qa), QStringList({"deep"}));
+    single->close();
+}

@@ -215,3 +215,29 @@ TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
 }
 
 } // namespace
+
+TEST_F(FilesSectionEdits, LoadingFollowsTheEditorsOwnReadOfTheFile) {
+    QFile other(vault + "/a/other.md");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("# Other\n");
+    other.close();
+    store->fileWatcher()->indexFolderSync(vault);
+    open("a/plan.md");
+    const FileEntry plan = *state().openFile();
+    ASSERT_TRUE(waitUntil([&] { return state().cachedFile(store->db().fetchFile(vault, "a/other.md")->id).has_value(); }));
+    // The editor read the file; the screen read nothing of its own.
+    EXPECT_TRUE(state().openFileText().isEmpty());
+
+    const FileEntry second = *store->db().fetchFile(vault, "a/other.md");
+    state().selectFile(second);
+    EXPECT_EQ(state().loadingFileId(), session().loadingFileId());
+    ASSERT_TRUE(waitUntil([&] { return session().isEditable() && session().content() == "# Other\n"; }));
+    EXPECT_EQ(state().loadingFileId(), std::nullopt);
+
+    // A text the editor holds already shows at once, without "Loading…".
+    state().selectFile(plan);
+    EXPECT_EQ(state().loadingFileId(), std::nullopt);
+    EXPECT_FALSE(state().showLoadingIndicator());
+    EXPECT_TRUE(session().content().startsWith("# Plan"));
+    EXPECT_TRUE(state().openFileText().isEmpty());
+}

@@ -1,0 +1,109 @@
+#include "EditorFindBar.h"
+
+#include "ui/components/Fonts.h"
+#include "ui/components/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace vantle {
+
+EditorFindBar::EditorFindBar(QTextEdit* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(6);
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(QStringLiteral("Find"));
+    m_field->setAccessibleName(QStringLiteral("Find in file"));
+    m_field->setClearButtonEnabled(true);
+    m_field->installEventFilter(this);
+    m_status = new QLabel(this);
+    m_status->setFont(Fonts::system(11));
+    auto* previous = new QPushButton(QStringLiteral("Previous"), this);
+    auto* next = new QPushButton(QStringLiteral("Next"), this);
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    for (QPushButton* button : {previous, next, done})
+        button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_field, 1);
+    row->addWidget(m_status);
+    row->addWidget(previous);
+    row->addWidget(next);
+    row->addWidget(done);
+    connect(previous, &QPushButton::clicked, this, &EditorFindBar::findPrevious);
+    connect(next, &QPushButton::clicked, this, &EditorFindBar::findNext);
+    connect(done, &QPushButton::clicked, this, &EditorFindBar::close);
+    connect(m_field, &QLineEdit::textChanged, this, [this] { m_status->clear(); });
+    hide();
+}
+
+void EditorFindBar::open() {
+    const QString selected = m_editor->textCursor().selectedText();
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        m_field->setText(selected);
+    show();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+}
+
+void EditorFindBar::close() {
+    hide();
+    m_status->clear();
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool EditorFindBar::findNext() {
+    return find(false);
+}
+
+bool EditorFindBar::findPrevious() {
+    return find(true);
+}
+
+bool EditorFindBar::find(bool backward) {
+    const QString text = m_field->text();
+    if (text.isEmpty())
+        return false;
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextDocument* document = m_editor->document();
+    // From the far side of the current match, so that it is not found again.
+    const QTextCursor current = m_editor->textCursor();
+    QTextCursor found =
+        document->find(text, backward ? current.selectionStart() : current.selectionEnd(), flags);
+    if (found.isNull()) {
+        // Round the end of the text to its other side.
+        QTextCursor from(document);
+        from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+        found = document->find(text, from, flags);
+    }
+    if (found.isNull()) {
+        m_status->setText(QStringLiteral("Not found"));
+        return false;
+    }
+    m_status->clear();
+    m_editor->setTextCursor(found);
+    m_editor->ensureCursorVisible();
+    return true;
+}
+
+bool EditorFindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            (key->modifiers() & Qt::ShiftModifier) ? findPrevious() : findNext();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vantle

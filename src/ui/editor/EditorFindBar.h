@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+
+namespace vantle {
+
+// The editor's find panel: a field above the text, with the next and the
+// previous match. Matches ignore letter case and wrap around the text;
+// Return goes to the next one, Shift+Return to the previous, Escape closes
+// the panel and gives the text back the keyboard.
+class EditorFindBar : public QWidget {
+    Q_OBJECT
+public:
+    EditorFindBar(QTextEdit* editor, QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return m_field; }
+    QLabel* status() const { return m_status; }
+
+    // Shows the panel with the field focused; a selection within one line
+    // becomes the text to find.
+    void open();
+    void close();
+    // Selects the next or the previous match; false when there is none.
+    bool findNext();
+    bool findPrevious();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool find(bool backward);
+
+    QTextEdit* m_editor;
+    QLineEdit* m_field = nullptr;
+    QLabel* m_status = nullptr;
+};
+
+} // namespace vantle
