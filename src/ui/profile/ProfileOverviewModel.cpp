@@ -6,11 +6,8 @@
 #include "capture/ShortcutName.h"
 #include "capture/ShortcutSettings.h"
 #include "mcp/LocalMCPServer.h"
-<<<<<<< HEAD
 #include "platform/DateText.h"
-=======
 #include "platform/GlobalShortcut.h"
->>>>>>> i42
 #include "platform/Updater.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineRef.h"
@@ -108,16 +105,6 @@ QString ProfileOverviewModel::aboutSubtitle(const std::optional<QVariantMap>& bu
     return QStringLiteral("Credits and acknowledgements");
 }
 
-<<<<<<< HEAD
-=======
-QString ProfileOverviewModel::checkDateText(double secondsSince1970, const QLocale& locale,
-                                            const QTimeZone& zone) {
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0), zone);
-    return locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-           locale.toString(when.time(), QLocale::ShortFormat);
-}
-
->>>>>>> i42
 void ProfileOverviewModel::openBoard() {
     if (m_callbacks.openBoard)
         m_callbacks.openBoard();
