@@ -262,9 +262,16 @@ CopyableCommandBlock::CopyableCommandBlock(const QString& command, BoolBinding* 
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7));
-    m_label->setAutoFillBackground(false);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scroll->setWidget(m_label);
+    // setWidget() turns the fill on; the block's dark fill must show.
+    m_label->setAutoFillBackground(false);
+    // A thin bar in the text's own colour, without arrows, fits the dark block.
+    m_scroll->horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 0.3); border-radius: 3px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &CopyableCommandBlock::fitScrollHeight);
     m_button = new CopyIconButton(copied, this);
     row->addWidget(m_scroll, 1, Qt::AlignTop);

@@ -404,6 +404,16 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     QScrollBar* sideways = view->commandBlock()->commandScroll()->horizontalScrollBar();
     EXPECT_GT(sideways->maximum(), 0) << "the first line is wider than the page";
     EXPECT_GE(view->commandBlock()->commandScroll()->viewport()->height(), 3 * lineSpacing);
+    // Beside the short second line the block's own dark fill shows, in
+    // either appearance.
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setScheme(scheme);
+        test::spin(50);
+        QWidget* viewport = view->commandBlock()->commandScroll()->viewport();
+        const QPoint blank = viewport->mapTo(view->commandBlock(), QPoint(viewport->width() - 8, lineSpacing * 3 / 2));
+        EXPECT_COLOR_NEAR(view->commandBlock()->grab().toImage().pixelColor(blank), Theme::inverseSurface().resolved())
+            << (scheme == ColorScheme::dark ? "dark" : "light");
+    }
     shoot(&page, "ai-tools-setup", "manual-codex");
 
     // A token file that holds a token is left as it is.
