@@ -39,6 +39,17 @@ protected:
         return test::waitUntil([&] { return controller()->phase().kind == kind; }, 60000);
     }
 
+    // The panel for a card, shown, with the agent starting on it.
+    ACPRunPanel* open(const QString& cardId) {
+        Card card;
+        card.id = cardId;
+        card.title = "Tidy up the configuration";
+        host = std::make_unique<test::PanelHost>(card, registry, QStringList{workspace},
+                                                 localMCPServerEntry(19840, "interop-token"));
+        host->show();
+        return host->panel;
+    }
+
     QString agent;
     QString workspace = test::scratchDir("workspace");
     AgentSessionRegistry registry;
@@ -47,13 +58,7 @@ protected:
 
 TEST_F(RunPanelInteropTest, RunsTheExampleAgentFromThePanelAndAnswersItsPermissionRequest) {
     ASSERT_TRUE(QFileInfo::exists(agent)) << test::missingPeerHint(agent);
-    Card card;
-    card.id = "C7";
-    card.title = "Tidy up the configuration";
-    host = std::make_unique<test::PanelHost>(card, registry, QStringList{workspace},
-                                             localMCPServerEntry(19840, "interop-token"));
-    host->show();
-    ACPRunPanel* panel = host->panel;
+    ACPRunPanel* panel = open("C7");
 
     ASSERT_TRUE(reaches(PhaseKind::waitingForPermission)) << controller()->phase().message.toStdString();
     PermissionBlock* block = panel->permissionBlock();
@@ -111,13 +116,7 @@ TEST_F(RunPanelInteropTest, RunsTheExampleAgentFromThePanelAndAnswersItsPermissi
 // new turn), and that late end belongs to the stopped turn alone.
 TEST_F(RunPanelInteropTest, AMessageRightAfterStopKeepsTheNextTurnWorking) {
     ASSERT_TRUE(QFileInfo::exists(agent)) << test::missingPeerHint(agent);
-    Card card;
-    card.id = "C8";
-    card.title = "Tidy up the configuration";
-    host = std::make_unique<test::PanelHost>(card, registry, QStringList{workspace},
-                                             localMCPServerEntry(19840, "interop-token"));
-    host->show();
-    ACPRunPanel* panel = host->panel;
+    ACPRunPanel* panel = open("C8");
     // The agent has said its first words and now thinks for a second.
     ASSERT_TRUE(test::waitUntil(
         [&] {
