@@ -295,9 +295,14 @@ void CopyableCommandBlock::setCommand(const QString& command) {
     fitScrollHeight();
 }
 
+namespace {
+constexpr int kScrollBarGap = 3;
+} // namespace
+
 void CopyableCommandBlock::fitScrollHeight() {
     const QScrollBar* bar = m_scroll->horizontalScrollBar();
-    m_scroll->setFixedHeight(m_label->height() + (bar->maximum() > 0 ? bar->sizeHint().height() : 0));
+    // The bar, when there is one, keeps a small gap below the last line.
+    m_scroll->setFixedHeight(m_label->height() + (bar->maximum() > 0 ? kScrollBarGap + bar->sizeHint().height() : 0));
 }
 
 void CopyableCommandBlock::paintEvent(QPaintEvent*) {
