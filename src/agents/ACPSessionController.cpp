@@ -198,7 +198,12 @@ void ACPSessionController::sendPrompt(const QString& text, bool echo) {
     if (echo)
         appendItem(ItemKind::of(ItemKind::Case::userText), text);
     setPhase(Phase::of(Kind::running));
-    m_client->prompt(*m_sessionId, text, onGuiThread<QString>([this](const ACPOutcome<QString>& outcome) {
+    const quint64 turn = ++m_promptSerial;
+    m_client->prompt(*m_sessionId, text, onGuiThread<QString>([this, turn](const ACPOutcome<QString>& outcome) {
+        // A stopped turn may be answered after the next one began: its end
+        // is not the end of the turn under way.
+        if (turn != m_promptSerial)
+            return;
         if (!outcome.isSuccess())
             return handleError(outcome.error().description());
         if (outcome.value() == QLatin1String("refusal"))

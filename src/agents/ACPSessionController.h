@@ -148,6 +148,8 @@ private:
     qint64 m_itemCounter = 0;
     // Counts the clients made; a reply is for the current one only.
     quint64 m_clientSerial = 0;
+    // Counts the prompts sent; only the latest one's answer ends a turn.
+    quint64 m_promptSerial = 0;
 };
 
 // The entry of the local MCP server ("vantle-local") for a session's

@@ -68,16 +68,19 @@ std::optional<QString> ClaudeRunner::which(const QString& name, const QString& w
     return path;
 }
 
-QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments) {
+QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments,
+                                       std::chrono::milliseconds timeout) {
     QProcess process;
     process.setProgram(path);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    auto awaited1 = ProcessRun::runToEnd(process);
+    auto awaited1 = ProcessRun::runToEnd(process, timeout);
     const ProcessRun run = co_await awaited1;
     if (!run.started)
         co_return ClaudeRunResult{QString(), -1};
+    if (run.timedOut)
+        co_return ClaudeRunResult{QString(), -1, true};
     co_return ClaudeRunResult{text::strictUtf8(run.output).value_or(QString()), run.exitCode};
 }
 

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -42,10 +43,18 @@ public:
 struct ClaudeRunResult {
     QString output;
     qint32 exitCode = -1;
+    // It did not end in time and was killed with its group.
+    bool timedOut = false;
 };
 
+// How long one run of the tool may take: it answers in seconds, and one
+// that never ends would hold up whatever waits for it.
+inline constexpr std::chrono::milliseconds kClaudeRunTimeout{30000};
+
 // Runs `path` with `arguments` (no shell) in our unchanged environment and
-// waits for it without blocking the GUI thread. Never throws.
-QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments);
+// waits for it without blocking the GUI thread, killing it (and what it
+// started) after `timeout`. Never throws.
+QCoro::Task<ClaudeRunResult> runClaude(QString path, QStringList arguments,
+                                       std::chrono::milliseconds timeout = kClaudeRunTimeout);
 
 } // namespace vantle

@@ -1,6 +1,6 @@
 #include "LocalServerRegistration.h"
 
-#include "ClaudeRunner.h"
+#include "platform/Log.h"
 
 namespace vantle {
 
@@ -9,7 +9,8 @@ QString localServerURL(quint16 port) {
 }
 
 QCoro::Task<bool> registerLocalMCPServer(quint16 port, QString token,
-                                         std::function<std::optional<QString>()> locate) {
+                                         std::function<std::optional<QString>()> locate,
+                                         std::chrono::milliseconds timeout) {
     if (port == 0)
         co_return false;
     std::optional<QString> claude;
@@ -39,16 +40,32 @@ QCoro::Task<bool> registerLocalMCPServer(quint16 port, QString token,
                                QStringLiteral("--header"),
                                QStringLiteral("Authorization: Bearer ") + token};
 
-    auto awaited1 = runClaude(*claude, check);
+    // A step that hangs would hang the next ones too: the first one stops it.
+    const auto timedOut = [&](const ClaudeRunResult& result, const QStringList& arguments) {
+        if (result.timedOut)
+            Log::info(
+                QStringLiteral("[LocalServerRegistration] `claude %1` did not finish within %2 s and was "
+                               "stopped; the local server is not registered.")
+                    .arg(arguments.mid(0, 2).join(QLatin1Char(' ')))
+                    .arg(std::chrono::duration<double>(timeout).count()));
+        return result.timedOut;
+    };
+
+    auto awaited1 = runClaude(*claude, check, timeout);
     const ClaudeRunResult checked = co_await awaited1;
+    if (timedOut(checked, check))
+        co_return false;
     if (checked.exitCode == 0 && checked.output.contains(url))
         co_return true;
 
     // Whatever the removal says, the addition decides.
-    auto awaited2 = runClaude(*claude, removal);
-    co_await awaited2;
-    auto awaited3 = runClaude(*claude, addition);
+    auto awaited2 = runClaude(*claude, removal, timeout);
+    const ClaudeRunResult removed = co_await awaited2;
+    if (timedOut(removed, removal))
+        co_return false;
+    auto awaited3 = runClaude(*claude, addition, timeout);
     const ClaudeRunResult added = co_await awaited3;
+    timedOut(added, addition);
     co_return added.exitCode == 0;
 }
 

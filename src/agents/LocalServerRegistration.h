@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClaudeRunner.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,9 +20,12 @@ QString localServerURL(quint16 port);
 // Enters the local MCP server in Claude Code's user-scope server list
 // (HTTP, with the bearer header), unless it is already listed with the
 // current URL. True when Claude Code lists it afterwards. Runs `claude`
-// three times at most; never throws, logs nothing (the token is on the
-// command line). `locate` finds the executable; tests replace it.
+// three times at most, each for at most `timeout`: a run that outlives it is
+// killed with its group, logged (without the command line, which holds the
+// token) and ends the registration as failed. Never throws. `locate` finds
+// the executable; tests replace it.
 QCoro::Task<bool> registerLocalMCPServer(quint16 port, QString token,
-                                         std::function<std::optional<QString>()> locate = {});
+                                         std::function<std::optional<QString>()> locate = {},
+                                         std::chrono::milliseconds timeout = kClaudeRunTimeout);
 
 } // namespace vantle

@@ -2,11 +2,16 @@
 
 #include "ProcessGroup.h"
 
+#include <QTimer>
+
 #include <qcoro/qcorosignal.h>
+
+#include <csignal>
 
 namespace vantle {
 
-QCoro::Task<ProcessRun> ProcessRun::runToEnd(QProcess& process) {
+QCoro::Task<ProcessRun> ProcessRun::runToEnd(QProcess& process,
+                                             std::optional<std::chrono::milliseconds> timeout) {
     ProcessRun run;
     ProcessGroup::isolate(process);
     const QMetaObject::Connection reading =
@@ -18,8 +23,20 @@ QCoro::Task<ProcessRun> ProcessRun::runToEnd(QProcess& process) {
         co_return run;
     }
     run.started = true;
+    QTimer expiry;
+    if (timeout) {
+        expiry.setSingleShot(true);
+        QObject::connect(&expiry, &QTimer::timeout, &process, [&run, &process] {
+            // The group, so that what the child started goes with it; its end
+            // then arrives as an ordinary finish.
+            run.timedOut = true;
+            ProcessGroup::signal(process.processId(), SIGKILL);
+        });
+        expiry.start(*timeout);
+    }
     if (process.state() != QProcess::NotRunning)
         co_await qCoro(&process, &QProcess::finished);
+    expiry.stop();
     QObject::disconnect(reading);
     run.output += process.readAllStandardOutput();
     run.exitCode = process.exitCode();

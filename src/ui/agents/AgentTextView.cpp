@@ -3,6 +3,7 @@
 #include "InlineMarkdown.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -61,7 +62,7 @@ void AgentTextView::render() {
         if (!run.link.isEmpty()) {
             font.setUnderline(true);
             format.setForeground(Theme::accentText().resolved(scheme));
-            format.setToolTip(run.link);
+            format.setToolTip(plainToolTip(run.link));
         }
         if (run.code)
             format.setBackground(Theme::washStrong().resolved(scheme));

@@ -13,17 +13,21 @@
 #include "store/BoardStore.h"
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BoolBinding.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/effects/Animation.h"
 
 #include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace vantle {
 
@@ -72,7 +76,8 @@ private:
 };
 
 // One segment of the tool picker: the tool's label on the surface colour
-// while selected, on nothing otherwise.
+// while selected, on nothing otherwise. A change of selection fades the fill
+// and the label's colour over 0.15 s (instant when motion is reduced).
 class PickerSegment : public InteractiveButton {
 public:
     PickerSegment(const QString& text, QWidget* parent)
@@ -81,6 +86,22 @@ public:
         setAccessibleName(text);
         setCheckable(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(&m_selection, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_selected = value.toReal();
+            update();
+        });
+        connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+            m_selection.stop();
+            // Not yet on screen: nothing to fade from.
+            if (!isVisible()) {
+                m_selected = checked ? 1 : 0;
+                return update();
+            }
+            Animation::easeInOut(0.15).motionAdapted().applyTo(m_selection);
+            m_selection.setStartValue(m_selected);
+            m_selection.setEndValue(checked ? 1.0 : 0.0);
+            m_selection.start();
+        });
     }
 
 protected:
@@ -89,18 +110,29 @@ protected:
         return {metrics.horizontalAdvance(m_text) + 24, metrics.height() + 8};
     }
     void paintContent(QPainter& painter, const QRectF& rect) override {
-        if (isChecked()) {
-            QPainterPath shape;
-            shape.addRoundedRect(rect, 6, 6);
-            painter.fillPath(shape, Theme::surface().resolved());
+        const qreal selected = std::clamp<qreal>(m_selected, 0, 1);
+        if (selected > 0) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * selected);
+            painter.fillPath(ContinuousShape::roundedRect(rect, 6), Theme::surface().resolved());
+            painter.restore();
         }
         painter.setFont(font());
-        painter.setPen((isChecked() ? Theme::textPrimary() : Theme::textSecondary()).resolved());
+        painter.setPen(mix(Theme::textSecondary().resolved(), Theme::textPrimary().resolved(), selected));
         painter.drawText(rect, Qt::AlignCenter, m_text);
     }
 
 private:
+    static QColor mix(const QColor& from, const QColor& to, qreal t) {
+        return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                                from.greenF() + (to.greenF() - from.greenF()) * t,
+                                from.blueF() + (to.blueF() - from.blueF()) * t,
+                                from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    }
+
     QString m_text;
+    qreal m_selected = 0;
+    QVariantAnimation m_selection;
 };
 
 namespace {

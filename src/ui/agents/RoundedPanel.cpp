@@ -1,7 +1,8 @@
 #include "RoundedPanel.h"
 
+#include "ui/components/ContinuousShape.h"
+
 #include <QPainter>
-#include <QPainterPath>
 
 namespace vantle {
 
@@ -17,19 +18,15 @@ void RoundedPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    if (m_radius <= 0) {
+    if (m_radius <= 0)
         painter.fillRect(box, m_fill.resolved());
-    } else {
-        QPainterPath path;
-        path.addRoundedRect(box, m_radius, m_radius);
-        painter.fillPath(path, m_fill.resolved());
-    }
+    else
+        painter.fillPath(ContinuousShape::roundedRect(box, m_radius), m_fill.resolved());
     if (m_border) {
         // Drawn inside the edge, as the fill's own outline.
         painter.setPen(QPen(m_border->resolved(), 1));
         painter.setBrush(Qt::NoBrush);
-        const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(inner, std::max<qreal>(0, m_radius - 0.5), std::max<qreal>(0, m_radius - 0.5));
+        painter.drawPath(ContinuousShape::insetRoundedRect(box, std::max<qreal>(0, m_radius), 0.5));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "agents/WorkspaceMemory.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
@@ -97,7 +98,7 @@ void RunPanelHeader::refreshWorkspace() {
     const QString& workspace = m_model.workspace();
     const QString name = WorkspaceMemory::workspaceDisplayName(workspace);
     m_workspaceButton->setText(name);
-    m_workspaceButton->setToolTip(QStringLiteral("Workspace: ") + workspace);
+    m_workspaceButton->setToolTip(plainToolTip(QStringLiteral("Workspace: ") + workspace));
     m_workspaceButton->setAccessibleName(QStringLiteral("Workspace: ") + name);
     m_workspaceButton->updateGeometry();
 }
@@ -121,7 +122,7 @@ void RunPanelHeader::rebuildWorkspaceMenu() {
     for (const RunPanelModel::WorkspaceEntry& entry : entries) {
         QAction* action = m_workspaceMenu->addAction(menuText(entry.label));
         action->setData(entry.path);
-        action->setToolTip(entry.path);
+        action->setToolTip(plainToolTip(entry.path));
         if (entry.isCurrent)
             action->setIcon(checkmarkIcon(this));
         connect(action, &QAction::triggered, &m_model, [this, path = entry.path] { m_model.chooseWorkspace(path); });
@@ -140,7 +141,7 @@ void RunPanelHeader::rebuildModeMenu() {
          RunPanelModel::modeEntries(controller->availableModes(), controller->currentModeId())) {
         QAction* action = m_modeMenu->addAction(menuText(mode.name));
         action->setData(mode.id);
-        action->setToolTip(mode.description);
+        action->setToolTip(plainToolTip(mode.description));
         if (mode.isCurrent)
             action->setIcon(checkmarkIcon(this));
         connect(action, &QAction::triggered, &m_model, [this, id = mode.id] { m_model.setMode(id); });

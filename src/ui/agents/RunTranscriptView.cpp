@@ -4,8 +4,8 @@
 #include "ThemedLabel.h"
 #include "TranscriptRow.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/ProgressIndicator.h"
 #include "ui/components/Theme.h"
-#include "ui/components/VantleSpinner.h"
 #include "ui/effects/Animation.h"
 
 #include <QHBoxLayout>
@@ -36,7 +36,8 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     auto* working = new QHBoxLayout(m_working);
     working->setContentsMargins(0, 0, 0, 0);
     working->setSpacing(8);
-    working->addWidget(new VantleSpinner(14, Theme::textTertiary(), m_working));
+    working->addWidget(
+        new ProgressIndicator(Theme::textSecondary(), ProgressIndicator::kSmallSize, m_working));
     working->addWidget(
         new ThemedLabel(RunPanelModel::workingText, Fonts::system(13), Theme::textTertiary(), m_working));
     working->addStretch(1);

@@ -6,7 +6,9 @@
 
 #include "ui/components/AccessibilityHidden.h"
 #include "ui/components/BoolBinding.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/VantleSpinner.h"
@@ -16,7 +18,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -223,13 +226,25 @@ QSize CopyIconButton::contentSizeHint() const {
 }
 
 void CopyIconButton::paintContent(QPainter& painter, const QRectF& rect) {
-    const qreal scale = 1 + (kCopiedScale - 1) * std::clamp<qreal>(m_progress, 0, 1.5);
-    const qreal side = Symbols::boxSize(11) * scale;
-    QRectF box(0, 0, side, side);
-    box.moveCenter(rect.center());
-    const QColor color = m_copied ? Theme::success().resolved() : Theme::surfaceRaised().withOpacity(0.7).resolved();
-    Symbols::paint(painter, box, m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 11 * scale,
-                   QFont::Normal, color);
+    // The symbols replace each other as the flag's animation runs: the one
+    // going shrinks and fades while the one coming grows in.
+    const qreal progress = std::clamp<qreal>(m_progress, 0, 1.5);
+    const qreal shown = std::clamp<qreal>(progress, 0, 1);
+    const auto paintSymbol = [&](const QString& symbol, qreal scale, qreal opacity, const QColor& color) {
+        if (opacity <= 0)
+            return;
+        const qreal side = Symbols::boxSize(11) * scale;
+        QRectF box(0, 0, side, side);
+        box.moveCenter(rect.center());
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        Symbols::paint(painter, box, symbol, 11 * scale, QFont::Normal, color);
+        painter.restore();
+    };
+    paintSymbol(QStringLiteral("doc.on.doc"), 1 - 0.5 * shown, 1 - shown,
+                Theme::surfaceRaised().withOpacity(0.7).resolved());
+    paintSymbol(QStringLiteral("checkmark"), (0.5 + 0.5 * shown) * (1 + (kCopiedScale - 1) * progress), shown,
+                Theme::success().resolved());
 }
 
 CopyableCommandBlock::CopyableCommandBlock(const QString& command, BoolBinding* copied, QWidget* parent)
@@ -237,11 +252,29 @@ CopyableCommandBlock::CopyableCommandBlock(const QString& command, BoolBinding* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7), this);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The block's own fill shows through.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll->setWidget(m_label);
+    // setWidget() turns the fill on; the block's dark fill must show.
+    m_label->setAutoFillBackground(false);
+    // A thin bar in the text's own colour, without arrows, fits the dark block.
+    m_scroll->horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 0.3); border-radius: 3px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &CopyableCommandBlock::fitScrollHeight);
     m_button = new CopyIconButton(copied, this);
-    row->addWidget(m_label, 1, Qt::AlignTop);
+    row->addWidget(m_scroll, 1, Qt::AlignTop);
     row->addWidget(m_button, 0, Qt::AlignTop);
     connect(m_button, &QAbstractButton::clicked, this, [this] { copyCommand(m_command, m_copied); });
     setCommand(command);
@@ -251,18 +284,31 @@ void CopyableCommandBlock::setCommand(const QString& command) {
     m_command = command;
     const int lines = command.contains(QLatin1Char('\n')) ? 3 : 1;
     m_label->setMaximumLines(lines);
+    // Shell lines read as written: none wraps into the next.
+    if (lines > 1)
+        m_label->setWordWrap(false);
     m_label->setFullText(command);
-    m_label->setToolTip(command);
+    m_label->setToolTip(plainToolTip(command));
     const QFontMetrics metrics(m_label->font());
     m_label->setFixedHeight(metrics.lineSpacing() * lines);
+    m_label->adjustSize();
+    fitScrollHeight();
+}
+
+namespace {
+constexpr int kScrollBarGap = 3;
+} // namespace
+
+void CopyableCommandBlock::fitScrollHeight() {
+    const QScrollBar* bar = m_scroll->horizontalScrollBar();
+    // The bar, when there is one, keeps a small gap below the last line.
+    m_scroll->setFixedHeight(m_label->height() + (bar->maximum() > 0 ? kScrollBarGap + bar->sizeHint().height() : 0));
 }
 
 void CopyableCommandBlock::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(shape, Theme::inverseSurface().resolved());
+    painter.fillPath(ContinuousShape::roundedRect(QRectF(rect()), 10), Theme::inverseSurface().resolved());
 }
 
 } // namespace vantle

@@ -1,10 +1,10 @@
 #include "StatusBadge.h"
 
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace vantle {
 
@@ -40,9 +40,7 @@ QSize StatusBadge::sizeHint() const {
 void StatusBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(shape, m_fill.resolved());
+    painter.fillPath(ContinuousShape::roundedRect(QRectF(rect()), 6), m_fill.resolved());
     painter.setPen(m_text.resolved());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, m_word);

@@ -55,7 +55,7 @@ QSize ThemedLabel::sizeHint() const {
 QSize ThemedLabel::minimumSizeHint() const {
     // A cut label may shrink to nothing in width: its text adapts.
     QSize hint = QLabel::minimumSizeHint();
-    if (m_maxLines > 0)
+    if (m_maxLines == 1 || (m_maxLines > 1 && wordWrap()))
         hint.setWidth(0);
     return hint;
 }
@@ -76,8 +76,14 @@ void ThemedLabel::applyColor() {
 }
 
 void ThemedLabel::refit() {
-    const QString shown =
-        m_maxLines > 0 && width() > 0 ? elidedToLines(m_fullText, font(), width(), m_maxLines) : m_fullText;
+    QString shown = m_fullText;
+    if (m_maxLines > 1 && !wordWrap()) {
+        const QStringList lines = m_fullText.split(QLatin1Char('\n'));
+        if (lines.size() > m_maxLines)
+            shown = lines.mid(0, m_maxLines).join(QLatin1Char('\n')) + QStringLiteral("\u2026");
+    } else if (m_maxLines > 0 && width() > 0) {
+        shown = elidedToLines(m_fullText, font(), width(), m_maxLines);
+    }
     if (shown != text())
         setText(shown);
 }

@@ -22,6 +22,7 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/KeyedRows.h"
 #include "ui/components/LabelColor.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
@@ -503,7 +504,7 @@ void CardDetailInspector::refreshTagRow() {
         m_tagButtonIcon->hide();
         m_tagButtonText->setText(QStringLiteral("+") + QString::number(hidden));
         m_tagButton->setAccessibilityText(QStringLiteral("All tags"));
-        m_tagButton->setToolTip(CardInspectorHeaderRules::allTagsTooltip(tags));
+        m_tagButton->setToolTip(plainToolTip(CardInspectorHeaderRules::allTagsTooltip(tags)));
     } else {
         m_tagButtonIcon->show();
         m_tagButtonText->setText(QStringLiteral("Add tag"));

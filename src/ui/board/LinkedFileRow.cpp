@@ -6,6 +6,7 @@
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/LabelColor.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -129,7 +130,7 @@ void LinkedFileRow::setFile(const FileEntry& file) {
 
 void LinkedFileRow::refresh() {
     m_title->setText(m_title->fontMetrics().elidedText(m_file.title, Qt::ElideRight, std::max(40, m_title->width())));
-    m_title->setToolTip(m_file.title);
+    m_title->setToolTip(plainToolTip(m_file.title));
     const QString folder = LinkedFileActions::folderLine(m_file.relativePath);
     m_folder->setText(folder);
     m_folder->setVisible(!folder.isEmpty());

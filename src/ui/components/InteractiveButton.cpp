@@ -43,6 +43,14 @@ void InteractiveButton::setHitTargetMinimum(int minSize) {
 
 void InteractiveButton::setMenu(QMenu* menu) { m_menu = menu; }
 
+void InteractiveButton::setText(const QString& text) {
+    QAbstractButton::setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+QString InteractiveButton::text() const {
+    return QAbstractButton::text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
 qreal InteractiveButton::currentScale() const { return m_style.scale(m_pressProgress); }
 
 qreal InteractiveButton::currentOpacity() const { return m_style.opacity(isEnabled(), m_pressProgress); }

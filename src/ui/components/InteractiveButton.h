@@ -19,12 +19,21 @@ class PressFeedbackEffect;
 class InteractiveButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit InteractiveButton(const ButtonStyle& style = ButtonStyle::interactivePlain(), QWidget* parent = nullptr);
+    explicit InteractiveButton(const ButtonStyle& style = ButtonStyle::interactivePlain(),
+                               QWidget* parent = nullptr);
 
     const ButtonStyle& buttonStyle() const { return m_style; }
     void setButtonStyle(const ButtonStyle& style);
 
     bool isHovered() const { return m_hovered; }
+
+    // The label, shown exactly as given. Labels carry agents' options, folder
+    // names and texts such as "Data & Sync": an "&" is kept as a character
+    // and never makes an Alt mnemonic. These hide QAbstractButton's pair,
+    // which holds the text with every "&" doubled (and reads it to screen
+    // readers undoubled).
+    void setText(const QString& text);
+    QString text() const;
 
     // A square area of at least `minSize` points that takes clicks, with the
     // button's own look centred in it.

@@ -8,6 +8,7 @@
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/MoveToMenu.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/Popover.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
@@ -203,7 +204,8 @@ void FileHeaderBar::setSaveHeld(bool held) {
 void FileHeaderBar::refresh() {
     static_cast<ElidedLabel*>(m_title)->setFullText(m_entry ? m_entry->title : QString());
     static_cast<ElidedLabel*>(m_path)->setFullText(m_entry ? m_entry->relativePath : QString());
-    m_path->setToolTip(m_entry ? vaultpath::appendingPathComponent(m_entry->folderPath, m_entry->relativePath)
+    m_path->setToolTip(m_entry ? plainToolTip(vaultpath::appendingPathComponent(m_entry->folderPath,
+                                                                                m_entry->relativePath))
                                : QString());
     m_tagRow->setEntry(m_entry);
     updateStatus();

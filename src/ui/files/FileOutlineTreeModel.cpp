@@ -1,6 +1,7 @@
 #include "FileOutlineTreeModel.h"
 
 #include "OutlineRowText.h"
+#include "ui/components/PlainToolTip.h"
 #include "vault/FileActions.h"
 
 #include <QMimeData>
@@ -94,7 +95,7 @@ QVariant FileOutlineTreeModel::data(const QModelIndex& index, int role) const {
         // Type-select matches this; the favourites header takes none.
         return OutlineRowText::of(*item).typeSelect;
     case Qt::ToolTipRole:
-        return OutlineRowText::of(*item).helpText;
+        return plainToolTip(OutlineRowText::of(*item).helpText);
     case Qt::AccessibleTextRole:
         return OutlineRowText::of(*item).displayTitle;
     case IdRole:

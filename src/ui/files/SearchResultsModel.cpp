@@ -7,6 +7,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
+#include "ui/components/PlainToolTip.h"
 #include "vault/FileActions.h"
 
 #include <QMimeData>
@@ -78,7 +79,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
         return entry->title;
     case Qt::ToolTipRole: {
         const QList<Tag> tags = m_state.cachedTagsByFileId().value(entry->id);
-        return tags.isEmpty() ? entry->relativePath : FileHeaderText::tagNames(tags);
+        return plainToolTip(tags.isEmpty() ? entry->relativePath : FileHeaderText::tagNames(tags));
     }
     case Qt::AccessibleDescriptionRole: {
         const QList<Tag> tags = m_state.cachedTagsByFileId().value(entry->id);

@@ -5,6 +5,8 @@
 
 #include "agents/AdapterInstaller.h"
 #include "agents/HarnessDetector.h"
+#include "agents/LocalServerRegistration.h"
+#include "agents/ProcessGroup.h"
 #include "platform/Defaults.h"
 #include "support/TestUtil.h"
 #include "ui/agents/HarnessDetailContent.h"
@@ -23,6 +25,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace vantle;
 
@@ -81,6 +85,7 @@ protected:
     void TearDown() override {
         // A registration still running would outlive the store.
         test::waitUntil([] { return !LocalServerRegistrar::isRunning(); }, 10000);
+        LocalServerRegistrar::setRegister({});
         qputenv("PATH", savedPath);
     }
 
@@ -286,6 +291,45 @@ TEST_F(HarnessSetupViews, OneRegistrationRunsAtATime) {
     HarnessSetupSheet sheet(HarnessDefinition::claudeCode(), {}, *store);
     sheet.refreshStatus();
     sheet.refreshStatus();
+    sheet.refreshStatus();
+    ASSERT_TRUE(test::waitUntil([&] { return !LocalServerRegistrar::isRunning(); }, 10000));
+    EXPECT_EQ(claudeCalls(), registrationCalls());
+}
+
+// A `claude` that never answers (here: while ~/claude-hangs exists, with a
+// child of its own) is killed with its group when the time-out expires; the
+// registration fails without going on, and the next one runs.
+TEST_F(HarnessSetupViews, AHungRegistrationIsStoppedAndTheNextOneRuns) {
+    tool("claude");
+    tool("claude-code-acp");
+    test::writeTool(bin + "/claude", "echo \"$*\" >> \"$HOME/claude-calls\"\n"
+                                     "if [ -e \"$HOME/claude-hangs\" ]; then\n"
+                                     "  echo $$ > \"$HOME/claude-pid\"; sleep 600 & sleep 600\n"
+                                     "fi\n"
+                                     "[ \"$2\" = get ] && exit 1\n"
+                                     "exit 0\n");
+    test::writeFileAt(home + "/claude-hangs", "");
+    QFile::remove(home + "/claude-pid");
+    LocalServerRegistrar::setRegister([](quint16 port, QString token) {
+        return registerLocalMCPServer(port, std::move(token), {}, std::chrono::milliseconds(400));
+    });
+    HarnessSetupSheet sheet(HarnessDefinition::claudeCode(), {}, *store);
+
+    sheet.refreshStatus();
+    ASSERT_TRUE(LocalServerRegistrar::isRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(home + "/claude-pid"); }, 10000));
+    const qint64 leader = test::fileLines(home + "/claude-pid").value(0).toLongLong();
+    ASSERT_GT(leader, 0);
+    const bool ended = test::waitUntil([] { return !LocalServerRegistrar::isRunning(); }, 8000);
+    if (!ended)
+        ProcessGroup::signal(leader, SIGKILL);
+    ASSERT_TRUE(ended) << "the hung registration still runs";
+    EXPECT_TRUE(test::waitUntil([&] { return !ProcessGroup::isAlive(leader); }, 5000))
+        << "the tool's child outlived it";
+    EXPECT_EQ(claudeCalls(), QStringList{"mcp get vantle-local"});
+
+    QFile::remove(home + "/claude-hangs");
+    QFile::remove(home + "/claude-calls");
     sheet.refreshStatus();
     ASSERT_TRUE(test::waitUntil([&] { return !LocalServerRegistrar::isRunning(); }, 10000));
     EXPECT_EQ(claudeCalls(), registrationCalls());

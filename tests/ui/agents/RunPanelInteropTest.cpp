@@ -39,6 +39,17 @@ protected:
         return test::waitUntil([&] { return controller()->phase().kind == kind; }, 60000);
     }
 
+    // The panel for a card, shown, with the agent starting on it.
+    ACPRunPanel* open(const QString& cardId) {
+        Card card;
+        card.id = cardId;
+        card.title = "Tidy up the configuration";
+        host = std::make_unique<test::PanelHost>(card, registry, QStringList{workspace},
+                                                 localMCPServerEntry(19840, "interop-token"));
+        host->show();
+        return host->panel;
+    }
+
     QString agent;
     QString workspace = test::scratchDir("workspace");
     AgentSessionRegistry registry;
@@ -47,13 +58,7 @@ protected:
 
 TEST_F(RunPanelInteropTest, RunsTheExampleAgentFromThePanelAndAnswersItsPermissionRequest) {
     ASSERT_TRUE(QFileInfo::exists(agent)) << test::missingPeerHint(agent);
-    Card card;
-    card.id = "C7";
-    card.title = "Tidy up the configuration";
-    host = std::make_unique<test::PanelHost>(card, registry, QStringList{workspace},
-                                             localMCPServerEntry(19840, "interop-token"));
-    host->show();
-    ACPRunPanel* panel = host->panel;
+    ACPRunPanel* panel = open("C7");
 
     ASSERT_TRUE(reaches(PhaseKind::waitingForPermission)) << controller()->phase().message.toStdString();
     PermissionBlock* block = panel->permissionBlock();
@@ -104,6 +109,38 @@ TEST_F(RunPanelInteropTest, RunsTheExampleAgentFromThePanelAndAnswersItsPermissi
     test::spin(1500);
     EXPECT_EQ(controller()->phase().kind, PhaseKind::ready);
     EXPECT_NE(controller()->client(), nullptr);
+}
+
+// Stop, then a message 10 ms later: the agent ends the stopped turn only
+// after the next one has begun (here with an error, as its stop races the
+// new turn), and that late end belongs to the stopped turn alone.
+TEST_F(RunPanelInteropTest, AMessageRightAfterStopKeepsTheNextTurnWorking) {
+    ASSERT_TRUE(QFileInfo::exists(agent)) << test::missingPeerHint(agent);
+    ACPRunPanel* panel = open("C8");
+    // The agent has said its first words and now thinks for a second.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return !controller()->transcript().isEmpty() &&
+                   controller()->transcript().last().text.startsWith("I'll help you with that");
+        },
+        60000));
+    ASSERT_EQ(controller()->phase().kind, PhaseKind::running);
+
+    panel->composer()->actionButton()->click();
+    ASSERT_EQ(controller()->phase().kind, PhaseKind::ready);
+    QTest::qWait(10);
+    QList<PhaseKind> phases;
+    QObject::connect(controller(), &ACPSessionController::phaseChanged, panel,
+                     [&] { phases.append(controller()->phase().kind); });
+    QTest::keyClicks(panel->composer()->field(), "And the tests?");
+    QTest::keyClick(panel->composer()->field(), Qt::Key_Return);
+    ASSERT_EQ(controller()->phase().kind, PhaseKind::running);
+
+    // The new turn runs on to its permission request, its header working
+    // all the while.
+    ASSERT_TRUE(test::waitUntil([&] { return controller()->phase().kind != PhaseKind::running; }, 60000));
+    EXPECT_EQ(controller()->phase().kind, PhaseKind::waitingForPermission) << controller()->phase().message.toStdString();
+    EXPECT_EQ(phases, (QList<PhaseKind>{PhaseKind::running, PhaseKind::waitingForPermission}));
 }
 
 } // namespace

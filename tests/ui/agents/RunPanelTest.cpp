@@ -12,7 +12,9 @@
 #include "ui/agents/SymbolView.h"
 #include "ui/agents/TranscriptRow.h"
 #include "ui/components/CloseButton.h"
+#include "ui/components/ProgressIndicator.h"
 #include "ui/components/StyledButton.h"
+#include "ui/components/VantleSpinner.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -331,6 +333,54 @@ TEST_F(RunPanelTest, StopAnswersEveryPendingRequestCancelledBeforeCancellingTheT
     EXPECT_EQ(field()->height(), oneLine + 4 * field()->fontMetrics().lineSpacing());
 }
 
+// The adapter answers the cancelled turn only after the next message arrived:
+// that late answer belongs to the first prompt, not to the turn under way.
+TEST_F(RunPanelTest, ALateAnswerToAStoppedTurnLeavesTheNextTurnWorking) {
+    script(handshake() +
+           QStringList{
+               "read", "read", "read", "read", reply(4, R"({"stopReason":"cancelled"})"),
+               update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"On it."}})"),
+               "sleep 1500", reply(5, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(reaches(PhaseKind::running));
+    ASSERT_TRUE(test::waitUntil([&] { return receivedMethod("session/prompt").has_value(); }));
+
+    action()->click();
+    ASSERT_EQ(phase(), PhaseKind::ready);
+    QTest::qWait(10);
+    QList<PhaseKind> phases;
+    QObject::connect(controller(), &ACPSessionController::phaseChanged, panel(),
+                     [&] { phases.append(phase()); });
+    QTest::keyClicks(field(), "Carry on with the tests");
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_EQ(phase(), PhaseKind::running);
+
+    // The cancelled answer came before the chunk on the same stream.
+    ASSERT_TRUE(test::waitUntil([&] { return controller()->transcript().last().text == "On it."; }));
+    test::spin(100);
+    EXPECT_EQ(phase(), PhaseKind::running);
+    EXPECT_EQ(status(), "Working\u2026");
+    EXPECT_TRUE(panel()->transcript()->workingRow()->isVisible());
+    // The working row turns the small progress indicator, not the brand spinner.
+    auto* indicator = panel()->transcript()->workingRow()->findChild<ProgressIndicator*>();
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->isRotating());
+    EXPECT_EQ(indicator->size(), QSize(16, 16));
+    EXPECT_FALSE(panel()->transcript()->workingRow()->findChild<VantleSpinner*>());
+    EXPECT_EQ(action()->text(), "Stop");
+    EXPECT_FALSE(field()->isEnabled());
+    controller()->sendMessage("A third, overlapping prompt");
+    EXPECT_EQ(phases, QList<PhaseKind>{PhaseKind::running});
+
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    EXPECT_EQ(phases, (QList<PhaseKind>{PhaseKind::running, PhaseKind::ready}));
+    EXPECT_EQ(status(), "Ready \u2014 type to continue");
+    int prompts = 0;
+    for (const QJsonObject& message : received())
+        prompts += method(message) == "session/prompt";
+    EXPECT_EQ(prompts, 2);
+}
+
 TEST_F(RunPanelTest, StopWhileLaunchingStopsTheAdapterAndKeepsTheTranscript) {
     script({"pid", "sleep 5000"});
     open({});
@@ -564,6 +614,32 @@ TEST_F(RunPanelTest, ModeAndSessionMenusAndClosingLeavesTheRunGoing) {
     EXPECT_FALSE(registry.isRunning(card().id));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(panel()->model().controller(), nullptr) << "the registry let go of it";
+}
+
+// Folder names and the agent's mode descriptions are outside text: their
+// tooltips show them as typed, never as markup.
+TEST_F(RunPanelTest, TooltipsShowFoldersAndModeDescriptionsAsTyped) {
+    const QString folder = test::scratchDir("<b>notes</b> & <i>drafts</i>");
+    const QString description = "<b>Plan</b> first<br>then act";
+    script(handshake(R"([{"id":"acceptEdits","name":"Accept Edits"},)"
+                     R"({"id":"plan","name":"Plan Mode","description":")" +
+                     description + R"("}])") +
+           QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    open({folder});
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    RunPanelHeader* header = panel()->header();
+    ASSERT_EQ(panel()->model().workspace(), folder);
+    EXPECT_EQ(test::shownToolTip(header->workspaceButton()->toolTip(), header), "Workspace: " + folder);
+    header->workspaceMenu()->popup(header->mapToGlobal(QPoint(0, 0)));
+    QAction* entry = header->workspaceMenu()->actions().first();
+    EXPECT_EQ(test::shownToolTip(entry->toolTip(), header), folder);
+    header->workspaceMenu()->hide();
+    header->modeMenu()->popup(header->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(test::shownToolTip(menuAction(header->modeMenu(), "Plan Mode")->toolTip(), header),
+              description);
+    header->modeMenu()->hide();
+    // A tooltip that is plain already is left as it is.
+    EXPECT_EQ(header->modeButton()->toolTip(), "How much Claude may do without asking");
 }
 
 TEST_F(RunPanelTest, IdleBeforeItAppearsThenStartsOnlyAnIdleSession) {

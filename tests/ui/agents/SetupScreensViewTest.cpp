@@ -21,12 +21,15 @@
 #include "ui/agents/RoundedPanel.h"
 #include "ui/agents/SetupBlocks.h"
 #include "ui/agents/SetupCommands.h"
+#include "ui/agents/StatusBadge.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BlurredOverlay.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/ComponentTestSupport.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/VantleSpinner.h"
+#include "ui/effects/ReduceMotion.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -36,6 +39,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,6 +76,98 @@ void shoot(QWidget* widget, const QString& screen, const QString& state) {
 }
 
 // ---- Building blocks ----
+
+// What `widget` paints itself (no background, no children), on nothing, at
+// `scale` times its size.
+QImage ownPainting(QWidget* widget, int scale = 1) {
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+QImage coverage(const QPainterPath& path, QSize size, int scale) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.fillPath(path, Qt::black);
+    return image;
+}
+
+// The bounds of what `image` covers, in points of `scale` pixels.
+QRectF coveredBounds(const QImage& image, int scale) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                bounds |= QRect(x, y, 1, 1);
+    return QRectF(bounds.x() / qreal(scale), bounds.y() / qreal(scale), bounds.width() / qreal(scale),
+                  bounds.height() / qreal(scale));
+}
+
+// Where a quarter-circle corner and the continuous one of the same radius
+// clearly differ, `painted` (at `scale`) covers each pixel as the continuous
+// one does.
+void expectContinuousCorners(const QImage& painted, int scale, const QRectF& shape, qreal radius,
+                             const char* what) {
+    QPainterPath round;
+    round.addRoundedRect(shape, radius, radius);
+    const QImage circular = coverage(round, painted.size(), scale);
+    const QImage continuous = coverage(ContinuousShape::roundedRect(shape, radius), painted.size(), scale);
+    // A translucent fill covers at most its own opacity.
+    int fill = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            fill = std::max(fill, qAlpha(painted.pixel(x, y)));
+    ASSERT_GT(fill, 0) << what;
+    int telling = 0;
+    int wrong = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const int expected = qAlpha(continuous.pixel(x, y));
+            if (std::abs(expected - qAlpha(circular.pixel(x, y))) < 60)
+                continue;
+            ++telling;
+            wrong += std::abs(qAlpha(painted.pixel(x, y)) * 255 / fill - expected) > 30;
+        }
+    }
+    EXPECT_GE(telling, 8) << what;
+    EXPECT_EQ(wrong, 0) << what << ": " << wrong << " of " << telling << " corner pixels are a circle's";
+}
+
+TEST(SetupBlocks, PanelsBadgesBlocksAndSegmentsHaveContinuousCorners) {
+    test::setUpLook();
+    constexpr int kScale = 4;
+    RoundedPanel panel(Theme::surfaceRaised(), 14);
+    panel.resize(120, 60);
+    const QImage panelPainting = ownPainting(&panel, kScale);
+    expectContinuousCorners(panelPainting, kScale, QRectF(panel.rect()), 14, "panel");
+
+    StatusBadge badge;
+    badge.setBadge("READY", Theme::accentLime(), Theme::onAccent());
+    badge.resize(badge.sizeHint());
+    const QImage badgePainting = ownPainting(&badge, kScale);
+    expectContinuousCorners(badgePainting, kScale, QRectF(badge.rect()), 6, "badge");
+
+    BoolBinding copied;
+    CopyableCommandBlock block("claude mcp list", &copied);
+    block.resize(240, block.sizeHint().height());
+    const QImage blockPainting = ownPainting(&block, kScale);
+    expectContinuousCorners(blockPainting, kScale, QRectF(block.rect()), 10, "command block");
+
+    auto store = test::storeWithServer(false);
+    ClaudeCodeSetupView view(*store, {});
+    view.resize(600, 500);
+    view.setShowAdvanced(true);
+    view.show();
+    QWidget* segment = view.segment(AISetupTool::claude);
+    ASSERT_TRUE(segment->isVisible());
+    const QImage painted = ownPainting(segment, kScale);
+    expectContinuousCorners(painted, kScale, coveredBounds(painted, kScale), 6, "selected segment");
+}
 
 TEST(SetupBlocks, CopyWritesTheWholeCommandAndClearsTwoSecondsAfterTheFirstClick) {
     test::setUpLook();
@@ -113,6 +209,36 @@ TEST(SetupBlocks, CopyWritesTheWholeCommandAndClearsTwoSecondsAfterTheFirstClick
     EXPECT_TRUE(block.commandLabel()->text().endsWith(QChar(0x2026)));
     QTest::mouseClick(block.copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), line);
+}
+
+// The copy symbol gives way to the check as the flag's animation runs: whole
+// when it starts, the green check at its full size when it has settled.
+TEST(SetupBlocks, TheCopyIconReplacesItsSymbolAsTheFlagAnimates) {
+    test::setUpLook();
+    Defaults::standard().remove(ReduceMotion::kDefaultsKey);
+    BoolBinding copied;
+    CopyableCommandBlock block("claude mcp list", &copied);
+    block.resize(240, 40);
+    block.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
+    CopyIconButton* icon = block.copyButton();
+    const QImage copySymbol = ownPainting(icon);
+
+    copied.setValue(true);
+    EXPECT_EQ(ownPainting(icon), copySymbol) << "the replacement starts from the copy symbol";
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(icon->copiedProgress() - 1) < 0.01; }, 3000));
+    test::spin(600);
+    const QImage check = ownPainting(icon);
+    EXPECT_NE(check, copySymbol);
+    int green = 0;
+    for (int y = 0; y < check.height(); ++y)
+        for (int x = 0; x < check.width(); ++x)
+            green += qAlpha(check.pixel(x, y)) > 200 &&
+                     test::near(QColor::fromRgba(check.pixel(x, y)), Theme::success().resolved(), 40);
+    EXPECT_GT(green, 3) << "the settled check is green";
+
+    copied.setValue(false);
+    EXPECT_EQ(ownPainting(icon), check) << "and goes back from the check";
 }
 
 TEST(SetupBlocks, StatusHeaderColoursByToneAndSpinsOnlyWhileChecking) {
@@ -266,6 +392,28 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_TRUE(test::waitUntil([&] { return view->commandBlock()->height() >= 3 * lineSpacing + 16; }, 3000))
         << view->commandBlock()->height();
     EXPECT_EQ(view->commandBlock()->commandLabel()->height(), 3 * lineSpacing);
+    // Each line whole on a row of its own, none wrapped into the next; the
+    // block scrolls sideways to the end of the widest.
+    ThemedLabel* label = view->commandBlock()->commandLabel();
+    EXPECT_EQ(label->text(), codex);
+    EXPECT_FALSE(label->wordWrap());
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(line));
+    EXPECT_GE(label->width(), widest);
+    QScrollBar* sideways = view->commandBlock()->commandScroll()->horizontalScrollBar();
+    EXPECT_GT(sideways->maximum(), 0) << "the first line is wider than the page";
+    EXPECT_GE(view->commandBlock()->commandScroll()->viewport()->height(), 3 * lineSpacing);
+    // Beside the short second line the block's own dark fill shows, in
+    // either appearance.
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setScheme(scheme);
+        test::spin(50);
+        QWidget* viewport = view->commandBlock()->commandScroll()->viewport();
+        const QPoint blank = viewport->mapTo(view->commandBlock(), QPoint(viewport->width() - 8, lineSpacing * 3 / 2));
+        EXPECT_COLOR_NEAR(view->commandBlock()->grab().toImage().pixelColor(blank), Theme::inverseSurface().resolved())
+            << (scheme == ColorScheme::dark ? "dark" : "light");
+    }
     shoot(&page, "ai-tools-setup", "manual-codex");
 
     // A token file that holds a token is left as it is.
@@ -275,6 +423,29 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_EQ(test::fileLines(MCPAuthToken::tokenFileURL()), QStringList{"kept"});
     EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
     shoot(&page, "ai-tools-setup", "manual-claude");
+}
+
+// Choosing a tool fades its segment in over 0.15 s, from how it looked
+// unselected, rather than switching at once.
+TEST_F(ClaudeCodeSetup, ASegmentFadesInWhenChosen) {
+    Defaults::standard().remove(ReduceMotion::kDefaultsKey);
+    auto store = test::storeWithServer(false);
+    Page page;
+    auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
+    view->setShowAdvanced(true);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    test::spin(50);
+    QWidget* codex = view->segment(AISetupTool::codex);
+    const QImage unselected = ownPainting(codex);
+
+    view->selectTool(AISetupTool::codex);
+    EXPECT_EQ(ownPainting(codex), unselected) << "the fade starts from the unselected look";
+    test::spin(400);
+    const QImage selected = ownPainting(codex);
+    EXPECT_NE(selected, unselected);
+    EXPECT_COLOR_NEAR(QColor::fromRgba(selected.pixel(8, selected.height() / 2)),
+                      Theme::surface().resolved());
 }
 
 TEST_F(ClaudeCodeSetup, WithoutARunningServerBothToolsSaySo) {

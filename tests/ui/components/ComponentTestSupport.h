@@ -4,8 +4,12 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QToolTip>
 #include <QWidget>
 
 #include <cmath>
@@ -59,6 +63,20 @@ inline QColor pixelAt(const QImage& image, const QWidget* root, const QWidget* w
 inline void setUpLook(ColorScheme scheme = ColorScheme::dark) {
     Fonts::installApplicationFont();
     Appearance::shared().setScheme(scheme);
+}
+
+// What a tooltip of `tip` over `widget` shows, read from the label Qt shows
+// it in as a screen reader reads it.
+inline QString shownToolTip(const QString& tip, QWidget* widget) {
+    QToolTip::showText(widget->mapToGlobal(QPoint(1, 1)), tip, widget);
+    QString shown = QStringLiteral("(no tooltip)");
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* label = qobject_cast<QLabel*>(top);
+        if (label && label->objectName() == QLatin1String("qtooltip_label") && label->isVisible())
+            shown = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    }
+    QToolTip::hideText();
+    return shown;
 }
 
 } // namespace vantle::test

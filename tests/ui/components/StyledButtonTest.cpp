@@ -4,6 +4,7 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTest>
@@ -45,6 +46,40 @@ TEST(StyledButtonSymbol, SizedFromAFontInPointsAsFromOneInPixels) {
             for (int dx = -1; dx <= 1; ++dx)
                 darkest = std::min(darkest, qGray(image.pixel(centre + QPoint(dx, dy))));
         EXPECT_LT(darkest, 100);
+    }
+}
+
+// A label is shown as given: an "&" in an agent's option or a Part's text
+// makes no Alt shortcut and reads back, and to a screen reader, unchanged.
+TEST(StyledButtonText, AnAmpersandMakesNoMnemonic) {
+    test::setUpLook(ColorScheme::light);
+    const struct {
+        const char* text;
+        Qt::Key key;
+    } cases[] = {
+        {"&Allow", Qt::Key_A},
+        {"Go to Data & Sync", Qt::Key_Space},
+        {"R&&D", Qt::Key_D},
+        {"Save &", Qt::Key_S},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        test::Backdrop window;
+        auto* button = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), text, &window);
+        auto* other = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QString(), &window);
+        other->setText(text);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        int clicks = 0;
+        for (StyledButton* b : {button, other}) {
+            QObject::connect(b, &QAbstractButton::clicked, &window, [&] { ++clicks; });
+            EXPECT_EQ(b->text(), text) << c.text;
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), text) << c.text;
+        }
+        QTest::keyClick(&window, c.key, Qt::AltModifier);
+        test::spin(50);
+        EXPECT_EQ(clicks, 0) << c.text;
     }
 }
 
