@@ -2,6 +2,7 @@
 
 #include "CardTileRules.h"
 #include "CardView.h"
+#include "DropMarkerFade.h"
 
 #include "model/Card.h"
 
@@ -63,7 +64,7 @@ public:
     std::optional<QString> cardAt(const QPoint& viewportPos) const;
     // The insertion marker above this card; none hides it.
     void setDropMarker(const std::optional<QString>& cardId);
-    const std::optional<QString>& dropMarker() const { return m_marker; }
+    const std::optional<QString>& dropMarker() const { return m_markerFade.target(); }
     // The marker's rectangle in the viewport, when shown.
     std::optional<QRectF> dropMarkerRect() const;
     // 0 to 1: how much of the marker above this card is drawn now (the
@@ -133,8 +134,8 @@ private:
     mutable QHash<QString, qsizetype> m_indexOf;
     mutable bool m_indexStale = false;
     bool m_estimatesPending = false;
-    bool m_drawn = false; // painted at least once
-    std::vector<int> m_heights;       // exact once measured, else a guess
+    bool m_drawn = false;       // painted at least once
+    std::vector<int> m_heights; // exact once measured, else a guess
     std::vector<bool> m_measured;
     std::vector<int> m_tops; // content y of each card
     int m_heightWidth = -1;  // the width the heights were measured for
@@ -142,7 +143,6 @@ private:
     QHash<QString, CardView*> m_tiles;
     QList<CardView*> m_spare;
     QPointer<QWidget> m_footer;
-    std::optional<QString> m_marker;
     QVariantAnimation m_scrollAnimation;
 
     // The running change of the list: its progress, where each moved card
@@ -160,11 +160,7 @@ private:
     QList<Leaving> m_leaving;
     // The next removal is a dismiss: its own animation, or none.
     bool m_dismissing = false;
-
-    // The marker fades in where it is and out where it was.
-    QVariantAnimation m_markerAnimation;
-    qreal m_markerProgress = 1;
-    std::optional<QString> m_fadingMarker;
+    DropMarkerFade m_markerFade;
 };
 
 } // namespace vantle
