@@ -84,7 +84,7 @@ void CardListView::setCards(const QList<Card>& cards) {
         if (state == m_states.end())
             return;
         CardView* tile = m_tiles.value(card.id);
-        if (state->observe(card, tile && tile->isVisible(), rm) && tile && tile->doneCheckbox()) {
+        if (state->second.observe(card, tile && tile->isVisible(), rm) && tile && tile->doneCheckbox()) {
             const QPoint center = tile->mapTo(viewport(), tile->doneCheckbox()->geometry().center());
             emit doneCelebration(card.id, center);
         }
@@ -162,7 +162,7 @@ void CardListView::setCards(const QList<Card>& cards) {
     // Cards that left the list take their state and tiles with them; shown
     // tiles first slide out when the change is animated.
     for (auto it = m_states.begin(); it != m_states.end();) {
-        if (!indexOf.contains(it.key()))
+        if (!indexOf.contains(it->first))
             it = m_states.erase(it);
         else
             ++it;
@@ -171,10 +171,10 @@ void CardListView::setCards(const QList<Card>& cards) {
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!indexOf.contains(it.key())) {
             if (animate && it.value()->isVisible()) {
+                it.value()->forgetState();
                 leaving.insert(it.key(), it.value());
             } else {
-                it.value()->hide();
-                m_spare << it.value();
+                retire(it.value());
             }
             it = m_tiles.erase(it);
         } else {
@@ -334,9 +334,8 @@ void CardListView::startListTransition(const QHash<QString, qsizetype>& oldIndex
     }
     // Tiles still leaving from an earlier change are done with.
     for (const Leaving& gone : std::as_const(m_leaving)) {
-        gone.tile->hide();
+        retire(gone.tile);
         gone.tile->setPresence(1);
-        m_spare << gone.tile;
     }
     m_leaving.clear();
     for (auto it = leaving.constBegin(); it != leaving.constEnd(); ++it)
@@ -363,9 +362,8 @@ void CardListView::finishListTransition() {
     }
     m_entering.clear();
     for (const Leaving& gone : std::as_const(m_leaving)) {
-        gone.tile->hide();
+        retire(gone.tile);
         gone.tile->setPresence(1);
-        m_spare << gone.tile;
     }
     m_leaving.clear();
     updateVisibleTiles();
@@ -481,8 +479,7 @@ void CardListView::updateVisibleTiles() {
         inRange.insert(m_cards.at(i).id);
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!inRange.contains(it.key())) {
-            it.value()->hide();
-            m_spare << it.value();
+            retire(it.value());
             it = m_tiles.erase(it);
         } else {
             ++it;
@@ -507,11 +504,9 @@ void CardListView::updateVisibleTiles() {
             // tile's own width.
             tile->setGeometry(wanted);
             m_tiles.insert(card.id, tile);
-            auto state = m_states.find(card.id);
-            if (state == m_states.end())
-                state = m_states.insert(card.id, CardTileState(card.isDone));
-            tile->setCard(card, m_contextOf(card), &*state);
-            if (tile->look() == CardTileLook::inboxSuggestion && state->cameOnScreen(rm))
+            CardTileState& state = m_states.try_emplace(card.id, card.isDone).first->second;
+            tile->setCard(card, m_contextOf(card), &state);
+            if (tile->look() == CardTileLook::inboxSuggestion && state.cameOnScreen(rm))
                 startShine(card.id);
             tile->refreshShine();
         }
@@ -577,15 +572,21 @@ void CardListView::startShine(const QString& cardId) {
         const auto state = m_states.find(cardId);
         if (state == m_states.end())
             return;
-        state->endShine();
+        state->second.endShine();
         if (CardView* tile = m_tiles.value(cardId))
             tile->refreshShine();
     });
 }
 
 const CardTileState* CardListView::stateOf(const QString& cardId) const {
-    const auto it = m_states.constFind(cardId);
-    return it == m_states.constEnd() ? nullptr : &*it;
+    const auto it = m_states.find(cardId);
+    return it == m_states.end() ? nullptr : &it->second;
+}
+
+void CardListView::retire(CardView* tile) {
+    tile->hide();
+    tile->forgetState();
+    m_spare << tile;
 }
 
 std::optional<QString> CardListView::cardAt(const QPoint& viewportPos) const {

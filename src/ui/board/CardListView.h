@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vantle {
@@ -125,6 +126,8 @@ private:
                              QHash<QString, CardView*>& leaving);
     int shiftOf(const QString& cardId) const;
     void finishListTransition();
+    // A tile no longer shown for its card goes back to the pool.
+    void retire(CardView* tile);
     std::optional<QRectF> markerRectFor(const QString& cardId) const;
 
     BoardStore& m_store;
@@ -139,7 +142,9 @@ private:
     std::vector<bool> m_measured;
     std::vector<int> m_tops; // content y of each card
     int m_heightWidth = -1;  // the width the heights were measured for
-    QHash<QString, CardTileState> m_states;
+    // Node-based, so a tile's pointer to its card's state stays valid while
+    // other cards come and go.
+    std::unordered_map<QString, CardTileState> m_states;
     QHash<QString, CardView*> m_tiles;
     QList<CardView*> m_spare;
     QPointer<QWidget> m_footer;

@@ -124,6 +124,11 @@ void CardView::setCard(const Card& card, const CardTileContext& context, CardTil
     update();
 }
 
+void CardView::forgetState() {
+    m_state = nullptr;
+    refreshEffect();
+}
+
 void CardView::rebuildChildren() {
     const bool normal = m_look == CardTileLook::normal;
     const bool suggestion = m_look == CardTileLook::inboxSuggestion;

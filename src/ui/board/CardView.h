@@ -47,9 +47,14 @@ public:
     // Shows `card`; `state` (kept by the column) must outlive the tile's
     // use of it. A tile shown again for the same card keeps its children.
     void setCard(const Card& card, const CardTileContext& context, CardTileState* state);
+    // The column no longer keeps a state for this tile (its card left, or
+    // the tile went back to the pool).
+    void forgetState();
     const Card& card() const { return m_card; }
     CardTileLook look() const { return m_look; }
     const CardTileContext& context() const { return m_context; }
+    // The kept state the tile reads; none once its card has left the list.
+    const CardTileState* state() const { return m_state; }
     bool isHovered() const { return m_hovered; }
     // 0 to 1: how far the hover lift (1 pt up, the larger shadow) has come.
     qreal hoverLift() const { return m_lift; }
