@@ -1,5 +1,6 @@
 #include "CardView.h"
 
+#include "CardTileAccessible.h"
 #include "CardTilePaint.h"
 #include "SuggestionDismissButton.h"
 #include "TileText.h"
@@ -25,6 +26,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +39,9 @@ namespace vantle {
 
 CardView::CardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
     setMouseTracking(false);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and by a click; Return opens the inspector.
+    setFocusPolicy(Qt::StrongFocus);
+    CardTileAccessible::install();
     connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const int before = int(std::lround(m_lift));
         m_lift = value.toReal();
@@ -329,6 +333,88 @@ void CardView::refreshAccessibility() {
                                                             : QString());
 }
 
+QRect CardView::granolaMarkRect() const {
+    if (m_look != CardTileLook::normal || m_card.source != CardSource::granola)
+        return {};
+    // The meeting mark sits left of the due chip.
+    const QRect tile = tileRect();
+    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
+    const int box = int(std::ceil(Symbols::boxSize(8)));
+    const int right = m_due && m_card.dueDate && m_due->sizeHint().width() > 0
+                          ? m_due->geometry().left() - 4
+                          : tile.right() + 1 - CardTilePaint::kInset;
+    return QRect(right - box, rowTop + (CardTilePaint::kTopRow - box) / 2, box, box);
+}
+
+QRect CardView::decisionChipRect() const {
+    if (m_look != CardTileLook::normal || m_card.cardType != CardType::decision ||
+        !CardTileRules::showsMetaRow(m_card, m_context.markdownCount))
+        return {};
+    const QRect tile = tileRect();
+    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
+    const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
+    const int metaTop =
+        titleTop + titleLayout(tile.width() - 2 * CardTilePaint::kInset).height + CardTilePaint::kGap;
+    return QRect(QPoint(tile.left() + CardTilePaint::kInset, metaTop), CardTilePaint::decisionChipSize());
+}
+
+QList<CardView::Mark> CardView::accessibleMarks() const {
+    QList<Mark> marks;
+    if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
+        marks.append({QStringLiteral("From Granola"), mark});
+    if (const QRect chip = decisionChipRect(); !chip.isEmpty())
+        marks.append({QStringLiteral("Decision"), chip});
+    return marks;
+}
+
+void CardView::activate() {
+    if (m_look == CardTileLook::normal)
+        m_store.selectCard(m_card.id);
+}
+
+void CardView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activate();
+        return;
+    // A tile just clicked holds the focus: the keys move the selection and
+    // close the inspector as they do from the inspector itself.
+    case Qt::Key_Up:
+        m_store.selectPreviousCard();
+        return;
+    case Qt::Key_Down:
+        m_store.selectNextCard();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_store.selectCardInAdjacentColumn(event->key() == Qt::Key_Right);
+        return;
+    case Qt::Key_Escape:
+        if (m_store.selectedCardId()) {
+            m_store.setSelectedCardId(std::nullopt);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CardView::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CardView::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void CardView::resizeEvent(QResizeEvent*) {
     layoutChildren();
 }
@@ -347,6 +433,13 @@ void CardView::paintEvent(QPaintEvent*) {
     case CardTileLook::nudge:
         paintNudge(painter, tile);
         break;
+    }
+    if (m_keyboardFocus && hasFocus()) {
+        const qreal radius =
+            m_look == CardTileLook::normal ? CardTilePaint::kTileRadius : CardTilePaint::kLargeRadius;
+        const qreal lift = m_look == CardTileLook::normal ? m_lift : 0;
+        CardTilePaint::strokeInside(painter, QRectF(tile).translated(0, -lift).adjusted(-3, -3, 3, 3),
+                                    radius + 3, Theme::accentLime().resolved(), 2);
     }
 }
 
@@ -372,15 +465,9 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
 
     const int textWidth = tile.width() - 2 * CardTilePaint::kInset;
     const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
-    // The meeting mark sits left of the due chip.
-    if (m_card.source == CardSource::granola) {
-        const qreal box = Symbols::boxSize(8);
-        const int right = m_due && m_card.dueDate && m_due->sizeHint().width() > 0
-                              ? m_due->geometry().left() - 4
-                              : tile.right() + 1 - CardTilePaint::kInset;
-        Symbols::paint(painter, QRectF(right - box, rowTop + (CardTilePaint::kTopRow - box) / 2, box, box),
-                       QStringLiteral("waveform"), 8, QFont::Normal, Theme::accentText().resolved());
-    }
+    if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
+        Symbols::paint(painter, QRectF(mark), QStringLiteral("waveform"), 8, QFont::Normal,
+                       Theme::accentText().resolved());
     const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
     const QColor titleColor =
         m_card.isDone ? Theme::textSecondary().resolved() : Theme::textPrimary().resolved();
@@ -391,9 +478,8 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
     if (!CardTileRules::showsMetaRow(m_card, m_context.markdownCount))
         return;
     const int metaTop = titleTop + title.height + CardTilePaint::kGap;
-    if (m_card.cardType == CardType::decision)
-        CardTilePaint::paintDecisionChip(painter, QRect(QPoint(tile.left() + CardTilePaint::kInset, metaTop),
-                                                        CardTilePaint::decisionChipSize()));
+    if (const QRect chip = decisionChipRect(); !chip.isEmpty())
+        CardTilePaint::paintDecisionChip(painter, chip);
     if (m_context.markdownCount > 0) {
         const QString count = QString::number(m_context.markdownCount);
         const QColor ink = Theme::textSecondary().resolved();

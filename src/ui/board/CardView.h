@@ -69,6 +69,17 @@ public:
     // far from view.
     static int estimatedTileHeight(const Card& card, const CardTileContext& context);
 
+    // The default action, as a click or Return: the normal look selects
+    // its card (a toggle), which opens the inspector.
+    void activate();
+    // What the tile draws that screen readers must hear of: its text and
+    // rectangle (in this widget), in reading order.
+    struct Mark {
+        QString text;
+        QRect rect;
+    };
+    QList<Mark> accessibleMarks() const;
+
     // The context menu's entries, built for the card as it is now.
     QMenu* buildContextMenu(QWidget* parent);
     // Starts or ends the suggestion's shine as its kept state says.
@@ -101,9 +112,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRect tileRect() const;
+    // The meeting mark of the top row and the decision chip of the meta
+    // row; empty when the card shows none.
+    QRect granolaMarkRect() const;
+    QRect decisionChipRect() const;
     // The normal look's title lines, laid out once per title and width.
     const TileText::Laid& titleLayout(int width) const;
     void rebuildChildren();
@@ -129,6 +147,7 @@ private:
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;
+    bool m_keyboardFocus = false; // reached by Tab: the focus ring shows
     mutable TileText::Laid m_title;
     mutable int m_titleWidth = -1;
     mutable QString m_titleText;
