@@ -6,6 +6,7 @@
 #include "DueDateButton.h"
 #include "InspectorSection.h"
 #include "LinkedFileRow.h"
+#include "OutsideChangeNotice.h"
 #include "TagPickerPopover.h"
 
 #include "agents/ACPSessionController.h"
@@ -131,7 +132,8 @@ void CardDetailInspector::build() {
     selection.setColor(QPalette::HighlightedText, Theme::onAccent().resolved());
     m_title->setPalette(selection);
     m_title->installEventFilter(this);
-    stack->addWidget(m_title);
+    m_titleNotice = new OutsideChangeNotice(QStringLiteral("title"), content);
+    stack->addLayout(fieldWithNotice(m_title, m_titleNotice));
 
     // Linked files.
     m_files = new LinkedFilesSection(m_store, m_model->card().id, content);
@@ -143,7 +145,8 @@ void CardDetailInspector::build() {
     m_description->setAccessibleName(QStringLiteral("Card description"));
     m_description->setTabChangesFocus(false);
     m_description->installEventFilter(this);
-    stack->addWidget(m_description);
+    m_descriptionNotice = new OutsideChangeNotice(QStringLiteral("description"), content);
+    stack->addLayout(fieldWithNotice(m_description, m_descriptionNotice));
 
     // Context.
     m_contextBlock = new QWidget(content);
@@ -184,10 +187,23 @@ void CardDetailInspector::build() {
         fitTextHeights();
     });
 
-    // Ctrl+D works wherever focus is inside the inspector.
-    auto* due = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, nullptr, nullptr,
-                              Qt::WidgetWithChildrenShortcut);
+    using Field = CardInspectorModel::TextField;
+    connect(m_model, &CardInspectorModel::outsideChangesChanged, this, &CardDetailInspector::refreshNotices);
+    connect(m_titleNotice, &OutsideChangeNotice::showTheirs, this, [this] { showTheirs(Field::title); });
+    connect(m_titleNotice, &OutsideChangeNotice::keepMine, this,
+            [this] { m_model->settleOutsideChange(Field::title); });
+    connect(m_descriptionNotice, &OutsideChangeNotice::showTheirs, this,
+            [this] { showTheirs(Field::description); });
+    connect(m_descriptionNotice, &OutsideChangeNotice::keepMine, this,
+            [this] { m_model->settleOutsideChange(Field::description); });
+
+    // Ctrl+D and Ctrl+Backspace act on the card whatever has focus in the
+    // window (a tile just clicked, the inspector, a text field).
+    auto* due = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(due, &QShortcut::activated, m_model, &CardInspectorModel::requestDueDatePicker);
+    auto* remove =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(remove, &QShortcut::activated, m_model, &CardInspectorModel::requestDelete);
 
     connect(m_model, &CardInspectorModel::copiesChanged, this, &CardDetailInspector::refreshFromModel);
     connect(m_model, &CardInspectorModel::blurRequested, this, [this] {
@@ -209,13 +225,56 @@ void CardDetailInspector::build() {
     refreshActivity();
 }
 
+QVBoxLayout* CardDetailInspector::fieldWithNotice(QTextEdit* field, OutsideChangeNotice* notice) {
+    auto* pair = new QVBoxLayout;
+    pair->setSpacing(4);
+    pair->addWidget(field);
+    pair->addWidget(notice);
+    notice->hide();
+    return pair;
+}
+
+void CardDetailInspector::replaceText(QTextEdit* field, const QString& text) {
+    if (field->toPlainText() == text)
+        return;
+    if (!field->hasFocus()) {
+        field->setPlainText(text);
+        return;
+    }
+    // Never under the caret: one undoable edit, the caret where it was.
+    const int caret = field->textCursor().position();
+    QTextCursor all(field->document());
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    QTextCursor placed = field->textCursor();
+    placed.setPosition(std::min(caret, int(field->document()->characterCount()) - 1));
+    field->setTextCursor(placed);
+}
+
+void CardDetailInspector::refreshNotices() {
+    using Field = CardInspectorModel::TextField;
+    m_titleNotice->setVisible(m_model->outsideChange(Field::title).has_value());
+    m_descriptionNotice->setVisible(m_model->outsideChange(Field::description).has_value());
+}
+
+void CardDetailInspector::showTheirs(CardInspectorModel::TextField field) {
+    const std::optional<QString> theirs = m_model->outsideChange(field);
+    if (!theirs)
+        return;
+    m_model->settleOutsideChange(field);
+    // Typed in like the user's own edit, so Undo brings their text back.
+    QTextEdit* edit = field == CardInspectorModel::TextField::title ? m_title : m_description;
+    QTextCursor all(edit->document());
+    all.select(QTextCursor::Document);
+    all.insertText(*theirs);
+}
+
 void CardDetailInspector::refreshFromModel() {
     m_loading = true;
-    if (m_title->toPlainText() != m_model->title())
-        m_title->setPlainText(m_model->title());
-    if (m_description->toPlainText() != m_model->description())
-        m_description->setPlainText(m_model->description());
+    replaceText(m_title, m_model->title());
+    replaceText(m_description, m_model->description());
     m_loading = false;
+    refreshNotices();
     m_contextText->setText(m_model->context());
     m_contextBlock->setVisible(!m_model->context().isEmpty());
     m_header->dueDateButton()->setDueDate(m_model->dueDate());
@@ -287,6 +346,15 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if ((watched == m_title || watched == m_description) && event->type() == QEvent::ShortcutOverride) {
+        // The text field would take Ctrl+Backspace (delete a word) before
+        // the window's shortcut could: leave it to the shortcut.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::ControlModifier) {
+            event->ignore();
+            return true;
+        }
+    }
     if ((watched == m_title || watched == m_description) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
@@ -309,15 +377,8 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CardDetailInspector::keyPressEvent(QKeyEvent* event) {
-    const bool textFocused = textFieldHasFocus();
-    if (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier)) {
-        if (!textFocused) {
-            m_model->requestDelete();
-            return;
-        }
-    } else if (m_model->handleKey(event->key(), textFocused) == CardInspectorModel::KeyResult::handled) {
+    if (m_model->handleKey(event->key(), textFieldHasFocus()) == CardInspectorModel::KeyResult::handled)
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 

@@ -26,6 +26,7 @@ class BoardStore;
 class CloseButton;
 class DueDateButton;
 class LinkedFileRow;
+class OutsideChangeNotice;
 class PropertyButton;
 class StyledButton;
 class TagChip;
@@ -73,6 +74,8 @@ public:
     CloseButton* closeButton() const { return m_header->closeButton(); }
     QTextEdit* titleField() const { return m_title; }
     QTextEdit* descriptionField() const { return m_description; }
+    OutsideChangeNotice* titleNotice() const { return m_titleNotice; }
+    OutsideChangeNotice* descriptionNotice() const { return m_descriptionNotice; }
     QWidget* contextBlock() const { return m_contextBlock; }
     QLabel* contextText() const { return m_contextText; }
     QWidget* activitySection() const;
@@ -99,7 +102,13 @@ protected:
 
 private:
     void build();
+    static QVBoxLayout* fieldWithNotice(QTextEdit* field, OutsideChangeNotice* notice);
+    // Puts a text from outside into a field; a focused field keeps its
+    // caret and its undo history.
+    static void replaceText(QTextEdit* field, const QString& text);
     void refreshFromModel();
+    void refreshNotices();
+    void showTheirs(CardInspectorModel::TextField field);
     void refreshFiles();
     void refreshActivity();
     void openFilePicker();
@@ -114,6 +123,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QTextEdit* m_title = nullptr;
     QTextEdit* m_description = nullptr;
+    OutsideChangeNotice* m_titleNotice = nullptr;
+    OutsideChangeNotice* m_descriptionNotice = nullptr;
     LinkedFilesSection* m_files = nullptr;
     QWidget* m_contextBlock = nullptr;
     QLabel* m_contextText = nullptr;
