@@ -163,9 +163,20 @@ QWidget* CardInspectorHeader::buildTagRow() {
             }
             TagPickerModel::Host host;
             const QString cardId = m_model.card().id;
-            host.onToggleTag = [this, cardId](const Tag& tag) { m_store.toggleTag(cardId, tag.id); };
-            host.onChange = [this] { refreshTagsFromDatabase(); };
-            host.onDismiss = [this] { m_showManage.setValue(false); };
+            // The merge question keeps onChange in the store, where it can
+            // outlive this header (the card deleted meanwhile).
+            const QPointer<CardInspectorHeader> self(this);
+            host.onToggleTag = [store = &m_store, cardId](const Tag& tag) {
+                store->toggleTag(cardId, tag.id);
+            };
+            host.onChange = [self] {
+                if (self)
+                    self->refreshTagsFromDatabase();
+            };
+            host.onDismiss = [self] {
+                if (self)
+                    self->m_showManage.setValue(false);
+            };
             m_tagPicker = new TagPickerPopover(m_store, selected, host);
             return m_tagPicker;
         },

@@ -307,6 +307,34 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
     EXPECT_EQ(storedCard("A").description, "Agent wrote this and mine");
 }
 
+TEST_P(InspectorScreens, AMergeConfirmedAfterTheCardWasDeletedStillMerges) {
+    const QString id = manualCard(); // tags "launch" and "writing"
+    CardDetailInspector& view = showInspector(id);
+    view.tagPickerPresented().setValue(true);
+    TagPickerPopover* picker = view.tagPicker();
+    ASSERT_TRUE(picker);
+    const Tag launch = store->findOrCreateTag("launch", "#ec4899");
+    picker->model().beginRename(launch);
+    picker->model().setRenameDraft(QStringLiteral("Writing"));
+    picker->model().commitRename();
+    ASSERT_TRUE(store->confirmRequest());
+    ASSERT_EQ(store->confirmRequest()->confirmLabel, "Merge");
+
+    // An agent deletes the card while the question is up; its inspector goes.
+    store->deleteCard(id);
+    inspector.reset();
+    QApplication::processEvents();
+    const auto action = store->confirmRequest()->action;
+    store->setConfirmRequest(std::nullopt);
+    action();
+    QApplication::processEvents();
+    QStringList names;
+    for (const Tag& tag : store->allTags())
+        names << tag.name;
+    EXPECT_FALSE(names.contains("launch")) << names.join(',').toStdString();
+    EXPECT_TRUE(names.contains("writing")) << names.join(',').toStdString();
+}
+
 TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
     addStored(thisWeek, {"A"});
     CardDetailInspector& view = showInspector("A");
