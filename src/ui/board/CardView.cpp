@@ -11,6 +11,7 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/MoveToMenu.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/PriorityDot.h"
 #include "ui/components/StyledButton.h"
@@ -625,9 +626,10 @@ QMenu* CardView::buildContextMenu(QWidget* parent) {
     menu->addAction(QStringLiteral("Open details"), menu, [store, id] { store->selectCard(id); });
     QMenu* moveTo = menu->addMenu(QStringLiteral("Move to"));
     for (const Column& column : CardTileRules::moveTargets(m_store.columns(), m_card.columnId)) {
-        moveTo->addAction(column.title, menu, [store, id, columnId = column.id] {
-            store->moveCard(id, columnId, store->cardsByColumn().value(columnId).size(), true);
-        });
+        moveTo->addAction(
+            DestinationMenuItems::menuText(column.title), menu, [store, id, columnId = column.id] {
+                store->moveCard(id, columnId, store->cardsByColumn().value(columnId).size(), true);
+            });
     }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Delete"), menu, [store, id] { store->deleteCard(id); });

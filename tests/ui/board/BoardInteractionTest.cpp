@@ -48,6 +48,21 @@ QStringList childNames(QObject* object) {
     return names;
 }
 
+// A menu entry's text as the menu draws it: "&&" is a "&", a lone "&"
+// only marks the mnemonic.
+QString shownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'&')
+                shown += text.at(++i);
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 QStringList titles(const BoardStore& store, const QString& column) {
     QStringList out;
     for (const Card& card : store.cardsByColumn().value(column))
@@ -323,12 +338,14 @@ TEST_F(BoardGui, TileClicksSelectAndTheMenuMovesAndDeletes) {
     EXPECT_TRUE(shownCard("A")->isDone);
     EXPECT_FALSE(store->selectedCardId());
 
+    // A column whose title holds "&" is listed as it is named.
+    store->addColumn(QStringLiteral("R&D"));
     std::unique_ptr<QMenu> menu(tile->buildContextMenu(nullptr));
     QMenu* moveTo = actionNamed(menu.get(), "Move to")->menu();
     QStringList targets;
     for (QAction* action : moveTo->actions())
-        targets << action->text();
-    EXPECT_EQ(targets, QStringList({"In Progress", "Done"}));
+        targets << shownText(action->text());
+    EXPECT_EQ(targets, QStringList({"In Progress", "Done", "R&D"}));
     actionNamed(moveTo, "Done")->trigger();
     EXPECT_EQ(shownIds(done), QStringList{"A"});
     EXPECT_EQ(shownIds(thisWeek), QStringList{"B"});
