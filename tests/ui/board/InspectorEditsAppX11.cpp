@@ -194,4 +194,9 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     EXPECT_TRUE(test::waitUntil([&] { return context(first).contains("Agent notes"); }, 5000))
         << context(first).toStdString();
     shoot("x11-inspector-3-theirs");
+
+    // Ctrl+Backspace asks before deleting, over the blurred window.
+    ASSERT_TRUE(key("ctrl+BackSpace"));
+    test::spin(1200);
+    shoot("x11-inspector-4-confirm");
 }
