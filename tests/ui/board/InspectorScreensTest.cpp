@@ -461,8 +461,11 @@ TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
     view.show();
     QApplication::processEvents();
     QStringList order;
-    for (DecisionRowView* row : view.rows())
+    for (DecisionRowView* row : view.rows()) {
         order << row->card().id;
+        // Rows have no hover look, the pointer included.
+        EXPECT_NE(row->cursor().shape(), Qt::PointingHandCursor) << row->card().id.toStdString();
+    }
     EXPECT_EQ(order, QStringList({"D3", "D2", "D1"}));
     EXPECT_FALSE(view.emptyState()->isVisible());
     DecisionRowView* long_ = view.rows().at(1);
