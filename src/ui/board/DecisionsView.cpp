@@ -7,7 +7,6 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/KeyedRows.h"
 #include "ui/components/LabelColor.h"
-#include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
@@ -42,8 +41,8 @@ QString twoLines(const QString& text, const QFont& font, int width) {
         return text;
     QString cut = text;
     while (!cut.isEmpty() &&
-           metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, cut + QStringLiteral("…")).height() >
-               2 * metrics.lineSpacing())
+           metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, cut + QStringLiteral("…"))
+                   .height() > 2 * metrics.lineSpacing())
         cut.chop(std::max<qsizetype>(1, cut.size() / 20));
     return cut.trimmed() + QStringLiteral("…");
 }
@@ -51,7 +50,6 @@ QString twoLines(const QString& text, const QFont& font, int width) {
 } // namespace
 
 DecisionRowView::DecisionRowView(const Card& card, QWidget* parent) : QWidget(parent), m_card(card) {
-    PointerOnHover::apply(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
@@ -183,6 +181,8 @@ void DecisionsView::refresh() {
         [](DecisionRowView* row, const Card& card) { row->setCard(card); });
 }
 
-void DecisionsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
+void DecisionsView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::appBackground().resolved());
+}
 
 } // namespace vantle

@@ -155,8 +155,10 @@ void BlurredOverlay::layoutCard() {
     const bool stretches = (m_card->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) ||
                            (m_card->layout() && (m_card->layout()->expandingDirections() & Qt::Horizontal));
     const int natural = stretches ? m_maximumWidth : m_card->sizeHint().width();
-    const int cardWidth = std::min({std::max(natural, m_minimumWidth), m_maximumWidth, std::max(available, 1)});
-    const int cardHeight = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    const int cardWidth =
+        std::min({std::max(natural, m_minimumWidth), m_maximumWidth, std::max(available, 1)});
+    const int cardHeight =
+        m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
     QRect holder(0, 0, cardWidth + 2 * m_margin, cardHeight + 2 * m_margin);
     holder.moveCenter(rect().center());
     m_holder->setGeometry(holder);
@@ -179,7 +181,13 @@ void BlurredOverlay::takeSnapshot() {
             auto* widget = qobject_cast<QWidget*>(child);
             if (!widget || widget == this || widget->isWindow() || !widget->isVisible())
                 continue;
-            widget->render(&painter, widget->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            // A child fills its background only when it says so, as on
+            // screen: a full-size see-through layer (the toasts) would
+            // otherwise paint the window colour over everything.
+            QWidget::RenderFlags flags = QWidget::DrawChildren;
+            if (widget->autoFillBackground())
+                flags |= QWidget::DrawWindowBackground;
+            widget->render(&painter, widget->pos(), QRegion(), flags);
         }
     }
     m_blurred = Blur::gaussianFast(content, kBlurRadius * ratio);

@@ -5,7 +5,9 @@
 #include "platform/Defaults.h"
 #include "ui/board/CardDragPreview.h"
 #include "ui/components/Appearance.h"
+#include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ToastOverlay.h"
 
 #include <QDate>
 #include <QPainter>
@@ -40,8 +42,8 @@ public:
             card.dueDate = QDate::currentDate().addDays(2).toString(Qt::ISODate);
             card.priority = Priority::high;
         });
-        for (const auto& [name, color] : {std::pair{"launch", "#f472b6"}, {"marketing", "#60a5fa"},
-                                           {"q3", "#fbbf24"}}) {
+        for (const auto& [name, color] :
+             {std::pair{"launch", "#f472b6"}, {"marketing", "#60a5fa"}, {"q3", "#fbbf24"}}) {
             store->toggleTag(decision, store->findOrCreateTag(name, color).id);
         }
 
@@ -88,7 +90,8 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     EXPECT_EQ(week.list()->tileFor("N1")->look(), CardTileLook::nudge);
     EXPECT_EQ(column(inbox).list()->tileFor("S1")->look(), CardTileLook::inboxSuggestion);
     // The selected tile's border is the deep lime; an unselected tile's top edge is not.
-    const QPoint border = selectedTile->mapTo(window.get(), QPoint(selectedTile->width() / 2, CardView::kMargin));
+    const QPoint border =
+        selectedTile->mapTo(window.get(), QPoint(selectedTile->width() / 2, CardView::kMargin));
     EXPECT_COLOR_WITHIN(image.pixelColor(border), Theme::accentLimeDeep().resolved(), 40);
     CardView* nudge = week.list()->tileFor("N1");
     const QPoint nudgeFill = nudge->mapTo(window.get(), QPoint(nudge->width() - 20, nudge->height() - 8));
@@ -107,8 +110,8 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     image = grab();
     // The column's free area shows the lime wash over its colour.
     const QPoint free = week.mapTo(window.get(), freeArea(week));
-    EXPECT_COLOR_NEAR(image.pixelColor(free), faded(Theme::accentWash().resolved(), 0.55,
-                                                     Theme::subtleSurface().resolved()));
+    EXPECT_COLOR_NEAR(image.pixelColor(free),
+                      faded(Theme::accentWash().resolved(), 0.55, Theme::subtleSurface().resolved()));
     const auto marker = week.list()->dropMarkerRect();
     ASSERT_TRUE(marker);
     // The picture under the pointer, as the drag shows it.
@@ -121,5 +124,36 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     dragLeave(week);
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots, ::testing::Values(ColorScheme::dark, ColorScheme::light),
-                         [](const auto& info) { return std::string(info.param == ColorScheme::dark ? "dark" : "light"); });
+TEST_P(BoardScreenshots, DeleteConfirmationShowsTheBoardBlurredBehindIt) {
+    setUpLook(GetParam());
+    seedBoard();
+    BoardView& view = show();
+    // As in the window: the toasts' see-through layer over the content too.
+    new ToastOverlay(window.get(), *store);
+    auto* overlay = new ConfirmOverlay(window.get(), *store);
+    settle();
+    ConfirmRequest request;
+    request.title = QStringLiteral("Delete this card?");
+    request.confirmLabel = QStringLiteral("Delete");
+    request.isDestructive = true;
+    store->setConfirmRequest(request);
+    ASSERT_TRUE(
+        waitUntil([&] { return overlay->backdropProgress() >= 0.999 && overlay->cardProgress() >= 0.999; }));
+    const QImage image = grab();
+    save(image, "confirm-overlay-" + scheme());
+
+    // Behind the card the board shows through, blurred: a strip across the
+    // columns, away from the card, is not one flat colour.
+    const QRect card = overlay->cardGeometry();
+    const int y = view.mapTo(window.get(), QPoint(0, 0)).y() + 120;
+    ASSERT_LT(y, card.top());
+    QSet<QRgb> colours;
+    for (int x = 0; x < image.width(); x += 4)
+        colours.insert(image.pixel(x, y) & 0xf0f0f0);
+    EXPECT_GT(colours.size(), 8) << "a flat backdrop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots,
+                         ::testing::Values(ColorScheme::dark, ColorScheme::light), [](const auto& info) {
+                             return std::string(info.param == ColorScheme::dark ? "dark" : "light");
+                         });
