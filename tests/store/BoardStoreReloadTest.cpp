@@ -95,8 +95,13 @@ TEST_F(BoardStoreReload, BurstOfCommitsCausesOneReload) {
 }
 
 // A writer that never pauses for the quiet period still gets its changes
-// shown while it writes: commits 20 ms apart for 2 s.
-TEST_F(BoardStoreReload, SteadyStreamOfCommitsIsShownBeforeItEnds) {
+// shown while it writes: commits 20 ms apart for 2 s. In memory, so that
+// each commit takes far less than the beat, whatever the disk.
+TEST(BoardStoreReloadStream, SteadyStreamOfCommitsIsShownBeforeItEnds) {
+    auto store = std::make_unique<BoardStore>(true, quietServices());
+    QCoro::waitFor(store->loadBoard());
+    spin(250);
+    const QString thisWeek = columnId(store->columns(), QStringLiteral("This Week"));
     std::atomic<bool> writing{true};
     bool shownWhileWriting = false;
     QObject context;
