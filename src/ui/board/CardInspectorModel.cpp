@@ -29,6 +29,38 @@ void CardInspectorModel::loadFromCard() {
     m_tags = m_card.tags;
     m_dueDate = m_card.dueDate;
     m_dirty = 0;
+    m_baseTitle = m_title;
+    m_baseDescription = m_description;
+    const bool hadOutside = m_outsideTitle || m_outsideDescription;
+    m_outsideTitle.reset();
+    m_outsideDescription.reset();
+    if (hadOutside)
+        emit outsideChangesChanged();
+}
+
+bool CardInspectorModel::takeStored(Field field, QString& copy, const QString& saved, QString& base,
+                                    std::optional<QString>& outside, const QString& stored) {
+    if (m_dirty & field) {
+        // Edits wait: the user's text stays; a new stored text that is
+        // neither the one they started from nor theirs is held for them.
+        if (stored != base && stored != saved) {
+            outside = stored;
+            emit outsideChangesChanged();
+        }
+        base = stored;
+        return false;
+    }
+    base = stored;
+    // What this copy saves as is already stored (a title saved trimmed):
+    // the user's text stays as typed.
+    if (stored == saved)
+        return false;
+    copy = stored;
+    if (outside) {
+        outside.reset();
+        emit outsideChangesChanged();
+    }
+    return true;
 }
 
 void CardInspectorModel::setCard(const Card& card) {
@@ -48,8 +80,10 @@ void CardInspectorModel::setCard(const Card& card) {
             changed = true;
         }
     };
-    follow(titleField, m_title, card.title);
-    follow(descriptionField, m_description, card.description.value_or(QString()));
+    changed = takeStored(titleField, m_title, savedTitle(), m_baseTitle, m_outsideTitle, card.title) || changed;
+    changed = takeStored(descriptionField, m_description, m_description, m_baseDescription, m_outsideDescription,
+                         card.description.value_or(QString())) ||
+              changed;
     follow(tagsField, m_tags, card.tags);
     follow(dueDateField, m_dueDate, card.dueDate);
     if (m_context != card.context.value_or(QString())) {
@@ -143,14 +177,30 @@ void CardInspectorModel::saveNow() {
     Card expected = stored->card;
     applyEdits(expected);
     const Card& shown = stored->card;
-    if ((saving & titleField) && shown.title == expected.title)
+    if ((saving & titleField) && shown.title == expected.title) {
         m_dirty &= ~unsigned(titleField);
-    if ((saving & descriptionField) && shown.description == expected.description)
+        m_baseTitle = shown.title;
+    }
+    if ((saving & descriptionField) && shown.description == expected.description) {
         m_dirty &= ~unsigned(descriptionField);
+        m_baseDescription = shown.description.value_or(QString());
+    }
     if ((saving & tagsField) && shown.tags == expected.tags)
         m_dirty &= ~unsigned(tagsField);
     if ((saving & dueDateField) && shown.dueDate == expected.dueDate)
         m_dirty &= ~unsigned(dueDateField);
+}
+
+const std::optional<QString>& CardInspectorModel::outsideChange(TextField field) const {
+    return field == TextField::title ? m_outsideTitle : m_outsideDescription;
+}
+
+void CardInspectorModel::settleOutsideChange(TextField field) {
+    std::optional<QString>& outside = field == TextField::title ? m_outsideTitle : m_outsideDescription;
+    if (!outside)
+        return;
+    outside.reset();
+    emit outsideChangesChanged();
 }
 
 CardInspectorModel::KeyResult CardInspectorModel::handleKey(int key, bool textFocused) {

@@ -18,7 +18,9 @@ class EditorScheduler;
 //
 // A save writes only the fields edited here since their last save, onto the
 // card as the store holds it, so a change an agent or a meeting import made
-// to another field stays; with nothing edited a save writes nothing.
+// to another field stays; with nothing edited a save writes nothing. A change
+// made elsewhere to the text the user is editing keeps the user's text and is
+// held as an outside change until the user picks one of the two.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +62,15 @@ public:
     bool hasPendingSave() const { return m_pendingSave != 0; }
     bool hasUnsavedEdits() const { return m_dirty != 0; }
 
+    enum class TextField { title, description };
+    // The stored text that changed elsewhere while this field had edits
+    // waiting; none when there is no such change to decide on.
+    const std::optional<QString>& outsideChange(TextField field) const;
+    // The user keeps their text (it is saved as usual) or takes the other
+    // one (the view types it in, so it can be undone); either way the
+    // outside change is settled.
+    void settleOutsideChange(TextField field);
+
     // The edit a save hands to BoardStore::updateCard (edited fields only).
     void applyEdits(Card& card) const;
 
@@ -89,10 +100,16 @@ signals:
     void blurRequested();
     void titleFocusRequested();
     void dueDatePickerRequested();
+    void outsideChangesChanged();
 
 private:
     enum Field : unsigned { titleField = 1, descriptionField = 2, tagsField = 4, dueDateField = 8 };
     void loadFromCard();
+    // The stored text of a field changed: follow it, or hold it as an
+    // outside change when the user has edits waiting. True when the copy
+    // changed.
+    bool takeStored(Field field, QString& copy, const QString& saved, QString& base,
+                    std::optional<QString>& outside, const QString& stored);
     void markEdited(Field field);
     void cancelPendingSave();
     void pendingTitleFocusChanged();
@@ -106,6 +123,11 @@ private:
     QString m_context;
     QList<Tag> m_tags;
     std::optional<QString> m_dueDate;
+    // The stored texts the copies last agreed with.
+    QString m_baseTitle;
+    QString m_baseDescription;
+    std::optional<QString> m_outsideTitle;
+    std::optional<QString> m_outsideDescription;
     unsigned m_dirty = 0;
     quint64 m_pendingSave = 0;
 };

@@ -22,7 +22,9 @@ namespace vantle {
 namespace {
 
 // The list's spring for changes of its ids.
-Animation listSpring() { return Animation::spring(0.25, 0.88).motionAdapted(); }
+Animation listSpring() {
+    return Animation::spring(0.25, 0.88).motionAdapted();
+}
 
 // The dismiss of a suggestion: a standard ease-out of 0.3 s.
 void applyDismissEase(QVariantAnimation& animation) {
@@ -57,20 +59,12 @@ CardListView::CardListView(BoardStore& store, ContextOf contextOf, QWidget* pare
     });
     connect(&m_listAnimation, &QVariantAnimation::finished, this, &CardListView::finishListTransition);
 
-    m_markerAnimation.setStartValue(0.0);
-    m_markerAnimation.setEndValue(1.0);
-    connect(&m_markerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_markerProgress = value.toReal();
-        viewport()->update();
-    });
-    connect(&m_markerAnimation, &QVariantAnimation::finished, this, [this] {
-        m_markerProgress = 1;
-        m_fadingMarker.reset();
-        viewport()->update();
-    });
+    connect(&m_markerFade, &DropMarkerFade::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
-int CardListView::tileWidth() const { return std::max(1, width() - 2 * kSidePadding); }
+int CardListView::tileWidth() const {
+    return std::max(1, width() - 2 * kSidePadding);
+}
 
 int CardListView::heightOf(const Card& card) const {
     return CardView::tileHeight(card, m_contextOf(card), tileWidth());
@@ -90,7 +84,7 @@ void CardListView::setCards(const QList<Card>& cards) {
         if (state == m_states.end())
             return;
         CardView* tile = m_tiles.value(card.id);
-        if (state->observe(card, tile && tile->isVisible(), rm) && tile && tile->doneCheckbox()) {
+        if (state->second.observe(card, tile && tile->isVisible(), rm) && tile && tile->doneCheckbox()) {
             const QPoint center = tile->mapTo(viewport(), tile->doneCheckbox()->geometry().center());
             emit doneCelebration(card.id, center);
         }
@@ -168,7 +162,7 @@ void CardListView::setCards(const QList<Card>& cards) {
     // Cards that left the list take their state and tiles with them; shown
     // tiles first slide out when the change is animated.
     for (auto it = m_states.begin(); it != m_states.end();) {
-        if (!indexOf.contains(it.key()))
+        if (!indexOf.contains(it->first))
             it = m_states.erase(it);
         else
             ++it;
@@ -177,10 +171,10 @@ void CardListView::setCards(const QList<Card>& cards) {
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!indexOf.contains(it.key())) {
             if (animate && it.value()->isVisible()) {
+                it.value()->forgetState();
                 leaving.insert(it.key(), it.value());
             } else {
-                it.value()->hide();
-                m_spare << it.value();
+                retire(it.value());
             }
             it = m_tiles.erase(it);
         } else {
@@ -205,7 +199,8 @@ void CardListView::setCards(const QList<Card>& cards) {
     }
     if (animate) {
         const int newFooterTop = m_tops.empty() ? kEndPadding : m_tops.back() + m_heights.back() + kSpacing;
-        const int footerLeft = m_listProgress < 1 ? int(std::lround(m_footerShiftFrom * (1 - m_listProgress))) : 0;
+        const int footerLeft =
+            m_listProgress < 1 ? int(std::lround(m_footerShiftFrom * (1 - m_listProgress))) : 0;
         m_footerShiftFrom = oldFooterTop + footerLeft - newFooterTop;
         startListTransition(oldIndexOf, oldTops, leaving);
     } else if (idsChanged && m_listAnimation.state() == QAbstractAnimation::Running) {
@@ -245,7 +240,8 @@ void CardListView::fillFromEmpty(const QList<Card>& cards) {
         scheduleEstimates();
     if (animate) {
         const int newFooterTop = m_tops.back() + m_heights.back() + kSpacing;
-        const int footerLeft = m_listProgress < 1 ? int(std::lround(m_footerShiftFrom * (1 - m_listProgress))) : 0;
+        const int footerLeft =
+            m_listProgress < 1 ? int(std::lround(m_footerShiftFrom * (1 - m_listProgress))) : 0;
         m_footerShiftFrom = kEndPadding + footerLeft - newFooterTop;
         QHash<QString, CardView*> leaving;
         startListTransition({}, {}, leaving);
@@ -315,8 +311,8 @@ int CardListView::shiftOf(const QString& cardId) const {
     return it == m_shiftFrom.constEnd() ? 0 : int(std::lround(*it * (1 - m_listProgress)));
 }
 
-void CardListView::startListTransition(const QHash<QString, qsizetype>& oldIndexOf, const std::vector<int>& oldTops,
-                                       QHash<QString, CardView*>& leaving) {
+void CardListView::startListTransition(const QHash<QString, qsizetype>& oldIndexOf,
+                                       const std::vector<int>& oldTops, QHash<QString, CardView*>& leaving) {
     const int scroll = verticalScrollBar()->value();
     // Where each card in view is drawn now, old place plus what is left of
     // a running move, as an offset from its new place.
@@ -338,9 +334,8 @@ void CardListView::startListTransition(const QHash<QString, qsizetype>& oldIndex
     }
     // Tiles still leaving from an earlier change are done with.
     for (const Leaving& gone : std::as_const(m_leaving)) {
-        gone.tile->hide();
+        retire(gone.tile);
         gone.tile->setPresence(1);
-        m_spare << gone.tile;
     }
     m_leaving.clear();
     for (auto it = leaving.constBegin(); it != leaving.constEnd(); ++it)
@@ -367,16 +362,17 @@ void CardListView::finishListTransition() {
     }
     m_entering.clear();
     for (const Leaving& gone : std::as_const(m_leaving)) {
-        gone.tile->hide();
+        retire(gone.tile);
         gone.tile->setPresence(1);
-        m_spare << gone.tile;
     }
     m_leaving.clear();
     updateVisibleTiles();
     viewport()->update();
 }
 
-bool CardListView::isAnimating() const { return m_listAnimation.state() == QAbstractAnimation::Running; }
+bool CardListView::isAnimating() const {
+    return m_listAnimation.state() == QAbstractAnimation::Running;
+}
 
 QList<CardView*> CardListView::leavingTiles() const {
     QList<CardView*> tiles;
@@ -405,7 +401,9 @@ void CardListView::refreshContexts() {
     // The markdown count can add or drop a meta row of any card.
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         const size_t at = size_t(i);
-        const int height = m_measured[at] ? heightOf(m_cards.at(i)) : CardView::estimatedTileHeight(m_cards.at(i), m_contextOf(m_cards.at(i)));
+        const int height = m_measured[at]
+                               ? heightOf(m_cards.at(i))
+                               : CardView::estimatedTileHeight(m_cards.at(i), m_contextOf(m_cards.at(i)));
         if (height != m_heights[at]) {
             m_heights[at] = height;
             heightsChanged = true;
@@ -481,8 +479,7 @@ void CardListView::updateVisibleTiles() {
         inRange.insert(m_cards.at(i).id);
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!inRange.contains(it.key())) {
-            it.value()->hide();
-            m_spare << it.value();
+            retire(it.value());
             it = m_tiles.erase(it);
         } else {
             ++it;
@@ -507,11 +504,9 @@ void CardListView::updateVisibleTiles() {
             // tile's own width.
             tile->setGeometry(wanted);
             m_tiles.insert(card.id, tile);
-            auto state = m_states.find(card.id);
-            if (state == m_states.end())
-                state = m_states.insert(card.id, CardTileState(card.isDone));
-            tile->setCard(card, m_contextOf(card), &*state);
-            if (tile->look() == CardTileLook::inboxSuggestion && state->cameOnScreen(rm))
+            CardTileState& state = m_states.try_emplace(card.id, card.isDone).first->second;
+            tile->setCard(card, m_contextOf(card), &state);
+            if (tile->look() == CardTileLook::inboxSuggestion && state.cameOnScreen(rm))
                 startShine(card.id);
             tile->refreshShine();
         }
@@ -577,15 +572,21 @@ void CardListView::startShine(const QString& cardId) {
         const auto state = m_states.find(cardId);
         if (state == m_states.end())
             return;
-        state->endShine();
+        state->second.endShine();
         if (CardView* tile = m_tiles.value(cardId))
             tile->refreshShine();
     });
 }
 
 const CardTileState* CardListView::stateOf(const QString& cardId) const {
-    const auto it = m_states.constFind(cardId);
-    return it == m_states.constEnd() ? nullptr : &*it;
+    const auto it = m_states.find(cardId);
+    return it == m_states.end() ? nullptr : &it->second;
+}
+
+void CardListView::retire(CardView* tile) {
+    tile->hide();
+    tile->forgetState();
+    m_spare << tile;
 }
 
 std::optional<QString> CardListView::cardAt(const QPoint& viewportPos) const {
@@ -602,18 +603,7 @@ std::optional<QString> CardListView::cardAt(const QPoint& viewportPos) const {
 }
 
 void CardListView::setDropMarker(const std::optional<QString>& cardId) {
-    if (m_marker == cardId)
-        return;
-    // The old marker fades out where it was while the new one fades in.
-    if (m_marker && m_markerProgress > 0)
-        m_fadingMarker = m_marker;
-    m_marker = cardId;
-    m_markerAnimation.stop();
-    const Animation animation = reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15);
-    animation.applyTo(m_markerAnimation);
-    m_markerProgress = 0;
-    m_markerAnimation.start();
-    viewport()->update();
+    m_markerFade.setTarget(cardId);
 }
 
 std::optional<QRectF> CardListView::markerRectFor(const QString& cardId) const {
@@ -625,17 +615,13 @@ std::optional<QRectF> CardListView::markerRectFor(const QString& cardId) const {
 }
 
 qreal CardListView::dropMarkerOpacity(const QString& cardId) const {
-    if (m_marker == cardId)
-        return m_markerProgress;
-    if (m_fadingMarker == cardId)
-        return 1 - m_markerProgress;
-    return 0;
+    return m_markerFade.opacity(cardId);
 }
 
 std::optional<QRectF> CardListView::dropMarkerRect() const {
-    if (!m_marker)
+    if (!m_markerFade.target())
         return std::nullopt;
-    return markerRectFor(*m_marker);
+    return markerRectFor(*m_markerFade.target());
 }
 
 void CardListView::setBackdrop(Backdrop backdrop) {
@@ -657,14 +643,14 @@ void CardListView::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     const QColor ink = Theme::accentText().withOpacity(0.55).resolved();
-    if (m_fadingMarker && m_markerProgress < 1) {
-        if (const auto rect = markerRectFor(*m_fadingMarker)) {
-            painter.setOpacity(1 - m_markerProgress);
+    if (const auto fading = m_markerFade.fading()) {
+        if (const auto rect = markerRectFor(*fading)) {
+            painter.setOpacity(1 - m_markerFade.progress());
             painter.fillRect(*rect, ink);
         }
     }
     if (const std::optional<QRectF> marker = dropMarkerRect()) {
-        painter.setOpacity(m_markerProgress);
+        painter.setOpacity(m_markerFade.progress());
         painter.fillRect(*marker, ink);
     }
 }
@@ -705,8 +691,8 @@ void CardListView::scrollToFooter(bool animated) {
         verticalScrollBar()->setValue(target);
         // Measuring what came into view can move the end once more.
         updateScrollRange();
-        verticalScrollBar()->setValue(std::clamp(contentHeight() - viewport()->height(), 0,
-                                                 verticalScrollBar()->maximum()));
+        verticalScrollBar()->setValue(
+            std::clamp(contentHeight() - viewport()->height(), 0, verticalScrollBar()->maximum()));
         return;
     }
     const Animation animation = reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15);

@@ -2,6 +2,7 @@
 
 #include "CardTileRules.h"
 #include "CardView.h"
+#include "DropMarkerFade.h"
 
 #include "model/Card.h"
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vantle {
@@ -63,7 +65,7 @@ public:
     std::optional<QString> cardAt(const QPoint& viewportPos) const;
     // The insertion marker above this card; none hides it.
     void setDropMarker(const std::optional<QString>& cardId);
-    const std::optional<QString>& dropMarker() const { return m_marker; }
+    const std::optional<QString>& dropMarker() const { return m_markerFade.target(); }
     // The marker's rectangle in the viewport, when shown.
     std::optional<QRectF> dropMarkerRect() const;
     // 0 to 1: how much of the marker above this card is drawn now (the
@@ -124,6 +126,8 @@ private:
                              QHash<QString, CardView*>& leaving);
     int shiftOf(const QString& cardId) const;
     void finishListTransition();
+    // A tile no longer shown for its card goes back to the pool.
+    void retire(CardView* tile);
     std::optional<QRectF> markerRectFor(const QString& cardId) const;
 
     BoardStore& m_store;
@@ -133,16 +137,17 @@ private:
     mutable QHash<QString, qsizetype> m_indexOf;
     mutable bool m_indexStale = false;
     bool m_estimatesPending = false;
-    bool m_drawn = false; // painted at least once
-    std::vector<int> m_heights;       // exact once measured, else a guess
+    bool m_drawn = false;       // painted at least once
+    std::vector<int> m_heights; // exact once measured, else a guess
     std::vector<bool> m_measured;
     std::vector<int> m_tops; // content y of each card
     int m_heightWidth = -1;  // the width the heights were measured for
-    QHash<QString, CardTileState> m_states;
+    // Node-based, so a tile's pointer to its card's state stays valid while
+    // other cards come and go.
+    std::unordered_map<QString, CardTileState> m_states;
     QHash<QString, CardView*> m_tiles;
     QList<CardView*> m_spare;
     QPointer<QWidget> m_footer;
-    std::optional<QString> m_marker;
     QVariantAnimation m_scrollAnimation;
 
     // The running change of the list: its progress, where each moved card
@@ -160,11 +165,7 @@ private:
     QList<Leaving> m_leaving;
     // The next removal is a dismiss: its own animation, or none.
     bool m_dismissing = false;
-
-    // The marker fades in where it is and out where it was.
-    QVariantAnimation m_markerAnimation;
-    qreal m_markerProgress = 1;
-    std::optional<QString> m_fadingMarker;
+    DropMarkerFade m_markerFade;
 };
 
 } // namespace vantle

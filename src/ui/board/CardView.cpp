@@ -1,5 +1,8 @@
 #include "CardView.h"
 
+#include "CardTileAccessible.h"
+#include "CardTilePaint.h"
+#include "SuggestionDismissButton.h"
 #include "TileText.h"
 
 #include "store/BoardStore.h"
@@ -8,6 +11,7 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/MoveToMenu.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/PriorityDot.h"
 #include "ui/components/StyledButton.h"
@@ -23,6 +27,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,162 +38,11 @@
 
 namespace vantle {
 
-namespace {
-
-constexpr int kInset = 12;
-constexpr int kTopRow = 22; // the checkbox's and the dot's frame
-constexpr int kGap = 8;
-constexpr int kTitleLines = 4;
-constexpr int kButtonRow = 28;
-constexpr int kDismissFrame = 24;
-constexpr int kDismissHit = 32;
-constexpr qreal kTileRadius = 10;
-constexpr qreal kLargeRadius = 14;
-constexpr qreal kDoneOpacity = 0.55;
-
-const QFont& titleFont() {
-    static const QFont font = Fonts::system(14, QFont::Medium);
-    return font;
-}
-const QFont& suggestionTitleFont() {
-    static const QFont font = Fonts::system(14, QFont::DemiBold);
-    return font;
-}
-const QFont& nudgeTitleFont() {
-    static const QFont font = Fonts::monospaced(14);
-    return font;
-}
-const QFont& sourceFont() {
-    static const QFont font = Fonts::system(11, QFont::Medium);
-    return font;
-}
-const QFont& meetingFont() {
-    static const QFont font = Fonts::system(11);
-    return font;
-}
-const QFont& nudgeHeaderFont() {
-    static const QFont font = [] {
-        QFont f = Fonts::system(11, QFont::Bold);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-        return f;
-    }();
-    return font;
-}
-const QFont& countFont() {
-    static const QFont font = Fonts::system(11);
-    return font;
-}
-
-// Every font here is one of the static ones above, so its address names it;
-// a board of thousands of cards asks this for each card.
-int lineHeight(const QFont& font) {
-    static QHash<const QFont*, int> heights;
-    const auto it = heights.constFind(&font);
-    if (it != heights.constEnd())
-        return *it;
-    return *heights.insert(&font, int(std::ceil(QFontMetricsF(font).height())));
-}
-
-// The height of the meta row: a micro tag chip's.
-int chipRowHeight() {
-    static const int height = [] {
-        const TagChip probe(Tag{QStringLiteral("probe"), QStringLiteral("Probe"), QStringLiteral("#60a5fa"), 0},
-                            TagChip::Size::micro);
-        return probe.sizeHint().height();
-    }();
-    return height;
-}
-
-
-ShadowPreset blend(const ShadowPreset& from, const ShadowPreset& to, qreal t) {
-    QColor color = from.color;
-    color.setAlphaF(from.color.alphaF() + (to.color.alphaF() - from.color.alphaF()) * t);
-    return ShadowPreset{color, from.radius + (to.radius - from.radius) * t, from.x + (to.x - from.x) * t,
-                        from.y + (to.y - from.y) * t};
-}
-
-void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, const ShadowPreset& shadow) {
-    // A few widening translucent layers stand in for a blur.
-    constexpr int kLayers = 3;
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    for (int i = kLayers; i >= 1; --i) {
-        const qreal grow = shadow.radius * i / (2.0 * kLayers);
-        QColor color = shadow.color;
-        color.setAlphaF(shadow.color.alphaF() * 1.6 / kLayers);
-        painter.setBrush(color);
-        painter.drawRoundedRect(rect.translated(shadow.x, shadow.y).adjusted(-grow, -grow, grow, grow),
-                                radius + grow, radius + grow);
-    }
-    painter.restore();
-}
-
-void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width) {
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, width));
-    const qreal half = width / 2;
-    painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), radius - half, radius - half);
-    painter.restore();
-}
-
-// A bar of `width` along the left edge of the rounded rectangle.
-void paintLeadingStripe(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width) {
-    painter.save();
-    QPainterPath shape;
-    shape.addRoundedRect(rect, radius, radius);
-    painter.setClipPath(shape);
-    painter.fillRect(QRectF(rect.left(), rect.top(), width, rect.height()), color);
-    painter.restore();
-}
-
-// The "Decision" chip of the meta row.
-QSize decisionChipSize() {
-    const QFontMetricsF metrics(Theme::label11Medium());
-    const qreal width = Symbols::boxSize(8) + 3 + metrics.horizontalAdvance(QStringLiteral("Decision"));
-    return QSize(int(std::ceil(width)) + 14, chipRowHeight());
-}
-
-void paintDecisionChip(QPainter& painter, const QRect& rect) {
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::decisionBadgeBackground().resolved());
-    painter.drawRoundedRect(QRectF(rect), 4, 4);
-    const QColor ink = Theme::decisionBadgeForeground().resolved();
-    const qreal box = Symbols::boxSize(8);
-    Symbols::paint(painter, QRectF(rect.left() + 7, rect.center().y() + 0.5 - box / 2, box, box),
-                   QStringLiteral("scale.3d"), 8, QFont::Normal, ink);
-    painter.setFont(Theme::label11Medium());
-    painter.setPen(ink);
-    painter.drawText(QRectF(rect.left() + 7 + box + 3, rect.top(), rect.width(), rect.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Decision"));
-    painter.restore();
-}
-
-// The dismiss button of a suggestion: "xmark" on a small wash square.
-class DismissButton : public InteractiveButton {
-public:
-    explicit DismissButton(QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
-        setHitTargetMinimum(kDismissHit);
-        setAccessibleName(QStringLiteral("Dismiss suggested card"));
-    }
-
-protected:
-    QSize contentSizeHint() const override { return QSize(kDismissFrame, kDismissFrame); }
-    void paintContent(QPainter& painter, const QRectF& rect) override {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::wash().resolved());
-        painter.drawRoundedRect(rect, 6, 6);
-        Symbols::paint(painter, rect, QStringLiteral("xmark"), 10, QFont::DemiBold,
-                       Theme::textSecondary().resolved());
-    }
-};
-
-} // namespace
-
 CardView::CardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
     setMouseTracking(false);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and by a click; Return opens the inspector.
+    setFocusPolicy(Qt::StrongFocus);
+    CardTileAccessible::install();
     connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const int before = int(std::lround(m_lift));
         m_lift = value.toReal();
@@ -199,38 +53,54 @@ CardView::CardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_stor
     });
 }
 
-QRect CardView::tileRect() const { return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin); }
+QRect CardView::tileRect() const {
+    return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
 
 int CardView::tileHeight(const Card& card, const CardTileContext& context, int width) {
-    const int textWidth = std::max(1, width - 2 * kInset);
+    const int textWidth = std::max(1, width - 2 * CardTilePaint::kInset);
     switch (CardTileRules::look(card, context.inInbox)) {
     case CardTileLook::nudge:
-        return kInset + lineHeight(nudgeHeaderFont()) + kGap +
-               TileText::height(card.title, nudgeTitleFont(), textWidth, 0) + kInset;
+        return CardTilePaint::kInset + CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont()) +
+               CardTilePaint::kGap +
+               TileText::height(card.title, CardTilePaint::nudgeTitleFont(), textWidth, 0) +
+               CardTilePaint::kInset;
     case CardTileLook::inboxSuggestion: {
-        int height = kInset + std::max(lineHeight(sourceFont()), int(Symbols::boxSize(10))) + kGap +
-                     TileText::height(card.title, suggestionTitleFont(), textWidth, 0);
+        int height =
+            CardTilePaint::kInset +
+            std::max(CardTilePaint::lineHeight(CardTilePaint::sourceFont()), int(Symbols::boxSize(10))) +
+            CardTilePaint::kGap +
+            TileText::height(card.title, CardTilePaint::suggestionTitleFont(), textWidth, 0);
         if (card.sourceMeetingTitle)
-            height += kGap + lineHeight(meetingFont());
-        return height + kGap + kButtonRow + kInset;
+            height += CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::meetingFont());
+        return height + CardTilePaint::kGap + CardTilePaint::kButtonRow + CardTilePaint::kInset;
     }
     case CardTileLook::normal:
         break;
     }
-    int height = kInset + kTopRow + kGap + TileText::height(card.title, titleFont(), textWidth, kTitleLines);
+    int height =
+        CardTilePaint::kInset + CardTilePaint::kTopRow + CardTilePaint::kGap +
+        TileText::height(card.title, CardTilePaint::titleFont(), textWidth, CardTilePaint::kTitleLines);
     if (CardTileRules::showsMetaRow(card, context.markdownCount))
-        height += kGap + chipRowHeight();
-    return height + kInset;
+        height += CardTilePaint::kGap + CardTilePaint::chipRowHeight();
+    return height + CardTilePaint::kInset;
 }
 
 int CardView::estimatedTileHeight(const Card& card, const CardTileContext& context) {
     // Asked for every card of a list: the font measures are taken once.
-    static const int nudge = kInset + lineHeight(nudgeHeaderFont()) + kGap + lineHeight(nudgeTitleFont()) + kInset;
-    static const int suggestion = kInset + std::max(lineHeight(sourceFont()), int(Symbols::boxSize(10))) + kGap +
-                                  lineHeight(suggestionTitleFont()) + kGap + kButtonRow + kInset;
-    static const int meeting = kGap + lineHeight(meetingFont());
-    static const int normal = kInset + kTopRow + kGap + lineHeight(titleFont()) + kInset;
-    static const int metaRow = kGap + chipRowHeight();
+    static const int nudge =
+        CardTilePaint::kInset + CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont()) +
+        CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::nudgeTitleFont()) +
+        CardTilePaint::kInset;
+    static const int suggestion =
+        CardTilePaint::kInset +
+        std::max(CardTilePaint::lineHeight(CardTilePaint::sourceFont()), int(Symbols::boxSize(10))) +
+        CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::suggestionTitleFont()) +
+        CardTilePaint::kGap + CardTilePaint::kButtonRow + CardTilePaint::kInset;
+    static const int meeting = CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::meetingFont());
+    static const int normal = CardTilePaint::kInset + CardTilePaint::kTopRow + CardTilePaint::kGap +
+                              CardTilePaint::lineHeight(CardTilePaint::titleFont()) + CardTilePaint::kInset;
+    static const int metaRow = CardTilePaint::kGap + CardTilePaint::chipRowHeight();
     switch (CardTileRules::look(card, context.inInbox)) {
     case CardTileLook::nudge:
         return nudge;
@@ -257,6 +127,11 @@ void CardView::setCard(const Card& card, const CardTileContext& context, CardTil
     layoutChildren();
     refreshAccessibility();
     update();
+}
+
+void CardView::forgetState() {
+    m_state = nullptr;
+    refreshEffect();
 }
 
 void CardView::rebuildChildren() {
@@ -325,12 +200,12 @@ void CardView::rebuildChildren() {
     }
 
     if (suggestion && !m_accept) {
-        m_accept = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Accept"),
-                                    this);
+        m_accept = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact),
+                                    QStringLiteral("Accept"), this);
         m_accept->setSymbol(QStringLiteral("arrow.right"));
-        m_accept->setHitTargetMinimum(kButtonRow);
+        m_accept->setHitTargetMinimum(CardTilePaint::kButtonRow);
         connect(m_accept, &QAbstractButton::clicked, this, [this] { m_store.acceptCard(m_card.id); });
-        m_dismiss = new DismissButton(this);
+        m_dismiss = new SuggestionDismissButton(this);
         connect(m_dismiss, &QAbstractButton::clicked, this, [this] { emit dismissRequested(m_card.id); });
     }
     if (m_accept) {
@@ -346,7 +221,9 @@ void CardView::rebuildChildren() {
         unsetCursor();
 }
 
-void CardView::refreshShine() { refreshEffect(); }
+void CardView::refreshShine() {
+    refreshEffect();
+}
 
 void CardView::setPresence(qreal presence) {
     presence = std::clamp(presence, 0.0, 1.0);
@@ -358,7 +235,8 @@ void CardView::setPresence(qreal presence) {
 
 void CardView::refreshEffect() {
     // A done card fades as a whole, its controls included.
-    const qreal opacity = (m_look == CardTileLook::normal && m_card.isDone ? kDoneOpacity : 1.0) * m_presence;
+    const qreal opacity =
+        (m_look == CardTileLook::normal && m_card.isDone ? CardTilePaint::kDoneOpacity : 1.0) * m_presence;
     const bool shines = m_presence >= 1 && m_look == CardTileLook::inboxSuggestion && m_state &&
                         m_state->shines(reducesMotion());
     if (opacity < 1) {
@@ -391,50 +269,59 @@ void CardView::layoutChildren() {
     const QRect tile = tileRect();
     const int lift = m_look == CardTileLook::normal ? -int(std::lround(m_lift)) : 0;
     if (m_look == CardTileLook::normal && m_checkbox) {
-        const int rowTop = tile.top() + kInset + lift;
+        const int rowTop = tile.top() + CardTilePaint::kInset + lift;
         const QSize box = m_checkbox->sizeHint();
-        m_checkbox->setGeometry(tile.left() + kInset + (kTopRow - box.width()) / 2,
-                                rowTop + (kTopRow - box.height()) / 2, box.width(), box.height());
+        m_checkbox->setGeometry(
+            tile.left() + CardTilePaint::kInset + (CardTilePaint::kTopRow - box.width()) / 2,
+            rowTop + (CardTilePaint::kTopRow - box.height()) / 2, box.width(), box.height());
         const QSize dot = m_priority->sizeHint();
-        m_priority->setGeometry(tile.left() + kInset + kTopRow + 4 + (kTopRow - dot.width()) / 2,
-                                rowTop + (kTopRow - dot.height()) / 2, dot.width(), dot.height());
+        m_priority->setGeometry(tile.left() + CardTilePaint::kInset + CardTilePaint::kTopRow + 4 +
+                                    (CardTilePaint::kTopRow - dot.width()) / 2,
+                                rowTop + (CardTilePaint::kTopRow - dot.height()) / 2, dot.width(),
+                                dot.height());
         if (m_due) {
             const QSize due = m_due->sizeHint();
-            m_due->setGeometry(tile.right() + 1 - kInset - due.width(), rowTop + (kTopRow - due.height()) / 2,
-                               due.width(), due.height());
+            m_due->setGeometry(tile.right() + 1 - CardTilePaint::kInset - due.width(),
+                               rowTop + (CardTilePaint::kTopRow - due.height()) / 2, due.width(),
+                               due.height());
         }
 
-        const int textWidth = tile.width() - 2 * kInset;
-        const int titleTop = rowTop + kTopRow + kGap;
-        const int metaTop = titleTop + titleLayout(textWidth).height + kGap;
-        int x = tile.left() + kInset;
+        const int textWidth = tile.width() - 2 * CardTilePaint::kInset;
+        const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
+        const int metaTop = titleTop + titleLayout(textWidth).height + CardTilePaint::kGap;
+        int x = tile.left() + CardTilePaint::kInset;
         if (m_card.cardType == CardType::decision)
-            x += decisionChipSize().width() + 4;
+            x += CardTilePaint::decisionChipSize().width() + 4;
         for (TagChip* chip : m_tagChips) {
             const QSize size = chip->sizeHint();
-            chip->setGeometry(x, metaTop + (chipRowHeight() - size.height()) / 2, size.width(), size.height());
+            chip->setGeometry(x, metaTop + (CardTilePaint::chipRowHeight() - size.height()) / 2, size.width(),
+                              size.height());
             x += size.width() + 4;
         }
         if (m_overflow && !m_overflow->isHidden()) {
             const QSize size = m_overflow->sizeHint();
-            m_overflow->setGeometry(x, metaTop + (chipRowHeight() - size.height()) / 2, size.width(),
-                                    size.height());
+            m_overflow->setGeometry(x, metaTop + (CardTilePaint::chipRowHeight() - size.height()) / 2,
+                                    size.width(), size.height());
         }
     }
     if (m_look == CardTileLook::inboxSuggestion && m_accept) {
-        const int rowTop = tile.bottom() + 1 - kInset - kButtonRow;
+        const int rowTop = tile.bottom() + 1 - CardTilePaint::kInset - CardTilePaint::kButtonRow;
         const QSize accept = m_accept->sizeHint();
-        m_accept->setGeometry(tile.left() + kInset, rowTop + (kButtonRow - accept.height()) / 2, accept.width(),
+        m_accept->setGeometry(tile.left() + CardTilePaint::kInset,
+                              rowTop + (CardTilePaint::kButtonRow - accept.height()) / 2, accept.width(),
                               accept.height());
         const QSize dismiss = m_dismiss->sizeHint();
-        m_dismiss->setGeometry(tile.left() + kInset + accept.width() + kGap - (dismiss.width() - kDismissFrame) / 2,
-                               rowTop + (kButtonRow - dismiss.height()) / 2, dismiss.width(), dismiss.height());
+        m_dismiss->setGeometry(tile.left() + CardTilePaint::kInset + accept.width() + CardTilePaint::kGap -
+                                   (dismiss.width() - CardTilePaint::kDismissFrame) / 2,
+                               rowTop + (CardTilePaint::kButtonRow - dismiss.height()) / 2, dismiss.width(),
+                               dismiss.height());
     }
 }
 
 const TileText::Laid& CardView::titleLayout(int width) const {
     if (m_titleWidth != width || m_titleText != m_card.title) {
-        m_title = TileText::layOut(m_card.title, titleFont(), width, kTitleLines);
+        m_title =
+            TileText::layOut(m_card.title, CardTilePaint::titleFont(), width, CardTilePaint::kTitleLines);
         m_titleWidth = width;
         m_titleText = m_card.title;
     }
@@ -443,10 +330,95 @@ const TileText::Laid& CardView::titleLayout(int width) const {
 
 void CardView::refreshAccessibility() {
     setAccessibleName(m_card.title);
-    setAccessibleDescription(m_look == CardTileLook::normal ? CardTileRules::accessibilityHint(m_card) : QString());
+    setAccessibleDescription(m_look == CardTileLook::normal ? CardTileRules::accessibilityHint(m_card)
+                                                            : QString());
 }
 
-void CardView::resizeEvent(QResizeEvent*) { layoutChildren(); }
+QRect CardView::granolaMarkRect() const {
+    if (m_look != CardTileLook::normal || m_card.source != CardSource::granola)
+        return {};
+    // The meeting mark sits left of the due chip.
+    const QRect tile = tileRect();
+    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
+    const int box = int(std::ceil(Symbols::boxSize(8)));
+    const int right = m_due && m_card.dueDate && m_due->sizeHint().width() > 0
+                          ? m_due->geometry().left() - 4
+                          : tile.right() + 1 - CardTilePaint::kInset;
+    return QRect(right - box, rowTop + (CardTilePaint::kTopRow - box) / 2, box, box);
+}
+
+QRect CardView::decisionChipRect() const {
+    if (m_look != CardTileLook::normal || m_card.cardType != CardType::decision ||
+        !CardTileRules::showsMetaRow(m_card, m_context.markdownCount))
+        return {};
+    const QRect tile = tileRect();
+    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
+    const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
+    const int metaTop =
+        titleTop + titleLayout(tile.width() - 2 * CardTilePaint::kInset).height + CardTilePaint::kGap;
+    return QRect(QPoint(tile.left() + CardTilePaint::kInset, metaTop), CardTilePaint::decisionChipSize());
+}
+
+QList<CardView::Mark> CardView::accessibleMarks() const {
+    QList<Mark> marks;
+    if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
+        marks.append({QStringLiteral("From Granola"), mark});
+    if (const QRect chip = decisionChipRect(); !chip.isEmpty())
+        marks.append({QStringLiteral("Decision"), chip});
+    return marks;
+}
+
+void CardView::activate() {
+    if (m_look == CardTileLook::normal)
+        m_store.selectCard(m_card.id);
+}
+
+void CardView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activate();
+        return;
+    // A tile just clicked holds the focus: the keys move the selection and
+    // close the inspector as they do from the inspector itself.
+    case Qt::Key_Up:
+        m_store.selectPreviousCard();
+        return;
+    case Qt::Key_Down:
+        m_store.selectNextCard();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_store.selectCardInAdjacentColumn(event->key() == Qt::Key_Right);
+        return;
+    case Qt::Key_Escape:
+        if (m_store.selectedCardId()) {
+            m_store.setSelectedCardId(std::nullopt);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CardView::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CardView::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void CardView::resizeEvent(QResizeEvent*) {
+    layoutChildren();
+}
 
 void CardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -463,59 +435,67 @@ void CardView::paintEvent(QPaintEvent*) {
         paintNudge(painter, tile);
         break;
     }
+    if (m_keyboardFocus && hasFocus()) {
+        const qreal radius =
+            m_look == CardTileLook::normal ? CardTilePaint::kTileRadius : CardTilePaint::kLargeRadius;
+        const qreal lift = m_look == CardTileLook::normal ? m_lift : 0;
+        CardTilePaint::strokeInside(painter, QRectF(tile).translated(0, -lift).adjusted(-3, -3, 3, 3),
+                                    radius + 3, Theme::accentLime().resolved(), 2);
+    }
 }
 
 void CardView::paintNormal(QPainter& painter, const QRect& tile) {
     const QRectF shape = QRectF(tile).translated(0, -m_lift);
-    paintShadow(painter, shape, kTileRadius, blend(Theme::shadowSmall(), Theme::shadowMedium(), m_lift));
+    CardTilePaint::paintShadow(painter, shape, CardTilePaint::kTileRadius,
+                               CardTilePaint::blend(Theme::shadowSmall(), Theme::shadowMedium(), m_lift));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::surfaceRaised().resolved());
-    painter.drawRoundedRect(shape, kTileRadius, kTileRadius);
+    painter.drawRoundedRect(shape, CardTilePaint::kTileRadius, CardTilePaint::kTileRadius);
     if (m_context.selected) {
-        strokeInside(painter, shape, kTileRadius, Theme::accentLimeDeep().resolved(), 1.5);
-        strokeInside(painter, shape.adjusted(-2, -2, 2, 2), kTileRadius + 2,
-                     Theme::accentLime().withOpacity(0.08).resolved(), 3);
+        CardTilePaint::strokeInside(painter, shape, CardTilePaint::kTileRadius,
+                                    Theme::accentLimeDeep().resolved(), 1.5);
+        CardTilePaint::strokeInside(painter, shape.adjusted(-2, -2, 2, 2), CardTilePaint::kTileRadius + 2,
+                                    Theme::accentLime().withOpacity(0.08).resolved(), 3);
     } else {
-        strokeInside(painter, shape, kTileRadius, Theme::wash().resolved(), 0.5);
+        CardTilePaint::strokeInside(painter, shape, CardTilePaint::kTileRadius, Theme::wash().resolved(),
+                                    0.5);
     }
     if (!m_card.tags.isEmpty())
-        paintLeadingStripe(painter, shape, kTileRadius, HexColorCache::shared().color(m_card.tags.first().color), 2);
+        CardTilePaint::paintLeadingStripe(painter, shape, CardTilePaint::kTileRadius,
+                                          HexColorCache::shared().color(m_card.tags.first().color), 2);
 
-    const int textWidth = tile.width() - 2 * kInset;
-    const int rowTop = tile.top() + kInset - int(std::lround(m_lift));
-    // The meeting mark sits left of the due chip.
-    if (m_card.source == CardSource::granola) {
-        const qreal box = Symbols::boxSize(8);
-        const int right = m_due && m_card.dueDate && m_due->sizeHint().width() > 0
-                              ? m_due->geometry().left() - 4
-                              : tile.right() + 1 - kInset;
-        Symbols::paint(painter, QRectF(right - box, rowTop + (kTopRow - box) / 2, box, box),
-                       QStringLiteral("waveform"), 8, QFont::Normal, Theme::accentText().resolved());
-    }
-    const int titleTop = rowTop + kTopRow + kGap;
+    const int textWidth = tile.width() - 2 * CardTilePaint::kInset;
+    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
+    if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
+        Symbols::paint(painter, QRectF(mark), QStringLiteral("waveform"), 8, QFont::Normal,
+                       Theme::accentText().resolved());
+    const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
     const QColor titleColor =
         m_card.isDone ? Theme::textSecondary().resolved() : Theme::textPrimary().resolved();
     const TileText::Laid& title = titleLayout(textWidth);
-    TileText::draw(painter, QPointF(tile.left() + kInset, titleTop), title, titleFont(), titleColor, m_card.isDone);
+    TileText::draw(painter, QPointF(tile.left() + CardTilePaint::kInset, titleTop), title,
+                   CardTilePaint::titleFont(), titleColor, m_card.isDone);
 
     if (!CardTileRules::showsMetaRow(m_card, m_context.markdownCount))
         return;
-    const int metaTop = titleTop + title.height + kGap;
-    if (m_card.cardType == CardType::decision)
-        paintDecisionChip(painter, QRect(QPoint(tile.left() + kInset, metaTop), decisionChipSize()));
+    const int metaTop = titleTop + title.height + CardTilePaint::kGap;
+    if (const QRect chip = decisionChipRect(); !chip.isEmpty())
+        CardTilePaint::paintDecisionChip(painter, chip);
     if (m_context.markdownCount > 0) {
         const QString count = QString::number(m_context.markdownCount);
         const QColor ink = Theme::textSecondary().resolved();
-        const QFontMetricsF metrics(countFont());
+        const QFontMetricsF metrics(CardTilePaint::countFont());
         const qreal textWidthCount = metrics.horizontalAdvance(count);
         const qreal box = Symbols::boxSize(8);
-        const qreal right = tile.right() + 1 - kInset;
-        painter.setFont(countFont());
+        const qreal right = tile.right() + 1 - CardTilePaint::kInset;
+        painter.setFont(CardTilePaint::countFont());
         painter.setPen(ink);
-        painter.drawText(QRectF(right - textWidthCount, metaTop, textWidthCount + 1, chipRowHeight()),
-                         Qt::AlignLeft | Qt::AlignVCenter, count);
+        painter.drawText(
+            QRectF(right - textWidthCount, metaTop, textWidthCount + 1, CardTilePaint::chipRowHeight()),
+            Qt::AlignLeft | Qt::AlignVCenter, count);
         Symbols::paint(painter,
-                       QRectF(right - textWidthCount - 2 - box, metaTop + (chipRowHeight() - box) / 2, box, box),
+                       QRectF(right - textWidthCount - 2 - box,
+                              metaTop + (CardTilePaint::chipRowHeight() - box) / 2, box, box),
                        QStringLiteral("doc.text"), 8, QFont::Normal, ink);
     }
 }
@@ -524,35 +504,39 @@ void CardView::paintSuggestion(QPainter& painter, const QRect& tile) {
     const QRectF shape(tile);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::surfaceRaised().resolved());
-    painter.drawRoundedRect(shape, kLargeRadius, kLargeRadius);
-    strokeInside(painter, shape, kLargeRadius, Theme::wash().resolved(), 0.5);
+    painter.drawRoundedRect(shape, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
+    CardTilePaint::strokeInside(painter, shape, CardTilePaint::kLargeRadius, Theme::wash().resolved(), 0.5);
     const QColor accent = Theme::accentText().resolved();
-    paintLeadingStripe(painter, shape, kLargeRadius, accent, 3);
+    CardTilePaint::paintLeadingStripe(painter, shape, CardTilePaint::kLargeRadius, accent, 3);
 
-    const int left = tile.left() + kInset;
-    const int width = tile.width() - 2 * kInset;
-    int y = tile.top() + kInset;
-    const int sourceLine = std::max(lineHeight(sourceFont()), int(Symbols::boxSize(10)));
+    const int left = tile.left() + CardTilePaint::kInset;
+    const int width = tile.width() - 2 * CardTilePaint::kInset;
+    int y = tile.top() + CardTilePaint::kInset;
+    const int sourceLine =
+        std::max(CardTilePaint::lineHeight(CardTilePaint::sourceFont()), int(Symbols::boxSize(10)));
     const qreal box = Symbols::boxSize(10);
-    Symbols::paint(painter, QRectF(left, y + (sourceLine - box) / 2, box, box), QStringLiteral("waveform"), 10,
-                   QFont::DemiBold, accent);
-    painter.setFont(sourceFont());
+    Symbols::paint(painter, QRectF(left, y + (sourceLine - box) / 2, box, box), QStringLiteral("waveform"),
+                   10, QFont::DemiBold, accent);
+    painter.setFont(CardTilePaint::sourceFont());
     painter.setPen(accent);
-    const QFontMetricsF sourceMetrics(sourceFont());
+    const QFontMetricsF sourceMetrics(CardTilePaint::sourceFont());
     const int sourceLeft = left + int(box) + 4;
-    painter.drawText(QRectF(sourceLeft, y, width - (sourceLeft - left), sourceLine), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(sourceLeft, y, width - (sourceLeft - left), sourceLine),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      sourceMetrics.elidedText(CardTileRules::suggestionSourceLabel(m_card), Qt::ElideRight,
                                               width - (sourceLeft - left)));
-    y += sourceLine + kGap;
-    TileText::draw(painter, QPointF(left, y), m_card.title, suggestionTitleFont(), width, 0,
+    y += sourceLine + CardTilePaint::kGap;
+    TileText::draw(painter, QPointF(left, y), m_card.title, CardTilePaint::suggestionTitleFont(), width, 0,
                    Theme::textPrimary().resolved());
-    y += TileText::height(m_card.title, suggestionTitleFont(), width, 0);
+    y += TileText::height(m_card.title, CardTilePaint::suggestionTitleFont(), width, 0);
     if (m_card.sourceMeetingTitle) {
-        y += kGap;
-        painter.setFont(meetingFont());
+        y += CardTilePaint::kGap;
+        painter.setFont(CardTilePaint::meetingFont());
         painter.setPen(Theme::textSecondary().resolved());
-        painter.drawText(QRectF(left, y, width, lineHeight(meetingFont())), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(meetingFont()).elidedText(*m_card.sourceMeetingTitle, Qt::ElideRight, width));
+        painter.drawText(QRectF(left, y, width, CardTilePaint::lineHeight(CardTilePaint::meetingFont())),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(CardTilePaint::meetingFont())
+                             .elidedText(*m_card.sourceMeetingTitle, Qt::ElideRight, width));
     }
 }
 
@@ -560,29 +544,34 @@ void CardView::paintNudge(QPainter& painter, const QRect& tile) {
     const QRectF shape(tile);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::accentWash().resolved());
-    painter.drawRoundedRect(shape, kLargeRadius, kLargeRadius);
-    strokeInside(painter, shape, kLargeRadius, Theme::accentLime().resolved(), 2);
+    painter.drawRoundedRect(shape, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
+    CardTilePaint::strokeInside(painter, shape, CardTilePaint::kLargeRadius, Theme::accentLime().resolved(),
+                                2);
 
-    const int left = tile.left() + kInset;
-    const int width = tile.width() - 2 * kInset;
-    int y = tile.top() + kInset;
-    const int header = lineHeight(nudgeHeaderFont());
+    const int left = tile.left() + CardTilePaint::kInset;
+    const int width = tile.width() - 2 * CardTilePaint::kInset;
+    int y = tile.top() + CardTilePaint::kInset;
+    const int header = CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont());
     const QColor lime = Theme::accentLime().resolved();
     const qreal box = Symbols::boxSize(8);
     Symbols::paint(painter, QRectF(left, y + (header - box) / 2, box, box), QStringLiteral("diamond.fill"), 8,
                    QFont::Normal, lime);
-    painter.setFont(nudgeHeaderFont());
+    painter.setFont(CardTilePaint::nudgeHeaderFont());
     painter.setPen(lime);
     painter.drawText(QRectF(left + box + 5, y, width, header), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("TRY THIS IN CLAUDE"));
-    y += header + kGap;
-    TileText::draw(painter, QPointF(left, y), m_card.title, nudgeTitleFont(), width, 0,
+    y += header + CardTilePaint::kGap;
+    TileText::draw(painter, QPointF(left, y), m_card.title, CardTilePaint::nudgeTitleFont(), width, 0,
                    Theme::textPrimary().resolved());
 }
 
-void CardView::enterEvent(QEnterEvent*) { setHovered(true); }
+void CardView::enterEvent(QEnterEvent*) {
+    setHovered(true);
+}
 
-void CardView::leaveEvent(QEvent*) { setHovered(false); }
+void CardView::leaveEvent(QEvent*) {
+    setHovered(false);
+}
 
 void CardView::setHovered(bool hovered) {
     m_hovered = hovered;
@@ -637,9 +626,10 @@ QMenu* CardView::buildContextMenu(QWidget* parent) {
     menu->addAction(QStringLiteral("Open details"), menu, [store, id] { store->selectCard(id); });
     QMenu* moveTo = menu->addMenu(QStringLiteral("Move to"));
     for (const Column& column : CardTileRules::moveTargets(m_store.columns(), m_card.columnId)) {
-        moveTo->addAction(column.title, menu, [store, id, columnId = column.id] {
-            store->moveCard(id, columnId, store->cardsByColumn().value(columnId).size(), true);
-        });
+        moveTo->addAction(
+            DestinationMenuItems::menuText(column.title), menu, [store, id, columnId = column.id] {
+                store->moveCard(id, columnId, store->cardsByColumn().value(columnId).size(), true);
+            });
     }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Delete"), menu, [store, id] { store->deleteCard(id); });

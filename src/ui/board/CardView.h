@@ -47,9 +47,14 @@ public:
     // Shows `card`; `state` (kept by the column) must outlive the tile's
     // use of it. A tile shown again for the same card keeps its children.
     void setCard(const Card& card, const CardTileContext& context, CardTileState* state);
+    // The column no longer keeps a state for this tile (its card left, or
+    // the tile went back to the pool).
+    void forgetState();
     const Card& card() const { return m_card; }
     CardTileLook look() const { return m_look; }
     const CardTileContext& context() const { return m_context; }
+    // The kept state the tile reads; none once its card has left the list.
+    const CardTileState* state() const { return m_state; }
     bool isHovered() const { return m_hovered; }
     // 0 to 1: how far the hover lift (1 pt up, the larger shadow) has come.
     qreal hoverLift() const { return m_lift; }
@@ -63,6 +68,17 @@ public:
     // A cheap guess of that height (titles taken as one line), for cards
     // far from view.
     static int estimatedTileHeight(const Card& card, const CardTileContext& context);
+
+    // The default action, as a click or Return: the normal look selects
+    // its card (a toggle), which opens the inspector.
+    void activate();
+    // What the tile draws that screen readers must hear of: its text and
+    // rectangle (in this widget), in reading order.
+    struct Mark {
+        QString text;
+        QRect rect;
+    };
+    QList<Mark> accessibleMarks() const;
 
     // The context menu's entries, built for the card as it is now.
     QMenu* buildContextMenu(QWidget* parent);
@@ -96,9 +112,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRect tileRect() const;
+    // The meeting mark of the top row and the decision chip of the meta
+    // row; empty when the card shows none.
+    QRect granolaMarkRect() const;
+    QRect decisionChipRect() const;
     // The normal look's title lines, laid out once per title and width.
     const TileText::Laid& titleLayout(int width) const;
     void rebuildChildren();
@@ -124,6 +147,7 @@ private:
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;
+    bool m_keyboardFocus = false; // reached by Tab: the focus ring shows
     mutable TileText::Laid m_title;
     mutable int m_titleWidth = -1;
     mutable QString m_titleText;

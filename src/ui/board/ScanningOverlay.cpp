@@ -10,6 +10,7 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 
 #include <cmath>
@@ -17,14 +18,19 @@
 namespace vantle {
 
 namespace {
-QFont noticeFont() { return Fonts::system(14, QFont::DemiBold); }
+QFont noticeFont() {
+    return Fonts::system(14, QFont::DemiBold);
+}
 constexpr int kSpinner = 12;
 } // namespace
 
 ScanningOverlay::ScanningOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The ring follows a plain host laid over the notice.
-    m_noticeHost = new QWidget(this);
+    // The ring follows a plain host laid over the notice; the host is what
+    // screen readers read the notice from, since the text is only drawn.
+    auto* host = new QLabel(this);
+    host->setAccessibleName(QString::fromUtf8(kNotice));
+    m_noticeHost = host;
     m_noticeHost->setAttribute(Qt::WA_TransparentForMouseEvents);
     new RainbowRing(m_noticeHost, RainbowRing::Shape::capsule, 1.5);
     m_spinner = new VantleSpinner(kSpinner, Theme::textSecondary(), this);
@@ -60,7 +66,8 @@ void ScanningOverlay::setScanning(bool scanning) {
 
 QRect ScanningOverlay::noticeRect() const {
     const QFontMetricsF metrics(noticeFont());
-    const int width = int(std::ceil(metrics.horizontalAdvance(QString::fromUtf8(kNotice)))) + kSpinner + 8 + 32;
+    const int width =
+        int(std::ceil(metrics.horizontalAdvance(QString::fromUtf8(kNotice)))) + kSpinner + 8 + 32;
     const int height = std::max(int(std::ceil(metrics.height())), kSpinner) + 16;
     return QRect((this->width() - width) / 2, this->height() - 32 - height, width, height);
 }

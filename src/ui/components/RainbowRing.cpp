@@ -44,10 +44,22 @@ void RainbowRing::showEvent(QShowEvent* event) {
     raise();
     // Set once on appearance and never back; under reduce motion the palette
     // stays at rest.
-    if (m_spin || ReduceMotion::shared().isOn())
+    if (m_spin) {
+        if (m_cycle.state() == QAbstractAnimation::Paused)
+            m_cycle.resume();
+        return;
+    }
+    if (ReduceMotion::shared().isOn())
         return;
     m_spin = true;
     m_cycle.start();
+}
+
+void RainbowRing::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Nothing to repaint while hidden; it goes on from the same hue.
+    if (m_cycle.state() == QAbstractAnimation::Running)
+        m_cycle.pause();
 }
 
 QList<QColor> RainbowRing::ringColors(qreal degrees) {

@@ -23,6 +23,8 @@ public:
     qreal lineWidth() const { return m_lineWidth; }
     // Whether the colour cycle runs (set once when the ring is shown).
     bool isSpinning() const { return m_spin; }
+    // The hue cycle advances only while the ring can be seen.
+    bool isCycling() const { return m_cycle.state() == QAbstractAnimation::Running; }
     // The current hue rotation, 0 to 360 degrees.
     qreal hueRotation() const { return m_hue; }
 
@@ -34,6 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

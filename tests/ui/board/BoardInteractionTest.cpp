@@ -17,6 +17,7 @@
 #include "model/DueDate.h"
 #include "platform/Clock.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +35,32 @@ QAction* actionNamed(QMenu* menu, const QString& text) {
             return action;
     }
     return nullptr;
+}
+
+// The names of an accessible element's children, as a screen reader walks them.
+QStringList childNames(QObject* object) {
+    QStringList names;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(object);
+    for (int i = 0; element && i < element->childCount(); ++i) {
+        if (QAccessibleInterface* child = element->child(i))
+            names << child->text(QAccessible::Name);
+    }
+    return names;
+}
+
+// A menu entry's text as the menu draws it: "&&" is a "&", a lone "&"
+// only marks the mnemonic.
+QString shownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'&')
+                shown += text.at(++i);
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
 }
 
 QStringList titles(const BoardStore& store, const QString& column) {
@@ -168,10 +195,10 @@ TEST_F(BoardGui, DraggingACardMovesItThroughTheStore) {
     // The marker lies in the gap just above C.
     const auto marker = week.list()->dropMarkerRect();
     ASSERT_TRUE(marker);
-    const QRect cTile = week.list()->tileFor("C")->geometry().adjusted(CardView::kMargin, CardView::kMargin,
-                                                                         -CardView::kMargin, -CardView::kMargin);
-    const QRect bTile = week.list()->tileFor("B")->geometry().adjusted(CardView::kMargin, CardView::kMargin,
-                                                                         -CardView::kMargin, -CardView::kMargin);
+    const QRect cTile = week.list()->tileFor("C")->geometry().adjusted(
+        CardView::kMargin, CardView::kMargin, -CardView::kMargin, -CardView::kMargin);
+    const QRect bTile = week.list()->tileFor("B")->geometry().adjusted(
+        CardView::kMargin, CardView::kMargin, -CardView::kMargin, -CardView::kMargin);
     EXPECT_LT(marker->bottom(), cTile.top());
     EXPECT_GT(marker->top(), bTile.bottom());
     EXPECT_TRUE(waitUntil([&] { return week.highlightProgress() == 1.0; }));
@@ -311,12 +338,14 @@ TEST_F(BoardGui, TileClicksSelectAndTheMenuMovesAndDeletes) {
     EXPECT_TRUE(shownCard("A")->isDone);
     EXPECT_FALSE(store->selectedCardId());
 
+    // A column whose title holds "&" is listed as it is named.
+    store->addColumn(QStringLiteral("R&D"));
     std::unique_ptr<QMenu> menu(tile->buildContextMenu(nullptr));
     QMenu* moveTo = actionNamed(menu.get(), "Move to")->menu();
     QStringList targets;
     for (QAction* action : moveTo->actions())
-        targets << action->text();
-    EXPECT_EQ(targets, QStringList({"In Progress", "Done"}));
+        targets << shownText(action->text());
+    EXPECT_EQ(targets, QStringList({"In Progress", "Done", "R&D"}));
     actionNamed(moveTo, "Done")->trigger();
     EXPECT_EQ(shownIds(done), QStringList{"A"});
     EXPECT_EQ(shownIds(thisWeek), QStringList{"B"});
@@ -326,6 +355,65 @@ TEST_F(BoardGui, TileClicksSelectAndTheMenuMovesAndDeletes) {
     actionNamed(bMenu.get(), "Delete")->trigger();
     EXPECT_FALSE(shownCard("B"));
     EXPECT_TRUE(week.emptyStateLabel()->isVisible());
+}
+
+TEST_F(BoardGui, TilesTakeFocusOpenByKeyOrDefaultActionAndNameTheirMarks) {
+    addStored(thisWeek, {"A"});
+    Card meeting = makeCard("G", thisWeek, 1);
+    meeting.source = CardSource::granola;
+    meeting.dueDate = QStringLiteral("2026-12-20");
+    Card decision = makeCard("D", thisWeek, 2);
+    decision.cardType = CardType::decision;
+    ASSERT_TRUE(store->addCard(meeting));
+    ASSERT_TRUE(store->addCard(decision));
+    show();
+    CardListView* list = column(thisWeek).list();
+    CardView* tile = list->tileFor("A");
+    ASSERT_TRUE(tile);
+
+    // Tab reaches the tile; Return toggles the selection like a click.
+    EXPECT_TRUE(tile->focusPolicy() & Qt::TabFocus);
+    tile->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tile->hasFocus());
+    QTest::keyClick(tile, Qt::Key_Return);
+    EXPECT_EQ(store->selectedCardId(), QStringLiteral("A"));
+    QTest::keyClick(tile, Qt::Key_Space);
+    EXPECT_FALSE(store->selectedCardId());
+
+    // A screen reader's default action does the same.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+    ASSERT_TRUE(element && element->actionInterface());
+    EXPECT_EQ(element->text(QAccessible::Name), tile->card().title);
+    ASSERT_TRUE(
+        element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(store->selectedCardId(), QStringLiteral("A"));
+
+    // The drawn marks are read out with their texts, and only where shown.
+    const struct {
+        const char* id;
+        QStringList marks;
+    } cases[] = {
+        {"A", {}},
+        {"G", {"From Granola"}},
+        {"D", {"Decision"}},
+    };
+    for (const auto& c : cases) {
+        CardView* shown = list->tileFor(c.id);
+        ASSERT_TRUE(shown) << c.id;
+        QStringList found;
+        for (const QString& name : childNames(shown)) {
+            if (name == "From Granola" || name == "Decision")
+                found << name;
+        }
+        EXPECT_EQ(found, c.marks) << c.id;
+    }
+
+    // The scanning notice is only drawn too.
+    ScanningOverlay* overlay = board->scanningOverlay();
+    overlay->setScanning(true);
+    EXPECT_TRUE(childNames(overlay).contains(QString::fromUtf8("Scanning for tasks…")))
+        << childNames(overlay).join('|').toStdString();
 }
 
 TEST_F(BoardGui, SuggestionsAcceptAndDismissFromTheInbox) {

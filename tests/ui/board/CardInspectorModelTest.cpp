@@ -131,6 +131,10 @@ TEST_F(Inspector, TitleAndDescriptionAsStored) {
         inspector->submitTitle();
         EXPECT_EQ(storedCard("A").title, c.storedTitle) << c.title;
         EXPECT_EQ(inspector->title(), c.title); // the field keeps what was typed
+        // ...also when the board changes afterwards (another card here).
+        changeElsewhere("B", [](Card& card) { card.title = QStringLiteral("Other"); });
+        inspector->setCard(*shownCard("A"));
+        EXPECT_EQ(inspector->title(), c.title) << "after a reload";
         inspector.reset();
         changeElsewhere("A", [](Card& card) { card.title = QStringLiteral("Write the brief"); });
     }
@@ -142,6 +146,39 @@ TEST_F(Inspector, TitleAndDescriptionAsStored) {
     inspector->setDescription("");
     inspector->descriptionFocusLost();
     EXPECT_FALSE(storedCard("A").description);
+}
+
+TEST_F(Inspector, AnOutsideChangeUnderAPendingEditIsHeldNotLost) {
+    using Field = CardInspectorModel::TextField;
+    auto inspector = open("A");
+    QSignalSpy outside(inspector.get(), &CardInspectorModel::outsideChangesChanged);
+    inspector->setDescription("My notes");
+    changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent notes"); });
+    inspector->setCard(*shownCard("A"));
+    // The user's text stays and the other one is offered.
+    EXPECT_EQ(inspector->description(), "My notes");
+    EXPECT_EQ(inspector->outsideChange(Field::description), "Agent notes");
+    EXPECT_FALSE(inspector->outsideChange(Field::title));
+    EXPECT_EQ(outside.count(), 1);
+    // The user's save goes ahead; the offer survives it and its reload.
+    clock.advance(CardInspectorModel::kSaveDelayMs);
+    EXPECT_EQ(storedCard("A").description, "My notes");
+    inspector->setCard(*shownCard("A"));
+    EXPECT_EQ(inspector->outsideChange(Field::description), "Agent notes");
+    inspector->settleOutsideChange(Field::description);
+    EXPECT_FALSE(inspector->outsideChange(Field::description));
+
+    // With nothing waiting, an outside change simply comes in.
+    changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent again"); });
+    inspector->setCard(*shownCard("A"));
+    EXPECT_EQ(inspector->description(), "Agent again");
+    EXPECT_FALSE(inspector->outsideChange(Field::description));
+
+    // A change elsewhere to the very text the user typed is no conflict.
+    inspector->setTitle("Same words");
+    changeElsewhere("A", [](Card& card) { card.title = QStringLiteral("Same words"); });
+    inspector->setCard(*shownCard("A"));
+    EXPECT_FALSE(inspector->outsideChange(Field::title));
 }
 
 TEST_F(Inspector, KeysBlurFirstAndMoveBetweenCardsOnlyWithoutTextFocus) {

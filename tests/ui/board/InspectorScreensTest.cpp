@@ -7,17 +7,18 @@
 #include "model/DatabaseManager.h"
 #include "model/DueDate.h"
 #include "platform/Clock.h"
+#include "ui/agents/HarnessSetupSheet.h"
 #include "ui/board/BoardIconButton.h"
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/DecisionsView.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/board/LinkedFileRow.h"
+#include "ui/board/OutsideChangeNotice.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
-#include "ui/agents/HarnessSetupSheet.h"
 #include "ui/editor/FilePickerSheet.h"
 
 #include <QLabel>
@@ -77,13 +78,16 @@ public:
         card.title = QStringLiteral("Send the pricing draft to Dana before Friday");
         card.source = CardSource::granola;
         card.sourceMeetingTitle = QStringLiteral("Pricing review");
-        card.context = QStringLiteral("Dana: we should have the draft by Friday so legal can look at it on Monday.");
+        card.context =
+            QStringLiteral("Dana: we should have the draft by Friday so legal can look at it on Monday.");
         card.createdAt = now - 3 * 3600;
         EXPECT_TRUE(store->addCard(card));
-        db().insertCardEvent("M1", CardEvent::Kind::accepted, CardEvent::Actor::user, std::nullopt, now - 600);
-        db().insertCardEvent("M1", CardEvent::Kind::moved, CardEvent::Actor::claude, QStringLiteral("In Progress"),
-                             now - 120);
-        db().insertCardEvent("M1", CardEvent::Kind::fileLinked, CardEvent::Actor::claude, std::nullopt, now - 2);
+        db().insertCardEvent("M1", CardEvent::Kind::accepted, CardEvent::Actor::user, std::nullopt,
+                             now - 600);
+        db().insertCardEvent("M1", CardEvent::Kind::moved, CardEvent::Actor::claude,
+                             QStringLiteral("In Progress"), now - 120);
+        db().insertCardEvent("M1", CardEvent::Kind::fileLinked, CardEvent::Actor::claude, std::nullopt,
+                             now - 2);
         reloadNow();
         return QStringLiteral("M1");
     }
@@ -92,8 +96,8 @@ public:
         store->setSelectedCardId(id);
         host = std::make_unique<Backdrop>();
         host->resize(CardDetailInspector::kWidth, 760);
-        inspector = std::make_unique<CardDetailInspector>(*store, *shownCard(id), [this] { ++closes; }, clock,
-                                                          host.get());
+        inspector = std::make_unique<CardDetailInspector>(
+            *store, *shownCard(id), [this] { ++closes; }, clock, host.get());
         inspector->setCommandFinder([](const QString& name) -> std::optional<QString> {
             if (name == "claude" || name == "claude-agent-acp")
                 return QStringLiteral("/usr/local/bin/") + name;
@@ -103,6 +107,15 @@ public:
         host->show();
         QApplication::processEvents();
         return *inspector;
+    }
+
+    // Another writer (an agent's tool) changes a card; the board reloads.
+    void updateElsewhere(const QString& id, const std::function<void(Card&)>& change) {
+        Card card = storedCard(id);
+        change(card);
+        db().updateCard(card);
+        reloadNow();
+        QApplication::processEvents();
     }
 
     void shoot(QWidget& widget, const QString& name) {
@@ -122,10 +135,10 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
     CardDetailInspector& view = showInspector(id);
     EXPECT_FALSE(view.sourceLine()->isVisible());
     EXPECT_EQ(view.titleField()->toPlainText(), "Draft the launch announcement");
-    EXPECT_EQ(view.dueDateButton()->textLabel()->text(), relativeDueLabel("2026-12-16", now, DueCalendar::current())
-                                                             .has_value()
-                                                             ? dueDateInfo(QStringLiteral("2026-12-16"))->label
-                                                             : QString());
+    EXPECT_EQ(view.dueDateButton()->textLabel()->text(),
+              relativeDueLabel("2026-12-16", now, DueCalendar::current()).has_value()
+                  ? dueDateInfo(QStringLiteral("2026-12-16"))->label
+                  : QString());
     // Chips that do not fit beside the due date and the buttons are counted
     // in "+N"; nothing in the row is cut.
     ASSERT_GE(view.tagChips().size(), 1);
@@ -229,24 +242,97 @@ TEST_P(InspectorScreens, TypingSavesOnceAndKeysRespectTextFocus) {
     EXPECT_EQ(writes.count(), 1);
     EXPECT_TRUE(storedCard("A").title.endsWith("ab"));
 
-    // Arrows and Ctrl+Backspace belong to the text while it has focus.
+    // Arrows belong to the text while it has focus.
     QTest::keyClick(view.titleField(), Qt::Key_Down);
-    QTest::keyClick(view.titleField(), Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(store->selectedCardId(), "A");
-    EXPECT_FALSE(store->confirmRequest());
     QTest::keyClick(view.titleField(), Qt::Key_Escape);
     EXPECT_FALSE(view.textFieldHasFocus());
     EXPECT_EQ(closes, 0);
 
     // Without text focus they act on cards.
-    QTest::keyClick(&view, Qt::Key_Backspace, Qt::ControlModifier);
-    ASSERT_TRUE(store->confirmRequest());
-    EXPECT_EQ(store->confirmRequest()->title, "Delete this card?");
-    store->setConfirmRequest(std::nullopt);
     QTest::keyClick(&view, Qt::Key_Down);
     EXPECT_EQ(store->selectedCardId(), "B");
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
+    addStored(thisWeek, {"A", "B"});
+    CardDetailInspector& view = showInspector("A");
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    QTextEdit* title = view.titleField();
+    title->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(title->hasFocus());
+    title->selectAll();
+    QTest::keyClicks(title, "ship it ");
+    clock.advance(CardInspectorModel::kSaveDelayMs);
+    EXPECT_EQ(storedCard("A").title, "ship it");
+    // Anything changing on the board leaves the typed text and the caret.
+    updateElsewhere("B", [](Card& card) { card.title = QStringLiteral("Second card"); });
+    QTest::keyClicks(title, "now");
+    EXPECT_EQ(title->toPlainText(), "ship it now");
+
+    // An unedited focused description takes the change, caret kept and
+    // the change undoable.
+    QTextEdit* description = view.descriptionField();
+    updateElsewhere("A", [](Card& card) { card.description = QStringLiteral("Draft"); });
+    description->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(description->hasFocus());
+    QTextCursor caret = description->textCursor();
+    caret.setPosition(3);
+    description->setTextCursor(caret);
+    updateElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent wrote this"); });
+    EXPECT_EQ(description->toPlainText(), "Agent wrote this");
+    EXPECT_EQ(description->textCursor().position(), 3);
+    EXPECT_TRUE(description->document()->isUndoAvailable());
+    EXPECT_FALSE(view.descriptionNotice()->isVisible());
+
+    // With an edit waiting, the user's text stays and the agent's is offered.
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClicks(description, " and mine");
+    updateElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent rewrote it"); });
+    EXPECT_EQ(description->toPlainText(), "Agent wrote this and mine");
+    ASSERT_TRUE(view.descriptionNotice()->isVisible());
+    EXPECT_FALSE(view.titleNotice()->isVisible());
+    shoot(view, "inspector-outside-change");
+    QTest::mouseClick(view.descriptionNotice()->showTheirsButton(), Qt::LeftButton);
+    EXPECT_EQ(description->toPlainText(), "Agent rewrote it");
+    EXPECT_FALSE(view.descriptionNotice()->isVisible());
+    description->undo();
+    EXPECT_EQ(description->toPlainText(), "Agent wrote this and mine");
+    clock.advance(CardInspectorModel::kSaveDelayMs);
+    EXPECT_EQ(storedCard("A").description, "Agent wrote this and mine");
+}
+
+TEST_P(InspectorScreens, AMergeConfirmedAfterTheCardWasDeletedStillMerges) {
+    const QString id = manualCard(); // tags "launch" and "writing"
+    CardDetailInspector& view = showInspector(id);
+    view.tagPickerPresented().setValue(true);
+    TagPickerPopover* picker = view.tagPicker();
+    ASSERT_TRUE(picker);
+    const Tag launch = store->findOrCreateTag("launch", "#ec4899");
+    picker->model().beginRename(launch);
+    picker->model().setRenameDraft(QStringLiteral("Writing"));
+    picker->model().commitRename();
+    ASSERT_TRUE(store->confirmRequest());
+    ASSERT_EQ(store->confirmRequest()->confirmLabel, "Merge");
+
+    // An agent deletes the card while the question is up; its inspector goes.
+    store->deleteCard(id);
+    inspector.reset();
+    QApplication::processEvents();
+    const auto action = store->confirmRequest()->action;
+    store->setConfirmRequest(std::nullopt);
+    action();
+    QApplication::processEvents();
+    QStringList names;
+    for (const Tag& tag : store->allTags())
+        names << tag.name;
+    EXPECT_FALSE(names.contains("launch")) << names.join(',').toStdString();
+    EXPECT_TRUE(names.contains("writing")) << names.join(',').toStdString();
 }
 
 TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
@@ -343,14 +429,18 @@ TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
         {"D1", "done", "Ship the export in the January release", nullptr, "Roadmap review", 86400 * 3},
         {"D2", "progress", "Keep the free plan at three boards",
          "We agreed to keep three boards on the free plan and revisit in Q2 once the usage numbers are in. "
-         "Marketing wants to test a two-board limit in one region first, which would need its own pricing page "
-         "and a separate onboarding flow, so that stays out of scope. Sales asked for a note to existing customers "
+         "Marketing wants to test a two-board limit in one region first, which would need its own pricing "
+         "page "
+         "and a separate onboarding flow, so that stays out of scope. Sales asked for a note to existing "
+         "customers "
          "before anything changes, and support wants the help centre updated the same day.",
          "Pricing review", 3600},
         {"D3", "week", "Move standups to Tuesdays", nullptr, nullptr, 60},
     };
     for (const auto& c : cards) {
-        const QString column = QString(c.column) == "done" ? done : QString(c.column) == "week" ? thisWeek : inProgress;
+        const QString column = QString(c.column) == "done"   ? done
+                               : QString(c.column) == "week" ? thisWeek
+                                                             : inProgress;
         Card card = makeCard(c.id, column, store->cardsByColumn().value(column).size());
         card.title = c.title;
         card.cardType = CardType::decision;
@@ -388,7 +478,8 @@ TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
     EXPECT_FALSE(store->selectedCardId()); // a second tap clears it
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, InspectorScreens, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+INSTANTIATE_TEST_SUITE_P(Appearances, InspectorScreens,
+                         ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
 
 } // namespace

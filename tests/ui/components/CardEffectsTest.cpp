@@ -25,7 +25,8 @@ using vantle::test::pixelAt;
 namespace {
 
 QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
+    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t),
+                            float(a.greenF() * (1 - t) + b.greenF() * t),
                             float(a.blueF() * (1 - t) + b.blueF() * t));
 }
 
@@ -39,7 +40,9 @@ protected:
         test::setUpLook(ColorScheme::light);
         window.resize(480, 360);
     }
-    void TearDown() override { Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), false); }
+    void TearDown() override {
+        Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), false);
+    }
 
     void showWindow() {
         window.show();
@@ -139,6 +142,16 @@ TEST_F(CardEffects, RainbowRingCyclesItsHuesWhenMotionIsAllowed) {
     EXPECT_TRUE(ring->isSpinning());
     ASSERT_TRUE(test::waitUntil([&] { return ring->hueRotation() > 20; }, 2000));
     EXPECT_NE(RainbowRing::ringColors(ring->hueRotation()).first(), Theme::rainbowPalette().first());
+
+    // Hidden (its screen left), its hue stops; shown again, it goes on.
+    window.hide();
+    EXPECT_FALSE(ring->isCycling());
+    const qreal hue = ring->hueRotation();
+    QTest::qWait(300);
+    EXPECT_EQ(ring->hueRotation(), hue);
+    showWindow();
+    EXPECT_TRUE(ring->isCycling());
+    EXPECT_TRUE(test::waitUntil([&] { return ring->hueRotation() != hue; }, 2000));
 }
 
 class ModalFixture : public CardEffects {
@@ -152,9 +165,11 @@ protected:
         return new BlurModalModifier(&window, &presented, std::move(content), &window);
     }
     void waitSettled(BlurModalModifier* modal, bool shown) {
-        ASSERT_TRUE(test::waitUntil([&] {
-            return shown ? modal->overlay()->backdropProgress() >= 0.999 : !modal->overlay()->isVisible();
-        }, 3000));
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return shown ? modal->overlay()->backdropProgress() >= 0.999 : !modal->overlay()->isVisible();
+            },
+            3000));
     }
 
     BoolBinding presented;

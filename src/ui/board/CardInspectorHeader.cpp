@@ -1,0 +1,407 @@
+#include "CardInspectorHeader.h"
+
+#include "BoardIconButton.h"
+#include "CardInspectorHeaderRules.h"
+#include "DueDateButton.h"
+#include "TagPickerPopover.h"
+
+#include "agents/AgentSessionRegistry.h"
+#include "agents/HarnessDefinition.h"
+#include "agents/HarnessDetector.h"
+#include "mcp/LocalMCPServer.h"
+#include "model/DatabaseManager.h"
+#include "store/BoardStore.h"
+#include "ui/agents/ACPRunPanel.h"
+#include "ui/agents/HarnessSetupSheet.h"
+#include "ui/components/CloseButton.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
+#include "ui/components/Popover.h"
+#include "ui/components/PropertyButton.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/TagChip.h"
+#include "ui/components/Theme.h"
+#include "vault/FolderManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantle {
+
+namespace {
+
+// The meeting line under a lime wash.
+class SourceLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onTap;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter(this).fillRect(rect(), Theme::accentWash().resolved());
+        QLabel::paintEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (onTap && event->button() == Qt::LeftButton)
+            onTap();
+    }
+};
+
+} // namespace
+
+CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& model, QWidget* parent)
+    : QWidget(parent), m_store(store), m_model(model) {
+    m_find = [](const QString& name) { return HarnessDetector::current().find(name); };
+    m_harnessSetupFactory = [this](std::function<void()> onClose) -> QWidget* {
+        return new HarnessSetupSheet(HarnessDefinition::claudeCode(), std::move(onClose), m_store, this);
+    };
+
+    QWidget* header = this;
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* source = new SourceLine(header);
+    source->setTextFormat(Qt::PlainText);
+    source->setFont(Fonts::system(11, QFont::Medium));
+    source->setContentsMargins(16, 4, 16, 4);
+    source->onTap = [this] {
+        if (const auto file = m_store.granolaSourceFile(m_model.card().id))
+            m_store.setPendingFileToOpen(file->id);
+    };
+    m_sourceLine = source;
+    layout->addWidget(m_sourceLine);
+
+    auto* controls = new QWidget(header);
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(16, 12, 16, 8);
+    row->setSpacing(8);
+    m_dueDate = new DueDateButton(
+        [this](const std::optional<QString>& date) {
+            m_model.pickDueDate(date);
+            m_dueDate->setDueDate(m_model.dueDate());
+        },
+        controls);
+    row->addWidget(m_dueDate);
+    m_tagRow = buildTagRow();
+    row->addWidget(m_tagRow);
+    row->addStretch(1);
+
+    m_runButton = new BoardIconButton(QStringLiteral("play.fill"), 12, QFont::Medium, Theme::textSecondary(),
+                                      QSize(26, 26), controls);
+    m_runButton->setAccessibleName(QStringLiteral("Run with Claude"));
+    connect(m_runButton, &QAbstractButton::clicked, this, &CardInspectorHeader::runClicked);
+    row->addWidget(m_runButton);
+
+    m_moreButton = new BoardIconButton(QStringLiteral("ellipsis"), 12, QFont::Medium, Theme::textSecondary(),
+                                       QSize(26, 26), controls, ButtonStyle::menuHoverWash());
+    m_moreButton->setAccessibleName(QStringLiteral("More actions"));
+    m_moreButton->setAccessibleDescription(QStringLiteral("Opens card actions menu."));
+    auto* menu = new QMenu(m_moreButton);
+    QAction* deleteCard = menu->addAction(QStringLiteral("Delete card"));
+    deleteCard->setIcon(QIcon(Symbols::pixmap(QStringLiteral("trash"), 12, QFont::Normal,
+                                              Theme::danger().resolved(), devicePixelRatioF())));
+    connect(deleteCard, &QAction::triggered, &m_model, &CardInspectorModel::requestDelete);
+    m_moreButton->setMenu(menu);
+    row->addWidget(m_moreButton);
+
+    m_closeButton = new CloseButton(controls);
+    connect(m_closeButton, &QAbstractButton::clicked, &m_model, &CardInspectorModel::close);
+    row->addWidget(m_closeButton);
+    layout->addWidget(controls);
+
+    connect(&m_store, &BoardStore::granolaSourceFileByCardChanged, this, &CardInspectorHeader::refresh);
+}
+
+CardInspectorHeader::~CardInspectorHeader() {
+    if (m_runPanel)
+        m_runPanel->deleteLater();
+    if (m_harnessSetup)
+        m_harnessSetup->deleteLater();
+}
+
+void CardInspectorHeader::setCommandFinder(std::function<std::optional<QString>(const QString&)> find) {
+    m_find = std::move(find);
+    refreshRunButton();
+}
+
+QWidget* CardInspectorHeader::buildTagRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto* label = new QWidget;
+    auto* labelRow = new QHBoxLayout(label);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->setSpacing(4);
+    m_tagButtonIcon = new QLabel(label);
+    m_tagButtonIcon->setPixmap(Symbols::pixmap(QStringLiteral("plus"), 12, QFont::DemiBold,
+                                               Theme::textSecondary().resolved(), devicePixelRatioF()));
+    m_tagButtonText = new QLabel(label);
+    m_tagButtonText->setTextFormat(Qt::PlainText);
+    m_tagButtonText->setFont(Theme::label13Medium());
+    colorLabel(m_tagButtonText, Theme::textSecondary());
+    labelRow->addWidget(m_tagButtonIcon);
+    labelRow->addWidget(m_tagButtonText);
+    m_tagButton = new PropertyButton(
+        label,
+        [this]() -> QWidget* {
+            // The card as stored decides the check marks.
+            QSet<QString> selected;
+            try {
+                if (const auto card = m_store.db().fetchCard(m_model.card().id)) {
+                    for (const Tag& tag : card->tags)
+                        selected.insert(tag.id);
+                }
+            } catch (const std::exception&) {
+            }
+            TagPickerModel::Host host;
+            const QString cardId = m_model.card().id;
+            // The merge question keeps onChange in the store, where it can
+            // outlive this header (the card deleted meanwhile).
+            const QPointer<CardInspectorHeader> self(this);
+            host.onToggleTag = [store = &m_store, cardId](const Tag& tag) {
+                store->toggleTag(cardId, tag.id);
+            };
+            host.onChange = [self] {
+                if (self)
+                    self->refreshTagsFromDatabase();
+            };
+            host.onDismiss = [self] {
+                if (self)
+                    self->m_showManage.setValue(false);
+            };
+            m_tagPicker = new TagPickerPopover(m_store, selected, host);
+            return m_tagPicker;
+        },
+        row);
+    m_tagButton->setPresentationBinding(&m_showManage);
+    layout->addWidget(m_tagButton);
+    return row;
+}
+
+void CardInspectorHeader::refresh() {
+    const Card& card = m_model.card();
+    const auto line = CardInspectorHeaderRules::sourceLine(card);
+    m_sourceLine->setVisible(line.has_value());
+    if (line) {
+        const bool hasFile = m_store.granolaSourceFile(card.id).has_value();
+        auto* source = static_cast<SourceLine*>(m_sourceLine);
+        source->setText(*line);
+        colorLabel(source, hasFile ? Theme::textPrimary() : Theme::textSecondary());
+        source->setToolTip(hasFile ? QStringLiteral("Open transcript file")
+                                   : QStringLiteral("Transcript file not available"));
+        source->setCursor(hasFile ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        source->setEnabled(true);
+        source->onTap = hasFile ? std::function<void()>([this] {
+            if (const auto file = m_store.granolaSourceFile(m_model.card().id))
+                m_store.setPendingFileToOpen(file->id);
+        })
+                                : std::function<void()>();
+    }
+    refreshRunButton();
+}
+
+int CardInspectorHeader::visibleTagCount(const QList<TagChip*>& candidates) const {
+    // The row keeps the due date and the buttons whole: chips that do not
+    // fit beside them are counted in "+N" instead of being cut.
+    const int count = int(candidates.size());
+    if (width() <= 0)
+        return count;
+    const int fixed = 32 + m_dueDate->sizeHint().width() + m_runButton->sizeHint().width() +
+                      m_moreButton->sizeHint().width() + m_closeButton->sizeHint().width() + 5 * 8;
+    const int available = width() - fixed;
+    const QFontMetrics metrics(Theme::label13Medium());
+    for (int shown = count; shown > 0; --shown) {
+        const int hidden = int(m_model.tags().size()) - shown;
+        const int button = hidden > 0
+                               ? metrics.horizontalAdvance(QStringLiteral("+") + QString::number(hidden)) + 16
+                               : metrics.horizontalAdvance(QStringLiteral("Add tag")) + 16 + 15 + 4;
+        int needed = button;
+        for (int i = 0; i < shown; ++i)
+            needed += candidates.at(i)->sizeHint().width() + 8;
+        if (needed <= available)
+            return shown;
+    }
+    return 0;
+}
+
+void CardInspectorHeader::refreshTagRow() {
+    const QList<Tag>& tags = m_model.tags();
+    auto* layout = static_cast<QHBoxLayout*>(m_tagRow->layout());
+    const QList<Tag> candidates = tags.mid(0, CardInspectorHeaderRules::kVisibleTags);
+    // Chips stay with their tag; only new tags get new chips.
+    QList<TagChip*> chips;
+    for (const Tag& tag : candidates) {
+        TagChip* chip = nullptr;
+        for (TagChip* existing : m_chips + m_hiddenChips) {
+            if (existing->tag().id == tag.id)
+                chip = existing;
+        }
+        if (!chip) {
+            const QString tagId = tag.id;
+            chip = new TagChip(
+                tag, TagChip::Size::compact, [this, tagId] { removeTag(tagId); },
+                CardInspectorHeaderRules::kTagNameLength, m_tagRow);
+        } else {
+            chip->setTag(tag);
+        }
+        chips << chip;
+    }
+    for (TagChip* chip : m_chips + m_hiddenChips) {
+        if (!chips.contains(chip)) {
+            layout->removeWidget(chip);
+            chip->hide();
+            chip->deleteLater();
+        }
+    }
+    const int shown = visibleTagCount(chips);
+    for (int i = 0; i < chips.size(); ++i) {
+        layout->removeWidget(chips.at(i));
+        layout->insertWidget(i, chips.at(i));
+        chips.at(i)->setVisible(i < shown);
+    }
+    m_chips = chips.mid(0, shown);
+    m_hiddenChips = chips.mid(shown);
+
+    const int hidden = int(tags.size()) - shown;
+    if (hidden > 0) {
+        m_tagButtonIcon->hide();
+        m_tagButtonText->setText(QStringLiteral("+") + QString::number(hidden));
+        m_tagButton->setAccessibilityText(QStringLiteral("All tags"));
+        m_tagButton->setToolTip(CardInspectorHeaderRules::allTagsTooltip(tags));
+    } else {
+        m_tagButtonIcon->show();
+        m_tagButtonText->setText(QStringLiteral("Add tag"));
+        m_tagButton->setAccessibilityText(QStringLiteral("Add tag"));
+        m_tagButton->setAccessibleDescription(QStringLiteral("Edit tags"));
+        m_tagButton->setToolTip(QString());
+    }
+    // The pill sizes itself from its label, which it does not lay out
+    // through a layout of its own: tell it the label changed.
+    for (QWidget* w = m_tagButtonText->parentWidget(); w && w != m_tagButton; w = w->parentWidget()) {
+        if (w->layout())
+            w->layout()->invalidate();
+    }
+    m_tagButton->updateGeometry();
+}
+
+void CardInspectorHeader::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Size changes made while hidden do not reach the layouts.
+    m_tagButton->updateGeometry();
+    refreshTagRow();
+}
+
+void CardInspectorHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshTagRow();
+}
+
+void CardInspectorHeader::removeTag(const QString& tagId) {
+    // A chip can outlive its tag on the card (an agent took it off): taking
+    // it off again must not put it back.
+    try {
+        const auto card = m_store.db().fetchCard(m_model.card().id);
+        const bool carries = card && std::any_of(card->tags.begin(), card->tags.end(),
+                                                 [&](const Tag& t) { return t.id == tagId; });
+        if (carries)
+            m_store.toggleTag(m_model.card().id, tagId);
+    } catch (const std::exception&) {
+    }
+    refreshTagsFromDatabase();
+}
+
+void CardInspectorHeader::refreshTagsFromDatabase() {
+    std::optional<Card> card;
+    try {
+        card = m_store.db().fetchCard(m_model.card().id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!card)
+        return;
+    m_model.setTags(card->tags);
+    refreshTagRow();
+    if (m_tagPicker) {
+        QSet<QString> ids;
+        for (const Tag& tag : card->tags)
+            ids.insert(tag.id);
+        m_tagPicker->setSelectedTagIds(ids);
+    }
+}
+
+void CardInspectorHeader::refreshRunButton() {
+    const bool ready = CardInspectorHeaderRules::claudeCodeReady(m_find);
+    const bool running = AgentSessionRegistry::shared().isRunning(m_model.card().id);
+    const auto look = CardInspectorHeaderRules::runButton(ready, running);
+    using Tone = CardInspectorHeaderRules::RunButton::Tone;
+    m_runButton->setSymbol(look.symbol);
+    m_runButton->setColor(look.tone == Tone::accent      ? Theme::accentText()
+                          : look.tone == Tone::secondary ? Theme::textSecondary()
+                                                         : Theme::textTertiary());
+    m_runButton->setAccessibleDescription(look.hint);
+    m_runButton->setToolTip(look.tooltip);
+}
+
+void CardInspectorHeader::runClicked() {
+    if (CardInspectorHeaderRules::claudeCodeReady(m_find)) {
+        openRunPanel();
+        return;
+    }
+    emit harnessSetupRequested();
+    if (!m_harnessSetupFactory || m_harnessSetup)
+        return;
+    QPointer<CardInspectorHeader> self(this);
+    m_harnessSetup = m_harnessSetupFactory([self] {
+        if (!self)
+            return;
+        if (self->m_harnessSetup)
+            self->m_harnessSetup->deleteLater();
+        // Installed meanwhile: the run panel follows a moment later.
+        if (CardInspectorHeaderRules::claudeCodeReady(self->m_find)) {
+            QTimer::singleShot(400, self, [self] {
+                if (self)
+                    self->openRunPanel();
+            });
+        }
+        self->refreshRunButton();
+    });
+    if (m_harnessSetup) {
+        m_harnessSetup->setWindowFlag(Qt::Dialog);
+        m_harnessSetup->show();
+    }
+}
+
+void CardInspectorHeader::openRunPanel() {
+    if (m_runPanel) {
+        m_runPanel->raise();
+        m_runPanel->activateWindow();
+        return;
+    }
+    QStringList folders;
+    for (const auto& folder : m_store.folderManager().folders())
+        folders << folder.path;
+    std::optional<QJsonObject> server;
+    if (LocalMCPServer* mcp = m_store.mcpServer())
+        server = localMCPServerEntry(mcp->actualPort(), mcp->authToken());
+    // Its own window, so the board stays usable while an agent works.
+    auto* panel = new ACPRunPanel(m_model.card(), AgentSessionRegistry::shared(), folders, server);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowFlag(Qt::Dialog);
+    panel->setWindowTitle(m_model.card().title);
+    panel->resize(ACPRunPanel::kWidth, ACPRunPanel::kHeight);
+    connect(panel, &ACPRunPanel::closeRequested, panel, &QWidget::close);
+    connect(panel, &QObject::destroyed, this, [this] { refreshRunButton(); });
+    m_runPanel = panel;
+    panel->show();
+    refreshRunButton();
+}
+
+} // namespace vantle

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "CardInspectorModel.h"
+
+#include "ui/components/BoolBinding.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace vantle {
+
+class BoardIconButton;
+class BoardStore;
+class CloseButton;
+class DueDateButton;
+class PropertyButton;
+class TagChip;
+class TagPickerPopover;
+
+// The inspector's top: the meeting line, then the due date, the tags, the
+// run button, the more menu and the close button in one row.
+class CardInspectorHeader : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the Claude Code set-up sheet; `onClose` closes it.
+    using HarnessSetupFactory = std::function<QWidget*(std::function<void()> onClose)>;
+
+    CardInspectorHeader(BoardStore& store, CardInspectorModel& model, QWidget* parent);
+    ~CardInspectorHeader() override;
+
+    void setHarnessSetupFactory(HarnessSetupFactory factory) { m_harnessSetupFactory = std::move(factory); }
+    void setCommandFinder(std::function<std::optional<QString>(const QString&)> find);
+
+    // The meeting line and the run button, from the card as it is now.
+    void refresh();
+    void refreshTagRow();
+    // The card's tags as stored, for the chips and the open picker.
+    void refreshTagsFromDatabase();
+
+    QLabel* sourceLine() const { return m_sourceLine; }
+    DueDateButton* dueDateButton() const { return m_dueDate; }
+    QList<TagChip*> tagChips() const { return m_chips; }
+    PropertyButton* tagButton() const { return m_tagButton; }
+    TagPickerPopover* tagPicker() const { return m_tagPicker; }
+    BoolBinding& tagPickerPresented() { return m_showManage; }
+    BoardIconButton* runButton() const { return m_runButton; }
+    QWidget* harnessSetup() const { return m_harnessSetup; }
+    BoardIconButton* moreButton() const { return m_moreButton; }
+    CloseButton* closeButton() const { return m_closeButton; }
+    QWidget* runPanelWindow() const { return m_runPanel; }
+
+signals:
+    void harnessSetupRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildTagRow();
+    int visibleTagCount(const QList<TagChip*>& candidates) const;
+    void removeTag(const QString& tagId);
+    void refreshRunButton();
+    void runClicked();
+    void openRunPanel();
+
+    BoardStore& m_store;
+    CardInspectorModel& m_model;
+    HarnessSetupFactory m_harnessSetupFactory;
+    std::function<std::optional<QString>(const QString&)> m_find;
+
+    QLabel* m_sourceLine = nullptr;
+    DueDateButton* m_dueDate = nullptr;
+    QWidget* m_tagRow = nullptr;
+    QList<TagChip*> m_chips;       // shown
+    QList<TagChip*> m_hiddenChips; // made, but no room for them
+    PropertyButton* m_tagButton = nullptr;
+    QLabel* m_tagButtonText = nullptr;
+    QLabel* m_tagButtonIcon = nullptr;
+    BoolBinding m_showManage;
+    QPointer<TagPickerPopover> m_tagPicker;
+    BoardIconButton* m_runButton = nullptr;
+    BoardIconButton* m_moreButton = nullptr;
+    CloseButton* m_closeButton = nullptr;
+    QPointer<QWidget> m_runPanel;
+    QPointer<QWidget> m_harnessSetup;
+};
+
+} // namespace vantle

@@ -1,0 +1,118 @@
+#include "CardTileAccessible.h"
+
+#include "CardView.h"
+
+#include <QPointer>
+
+namespace vantle {
+
+namespace {
+
+// A mark the tile draws, as a line of static text inside it.
+class TileMarkAccessible : public QAccessibleInterface {
+public:
+    TileMarkAccessible(CardView* tile, int index) : m_tile(tile), m_index(index) {}
+
+    bool isValid() const override { return m_tile && m_index < m_tile->accessibleMarks().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_tile ? m_tile->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(m_tile.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? m_tile->accessibleMarks().at(m_index).text
+                                                      : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect local = m_tile->accessibleMarks().at(m_index).rect;
+        return QRect(m_tile->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = !m_tile || !m_tile->isVisible();
+        return state;
+    }
+
+private:
+    QPointer<CardView> m_tile;
+    int m_index;
+};
+
+QAccessibleInterface* tileFactory(const QString&, QObject* object) {
+    if (auto* tile = qobject_cast<CardView*>(object))
+        return new CardTileAccessible(tile);
+    return nullptr;
+}
+
+} // namespace
+
+CardTileAccessible::CardTileAccessible(CardView* tile) : QAccessibleWidget(tile, QAccessible::ListItem) {}
+
+CardTileAccessible::~CardTileAccessible() {
+    for (const QAccessible::Id id : std::as_const(m_marks))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+void CardTileAccessible::install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(tileFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+CardView* CardTileAccessible::tile() const {
+    return static_cast<CardView*>(widget());
+}
+
+QAccessibleInterface* CardTileAccessible::markAt(int index) const {
+    while (m_marks.size() <= index)
+        m_marks << QAccessible::registerAccessibleInterface(
+            new TileMarkAccessible(tile(), int(m_marks.size())));
+    return QAccessible::accessibleInterface(m_marks.at(index));
+}
+
+int CardTileAccessible::childCount() const {
+    return QAccessibleWidget::childCount() + int(tile()->accessibleMarks().size());
+}
+
+QAccessibleInterface* CardTileAccessible::child(int index) const {
+    const int widgets = QAccessibleWidget::childCount();
+    if (index < widgets)
+        return QAccessibleWidget::child(index);
+    const int mark = index - widgets;
+    return mark < tile()->accessibleMarks().size() ? markAt(mark) : nullptr;
+}
+
+int CardTileAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    for (int i = 0; i < m_marks.size(); ++i) {
+        if (QAccessible::accessibleInterface(m_marks.at(i)) == child)
+            return i < tile()->accessibleMarks().size() ? QAccessibleWidget::childCount() + i : -1;
+    }
+    return QAccessibleWidget::indexOfChild(child);
+}
+
+QStringList CardTileAccessible::actionNames() const {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (tile()->look() == CardTileLook::normal)
+        names.prepend(QAccessibleActionInterface::pressAction());
+    return names;
+}
+
+void CardTileAccessible::doAction(const QString& actionName) {
+    if (actionName == QAccessibleActionInterface::pressAction())
+        tile()->activate();
+    else
+        QAccessibleWidget::doAction(actionName);
+}
+
+} // namespace vantle

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+namespace vantle {
+
+class CardView;
+
+// What screen readers see of a tile: its title and hint, a press action
+// that opens the inspector, and the marks the tile only draws ("From
+// Granola", "Decision") as text elements of their own.
+class CardTileAccessible : public QAccessibleWidget {
+public:
+    explicit CardTileAccessible(CardView* tile);
+    ~CardTileAccessible() override;
+
+    // Makes tiles use this interface; safe to call many times.
+    static void install();
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+
+private:
+    CardView* tile() const;
+    // One interface per mark shown now, made on first use.
+    QAccessibleInterface* markAt(int index) const;
+
+    mutable QList<QAccessible::Id> m_marks;
+};
+
+} // namespace vantle

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/components/ShadowPreset.h"
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+class QColor;
+class QPainter;
+
+namespace vantle::CardTilePaint {
+
+// The tile's measures, in points.
+constexpr int kInset = 12;
+constexpr int kTopRow = 22; // the checkbox's and the dot's frame
+constexpr int kGap = 8;
+constexpr int kTitleLines = 4;
+constexpr int kButtonRow = 28;
+constexpr int kDismissFrame = 24;
+constexpr int kDismissHit = 32;
+constexpr qreal kTileRadius = 10;
+constexpr qreal kLargeRadius = 14;
+constexpr qreal kDoneOpacity = 0.55;
+
+const QFont& titleFont();
+const QFont& suggestionTitleFont();
+const QFont& nudgeTitleFont();
+const QFont& sourceFont();
+const QFont& meetingFont();
+const QFont& nudgeHeaderFont();
+const QFont& countFont();
+
+// One of the fonts above's line height, taken once.
+int lineHeight(const QFont& font);
+// The height of the meta row: a micro tag chip's.
+int chipRowHeight();
+
+ShadowPreset blend(const ShadowPreset& from, const ShadowPreset& to, qreal t);
+void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, const ShadowPreset& shadow);
+void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width);
+// A bar of `width` along the left edge of the rounded rectangle.
+void paintLeadingStripe(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color,
+                        qreal width);
+
+// The "Decision" chip of the meta row.
+QSize decisionChipSize();
+void paintDecisionChip(QPainter& painter, const QRect& rect);
+
+} // namespace vantle::CardTilePaint

@@ -1,0 +1,34 @@
+#include "OutsideChangeNotice.h"
+
+#include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace vantle {
+
+OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    // Short enough to share the line with both buttons at the inspector's width.
+    m_message = new QLabel(QStringLiteral("Changed elsewhere while you were editing"), this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setFont(Fonts::system(12));
+    colorLabel(m_message, Theme::textSecondary());
+    m_theirs = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Show theirs"), this);
+    m_theirs->setFont(Fonts::system(12, QFont::DemiBold));
+    m_mine = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Keep mine"), this);
+    m_mine->setFont(Fonts::system(12, QFont::DemiBold));
+    connect(m_theirs, &QAbstractButton::clicked, this, &OutsideChangeNotice::showTheirs);
+    connect(m_mine, &QAbstractButton::clicked, this, &OutsideChangeNotice::keepMine);
+    row->addWidget(m_message, 1);
+    row->addWidget(m_theirs);
+    row->addWidget(m_mine);
+    setAccessibleName(QStringLiteral("The %1 changed elsewhere while you were editing").arg(what));
+}
+
+} // namespace vantle

@@ -1,0 +1,197 @@
+// The built program on an X server (Xvfb), driven with real X key and
+// pointer events while an agent writes over the program's own local MCP
+// server: what the user types is never moved or lost by the agent's writes.
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "support/LocalServerSupport.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+
+namespace {
+
+bool xdotool(const QStringList& arguments, QString* out = nullptr) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    const bool ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0;
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    return ok;
+}
+
+class InspectorEditsApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+            QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        // A user who has been through the welcome screens.
+        Defaults(AppPaths::configDir() + "/defaults.json").setBool("onboardingCompleted", true);
+        port = test::freeLoopbackPort();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VANTLE_MCP_PORT", QString::number(port));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(VANTLE_BINARY), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(test::waitUntil([&] { return output().contains("Local server started"); }, 60000))
+            << output().toStdString();
+        QFile tokenFile(AppPaths::dataDir() + "/mcp.token");
+        ASSERT_TRUE(tokenFile.open(QIODevice::ReadOnly));
+        token = QString::fromUtf8(tokenFile.readAll()).trimmed();
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+    }
+
+    QString output() {
+        printed += QString::fromUtf8(app.readAll());
+        return printed;
+    }
+
+    // One tool of the program's MCP server, as an agent calls it; the text
+    // of its reply.
+    QString callTool(const QString& name, const QJsonObject& arguments) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(port)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Accept", "application/json, text/event-stream");
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        const QJsonObject body{{"jsonrpc", "2.0"},
+                               {"id", ++rpcId},
+                               {"method", "tools/call"},
+                               {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
+        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        test::waitUntil([&] { return reply->isFinished(); }, 10000);
+        const QJsonObject result =
+            QJsonDocument::fromJson(reply->readAll()).object().value("result").toObject();
+        reply->deleteLater();
+        return result.value("content").toArray().first().toObject().value("text").toString();
+    }
+
+    // The id of the card with this title, as the agent reads the board.
+    QString idOf(const QString& title) {
+        const QJsonDocument reply = QJsonDocument::fromJson(callTool("list_tasks", {}).toUtf8());
+        QJsonArray tasks = reply.array();
+        if (reply.isObject())
+            tasks = reply.object().value("cards").toArray();
+        for (const QJsonValue& value : tasks) {
+            if (value.toObject().value("title").toString() == title)
+                return value.toObject().value("id").toString();
+        }
+        return {};
+    }
+    // All the agent reads of one card.
+    QString context(const QString& id) { return callTool("get_task_context", {{"id", id}}); }
+
+    // The program's main window, moved to the screen's corner.
+    QRect mainWindow() {
+        QString ids;
+        xdotool({"search", "--onlyvisible", "--name", "^vantle$"}, &ids);
+        QRect best;
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+            QString geometry;
+            xdotool({"getwindowgeometry", "--shell", id}, &geometry);
+            QHash<QString, int> values;
+            for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts))
+                values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+            const QRect rect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                             values.value("HEIGHT"));
+            if (rect.width() * rect.height() > best.width() * best.height()) {
+                best = rect;
+                windowId = id;
+            }
+        }
+        return best;
+    }
+
+    void shoot(const QString& name) {
+        const QString dir =
+            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + name + ".png");
+    }
+
+    bool click(const QPoint& at) {
+        return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+               xdotool({"click", "1"});
+    }
+    bool type(const QString& text) { return xdotool({"type", "--delay", "30", text}); }
+    bool key(const QString& name) { return xdotool({"key", name}); }
+
+    QProcess app;
+    QString printed;
+    quint16 port = 0;
+    QString token;
+    QString windowId;
+    QNetworkAccessManager network;
+    int rpcId = 0;
+};
+
+} // namespace
+
+TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
+    callTool("create_task", {{"title", "First card"}, {"column", "This Week"}});
+    callTool("create_task", {{"title", "Second card"}, {"column", "This Week"}});
+    QRect window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
+    test::spin(1500);
+    shoot("x11-inspector-0-board");
+    const QString first = idOf("First card");
+    const QString second = idOf("Second card");
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << callTool("list_tasks", {}).toStdString();
+
+    // The first card's title on its tile opens the inspector; then into
+    // its title, at the end.
+    ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
+    test::spin(1200);
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
+    test::spin(300);
+    ASSERT_TRUE(key("End"));
+    ASSERT_TRUE(type(" ship it "));
+    // Saved, trimmed.
+    EXPECT_TRUE(test::waitUntil([&] { return !idOf("First card ship it").isEmpty(); }, 5000))
+        << callTool("list_tasks", {}).toStdString();
+    // An agent changes the other card; the board takes it in.
+    callTool("update_task", {{"id", second}, {"title", "Second card, renamed by the agent"}});
+    EXPECT_TRUE(test::waitUntil([&] { return !idOf("Second card, renamed by the agent").isEmpty(); }, 5000));
+    test::spin(1500);
+    ASSERT_TRUE(type("now"));
+    EXPECT_TRUE(test::waitUntil([&] { return !idOf("First card ship it now").isEmpty(); }, 5000))
+        << callTool("list_tasks", {}).toStdString();
+    shoot("x11-inspector-1-title");
+
+    // The description: the user types, and before the save an agent writes
+    // its own text there.
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1050, 313)));
+    test::spin(300);
+    ASSERT_TRUE(type("my notes"));
+    callTool("update_task", {{"id", first}, {"description", "Agent notes"}});
+    test::spin(2000);
+    // The user's text stays and is saved; the agent's is offered.
+    EXPECT_TRUE(context(first).contains("my notes")) << context(first).toStdString();
+    shoot("x11-inspector-2-offer");
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1272, 394)));
+    EXPECT_TRUE(test::waitUntil([&] { return context(first).contains("Agent notes"); }, 5000))
+        << context(first).toStdString();
+    shoot("x11-inspector-3-theirs");
+}
