@@ -53,8 +53,9 @@ void populate(DatabaseManager& manager) {
             columnIds << row.text("id");
         for (int i = 0; i < 4; ++i) {
             columnIds << uuid(random);
-            conn.execute("INSERT INTO columns (id, title, position, createdAt, type) VALUES (?, ?, ?, ?, 'standard')",
-                         {columnIds.last(), QStringLiteral("Project %1").arg(i), 4 + i, 1.7e9});
+            conn.execute(
+                "INSERT INTO columns (id, title, position, createdAt, type) VALUES (?, ?, ?, ?, 'standard')",
+                {columnIds.last(), QStringLiteral("Project %1").arg(i), 4 + i, 1.7e9});
         }
         QStringList tagIds;
         for (int i = 0; i < kTags; ++i) {
@@ -65,11 +66,12 @@ void populate(DatabaseManager& manager) {
         QStringList fileIds;
         for (int i = 0; i < kFiles; ++i) {
             fileIds << uuid(random);
-            conn.execute("INSERT INTO file_index (id, folderPath, relativePath, title, contentHash, lastModified, "
-                         "createdAt) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                         {fileIds.last(), "/home/user/Documents/vantle", QStringLiteral("notes/file-%1.md").arg(i),
-                          QStringLiteral("File %1").arg(i), i % 3 ? db::SqlValue("abcdef0123456789") : db::SqlValue(),
-                          1.7e9 + i, 1.7e9});
+            conn.execute(
+                "INSERT INTO file_index (id, folderPath, relativePath, title, contentHash, lastModified, "
+                "createdAt) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {fileIds.last(), "/home/user/Documents/vantle", QStringLiteral("notes/file-%1.md").arg(i),
+                 QStringLiteral("File %1").arg(i), i % 3 ? db::SqlValue("abcdef0123456789") : db::SqlValue(),
+                 1.7e9 + i, 1.7e9});
         }
         std::uniform_int_distribution<int> pickColumn(0, int(columnIds.size()) - 1);
         std::uniform_int_distribution<int> pickTag(0, kTags - 1);
@@ -87,8 +89,8 @@ void populate(DatabaseManager& manager) {
                       : db::SqlValue(),
                  rich ? db::SqlValue("Some background.") : db::SqlValue(), perColumn[column]++,
                  i % 3 ? "manual" : "granola", i % 2 ? db::SqlValue("high") : db::SqlValue(),
-                 i % 5 ? db::SqlValue() : db::SqlValue("2026-03-05"), "task", i % 7 == 0, 1.7e9 + i, 1.7e9 + i,
-                 i % 50 ? "[]" : R"([{"filename":"screenshot.png","createdAt":1700000000}])"});
+                 i % 5 ? db::SqlValue() : db::SqlValue("2026-03-05"), "task", i % 7 == 0, 1.7e9 + i,
+                 1.7e9 + i, i % 50 ? "[]" : R"([{"filename":"screenshot.png","createdAt":1700000000}])"});
             // Three distinct tags per card.
             QSet<int> chosen;
             while (chosen.size() < kTagLinks / kCards)
@@ -99,8 +101,9 @@ void populate(DatabaseManager& manager) {
                              {id, tagIds[tag], position++});
             if (i < kFileLinks / 2) {
                 for (int k = 0; k < 2; ++k)
-                    conn.execute("INSERT INTO card_files (cardId, fileId, linkedAt, isSource) VALUES (?, ?, ?, 0)",
-                                 {id, fileIds[(i * 2 + k) % kFiles], 1.7e9});
+                    conn.execute(
+                        "INSERT INTO card_files (cardId, fileId, linkedAt, isSource) VALUES (?, ?, ?, 0)",
+                        {id, fileIds[(i * 2 + k) % kFiles], 1.7e9});
             }
         }
     });
@@ -119,16 +122,18 @@ Board readThroughLayer(const DatabaseManager& manager) {
 class Raw {
 public:
     explicit Raw(const QString& path) : m_db(path, SQLITE_OPEN_READONLY) {
-        m_columns = m_db.prepare("SELECT id, title, position, type, createdAt FROM columns ORDER BY position");
+        m_columns =
+            m_db.prepare("SELECT id, title, position, type, createdAt FROM columns ORDER BY position");
         m_cards = m_db.prepare("SELECT id, columnId, title, description, context, contextSnippet, position, "
                                "source, sourceId, sourceMeetingTitle, topicKey, priority, dueDate, cardType, "
                                "confidence, attachmentsJson, isDone, createdAt FROM cards "
                                "ORDER BY position, createdAt, id");
         m_tags = m_db.prepare("SELECT ct.cardId, t.id, t.name, t.color, t.createdAt FROM card_tags ct "
                               "JOIN tags t ON t.id = ct.tagId ORDER BY ct.cardId, ct.position");
-        m_files = m_db.prepare("SELECT cf.cardId, f.id, f.folderPath, f.relativePath, f.title, f.contentHash, "
-                               "f.lastModified, f.createdAt FROM card_files cf "
-                               "JOIN file_index f ON f.id = cf.fileId ORDER BY cf.cardId, f.title");
+        m_files =
+            m_db.prepare("SELECT cf.cardId, f.id, f.folderPath, f.relativePath, f.title, f.contentHash, "
+                         "f.lastModified, f.createdAt FROM card_files cf "
+                         "JOIN file_index f ON f.id = cf.fileId ORDER BY cf.cardId, f.title");
     }
 
     Board read() {
@@ -141,7 +146,8 @@ public:
         });
         QHash<QString, QList<Tag>> tagsByCard;
         m_db.step(m_tags, [&](sqlite3_stmt* s) {
-            tagsByCard[text(s, 0)].append(Tag{text(s, 1), text(s, 2), text(s, 3), sqlite3_column_double(s, 4)});
+            tagsByCard[text(s, 0)].append(
+                Tag{text(s, 1), text(s, 2), text(s, 3), sqlite3_column_double(s, 4)});
         });
         m_db.step(m_cards, [&](sqlite3_stmt* s) {
             Card card;
@@ -183,20 +189,21 @@ private:
             return std::nullopt;
         return text(s, i);
     }
-    template <typename E>
-    static std::optional<E> enumValue(sqlite3_stmt* s, int i) {
+    template <typename E> static std::optional<E> enumValue(sqlite3_stmt* s, int i) {
         if (sqlite3_column_type(s, i) == SQLITE_NULL)
             return std::nullopt;
         return fromString<E>(text(s, i));
     }
     static QList<CardAttachment> attachments(sqlite3_stmt* s, int i) {
-        const QByteArray json(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+        const QByteArray json(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                              sqlite3_column_bytes(s, i));
         if (json == "[]")
             return {};
         QList<CardAttachment> result;
         for (const QJsonValue& value : QJsonDocument::fromJson(json).array()) {
             const QJsonObject object = value.toObject();
-            result.append(CardAttachment{object.value("filename").toString(), object.value("createdAt").toDouble()});
+            result.append(
+                CardAttachment{object.value("filename").toString(), object.value("createdAt").toDouble()});
         }
         return result;
     }
@@ -267,11 +274,12 @@ int main() {
 
         const bench::Timing timing = bench::alternate(
             kSlices, [&](int) { raw.read(); }, [&](int) { readThroughLayer(manager); });
-        std::printf("board_read_bench: %d cards in %lld columns, %d tag links, %d file links, on-disk file\n", kCards,
-                    qlonglong(fromLayer.columns.size()), kTagLinks, kFileLinks);
-        std::printf("board_read_bench whole-board read   layer/raw %.2f  (goal <= 2x; median of %d alternating "
-                    "slices)\n",
-                    timing.ratio(), kSlices);
+        std::printf("board_read_bench: %d cards in %lld columns, %d tag links, %d file links, on-disk file\n",
+                    kCards, qlonglong(fromLayer.columns.size()), kTagLinks, kFileLinks);
+        std::printf(
+            "board_read_bench whole-board read   layer/raw %.2f  (goal <= 1.3x; median of %d alternating "
+            "slices)\n",
+            timing.ratio(), kSlices);
         std::printf("board_read_bench                    raw %7.2f ms  layer %7.2f ms  per read\n",
                     timing.raw * 1e3 / kSlices, timing.layer * 1e3 / kSlices);
     } catch (const std::exception& error) {

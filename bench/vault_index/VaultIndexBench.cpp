@@ -172,11 +172,11 @@ int main(int argc, char** argv) {
 
         std::printf("vault_index_bench: %d markdown files in %lld folders, on-disk database\n", kFiles,
                     qlonglong(folders.size()));
-        std::printf("vault_index_bench first index        index/walk+read %.2f  (goal <= 2x; median of %d slices)\n",
+        std::printf("vault_index_bench first index        index/walk+read %.2f  (goal <= 1.5x; median of %d slices)\n",
                     first.ratio(), kFirstIndexSlices);
         std::printf("vault_index_bench                    walk+read %8.2f ms  index  %8.2f ms\n",
                     first.raw * 1e3 / kFirstIndexSlices, first.layer * 1e3 / kFirstIndexSlices);
-        std::printf("vault_index_bench rescan, no changes rescan/walk+stat %.2f  (goal <= 3x; median of %d "
+        std::printf("vault_index_bench rescan, no changes rescan/walk+stat %.2f  (goal <= 1.5x; median of %d "
                     "alternating slices)\n",
                     rescan.ratio(), kRescanSlices);
         std::printf("vault_index_bench                    walk+stat %8.2f ms  rescan %8.2f ms\n",

@@ -42,9 +42,10 @@ void bindParameters(PreparedStatement& statement, const Params& params) {
     sqlite3_stmt* handle = statement.handle;
     const int expected = sqlite3_bind_parameter_count(handle);
     if (int(params.size()) != expected) {
-        throw SqlError(SQLITE_RANGE,
-                       QStringLiteral("the statement takes %1 parameters, %2 given").arg(expected).arg(params.size()),
-                       statement.sql);
+        throw SqlError(
+            SQLITE_RANGE,
+            QStringLiteral("the statement takes %1 parameters, %2 given").arg(expected).arg(params.size()),
+            statement.sql);
     }
     // Small texts (as UTF-8) and blobs are copied into buffers the statement
     // keeps and reuses, so SQLite need not copy them, and a released statement
@@ -74,7 +75,8 @@ void bindParameters(PreparedStatement& statement, const Params& params) {
             buffer.resize(b->size());
             std::copy(b->cbegin(), b->cend(), buffer.begin());
             rc = b->isEmpty() ? sqlite3_bind_zeroblob(handle, i + 1, 0)
-                              : sqlite3_bind_blob(handle, i + 1, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
+                              : sqlite3_bind_blob(handle, i + 1, buffer.constData(), int(buffer.size()),
+                                                  SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(handle, i + 1);
         }
@@ -102,18 +104,21 @@ SqlValue column(sqlite3_stmt* handle, int i) {
     }
 }
 
-Row currentRow(PreparedStatement& statement) {
-    const int count = sqlite3_column_count(statement.handle);
-    std::vector<SqlValue> values;
+void readColumns(sqlite3_stmt* handle, std::vector<SqlValue>& values) {
+    const int count = sqlite3_column_count(handle);
     values.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        values.push_back(column(statement.handle, i));
+        values.push_back(column(handle, i));
+}
+
+Row currentRow(PreparedStatement& statement) {
+    std::vector<SqlValue> values;
+    readColumns(statement.handle, values);
     return Row(statement.columnNames(), std::move(values));
 }
 
 // Steps `statement` to its end, or until `onRow` returns false.
-template <typename OnRow>
-void step(PreparedStatement& statement, ChangeTracker& tracker, OnRow&& onRow) {
+template <typename OnRow> void step(PreparedStatement& statement, ChangeTracker& tracker, OnRow&& onRow) {
     for (;;) {
         const int rc = sqlite3_step(statement.handle);
         if (rc == SQLITE_ROW) {
@@ -138,10 +143,11 @@ QString quotedIdentifier(const QString& name) {
     return QStringLiteral("\"%1\"").arg(quoted);
 }
 
-sqlite3* Connection::handle() const { return m_cache->db(); }
+sqlite3* Connection::handle() const {
+    return m_cache->db();
+}
 
-template <typename OnRow>
-void Connection::run(const QString& sql, const Params& params, OnRow&& onRow) {
+template <typename OnRow> void Connection::run(const QString& sql, const Params& params, OnRow&& onRow) {
     StatementCache::Lease statement = m_cache->acquire(sql);
     ensureAllowed(*statement, m_writable);
     bindParameters(*statement, params);
@@ -180,9 +186,13 @@ std::optional<Row> Connection::queryOne(const QString& sql, const Params& params
     return row;
 }
 
-void Connection::forEach(const QString& sql, const Params& params, const std::function<void(const Row&)>& onRow) {
+void Connection::forEach(const QString& sql, const Params& params,
+                         const std::function<void(const Row&)>& onRow) {
+    // One row refilled for each result row: no allocation per row.
+    Row row;
     run(sql, params, [&](PreparedStatement& s) {
-        onRow(currentRow(s));
+        readColumns(s.handle, row.refill(s.columnNames()));
+        onRow(row);
         return true;
     });
 }
@@ -197,12 +207,17 @@ SqlValue Connection::scalar(const QString& sql, const Params& params) {
     return value;
 }
 
-qint64 Connection::changes() const { return sqlite3_changes64(handle()); }
+qint64 Connection::changes() const {
+    return sqlite3_changes64(handle());
+}
 
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(handle()); }
+qint64 Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(handle());
+}
 
 bool Connection::tableExists(const QString& table) {
-    return !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+    return !scalar(QStringLiteral(
+                       "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
                    {table})
                 .isNull();
 }
@@ -215,7 +230,8 @@ QStringList Connection::tableColumns(const QString& table) {
 }
 
 void Connection::createTable(const QString& table, const QStringList& columnDefinitions) {
-    execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedIdentifier(table), columnDefinitions.join(u", ")));
+    execute(
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedIdentifier(table), columnDefinitions.join(u", ")));
 }
 
 void Connection::addColumn(const QString& table, const QString& columnDefinition) {

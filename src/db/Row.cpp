@@ -19,7 +19,8 @@ namespace {
 QByteArray numericPrefix(const QByteArray& text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f'))
+    while (i < n &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f'))
         ++i;
     const qsizetype start = i;
     if (i < n && (text[i] == '+' || text[i] == '-'))
@@ -66,7 +67,9 @@ qint64 clampedToInteger(double v) {
 
 // Only the leading integer counts ("12.7" and "12e3" read as 12); strtoll
 // clamps on overflow, as SQLite does.
-qint64 textToInteger(const QByteArray& utf8) { return std::strtoll(utf8.constData(), nullptr, 10); }
+qint64 textToInteger(const QByteArray& utf8) {
+    return std::strtoll(utf8.constData(), nullptr, 10);
+}
 
 double textToReal(const QByteArray& utf8) {
     const QByteArray prefix = numericPrefix(utf8);
@@ -111,17 +114,39 @@ bool sameName(const QString& name, QAnyStringView column) {
 
 } // namespace
 
+Row::Columns::Columns(QStringList columnNames) : names(std::move(columnNames)) {
+    for (qsizetype i = 0; unique && i < names.size(); ++i)
+        unique = names.indexOf(names[i], i + 1) < 0;
+}
+
 Row::Row(std::shared_ptr<const QStringList> columns, std::vector<SqlValue> values)
+    : m_columns(columns ? std::make_shared<const Columns>(*columns) : nullptr), m_values(std::move(values)) {}
+
+Row::Row(std::shared_ptr<const Columns> columns, std::vector<SqlValue> values)
     : m_columns(std::move(columns)), m_values(std::move(values)) {}
+
+std::vector<SqlValue>& Row::refill(const std::shared_ptr<const Columns>& columns) {
+    if (m_columns != columns)
+        m_columns = columns;
+    m_values.clear();
+    m_nextGuess = 0;
+    return m_values;
+}
 
 int Row::indexOf(QAnyStringView column) const {
     if (!m_columns)
         return -1;
-    const QStringList& names = *m_columns;
+    const QStringList& names = m_columns->names;
     const int count = int(std::min<qsizetype>(names.size(), qsizetype(m_values.size())));
-    for (int i = 0; i < count; ++i) {
-        if (sameName(names[i], column))
+    // With every name distinct, any exact match is the first one, so the
+    // search may start anywhere.
+    const int start = m_columns->unique && m_nextGuess < count ? m_nextGuess : 0;
+    for (int k = 0; k < count; ++k) {
+        const int i = start + k < count ? start + k : start + k - count;
+        if (sameName(names[i], column)) {
+            m_nextGuess = i + 1;
             return i;
+        }
     }
     for (int i = 0; i < count; ++i) {
         if (QAnyStringView::compare(names[i], column, Qt::CaseInsensitive) == 0)
@@ -137,16 +162,22 @@ const SqlValue& Row::at(QAnyStringView column) const {
     return m_values[size_t(index)];
 }
 
-bool Row::has(QAnyStringView column) const { return indexOf(column) >= 0; }
+bool Row::has(QAnyStringView column) const {
+    return indexOf(column) >= 0;
+}
 
 const SqlValue* Row::find(QAnyStringView column) const {
     const int index = indexOf(column);
     return index < 0 ? nullptr : &m_values[size_t(index)];
 }
 
-bool Row::isNull(QAnyStringView column) const { return at(column).isNull(); }
+bool Row::isNull(QAnyStringView column) const {
+    return at(column).isNull();
+}
 
-const SqlValue& Row::value(QAnyStringView column) const { return at(column); }
+const SqlValue& Row::value(QAnyStringView column) const {
+    return at(column);
+}
 
 QString Row::text(QAnyStringView column) const {
     const SqlValue::Storage& v = at(column).storage();
@@ -225,7 +256,7 @@ std::optional<double> Row::optionalReal(QAnyStringView column) const {
 
 const QStringList& Row::columns() const {
     static const QStringList none;
-    return m_columns ? *m_columns : none;
+    return m_columns ? m_columns->names : none;
 }
 
 } // namespace vantle::db

@@ -20,8 +20,20 @@ namespace vantle::db {
 // for a name the row lacks, so a misspelt column never reads as empty.
 class Row {
 public:
+    // The result column names of a statement, shared by every row it returns.
+    struct Columns {
+        explicit Columns(QStringList names);
+        QStringList names;
+        bool unique = true; // no name appears twice
+    };
+
     Row() = default;
     Row(std::shared_ptr<const QStringList> columns, std::vector<SqlValue> values);
+    Row(std::shared_ptr<const Columns> columns, std::vector<SqlValue> values);
+
+    // Empties the row for the next row of `columns`, keeping its storage,
+    // and hands out its values to fill in column order.
+    std::vector<SqlValue>& refill(const std::shared_ptr<const Columns>& columns);
 
     bool has(QAnyStringView column) const;
     // The column's value, or null when the row has no such column.
@@ -45,8 +57,11 @@ private:
     int indexOf(QAnyStringView column) const;
     const SqlValue& at(QAnyStringView column) const;
 
-    std::shared_ptr<const QStringList> m_columns;
+    std::shared_ptr<const Columns> m_columns;
     std::vector<SqlValue> m_values;
+    // Records read their columns in about the order of the table: the
+    // search for the next name starts after the last one found.
+    mutable int m_nextGuess = 0;
 };
 
 } // namespace vantle::db

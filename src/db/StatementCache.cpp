@@ -14,7 +14,7 @@ PreparedStatement::~PreparedStatement() {
         sqlite3_finalize(handle);
 }
 
-const std::shared_ptr<const QStringList>& PreparedStatement::columnNames() {
+const std::shared_ptr<const Row::Columns>& PreparedStatement::columnNames() {
     const int reprepared = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0);
     if (!columns || reprepared != columnsAtReprepare) {
         QStringList names;
@@ -22,7 +22,7 @@ const std::shared_ptr<const QStringList>& PreparedStatement::columnNames() {
         names.reserve(count);
         for (int i = 0; i < count; ++i)
             names.append(QString::fromUtf8(sqlite3_column_name(handle, i)));
-        columns = std::make_shared<const QStringList>(std::move(names));
+        columns = std::make_shared<const Row::Columns>(std::move(names));
         columnsAtReprepare = reprepared;
     }
     return columns;
@@ -31,7 +31,9 @@ const std::shared_ptr<const QStringList>& PreparedStatement::columnNames() {
 StatementCache::StatementCache(sqlite3* db, ChangeTracker& tracker, int capacity)
     : m_db(db), m_tracker(tracker), m_capacity(capacity) {}
 
-StatementCache::~StatementCache() { clear(); }
+StatementCache::~StatementCache() {
+    clear();
+}
 
 void StatementCache::clear() {
     m_recent.fill(nullptr);
@@ -88,11 +90,13 @@ void StatementCache::evictIfFull() {
         return;
     auto oldest = m_statements.end();
     for (auto it = m_statements.begin(); it != m_statements.end(); ++it) {
-        if (!it->second->inUse && (oldest == m_statements.end() || it->second->lastUse < oldest->second->lastUse))
+        if (!it->second->inUse &&
+            (oldest == m_statements.end() || it->second->lastUse < oldest->second->lastUse))
             oldest = it;
     }
     if (oldest != m_statements.end()) {
-        std::replace(m_recent.begin(), m_recent.end(), oldest->second.get(), static_cast<PreparedStatement*>(nullptr));
+        std::replace(m_recent.begin(), m_recent.end(), oldest->second.get(),
+                     static_cast<PreparedStatement*>(nullptr));
         m_statements.erase(oldest);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Row.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,14 +29,14 @@ struct PreparedStatement {
     sqlite3_stmt* handle = nullptr;
     QString sql;
     std::vector<std::string> schemaTargets; // tables it drops or alters
-    std::shared_ptr<const QStringList> columns;
+    std::shared_ptr<const Row::Columns> columns;
     int columnsAtReprepare = -1; // SQLite re-prepares after schema changes
     quint64 lastUse = 0;
     bool inUse = false;
     std::vector<QByteArray> buffers; // bound texts (UTF-8) and blobs, reused
 
     // Result column names, shared by every row the statement returns.
-    const std::shared_ptr<const QStringList>& columnNames();
+    const std::shared_ptr<const Row::Columns>& columnNames();
 };
 
 // Prepared statements of one connection, kept by SQL text so a statement run

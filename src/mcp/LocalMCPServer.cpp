@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+
+#include <QCoroTimer>
 
 #include <openssl/crypto.h>
 
@@ -23,7 +26,9 @@ namespace {
 
 const QString kServerName = QStringLiteral("vantle-local");
 
-QJsonObject jsonError(const char* text) { return {{"error", QLatin1StringView(text)}}; }
+QJsonObject jsonError(const char* text) {
+    return {{"error", QLatin1StringView(text)}};
+}
 
 bool acceptsEventStream(const HTTPRequest& request) {
     for (const QString& accept : request.accepts)
@@ -36,20 +41,19 @@ bool acceptsEventStream(const HTTPRequest& request) {
 
 LocalMCPServer::LocalMCPServer(std::unique_ptr<MCPToolHandler> handler, quint16 port,
                                std::optional<QString> authToken, QObject* parent)
-    : QObject(parent),
-      m_handler(std::move(handler)),
-      m_requestedPort(port),
-      m_sessionId(newUuidString()),
+    : QObject(parent), m_handler(std::move(handler)), m_requestedPort(port), m_sessionId(newUuidString()),
       m_authToken(authToken ? *authToken : MCPAuthToken::loadOrCreateToken()) {}
 
-LocalMCPServer::~LocalMCPServer() { stopThread(); }
+LocalMCPServer::~LocalMCPServer() {
+    stopThread();
+}
 
 void LocalMCPServer::stopThread() {
     if (m_listener) {
         MCPListener* listener = m_listener;
         m_listener = nullptr;
-        QMetaObject::invokeMethod(listener, [listener] { delete listener; },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
     }
     if (m_thread) {
         m_thread->quit();
@@ -71,8 +75,7 @@ void LocalMCPServer::start() {
     QString error;
     MCPListener* listener = m_listener;
     QMetaObject::invokeMethod(
-        listener, [&] { port = listener->listen(m_requestedPort, &error); },
-        Qt::BlockingQueuedConnection);
+        listener, [&] { port = listener->listen(m_requestedPort, &error); }, Qt::BlockingQueuedConnection);
     if (port == 0) {
         stopThread();
         throw Error(error);
@@ -128,10 +131,10 @@ LocalMCPServer::Route LocalMCPServer::routeRequest(const HTTPRequest& request, q
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return HTTPResponse::json(200, {{"jsonrpc", "2.0"},
-                                        {"id", QJsonValue::Null},
-                                        {"error", QJsonObject{{"code", -32700},
-                                                              {"message", "Parse error"}}}});
+        return HTTPResponse::json(200,
+                                  {{"jsonrpc", "2.0"},
+                                   {"id", QJsonValue::Null},
+                                   {"error", QJsonObject{{"code", -32700}, {"message", "Parse error"}}}});
     const QJsonObject message = document.object();
     const auto id = message.constFind(QLatin1StringView("id"));
     if (id == message.constEnd())
@@ -147,17 +150,15 @@ QByteArray LocalMCPServer::answerRPC(const RPCCall& call) {
     return HTTPResponse::json(200, reply.object, reply.headers);
 }
 
-LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method,
-                                                   const QJsonObject& params,
+LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method, const QJsonObject& params,
                                                    const QJsonValue& id) {
     RPCReply reply;
     reply.object = {{"jsonrpc", "2.0"}, {"id", id}};
     if (method == u"initialize") {
-        reply.object.insert("result",
-                            QJsonObject{{"protocolVersion", "2024-11-05"},
-                                        {"capabilities", QJsonObject{{"tools", QJsonObject()}}},
-                                        {"serverInfo", QJsonObject{{"name", kServerName},
-                                                                   {"version", "1.0.0"}}}});
+        reply.object.insert(
+            "result", QJsonObject{{"protocolVersion", "2024-11-05"},
+                                  {"capabilities", QJsonObject{{"tools", QJsonObject()}}},
+                                  {"serverInfo", QJsonObject{{"name", kServerName}, {"version", "1.0.0"}}}});
         reply.headers.append({QStringLiteral("Mcp-Session-Id"), m_sessionId});
     } else if (method == u"tools/list") {
         reply.object.insert("result", QJsonObject{{"tools", MCPToolHandler::toolDefinitions()}});
@@ -166,8 +167,7 @@ LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method,
         const QJsonValue arguments = params.value(QLatin1StringView("arguments"));
         reply.object.insert("result",
                             toolCallResult(name.isString() ? name.toString() : QString(),
-                                           arguments.isObject() ? arguments.toObject()
-                                                                : QJsonObject()));
+                                           arguments.isObject() ? arguments.toObject() : QJsonObject()));
     } else {
         reply.object.insert("error", QJsonObject{{"code", -32601}, {"message", "Method not found"}});
     }
@@ -191,6 +191,16 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
         if (!self)
             co_return;
         next.reply(response);
+        if (!m_pendingCalls.empty()) {
+            // One call per turn of the event loop: agents calling at once
+            // never hold the GUI thread for more than one call's time.
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await turn;
+            if (!self)
+                co_return;
+        }
     }
     m_draining = false;
 }
@@ -200,8 +210,9 @@ QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {
         co_return answerRPC(call);
     const QJsonValue name = call.params.value(QLatin1StringView("name"));
     const QJsonValue arguments = call.params.value(QLatin1StringView("arguments"));
-    QCoro::Task<QJsonObject> calling = toolCallResultAsync(name.isString() ? name.toString() : QString(),
-                                                           arguments.isObject() ? arguments.toObject() : QJsonObject());
+    QCoro::Task<QJsonObject> calling =
+        toolCallResultAsync(name.isString() ? name.toString() : QString(),
+                            arguments.isObject() ? arguments.toObject() : QJsonObject());
     const QJsonObject result = co_await calling;
     const QJsonObject reply{{"jsonrpc", "2.0"}, {"id", call.id}, {"result", result}};
     co_return HTTPResponse::json(200, reply, {});
@@ -236,8 +247,7 @@ QJsonObject LocalMCPServer::toolCallResult(const QString& name, const QJsonObjec
     QString errorText;
     try {
         const QJsonObject result = m_handler->callTool(name, arguments);
-        const QString text =
-            QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+        const QString text = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
         return {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
     } catch (const Error& error) {
         errorText = error.description();

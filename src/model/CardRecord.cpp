@@ -15,6 +15,9 @@ QString encodeAttachments(const QList<CardAttachment>& attachments) {
 }
 
 QList<CardAttachment> decodeAttachments(const QString& json) {
+    // Nearly every card has none: no parser for those.
+    if (json == QLatin1StringView("[]"))
+        return {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
@@ -26,13 +29,11 @@ QList<CardAttachment> decodeAttachments(const QString& json) {
     }
 }
 
-template <HasEnumText E>
-std::optional<QString> enumText(const std::optional<E>& value) {
+template <HasEnumText E> std::optional<QString> enumText(const std::optional<E>& value) {
     return value ? std::optional<QString>(toString(*value)) : std::nullopt;
 }
 
-template <HasEnumText E>
-std::optional<E> enumValue(const std::optional<QString>& text) {
+template <HasEnumText E> std::optional<E> enumValue(const std::optional<QString>& text) {
     return text ? fromString<E>(*text) : std::nullopt;
 }
 
@@ -63,12 +64,12 @@ std::vector<ColumnValue> columnValues(const CardRecord& r) {
 } // namespace
 
 CardRecord::CardRecord(const Card& card)
-    : id(card.id), columnId(card.columnId), title(card.title), description(card.description), context(card.context),
-      contextSnippet(card.contextSnippet), position(card.position), source(enumText(card.source)),
-      sourceId(card.sourceId), sourceMeetingTitle(card.sourceMeetingTitle), topicKey(card.topicKey),
-      priority(enumText(card.priority)), dueDate(card.dueDate), cardType(enumText(card.cardType)),
-      confidence(card.confidence), attachmentsJson(encodeAttachments(card.attachments)), isDone(card.isDone),
-      createdAt(card.createdAt) {}
+    : id(card.id), columnId(card.columnId), title(card.title), description(card.description),
+      context(card.context), contextSnippet(card.contextSnippet), position(card.position),
+      source(enumText(card.source)), sourceId(card.sourceId), sourceMeetingTitle(card.sourceMeetingTitle),
+      topicKey(card.topicKey), priority(enumText(card.priority)), dueDate(card.dueDate),
+      cardType(enumText(card.cardType)), confidence(card.confidence),
+      attachmentsJson(encodeAttachments(card.attachments)), isDone(card.isDone), createdAt(card.createdAt) {}
 
 CardRecord CardRecord::fromRow(const db::Row& row) {
     const RowReader in(row, "cards");
@@ -97,22 +98,27 @@ CardRecord CardRecord::fromRow(const db::Row& row) {
     return r;
 }
 
-Card CardRecord::toCard(const QList<Tag>& tags) const {
+Card CardRecord::toCard(const QList<Tag>& tags) const& {
+    return CardRecord(*this).toCard(tags);
+}
+
+Card CardRecord::toCard(const QList<Tag>& tags) && {
+    // The record is spent: its texts move into the card.
     Card card;
-    card.id = id;
-    card.columnId = columnId;
-    card.title = title;
-    card.description = description;
-    card.context = context;
-    card.contextSnippet = contextSnippet;
+    card.id = std::move(id);
+    card.columnId = std::move(columnId);
+    card.title = std::move(title);
+    card.description = std::move(description);
+    card.context = std::move(context);
+    card.contextSnippet = std::move(contextSnippet);
     card.position = position;
     card.source = enumValue<CardSource>(source);
-    card.sourceId = sourceId;
-    card.sourceMeetingTitle = sourceMeetingTitle;
-    card.topicKey = topicKey;
+    card.sourceId = std::move(sourceId);
+    card.sourceMeetingTitle = std::move(sourceMeetingTitle);
+    card.topicKey = std::move(topicKey);
     card.tags = tags;
     card.priority = enumValue<Priority>(priority);
-    card.dueDate = dueDate;
+    card.dueDate = std::move(dueDate);
     card.cardType = enumValue<CardType>(cardType);
     card.confidence = confidence;
     card.attachments = decodeAttachments(attachmentsJson);
@@ -121,7 +127,9 @@ Card CardRecord::toCard(const QList<Tag>& tags) const {
     return card;
 }
 
-void CardRecord::insert(db::Connection& conn) const { insertRow(conn, "cards"_L1, columnValues(*this)); }
+void CardRecord::insert(db::Connection& conn) const {
+    insertRow(conn, "cards"_L1, columnValues(*this));
+}
 
 void CardRecord::update(db::Connection& conn) const {
     updateRow(conn, "cards"_L1, columnValues(*this), {"id"_L1});

@@ -46,7 +46,8 @@ struct CardRecord {
     static CardRecord fromRow(const db::Row& row);
     // Never fails: unknown enumeration texts and unreadable attachments read
     // as nothing.
-    Card toCard(const QList<Tag>& tags) const;
+    Card toCard(const QList<Tag>& tags) const&;
+    Card toCard(const QList<Tag>& tags) &&;
 
     // Throws db::SqlError (a taken id fails with the constraint error).
     void insert(db::Connection& conn) const;

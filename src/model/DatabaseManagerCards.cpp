@@ -29,7 +29,8 @@ std::optional<QString> firstStandardColumnIdIn(db::Connection& conn) {
 }
 
 qint64 countCardsIn(db::Connection& conn, const QString& columnId) {
-    const auto row = conn.queryOne(QStringLiteral("SELECT COUNT(*) as cnt FROM cards WHERE columnId = ?"), {columnId});
+    const auto row =
+        conn.queryOne(QStringLiteral("SELECT COUNT(*) as cnt FROM cards WHERE columnId = ?"), {columnId});
     return row ? migrations::integerOrZero(row->value(QStringLiteral("cnt"))) : 0;
 }
 
@@ -70,7 +71,9 @@ void DatabaseManager::updateColumn(const Column& column) {
 }
 
 void DatabaseManager::deleteColumn(const QString& id) {
-    m_db->write([&](db::Connection& conn) { conn.execute(QStringLiteral("DELETE FROM columns WHERE id = ?"), {id}); });
+    m_db->write([&](db::Connection& conn) {
+        conn.execute(QStringLiteral("DELETE FROM columns WHERE id = ?"), {id});
+    });
 }
 
 void DatabaseManager::saveColumnOrder(const QList<Column>& columns) {
@@ -89,16 +92,24 @@ std::optional<QString> DatabaseManager::firstStandardColumnId() const {
 
 // ---- Card reads ----
 
+namespace {
+// Every card with its tags, in card order, each handed to `onCard` as it is read.
+template <typename OnCard> void readAllCards(db::Connection& conn, OnCard&& onCard) {
+    const QHash<QString, QList<Tag>> tagsByCard = DatabaseManager::fetchAllCardTags(conn);
+    const QList<Tag> none;
+    conn.forEach(QStringLiteral("SELECT * FROM cards ORDER BY position, createdAt, id"), {},
+                 [&](const db::Row& row) {
+                     CardRecord record = CardRecord::fromRow(row);
+                     const auto tags = tagsByCard.constFind(record.id);
+                     onCard(std::move(record).toCard(tags == tagsByCard.cend() ? none : *tags));
+                 });
+}
+} // namespace
+
 QList<Card> DatabaseManager::fetchAllCards() const {
     return m_db->read([](db::Connection& conn) {
-        const auto rows = conn.query(QStringLiteral("SELECT * FROM cards ORDER BY position, createdAt, id"));
-        const QHash<QString, QList<Tag>> tagsByCard = fetchAllCardTags(conn);
         QList<Card> cards;
-        cards.reserve(qsizetype(rows.size()));
-        for (const db::Row& row : rows) {
-            const CardRecord record = CardRecord::fromRow(row);
-            cards.append(record.toCard(tagsByCard.value(record.id)));
-        }
+        readAllCards(conn, [&](Card&& card) { cards.append(std::move(card)); });
         return cards;
     });
 }
@@ -106,10 +117,20 @@ QList<Card> DatabaseManager::fetchAllCards() const {
 QHash<QString, QList<Card>> DatabaseManager::fetchCardsByColumn() const {
     // The cards arrive in card order, and grouping keeps it within each
     // column, so no column needs sorting again.
-    QHash<QString, QList<Card>> byColumn;
-    for (Card& card : fetchAllCards())
-        byColumn[card.columnId].append(std::move(card));
-    return byColumn;
+    return m_db->read([](db::Connection& conn) {
+        QHash<QString, QList<Card>> byColumn;
+        QString lastColumn;
+        QList<Card>* cards = nullptr;
+        readAllCards(conn, [&](Card&& card) {
+            // Neighbours in card order often share a column: one lookup for a run of them.
+            if (!cards || card.columnId != lastColumn) {
+                lastColumn = card.columnId;
+                cards = &byColumn[lastColumn];
+            }
+            cards->append(std::move(card));
+        });
+        return byColumn;
+    });
 }
 
 QList<Card> DatabaseManager::fetchCards(const QString& columnId) const {
@@ -119,8 +140,9 @@ QList<Card> DatabaseManager::fetchCards(const QString& columnId) const {
 QList<Card> DatabaseManager::fetchCards(db::Connection& conn, const QString& columnId) {
     std::vector<CardRecord> records;
     QStringList ids;
-    for (const db::Row& row : conn.query(
-             QStringLiteral("SELECT * FROM cards WHERE columnId = ? ORDER BY position, createdAt, id"), {columnId})) {
+    for (const db::Row& row :
+         conn.query(QStringLiteral("SELECT * FROM cards WHERE columnId = ? ORDER BY position, createdAt, id"),
+                    {columnId})) {
         records.push_back(CardRecord::fromRow(row));
         ids.append(records.back().id);
     }
@@ -184,7 +206,8 @@ void DatabaseManager::deleteCards(CardSource source) {
 void DatabaseManager::moveCard(const QString& id, const QString& columnId, qint64 position) {
     const double now = Clock::now();
     m_db->write([&](db::Connection& conn) {
-        const auto existing = conn.queryOne(QStringLiteral("SELECT columnId, isDone FROM cards WHERE id = ?"), {id});
+        const auto existing =
+            conn.queryOne(QStringLiteral("SELECT columnId, isDone FROM cards WHERE id = ?"), {id});
         if (!existing)
             return;
         const QString fromColumnId = existing->text(QStringLiteral("columnId"));

@@ -34,7 +34,15 @@ BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* pare
 
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDebounceMs);
-    connect(&m_reloadTimer, &QTimer::timeout, this, [this] { reload(); });
+    m_reloadDeadline.setSingleShot(true);
+    m_reloadDeadline.setInterval(reloadMaxDelayMs);
+    const auto startReload = [this] {
+        m_reloadTimer.stop();
+        m_reloadDeadline.stop();
+        reload();
+    };
+    connect(&m_reloadTimer, &QTimer::timeout, this, startReload);
+    connect(&m_reloadDeadline, &QTimer::timeout, this, startReload);
     const auto countLocalChange = [this] {
         if (!m_applyingReload)
             ++m_localBoardChanges;

@@ -79,6 +79,9 @@ public:
 
     static constexpr int toastDurationMs = 3000;
     static constexpr int reloadDebounceMs = 50;
+    // While commits keep coming, a reload still starts this long after the
+    // first one it has not shown, so a steady writer never hides the board.
+    static constexpr int reloadMaxDelayMs = 250;
 
     // Opens the board database, in memory or the file in the data folder,
     // after making the folder registry and the favourites from the user
@@ -90,17 +93,23 @@ public:
     // The store on the on-disk database or, when that cannot be opened, on a
     // new in-memory one whose load first tells the user why. Throws Error
     // with `fatalOpenMessage` when neither opens; the caller stops there.
-    static std::unique_ptr<BoardStore> openWithFallback(BoardStoreServices services = BoardStoreServices::standard());
+    static std::unique_ptr<BoardStore>
+    openWithFallback(BoardStoreServices services = BoardStoreServices::standard());
     static constexpr const char* fatalOpenMessage = "BoardStore init failed even in-memory";
 
     // ---- Published fields ----
 
     const QList<Column>& columns() const { return m_columns; }
     const CardsByColumn& cardsByColumn() const { return m_cardsByColumn; }
+    // Card id to column id for every card of `cardsByColumn`; safe on any
+    // thread, so the load and the reload make it off the GUI thread.
+    static QHash<QString, QString> cardColumnIndexOf(const CardsByColumn& cardsByColumn);
     const QHash<QString, QList<FileEntry>>& linkedFilesByCard() const { return m_linkedFilesByCard; }
     const CardsByColumn& linkedCardsByFile() const { return m_linkedCardsByFile; }
     const QHash<QString, FileEntry>& granolaSourceFileByCard() const { return m_granolaSourceFileByCard; }
-    const QHash<QString, QList<CardEvent>>& selectedCardActivityCache() const { return m_selectedCardActivityCache; }
+    const QHash<QString, QList<CardEvent>>& selectedCardActivityCache() const {
+        return m_selectedCardActivityCache;
+    }
     const std::optional<ToastMessage>& toast() const { return m_toast; }
     const std::optional<ConfirmRequest>& confirmRequest() const { return m_confirmRequest; }
     bool claudeAvailable() const { return m_claudeAvailable; }
@@ -200,7 +209,8 @@ public:
 
     // Starts the two observations once (the load calls it).
     void startObservingDatabase();
-    // Restarts the 50 ms wait before the next reload; a reload that has begun
+    // Restarts the 50 ms wait before the next reload, which starts no later
+    // than 250 ms after the first request it answers; a reload that has begun
     // reading is not stopped.
     void scheduleReload();
     // Reads a snapshot off the GUI thread and applies it; a snapshot older
@@ -336,7 +346,8 @@ public:
     // Renames (and recolours, with a colour) the tag. Throws TagError
     // (emptyName, or nameConflict with the other tag of that name, then
     // nothing is written) and database errors. The reload shows the change.
-    void renameTag(const QString& id, const QString& name, const std::optional<QString>& color = std::nullopt);
+    void renameTag(const QString& id, const QString& name,
+                   const std::optional<QString>& color = std::nullopt);
     // Moves the source tag's cards and files to the target tag and deletes
     // the source. A card or file that has both keeps the target's place.
     void mergeTags(const QString& sourceId, const QString& targetId);
@@ -502,7 +513,8 @@ private:
     void rebuildCardColumnIndex();
     void recomputeOverdue();
     QCoro::Task<void> reindexFolder(QString path);
-    void applySnapshot(ReloadSnapshot snapshot, const std::optional<QString>& selectedAtStart);
+    void applySnapshot(ReloadSnapshot snapshot, QHash<QString, QString> cardColumnIndex,
+                       const std::optional<QString>& selectedAtStart);
     void refreshSelectedCardActivity();
     static void queueSyncRow(SyncEngineRef* engine, const QString& table, const QString& rowId,
                              const QString& operation, const std::function<QString()>& encode);
@@ -556,6 +568,7 @@ private:
     std::optional<db::Observation> m_dbObserver;
     std::optional<db::Observation> m_fileObserver;
     QTimer m_reloadTimer;
+    QTimer m_reloadDeadline; // runs from the first request a reload has not answered
     quint64 m_reloadsStarted = 0;
     quint64 m_integrationRefreshes = 0;
     quint64 m_newestAppliedReload = 0;

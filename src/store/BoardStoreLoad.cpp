@@ -45,10 +45,7 @@ struct BoardLoadRead {
             cardsError = std::current_exception();
             return;
         }
-        for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
-            for (const Card& card : it.value())
-                cardColumnIndex.insert(card.id, it.key());
-        }
+        cardColumnIndex = BoardStore::cardColumnIndexOf(cards);
         linkedFilesByCard = readOrDefault([&] { return db.fetchLinkedFilesByCard(); });
         linkedCardsByFile = readOrDefault([&] { return db.fetchLinkedCardsByFile(); });
         granolaSourceFileByCard = readOrDefault([&] { return db.fetchSourceFilesByCard(); });
@@ -186,7 +183,8 @@ QString BoardStore::loadFailureMessage(const std::exception& error) {
             unreadableFile = DatabaseManager::databasePath();
     }
     if (unreadableFile) {
-        return QStringLiteral("The local database appears to be corrupt. Quit vantle and remove %1, then relaunch.")
+        return QStringLiteral(
+                   "The local database appears to be corrupt. Quit vantle and remove %1, then relaunch.")
             .arg(*unreadableFile);
     }
     return QStringLiteral("Failed to load board: ") + describe(error);
@@ -217,13 +215,17 @@ void BoardStore::ensureInboxColumn() {
     enqueueColumnSync(QStringLiteral("update"), inbox);
 }
 
-void BoardStore::rebuildCardColumnIndex() {
+QHash<QString, QString> BoardStore::cardColumnIndexOf(const CardsByColumn& cardsByColumn) {
     QHash<QString, QString> index;
-    for (auto it = m_cardsByColumn.cbegin(); it != m_cardsByColumn.cend(); ++it) {
+    for (auto it = cardsByColumn.cbegin(); it != cardsByColumn.cend(); ++it) {
         for (const Card& card : it.value())
             index.insert(card.id, it.key());
     }
-    m_cardColumnIndex = std::move(index);
+    return index;
+}
+
+void BoardStore::rebuildCardColumnIndex() {
+    m_cardColumnIndex = cardColumnIndexOf(m_cardsByColumn);
 }
 
 void BoardStore::recomputeOverdue() {
@@ -332,7 +334,8 @@ void BoardStore::startMCPServer() {
         return;
     }
     m_mcpServer = std::move(server);
-    Log::info(QStringLiteral("[MCP] Local server started on port ") + QString::number(m_mcpServer->actualPort()));
+    Log::info(QStringLiteral("[MCP] Local server started on port ") +
+              QString::number(m_mcpServer->actualPort()));
 }
 
 } // namespace vantle

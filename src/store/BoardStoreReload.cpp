@@ -12,17 +12,16 @@ namespace vantle {
 
 namespace {
 const QSet<QString> kBoardTables{
-    QStringLiteral("cards"),     QStringLiteral("columns"),  QStringLiteral("file_index"),
-    QStringLiteral("card_files"), QStringLiteral("file_tags"), QStringLiteral("tags"),
-    QStringLiteral("card_tags"), QStringLiteral("card_events"), QStringLiteral("file_shares"),
+    QStringLiteral("cards"),      QStringLiteral("columns"),     QStringLiteral("file_index"),
+    QStringLiteral("card_files"), QStringLiteral("file_tags"),   QStringLiteral("tags"),
+    QStringLiteral("card_tags"),  QStringLiteral("card_events"), QStringLiteral("file_shares"),
 };
 const QSet<QString> kFileTables{QStringLiteral("file_index"), QStringLiteral("card_files"),
                                 QStringLiteral("file_tags")};
 
 // Swaps `value` into `field` when they differ, and tells whether they did;
 // `value` keeps what is no longer shown.
-template <typename T>
-bool replace(T& field, T& value) {
+template <typename T> bool replace(T& field, T& value) {
     if (field == value)
         return false;
     std::swap(field, value);
@@ -104,17 +103,22 @@ void BoardStore::startObservingDatabase() {
     if (m_dbObserver)
         return;
     // Errors of an observation count as changes.
-    m_dbObserver = m_db->dbQueue().observe(kBoardTables, this,
-                                           [this](const QSet<QString>&, const QString&) { scheduleReload(); });
+    m_dbObserver = m_db->dbQueue().observe(
+        kBoardTables, this, [this](const QSet<QString>&, const QString&) { scheduleReload(); });
     if (!m_fileObserver) {
-        m_fileObserver = m_db->dbQueue().observe(kFileTables, this, [this](const QSet<QString>&, const QString&) {
-            ++m_fileDataVersion;
-            emit fileDataVersionChanged();
-        });
+        m_fileObserver =
+            m_db->dbQueue().observe(kFileTables, this, [this](const QSet<QString>&, const QString&) {
+                ++m_fileDataVersion;
+                emit fileDataVersionChanged();
+            });
     }
 }
 
-void BoardStore::scheduleReload() { m_reloadTimer.start(); }
+void BoardStore::scheduleReload() {
+    m_reloadTimer.start();
+    if (!m_reloadDeadline.isActive())
+        m_reloadDeadline.start();
+}
 
 QCoro::Task<void> BoardStore::reload() {
     const quint64 generation = ++m_reloadsStarted;
@@ -132,20 +136,26 @@ QCoro::Task<void> BoardStore::reload() {
     const CardsByColumn shown = m_cardsByColumn;
     // The result comes back through its own holder, not the future, so the
     // snapshot has one owner and nothing keeps a second reference to it.
-    const auto result = std::make_shared<std::optional<ReloadSnapshot>>();
+    struct Read {
+        std::optional<ReloadSnapshot> snapshot;
+        QHash<QString, QString> cardColumnIndex; // made here, not on the GUI thread
+    };
+    const auto result = std::make_shared<Read>();
     // Named, not a temporary of the co_await expression: GCC 12 destroys such
     // temporaries twice.
     QFuture<void> reading = QtConcurrent::run([database, selected, readSnapshot, result, shown] {
         try {
-            *result = readSnapshot(*database, selected);
-            if (*result)
-                shareUnchangedCards(shown, (*result)->cardsByColumn);
+            result->snapshot = readSnapshot(*database, selected);
+            if (result->snapshot) {
+                shareUnchangedCards(shown, result->snapshot->cardsByColumn);
+                result->cardColumnIndex = cardColumnIndexOf(result->snapshot->cardsByColumn);
+            }
         } catch (const std::exception&) {
             // No snapshot; the board stays as it is.
         }
     });
     co_await reading;
-    std::optional<ReloadSnapshot> snapshot = std::move(*result);
+    std::optional<ReloadSnapshot> snapshot = std::move(result->snapshot);
     if (!self || !snapshot)
         co_return;
     // Reloads may overlap; a board older than the one shown never replaces it.
@@ -159,25 +169,26 @@ QCoro::Task<void> BoardStore::reload() {
         co_return;
     }
     m_newestAppliedReload = generation;
-    applySnapshot(std::move(*snapshot), selected);
+    applySnapshot(std::move(*snapshot), std::move(result->cardColumnIndex), selected);
 }
 
-void BoardStore::applySnapshot(ReloadSnapshot snapshot, const std::optional<QString>& selectedAtStart) {
+void BoardStore::applySnapshot(ReloadSnapshot snapshot, QHash<QString, QString> cardColumnIndex,
+                               const std::optional<QString>& selectedAtStart) {
     // Every field is in place before the first signal, so no view sees half
     // of a snapshot; only the fields that differ are announced.
     const bool columns = replace(m_columns, snapshot.columns);
     keepViewFlags(m_cardsByColumn, snapshot.cardsByColumn);
     const bool cards = replaceCards(m_cardsByColumn, snapshot.cardsByColumn);
     if (cards)
-        rebuildCardColumnIndex();
+        std::swap(m_cardColumnIndex, cardColumnIndex);
     const bool linkedFiles = replace(m_linkedFilesByCard, snapshot.linkedFilesByCard);
     const bool linkedCards = replaceCards(m_linkedCardsByFile, snapshot.linkedCardsByFile);
     const bool sourceFiles = replace(m_granolaSourceFileByCard, snapshot.granolaSourceFileByCard);
     const bool hasFiles = replace(m_hasAnyFiles, snapshot.hasAnyFiles);
     const bool shares = replace(m_fileShares, snapshot.fileShares);
     // A selection made while reading keeps the history read for it.
-    const bool activity =
-        m_selectedCardId == selectedAtStart && replace(m_selectedCardActivityCache, snapshot.selectedCardActivity);
+    const bool activity = m_selectedCardId == selectedAtStart &&
+                          replace(m_selectedCardActivityCache, snapshot.selectedCardActivity);
 
     m_applyingReload = true;
     if (columns)
@@ -203,7 +214,7 @@ void BoardStore::applySnapshot(ReloadSnapshot snapshot, const std::optional<QStr
 
     // Freeing a whole board costs about as much as building it: what is no
     // longer shown is released on a worker thread.
-    (void)QtConcurrent::run([leftovers = std::move(snapshot)] {});
+    (void)QtConcurrent::run([leftovers = std::move(snapshot), oldIndex = std::move(cardColumnIndex)] {});
 }
 
 } // namespace vantle

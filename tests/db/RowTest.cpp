@@ -113,3 +113,28 @@ TEST(Row, NonAsciiColumnNames) {
     EXPECT_EQ(row.integer("STRAßE"), 2);
     EXPECT_FALSE(row.has("grösse"));
 }
+
+// Names are looked up in any order, and rows handed out one after another
+// by forEach each read as their own; a repeated name reads as its first
+// column wherever the last lookup ended.
+TEST(Row, LookupsInAnyOrderAndRepeatedNames) {
+    auto db = Database::openInMemory();
+    db->write([](Connection& c) {
+        c.execute("CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
+        c.execute("INSERT INTO t VALUES (1, 'one', 1.5), (2, 'two', 2.5)");
+    });
+    QStringList seen;
+    db->read([&](Connection& c) {
+        c.forEach("SELECT a, b, c FROM t ORDER BY a", {}, [&](const Row& row) {
+            seen << QStringLiteral("%1 %2 %3 %4").arg(row.real("c")).arg(row.integer("a")).arg(row.text("b")).arg(
+                        row.integer("A"));
+        });
+    });
+    EXPECT_EQ(seen, (QStringList{"1.5 1 one 1", "2.5 2 two 2"}));
+
+    const Row repeated = selectRow(*db, "SELECT 1 AS a, 2 AS b, 3 AS a");
+    EXPECT_EQ(repeated.integer("b"), 2);
+    EXPECT_EQ(repeated.integer("a"), 1);
+    EXPECT_EQ(repeated.integer("b"), 2);
+    EXPECT_EQ(repeated.integer("a"), 1);
+}

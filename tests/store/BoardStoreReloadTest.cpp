@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace vantle;
@@ -91,6 +92,38 @@ TEST_F(BoardStoreReload, BurstOfCommitsCausesOneReload) {
     EXPECT_EQ(reloads.count(), 1);
     EXPECT_EQ(store->cardsByColumn().value(thisWeek).size(), 3);
     ASSERT_TRUE(store->findCard(QStringLiteral("C2")));
+}
+
+// A writer that never pauses for the quiet period still gets its changes
+// shown while it writes: commits 20 ms apart for 2 s. In memory, so that
+// each commit takes far less than the beat, whatever the disk.
+TEST(BoardStoreReloadStream, SteadyStreamOfCommitsIsShownBeforeItEnds) {
+    auto store = std::make_unique<BoardStore>(true, quietServices());
+    QCoro::waitFor(store->loadBoard());
+    spin(250);
+    const QString thisWeek = columnId(store->columns(), QStringLiteral("This Week"));
+    std::atomic<bool> writing{true};
+    bool shownWhileWriting = false;
+    QObject context;
+    QObject::connect(store.get(), &BoardStore::reloadApplied, &context, [&] {
+        if (writing && holdsCard(*store, QStringLiteral("STREAM-0")))
+            shownWhileWriting = true;
+    });
+    std::thread writer([&, db = store->sharedDb(), column = thisWeek] {
+        // On a fixed 20 ms beat, however long each commit takes.
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i) {
+            db->insertCard(makeCard(QStringLiteral("STREAM-%1").arg(i), column, i));
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+        writing = false;
+    });
+    EXPECT_TRUE(waitUntil([&] { return !writing; }, 10000));
+    writer.join();
+    EXPECT_TRUE(shownWhileWriting);
+    // The stream's end is still shown once it goes quiet.
+    EXPECT_TRUE(waitUntil([&] { return holdsCard(*store, QStringLiteral("STREAM-99")); }, 2000));
 }
 
 TEST_F(BoardStoreReload, WriteFromAnotherThreadReachesTheStore) {
@@ -228,7 +261,8 @@ TEST_F(BoardStoreReload, EveryFieldAnotherWriterChangesReachesTheBoard) {
         store->db().dbQueue().write([&](db::Connection& conn) {
             conn.execute("DELETE FROM card_tags WHERE cardId = 'A'");
             for (qsizetype i = 0; i < ids.size(); ++i)
-                conn.execute("INSERT INTO card_tags (cardId, tagId, position) VALUES ('A', ?, ?)", {ids[i], i});
+                conn.execute("INSERT INTO card_tags (cardId, tagId, position) VALUES ('A', ?, ?)",
+                             {ids[i], i});
         });
     };
     const struct {

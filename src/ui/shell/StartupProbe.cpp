@@ -1,6 +1,5 @@
 #include "StartupProbe.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QWidget>
@@ -9,7 +8,9 @@
 
 namespace vantle {
 
-bool StartupProbe::isRequested() { return qEnvironmentVariableIsSet("VANTLE_STARTUP_PROBE"); }
+bool StartupProbe::isRequested() {
+    return qEnvironmentVariableIsSet("VANTLE_STARTUP_PROBE");
+}
 
 StartupProbe::StartupProbe(QObject* parent) : QObject(parent) {
     m_sinceStart.start();
@@ -41,7 +42,8 @@ bool StartupProbe::eventFilter(QObject* watched, QEvent* event) {
         m_painted = true;
         watched->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] {
-            std::printf("[startup-probe] first-paint at-ms=%lld\n", static_cast<long long>(m_sinceStart.elapsed()));
+            std::printf("[startup-probe] first-paint at-ms=%lld\n",
+                        static_cast<long long>(m_sinceStart.elapsed()));
             std::fflush(stdout);
         });
     }
@@ -50,10 +52,10 @@ bool StartupProbe::eventFilter(QObject* watched, QEvent* event) {
 
 void StartupProbe::startupFinished(int settleMs) {
     QTimer::singleShot(settleMs, this, [this] {
-        std::printf("[startup-probe] longest-stall-ms=%lld rss-kb=%lld\n", static_cast<long long>(m_longestStallMs),
-                    static_cast<long long>(residentKilobytes()));
+        std::printf("[startup-probe] longest-stall-ms=%lld rss-kb=%lld\n",
+                    static_cast<long long>(m_longestStallMs), static_cast<long long>(residentKilobytes()));
         std::fflush(stdout);
-        QCoreApplication::quit();
+        // The benchmark quits the program the way a person does, and times it.
     });
 }
 

@@ -11,7 +11,8 @@ namespace vantle {
 // A measurement aid for the start-up benchmark, on only when the environment
 // names VANTLE_STARTUP_PROBE: it watches the GUI thread's event loop for
 // stalls and prints one line when the main window first paints and one when
-// the start-up work has settled (longest stall, resident memory).
+// the start-up work has settled (longest stall, resident memory); the
+// program then runs on until it is quit.
 class StartupProbe : public QObject {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
     // Reports the turn after `window`'s first paint event, as the benchmark's
     // bare window does.
     void watchFirstPaint(QWidget* window);
-    // The start-up task ended; reports `settleMs` later and quits.
+    // The start-up task ended; reports `settleMs` later.
     void startupFinished(int settleMs);
 
     static qint64 residentKilobytes();

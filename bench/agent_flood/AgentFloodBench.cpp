@@ -1,0 +1,365 @@
+// Agents flooding the board while a person watches: the program's main
+// window shown over 1,000 cards, 8 MCP clients creating tasks as fast as the
+// local server answers for 10 s while the big column scrolls. Reports, in one
+// run: the GUI thread's longest and 99th-percentile stall (a 1 ms timer's
+// gaps), the time from a create's acknowledgement to its card being in the
+// column's list, and creates per second against the same flood on the same
+// board with no window at all (the store and its server alone).
+
+#include "../common/LoopbackHttp.h"
+
+#include "mcp/LocalMCPServer.h"
+#include "mcp/MCPToolHandler.h"
+#include "model/DatabaseManager.h"
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "store/BoardStore.h"
+#include "ui/board/BoardView.h"
+#include "ui/board/CardListView.h"
+#include "ui/board/ColumnView.h"
+#include "ui/components/Fonts.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/VantleApp.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+using namespace vantle;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBoardCards = 1'000;
+constexpr int kClients = 8;
+constexpr auto kFlood = std::chrono::seconds(10);
+const QByteArray kToken = "flood-bench-token-0123456789abcdef";
+
+// The first standard column, where create_task puts cards, with 1,000 cards.
+QString populate() {
+    DatabaseManager manager(false);
+    const QString column = manager.dbQueue().write([](db::Connection& conn) {
+        const auto row =
+            conn.queryOne("SELECT id FROM columns WHERE type = 'standard' ORDER BY position LIMIT 1");
+        QString id = row ? row->text("id") : QString();
+        if (id.isEmpty()) {
+            id = QStringLiteral("FLOOD-COLUMN");
+            conn.execute("INSERT INTO columns (id, title, position, createdAt, type) "
+                         "VALUES (?, 'This Week', 1, ?, 'standard')",
+                         {id, 1.7e9});
+        }
+        for (int i = 0; i < kBoardCards; ++i) {
+            conn.execute(
+                "INSERT INTO cards (id, columnId, title, position, source, cardType, isDone, createdAt, "
+                "updatedAt) VALUES (?, ?, ?, ?, 'manual', 'task', 0, ?, ?)",
+                {QStringLiteral("CARD-%1").arg(i, 4, 10, QLatin1Char('0')), id,
+                 QStringLiteral("Card %1: follow up on the quarterly plan").arg(i), i, 1.7e9 + i, 1.7e9 + i});
+        }
+        return id;
+    });
+    // A returning user: the board shows, not the first-run screens.
+    Defaults(AppPaths::configDir() + "/defaults.json").setBool(QStringLiteral("onboardingCompleted"), true);
+    return column;
+}
+
+// Removes what a flood created, so both floods start from the same board.
+void removeFloodCards() {
+    DatabaseManager manager(false);
+    manager.dbQueue().write(
+        [](db::Connection& conn) { conn.execute("DELETE FROM cards WHERE source = 'claude'"); });
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The id a create_task answer names, or empty.
+QString createdId(const QByteArray& response) {
+    const QJsonObject reply = QJsonDocument::fromJson(bench::responseBody(response)).object();
+    const QString text =
+        reply.value("result").toObject().value("content").toArray().at(0).toObject().value("text").toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("id").toString();
+}
+
+struct Acknowledged {
+    QString id;
+    Clock::time_point at;
+};
+
+struct FloodResult {
+    long creates = 0;
+    long failures = 0;
+    double seconds = 0;
+    std::vector<Acknowledged> acknowledged;
+    std::vector<double> gapsMs; // the GUI thread's, between 1 ms ticks
+
+    double perSecond() const { return seconds > 0 ? double(creates) / seconds : 0; }
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    const size_t at = std::min(values.size() - 1, size_t(double(values.size()) * p));
+    std::nth_element(values.begin(), values.begin() + long(at), values.end());
+    return values[at];
+}
+
+// Runs 8 clients creating tasks on `port` for the flood's length while the
+// calling (GUI) thread runs its event loop and a 1 ms timer measures its gaps.
+FloodResult flood(quint16 port, const QByteArray& token) {
+    FloodResult result;
+    std::mutex lock;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        result.gapsMs.push_back(double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    ticker.start();
+    const auto start = Clock::now();
+    const auto until = start + kFlood;
+    bench::runServing(kClients, [&](int client) {
+        QByteArray response;
+        std::vector<Acknowledged> mine;
+        long failures = 0;
+        for (int n = 0; Clock::now() < until; ++n) {
+            const QByteArray body =
+                QJsonDocument(
+                    QJsonObject{
+                        {"jsonrpc", "2.0"},
+                        {"id", n},
+                        {"method", "tools/call"},
+                        {"params",
+                         QJsonObject{{"name", "create_task"},
+                                     {"arguments",
+                                      QJsonObject{{"title",
+                                                   QStringLiteral("Agent %1 task %2").arg(client).arg(n)}}}}},
+                    })
+                    .toJson(QJsonDocument::Compact);
+            const bool ok = bench::roundTrip(port, bench::mcpPost(port, token, body), response);
+            const QString id = ok ? createdId(response) : QString();
+            if (id.isEmpty())
+                ++failures;
+            else
+                mine.push_back({id, Clock::now()});
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        result.creates += long(mine.size());
+        result.failures += failures;
+        result.acknowledged.insert(result.acknowledged.end(), mine.begin(), mine.end());
+    });
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ticker.stop();
+    return result;
+}
+
+BoardStoreServices quietServices(quint16 port) {
+    BoardStoreServices services;
+    services.makeMCPServer = [port](DatabaseManager& db, FolderManager& folders) {
+        return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), port,
+                                                QString::fromLatin1(kToken));
+    };
+    services.findClaudeExecutable = [] { return std::nullopt; };
+    services.granolaTokenStored = [] { return false; };
+    return services;
+}
+
+// Runs the event loop until `done` or `ms` have passed.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void printStalls(const char* what, const FloodResult& r) {
+    std::printf("agent_flood_bench   %-34s longest %7.2f ms  p99 %6.2f ms  median %5.2f ms\n", what,
+                r.gapsMs.empty() ? 0.0 : *std::max_element(r.gapsMs.begin(), r.gapsMs.end()),
+                percentile(r.gapsMs, 0.99), percentile(r.gapsMs, 0.5));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A private home: the program keeps its database, defaults and token
+    // there. On a memory file system when there is one, so what is measured
+    // is the program's own work, not the disk's syncs (each create commits
+    // twice on the GUI thread; a shared disk can take 10 ms and more a sync).
+    const bool inMemory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir home(inMemory ? QStringLiteral("/dev/shm/vantle-flood-XXXXXX") : QString());
+    if (!home.isValid()) {
+        std::fprintf(stderr, "agent_flood_bench: no temporary folder\n");
+        return 1;
+    }
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+        qunsetenv(name);
+    qputenv("HOME", home.path().toUtf8());
+    QDir().mkpath(home.path() + "/run");
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
+    // No keyring, no tray host, no agent tool: nothing outside this run answers.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-bench-bus");
+    qputenv("PATH", "/usr/bin:/bin");
+    // The window is drawn on the display when there is one, else off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Fonts::installApplicationFont();
+
+    try {
+        const QString column = populate();
+
+        // The baseline: the store and its server alone, no window.
+        FloodResult bare;
+        {
+            BoardStore store(false, quietServices(0));
+            QCoro::waitFor(store.loadBoard());
+            store.startMCPServer();
+            if (!store.mcpServer() || store.mcpServer()->actualPort() == 0 ||
+                store.allCards().size() != kBoardCards) {
+                std::fprintf(stderr, "agent_flood_bench: the bare store did not start\n");
+                return 1;
+            }
+            bare = flood(store.mcpServer()->actualPort(), kToken);
+        }
+        removeFloodCards();
+
+        // The program with its main window shown.
+        VantleApp::Options options;
+        options.mcpPort = freePort();
+        options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
+        VantleApp app(options);
+        // The views' share of each reload: from the store's first
+        // announcement (connected before any view) to the end of the apply.
+        QElapsedTimer applyClock;
+        std::vector<double> applyMs;
+        bool measuring = false;
+        const auto applyStarts = [&] {
+            if (!applyClock.isValid())
+                applyClock.start();
+        };
+        QObject::connect(&app.store(), &BoardStore::columnsChanged, applyStarts);
+        QObject::connect(&app.store(), &BoardStore::cardsByColumnChanged, applyStarts);
+        app.launch();
+        BoardView* board = nullptr;
+        const bool started = waitFor(
+            [&] {
+                LocalMCPServer* server = app.store().mcpServer();
+                if (app.mainWindow() && !board)
+                    board = app.mainWindow()->findChild<BoardView*>();
+                return server && server->actualPort() != 0 && board && board->columnView(column) &&
+                       board->columnView(column)->list()->cards().size() == kBoardCards;
+            },
+            20000);
+        if (!started) {
+            std::fprintf(stderr, "agent_flood_bench: the program did not show its board\n");
+            return 1;
+        }
+        waitFor([] { return false; }, 1500); // start-up work settles
+        CardListView* list = board->columnView(column)->list();
+        const quint16 port = app.store().mcpServer()->actualPort();
+        const QByteArray token = app.store().mcpServer()->authToken().toUtf8();
+
+        // When each card first is in the column's list.
+        QHash<QString, Clock::time_point> inView;
+        qsizetype checked = list->cards().size();
+        QObject::connect(&app.store(), &BoardStore::reloadApplied, list, [&] {
+            if (measuring && applyClock.isValid())
+                applyMs.push_back(double(applyClock.nsecsElapsed()) / 1e6);
+            applyClock.invalidate();
+            const auto now = Clock::now();
+            const QList<Card>& cards = list->cards();
+            if (cards.size() < checked)
+                checked = 0;
+            for (qsizetype i = checked; i < cards.size(); ++i) {
+                if (!inView.contains(cards.at(i).id))
+                    inView.insert(cards.at(i).id, now);
+            }
+            checked = cards.size();
+        });
+        // The person scrolls the column up and down meanwhile.
+        QTimer scroller;
+        int direction = 1;
+        QObject::connect(&scroller, &QTimer::timeout, list, [&] {
+            QScrollBar* bar = list->verticalScrollBar();
+            if (bar->value() >= bar->maximum())
+                direction = -1;
+            else if (bar->value() <= 0)
+                direction = 1;
+            bar->setValue(bar->value() + direction * 40);
+        });
+        scroller.start(16);
+        applyClock.invalidate();
+        measuring = true;
+        const FloodResult shown = flood(port, token);
+        measuring = false;
+        scroller.stop();
+        // Every acknowledged card reaches the list.
+        waitFor([&] { return inView.size() >= shown.acknowledged.size(); }, 5000);
+
+        std::vector<double> latencies;
+        long missing = 0;
+        for (const Acknowledged& ack : shown.acknowledged) {
+            const auto seen = inView.constFind(ack.id);
+            if (seen == inView.constEnd()) {
+                ++missing;
+                continue;
+            }
+            latencies.push_back(
+                std::max(0.0, std::chrono::duration<double, std::milli>(*seen - ack.at).count()));
+        }
+
+        std::printf(
+            "agent_flood_bench: %d clients creating tasks for %lld s on a %d-card board, the big column "
+            "scrolling, platform %s, database %s\n",
+            kClients, static_cast<long long>(kFlood.count()), kBoardCards,
+            qPrintable(QGuiApplication::platformName()), inMemory ? "in /dev/shm" : "on disk");
+        printStalls("GUI-thread stall, window shown:", shown);
+        std::printf("agent_flood_bench   longest stall goal < 50 ms, p99 goal < 16 ms\n");
+        printStalls("the same, no window (baseline):", bare);
+        std::printf(
+            "agent_flood_bench   views' apply of a reload:          longest %7.2f ms  p99 %6.2f ms  median "
+            "%5.2f ms  over %zu reloads, the board growing to %lld cards\n",
+            applyMs.empty() ? 0.0 : *std::max_element(applyMs.begin(), applyMs.end()),
+            percentile(applyMs, 0.99), percentile(applyMs, 0.5), applyMs.size(),
+            qlonglong(list->cards().size()));
+        std::printf(
+            "agent_flood_bench acknowledgement to card in the view model: p99 %.0f ms  median %.0f ms  "
+            "longest %.0f ms  (goal p99 < 500 ms)  %zu cards, %ld never shown\n",
+            percentile(latencies, 0.99), percentile(latencies, 0.5),
+            latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()), latencies.size(),
+            missing);
+        std::printf("agent_flood_bench creates per second: window shown %.0f, no window %.0f, ratio %.2f  "
+                    "(goal >= 0.8x)  failed calls %ld / %ld\n",
+                    shown.perSecond(), bare.perSecond(),
+                    bare.perSecond() > 0 ? shown.perSecond() / bare.perSecond() : 0, shown.failures,
+                    bare.failures);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "agent_flood_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
