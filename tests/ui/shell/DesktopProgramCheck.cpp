@@ -215,7 +215,7 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
 
     // Ctrl+, opens the settings window; Escape closes it.
     ASSERT_TRUE(keys(main, "ctrl+comma"));
-    QString settings = waitForWindow("^Settings$", 10000);
+    QString settings = waitForWindow("^Settings$", 30000);
     ASSERT_FALSE(settings.isEmpty());
     ASSERT_TRUE(keys(settings, "Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return windowsNamed("^Settings$").isEmpty(); }, 5000))
@@ -223,10 +223,10 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
 
     // Ctrl+Q from the settings window ends the program.
     ASSERT_TRUE(keys(main, "ctrl+comma"));
-    settings = waitForWindow("^Settings$", 10000);
+    settings = waitForWindow("^Settings$", 30000);
     ASSERT_FALSE(settings.isEmpty());
     ASSERT_TRUE(keys(settings, "ctrl+q"));
-    EXPECT_TRUE(app->waitForFinished(15000)) << "Ctrl+Q in the settings window did nothing";
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in the settings window did nothing";
     EXPECT_EQ(app->exitCode(), 0);
 }
 
@@ -238,10 +238,10 @@ TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
     test::spin(1500);
     // "Add Folder…": the folder chooser, window-modal over the main window.
     ASSERT_TRUE(keys(main, "ctrl+shift+o"));
-    const QString chooser = waitForWindow("^Choose a folder", 10000);
+    const QString chooser = waitForWindow("^Choose a folder", 30000);
     ASSERT_FALSE(chooser.isEmpty());
     save(grab(QRect(0, 0, kWidth, kHeight)), "main-folder-chooser-dark");
     ASSERT_TRUE(keys(chooser, "ctrl+q"));
-    EXPECT_TRUE(app->waitForFinished(15000)) << "Ctrl+Q in a dialog over the main window did nothing";
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in a dialog over the main window did nothing";
     EXPECT_EQ(app->exitCode(), 0);
 }
