@@ -42,8 +42,9 @@ protected:
                 display = QStringLiteral(":%1").arg(n);
         }
         ASSERT_FALSE(display.isEmpty());
-        QProcess* server = run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
-                                        "-nolisten", "tcp"});
+        QProcess* server =
+            run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                         "-nolisten", "tcp"});
         ASSERT_TRUE(server);
         ASSERT_TRUE(test::waitUntil(
             [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
@@ -133,9 +134,9 @@ protected:
         const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
         const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
             xcb_get_image_reply(connection,
-                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(area.x()),
-                                              int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()),
-                                              ~0u),
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                              int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                                              uint16_t(area.height()), ~0u),
                                 nullptr),
             &std::free);
         if (!reply)
@@ -181,9 +182,10 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
     // A white panel at the top right, started after the program.
     const QRect panel(kWidth - 160, 0, 160, 32);
     ASSERT_TRUE(run("trayer", {"--edge", "top", "--align", "right", "--width", "160", "--widthtype", "pixel",
-                               "--height", "32", "--transparent", "true", "--alpha", "0", "--tint", "0xffffff",
-                               "--SetDockType", "true"}));
-    ASSERT_TRUE(test::waitUntil([&] { return lightPixels(grab(panel)) > panel.width() * panel.height() / 2; }, 10000))
+                               "--height", "32", "--transparent", "true", "--alpha", "0", "--tint",
+                               "0xffffff", "--SetDockType", "true"}));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return lightPixels(grab(panel)) > panel.width() * panel.height() / 2; }, 10000))
         << "the panel is not up";
     // The item shows there, its glyph dark on the light panel.
     const bool docked = test::waitUntil([&] { return darkPixels(grab(panel)) > 20; }, 20000);
@@ -197,7 +199,8 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
     test::waitUntil(
         [&] {
             opened.clear();
-            for (const QString& window : xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n'))
+            for (const QString& window :
+                 xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n'))
                 if (!before.contains(window))
                     opened.append(window);
             return !opened.isEmpty();

@@ -5,6 +5,7 @@
 // inspector's move.
 #include "ShellFixture.h"
 
+#include "support/Ed25519TestKey.h"
 #include "support/ManualAnimationClock.h"
 #include "support/TestUtil.h"
 #include "ui/components/BrandIcon.h"
@@ -38,8 +39,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
-
-#include <openssl/evp.h>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -212,25 +211,8 @@ TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
 
 namespace {
 // A signing key of the test's own, for feeds the updater trusts.
-struct FeedKey {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"),
-                                                            &EVP_PKEY_free};
-    QString publicKey() const {
-        QByteArray raw(32, '\0');
-        size_t size = raw.size();
-        EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(raw.data()), &size);
-        return QString::fromLatin1(raw.toBase64());
-    }
-    QByteArray sign(const QByteArray& message) const {
-        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                              &EVP_MD_CTX_free);
-        QByteArray signature(64, '\0');
-        size_t size = signature.size();
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char*>(message.constData()), message.size());
-        return signature.toBase64();
-    }
+struct FeedKey : test::Ed25519TestKey {
+    QString publicKeyText() const { return QString::fromLatin1(publicKey().toBase64()); }
 };
 } // namespace
 
@@ -248,7 +230,7 @@ TEST_F(DesktopShell, UpdateCheckTellsWhatItFound) {
         throw Error(QStringLiteral("The update server answered with status 503"));
         co_return QByteArray();
     };
-    const Updater::Configuration configured{"https://updates.example.org/feed.json", key.publicKey(),
+    const Updater::Configuration configured{"https://updates.example.org/feed.json", key.publicKeyText(),
                                             "1.0.0"};
     const struct {
         const char* name;
@@ -257,7 +239,7 @@ TEST_F(DesktopShell, UpdateCheckTellsWhatItFound) {
         QString text;
         bool offersRelease;
     } cases[] = {
-        {"no feed configured", Updater::Configuration{{}, key.publicKey(), "1.0.0"}, serving(newer),
+        {"no feed configured", Updater::Configuration{{}, key.publicKeyText(), "1.0.0"}, serving(newer),
          "The update feed is not set (updateFeedUrl in ", false},
         {"server error", configured, failing,
          "Couldn't check for updates: The update server answered with status 503", false},
@@ -297,8 +279,8 @@ TEST_F(DesktopShell, UpdaterControllerLeavesTheFirstCheckToTheProgram) {
         co_return QByteArray();
     };
     UpdaterController controller(
-        Updater::Configuration{"https://updates.example.org/feed.json", key.publicKey(), "1.0.0"}, counting,
-        defaults);
+        Updater::Configuration{"https://updates.example.org/feed.json", key.publicKeyText(), "1.0.0"},
+        counting, defaults);
     spin(50);
     EXPECT_EQ(fetches, 0) << "no check before the window has painted";
     controller.updater().start();

@@ -31,13 +31,16 @@ protected:
 };
 
 QImage grabScreen(const QRect& area) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
 }
 
 void save(const QImage& image, const QString& state, ColorScheme scheme) {
     const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
     QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + "popover-" + state + (scheme == ColorScheme::dark ? "-dark.png" : "-light.png")));
+    EXPECT_TRUE(
+        image.save(dir + "popover-" + state + (scheme == ColorScheme::dark ? "-dark.png" : "-light.png")));
 }
 
 int colourDistance(const QColor& a, const QColor& b) {
@@ -87,7 +90,8 @@ TEST(PopoverOnX11, OpaqueWithoutACompositorTranslucentWithOne) {
             // Just inside the rounded top-left corner, and beside the arrow.
             for (const QPoint corner : {QPoint(1, Popover::kArrowHeight + 1), QPoint(2, 1)}) {
                 const QColor seen = shot.pixelColor(corner);
-                EXPECT_GT(colourDistance(seen, Qt::black), 40) << "black corner at " << corner.x() << "," << corner.y();
+                EXPECT_GT(colourDistance(seen, Qt::black), 40)
+                    << "black corner at " << corner.x() << "," << corner.y();
                 const QColor expected = composited ? QColor("#3366cc") : Theme::appBackground().resolved();
                 EXPECT_LE(colourDistance(seen, expected), 12)
                     << seen.name().toStdString() << " instead of " << expected.name().toStdString();
