@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-jetbrains-mono
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
-  xdg-utils trayer
+  xdg-utils trayer openbox xcompmgr
   xdotool xclip at-spi2-core
 )
 

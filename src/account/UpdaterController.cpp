@@ -28,9 +28,7 @@ UpdaterController::UpdaterController(QObject* parent)
 UpdaterController::UpdaterController(Updater::Configuration configuration, Updater::Fetch fetch, Defaults& defaults,
                                      Updater::PageOpener opener, QObject* parent)
     : QObject(parent),
-      m_updater(new Updater(std::move(configuration), std::move(fetch), defaults, std::move(opener), this)) {
-    m_updater->start();
-}
+      m_updater(new Updater(std::move(configuration), std::move(fetch), defaults, std::move(opener), this)) {}
 
 Updater::Fetch UpdaterController::defaultFetch() { return &fetch; }
 

@@ -6,7 +6,8 @@
 
 namespace vantle {
 
-// Holds the program's updater, started at creation, for the views: they
+// Holds the program's updater for the views (the program starts it once
+// its window has painted, so the first check never competes with it): they
 // start checks, read and change the automatic-check setting and read the
 // last check's date through updater().
 class UpdaterController : public QObject {

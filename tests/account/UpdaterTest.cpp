@@ -1,4 +1,5 @@
 #include "support/TaskProbe.h"
+#include "support/Ed25519TestKey.h"
 #include "support/HttpTestServer.h"
 #include "account/UpdaterController.h"
 #include "platform/Clock.h"
@@ -15,32 +16,7 @@ using namespace vantle;
 using test::HttpTestServer;
 
 namespace {
-// An Ed25519 key pair made for the test.
-class TestKey {
-public:
-    TestKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
-
-    QByteArray publicKey() const {
-        QByteArray raw(32, '\0');
-        size_t size = raw.size();
-        EVP_PKEY_get_raw_public_key(m_key.get(), reinterpret_cast<unsigned char*>(raw.data()), &size);
-        return raw;
-    }
-
-    // Base64 of the signature of `message`.
-    QByteArray sign(const QByteArray& message) const {
-        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-        QByteArray signature(64, '\0');
-        size_t size = signature.size();
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, m_key.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char*>(message.constData()), message.size());
-        return signature.toBase64();
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
-};
+using TestKey = test::Ed25519TestKey;
 
 const QByteArray kFeed = R"({"version":"1.4.0","url":"https://example.org/releases/1.4.0","notes":"Faster board"})";
 
@@ -231,6 +207,7 @@ TEST_F(UpdaterFixture, AutomaticCheckHonoursItsFlag) {
     defaults.setBool(Updater::kAutomaticChecksKey, false);
     {
         UpdaterController controller(feed.configuration(key), UpdaterController::defaultFetch(), defaults);
+        controller.updater().start(); // as the program does once its window has painted
         test::spin(300);
         EXPECT_TRUE(feed.server.requests().isEmpty());
         EXPECT_EQ(controller.updater().status(), Updater::Status::idle);
@@ -244,6 +221,7 @@ TEST_F(UpdaterFixture, AutomaticCheckHonoursItsFlag) {
     EXPECT_EQ(Defaults(defaults.filePath()).boolValue(Updater::kAutomaticChecksKey), true);
 
     UpdaterController controller(feed.configuration(key), UpdaterController::defaultFetch(), defaults);
+    controller.updater().start();
     EXPECT_EQ(controller.updater().status(), Updater::Status::checking);
     ASSERT_TRUE(test::waitUntil([&] { return controller.updater().status() != Updater::Status::checking; }));
     EXPECT_EQ(controller.updater().status(), Updater::Status::updateAvailable);

@@ -19,6 +19,7 @@
 #include "ui/components/PlainToolTip.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
+#include "ui/components/Sheet.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
@@ -123,7 +124,7 @@ CardInspectorHeader::~CardInspectorHeader() {
     if (m_runPanel)
         m_runPanel->deleteLater();
     if (m_harnessSetup)
-        m_harnessSetup->deleteLater();
+        m_harnessSetup->window()->deleteLater();
 }
 
 void CardInspectorHeader::setCommandFinder(std::function<std::optional<QString>(const QString&)> find) {
@@ -360,11 +361,21 @@ void CardInspectorHeader::runClicked() {
     if (!m_harnessSetupFactory || m_harnessSetup)
         return;
     QPointer<CardInspectorHeader> self(this);
-    m_harnessSetup = m_harnessSetupFactory([self] {
+    auto sheet = std::make_shared<QPointer<Sheet>>();
+    QWidget* content = m_harnessSetupFactory([sheet] {
+        if (*sheet)
+            (*sheet)->finish();
+    });
+    if (!content)
+        return;
+    // Every way the sheet closes, its own close button and the window
+    // manager's included, frees the run button again.
+    *sheet = Sheet::present(content, window());
+    m_harnessSetup = content;
+    connect(*sheet, &Sheet::closed, this, [self] {
         if (!self)
             return;
-        if (self->m_harnessSetup)
-            self->m_harnessSetup->deleteLater();
+        self->m_harnessSetup = nullptr;
         // Installed meanwhile: the run panel follows a moment later.
         if (CardInspectorHeaderRules::claudeCodeReady(self->m_find)) {
             QTimer::singleShot(400, self, [self] {
@@ -374,10 +385,6 @@ void CardInspectorHeader::runClicked() {
         }
         self->refreshRunButton();
     });
-    if (m_harnessSetup) {
-        m_harnessSetup->setWindowFlag(Qt::Dialog);
-        m_harnessSetup->show();
-    }
 }
 
 void CardInspectorHeader::openRunPanel() {
@@ -392,16 +399,15 @@ void CardInspectorHeader::openRunPanel() {
     std::optional<QJsonObject> server;
     if (LocalMCPServer* mcp = m_store.mcpServer())
         server = localMCPServerEntry(mcp->actualPort(), mcp->authToken());
-    // Its own window, so the board stays usable while an agent works.
+    // A sheet of the main window, closed by its own button, Escape or the
+    // window manager.
     auto* panel = new ACPRunPanel(m_model.card(), AgentSessionRegistry::shared(), folders, server);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowFlag(Qt::Dialog);
-    panel->setWindowTitle(m_model.card().title);
     panel->resize(ACPRunPanel::kWidth, ACPRunPanel::kHeight);
-    connect(panel, &ACPRunPanel::closeRequested, panel, &QWidget::close);
-    connect(panel, &QObject::destroyed, this, [this] { refreshRunButton(); });
-    m_runPanel = panel;
-    panel->show();
+    Sheet* sheet = Sheet::present(panel, window(), m_model.card().title);
+    sheet->resize(ACPRunPanel::kWidth, ACPRunPanel::kHeight);
+    connect(panel, &ACPRunPanel::closeRequested, sheet, &Sheet::finish);
+    connect(sheet, &QObject::destroyed, this, [this] { refreshRunButton(); });
+    m_runPanel = sheet;
     refreshRunButton();
 }
 

@@ -157,8 +157,12 @@ void BlurredOverlay::layoutCard() {
     const int natural = stretches ? m_maximumWidth : m_card->sizeHint().width();
     const int cardWidth =
         std::min({std::max(natural, m_minimumWidth), m_maximumWidth, std::max(available, 1)});
-    const int cardHeight =
+    // A card's own minimum and maximum (a fixed height) bound what its
+    // layout asks for.
+    const int hinted =
         m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    const int cardHeight = std::clamp(hinted, m_card->minimumHeight(),
+                                      std::max(m_card->minimumHeight(), m_card->maximumHeight()));
     QRect holder(0, 0, cardWidth + 2 * m_margin, cardHeight + 2 * m_margin);
     holder.moveCenter(rect().center());
     m_holder->setGeometry(holder);

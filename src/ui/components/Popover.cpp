@@ -1,5 +1,6 @@
 #include "Popover.h"
 
+#include "Compositing.h"
 #include "ContinuousShape.h"
 #include "Theme.h"
 
@@ -16,13 +17,20 @@ Popover::Popover(QWidget* anchor, QWidget* content)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       m_anchor(anchor),
       m_content(content) {
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);
     layout->addWidget(content);
 }
 
 void Popover::showBelowAnchor() {
+    // Translucent only where a compositor blends it; else the corners and
+    // the sides of the arrow would show black, so they take the colour of
+    // the window below.
+    m_translucent = Compositing::isActive();
+    // The see-through kind of window is chosen when it is made.
+    if (internalWinId() && testAttribute(Qt::WA_TranslucentBackground) != m_translucent)
+        destroy();
+    setAttribute(Qt::WA_TranslucentBackground, m_translucent);
     adjustSize();
     if (m_anchor) {
         const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
@@ -42,6 +50,8 @@ void Popover::showBelowAnchor() {
 
 void Popover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (!m_translucent)
+        painter.fillRect(rect(), Theme::appBackground().resolved());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
     // The arrow stays on the straight part of the edge, past the corners'

@@ -21,6 +21,9 @@ public:
     QWidget* content() const { return m_content; }
     // Shows the popover with its arrow on the anchor's bottom edge.
     void showBelowAnchor();
+    // Whether it was last shown with a see-through background (a compositor
+    // runs), rather than opaque around its shape.
+    bool isTranslucent() const { return m_translucent; }
 
 signals:
     void closed();
@@ -34,6 +37,7 @@ private:
     QPointer<QWidget> m_anchor;
     QWidget* m_content;
     qreal m_arrowX = 0;
+    bool m_translucent = true;
 };
 
 } // namespace vantle

@@ -1,5 +1,7 @@
 #include "ui/editor/FilePickerSheet.h"
 
+#include "ui/components/Sheet.h"
+
 #include "ui/components/Appearance.h"
 #include "ui/components/BlurredOverlay.h"
 #include "ui/components/ButtonStyle.h"
@@ -315,27 +317,19 @@ FilePickerSheet::FilePickerSheet(BoardStore& store, const QString& cardId, FileP
 QLineEdit* FilePickerSheet::searchField() const { return m_search; }
 
 FilePickerSheet* FilePickerSheet::present(BoardStore& store, const QString& cardId, QWidget* covered) {
-    auto* overlay = new BlurredOverlay(covered);
-    overlay->setCardWidthRange(kSide, kSide);
     auto* sheet = new FilePickerSheet(store, cardId);
-    QPointer<BlurredOverlay> guard(overlay);
-    auto close = [guard] {
-        if (!guard || !guard->isPresented())
-            return;
-        guard->dismiss();
-        // The overlay (and the sheet it holds) goes after the fade-out.
-        QTimer::singleShot(guard->cardTransitionMs() + 100, guard, [guard] {
-            if (guard)
-                guard->deleteLater();
-        });
-    };
-    connect(sheet, &FilePickerSheet::doneClicked, overlay, close);
-    connect(overlay, &BlurredOverlay::outsideClicked, overlay, close);
-    connect(overlay, &BlurredOverlay::escapePressed, overlay, close);
-    // Return outside the search field presses "Done".
-    connect(overlay, &BlurredOverlay::returnPressed, overlay, close);
-    overlay->present(sheet);
+    Sheet* dialog = Sheet::present(sheet, covered, QStringLiteral("Attach files"));
+    connect(sheet, &FilePickerSheet::doneClicked, dialog, &Sheet::finish);
     return sheet;
+}
+
+void FilePickerSheet::keyPressEvent(QKeyEvent* event) {
+    // Return outside the search field presses "Done".
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit doneClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FilePickerSheet::showEvent(QShowEvent* event) {

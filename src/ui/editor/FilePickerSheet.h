@@ -31,9 +31,9 @@ public:
     FilePickerSheet(BoardStore& store, const QString& cardId, QWidget* parent = nullptr);
     FilePickerSheet(BoardStore& store, const QString& cardId, FilePickerWrites writes, QWidget* parent = nullptr);
 
-    // Shows the sheet for `cardId` over `covered` (a window's content),
-    // blurring what is behind. "Done", Escape and a click beside it close it;
-    // the sheet and its overlay go once the sheet has faded out.
+    // Shows the sheet for `cardId` as a sheet of `covered`'s window. "Done",
+    // Return outside the search field, Escape and the window manager's close
+    // close it; the sheet goes with its dialog.
     static FilePickerSheet* present(BoardStore& store, const QString& cardId, QWidget* covered);
 
     FilePickerState& state() const { return *m_state; }
@@ -52,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rowsChanged();

@@ -1,10 +1,8 @@
 #include "AppBundleInfo.h"
 
-#include <QCoreApplication>
+#include "BuildStamp.h"
 
-#ifndef VANTLE_BUILD_NUMBER
-#define VANTLE_BUILD_NUMBER ""
-#endif
+#include <QCoreApplication>
 
 namespace vantle {
 

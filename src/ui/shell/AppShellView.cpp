@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace vantle {
 
 namespace {
@@ -59,6 +61,10 @@ AppShellView::AppShellView(ShellContext context, QWidget* parent)
                                          pickerPulse(context.shell.filesPulseTarget()), this)), m_avatar(new ProfileAvatar),
       m_memoryNotice(new QLabel(this)), m_detail(new QWidget(this)), m_content(new QStackedWidget(m_detail)) {
     setObjectName(QStringLiteral("appShell"));
+    connect(&m_inspectorMove, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_inspectorIn = value.toReal();
+        layoutDetail();
+    });
     AppShellState& shell = m_context.shell;
 
     auto* topBar = new QWidget(this);
@@ -129,10 +135,37 @@ AppShellView::AppShellView(ShellContext context, QWidget* parent)
 
 void AppShellView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_appeared) {
-        m_appeared = true;
+    // Each showing of the window, not only the first (a window restored
+    // from the panel sends only a spontaneous one).
+    if (!event->spontaneous())
         m_context.shell.appear();
-    }
+}
+
+Animation AppShellView::inspectorAnimation() {
+    return Animation::easeInOut(0.15).motionAdapted();
+}
+
+void AppShellView::moveInspectorIn() {
+    m_inspectorMove.stop();
+    inspectorAnimation().applyTo(m_inspectorMove);
+    m_inspectorMove.setStartValue(0.0);
+    m_inspectorMove.setEndValue(1.0);
+    m_inspectorIn = 0;
+    layoutDetail();
+    m_inspectorMove.start();
+}
+
+void AppShellView::moveInspectorOut(QWidget* inspector) {
+    auto* move = new QVariantAnimation(inspector);
+    inspectorAnimation().applyTo(*move);
+    const QRect from = inspector->geometry();
+    move->setStartValue(from.x());
+    move->setEndValue(m_detail->width());
+    connect(move, &QVariantAnimation::valueChanged, inspector,
+            [inspector](const QVariant& x) { inspector->move(x.toInt(), inspector->y()); });
+    connect(move, &QVariantAnimation::finished, inspector, &QObject::deleteLater);
+    inspector->raise();
+    move->start();
 }
 
 void AppShellView::paintEvent(QPaintEvent*) {
@@ -182,7 +215,7 @@ void AppShellView::refreshInspector() {
     const std::optional<Card> card = m_context.shell.selectedCard();
     if (!card) {
         if (m_inspector)
-            m_inspector->deleteLater();
+            moveInspectorOut(m_inspector);
         m_inspector = nullptr;
         m_inspectorCardId.clear();
         layoutDetail();
@@ -190,6 +223,7 @@ void AppShellView::refreshInspector() {
     }
     // A different card gets a new inspector; the same card keeps its own.
     if (!m_inspector || m_inspectorCardId != card->id) {
+        const bool opening = !m_inspector;
         if (m_inspector)
             m_inspector->deleteLater();
         BoardStore* store = &m_context.store;
@@ -197,6 +231,11 @@ void AppShellView::refreshInspector() {
             m_context, *card, [store] { store->setSelectedCardId(std::nullopt); }, m_detail);
         m_inspectorCardId = card->id;
         m_inspector->show();
+        if (opening) {
+            m_inspectorCompact = AppShellState::isCompact(m_detail->width());
+            moveInspectorIn();
+            return;
+        }
     }
     layoutDetail();
 }
@@ -207,22 +246,38 @@ bool AppShellView::isInspectorInline() const {
 
 void AppShellView::layoutDetail() {
     const QRect area = m_detail->rect();
+    // Off by the part of its width still to come in from the trailing edge.
+    auto slid = [this](QRect rect) {
+        rect.translate(int(std::lround((1 - m_inspectorIn) * rect.width())), 0);
+        return rect;
+    };
     if (m_inspector && !AppShellState::isCompact(area.width())) {
         const int inspectorWidth = AppShellState::kInspectorWidth;
         m_content->setGeometry(0, 0, area.width() - inspectorWidth, area.height());
-        m_inspector->setGeometry(area.width() - inspectorWidth, 0, inspectorWidth, area.height());
+        m_inspector->setGeometry(
+            slid(QRect(area.width() - inspectorWidth, 0, inspectorWidth, area.height())));
     } else {
         m_content->setGeometry(area);
         if (m_inspector) {
-            m_inspector->setGeometry(area);
+            m_inspector->setGeometry(slid(area));
             m_inspector->raise();
         }
     }
 }
 
 bool AppShellView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_detail && event->type() == QEvent::Resize)
-        layoutDetail();
+    if (watched == m_detail && event->type() == QEvent::Resize) {
+        // Crossing 1000 wide moves the inspector to its other form, in from
+        // the trailing edge again.
+        const bool compact = AppShellState::isCompact(m_detail->width());
+        if (m_inspector && compact != m_inspectorCompact) {
+            m_inspectorCompact = compact;
+            moveInspectorIn();
+        } else {
+            m_inspectorCompact = compact;
+            layoutDetail();
+        }
+    }
     // Clicks that the section's own controls did not take reach the stack.
     if (watched == m_content && event->type() == QEvent::MouseButtonPress)
         m_context.shell.contentTapped(m_detail->width());

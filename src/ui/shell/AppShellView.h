@@ -3,8 +3,11 @@
 #include "AppShellState.h"
 #include "ShellContext.h"
 
+#include "ui/effects/Animation.h"
+
 #include <QHash>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class QLabel;
@@ -32,6 +35,11 @@ public:
     // The inspector, while a card is selected and on the board.
     QWidget* inspector() const { return m_inspector; }
     bool isInspectorInline() const;
+    // How far the inspector has come in from the trailing edge, 0 to 1.
+    qreal inspectorProgress() const { return m_inspectorIn; }
+    // The inspector's move: ease-in-out over 0.15 s, instant under reduce
+    // motion.
+    static Animation inspectorAnimation();
     // The section picker ("Navigation"); its sections are the raw values.
     SectionPickerView* tabs() const { return m_tabs; }
     static QVariant pickerSection(AppSection section);
@@ -55,6 +63,9 @@ private:
     void refreshInspector();
     void refreshAvatar();
     void layoutDetail();
+    // Slides the inspector in from the trailing edge.
+    void moveInspectorIn();
+    void moveInspectorOut(QWidget* inspector);
     QWidget* viewFor(AppSection section);
 
     ShellContext m_context;
@@ -69,7 +80,11 @@ private:
     QWidget* m_profileView = nullptr;
     QPointer<QWidget> m_inspector;
     QString m_inspectorCardId;
-    bool m_appeared = false;
+    // The inspector's move from and to the trailing edge: 0 off the edge,
+    // 1 in place. A closing inspector slides out on its own.
+    QVariantAnimation m_inspectorMove;
+    qreal m_inspectorIn = 1;
+    bool m_inspectorCompact = false;
 };
 
 } // namespace vantle

@@ -51,6 +51,12 @@ void rememberDesktopScheme() {
 
 ColorScheme desktopScheme() { return storedDesktopScheme(); }
 
+void desktopSchemeChanged(ColorScheme scheme, Defaults& defaults) {
+    storedDesktopScheme() = scheme;
+    if (loadPreference(defaults) == AppearancePreference::system)
+        Appearance::shared().setScheme(scheme);
+}
+
 void applyPreference(AppearancePreference preference, Defaults& defaults) {
     defaults.setString(QString::fromLatin1(kPreferenceKey), rawValue(preference));
     switch (preference) {

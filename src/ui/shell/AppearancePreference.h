@@ -31,6 +31,10 @@ AppearancePreference loadPreference(Defaults& defaults);
 // before the program sets its own.
 ColorScheme desktopScheme();
 void rememberDesktopScheme();
+// The desktop switched between light and dark (the settings portal): kept
+// as the desktop's scheme, and taken at once while the user's preference is
+// "system".
+void desktopSchemeChanged(ColorScheme scheme, Defaults& defaults);
 
 // Writes the preference, then switches the program's appearance: the
 // desktop's for system, else light or dark.

@@ -7,6 +7,7 @@
 #include "account/UserSession.h"
 
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace vantle {
 
@@ -16,6 +17,15 @@ MainWindow::MainWindow(ShellContext context, MenuCommands& commands, bool forceO
     setWindowTitle(QStringLiteral("vantle"));
     resize(1400, 820);
     commands.populate(menuBar());
+    // F10 opens the first menu, as on other Linux desktop programs; Alt
+    // alone and the mnemonics are the menu bar's own (ShellStyle).
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        const QList<QAction*> menus = menuBar()->actions();
+        if (menus.isEmpty())
+            return;
+        menuBar()->setActiveAction(menus.first());
+    });
     connect(&context.session, &UserSession::onboardingCompletedChanged, this, [this] {
         // A forced first run also ends once it is completed.
         if (m_context.session.onboardingCompleted())

@@ -13,11 +13,15 @@ MenuCommands::MenuCommands(ShellContext context, Hooks hooks, QObject* parent)
     connect(&m_context.store, &BoardStore::activeSectionChanged, this, &MenuCommands::refreshEnabled);
 }
 
-QAction* MenuCommands::add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> run) {
+QAction* MenuCommands::add(QMenu* menu, const QString& title, const QKeySequence& key,
+                           std::function<void()> run, Scope scope) {
     auto* action = menu->addAction(title);
     action->setShortcut(key);
-    // The window's shortcut, whatever widget inside it has the focus.
-    action->setShortcutContext(Qt::WindowShortcut);
+    // Commands of the program act from each of its windows; the others from
+    // the main window, whatever widget inside it has the focus.
+    action->setShortcutContext(scope == Scope::application ? Qt::ApplicationShortcut : Qt::WindowShortcut);
+    if (scope == Scope::application)
+        m_applicationActions.append(action);
     if (run)
         connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     else
@@ -38,17 +42,22 @@ void MenuCommands::populate(QMenuBar* bar) {
     BoardStore& store = m_context.store;
     using Kind = BoardStore::FileCommand::Kind;
 
-    QMenu* app = bar->addMenu(QStringLiteral("vantle"));
-    add(app, QStringLiteral("About vantle"), {}, m_hooks.openAbout);
-    add(app, QStringLiteral("Check for Updates\u2026"), {}, m_hooks.checkForUpdates);
+    // The menus' own texts, with the mnemonics that open them with Alt.
+    QMenu* app = bar->addMenu(QStringLiteral("va&ntle"));
+    const Scope everywhere = Scope::application;
+    add(app, QStringLiteral("About vantle"), {}, m_hooks.openAbout, everywhere);
+    add(app, QStringLiteral("Check for Updates\u2026"), {}, m_hooks.checkForUpdates, everywhere);
     app->addSeparator();
-    add(app, QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")), m_hooks.openSettings);
+    add(app, QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")), m_hooks.openSettings,
+        everywhere);
     app->addSeparator();
-    add(app, QStringLiteral("Quit vantle"), QKeySequence(QStringLiteral("Ctrl+Q")), m_hooks.quit);
+    add(app, QStringLiteral("Quit vantle"), QKeySequence(QStringLiteral("Ctrl+Q")), m_hooks.quit, everywhere);
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
-    add(file, QStringLiteral("New Card"), QKeySequence(QStringLiteral("Ctrl+N")), [&store] { store.openComposer(); });
-    add(file, QStringLiteral("New File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] { store.createFile(); });
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("New Card"), QKeySequence(QStringLiteral("Ctrl+N")),
+        [&store] { store.openComposer(); });
+    add(file, QStringLiteral("New File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
+        [&store] { store.createFile(); });
     file->addSeparator();
     add(file, QStringLiteral("Add Folder\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+O")), m_hooks.chooseFolder);
     file->addSeparator();
@@ -68,10 +77,10 @@ void MenuCommands::populate(QMenuBar* bar) {
                                  [&store, kind] { store.issueFileCommand(kind); }));
     }
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-    add(edit, QStringLiteral("Capture Snippet"), {}, m_hooks.captureSelection);
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    add(edit, QStringLiteral("Capture Snippet"), {}, m_hooks.captureSelection, everywhere);
 
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     add(view, QStringLiteral("Board"), QKeySequence(QStringLiteral("Ctrl+1")),
         [&store] { store.setPendingSection(AppSection::board); });
     add(view, QStringLiteral("Files"), QKeySequence(QStringLiteral("Ctrl+2")),

@@ -42,15 +42,22 @@ public:
     // The action titled `title` (as shown, without mnemonics), or nullptr.
     QAction* action(const QString& title) const;
     const QList<QAction*>& fileCommandActions() const { return m_fileActions; }
+    // The commands of the program rather than of the main window (About,
+    // updates, Settings, Quit, the capture): their keys act from every window
+    // the actions are added to.
+    const QList<QAction*>& applicationActions() const { return m_applicationActions; }
 
 private:
-    QAction* add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> run);
+    enum class Scope { window, application };
+    QAction* add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> run,
+                 Scope scope = Scope::window);
     void refreshEnabled();
 
     ShellContext m_context;
     Hooks m_hooks;
     QList<QAction*> m_actions;
     QList<QAction*> m_fileActions;
+    QList<QAction*> m_applicationActions;
 };
 
 } // namespace vantle

@@ -2,10 +2,12 @@
 
 #include "platform/AppPaths.h"
 #include "platform/SafeFileWriter.h"
+#include "ui/components/BrandIcon.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -142,13 +144,34 @@ SchemeHandlerRegistration::Result SchemeHandlerRegistration::ensure(const QStrin
     return result;
 }
 
+void SchemeHandlerRegistration::ensureIcon(const QByteArray& svg, const QString& dataHome, Result& result) {
+    if (svg.isEmpty())
+        return;
+    try {
+        const QString path = dataHome + u'/' + QString::fromLatin1(kIconPath);
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == svg)
+            return;
+        existing.close();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        SafeFileWriter::replace(path, svg, 0644);
+        result.iconWritten = true;
+    } catch (const std::exception& error) {
+        if (result.error.isEmpty())
+            result.error = QString::fromUtf8(error.what());
+    }
+}
+
 SchemeHandlerRegistration::Result SchemeHandlerRegistration::ensureForThisProgram() {
     QString desktopTemplate;
     if (auto text = readText(QStringLiteral(":/vantle.desktop")))
         desktopTemplate = *text;
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return ensure(desktopTemplate, QCoreApplication::applicationFilePath(), dataHome, configHome);
+    Result result = ensure(desktopTemplate, QCoreApplication::applicationFilePath(), dataHome, configHome);
+    QFile icon(QString::fromLatin1(BrandIcon::kSvgResource));
+    ensureIcon(icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray(), dataHome, result);
+    return result;
 }
 
 } // namespace vantle

@@ -14,9 +14,14 @@ public:
     static constexpr const char* kMimeType = "x-scheme-handler/vantle";
     static constexpr const char* kDesktopFileName = "vantle.desktop";
 
+    // Where the desktop looks for the program's icon (Icon=vantle), below
+    // the data folder.
+    static constexpr const char* kIconPath = "icons/hicolor/scalable/apps/vantle.svg";
+
     struct Result {
         bool desktopFileWritten = false;
         bool defaultHandlerWritten = false;
+        bool iconWritten = false;
         QString error; // empty when nothing failed
     };
 
@@ -25,8 +30,11 @@ public:
     // folders. Files already right are left untouched.
     static Result ensure(const QString& desktopTemplate, const QString& binary, const QString& dataHome,
                          const QString& configHome);
-    // The program's own call: the bundled template, the running binary and
-    // the XDG folders of this session.
+    // Installs `svg` as the program's scalable icon under `dataHome`
+    // unless it is there already; sets the result's iconWritten or error.
+    static void ensureIcon(const QByteArray& svg, const QString& dataHome, Result& result);
+    // The program's own call: the bundled template and icon, the running
+    // binary and the XDG folders of this session.
     static Result ensureForThisProgram();
 
     // The template with its Exec line naming `binary`, quoted as desktop

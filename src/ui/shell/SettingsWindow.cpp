@@ -1,13 +1,16 @@
 #include "SettingsWindow.h"
 
+#include "CloseKeys.h"
 #include "SectionViews.h"
+#include "UpdateCheckPrompt.h"
 
 #include "platform/Defaults.h"
 #include "platform/Updater.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
-#include "ui/profile/UpdatesSettingsView.h"
+#include "ui/profile/ProfileOverviewModel.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTime>
@@ -17,11 +20,38 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace vantle {
 
 namespace {
+// One segment of the theme picker: the chosen one filled with the accent,
+// the others plain, so the choice reads at a glance.
+class Segment : public QAbstractButton {
+public:
+    Segment(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setAccessibleName(text);
+        setCheckable(true);
+        setFont(Fonts::system(13, QFont::Medium));
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 32, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(Theme::washStrong().resolved(), 1));
+        painter.setBrush(isChecked() ? Theme::accentLime().resolved() : Theme::surface().resolved());
+        painter.drawRoundedRect(box, 6, 6);
+        painter.setPen(isChecked() ? Theme::onAccent().resolved() : Theme::textPrimary().resolved());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 QLabel* footnote(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -33,19 +63,18 @@ QLabel* footnote(const QString& text, QWidget* parent) {
 } // namespace
 
 SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* parent)
-    : QWidget(parent), m_updater(&updater), m_defaults(&defaults), m_themes(new QButtonGroup(this)),
-      m_updates(new UpdatesSettingsView(updater, {}, this)) {
+    : QWidget(parent), m_updater(&updater), m_defaults(&defaults), m_themes(new QButtonGroup(this)) {
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("settings"));
     setMinimumSize(460, 520);
     resize(520, 600);
+    closeWithEscapeAndCtrlW(this);
 
     auto* appearance = new QGroupBox(QStringLiteral("Appearance"), this);
     auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
+    segments->setSpacing(4);
     for (AppearancePreference preference : appearance::kAllPreferences) {
-        auto* button = new QPushButton(appearance::displayLabel(preference), appearance);
-        button->setCheckable(true);
+        auto* button = new Segment(appearance::displayLabel(preference), appearance);
         m_themes->addButton(button, int(preference));
         segments->addWidget(button);
     }
@@ -61,12 +90,31 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     shortcutForm->addRow(
         footnote(QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."), shortcuts));
 
+    auto* updates = new QGroupBox(QStringLiteral("Updates"), this);
+    auto* updatesColumn = new QVBoxLayout(updates);
+    m_automaticChecks = new QCheckBox(QStringLiteral("Automatically check for updates"), updates);
+    // Read from and written to the updater at once; no copy is kept here.
+    connect(m_automaticChecks, &QCheckBox::toggled, this,
+            [this](bool on) { m_updater->setAutomaticallyChecksForUpdates(on); });
+    m_checkNow = new QPushButton(QStringLiteral("Check Now"), updates);
+    connect(m_checkNow, &QPushButton::clicked, this, [this] { UpdateCheckPrompt::run(*m_updater, this); });
+    m_lastChecked = footnote({}, updates);
+    connect(m_updater, &Updater::settingsChanged, this,
+            [this] { m_lastChecked->setText(lastCheckedText(m_updater->lastUpdateCheckDate())); });
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(m_checkNow);
+    checkRow->addStretch(1);
+    updatesColumn->addWidget(m_automaticChecks);
+    updatesColumn->addLayout(checkRow);
+    updatesColumn->addWidget(m_lastChecked);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addWidget(appearance);
     layout->addWidget(shortcuts);
-    layout->addWidget(m_updates, 1);
+    layout->addWidget(updates);
+    layout->addStretch(1);
 
     reloadFromStores();
 }
@@ -74,7 +122,18 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
 void SettingsWindow::reloadFromStores() {
     m_appearance = appearance::loadPreference(*m_defaults);
     m_themes->button(int(m_appearance))->setChecked(true);
-    m_updates->reload();
+    {
+        const QSignalBlocker quiet(m_automaticChecks);
+        m_automaticChecks->setChecked(m_updater->automaticallyChecksForUpdates());
+    }
+    m_lastChecked->setText(lastCheckedText(m_updater->lastUpdateCheckDate()));
+}
+
+QString SettingsWindow::lastCheckedText(std::optional<double> lastCheck, const QLocale& locale,
+                                        const QTimeZone& zone) {
+    if (!lastCheck)
+        return QStringLiteral("Last checked: Never");
+    return QStringLiteral("Last checked: ") + ProfileOverviewModel::checkDateText(*lastCheck, locale, zone);
 }
 
 void SettingsWindow::pickAppearance(AppearancePreference preference) {

@@ -3,6 +3,7 @@
 #include "AppearancePreference.h"
 
 #include <QLocale>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <optional>
@@ -17,7 +18,6 @@ namespace vantle {
 
 class Defaults;
 class Updater;
-class UpdatesSettingsView;
 
 // The settings window: the theme, the capture shortcut and the update
 // settings. The theme picker starts at the stored preference; the update
@@ -31,8 +31,13 @@ public:
     // Picks a segment as a click does: applies it unless already picked.
     void pickAppearance(AppearancePreference preference);
     QAbstractButton* appearanceButton(AppearancePreference preference) const;
-    // The updates settings, as the profile's updates pane shows them.
-    UpdatesSettingsView* updates() const { return m_updates; }
+    QCheckBox* automaticChecksBox() const { return m_automaticChecks; }
+    QPushButton* checkNowButton() const { return m_checkNow; }
+    QLabel* lastCheckedLabel() const { return m_lastChecked; }
+    // "Last checked: Never", or the date in the locale's abbreviated style
+    // and the time in its short one.
+    static QString lastCheckedText(std::optional<double> lastCheck, const QLocale& locale = QLocale(),
+                                   const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 protected:
     // Each opening starts from the stored values, as a new view would.
@@ -46,7 +51,9 @@ private:
     Defaults* m_defaults;
     AppearancePreference m_appearance = AppearancePreference::dark;
     QButtonGroup* m_themes;
-    UpdatesSettingsView* m_updates;
+    QCheckBox* m_automaticChecks = nullptr;
+    QPushButton* m_checkNow = nullptr;
+    QLabel* m_lastChecked = nullptr;
 };
 
 } // namespace vantle

@@ -43,6 +43,18 @@ private:
 
 ShellStyle::ShellStyle() = default;
 
+int ShellStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returnData) const {
+    // Alt alone focuses the menu bar, and mnemonics show underlined.
+    if (hint == SH_MenuBar_AltKeyNavigation)
+        return 1;
+    // Disabled text is the theme's tertiary colour alone: the etched copy
+    // in the palette's light colour drew it brighter than enabled text.
+    if (hint == SH_EtchDisabledText)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 QIcon ShellStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
     switch (icon) {
     case SP_ToolBarHorizontalExtensionButton:

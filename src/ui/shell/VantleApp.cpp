@@ -2,6 +2,8 @@
 
 #include "AgentSlashCommand.h"
 #include "AppearancePreference.h"
+#include "CloseKeys.h"
+#include "DesktopColorScheme.h"
 #include "MainWindow.h"
 #include "MenuBarIcon.h"
 #include "MenuBarMenu.h"
@@ -10,6 +12,8 @@
 #include "SectionViews.h"
 #include "SettingsWindow.h"
 #include "StartupProbe.h"
+#include "TrayHost.h"
+#include "UpdateCheckPrompt.h"
 
 #include "account/SyncEngine.h"
 #include "account/SyncHTTPClient.h"
@@ -29,13 +33,15 @@
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
 #include "ui/components/Appearance.h"
-#include "ui/capture/SnippetCapture.h"
+#include "ui/components/BrandIcon.h"
 #include "ui/components/Theme.h"
 #include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/effects/ReduceMotion.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -99,7 +105,7 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     MenuCommands::Hooks hooks;
     hooks.openAbout = [this] { openAbout(); };
     hooks.openSettings = [this] { openSettings(); };
-    hooks.checkForUpdates = [this] { m_updater->updater().checkForUpdates(); };
+    hooks.checkForUpdates = [this] { UpdateCheckPrompt::run(m_updater->updater(), visibleMainWindow()); };
     hooks.captureSelection = SectionViews::captureSelection(*m_context);
     hooks.chooseFolder = [this] { chooseFolder(); };
     hooks.quit = [this] { quit(); };
@@ -127,14 +133,30 @@ VantleApp::~VantleApp() {
     delete m_trayMenu;
 }
 
-MainWindow* VantleApp::mainWindow() const { return m_mainWindow.data(); }
-SettingsWindow* VantleApp::settingsWindow() const { return m_settings.data(); }
-QWidget* VantleApp::aboutWindow() const { return m_about.data(); }
+MainWindow* VantleApp::mainWindow() const {
+    return m_mainWindow.data();
+}
+
+QWidget* VantleApp::visibleMainWindow() const {
+    return m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
+}
+SettingsWindow* VantleApp::settingsWindow() const {
+    return m_settings.data();
+}
+QWidget* VantleApp::aboutWindow() const {
+    return m_about.data();
+}
 
 void VantleApp::launch() {
     const QStringList& arguments = m_options.arguments;
     // The desktop's own scheme first, for the "System" theme.
     appearance::rememberDesktopScheme();
+    auto* desktopScheme = new DesktopColorScheme(QDBusConnection::sessionBus(), this);
+    connect(desktopScheme, &DesktopColorScheme::changed, this,
+            [](ColorScheme scheme) { appearance::desktopSchemeChanged(scheme, Defaults::standard()); });
+    qApp->installEventFilter(this);
+    // Every window's icon, and the about window's picture.
+    QApplication::setWindowIcon(BrandIcon::icon());
     Appearance::shared().setScheme(appearance::launchScheme(arguments));
 
     makeTray();
@@ -174,6 +196,15 @@ void VantleApp::startLateWork() {
 }
 
 bool VantleApp::eventFilter(QObject* watched, QEvent* event) {
+    // Each window of the program (settings, about, sheets, the capture
+    // window) carries the program's commands, so their keys act from it,
+    // also while a sheet blocks the main window.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && widget != m_mainWindow)
+            widget->addActions(m_commands->applicationActions());
+    }
     // Once the main window has painted, the late work starts on the next turn.
     if (event->type() == QEvent::Paint && watched == m_mainWindow && !m_lateWorkStarted)
         QTimer::singleShot(0, this, [this] { startLateWork(); });
@@ -202,7 +233,6 @@ void VantleApp::openMainWindow() {
         m_mainWindow = new MainWindow(*m_context, *m_commands,
                                       m_options.arguments.contains(QStringLiteral("-ForceOnboarding")));
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_mainWindow->installEventFilter(this);
     }
     m_mainWindow->present();
 }
@@ -224,6 +254,7 @@ void VantleApp::openAbout() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(SectionViews::about(m_about));
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        closeWithEscapeAndCtrlW(m_about);
     }
     m_about->show();
     m_about->raise();
@@ -263,14 +294,12 @@ void VantleApp::makeTray() {
     actions.openBoard = [] { postReopen(); };
     actions.captureSnippet = SectionViews::captureSelection(*m_context);
     actions.openSettings = [this] { openSettings(); };
-    actions.checkForUpdates = [this] { m_updater->updater().checkForUpdates(); };
+    actions.checkForUpdates = [this] { UpdateCheckPrompt::run(m_updater->updater(), visibleMainWindow()); };
     actions.openAbout = [this] { openAbout(); };
     actions.quit = [this] { quit(); };
     m_trayMenu = new MenuBarMenu(actions);
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        Log::info(QStringLiteral("[vantle] No system tray here: the tray item is not shown"));
-        return;
-    }
+    // Made whether or not a tray is there now: a panel started later gets
+    // the item when it announces itself.
     m_tray = new QSystemTrayIcon;
     m_tray->setToolTip(QStringLiteral("vantle"));
     m_tray->setContextMenu(m_trayMenu);
@@ -280,15 +309,58 @@ void VantleApp::makeTray() {
     });
     connect(m_store.get(), &BoardStore::overdueCountChanged, this, &VantleApp::refreshTrayIcon);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &VantleApp::refreshTrayIcon);
+    m_trayHost = new TrayHost(this);
+    connect(m_trayHost, &TrayHost::hostArrived, this, [this] {
+        if (!m_tray)
+            return;
+        // Qt gives up on an item shown while no tray was there; shown again
+        // it docks into the new one.
+        if (m_tray->geometry().isEmpty()) {
+            m_tray->hide();
+            m_tray->show();
+        }
+        matchTrayGlyphToPanel();
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        Log::info(QStringLiteral("[vantle] No system tray yet: the tray item shows when one starts"));
     refreshTrayIcon();
     m_tray->show();
+    matchTrayGlyphToPanel();
+}
+
+void VantleApp::matchTrayGlyphToPanel() {
+    // The host's own colour when it names one; else a look at the panel
+    // once the item is docked.
+    if (const auto foreground = TrayHost::hostForeground()) {
+        m_trayGlyph = *foreground;
+        refreshTrayIcon();
+        return;
+    }
+    auto attempts = std::make_shared<int>(0);
+    auto* timer = new QTimer(this);
+    timer->setInterval(250);
+    connect(timer, &QTimer::timeout, this, [this, timer, attempts] {
+        const QRect where = m_tray ? m_tray->geometry() : QRect();
+        if (!where.isEmpty()) {
+            if (QScreen* screen = QGuiApplication::screenAt(where.center())) {
+                const QRect local = where.translated(-screen->geometry().topLeft());
+                m_trayGlyph = TrayHost::glyphColorOn(
+                    screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage());
+                refreshTrayIcon();
+            }
+        }
+        if (!where.isEmpty() || ++*attempts > 40)
+            timer->deleteLater();
+    });
+    timer->start();
 }
 
 void VantleApp::refreshTrayIcon() {
     if (!m_tray)
         return;
-    // Trays show the icon as drawn, so the glyph takes the panel's text colour.
-    const QColor glyph = Theme::textPrimary().resolved();
+    // Trays show the icon as drawn, so the glyph takes a colour that stands
+    // out on the panel (the app's text colour until the panel is known).
+    const QColor glyph = m_trayGlyph.isValid() ? m_trayGlyph : Theme::textPrimary().resolved();
     QIcon icon;
     for (qreal ratio : {1.0, 2.0})
         icon.addPixmap(MenuBarIcon::render(m_store->overdueCount(), glyph, ratio));

@@ -4,6 +4,7 @@
 #include "ShellContext.h"
 #include "StartupTask.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -24,6 +25,7 @@ class SettingsWindow;
 class SingleInstance;
 class SnippetCapture;
 class SyncEngine;
+class TrayHost;
 class UpdaterController;
 class UserSession;
 
@@ -90,8 +92,12 @@ protected:
 
 private:
     void startLateWork();
+    // The main window while it shows (the parent of the update dialog).
+    QWidget* visibleMainWindow() const;
     void makeTray();
     void refreshTrayIcon();
+    // Picks the glyph's colour for the panel the item is docked in.
+    void matchTrayGlyphToPanel();
     void chooseFolder();
     QCoro::Task<void> runStartup();
 
@@ -109,6 +115,8 @@ private:
     QPointer<QWidget> m_about;
     QSystemTrayIcon* m_tray = nullptr;
     MenuBarMenu* m_trayMenu = nullptr;
+    TrayHost* m_trayHost = nullptr;
+    QColor m_trayGlyph;
     bool m_startupDone = false;
     bool m_lateWorkStarted = false;
     bool m_quitting = false;

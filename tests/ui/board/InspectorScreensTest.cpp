@@ -207,6 +207,29 @@ TEST_P(InspectorScreens, RunButtonWithoutTheToolOpensItsSetUpSheet) {
     }));
 }
 
+// The set-up sheet closed with the window manager's close button, not its
+// own: the run button opens it again.
+TEST_P(InspectorScreens, SetUpSheetClosedByTheWindowManagerOpensAgain) {
+    const QString id = manualCard();
+    CardDetailInspector& view = showInspector(id);
+    view.setCommandFinder([](const QString&) { return std::optional<QString>(); });
+    QTest::mouseClick(view.runButton(), Qt::LeftButton);
+    QPointer<QWidget> first = view.harnessSetup();
+    ASSERT_TRUE(first);
+    QWidget* sheetWindow = first->window();
+    ASSERT_NE(sheetWindow, view.window()) << "the sheet is a window of its own";
+    EXPECT_EQ(sheetWindow->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheetWindow->parentWidget(), view.window());
+    sheetWindow->close(); // what the title bar's close button sends
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !first;
+    }));
+    QTest::mouseClick(view.runButton(), Qt::LeftButton);
+    ASSERT_TRUE(view.harnessSetup());
+    EXPECT_TRUE(view.harnessSetup()->isVisible());
+}
+
 TEST_P(InspectorScreens, MeetingCardShowsItsMeetingContextAndHistory) {
     meetingCard();
     CardDetailInspector& view = showInspector("M1");

@@ -283,7 +283,31 @@ TEST_P(FilePickerSheetTest, AnEmptyIndexShowsTheEmptyState) {
     EXPECT_TRUE(test::waitUntil([&] { return sheet.isNull(); }, 3000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, FilePickerSheetTest, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+// The whole 420 by 420 shows, the first time and every later time: the
+// list is not cut mid-row.
+TEST_P(FilePickerSheetTest, WholeSheetShowsAtFirstAndLaterOpenings) {
+    for (const QString opening : {QStringLiteral("first"), QStringLiteral("later")}) {
+        SCOPED_TRACE(opening.toStdString());
+        FilePickerSheet& view = present();
+        const QRect shown = view.visibleRegion().boundingRect();
+        EXPECT_EQ(shown.size(), QSize(FilePickerSheet::kSide, FilePickerSheet::kSide));
+        EXPECT_EQ(view.window()->size(), QSize(FilePickerSheet::kSide, FilePickerSheet::kSide));
+        EXPECT_NE(view.window(), window.get()) << "a sheet of its own over the window";
+        // The last row lies wholly inside what shows.
+        const QRect lastRow = rowRect(view.list()->model()->rowCount() - 1);
+        const QRect lastInSheet(view.list()->viewport()->mapTo(&view, lastRow.topLeft()), lastRow.size());
+        EXPECT_TRUE(shown.contains(lastInSheet)) << "row cut off";
+        test::spin(40);
+        test::saveScreenshot(*view.window(), QStringLiteral("file-picker-") + opening,
+                             GetParam() == ColorScheme::dark);
+        QTest::mouseClick(view.doneButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }, 3000));
+        window.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, FilePickerSheetTest,
+                         ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_F(MenuCommandsTest, FileCommandsFollowTheSectionAndCommandsReachTheStore) {
     commands.populate(&bar);
     QStringList menus;
     for (QAction* menu : bar.actions())
-        menus.append(menu->text());
+        menus.append(QString(menu->text()).remove(u'&')); // the mnemonics' marks aside
     EXPECT_EQ(menus, QStringList({"vantle", "File", "Edit", "View"}));
 
     const QStringList fileCommands{"Rename", "Move to Trash", "Show in File Manager", "New Folder"};

@@ -160,6 +160,8 @@ TEST_P(ShellView, InspectorBesideFrom1000AndOverBelow) {
         store->setSelectedCardId(card);
         QCoreApplication::processEvents();
         ASSERT_TRUE(shell.inspector());
+        // In place once it has moved in from the trailing edge.
+        ASSERT_TRUE(waitUntil([&] { return shell.inspectorProgress() == 1.0; }, 3000));
         EXPECT_EQ(shell.detailArea()->width(), width);
         if (width == 1000) {
             EXPECT_TRUE(shell.isInspectorInline());
@@ -231,7 +233,7 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
     // No stored preference: Dark; never checked.
     EXPECT_TRUE(settings.appearanceButton(AppearancePreference::dark)->isChecked());
-    EXPECT_EQ(settings.updates()->lastCheckLabel()->fullText(), "Never checked");
+    EXPECT_EQ(settings.lastCheckedLabel()->text(), "Last checked: Never");
     EXPECT_GE(settings.minimumWidth(), 420);
     save(settings, "settings", "default");
 
@@ -241,11 +243,11 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::light);
     Appearance::shared().setScheme(before);
 
-    settings.updates()->automaticSwitch()->click();
+    settings.automaticChecksBox()->click();
     EXPECT_FALSE(updaterObject.automaticallyChecksForUpdates());
     settings.hide();
     settings.show(); // reopened: the stored values again
-    EXPECT_FALSE(settings.updates()->automaticSwitch()->isChecked());
+    EXPECT_FALSE(settings.automaticChecksBox()->isChecked());
     EXPECT_TRUE(settings.appearanceButton(AppearancePreference::light)->isChecked());
 }
 

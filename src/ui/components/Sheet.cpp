@@ -1,0 +1,58 @@
+#include "Sheet.h"
+
+#include <QVBoxLayout>
+
+namespace vantle {
+
+Sheet::Sheet(QWidget* content, QWidget* owner)
+    : QDialog(owner ? owner->window() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_content(content) {
+    setObjectName(QStringLiteral("sheet"));
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setSizeGripEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    // QDialog ends every close path (reject, accept, the window manager's
+    // close) in finished().
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_closed)
+            return;
+        m_closed = true;
+        emit closed();
+    });
+}
+
+Sheet* Sheet::present(QWidget* content, QWidget* owner, const QString& title) {
+    auto* sheet = new Sheet(content, owner);
+    sheet->setWindowTitle(title.isEmpty() ? content->windowTitle() : title);
+    const QSize fixed = content->minimumSize() == content->maximumSize() ? content->minimumSize() : QSize();
+    sheet->resize(
+        fixed.isValid() && !fixed.isEmpty() ? fixed : content->sizeHint().expandedTo(content->minimumSize()));
+    sheet->centreOnOwner();
+    sheet->open();
+    return sheet;
+}
+
+void Sheet::finish() {
+    reject();
+}
+
+void Sheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreOnOwner();
+}
+
+void Sheet::centreOnOwner() {
+    QWidget* owner = parentWidget();
+    if (!owner)
+        return;
+    QRect area(QPoint(), size());
+    area.moveCenter(owner->geometry().center());
+    setGeometry(area);
+}
+
+} // namespace vantle

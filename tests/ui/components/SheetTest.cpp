@@ -1,0 +1,61 @@
+// Sheets: window-modal dialogs of their window, centred on it, without a
+// maximise button, and one close handler for every way out.
+#include "ComponentTestSupport.h"
+
+#include "support/TestUtil.h"
+#include "ui/components/Sheet.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vantle {
+namespace {
+
+TEST(Sheet, EveryWayOutRunsTheCloseHandlerOnceAndFreesTheSheet) {
+    const struct {
+        const char* name;
+        std::function<void(Sheet&)> close;
+    } ways[] = {
+        {"its own button", [](Sheet& sheet) { sheet.finish(); }},
+        {"Escape", [](Sheet& sheet) { QTest::keyClick(sheet.content(), Qt::Key_Escape); }},
+        // What the window manager's close button sends.
+        {"the window manager", [](Sheet& sheet) { sheet.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QWidget owner;
+        owner.setGeometry(100, 80, 900, 700);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        auto* content = new QWidget;
+        content->setFocusPolicy(Qt::StrongFocus);
+        content->setFixedSize(420, 300);
+        QPointer<Sheet> sheet = Sheet::present(content, &owner, QStringLiteral("Set up"));
+        QPointer<QWidget> contentGuard(content);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        content->setFocus();
+        QSignalSpy closed(sheet.data(), &Sheet::closed);
+
+        EXPECT_EQ(sheet->parentWidget(), &owner);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_EQ(sheet->size(), QSize(420, 300));
+        EXPECT_LE((sheet->geometry().center() - owner.geometry().center()).manhattanLength(), 2);
+
+        way.close(*sheet);
+        EXPECT_EQ(closed.size(), 1);
+        EXPECT_TRUE(test::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull() && contentGuard.isNull();
+        }));
+    }
+}
+
+} // namespace
+} // namespace vantle

@@ -1,0 +1,250 @@
+// The built program on an X server of this test's own, under a real window
+// manager (openbox), driven with xdotool: a tray host started after the
+// program gets the item, Alt+F opens File, Escape closes the settings window,
+// and Ctrl+Q ends the program from the settings window and from a dialog
+// that blocks the main window.
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "support/LocalServerSupport.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace vantle;
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+
+class DesktopProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "trayer"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        // A display number nobody uses.
+        for (int n = 150; n < 250 && display.isEmpty(); ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                display = QStringLiteral(":%1").arg(n);
+        }
+        ASSERT_FALSE(display.isEmpty());
+        QProcess* server =
+            run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                         "-nolisten", "tcp"});
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
+        connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection));
+        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
+        test::spin(800);
+
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
+        // No desktop bus: the tray is the X11 one, and no portal answers.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        defaults.setBool("onboardingCompleted", true);
+    }
+
+    void TearDown() override {
+        // The program first, the desktop after it.
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            QProcess* p = *it;
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+            delete p;
+        }
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    QProcess* run(const QString& program, const QStringList& arguments) {
+        auto* process = new QProcess;
+        processes.append(process);
+        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
+        environment.insert("DISPLAY", display);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
+        return process->waitForStarted(10000) ? process : nullptr;
+    }
+
+    // xdotool's output, empty when it failed.
+    QString xdotool(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", arguments);
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    // The visible windows whose title is `title` (a regular expression).
+    QStringList windowsNamed(const QString& title) {
+        return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
+    }
+    QString waitForWindow(const QString& title, int timeoutMs = 30000) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                const QStringList windows = windowsNamed(title);
+                found = windows.isEmpty() ? QString() : windows.first();
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    bool keys(const QString& window, const QString& combination) {
+        xdotool({"windowactivate", "--sync", window});
+        test::spin(300);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", {"key", "--clearmodifiers", combination});
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+
+    // A picture of part of the screen.
+    QImage grab(const QRect& area) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                              int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                                              uint16_t(area.height()), ~0u),
+                                nullptr),
+            &std::free);
+        if (!reply)
+            return {};
+        const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32);
+        return view.copy();
+    }
+    static void save(const QImage& image, const QString& name) {
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(dir + name + ".png"));
+    }
+    static int lightPixels(const QImage& image) {
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                light += QColor(image.pixel(x, y)).lightness() > 200;
+        return light;
+    }
+    static int darkPixels(const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += QColor(image.pixel(x, y)).lightness() < 90;
+        return dark;
+    }
+
+    QString display;
+    xcb_connection_t* connection = nullptr;
+    QProcessEnvironment env;
+    QList<QProcess*> processes;
+};
+
+} // namespace
+
+TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWindow) {
+    QProcess* app = run("vantle", {});
+    ASSERT_TRUE(app);
+    const QString main = waitForWindow("^vantle$");
+    ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
+    test::spin(1500);
+
+    // A white panel at the top right, started after the program.
+    const QRect panel(kWidth - 160, 0, 160, 32);
+    ASSERT_TRUE(run("trayer", {"--edge", "top", "--align", "right", "--width", "160", "--widthtype", "pixel",
+                               "--height", "32", "--transparent", "true", "--alpha", "0", "--tint",
+                               "0xffffff", "--SetDockType", "true"}));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return lightPixels(grab(panel)) > panel.width() * panel.height() / 2; }, 10000))
+        << "the panel is not up";
+    // The item shows there, its glyph dark on the light panel.
+    const bool docked = test::waitUntil([&] { return darkPixels(grab(panel)) > 20; }, 20000);
+    save(grab(panel), "tray-late-host-light");
+    EXPECT_TRUE(docked) << "no tray item in a panel started after the program";
+
+    // Alt+F opens File: a menu window appears below the menu bar.
+    const QStringList before = xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n');
+    ASSERT_TRUE(keys(main, "alt+f"));
+    QStringList opened;
+    test::waitUntil(
+        [&] {
+            opened.clear();
+            for (const QString& window :
+                 xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n'))
+                if (!before.contains(window))
+                    opened.append(window);
+            return !opened.isEmpty();
+        },
+        5000);
+    EXPECT_EQ(opened.size(), 1) << "Alt+F opened no menu";
+    if (!opened.isEmpty()) {
+        const QString geometry = xdotool({"getwindowgeometry", opened.first()});
+        save(grab(QRect(0, 0, 500, 400)), "main-file-menu-dark");
+        EXPECT_FALSE(geometry.isEmpty());
+    }
+    xdotool({"key", "Escape"});
+    xdotool({"key", "Escape"});
+    test::spin(300);
+
+    // Ctrl+, opens the settings window; Escape closes it.
+    ASSERT_TRUE(keys(main, "ctrl+comma"));
+    QString settings = waitForWindow("^Settings$", 30000);
+    ASSERT_FALSE(settings.isEmpty());
+    ASSERT_TRUE(keys(settings, "Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return windowsNamed("^Settings$").isEmpty(); }, 5000))
+        << "Escape left the settings window open";
+
+    // Ctrl+Q from the settings window ends the program.
+    ASSERT_TRUE(keys(main, "ctrl+comma"));
+    settings = waitForWindow("^Settings$", 30000);
+    ASSERT_FALSE(settings.isEmpty());
+    ASSERT_TRUE(keys(settings, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in the settings window did nothing";
+    EXPECT_EQ(app->exitCode(), 0);
+}
+
+TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
+    QProcess* app = run("vantle", {});
+    ASSERT_TRUE(app);
+    const QString main = waitForWindow("^vantle$");
+    ASSERT_FALSE(main.isEmpty());
+    test::spin(1500);
+    // "Add Folder…": the folder chooser, window-modal over the main window.
+    ASSERT_TRUE(keys(main, "ctrl+shift+o"));
+    const QString chooser = waitForWindow("^Choose a folder", 30000);
+    ASSERT_FALSE(chooser.isEmpty());
+    save(grab(QRect(0, 0, kWidth, kHeight)), "main-folder-chooser-dark");
+    ASSERT_TRUE(keys(chooser, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in a dialog over the main window did nothing";
+    EXPECT_EQ(app->exitCode(), 0);
+}

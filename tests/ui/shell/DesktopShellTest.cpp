@@ -1,0 +1,519 @@
+// The shell as a desktop program: menus from the keyboard, the program's
+// commands from every window, the settings window's keys, texts and theme
+// picker, the update check's answer, the desktop's colour scheme, disabled
+// menu items, the tray glyph's colour, the installed icon and the
+// inspector's move.
+#include "ShellFixture.h"
+
+#include "support/Ed25519TestKey.h"
+#include "support/ManualAnimationClock.h"
+#include "support/TestUtil.h"
+#include "ui/components/BrandIcon.h"
+#include "ui/effects/ReduceMotion.h"
+#include "ui/shell/AppShellView.h"
+#include "ui/shell/AppearancePreference.h"
+#include "ui/shell/DesktopColorScheme.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuCommands.h"
+#include "ui/shell/SchemeHandlerRegistration.h"
+#include "ui/shell/SettingsWindow.h"
+#include "ui/shell/ShellStyle.h"
+#include "ui/shell/TrayHost.h"
+#include "ui/shell/UpdateCheckPrompt.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+QMenu* openMenu(QMenuBar* bar) {
+    for (QAction* action : bar->actions()) {
+        if (action->menu() && action->menu()->isVisible())
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QMessageBox* shownMessage() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+class DesktopShell : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        QApplication::setStyle(new ShellStyle);
+        hooks.quit = [this] { ++quits; };
+        hooks.openSettings = [this] { ++settingsOpened; };
+        commands = std::make_unique<MenuCommands>(*context, hooks);
+    }
+    void TearDown() override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget))
+                delete widget;
+        }
+    }
+    MainWindow& showMain() {
+        window = std::make_unique<MainWindow>(*context, *commands, false);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+
+    MenuCommands::Hooks hooks;
+    int quits = 0;
+    int settingsOpened = 0;
+    std::unique_ptr<MenuCommands> commands;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(DesktopShell, MenusOpenFromTheKeyboardAndKeepTheirTexts) {
+    MainWindow& main = showMain();
+    QMenuBar* bar = main.menuBar();
+    QStringList shown;
+    for (QAction* menu : bar->actions())
+        shown.append(QString(menu->text()).remove(u'&'));
+    EXPECT_EQ(shown, QStringList({"vantle", "File", "Edit", "View"}));
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* opens;
+    } presses[] = {
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, "File"},
+        {"Alt+E", Qt::Key_E, Qt::AltModifier, "Edit"},
+        {"Alt+V", Qt::Key_V, Qt::AltModifier, "View"},
+        {"F10", Qt::Key_F10, Qt::NoModifier, "vantle"},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        QTest::keyClick(&main, press.key, press.modifiers);
+        ASSERT_TRUE(waitUntil([&] { return openMenu(bar) != nullptr; }, 3000));
+        EXPECT_EQ(QString(openMenu(bar)->title()).remove(u'&'), press.opens);
+        QTest::keyClick(openMenu(bar), Qt::Key_Escape);
+        waitUntil([&] { return openMenu(bar) == nullptr; }, 2000);
+        // Escape leaves the bar focused; a second one hands the keys back.
+        QTest::keyClick(bar, Qt::Key_Escape);
+        main.activateWindow();
+    }
+}
+
+TEST_F(DesktopShell, ProgramCommandsActFromOtherWindowsAndFromASheet) {
+    MainWindow& main = showMain();
+    const QList<QAction*> everywhere = commands->applicationActions();
+    QStringList titles;
+    for (QAction* action : everywhere) {
+        titles.append(action->text());
+        EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->text().toStdString();
+    }
+    EXPECT_TRUE(titles.contains("Quit vantle"));
+    EXPECT_TRUE(titles.contains("Settings\u2026"));
+    EXPECT_EQ(commands->action("New Card")->shortcutContext(), Qt::WindowShortcut);
+
+    // Another window of the program, as the settings window is.
+    QWidget other;
+    other.addActions(everywhere);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsOpened, 1);
+    other.hide();
+
+    // A sheet blocks the main window (and with it the menu bar's keys).
+    QDialog sheet(&main);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.addActions(everywhere);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTest::keyClick(&sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2);
+}
+
+TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
+    Updater& updaterObject = updater->updater();
+    for (const auto& [name, key, modifiers] :
+         {std::tuple{"Escape", Qt::Key_Escape, Qt::KeyboardModifiers()},
+          std::tuple{"Ctrl+W", Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        SCOPED_TRACE(name);
+        SettingsWindow settings(updaterObject, defaults);
+        settings.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+        settings.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        QTest::keyClick(&settings, key, modifiers);
+        EXPECT_FALSE(settings.isVisible());
+    }
+
+    SettingsWindow settings(updaterObject, defaults);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    EXPECT_EQ(settings.checkNowButton()->text(), "Check Now");
+    EXPECT_EQ(settings.automaticChecksBox()->text(), "Automatically check for updates");
+    EXPECT_EQ(settings.lastCheckedLabel()->text(), "Last checked: Never");
+    const double march5 = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc()).toSecsSinceEpoch();
+    EXPECT_TRUE(SettingsWindow::lastCheckedText(march5, QLocale(QLocale::English, QLocale::UnitedStates),
+                                                QTimeZone::utc())
+                    .startsWith("Last checked: Mar 5, 2026 at 2:07"));
+    // A check that lands while the window is open shows at once.
+    defaults.setNumber(Updater::kLastCheckDateKey, march5);
+    EXPECT_TRUE(settings.lastCheckedLabel()->text().startsWith("Last checked: Mar 5, 2026"));
+
+    // The picked segment stands apart from the others, in both appearances.
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        const QImage image = settings.grab().toImage();
+        auto centreOf = [&](AppearancePreference preference) {
+            QAbstractButton* button = settings.appearanceButton(preference);
+            return image.pixelColor(button->mapTo(&settings, QPoint(6, button->height() / 2)));
+        };
+        const QColor picked = centreOf(AppearancePreference::dark);
+        const QColor other = centreOf(AppearancePreference::light);
+        const int distance = std::abs(picked.red() - other.red()) + std::abs(picked.green() - other.green()) +
+                             std::abs(picked.blue() - other.blue());
+        EXPECT_GT(distance, 120) << picked.name().toStdString() << " vs " << other.name().toStdString();
+        save(settings, "settings", "theme-picked");
+    }
+}
+
+namespace {
+// A signing key of the test's own, for feeds the updater trusts.
+struct FeedKey : test::Ed25519TestKey {
+    QString publicKeyText() const { return QString::fromLatin1(publicKey().toBase64()); }
+};
+} // namespace
+
+TEST_F(DesktopShell, UpdateCheckTellsWhatItFound) {
+    FeedKey key;
+    const QByteArray newer =
+        R"({"version": "9.0.0", "url": "https://example.org/9.0.0", "notes": "Faster."})";
+    const QByteArray same = R"({"version": "1.0.0", "url": "https://example.org/1.0.0"})";
+    auto serving = [&key](QByteArray feed) -> Updater::Fetch {
+        return [feed, signature = key.sign(feed)](QUrl url) -> QCoro::Task<QByteArray> {
+            co_return url.path().endsWith(".sig") ? signature : feed;
+        };
+    };
+    const Updater::Fetch failing = [](QUrl) -> QCoro::Task<QByteArray> {
+        throw Error(QStringLiteral("The update server answered with status 503"));
+        co_return QByteArray();
+    };
+    const Updater::Configuration configured{"https://updates.example.org/feed.json", key.publicKeyText(),
+                                            "1.0.0"};
+    const struct {
+        const char* name;
+        Updater::Configuration configuration;
+        Updater::Fetch fetch;
+        QString text;
+        bool offersRelease;
+    } cases[] = {
+        {"no feed configured", Updater::Configuration{{}, key.publicKeyText(), "1.0.0"}, serving(newer),
+         "The update feed is not set (updateFeedUrl in ", false},
+        {"server error", configured, failing,
+         "Couldn't check for updates: The update server answered with status 503", false},
+        {"up to date", configured, serving(same), "You're up to date.", false},
+        {"newer version", configured, serving(newer), "Version 9.0.0 is available.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QUrl> opened;
+        UpdaterController controller(c.configuration, c.fetch, defaults, [&opened](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+        UpdateCheckPrompt::run(controller.updater(), nullptr);
+        ASSERT_TRUE(waitUntil([] { return shownMessage() != nullptr; }, 5000));
+        QMessageBox* box = shownMessage();
+        EXPECT_TRUE(box->text().startsWith(c.text)) << box->text().toStdString();
+        QAbstractButton* view = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == UpdateCheckPrompt::kViewRelease)
+                view = button;
+        }
+        EXPECT_EQ(view != nullptr, c.offersRelease);
+        if (view) {
+            view->click();
+            EXPECT_EQ(opened, QList<QUrl>({QUrl("https://example.org/9.0.0")}));
+        }
+        delete box;
+    }
+}
+
+TEST_F(DesktopShell, UpdaterControllerLeavesTheFirstCheckToTheProgram) {
+    FeedKey key;
+    int fetches = 0;
+    const Updater::Fetch counting = [&fetches](QUrl) -> QCoro::Task<QByteArray> {
+        ++fetches;
+        co_return QByteArray();
+    };
+    UpdaterController controller(
+        Updater::Configuration{"https://updates.example.org/feed.json", key.publicKeyText(), "1.0.0"},
+        counting, defaults);
+    spin(50);
+    EXPECT_EQ(fetches, 0) << "no check before the window has painted";
+    controller.updater().start();
+    EXPECT_TRUE(waitUntil([&] { return fetches > 0; }, 3000));
+}
+
+namespace {
+// The settings portal as a desktop runs it, on the test's own bus.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    uint value = 1;
+
+    void change(uint next) {
+        value = next;
+        QDBusMessage signal = QDBusMessage::createSignal(
+            DesktopColorScheme::kPath, DesktopColorScheme::kInterface, QStringLiteral("SettingChanged"));
+        signal << QString::fromLatin1(DesktopColorScheme::kNamespace)
+               << QString::fromLatin1(DesktopColorScheme::kKey)
+               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(next)));
+        m_bus.send(signal);
+    }
+
+public slots:
+    QDBusVariant Read(const QString& group, const QString& key) {
+        if (group != QLatin1String(DesktopColorScheme::kNamespace) ||
+            key != QLatin1String(DesktopColorScheme::kKey))
+            return QDBusVariant(QString());
+        // The portal's answer: the value in a variant in a variant.
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(value))));
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// A private session bus for the test.
+struct PrivateBus {
+    QProcess daemon;
+    QString address;
+    PrivateBus() {
+        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!daemon.waitForStarted(5000))
+            return;
+        waitUntil([&] { return daemon.canReadLine(); }, 5000);
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        daemon.terminate();
+        daemon.waitForFinished(3000);
+    }
+};
+} // namespace
+
+TEST_F(DesktopShell, SystemAppearanceFollowsTheDesktopWhileRunning) {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, "portal");
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, "program");
+    ASSERT_TRUE(service.isConnected() && client.isConnected());
+    FakePortal portal(service);
+    ASSERT_TRUE(service.registerObject(DesktopColorScheme::kPath, &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(DesktopColorScheme::kService));
+
+    defaults.setString(appearance::kPreferenceKey, "system");
+    Appearance::shared().setScheme(ColorScheme::light);
+    DesktopColorScheme desktop(client);
+    QObject::connect(&desktop, &DesktopColorScheme::changed,
+                     [this](ColorScheme scheme) { appearance::desktopSchemeChanged(scheme, defaults); });
+    // The first read: the desktop prefers dark.
+    ASSERT_TRUE(waitUntil([&] { return desktop.scheme() == ColorScheme::dark; }, 5000));
+    EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::dark);
+
+    // Changes while running: light, back to dark, then "no preference".
+    for (const auto& [value, expected] : {std::pair{2u, ColorScheme::light}, std::pair{1u, ColorScheme::dark},
+                                          std::pair{0u, ColorScheme::light}}) {
+        SCOPED_TRACE(value);
+        portal.change(value);
+        EXPECT_TRUE(waitUntil([&] { return Appearance::shared().scheme() == expected; }, 5000));
+    }
+
+    // A user who picked Dark stays dark; the desktop's scheme is still kept
+    // for a later "System".
+    defaults.setString(appearance::kPreferenceKey, "dark");
+    Appearance::shared().setScheme(ColorScheme::dark);
+    portal.change(2);
+    EXPECT_TRUE(waitUntil([&] { return appearance::desktopScheme() == ColorScheme::light; }, 5000));
+    spin(100);
+    EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::dark);
+}
+
+TEST_F(DesktopShell, DisabledMenuItemsAreTertiaryTextWithoutAnEtchedCopy) {
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        Appearance::shared().setScheme(scheme);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Rename"));
+        menu.addAction(QStringLiteral("Move to Trash"))->setEnabled(false);
+        menu.popup(QPoint(20, 20));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage image = menu.grab().toImage();
+        save(menu, "menu", "disabled-item");
+        const QRect disabledRow = menu.actionGeometry(menu.actions().at(1)).adjusted(2, 1, -2, -1);
+        const QColor background = image.pixelColor(disabledRow.topLeft() + QPoint(1, 1));
+        // The tertiary colour is translucent: what shows is it over the menu.
+        const QColor tertiary = Theme::textTertiary().resolved();
+        const double a = tertiary.alphaF();
+        auto mix = [a](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
+        const QColor text(mix(tertiary.red(), background.red()), mix(tertiary.green(), background.green()),
+                          mix(tertiary.blue(), background.blue()));
+        // Antialiased text lies between the background and its colour; an
+        // etched copy in the palette's light colour lies outside.
+        int outside = 0;
+        int inked = 0;
+        for (int y = disabledRow.top(); y <= disabledRow.bottom(); ++y) {
+            for (int x = disabledRow.left(); x <= disabledRow.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                auto within = [](int v, int a, int b) {
+                    return v >= std::min(a, b) - 4 && v <= std::max(a, b) + 4;
+                };
+                if (!within(c.red(), background.red(), text.red()) ||
+                    !within(c.green(), background.green(), text.green()) ||
+                    !within(c.blue(), background.blue(), text.blue()))
+                    ++outside;
+                if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
+                        std::abs(c.blue() - text.blue()) <=
+                    12)
+                    ++inked;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(inked, 10) << "the disabled title is drawn in the tertiary colour";
+        menu.hide();
+    }
+}
+
+TEST(TrayGlyph, StandsOutOnThePanel) {
+    const struct {
+        const char* name;
+        QColor panel;
+        ColorScheme glyphScheme;
+    } panels[] = {{"white panel", QColor("#ffffff"), ColorScheme::light},
+                  {"dark grey panel", QColor("#202124"), ColorScheme::dark},
+                  {"mid-dark blue panel", QColor("#2b3a55"), ColorScheme::dark}};
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.name);
+        // The panel with a glyph drawn on it: the panel's colour still rules.
+        QImage picture(26, 26, QImage::Format_RGB32);
+        picture.fill(p.panel);
+        QPainter painter(&picture);
+        painter.setPen(QPen(p.panel.lightnessF() < 0.5 ? Qt::white : Qt::black, 2));
+        painter.drawLine(3, 13, 22, 13);
+        painter.end();
+        EXPECT_EQ(TrayHost::glyphColorOn(picture), Theme::textPrimary().resolved(p.glyphScheme));
+    }
+}
+
+TEST(ProgramIcon, InstalledAsAScalableHicolorIconOnce) {
+    const QString dataHome = AppPaths::homeDir() + "/.local/share";
+    QFile bundled(QString::fromLatin1(BrandIcon::kSvgResource));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    const QByteArray svg = bundled.readAll();
+    ASSERT_TRUE(svg.contains("<svg"));
+    SchemeHandlerRegistration::Result first;
+    SchemeHandlerRegistration::ensureIcon(svg, dataHome, first);
+    EXPECT_TRUE(first.iconWritten) << first.error.toStdString();
+    QFile installed(dataHome + "/icons/hicolor/scalable/apps/vantle.svg");
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), svg);
+    SchemeHandlerRegistration::Result again;
+    SchemeHandlerRegistration::ensureIcon(svg, dataHome, again);
+    EXPECT_FALSE(again.iconWritten);
+    // The desktop file names it.
+    QFile desktop(":/vantle.desktop");
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(desktop.readAll().contains("\nIcon=vantle\n"));
+    // The windows' icon is the same picture, painted.
+    const QImage painted = BrandIcon::pixmap(96).toImage();
+    EXPECT_EQ(painted.pixelColor(48, 10), Theme::accentLime().resolved());
+    EXPECT_EQ(painted.pixelColor(1, 1).alpha(), 0);
+}
+
+TEST_F(DesktopShell, InspectorMovesInAndOutFromTheTrailingEdgeOnEveryShowing) {
+    ManualAnimationClock clock;
+    AppShellView shell(*context);
+    shell.resize(1400, 820);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+
+    // The appear work runs again when the window shows again.
+    store->setActiveSection(AppSection::files);
+    shell.hide();
+    shell.show();
+    EXPECT_EQ(store->activeSection(), AppSection::board);
+
+    store->setSelectedCardId(someCardId());
+    ASSERT_TRUE(waitUntil([&] { return shell.inspector() != nullptr; }));
+    QWidget* inspector = shell.inspector();
+    const int right = shell.detailArea()->width();
+    clock.advanceBy(0);
+    EXPECT_LT(shell.inspectorProgress(), 0.5);
+    EXPECT_GT(inspector->x(), right - AppShellState::kInspectorWidth + 100) << "starts off the trailing edge";
+    clock.advanceBy(75);
+    EXPECT_GT(shell.inspectorProgress(), 0.2);
+    EXPECT_LT(shell.inspectorProgress(), 0.8);
+    clock.advanceBy(100);
+    EXPECT_DOUBLE_EQ(shell.inspectorProgress(), 1.0);
+    EXPECT_EQ(inspector->geometry().right(), right - 1);
+
+    // Crossing below 1000 wide: in its covering form, in again from the edge.
+    shell.resize(900, 820);
+    clock.advanceBy(0);
+    EXPECT_LT(shell.inspectorProgress(), 1.0);
+    clock.advanceBy(200);
+    EXPECT_EQ(inspector->geometry(), shell.detailArea()->rect());
+
+    // Closing slides it out before it goes.
+    QPointer<QWidget> leaving(inspector);
+    store->setSelectedCardId(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return shell.inspector() == nullptr; }));
+    clock.advanceBy(75);
+    ASSERT_TRUE(leaving);
+    EXPECT_GT(leaving->x(), 0);
+    clock.advanceBy(200);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !leaving;
+    }));
+    EXPECT_EQ(AppShellView::inspectorAnimation().durationMs(), ReduceMotion::shared().isOn() ? 10 : 150);
+}
+
+#include "DesktopShellTest.moc"
