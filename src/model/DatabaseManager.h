@@ -170,6 +170,18 @@ public:
     void updateFileEntry(const FileEntry& entry);
     // The file's links and tag rows go with it; a missing id is no error.
     void deleteFileEntry(const QString& id);
+    // A renamed directory of a registered folder, as relative paths.
+    struct DirectoryRename {
+        QString folderPath;
+        QString oldRelative;
+        QString newRelative;
+    };
+    // Repoints every row below each renamed directory in one write, so the
+    // rows keep their ids (and with them links, tags and favourites).
+    // Returns the rows as written.
+    QList<FileEntry> renameIndexedDirectory(const QList<DirectoryRename>& renames);
+    // Deletes every row of the folder in one write; returns their ids.
+    QStringList deleteFolderEntries(const QString& folderPath);
     // Rows whose folderPath equals `folderPath` exactly; the database's order.
     QList<FileEntry> fetchFiles(const QString& folderPath) const;
     QList<FileEntry> fetchAllFiles() const;

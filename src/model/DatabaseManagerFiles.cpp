@@ -45,6 +45,36 @@ void DatabaseManager::deleteFileEntry(const QString& id) {
     });
 }
 
+QList<FileEntry> DatabaseManager::renameIndexedDirectory(const QList<DirectoryRename>& renames) {
+    return m_db->write([&](db::Connection& conn) {
+        QList<FileEntry> moved;
+        for (const DirectoryRename& rename : renames) {
+            const QString below = rename.oldRelative + QLatin1Char('/');
+            const QList<FileEntry> rows = filesFromRows(conn.query(
+                QStringLiteral("SELECT * FROM file_index WHERE folderPath = ?"), {rename.folderPath}));
+            for (FileEntry row : rows) {
+                if (!row.relativePath.startsWith(below))
+                    continue;
+                row.relativePath = rename.newRelative + row.relativePath.mid(rename.oldRelative.size());
+                FileEntryRecord(row).update(conn);
+                moved.append(row);
+            }
+        }
+        return moved;
+    });
+}
+
+QStringList DatabaseManager::deleteFolderEntries(const QString& folderPath) {
+    return m_db->write([&](db::Connection& conn) {
+        QStringList ids;
+        for (const db::Row& row :
+             conn.query(QStringLiteral("SELECT id FROM file_index WHERE folderPath = ?"), {folderPath}))
+            ids.append(row.text(QStringLiteral("id")));
+        conn.execute(QStringLiteral("DELETE FROM file_index WHERE folderPath = ?"), {folderPath});
+        return ids;
+    });
+}
+
 QList<FileEntry> DatabaseManager::fetchFiles(const QString& folderPath) const {
     return m_db->read([&](db::Connection& conn) {
         return filesFromRows(

@@ -95,7 +95,8 @@ public:
     // The confirmation's title for trashing a registered folder.
     static QString trashFolderConfirmTitle(const QString& name);
 
-    // Re-index tasks still running; for tests.
+    // Re-index tasks, and the folder index writes before them, still
+    // running; for tests.
     int runningReindexes() const { return m_running; }
 
 signals:

@@ -3,6 +3,7 @@
 #include "FileOperationPaths.h"
 #include "FileSystemOps.h"
 #include "FilesScreenState.h"
+#include "OffThread.h"
 
 #include "model/DatabaseManager.h"
 #include "store/BoardStore.h"
@@ -23,26 +24,33 @@ void FileOperations::removeRootFromSidebar(const RegisteredFolder& folder) {
     flushEditor();
     if (auto* indexing = dynamic_cast<FileWatcherIndexing*>(m_store.fileWatcher()))
         indexing->watcher().unwatchFolder(folder.path);
-    QList<FileEntry> rows;
-    bool read = true;
-    try {
-        rows = m_store.db().fetchFiles(folder.path);
-    } catch (const std::exception&) {
-        read = false;
-    }
-    if (read) {
-        for (const FileEntry& row : rows) {
-            try {
-                m_store.db().deleteFileEntry(row.id);
-            } catch (const std::exception&) {
-            }
-            closeIfOpen(row.id);
+    // The open file leaves at once, before its row goes.
+    if (const std::optional<QString> open = m_state.selectedFileId()) {
+        for (const FileEntry& entry : m_state.cachedFileEntries()) {
+            if (entry.id == *open && entry.folderPath == folder.path)
+                closeIfOpen(entry.id);
         }
     }
     m_store.folderManager().unregisterFolder(folder.path);
     m_state.setItemExpanded(QStringLiteral("root:") + folder.path, false);
-    m_state.refreshFileData();
-    m_state.refreshDestinationTree();
+    // One write off the GUI thread, so a large folder is one change and one reload.
+    ++m_running;
+    runOffThread(
+        this,
+        [db = m_store.sharedDb(), path = folder.path] {
+            try {
+                return db->deleteFolderEntries(path);
+            } catch (const std::exception&) {
+                return QStringList{};
+            }
+        },
+        [this](const QStringList& removed) {
+            for (const QString& id : removed)
+                closeIfOpen(id);
+            m_state.refreshFileData();
+            m_state.refreshDestinationTree();
+            --m_running;
+        });
 }
 
 void FileOperations::trashRootFolder(const RegisteredFolder& folder) {
@@ -130,45 +138,46 @@ void FileOperations::renameFolder(const QString& path, const QString& typed) {
     }
 
     // Every registered folder the renamed one lies in indexes files below it.
-    std::optional<QString> indexError;
-    QList<FileEntry> moved;
+    QList<DatabaseManager::DirectoryRename> renames;
     for (const RegisteredFolder& registered : m_store.folderManager().folders()) {
-        if (!path.startsWith(registered.path + QLatin1Char('/')))
-            continue;
-        const QString oldRel = path.mid(registered.path.size() + 1);
-        const QString newRel = target.mid(registered.path.size() + 1);
-        QList<FileEntry> rows;
-        try {
-            rows = m_store.db().fetchFiles(registered.path);
-        } catch (const std::exception& error) {
-            indexError = describe(error);
-            continue;
-        }
-        for (FileEntry row : rows) {
-            if (!row.relativePath.startsWith(oldRel + QLatin1Char('/')))
-                continue;
-            row.relativePath = newRel + row.relativePath.mid(oldRel.size());
+        if (path.startsWith(registered.path + QLatin1Char('/')))
+            renames.append({registered.path, path.mid(registered.path.size() + 1),
+                            target.mid(registered.path.size() + 1)});
+    }
+    struct IndexWrite {
+        QList<FileEntry> moved;
+        std::optional<QString> error;
+    };
+    // One write off the GUI thread, so a large folder is one change and one reload.
+    ++m_running;
+    runOffThread(
+        this,
+        [db = m_store.sharedDb(), renames] {
+            IndexWrite result;
             try {
-                m_store.db().updateFileEntry(row);
-                moved.append(row);
+                result.moved = db->renameIndexedDirectory(renames);
             } catch (const std::exception& error) {
-                indexError = describe(error);
+                result.error = describe(error);
             }
-        }
-    }
-    m_state.updateCachedEntries(moved);
-    m_state.setItemExpanded(QStringLiteral("dir:") + path, false);
-    m_state.setItemExpanded(QStringLiteral("dir:") + target, true);
-    if (m_store.fileWatcher()) {
-        startReindex(Form::renamed, folder->path);
-    } else {
-        m_state.refreshFileData();
-        m_state.refreshDestinationTree();
-    }
-    if (indexError)
-        toast(QStringLiteral("Folder renamed on disk but failed to update index: ") + *indexError, false);
-    else
-        toast(QStringLiteral("Renamed to ") + name, true);
+            return result;
+        },
+        [this, path, target, name, registeredPath = folder->path](const IndexWrite& result) {
+            m_state.updateCachedEntries(result.moved);
+            m_state.setItemExpanded(QStringLiteral("dir:") + path, false);
+            m_state.setItemExpanded(QStringLiteral("dir:") + target, true);
+            if (m_store.fileWatcher()) {
+                startReindex(Form::renamed, registeredPath);
+            } else {
+                m_state.refreshFileData();
+                m_state.refreshDestinationTree();
+            }
+            if (result.error)
+                toast(QStringLiteral("Folder renamed on disk but failed to update index: ") + *result.error,
+                      false);
+            else
+                toast(QStringLiteral("Renamed to ") + name, true);
+            --m_running;
+        });
 }
 
 } // namespace vantle

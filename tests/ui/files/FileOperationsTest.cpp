@@ -12,9 +12,12 @@
 #include "vault/FileOutlineModel.h"
 
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QUrl>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -150,13 +153,13 @@ TEST_F(Ops, RenamingAFolderRepointsTheFilesBelowIt) {
     EXPECT_TRUE(QFileInfo(vault + "/a").isDir());
 
     ops->renameFolder(vault + "/a", "  b ");
+    settle();
     EXPECT_EQ(toasts, QStringList{"Renamed to b"});
     EXPECT_EQ(events, QStringList{"flush"});
     EXPECT_EQ(row(vault, "b/one.md").id, one);
     EXPECT_EQ(row(vault, "b/sub/two.md").id, two);
     EXPECT_EQ(row(vault, "ab.md").id, ab);
     EXPECT_TRUE(state->expandedOutlineIds().contains("dir:" + vault + "/b"));
-    settle();
     EXPECT_EQ(relativePaths(vault), (QStringList{"ab.md", "b/one.md", "b/sub/two.md"}));
     EXPECT_EQ(row(vault, "b/one.md").id, one); // the re-index keeps the ids
 }
@@ -263,22 +266,26 @@ TEST_F(Ops, AFailedIndexWriteShowsOnlyTheErrorAndReindexes) {
     QDir().mkpath(vault + "/sub");
     index();
     store->db().dbQueue().write([](db::Connection& conn) {
-        conn.executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON file_index BEGIN SELECT RAISE(ABORT, 'index "
-                           "locked'); END;");
+        conn.executeScript(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON file_index BEGIN SELECT RAISE(ABORT, 'index "
+            "locked'); END;");
     });
     ops->renameFile(row(vault, "x.md"), "y");
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_TRUE(toasts.last().startsWith("Renamed on disk but failed to update index: ")) << toasts.last().toStdString();
+    EXPECT_TRUE(toasts.last().startsWith("Renamed on disk but failed to update index: "))
+        << toasts.last().toStdString();
     EXPECT_EQ(readText(vault + "/y.md"), "# X\n");
     settle();
     EXPECT_EQ(relativePaths(vault), QStringList{"y.md"}); // the re-index found it
     ops->moveFile(row(vault, "y.md"), vault + "/sub");
     ASSERT_EQ(toasts.size(), 2);
-    EXPECT_TRUE(toasts.last().startsWith("Moved on disk but failed to update index: ")) << toasts.last().toStdString();
+    EXPECT_TRUE(toasts.last().startsWith("Moved on disk but failed to update index: "))
+        << toasts.last().toStdString();
     settle();
     // The re-index found the file where it is now.
     EXPECT_EQ(relativePaths(vault), QStringList{"sub/y.md"});
     ops->renameFolder(vault + "/sub", "box");
+    settle();
     ASSERT_EQ(toasts.size(), 3) << toasts.join(" | ").toStdString();
     EXPECT_TRUE(toasts.last().startsWith("Folder renamed on disk but failed to update index: "))
         << toasts.join(" | ").toStdString();
@@ -363,6 +370,7 @@ TEST_F(Ops, TrashingARegisteredFolderAsksFirst) {
     EXPECT_TRUE(toasts.isEmpty());
 
     store->confirmRequest()->action();
+    settle();
     EXPECT_EQ(toasts, QStringList{"Moved Second to Trash"});
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_EQ(store->folderManager().folders().size(), 1);
@@ -376,6 +384,7 @@ TEST_F(Ops, RemovingAFolderFromTheSidebarKeepsItOnDisk) {
     store->favorites().toggleFile(a.id);
     state->selectFile(a);
     ops->removeRootFromSidebar(store->folderManager().folders().last());
+    settle();
     EXPECT_EQ(events, (QStringList{"flush", "drop " + a.id}));
     EXPECT_FALSE(state->selectedFileId().has_value());
     EXPECT_EQ(readText(second + "/a.md"), "# A\n");
@@ -383,6 +392,78 @@ TEST_F(Ops, RemovingAFolderFromTheSidebarKeepsItOnDisk) {
     EXPECT_EQ(store->folderManager().folders().size(), 1);
     EXPECT_TRUE(store->favorites().isFavoriteFile(a.id));
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+// Runs `operation` while another thread holds the database; whether it
+// returned without waiting for that thread.
+bool returnsWhileDatabaseIsHeld(BoardStore& store, const std::function<void()>& operation) {
+    QSemaphore held;
+    QSemaphore returned;
+    bool inTime = false;
+    std::thread holder([&] {
+        store.db().dbQueue().read([&](db::Connection&) {
+            held.release();
+            inTime = returned.tryAcquire(1, 3000);
+        });
+    });
+    held.acquire();
+    operation();
+    returned.release();
+    holder.join();
+    return inTime;
+}
+
+TEST_F(Ops, ALargeFolderIsOneIndexWriteOffTheGuiThread) {
+    const int count = 200;
+    for (int i = 0; i < count; ++i)
+        writeText(second + QString("/big/f%1.md").arg(i), "# F\n");
+    writeText(second + "/big.md", "# Beside\n");
+    index();
+    QHash<QString, QString> idByName;
+    for (const FileEntry& entry : store->db().fetchFiles(second))
+        idByName.insert(entry.relativePath.section('/', -1), entry.id);
+    ASSERT_EQ(idByName.size(), count + 1);
+    const QString first = idByName.value("f0.md");
+    store->addCard("Linked", store->columns().last().id, CardSource::manual);
+    QString card;
+    for (const Card& each : store->allCards()) {
+        if (each.title == "Linked")
+            card = each.id;
+    }
+    ASSERT_FALSE(card.isEmpty());
+    store->db().linkFile(card, first, true);
+    store->favorites().toggleFile(first);
+    state->appear();
+    settle();
+
+    int announcements = 0;
+    QObject context;
+    const db::Observation observation = store->db().dbQueue().observe(
+        {"file_index"}, &context, [&](const QSet<QString>&, const QString&) { ++announcements; });
+
+    EXPECT_TRUE(returnsWhileDatabaseIsHeld(*store, [&] { ops->renameFolder(second + "/big", "large"); }));
+    settle();
+    EXPECT_EQ(toasts, QStringList{"Renamed to large"});
+    EXPECT_EQ(announcements, 1);
+    const QList<FileEntry> renamed = store->db().fetchFiles(second);
+    ASSERT_EQ(renamed.size(), count + 1);
+    for (const FileEntry& entry : renamed) {
+        const QString name = entry.relativePath.section('/', -1);
+        EXPECT_EQ(entry.id, idByName.value(name)) << entry.relativePath.toStdString();
+        EXPECT_EQ(entry.relativePath, name == "big.md" ? name : "large/" + name);
+    }
+    const QList<FileEntry> linked = store->db().fetchLinkedFiles(card);
+    ASSERT_EQ(linked.size(), 1);
+    EXPECT_EQ(linked.first().relativePath, "large/f0.md");
+
+    announcements = 0;
+    EXPECT_TRUE(returnsWhileDatabaseIsHeld(
+        *store, [&] { ops->removeRootFromSidebar(store->folderManager().folders().last()); }));
+    settle();
+    EXPECT_EQ(announcements, 1);
+    EXPECT_TRUE(store->db().fetchFiles(second).isEmpty());
+    EXPECT_TRUE(store->favorites().isFavoriteFile(first));
+    EXPECT_TRUE(QFileInfo(second + "/large/f0.md").isFile());
 }
 
 class Import : public Ops {
@@ -564,7 +645,8 @@ TEST_F(Ops, MovingToAnotherFileSystemCopiesThenRemovesTheSource) {
 
     ops->moveFile(x, other->path());
     ops->moveFile(row(vault, "taken.md"), other->path());
-    EXPECT_EQ(toasts, (QStringList{"Moved x.md", "A file named \"taken.md\" already exists at the destination"}));
+    EXPECT_EQ(toasts,
+              (QStringList{"Moved x.md", "A file named \"taken.md\" already exists at the destination"}));
     EXPECT_EQ(readText(other->path() + "/x.md"), "# X\nbody\n");
     EXPECT_FALSE(QFile::exists(vault + "/x.md"));
     EXPECT_EQ(readText(vault + "/taken.md"), "# Here\n");
