@@ -4,11 +4,11 @@
 #include "SectionViews.h"
 #include "UpdateCheckPrompt.h"
 
+#include "platform/DateText.h"
 #include "platform/Defaults.h"
 #include "platform/Updater.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
-#include "ui/profile/ProfileOverviewModel.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -133,7 +133,7 @@ QString SettingsWindow::lastCheckedText(std::optional<double> lastCheck, const Q
                                         const QTimeZone& zone) {
     if (!lastCheck)
         return QStringLiteral("Last checked: Never");
-    return QStringLiteral("Last checked: ") + ProfileOverviewModel::checkDateText(*lastCheck, locale, zone);
+    return QStringLiteral("Last checked: ") + DateText::abbreviatedDateShortTime(*lastCheck, locale, zone);
 }
 
 void SettingsWindow::pickAppearance(AppearancePreference preference) {

@@ -32,6 +32,7 @@
 #include "platform/UrlSchemeRouter.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
+#include "ui/capture/SnippetCapture.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/components/Theme.h"

@@ -185,9 +185,9 @@ TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
     EXPECT_EQ(settings.automaticChecksBox()->text(), "Automatically check for updates");
     EXPECT_EQ(settings.lastCheckedLabel()->text(), "Last checked: Never");
     const double march5 = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc()).toSecsSinceEpoch();
-    EXPECT_TRUE(SettingsWindow::lastCheckedText(march5, QLocale(QLocale::English, QLocale::UnitedStates),
-                                                QTimeZone::utc())
-                    .startsWith("Last checked: Mar 5, 2026 at 2:07"));
+    EXPECT_EQ(SettingsWindow::lastCheckedText(march5, QLocale(QLocale::English, QLocale::UnitedStates),
+                                              QTimeZone::utc()),
+              "Last checked: Mar 5, 2026, 2:07 PM");
     // A check that lands while the window is open shows at once.
     defaults.setNumber(Updater::kLastCheckDateKey, march5);
     EXPECT_TRUE(settings.lastCheckedLabel()->text().startsWith("Last checked: Mar 5, 2026"));
