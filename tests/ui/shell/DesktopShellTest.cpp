@@ -185,9 +185,10 @@ TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
     EXPECT_EQ(settings.automaticChecksBox()->text(), "Automatically check for updates");
     EXPECT_EQ(settings.lastCheckedLabel()->text(), "Last checked: Never");
     const double march5 = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc()).toSecsSinceEpoch();
-    EXPECT_EQ(SettingsWindow::lastCheckedText(march5, QLocale(QLocale::English, QLocale::UnitedStates),
-                                              QTimeZone::utc()),
-              "Last checked: Mar 5, 2026, 2:07 PM");
+    QString checked =
+        SettingsWindow::lastCheckedText(march5, QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc());
+    checked.replace(QChar(0x202f), u' '); // locale data differ in the space before PM
+    EXPECT_EQ(checked, "Last checked: Mar 5, 2026, 2:07 PM");
     // A check that lands while the window is open shows at once.
     defaults.setNumber(Updater::kLastCheckDateKey, march5);
     EXPECT_TRUE(settings.lastCheckedLabel()->text().startsWith("Last checked: Mar 5, 2026"));
