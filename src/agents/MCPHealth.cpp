@@ -13,7 +13,8 @@
 namespace vantle {
 
 QCoro::Task<QList<MCPHealth::Server>> MCPHealth::check(QString workspace,
-                                                       std::function<std::optional<QString>()> locate) {
+                                                       std::function<std::optional<QString>()> locate,
+                                                       std::chrono::milliseconds timeout) {
     std::optional<QString> claude;
     if (locate) {
         claude = locate();
@@ -27,8 +28,10 @@ QCoro::Task<QList<MCPHealth::Server>> MCPHealth::check(QString workspace,
 
     QProcess process;
     prepareList(process, *claude, workspace);
-    auto awaited1 = ProcessRun::runToEnd(process);
+    auto awaited1 = ProcessRun::runToEnd(process, timeout);
     const ProcessRun run = co_await awaited1;
+    if (run.timedOut)
+        co_return QList<Server>{};
     // The exit status says nothing that the lines do not.
     co_return parseOutput(run.output);
 }

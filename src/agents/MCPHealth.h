@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -25,9 +27,12 @@ public:
     };
 
     // Runs `claude mcp list` in `workspace` (with the rebuilt PATH) and parses
-    // its standard output. `locate` finds the executable; tests replace it.
+    // its standard output. `locate` finds the executable; tests replace it. A
+    // list still running after `timeout` is stopped with what it started, and
+    // gives nothing, so a hung tool never holds the screen's check.
     static QCoro::Task<QList<Server>> check(QString workspace,
-                                            std::function<std::optional<QString>()> locate = {});
+                                            std::function<std::optional<QString>()> locate = {},
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // Sets `process` up to run `claude mcp list` in `workspace`: our
     // environment with the rebuilt PATH, standard output only.

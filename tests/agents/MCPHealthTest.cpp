@@ -2,8 +2,12 @@
 #include "agents/ClaudeAllowRules.h"
 
 #include "AgentTestUtil.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -100,6 +104,23 @@ TEST(MCPHealth, CheckGivesNothingWithoutClaudeOrOutput) {
     EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), [&] {
                     return std::optional<QString>(silent);
                 })).isEmpty());
+}
+
+TEST(MCPHealth, AHungListIsStoppedWithWhatItStartedAndGivesNothing) {
+    const QString dir = test::scratchDir("hung-claude");
+    // Prints a server, then hangs with a child of its own.
+    const QString claude = test::writeScript(
+        dir + "/claude", "echo 'vantle-local: http://localhost:1/mcp (HTTP) - connected'\n"
+                         "sleep 600 & echo $! > '" + dir.toUtf8() + "/child'\nwait\n");
+    QElapsedTimer clock;
+    clock.start();
+    const QList<Server> servers = QCoro::waitFor(MCPHealth::check(
+        QDir::homePath(), [&] { return std::optional<QString>(claude); }, std::chrono::milliseconds(300)));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(servers.isEmpty()) << "a cut-off list is no answer";
+    const QStringList child = test::readLines(dir + "/child");
+    ASSERT_EQ(child.size(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return ::kill(child.first().toInt(), 0) != 0; }, 5000)) << "child left running";
 }
 
 void writeSettings(const QString& name, const QByteArray& json) {
