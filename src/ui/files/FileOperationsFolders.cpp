@@ -20,7 +20,9 @@ using namespace fileops;
 
 // ---- Folders ----
 
-void FileOperations::removeRootFromSidebar(const RegisteredFolder& folder) {
+void FileOperations::removeRootFromSidebar(const RegisteredFolder& given) {
+    // A copy: the caller's reference may point into the folder list we are about to change.
+    const RegisteredFolder folder = given;
     flushEditor();
     if (auto* indexing = dynamic_cast<FileWatcherIndexing*>(m_store.fileWatcher()))
         indexing->watcher().unwatchFolder(folder.path);
