@@ -5,6 +5,7 @@
 #include "FileOperations.h"
 #include "FileTagRow.h"
 #include "FilesScreenState.h"
+#include "SidebarMotion.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/MoveToMenu.h"
@@ -56,6 +57,26 @@ protected:
         painter.drawEllipse(QRectF(rect()));
     }
 };
+
+// Shows or hides `widget` by fading it; hidden once the fade out ends.
+AnimatedValue* makeFade(QWidget* widget, QObject* parent) {
+    auto* fade = new AnimatedValue(
+        0.0, [widget](qreal opacity) { setWidgetOpacity(widget, opacity); }, parent);
+    QObject::connect(fade, &AnimatedValue::settled, widget, [widget](qreal opacity) {
+        if (opacity == 0.0)
+            widget->hide();
+    });
+    return fade;
+}
+
+void fadeTo(QWidget* widget, AnimatedValue& fade, bool shown, bool animate) {
+    const qreal target = shown ? 1.0 : 0.0;
+    if (fade.target() == target)
+        return;
+    if (shown)
+        widget->show();
+    fade.moveTo(target, animate);
+}
 
 // One line that takes the width its text wants and elides the text when
 // given less.
@@ -113,6 +134,7 @@ FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget
     setColor(m_title, Theme::textPrimary());
     m_dot = new DirtyDot(m_block);
     m_dot->hide();
+    m_dotFade = makeFade(m_dot, this);
     titleLine->addWidget(m_title);
     titleLine->addWidget(m_dot);
     titleLine->addStretch(1);
@@ -125,6 +147,7 @@ FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget
 
     m_status = plainLabel(11, QFont::Medium, m_block);
     m_status->hide();
+    m_statusFade = makeFade(m_status, this);
     row->addWidget(m_status);
 
     auto* button = new ContentButton(ButtonStyle::menuHoverWash(), m_block);
@@ -204,9 +227,9 @@ void FileHeaderBar::setSaveHeld(bool held) {
 void FileHeaderBar::refresh() {
     static_cast<ElidedLabel*>(m_title)->setFullText(m_entry ? m_entry->title : QString());
     static_cast<ElidedLabel*>(m_path)->setFullText(m_entry ? m_entry->relativePath : QString());
-    m_path->setToolTip(m_entry ? plainToolTip(vaultpath::appendingPathComponent(m_entry->folderPath,
-                                                                                m_entry->relativePath))
-                               : QString());
+    m_path->setToolTip(
+        m_entry ? plainToolTip(vaultpath::appendingPathComponent(m_entry->folderPath, m_entry->relativePath))
+                : QString());
     m_tagRow->setEntry(m_entry);
     updateStatus();
     updateLinkedCards();
@@ -214,16 +237,18 @@ void FileHeaderBar::refresh() {
 }
 
 void FileHeaderBar::updateStatus() {
-    m_dot->setVisible(m_dirty && m_entry);
+    const bool animate = isVisible();
+    fadeTo(m_dot, *m_dotFade, m_dirty && m_entry, animate);
     const std::optional<QString> text =
         m_entry ? FileHeaderText::status(m_state.showLoadingIndicator(), m_state.loadingFileId(),
                                          m_dirty && !m_saveHeld, m_entry->id)
                 : std::nullopt;
-    m_status->setVisible(text.has_value());
+    // The last text stays while the line fades out.
     if (text) {
         m_status->setText(*text);
         setColor(m_status, m_dirty ? Theme::warning() : Theme::textTertiary());
     }
+    fadeTo(m_status, *m_statusFade, text.has_value(), animate);
 }
 
 void FileHeaderBar::updateLinkedCards() {

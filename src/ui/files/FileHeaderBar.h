@@ -13,6 +13,7 @@ class QShortcut;
 
 namespace vantle {
 
+class AnimatedValue;
 class FileOperations;
 class FileTagRow;
 class FilesScreenState;
@@ -52,6 +53,9 @@ public:
     QLabel* path() const { return m_path; }
     QWidget* dirtyDot() const { return m_dot; }
     QLabel* status() const { return m_status; }
+    // The dot and the status line fade in and out with the sidebar animation.
+    AnimatedValue& dirtyDotOpacity() const { return *m_dotFade; }
+    AnimatedValue& statusOpacity() const { return *m_statusFade; }
     InteractiveButton* linkedCardsButton() const { return m_linked; }
     QLabel* linkedCardsLabel() const { return m_linkedLabel; }
     StyledButton* shareButton() const { return m_share; }
@@ -80,6 +84,8 @@ private:
     QWidget* m_dot = nullptr;
     QLabel* m_path = nullptr;
     QLabel* m_status = nullptr;
+    AnimatedValue* m_dotFade = nullptr;
+    AnimatedValue* m_statusFade = nullptr;
     InteractiveButton* m_linked = nullptr;
     QLabel* m_linkedLabel = nullptr;
     StyledButton* m_share = nullptr;

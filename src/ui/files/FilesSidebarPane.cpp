@@ -15,7 +15,6 @@
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,18 +67,6 @@ void setTextColor(QWidget* widget, const ThemeColor& color) {
     widget->setPalette(palette);
 }
 
-// Draws `widget` at `opacity`; the effect is off when fully opaque, so the
-// widget paints directly between animations.
-void setOpacity(QWidget* widget, qreal opacity) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
-    effect->setEnabled(opacity < 1.0);
-}
-
 } // namespace
 
 FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
@@ -108,7 +95,7 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     outlineLayout->addWidget(m_outline);
     m_stack->addWidget(m_outlinePage);
     m_outlineFade = new AnimatedValue(
-        1.0, [this](qreal opacity) { setOpacity(m_outlinePage, opacity); }, this);
+        1.0, [this](qreal opacity) { setWidgetOpacity(m_outlinePage, opacity); }, this);
 
     auto* resultsPage = new QWidget(m_stack);
     auto* resultsLayout = new QVBoxLayout(resultsPage);
@@ -243,7 +230,7 @@ QWidget* FilesSidebarPane::makeSearchRow() {
     inside->addWidget(m_clearHolder);
     row->addWidget(capsule, 1);
     m_clearFade = new AnimatedValue(
-        0.0, [this](qreal opacity) { setOpacity(m_clearHolder, opacity); }, this);
+        0.0, [this](qreal opacity) { setWidgetOpacity(m_clearHolder, opacity); }, this);
     connect(m_clearFade, &AnimatedValue::settled, this, [this](qreal opacity) {
         if (opacity == 0.0)
             m_clearHolder->setVisible(false);

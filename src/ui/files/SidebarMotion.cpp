@@ -1,12 +1,28 @@
 #include "SidebarMotion.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QWidget>
+
 namespace vantle {
 
-Animation sidebarAnimation() { return Animation::easeInOut(0.15).motionAdapted(); }
+Animation sidebarAnimation() {
+    return Animation::easeInOut(0.15).motionAdapted();
+}
+
+void setWidgetOpacity(QWidget* widget, qreal opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+    effect->setEnabled(opacity < 1.0);
+}
 
 AnimatedValue::AnimatedValue(qreal initial, std::function<void(qreal)> apply, QObject* parent)
     : QObject(parent), m_apply(std::move(apply)), m_value(initial), m_target(initial) {
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { show(v.toReal()); });
+    connect(&m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { show(v.toReal()); });
     connect(&m_animation, &QAbstractAnimation::finished, this, [this] {
         show(m_target);
         emit settled(m_target);

@@ -7,11 +7,17 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace vantle {
 
 // The files sidebar's one animation, decided at the moment of the change:
 // an ease-in-out of 0.15 s, or the instant one while reduce motion is on.
 Animation sidebarAnimation();
+
+// Draws `widget` at `opacity`; the effect is off when fully opaque, so the
+// widget paints directly between animations.
+void setWidgetOpacity(QWidget* widget, qreal opacity);
 
 // A number a view draws (a padding, an opacity) that moves to its targets
 // with the sidebar animation. `apply` gets every value on the way; the

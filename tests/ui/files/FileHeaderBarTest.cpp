@@ -9,6 +9,7 @@
 #include "ui/components/TagChip.h"
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FileTagRow.h"
+#include "ui/files/SidebarMotion.h"
 
 #include <QDir>
 #include <QLabel>
@@ -42,10 +43,12 @@ public:
 
     void save(const QString& name) {
         test::spin(60);
-        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        const QString dir =
+            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("files-%1-%2.png")
-                                       .arg(name, GetParam() == ColorScheme::dark ? "dark" : "light");
+        const QString path =
+            dir +
+            QStringLiteral("files-%1-%2.png").arg(name, GetParam() == ColorScheme::dark ? "dark" : "light");
         EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
     }
 };
@@ -53,7 +56,8 @@ public:
 TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     addFile("plan", "plans/Launch plan.md", "Launch plan", "# Launch plan\n");
     const QString longTitle = QString("Write the migration guide for every team that ") + "uses the old API";
-    const QStringList cards{cardWithTitle("Ship the importer"), cardWithTitle(longTitle), cardWithTitle("Review")};
+    const QStringList cards{cardWithTitle("Ship the importer"), cardWithTitle(longTitle),
+                            cardWithTitle("Review")};
     store->db().linkFile(cards[0], "plan", false);
     FileHeaderBar& header = openFile("plan");
     ASSERT_TRUE(waitUntil([&] { return header.linkedCardsButton()->isVisible(); }));
@@ -80,10 +84,14 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     EXPECT_LE(header.dirtyDot()->x() - (title.x() + title.width()), 8);
     EXPECT_EQ(header.status()->text(), "Saving\u2026");
     EXPECT_EQ(header.status()->palette().color(QPalette::WindowText), Theme::warning().resolved(GetParam()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return header.dirtyDotOpacity().value() == 1.0 && header.statusOpacity().value() == 1.0; }));
     save("header-unsaved");
     header.setEditorDirty(false);
-    EXPECT_FALSE(header.dirtyDot()->isVisible());
-    EXPECT_FALSE(header.status()->isVisible());
+    // Both fade out, then leave the row.
+    EXPECT_EQ(header.dirtyDotOpacity().target(), 0.0);
+    EXPECT_EQ(header.statusOpacity().target(), 0.0);
+    EXPECT_TRUE(waitUntil([&] { return !header.dirtyDot()->isVisible() && !header.status()->isVisible(); }));
 
     // A card of the menu: the board shows it selected.
     QMenu* menu = header.linkedCardsButton()->menu();

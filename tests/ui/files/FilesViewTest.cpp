@@ -3,23 +3,24 @@
 // empty states.
 #include "FilesViewTestSupport.h"
 
+#include "platform/Defaults.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/TagChip.h"
-#include "platform/Defaults.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/files/EmptyStateGlyph.h"
+#include "ui/files/FileHeaderBar.h"
 #include "ui/files/SidebarMotion.h"
 #include "ui/files/TagFilterControls.h"
 
 #include <QAccessible>
-#include <QGraphicsEffect>
-#include <QLayout>
 #include <QAccessibleActionInterface>
+#include <QGraphicsEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -80,7 +81,8 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     QTest::keyClicks(field, "meet");
     ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering(); }));
     QListView* list = side.resultsList();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("m"));
     QTest::mouseClick(side.clearButton(), Qt::LeftButton);
     EXPECT_FALSE(side.showsResults());
@@ -240,6 +242,46 @@ TEST_P(SidebarMotionGui, ErasingTheQueryByTypingSwapsAtOnce) {
     EXPECT_DOUBLE_EQ(side.outlineOpacity().value(), 1.0);
 }
 
+TEST_P(SidebarMotionGui, TheHeadersUnsavedDotAndStatusFadeInAndOut) {
+    addFile("plan", "plan.md", "Plan", "# Plan\n");
+    Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), reduced());
+    FilesView& v = open();
+    v.state().selectFile(*v.state().cachedFile("plan"));
+    ASSERT_TRUE(waitUntil([&] { return v.detail()->showsOpenFile(); }));
+    FileHeaderBar& header = *v.detail()->headerBar();
+    ASSERT_TRUE(waitUntil([&] { return !header.status()->isVisible(); }));
+
+    header.setEditorDirty(true);
+    EXPECT_TRUE(header.dirtyDot()->isVisible());
+    EXPECT_TRUE(header.status()->isVisible());
+    expectMove(header.dirtyDotOpacity(), 0, 1, "dot in");
+    expectMove(header.statusOpacity(), 0, 1, "Saving in");
+    EXPECT_FALSE(header.dirtyDot()->graphicsEffect()->isEnabled()); // opaque: drawn directly
+
+    // Saved: both stay on show while they fade, with their text, then go.
+    header.setEditorDirty(false);
+    if (!reduced()) {
+        EXPECT_TRUE(header.dirtyDot()->isVisible());
+        EXPECT_EQ(header.status()->text(), "Saving\u2026");
+    }
+    expectMove(header.dirtyDotOpacity(), 1, 0, "dot out");
+    expectMove(header.statusOpacity(), 1, 0, "Saving out");
+    EXPECT_FALSE(header.dirtyDot()->isVisible());
+    EXPECT_FALSE(header.status()->isVisible());
+
+    // Typing again halfway through the fade out turns it back from there.
+    header.setEditorDirty(true);
+    expectMove(header.dirtyDotOpacity(), 0, 1, "dot in again");
+    header.setEditorDirty(false);
+    if (!reduced()) {
+        header.dirtyDotOpacity().animation().setCurrentTime(75);
+        header.setEditorDirty(true);
+        EXPECT_TRUE(header.dirtyDot()->isVisible());
+        EXPECT_NEAR(header.dirtyDotOpacity().value(), 0.5, 0.01);
+        expectMove(header.dirtyDotOpacity(), 0.5, 1, "dot back");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motion, SidebarMotionGui, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "reduced" : "eased"; });
 
@@ -293,8 +335,8 @@ TEST_F(FilesViewGui, ExpansionAndSelectionSurviveAReindex) {
 
     // Chevron clicks expand and write the screen's set.
     auto clickChevron = [&](const QModelIndex& index) {
-        const OutlineRowGeometry g = OutlineRowGeometry::of(outline().visualRect(index),
-                                                            *outline().outlineModel()->itemAt(index));
+        const OutlineRowGeometry g =
+            OutlineRowGeometry::of(outline().visualRect(index), *outline().outlineModel()->itemAt(index));
         QTest::mouseClick(outline().viewport(), Qt::LeftButton, {}, g.chevron.center());
     };
     clickChevron(root);
@@ -359,7 +401,8 @@ TEST_F(FilesViewGui, RowButtonsAreNamedAndPressable) {
     const QModelIndex root = row("root:" + vault);
     hover(root);
     ASSERT_EQ(outline().hoveredIndex(), root);
-    const OutlineRowGeometry g = OutlineRowGeometry::of(outline().visualRect(root), *outline().outlineModel()->itemAt(root));
+    const OutlineRowGeometry g =
+        OutlineRowGeometry::of(outline().visualRect(root), *outline().outlineModel()->itemAt(root));
     EXPECT_TRUE(outline().chevronControl()->isVisible());
     EXPECT_EQ(nameOf(outline().chevronControl()), "Expand");
     EXPECT_EQ(nameOf(outline().newFileControl()), "New file here");
@@ -441,8 +484,8 @@ TEST_F(FilesViewGui, DropsAreShownExactlyWhereTheyLand) {
     EXPECT_FALSE(dragOver(row("root:" + vault), png.get()).first);
 
     dragOver(row("root:" + vault), md.get());
-    QDropEvent drop(outline().visualRect(row("root:" + vault)).center(), Qt::CopyAction | Qt::MoveAction, md.get(),
-                    Qt::LeftButton, {});
+    QDropEvent drop(outline().visualRect(row("root:" + vault)).center(), Qt::CopyAction | Qt::MoveAction,
+                    md.get(), Qt::LeftButton, {});
     QApplication::sendEvent(outline().viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(imported.size(), 2); // unfiltered
@@ -491,7 +534,9 @@ QStringList shownTexts(QMenu* menu) {
     QStringList texts;
     for (QAction* action : menu->actions()) {
         if (!action->isSeparator())
-            texts << QAccessible::queryAccessibleInterface(menu)->child(menu->actions().indexOf(action))->text(QAccessible::Name);
+            texts << QAccessible::queryAccessibleInterface(menu)
+                         ->child(menu->actions().indexOf(action))
+                         ->text(QAccessible::Name);
     }
     return texts;
 }

@@ -18,6 +18,7 @@
 #include "ui/files/FilesDetailPane.h"
 #include "ui/files/FilesScreenState.h"
 #include "ui/files/FilesView.h"
+#include "ui/files/SidebarMotion.h"
 #include "ui/shell/FilesSection.h"
 #include "vault/FolderManager.h"
 
@@ -84,7 +85,8 @@ public:
             return session().isEditable() && !session().isApplyingEditorContent() && editor() &&
                    !editor()->isReadOnly() && editor()->currentText() == session().content() &&
                    session().content().startsWith("# Plan");
-        })) << editor()->currentText().toStdString() << " / " << session().content().toStdString();
+        })) << editor()->currentText().toStdString()
+            << " / " << session().content().toStdString();
         editor()->setFocus();
         QTextCursor cursor = editor()->textCursor();
         cursor.movePosition(QTextCursor::End);
@@ -110,8 +112,11 @@ TEST_F(FilesSectionEdits, TypingThenRenamingTheFolderKeepsEveryCharacter) {
     EXPECT_EQ(readText(vault + "/b/plan.md"), "# Plan\ntyped");
     EXPECT_FALSE(QFileInfo::exists(vault + "/a"));
     EXPECT_FALSE(session().isEditorDirty());
-    EXPECT_FALSE(header->dirtyDot()->isVisible());
-    EXPECT_FALSE(header->status()->isVisible());
+    // The dot and "Saving…" fade out, then leave the row.
+    EXPECT_EQ(header->dirtyDotOpacity().target(), 0.0);
+    EXPECT_EQ(header->statusOpacity().target(), 0.0);
+    EXPECT_TRUE(
+        waitUntil([&] { return !header->dirtyDot()->isVisible() && !header->status()->isVisible(); }));
 
     // Typing on goes to the file's new place, never back to the old one.
     QTest::keyClicks(editor(), " more");
@@ -163,8 +168,10 @@ TEST_F(FilesSectionEdits, ATagAddedDuringAConflictKeepsTheTypedText) {
     ASSERT_EQ(session().notice(), MarkdownEditorSession::Notice::changedOnDisk);
     // Held for the user's choice: unsaved, but no write is on its way.
     FileHeaderBar* header = section->filesView()->detail()->headerBar();
+    EXPECT_EQ(header->dirtyDotOpacity().target(), 1.0);
+    EXPECT_EQ(header->statusOpacity().target(), 0.0);
+    EXPECT_TRUE(waitUntil([&] { return !header->status()->isVisible(); }));
     EXPECT_TRUE(header->dirtyDot()->isVisible());
-    EXPECT_FALSE(header->status()->isVisible());
 
     const QString tagId = store->db().findOrCreateTagIds({"work"}).first();
     section->filesView()->operations().addFileTag(*state().openFile(), Tag{tagId, "work", "#ff0000", 0});
@@ -224,7 +231,8 @@ TEST_F(FilesSectionEdits, LoadingFollowsTheEditorsOwnReadOfTheFile) {
     store->fileWatcher()->indexFolderSync(vault);
     open("a/plan.md");
     const FileEntry plan = *state().openFile();
-    ASSERT_TRUE(waitUntil([&] { return state().cachedFile(store->db().fetchFile(vault, "a/other.md")->id).has_value(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return state().cachedFile(store->db().fetchFile(vault, "a/other.md")->id).has_value(); }));
     // The editor read the file; the screen read nothing of its own.
     EXPECT_TRUE(state().openFileText().isEmpty());
 
