@@ -122,6 +122,21 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     EXPECT_TRUE(header.isSharePopoverShown());
 }
 
+TEST_P(Header, LinkedCardTitlesShowAnAmpersandAsTyped) {
+    addFile("plan", "plan.md", "Plan", "# Plan\n");
+    store->db().linkFile(cardWithTitle("R&D plan"), "plan", false);
+    store->db().linkFile(cardWithTitle("Q&&A"), "plan", false);
+    FileHeaderBar& header = openFile("plan");
+    ASSERT_TRUE(waitUntil([&] { return header.linkedCardsLabel()->text() == "2 linked"; }));
+    QMenu* menu = header.linkedCardsButton()->menu();
+    emit menu->aboutToShow();
+    QStringList shown = shownTexts(menu);
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"Q&&A", "R&D plan"}));
+    for (QAction* action : menu->actions())
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+}
+
 TEST_P(Header, TagRowAddsThroughThePickerAndRemovesByChip) {
     addFile("plan", "plan.md", "Plan", "# Plan\n");
     const QString alpha = addTagTo("plan", "alpha");

@@ -529,18 +529,6 @@ TEST_F(FilesViewGui, EmptyStatesFollowTheIndexAndTheFolders) {
 
 namespace {
 
-// The accessible names of a menu's entries, as a user reads them.
-QStringList shownTexts(QMenu* menu) {
-    QStringList texts;
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator())
-            texts << QAccessible::queryAccessibleInterface(menu)
-                         ->child(menu->actions().indexOf(action))
-                         ->text(QAccessible::Name);
-    }
-    return texts;
-}
-
 QMenu* submenu(QMenu* menu, const QString& title) {
     for (QAction* action : menu->actions()) {
         if (action->menu() && action->text().remove(u'&') == QString(title).remove(u'&'))

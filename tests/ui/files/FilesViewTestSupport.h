@@ -10,10 +10,25 @@
 #include "ui/files/FilesView.h"
 #include "ui/files/OutlineRowDelegate.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 namespace vantle::test {
+
+// The accessible names of a menu's entries, as a user reads them: "&&" is
+// a "&", a lone "&" only marks the mnemonic.
+inline QStringList shownTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << QAccessible::queryAccessibleInterface(menu)
+                         ->child(menu->actions().indexOf(action))
+                         ->text(QAccessible::Name);
+    }
+    return texts;
+}
 
 // The files screen at its designed size over a store with one vault.
 class FilesViewFixture : public FilesFixture {
