@@ -68,13 +68,20 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
             [detail, session] { detail->setRemovedOpenFile(session->removedOpenFile()); });
     connect(session, &MarkdownEditorSession::openFileClosed, this,
             [this](const QString& fileId) { m_files->state().closeOpenFile(fileId); });
+    // The program's own write is hidden from the folder watcher, so the
+    // folder is indexed here; the file then opens under its new row.
+    connect(session, &MarkdownEditorSession::removedFileWrittenBack, this,
+            [&store](const FileEntry& entry) { store.indexAddedFolder(entry.folderPath); });
+    connect(session, &MarkdownEditorSession::openFileReindexed, this,
+            [this](const FileEntry& entry) { m_files->state().selectFile(entry); });
     header->setSharePopoverFactory([this, &store](const FileEntry& entry, QWidget* parent) -> QWidget* {
         return new ShareFilePopover(store, entry.folderPath, entry.relativePath,
                                     shareFileServices(entry.folderPath, entry.relativePath), parent);
     });
 }
 
-ShareFileServices FilesSection::shareFileServices(const QString& folderPath, const QString& relativePath) const {
+ShareFileServices FilesSection::shareFileServices(const QString& folderPath,
+                                                  const QString& relativePath) const {
     ShareFileServices services;
     services.currentText = ShareFileState::editorText(*m_session, folderPath, relativePath);
     return services;

@@ -198,10 +198,26 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
     EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::removedFromDisk);
     EXPECT_FALSE(QFileInfo::exists(vault + "/a/plan.md")) << "nothing written back unasked";
 
+    // Kept: back at its path, indexed anew, and still open with the text.
     session().keepMyChanges();
     EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine");
-    EXPECT_FALSE(state().selectedFileId());
-    EXPECT_FALSE(section->filesView()->detail()->showsOpenFile());
+    EXPECT_TRUE(section->filesView()->detail()->showsOpenFile());
+    std::optional<FileEntry> back;
+    ASSERT_TRUE(waitUntil([&] {
+        back = store->db().fetchFile(vault, "a/plan.md");
+        return back && state().selectedFileId() == back->id && !session().removedOpenFile();
+    }));
+    EXPECT_EQ(session().selectedFileId(), back->id);
+    EXPECT_TRUE(section->filesView()->detail()->showsOpenFile());
+    EXPECT_EQ(section->filesView()->detail()->headerBar()->title()->text(), "Plan");
+    EXPECT_EQ(editor()->currentText(), "# Plan\n mine");
+    EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::none);
+
+    // Typing goes on into the same file.
+    QTest::keyClicks(editor(), " more");
+    test::spin(MarkdownEditorSession::autosaveDelayMs + 400);
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine more");
+    EXPECT_FALSE(session().isEditorDirty());
 }
 
 // The session's retry timer lives as long as the session; a failing save at

@@ -20,7 +20,9 @@ namespace {
 // Seconds between 1970 and 2001, the reference date of lastModified.
 constexpr double kSecondsFrom1970To2001 = 978'307'200;
 
-QString saveFailureText(const QString& reason) { return QStringLiteral("Failed to save: ") + reason; }
+QString saveFailureText(const QString& reason) {
+    return QStringLiteral("Failed to save: ") + reason;
+}
 
 QString textOf(MarkdownEditorSession::Notice notice) {
     if (notice == MarkdownEditorSession::Notice::removedFromDisk)
@@ -74,7 +76,22 @@ void MarkdownEditorSession::setFileIndex(const QHash<QString, FileEntry>& entrie
     if (const auto it = m_entries.constFind(m_open->id); it != m_entries.constEnd()) {
         m_open = *it;
         noticeDiskChange();
-    } else if (m_dirty || m_failedSaves.contains(m_open->id)) {
+        return;
+    }
+    if (m_removed && !m_conflicted.contains(m_open->id)) {
+        // Written back by the user's choice: the text on disk is ours, and
+        // the index lists the path under a new row once it has seen it.
+        const QString path = pathOf(*m_open);
+        for (const FileEntry& entry : std::as_const(m_entries)) {
+            if (pathOf(entry) == path) {
+                adoptReindexedFile(entry);
+                return;
+            }
+        }
+        if (EditorFile::stamp(path) == m_stamps.value(m_open->id))
+            return;
+    }
+    if (m_dirty || m_failedSaves.contains(m_open->id)) {
         // Deleted, or renamed as the watcher sees it: the edits stay open
         // until the user writes them back or drops them.
         holdOpenEdits(Notice::removedFromDisk);
@@ -93,6 +110,26 @@ void MarkdownEditorSession::setRemoved(bool removed) {
         return;
     m_removed = removed;
     emit removedOpenFileChanged();
+}
+
+void MarkdownEditorSession::adoptReindexedFile(const FileEntry& entry) {
+    const QString old = m_open->id;
+    if (const auto stamp = m_stamps.constFind(old); stamp != m_stamps.constEnd())
+        m_stamps.insert(entry.id, *stamp);
+    m_crlf.insert(entry.id, m_crlf.value(old, false));
+    m_writes.insert(entry.id, m_writes.value(old));
+    if (const std::optional<QString> cached = m_buffer.cached(old))
+        m_buffer.cacheContent(*cached, entry.id);
+    m_buffer.forget(old);
+    m_open = entry;
+    // A pending autosave names the old row; it is made again under the new one.
+    if (m_dirty) {
+        cancelSave();
+        scheduleSave(entry, m_buffer.content);
+    }
+    emit openFileReindexed(entry);
+    setRemoved(false);
+    emit editorChanged();
 }
 
 void MarkdownEditorSession::noticeDiskChange() {
@@ -169,7 +206,9 @@ std::optional<QString> MarkdownEditorSession::selectedFileId() const {
     return m_open->id;
 }
 
-bool MarkdownEditorSession::isLoading() const { return m_open && m_loadingFileId == m_open->id; }
+bool MarkdownEditorSession::isLoading() const {
+    return m_open && m_loadingFileId == m_open->id;
+}
 
 bool MarkdownEditorSession::isEditable() const {
     return m_open && !isLoading() && !m_unreadable.contains(m_open->id) && !m_conflicted.contains(m_open->id);
@@ -268,9 +307,10 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
             setLoadingFile(std::nullopt);
             if (!m_dirty)
                 applyEditorContent(QString());
-            setNotice(Notice::readOnly,
-                      QStringLiteral("This file can't be opened as text, so it is read-only and won't be saved. ") +
-                          result.error);
+            setNotice(
+                Notice::readOnly,
+                QStringLiteral("This file can't be opened as text, so it is read-only and won't be saved. ") +
+                    result.error);
             emit editorChanged();
         }
         emit loadFinished(fileId);
@@ -314,7 +354,9 @@ void MarkdownEditorSession::setLoadingFile(const std::optional<QString>& fileId)
 
 // ---- From the editor view ----
 
-void MarkdownEditorSession::setEditorSelection(Range range) { m_selection = range; }
+void MarkdownEditorSession::setEditorSelection(Range range) {
+    m_selection = range;
+}
 
 void MarkdownEditorSession::handleEditorTextChange(const QString& text) {
     if (m_applying || !m_open || !isEditable())
@@ -468,11 +510,10 @@ void MarkdownEditorSession::keepMyChanges() {
     setNotice(Notice::none, {});
     emit editorChanged();
     cancelSave();
-    if (performSave(*m_open, m_buffer.content) && m_removed) {
-        // Back on disk under its old path, where the index finds it anew.
-        closeFile();
-        emit openFileClosed(id);
-    }
+    // Back on disk under its old path; it stays open while the index finds
+    // it anew.
+    if (performSave(*m_open, m_buffer.content) && m_removed)
+        emit removedFileWrittenBack(*m_open);
 }
 
 void MarkdownEditorSession::reloadFromDisk() {
@@ -553,8 +594,8 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
     const QString fallback = dot > 0 ? fileName.left(dot) : fileName;
     const TitleAndTags parsed = titleAndTags(text, fallback);
     const QStringList cachedTags = m_tagNames.value(entry.id);
-    if (parsed.title == entry.title &&
-        QSet<QString>(parsed.tags.cbegin(), parsed.tags.cend()) == QSet<QString>(cachedTags.cbegin(), cachedTags.cend()))
+    if (parsed.title == entry.title && QSet<QString>(parsed.tags.cbegin(), parsed.tags.cend()) ==
+                                           QSet<QString>(cachedTags.cbegin(), cachedTags.cend()))
         return;
 
     FileEntry updated = entry;
@@ -620,7 +661,9 @@ void MarkdownEditorSession::setNotice(Notice notice, const QString& text) {
 
 // ---- Formatting commands ----
 
-bool MarkdownEditorSession::canRunCommand() const { return isEditable(); }
+bool MarkdownEditorSession::canRunCommand() const {
+    return isEditable();
+}
 
 void MarkdownEditorSession::applyEdit(Range range, const QString& replacement) {
     if (!canRunCommand())
@@ -657,11 +700,17 @@ void MarkdownEditorSession::applyHeading(int level) {
     applyLinePrefix(QString(std::clamp(level, 1, 6), u'#') + u' ', QStringLiteral("Heading"));
 }
 
-void MarkdownEditorSession::applyBulletList() { applyLinePrefix(QStringLiteral("- "), QStringLiteral("List item")); }
+void MarkdownEditorSession::applyBulletList() {
+    applyLinePrefix(QStringLiteral("- "), QStringLiteral("List item"));
+}
 void MarkdownEditorSession::applyNumberedList() {
     applyLinePrefix(QStringLiteral("1. "), QStringLiteral("List item"));
 }
-void MarkdownEditorSession::applyTask() { applyLinePrefix(QStringLiteral("- [ ] "), QStringLiteral("Task")); }
-void MarkdownEditorSession::applyQuote() { applyLinePrefix(QStringLiteral("> "), QStringLiteral("Quote")); }
+void MarkdownEditorSession::applyTask() {
+    applyLinePrefix(QStringLiteral("- [ ] "), QStringLiteral("Task"));
+}
+void MarkdownEditorSession::applyQuote() {
+    applyLinePrefix(QStringLiteral("> "), QStringLiteral("Quote"));
+}
 
 } // namespace vantle

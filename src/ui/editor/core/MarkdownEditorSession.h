@@ -44,7 +44,8 @@ public:
     // choose: keepMyChanges, or reloadFromDisk (which drops them).
     enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk };
 
-    MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler, QObject* parent = nullptr);
+    MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler,
+                          QObject* parent = nullptr);
     ~MarkdownEditorSession() override;
 
     // ---- The file index, as the files screen holds it ----
@@ -52,7 +53,8 @@ public:
     // A new index also looks at the open file on disk: another program's
     // change is shown at once when nothing is unsaved, and held against the
     // edits otherwise; a file gone from the index keeps unsaved edits open.
-    void setFileIndex(const QHash<QString, FileEntry>& entries, const QHash<QString, QStringList>& tagNamesByFileId);
+    void setFileIndex(const QHash<QString, FileEntry>& entries,
+                      const QHash<QString, QStringList>& tagNamesByFileId);
     // Reads the index from the environment's database away from the GUI
     // thread (for a window without a files screen around it); announces it
     // with fileIndexLoaded.
@@ -165,8 +167,14 @@ signals:
     // removedOpenFile changed.
     void removedOpenFileChanged();
     // The session closed the open file itself: it had left the index, and
-    // its held edits were written back or dropped.
+    // its held edits were dropped.
     void openFileClosed(const QString& fileId);
+    // The open file had left the index and its edits were written back to
+    // its path: it stays open until the folder, indexed again, lists it.
+    void removedFileWrittenBack(const FileEntry& entry);
+    // The written-back file came back in the index under a new row; the
+    // session shows it under that row now.
+    void openFileReindexed(const FileEntry& entry);
 
 private:
     struct PendingSave {
@@ -186,6 +194,9 @@ private:
     void noticeDiskChange();
     void holdOpenEdits(Notice notice);
     void setRemoved(bool removed);
+    // The open file, written back after it left the index, under the row
+    // the index now has for its path.
+    void adoptReindexedFile(const FileEntry& entry);
     // The entry of the index for the id, else the given one.
     FileEntry currentEntry(const FileEntry& entry) const { return m_entries.value(entry.id, entry); }
     void applyLoadedText(const EditorFile::ReadResult& result, const QString& fileId, quint64 generation);

@@ -59,7 +59,9 @@ void writeBehindOurBack(const QString& path, const QByteArray& bytes) {
     ::utime(QFile::encodeName(path).constData(), &times);
 }
 
-void settle() { QCoreApplication::processEvents(); }
+void settle() {
+    QCoreApplication::processEvents();
+}
 
 class SessionTest : public testing::Test {
 public:
@@ -69,13 +71,15 @@ public:
         QDir().mkpath(folder);
         env.folder = folder;
         env.db = std::make_shared<DatabaseManager>(true);
-        a = addFile(QStringLiteral("A"), QStringLiteral("a.md"), "# Alpha\n\nbody\n", QStringLiteral("Alpha"));
+        a = addFile(QStringLiteral("A"), QStringLiteral("a.md"), "# Alpha\n\nbody\n",
+                    QStringLiteral("Alpha"));
         b = addFile(QStringLiteral("B"), QStringLiteral("b.md"), "# Beta\n", QStringLiteral("Beta"));
         env.watchedFile = pathOf(a);
         session.setFileIndex(entries, {});
     }
 
-    FileEntry addFile(const QString& id, const QString& name, const QByteArray& content, const QString& title) {
+    FileEntry addFile(const QString& id, const QString& name, const QByteArray& content,
+                      const QString& title) {
         const FileEntry entry{id, folder, name, title, std::nullopt, 0, 0};
         writeBytes(folder + u'/' + name, content);
         env.db->insertFileEntry(entry);
@@ -286,7 +290,8 @@ TEST_F(SessionTest, DiskTextReplacesTheCachedTextUnlessEditedMeanwhile) {
     // A read that cannot finish until the test lets it: the file is a FIFO.
     const QString slowPath = folder + QStringLiteral("/slow.md");
     ASSERT_EQ(::mkfifo(QFile::encodeName(slowPath).constData(), 0644), 0);
-    const FileEntry slow{QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
+    const FileEntry slow{
+        QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
     session.buffer().cacheContent(QStringLiteral("cached\n"), slow.id);
     loaded.clear();
     session.selectFile(slow); // cached, so editable at once
@@ -319,8 +324,10 @@ TEST_F(SessionTest, TextPutInByTheProgramIsNotAnEditUntilTheNextTurn) {
 
 TEST_F(SessionTest, AnUnreadableFileOpensReadOnlyWithANoticeAndIsNeverSavedOver) {
     const QByteArray notUtf8("# Caf\xE9\n", 7);
-    const FileEntry bad = addFile(QStringLiteral("C"), QStringLiteral("c.md"), notUtf8, QStringLiteral("Cafe"));
-    const FileEntry missing{QStringLiteral("D"), folder, QStringLiteral("gone.md"), QStringLiteral("Gone"), {}, 0, 0};
+    const FileEntry bad =
+        addFile(QStringLiteral("C"), QStringLiteral("c.md"), notUtf8, QStringLiteral("Cafe"));
+    const FileEntry missing{
+        QStringLiteral("D"), folder, QStringLiteral("gone.md"), QStringLiteral("Gone"), {}, 0, 0};
     entries.insert(missing.id, missing);
     session.setFileIndex(entries, {});
     for (const FileEntry& entry : {bad, missing}) {
@@ -351,7 +358,8 @@ TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
     EXPECT_EQ(env.toasts, QStringList{QStringLiteral("Failed to save: No space left on device")});
     EXPECT_TRUE(session.isEditorDirty());
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_EQ(session.buffer().cached(a.id), QStringLiteral("# Alpha\n\nbody\n")) << "the failed text is not cached";
+    EXPECT_EQ(session.buffer().cached(a.id), QStringLiteral("# Alpha\n\nbody\n"))
+        << "the failed text is not cached";
     settle();
     EXPECT_EQ(reindexed.count(), 0);
     EXPECT_EQ(row(a.id).title, QStringLiteral("Alpha"));
@@ -372,7 +380,8 @@ TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
 
 TEST_F(SessionTest, AFailedFlushKeepsTheEditsForWhenTheFileIsOpenedAgain) {
     open(a);
-    session.setWriterForTesting([](const QString&, const QString&, bool) { throw Error(QStringLiteral("denied")); });
+    session.setWriterForTesting(
+        [](const QString&, const QString&, bool) { throw Error(QStringLiteral("denied")); });
     type(QStringLiteral("unsaved work"));
     session.selectFile(b);
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("# Alpha\n\nbody\n"));
@@ -520,7 +529,8 @@ TEST_F(SessionTest, SavesAreAtomicAndKeepLineEndingsPermissionsAndLinks) {
     ::chmod(QFile::encodeName(pathOf(a)).constData(), 0640);
     const QString link = folder + QStringLiteral("/link.md");
     ASSERT_TRUE(QFile::link(pathOf(a), link));
-    const FileEntry linked{QStringLiteral("L"), folder, QStringLiteral("link.md"), QStringLiteral("A"), {}, 0, 0};
+    const FileEntry linked{
+        QStringLiteral("L"), folder, QStringLiteral("link.md"), QStringLiteral("A"), {}, 0, 0};
     entries.insert(linked.id, linked);
     session.setFileIndex(entries, {});
     struct stat before {};
@@ -537,7 +547,8 @@ TEST_F(SessionTest, SavesAreAtomicAndKeepLineEndingsPermissionsAndLinks) {
     ::stat(QFile::encodeName(pathOf(a)).constData(), &after);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one";
-    EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")), QStringList{});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")),
+              QStringList{});
 }
 
 // ---- Outside events on the open file ----
@@ -605,18 +616,43 @@ TEST_P(OutsideEvent, TypedTextEndsOnDiskOrOffered) {
     EXPECT_FALSE(session.isEditable());
     EXPECT_TRUE(session.hasHeldEdits());
 
-    // Kept: on disk at the file's path.
+    // Kept: on disk at the file's path, and still open with the text.
     QSignalSpy closed(&session, &MarkdownEditorSession::openFileClosed);
+    QSignalSpy writtenBack(&session, &MarkdownEditorSession::removedFileWrittenBack);
     session.keepMyChanges();
     EXPECT_TRUE(QString::fromUtf8(readBytes(pathOf(a))).endsWith(QStringLiteral("body\nmine")));
     EXPECT_FALSE(session.hasHeldEdits());
-    EXPECT_EQ(closed.count(), c.removed ? 1 : 0);
-    if (!c.removed) {
-        EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
-        EXPECT_FALSE(session.isEditorDirty());
-    } else {
-        EXPECT_FALSE(session.selectedFileId());
-    }
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(writtenBack.count(), c.removed ? 1 : 0);
+    EXPECT_EQ(session.selectedFileId(), a.id);
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
+    EXPECT_FALSE(session.isEditorDirty());
+    EXPECT_TRUE(session.isEditable());
+    EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine")));
+    if (!c.removed)
+        return;
+
+    // Typed on before the index has seen the file again: neither held nor
+    // lost, and written to the path.
+    type(session.content() + QStringLiteral(" more"));
+    session.setFileIndex(entries, {});
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
+    EXPECT_FALSE(session.hasHeldEdits());
+
+    // The index lists the path again under a new row: the file stays open
+    // under it, and typing goes on to the same path.
+    QSignalSpy reindexed(&session, &MarkdownEditorSession::openFileReindexed);
+    const FileEntry back{QStringLiteral("A3"), folder, a.relativePath, QStringLiteral("Alpha"), {}, 0, 0};
+    entries.insert(back.id, back);
+    session.setFileIndex(entries, {});
+    ASSERT_EQ(reindexed.count(), 1);
+    EXPECT_EQ(session.selectedFileId(), back.id);
+    EXPECT_FALSE(session.removedOpenFile());
+    EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine more")));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    EXPECT_TRUE(QString::fromUtf8(readBytes(pathOf(a))).endsWith(QStringLiteral("body\nmine more")));
+    EXPECT_FALSE(session.isEditorDirty());
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
 }
 
 using Notice = MarkdownEditorSession::Notice;
