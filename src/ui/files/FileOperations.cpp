@@ -47,6 +47,18 @@ void FileOperations::flushEditor() const {
         m_editor.flush();
 }
 
+void FileOperations::afterEditorIndexWrites(std::function<void()> work) {
+    if (!m_editor.afterIndexWrites) {
+        work();
+        return;
+    }
+    const QPointer<FileOperations> self(this);
+    m_editor.afterIndexWrites([self, work = std::move(work)] {
+        if (self)
+            work();
+    });
+}
+
 bool FileOperations::isOpen(const QString& fileId) const {
     return m_state.selectedFileId() == fileId;
 }

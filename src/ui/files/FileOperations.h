@@ -36,6 +36,9 @@ public:
     struct EditorHooks {
         // Writes the open file's unsaved edits at once.
         std::function<void()> flush;
+        // Runs the work once the index writes of the editor's saves so far
+        // have landed (at once when none runs); never waits.
+        std::function<void(std::function<void()> work)> afterIndexWrites;
         // Forgets the open file without writing it (it left the index).
         std::function<void(const QString& fileId)> drop;
         // The open file was rewritten on disk by the program: show that text.
@@ -76,7 +79,8 @@ public:
     void addFileTag(const FileEntry& entry, const Tag& tag);
     void removeFileTag(const FileEntry& entry, const Tag& tag);
     // Copies the file's tags from the database into its frontmatter; the
-    // file's text, when that went through.
+    // file's text, when that went through. The caller writes the open
+    // file's edits first.
     std::optional<QString> rewriteFrontmatterTags(const FileEntry& entry);
     void applyTagRowChange(const QString& text, const FileEntry& entry);
 
@@ -121,6 +125,21 @@ private:
     void relocateFile(const FileEntry& entry, const QString& directory, const QString& name, Form form,
                       const RelocateTexts& texts);
     QCoro::Task<void> reindex(Form form, QString folder, QString source);
+    void tagFilesNow(const Tag& tag, const QList<FileEntry>& files);
+    // A tag row change: `change` writes it to the index (false when that
+    // failed), then the file's frontmatter follows.
+    void changeFileTag(const FileEntry& entry, std::function<bool()> change);
+    // The sidebar's removal of a folder: its watch, the open file and its
+    // index rows.
+    void removeRootEntries(const RegisteredFolder& folder);
+    // The folder rename's move on disk and its one index write.
+    void moveFolder(const QString& path, const QString& target, const QString& name, const QString& exists,
+                    const QString& registeredPath);
+    // Runs `work` once the index writes of the editor's saves (the flush's
+    // too) have landed: one landing later would put back the path, row or
+    // tags that `work` changes in the index. Nothing waits; `work` is
+    // dropped if the operations go first.
+    void afterEditorIndexWrites(std::function<void()> work);
     void closeIfOpen(const QString& fileId);
     bool isOpen(const QString& fileId) const;
     // The registered folder an item in `directory` belongs to: the file's

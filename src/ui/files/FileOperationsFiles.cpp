@@ -90,31 +90,33 @@ void FileOperations::relocateFile(const FileEntry& entry, const QString& directo
         return;
     }
     flushEditor();
-    try {
-        if (fsops::moveNoReplace(oldPath, newPath) == fsops::Outcome::taken) {
-            toast(texts.exists, false);
+    afterEditorIndexWrites([this, entry, oldPath, newPath, directory, name, form, texts, folder = *folder] {
+        try {
+            if (fsops::moveNoReplace(oldPath, newPath) == fsops::Outcome::taken) {
+                toast(texts.exists, false);
+                return;
+            }
+        } catch (const std::exception& error) {
+            toast(texts.failed + describe(error), false);
             return;
         }
-    } catch (const std::exception& error) {
-        toast(texts.failed + describe(error), false);
-        return;
-    }
-    FileEntry relocated = entry;
-    relocated.folderPath = folder->path;
-    relocated.relativePath = relativePath(name, directory, folder->path);
-    bool indexed = true;
-    try {
-        m_store.db().updateFileEntry(relocated);
-    } catch (const std::exception& error) {
-        indexed = false;
-        toast(texts.indexFailed + describe(error), false);
-    }
-    if (indexed)
-        m_state.updateCachedEntries({relocated});
-    // The source folder is indexed again only after a move.
-    startReindex(form, folder->path, entry.folderPath);
-    if (indexed)
-        toast(texts.done, true);
+        FileEntry relocated = entry;
+        relocated.folderPath = folder.path;
+        relocated.relativePath = relativePath(name, directory, folder.path);
+        bool indexed = true;
+        try {
+            m_store.db().updateFileEntry(relocated);
+        } catch (const std::exception& error) {
+            indexed = false;
+            toast(texts.indexFailed + describe(error), false);
+        }
+        if (indexed)
+            m_state.updateCachedEntries({relocated});
+        // The source folder is indexed again only after a move.
+        startReindex(form, folder.path, entry.folderPath);
+        if (indexed)
+            toast(texts.done, true);
+    });
 }
 
 QCoro::Task<void> FileOperations::createUntitledFile(QString directory) {
@@ -180,22 +182,24 @@ QCoro::Task<void> FileOperations::createUntitledFile(QString directory) {
 void FileOperations::trashFile(const FileEntry& entry) {
     if (isOpen(entry.id))
         flushEditor();
-    try {
-        moveToTrash(absolutePath(entry));
-    } catch (const std::exception& error) {
-        toast(QStringLiteral("Failed to move to Trash: ") + describe(error), false);
-        return;
-    }
-    try {
-        m_store.db().deleteFileEntry(entry.id);
-    } catch (const std::exception&) {
-    }
-    closeIfOpen(entry.id);
-    if (m_store.favorites().isFavoriteFile(entry.id))
-        m_store.favorites().toggleFile(entry.id);
-    toast(QStringLiteral("Moved ") + vaultpath::lastPathComponent(entry.relativePath) +
-              QStringLiteral(" to Trash"),
-          true);
+    afterEditorIndexWrites([this, entry] {
+        try {
+            moveToTrash(absolutePath(entry));
+        } catch (const std::exception& error) {
+            toast(QStringLiteral("Failed to move to Trash: ") + describe(error), false);
+            return;
+        }
+        try {
+            m_store.db().deleteFileEntry(entry.id);
+        } catch (const std::exception&) {
+        }
+        closeIfOpen(entry.id);
+        if (m_store.favorites().isFavoriteFile(entry.id))
+            m_store.favorites().toggleFile(entry.id);
+        toast(QStringLiteral("Moved ") + vaultpath::lastPathComponent(entry.relativePath) +
+                  QStringLiteral(" to Trash"),
+              true);
+    });
 }
 
 void FileOperations::importFiles(const QList<QUrl>& urls, const QString& directory) {

@@ -24,6 +24,10 @@ void FileOperations::removeRootFromSidebar(const RegisteredFolder& given) {
     // A copy: the caller's reference may point into the folder list we are about to change.
     const RegisteredFolder folder = given;
     flushEditor();
+    afterEditorIndexWrites([this, folder] { removeRootEntries(folder); });
+}
+
+void FileOperations::removeRootEntries(const RegisteredFolder& folder) {
     if (auto* indexing = dynamic_cast<FileWatcherIndexing*>(m_store.fileWatcher()))
         indexing->watcher().unwatchFolder(folder.path);
     // The open file leaves at once, before its row goes.
@@ -129,6 +133,13 @@ void FileOperations::renameFolder(const QString& path, const QString& typed) {
     }
     // The open file may lie below: its edits go to its present path first.
     flushEditor();
+    afterEditorIndexWrites([this, path, target, name, exists, registeredPath = folder->path] {
+        moveFolder(path, target, name, exists, registeredPath);
+    });
+}
+
+void FileOperations::moveFolder(const QString& path, const QString& target, const QString& name,
+                                const QString& exists, const QString& registeredPath) {
     try {
         if (fsops::moveNoReplace(path, target) == fsops::Outcome::taken) {
             toast(exists, false);
@@ -163,7 +174,7 @@ void FileOperations::renameFolder(const QString& path, const QString& typed) {
             }
             return result;
         },
-        [this, path, target, name, registeredPath = folder->path](const IndexWrite& result) {
+        [this, path, target, name, registeredPath](const IndexWrite& result) {
             m_state.updateCachedEntries(result.moved);
             m_state.setItemExpanded(QStringLiteral("dir:") + path, false);
             m_state.setItemExpanded(QStringLiteral("dir:") + target, true);

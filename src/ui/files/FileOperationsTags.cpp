@@ -22,6 +22,10 @@ void FileOperations::tagFiles(const Tag& tag, const QList<FileEntry>& files) {
         return;
     // The tagging rewrites the files; typed text reaches the open one first.
     flushEditor();
+    afterEditorIndexWrites([this, tag, files] { tagFilesNow(tag, files); });
+}
+
+void FileOperations::tagFilesNow(const Tag& tag, const QList<FileEntry>& files) {
     DatabaseFileTagStore tags(m_store.db());
     const AddTagResult result = addTag(tag, files, tags);
     if (const std::optional<QString> open = m_state.selectedFileId();
@@ -53,25 +57,40 @@ void FileOperations::toggleFileTag(const FileEntry& entry, const QList<Tag>& cac
 }
 
 void FileOperations::addFileTag(const FileEntry& entry, const Tag& tag) {
-    try {
-        m_store.db().addFileTag(entry.id, tag.id);
-    } catch (const std::exception& error) {
-        toast(QStringLiteral("Failed to add tag: ") + describe(error), false);
-        return;
-    }
-    if (const std::optional<QString> text = rewriteFrontmatterTags(entry))
-        applyTagRowChange(*text, entry);
+    changeFileTag(entry, [this, entry, tag] {
+        try {
+            m_store.db().addFileTag(entry.id, tag.id);
+        } catch (const std::exception& error) {
+            toast(QStringLiteral("Failed to add tag: ") + describe(error), false);
+            return false;
+        }
+        return true;
+    });
 }
 
 void FileOperations::removeFileTag(const FileEntry& entry, const Tag& tag) {
-    try {
-        m_store.db().removeFileTag(entry.id, tag.id);
-    } catch (const std::exception& error) {
-        toast(QStringLiteral("Failed to remove tag: ") + describe(error), false);
-        return;
-    }
-    if (const std::optional<QString> text = rewriteFrontmatterTags(entry))
-        applyTagRowChange(*text, entry);
+    changeFileTag(entry, [this, entry, tag] {
+        try {
+            m_store.db().removeFileTag(entry.id, tag.id);
+        } catch (const std::exception& error) {
+            toast(QStringLiteral("Failed to remove tag: ") + describe(error), false);
+            return false;
+        }
+        return true;
+    });
+}
+
+void FileOperations::changeFileTag(const FileEntry& entry, std::function<bool()> change) {
+    // Typed text is part of what gets rewritten; the tags go in after the
+    // index writes of its save, which carry the tags the text had.
+    if (isOpen(entry.id))
+        flushEditor();
+    afterEditorIndexWrites([this, entry, change = std::move(change)] {
+        if (!change())
+            return;
+        if (const std::optional<QString> text = rewriteFrontmatterTags(entry))
+            applyTagRowChange(*text, entry);
+    });
 }
 
 std::optional<QString> FileOperations::rewriteFrontmatterTags(const FileEntry& entry) {
@@ -83,8 +102,6 @@ std::optional<QString> FileOperations::rewriteFrontmatterTags(const FileEntry& e
         // Without the list the file's own tags stay as they are.
         return std::nullopt;
     }
-    if (isOpen(entry.id))
-        flushEditor(); // typed text is part of what gets rewritten
     const QString path = absolutePath(entry);
     QString text;
     try {

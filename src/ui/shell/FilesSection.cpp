@@ -41,7 +41,10 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     updateFileIndex();
 
     FileOperations::EditorHooks hooks;
-    hooks.flush = [session] { session->flushBeforeRelocation(); };
+    hooks.flush = [session] { session->flush(); };
+    hooks.afterIndexWrites = [session](std::function<void()> work) {
+        session->afterIndexWrites(std::move(work));
+    };
     hooks.drop = [this](const QString& fileId) {
         if (m_session->selectedFileId() != fileId)
             return;

@@ -293,6 +293,103 @@ TEST_F(Ops, AFailedIndexWriteShowsOnlyTheErrorAndReindexes) {
     EXPECT_EQ(relativePaths(vault), QStringList{"box/y.md"});
 }
 
+// An operation that changes the index waits, without blocking, until the
+// editor's index writes have landed: one landing later would put back the
+// old path, row or tags.
+struct WaitCase {
+    const char* name;
+    void (*run)(FileOperations& ops, const FileEntry& x, const Tag& tag, const RegisteredFolder& vault);
+    // Whether the index shows the change.
+    bool (*done)(DatabaseManager& db, const FileEntry& x, const QString& vault, const QString& second);
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool hasRow(DatabaseManager& db, const QString& folder, const QString& relativePath) {
+    return db.fetchFile(folder, relativePath).has_value();
+}
+
+class OpsWaiting : public Ops, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(OpsWaiting, IndexChangesWaitForTheEditorsIndexWrites) {
+    const WaitCase& c = GetParam();
+    writeText(vault + "/x.md", "# X\n");
+    writeText(vault + "/d/z.md", "# Z\n");
+    index();
+    const Tag tag{store->db().findOrCreateTagIds({"alpha"}).first(), "alpha", "#ff0000", 0};
+    const FileEntry x = row(vault, "x.md");
+    state->selectFile(x);
+    RegisteredFolder folder;
+    for (const RegisteredFolder& registered : store->folderManager().folders()) {
+        if (registered.path == vault)
+            folder = registered;
+    }
+    std::function<void()> waiting;
+    FileOperations::EditorHooks hooks;
+    hooks.flush = [this] { events.append(QStringLiteral("flush")); };
+    hooks.afterIndexWrites = [&](std::function<void()> work) { waiting = std::move(work); };
+    ops->setEditorHooks(hooks);
+
+    c.run(*ops, x, tag, folder);
+    EXPECT_EQ(events, QStringList{"flush"});
+    ASSERT_TRUE(waiting) << "asked to wait";
+    test::spin(30);
+    EXPECT_FALSE(c.done(store->db(), x, vault, second)) << "the index changed before the writes landed";
+    EXPECT_TRUE(toasts.isEmpty());
+    std::exchange(waiting, nullptr)();
+    EXPECT_TRUE(waitUntil([&] { return c.done(store->db(), x, vault, second); }));
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OpsWaiting,
+    ::testing::Values(WaitCase{"rename",
+                               [](FileOperations& ops, const FileEntry& x, const Tag&,
+                                  const RegisteredFolder&) { ops.renameFile(x, "y"); },
+                               [](DatabaseManager& db, const FileEntry&, const QString& vault,
+                                  const QString&) { return hasRow(db, vault, "y.md"); }},
+                      WaitCase{"move",
+                               [](FileOperations& ops, const FileEntry& x, const Tag&,
+                                  const RegisteredFolder& vault) { ops.moveFile(x, vault.path + "/d"); },
+                               [](DatabaseManager& db, const FileEntry&, const QString& vault,
+                                  const QString&) { return hasRow(db, vault, "d/x.md"); }},
+                      WaitCase{
+                          "folder rename",
+                          [](FileOperations& ops, const FileEntry&, const Tag&,
+                             const RegisteredFolder& vault) { ops.renameFolder(vault.path + "/d", "e"); },
+                          [](DatabaseManager& db, const FileEntry&, const QString& vault, const QString&) {
+                              return hasRow(db, vault, "e/z.md");
+                          }},
+                      WaitCase{"trash",
+                               [](FileOperations& ops, const FileEntry& x, const Tag&,
+                                  const RegisteredFolder&) { ops.trashFile(x); },
+                               [](DatabaseManager& db, const FileEntry&, const QString& vault,
+                                  const QString&) { return !hasRow(db, vault, "x.md"); }},
+                      WaitCase{"tag row",
+                               [](FileOperations& ops, const FileEntry& x, const Tag& tag,
+                                  const RegisteredFolder&) { ops.addFileTag(x, tag); },
+                               [](DatabaseManager& db, const FileEntry& x, const QString&, const QString&) {
+                                   return !db.fetchTags(x.id).isEmpty();
+                               }},
+                      WaitCase{"bulk tag",
+                               [](FileOperations& ops, const FileEntry& x, const Tag& tag,
+                                  const RegisteredFolder&) { ops.tagFiles(tag, {x}); },
+                               [](DatabaseManager& db, const FileEntry& x, const QString&, const QString&) {
+                                   return !db.fetchTags(x.id).isEmpty();
+                               }},
+                      WaitCase{"folder removal",
+                               [](FileOperations& ops, const FileEntry&, const Tag&,
+                                  const RegisteredFolder& vault) { ops.removeRootFromSidebar(vault); },
+                               [](DatabaseManager& db, const FileEntry&, const QString& vault,
+                                  const QString&) { return !hasRow(db, vault, "x.md"); }}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.replace(u' ', u'_');
+        return name.toStdString();
+    });
+
 TEST_F(Ops, MoveRefusals) {
     writeText(vault + "/x.md", "# X here\n");
     writeText(second + "/x.md", "# X there\n");

@@ -14,6 +14,8 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
+
 namespace vantle {
 
 namespace {
@@ -612,12 +614,14 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
     const QString id = entry.id;
     const QStringList tags = parsed.tags;
     auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
+    const quint64 sequence = ++m_reindexStarted;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, sequence] {
         watcher->deleteLater();
-        m_reindexing.removeOne(watcher);
+        m_reindexing.remove(sequence);
         emit reindexed(id);
+        runLandedIndexWrites();
     });
-    m_reindexing.append(watcher);
+    m_reindexing.insert(sequence, watcher);
     watcher->setFuture(QtConcurrent::run([db, updated, tags] {
         try {
             db->updateFileEntry(updated);
@@ -636,12 +640,24 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
     }));
 }
 
-void MarkdownEditorSession::flushBeforeRelocation() {
-    flush();
-    // A re-index writes the whole row with the path it was given; landing
-    // after the new path it would put the old one back.
-    for (QFutureWatcher<void>* running : std::as_const(m_reindexing))
-        running->future().waitForFinished();
+void MarkdownEditorSession::afterIndexWrites(std::function<void()> then) {
+    if (m_reindexing.isEmpty()) {
+        then();
+        return;
+    }
+    m_afterIndexWrites.append({m_reindexStarted, std::move(then)});
+}
+
+void MarkdownEditorSession::runLandedIndexWrites() {
+    // Re-indexes end in any order; a wait is over once every one started
+    // before it has ended.
+    const quint64 oldestRunning =
+        m_reindexing.isEmpty() ? std::numeric_limits<quint64>::max() : m_reindexing.firstKey();
+    while (!m_afterIndexWrites.isEmpty() && m_afterIndexWrites.first().first < oldestRunning) {
+        // Taken out first: the work may wait for index writes again.
+        const std::function<void()> then = m_afterIndexWrites.takeFirst().second;
+        then();
+    }
 }
 
 void MarkdownEditorSession::setDirty(bool dirty) {

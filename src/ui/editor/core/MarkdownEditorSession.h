@@ -9,6 +9,7 @@
 
 #include <QFutureWatcher>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -73,9 +74,12 @@ public:
     void closeFile();
     // Writes pending edits of the open file at once, if it is still indexed.
     void flush();
-    // The flush before files are renamed or moved: it also waits for the
-    // index writes of earlier saves, so none lands after the new path.
-    void flushBeforeRelocation();
+    // Runs `then` once the index writes of the saves made so far have
+    // landed; at once when none runs. A re-index writes the whole row with
+    // the path it was given, so a rename or move writes its new path from
+    // here, and no earlier save's write lands after it. Nothing waits; a
+    // `then` still waiting when the session goes is dropped.
+    void afterIndexWrites(std::function<void()> then);
 
     // ---- State the editor view reads ----
 
@@ -205,6 +209,8 @@ private:
     void scheduleRetry();
     void retryFailedSaves();
     void reindexAfterSave(const FileEntry& entry, const QString& text);
+    // Runs the work of afterIndexWrites whose writes have all landed.
+    void runLandedIndexWrites();
 
     EditorEnvironment& m_env;
     EditorScheduler& m_scheduler;
@@ -226,7 +232,11 @@ private:
     std::optional<EditorScheduler::Token> m_capToken;
     std::optional<EditorScheduler::Token> m_retryToken;
     quint64 m_loadGeneration = 0;
-    QList<QFutureWatcher<void>*> m_reindexing;
+    // Running re-indexes by the order they started in, and the work that
+    // waits for those started up to a number.
+    QMap<quint64, QFutureWatcher<void>*> m_reindexing;
+    quint64 m_reindexStarted = 0;
+    QList<std::pair<quint64, std::function<void()>>> m_afterIndexWrites;
 
     // What the program last read or wrote of each file, to notice changes
     // made by others before writing over them.

@@ -497,30 +497,46 @@ TEST_F(SessionTest, TheIndexIsRewrittenOnlyWhenTitleOrTagsChange) {
 }
 
 // The re-index of a save runs off the GUI thread and writes the whole row;
-// the flush before a rename waits for it, so the rename's new path, written
-// next, is the one that stays (and the row keeps its id and links).
-TEST_F(SessionTest, TheFlushBeforeARenameWaitsForTheSavesReindex) {
+// a rename's new path is written only after it has landed, so the new path
+// is the one that stays (and the row keeps its id and links). The GUI
+// thread goes on meanwhile.
+TEST_F(SessionTest, ARenamesIndexWriteFollowsTheSavesReindexWithoutWaiting) {
     open(a);
+    bool ranAtOnce = false;
+    session.afterIndexWrites([&] { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce) << "nothing to wait for";
+
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
+    QSemaphore release;
     QSemaphore started;
     pool->start([&] {
         started.release();
-        QThread::msleep(300);
+        release.acquire(); // the pool is busy until the test says so
     });
     started.acquire();
     QSignalSpy reindexed(&session, &MarkdownEditorSession::reindexed);
     type(QStringLiteral("# Renamed\n"));
-    session.saveNow(); // its re-index waits behind the sleeper
-    session.flushBeforeRelocation();
-    FileEntry moved = a;
-    moved.relativePath = QStringLiteral("moved.md");
-    env.db->updateFileEntry(moved); // the rename's index write
-    const bool done = !reindexed.isEmpty() || reindexed.wait(5000);
+    session.saveNow(); // its re-index waits behind the blocker
+    QStringList order;
+    QObject::connect(&session, &MarkdownEditorSession::reindexed,
+                     [&] { order << QStringLiteral("reindexed"); });
+    session.afterIndexWrites([&] {
+        order << QStringLiteral("rename");
+        FileEntry moved = a;
+        moved.relativePath = QStringLiteral("moved.md");
+        env.db->updateFileEntry(moved); // the rename's index write
+    });
+    EXPECT_TRUE(order.isEmpty()) << "the rename waits, the GUI thread does not";
+    settle();
+    EXPECT_TRUE(order.isEmpty());
+    release.release();
+    const bool done = QTest::qWaitFor([&] { return order.size() == 2; }, 5000);
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
     ASSERT_TRUE(done);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("reindexed"), QStringLiteral("rename")}));
     EXPECT_EQ(row(a.id).relativePath, QStringLiteral("moved.md"));
 }
 
