@@ -126,9 +126,8 @@ private:
                       const RelocateTexts& texts);
     QCoro::Task<void> reindex(Form form, QString folder, QString source);
     void tagFilesNow(const Tag& tag, const QList<FileEntry>& files);
-    // A tag row change: `change` writes it to the index (false when that
-    // failed), then the file's frontmatter follows.
-    void changeFileTag(const FileEntry& entry, std::function<bool()> change);
+    // The tag row's change in the index, then in the file's frontmatter.
+    void changeFileTag(const FileEntry& entry, const Tag& tag, bool add);
     // The sidebar's removal of a folder: its watch, the open file and its
     // index rows.
     void removeRootEntries(const RegisteredFolder& folder);

@@ -57,37 +57,30 @@ void FileOperations::toggleFileTag(const FileEntry& entry, const QList<Tag>& cac
 }
 
 void FileOperations::addFileTag(const FileEntry& entry, const Tag& tag) {
-    changeFileTag(entry, [this, entry, tag] {
-        try {
-            m_store.db().addFileTag(entry.id, tag.id);
-        } catch (const std::exception& error) {
-            toast(QStringLiteral("Failed to add tag: ") + describe(error), false);
-            return false;
-        }
-        return true;
-    });
+    changeFileTag(entry, tag, true);
 }
 
 void FileOperations::removeFileTag(const FileEntry& entry, const Tag& tag) {
-    changeFileTag(entry, [this, entry, tag] {
-        try {
-            m_store.db().removeFileTag(entry.id, tag.id);
-        } catch (const std::exception& error) {
-            toast(QStringLiteral("Failed to remove tag: ") + describe(error), false);
-            return false;
-        }
-        return true;
-    });
+    changeFileTag(entry, tag, false);
 }
 
-void FileOperations::changeFileTag(const FileEntry& entry, std::function<bool()> change) {
-    // Typed text is part of what gets rewritten; the tags go in after the
+void FileOperations::changeFileTag(const FileEntry& entry, const Tag& tag, bool add) {
+    // Typed text is part of what gets rewritten; the tag goes in after the
     // index writes of its save, which carry the tags the text had.
     if (isOpen(entry.id))
         flushEditor();
-    afterEditorIndexWrites([this, entry, change = std::move(change)] {
-        if (!change())
+    afterEditorIndexWrites([this, entry, tag, add] {
+        try {
+            if (add)
+                m_store.db().addFileTag(entry.id, tag.id);
+            else
+                m_store.db().removeFileTag(entry.id, tag.id);
+        } catch (const std::exception& error) {
+            toast((add ? QStringLiteral("Failed to add tag: ") : QStringLiteral("Failed to remove tag: ")) +
+                      describe(error),
+                  false);
             return;
+        }
         if (const std::optional<QString> text = rewriteFrontmatterTags(entry))
             applyTagRowChange(*text, entry);
     });
