@@ -540,6 +540,37 @@ TEST_F(SessionTest, ARenamesIndexWriteFollowsTheSavesReindexWithoutWaiting) {
     EXPECT_EQ(row(a.id).relativePath, QStringLiteral("moved.md"));
 }
 
+// A wait covers the re-indexes started before it, not those started after:
+// steady saves do not hold a rename up.
+TEST_F(SessionTest, AWaitForIndexWritesEndsWithTheOnesStartedBeforeIt) {
+    open(a);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1); // the re-indexes end in the order they started
+    QSemaphore release;
+    QSemaphore started;
+    pool->start([&] {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    QStringList order;
+    QObject::connect(&session, &MarkdownEditorSession::reindexed,
+                     [&] { order << QStringLiteral("reindexed"); });
+    type(QStringLiteral("# First\n"));
+    session.saveNow();
+    session.afterIndexWrites([&] { order << QStringLiteral("waited"); });
+    type(QStringLiteral("# Second\n"));
+    session.saveNow();
+    release.release();
+    const bool done = QTest::qWaitFor([&] { return order.size() == 3; }, 5000);
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("reindexed"), QStringLiteral("waited"),
+                                  QStringLiteral("reindexed")}));
+}
+
 TEST_F(SessionTest, SavesAreAtomicAndKeepLineEndingsPermissionsAndLinks) {
     writeBytes(pathOf(a), "# A\r\nline\r\n");
     ::chmod(QFile::encodeName(pathOf(a)).constData(), 0640);
