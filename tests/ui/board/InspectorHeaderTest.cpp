@@ -50,9 +50,12 @@ public:
         reloadNow();
     }
 
-    // Shows the inspector in an active window and the tag picker from a
-    // real click on the tag button.
-    TagPickerPopover* openPicker(CardDetailInspector& view) {
+    // Card A's inspector in an active window with the tag "plan" on the
+    // board, and the tag picker opened by a real click on the tag button.
+    TagPickerPopover* openPicker() {
+        addStored(thisWeek, {"A"});
+        plan = store->findOrCreateTag("plan", "#3b82f6");
+        CardDetailInspector& view = showInspector("A");
         host->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
         QTest::mouseClick(view.tagButton(), Qt::LeftButton);
@@ -62,6 +65,8 @@ public:
         EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == picker->searchField(); }));
         return picker;
     }
+
+    Tag plan;
 };
 
 // What the control row shows at the inspector's width for 0 to 4 tags with
@@ -185,10 +190,7 @@ TEST_F(InspectorHeaderTest, RunIconFollowsTheSessionPhase) {
 // A click on a tag row leaves the keyboard in the search field: a new name
 // typed next and Return create that tag.
 TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
-    addStored(thisWeek, {"A"});
-    const Tag plan = store->findOrCreateTag("plan", "#3b82f6");
-    CardDetailInspector& view = showInspector("A");
-    TagPickerPopover* picker = openPicker(view);
+    TagPickerPopover* picker = openPicker();
     ASSERT_TRUE(picker);
     TagPickerRowView* row = picker->rowFor(plan.id);
     ASSERT_TRUE(row);
@@ -210,10 +212,7 @@ TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
 // The create button spans the list: a click near its right edge takes it.
 // The rename row's "Cancel" is drawn in the secondary foreground.
 TEST_F(InspectorHeaderTest, CreateButtonTakesClicksAcrossTheWidthAndCancelIsSecondary) {
-    addStored(thisWeek, {"A"});
-    const Tag plan = store->findOrCreateTag("plan", "#3b82f6");
-    CardDetailInspector& view = showInspector("A");
-    TagPickerPopover* picker = openPicker(view);
+    TagPickerPopover* picker = openPicker();
     ASSERT_TRUE(picker);
     QTest::keyClicks(picker->searchField(), "roadmap");
     StyledButton* create = picker->createButton();
