@@ -15,6 +15,19 @@ QString detailOr(const CardEvent& event, const char* fallback) {
     return event.detail ? *event.detail : QString::fromUtf8(fallback);
 }
 
+struct Unit {
+    double seconds;
+    const char* one;
+    const char* many;
+};
+
+// Largest first.
+constexpr Unit kUnits[] = {
+    {365 * 86400.0, "yr.", "yr."}, {30 * 86400.0, "mo.", "mo."}, {7 * 86400.0, "wk.", "wk."},
+    {86400.0, "day", "days"},      {3600.0, "hr.", "hr."},       {60.0, "min.", "min."},
+    {1.0, "sec.", "sec."},
+};
+
 } // namespace
 
 QString ActivityFeedText::sentence(const CardEvent& event) {
@@ -61,23 +74,6 @@ QString ActivityFeedText::symbol(CardEvent::Kind kind) {
     }
     return {};
 }
-
-namespace {
-
-struct Unit {
-    double seconds;
-    const char* one;
-    const char* many;
-};
-
-// Largest first.
-constexpr Unit kUnits[] = {
-    {365 * 86400.0, "yr.", "yr."}, {30 * 86400.0, "mo.", "mo."}, {7 * 86400.0, "wk.", "wk."},
-    {86400.0, "day", "days"},      {3600.0, "hr.", "hr."},       {60.0, "min.", "min."},
-    {1.0, "sec.", "sec."},
-};
-
-} // namespace
 
 QString ActivityFeedText::relativeTime(double createdAt, double now) {
     const double difference = now - createdAt;
