@@ -17,17 +17,25 @@ AgentSessionRegistry& AgentSessionRegistry::shared() {
 
 ACPSessionController* AgentSessionRegistry::controller(const QString& cardId) {
     auto& slot = m_controllers[cardId];
-    if (!slot)
-        slot = std::make_unique<ACPSessionController>();
-    return slot.get();
+    if (slot)
+        return slot.get();
+    slot = std::make_unique<ACPSessionController>();
+    ACPSessionController* made = slot.get();
+    emit controllerMade(cardId);
+    return made;
+}
+
+ACPSessionController* AgentSessionRegistry::existingController(const QString& cardId) const {
+    const auto entry = m_controllers.find(cardId);
+    return entry == m_controllers.end() ? nullptr : entry->second.get();
 }
 
 bool AgentSessionRegistry::isRunning(const QString& cardId) const {
-    const auto entry = m_controllers.find(cardId);
-    if (entry == m_controllers.end())
+    const ACPSessionController* controller = existingController(cardId);
+    if (!controller)
         return false;
     using Kind = ACPSessionController::Phase::Kind;
-    const Kind kind = entry->second->phase().kind;
+    const Kind kind = controller->phase().kind;
     return kind == Kind::launching || kind == Kind::running || kind == Kind::waitingForPermission;
 }
 

@@ -27,6 +27,8 @@ public:
 
     // The card's controller; a new idle one when it has none.
     ACPSessionController* controller(const QString& cardId);
+    // The card's controller if it has one; makes none.
+    ACPSessionController* existingController(const QString& cardId) const;
     // Whether the card's controller is launching, running or waiting for permission.
     bool isRunning(const QString& cardId) const;
     // Stops and forgets the card's controller.
@@ -42,6 +44,8 @@ public:
 
 signals:
     void revisionChanged();
+    // controller() made a new controller for the card.
+    void controllerMade(const QString& cardId);
 
 private:
     void retire(std::unique_ptr<ACPSessionController> controller);

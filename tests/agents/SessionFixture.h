@@ -14,16 +14,30 @@ namespace vantle::test {
 
 // Claude Code as the session controller finds it: a stand-in `claude` and
 // the scripted fake adapter as "claude-agent-acp", both in ~/.local/bin,
-// with PATH cut down so that nothing else is found.
+// with PATH cut down so that nothing else is found. Returns that folder.
+inline QString installStandInClaudeCode() {
+    const QString bin = QDir::homePath() + "/.local/bin";
+    QDir().mkpath(bin);
+    qputenv("PATH", "/usr/bin:/bin");
+    writeScript(bin + "/claude",
+                "[ \"$1 $2\" = 'mcp list' ] && cat \"$HOME/mcp-list.txt\" 2>/dev/null\nexit 0\n");
+    QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp");
+    return bin;
+}
+
+// The fake adapter's script for its next start.
+inline void scriptFakeAdapter(const QStringList& commands) {
+    const QString path =
+        writeFile(sandboxRoot() + "/adapter-script.txt", commands.join('\n').toUtf8() + "\n", 0644);
+    qputenv("VANTLE_FAKE_ADAPTER_SCRIPT", path.toUtf8());
+}
+
+// A session fixture with Claude Code installed as above, recording what the
+// adapter reads.
 class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        bin = QDir::homePath() + "/.local/bin";
-        QDir().mkpath(bin);
-        qputenv("PATH", "/usr/bin:/bin");
-        writeScript(bin + "/claude",
-                    "[ \"$1 $2\" = 'mcp list' ] && cat \"$HOME/mcp-list.txt\" 2>/dev/null\nexit 0\n");
-        installAdapter();
+        bin = installStandInClaudeCode();
         recordPath = sandboxRoot() + "/adapter-record.txt";
         qputenv("VANTLE_FAKE_ADAPTER_RECORD", recordPath.toUtf8());
     }
@@ -32,11 +46,7 @@ protected:
     void removeAdapter() { QFile::remove(bin + "/claude-agent-acp"); }
 
     // The adapter's script for its next start.
-    void script(const QStringList& commands) {
-        const QString path =
-            writeFile(sandboxRoot() + "/adapter-script.txt", commands.join('\n').toUtf8() + "\n");
-        qputenv("VANTLE_FAKE_ADAPTER_SCRIPT", path.toUtf8());
-    }
+    void script(const QStringList& commands) { scriptFakeAdapter(commands); }
 
     // Lines the adapter read, parsed; facts it recorded are skipped.
     QList<QJsonObject> received() const {
@@ -57,6 +67,7 @@ protected:
         return 0;
     }
 
+public:
     static Card card() {
         Card c;
         c.id = "C1";
@@ -97,6 +108,7 @@ protected:
         R"({"optionId":"always","name":"Always","kind":"allow_always"},)"
         R"({"optionId":"reject","name":"Reject","kind":"reject_once"}])";
 
+protected:
     QString bin;
     QString recordPath;
 };

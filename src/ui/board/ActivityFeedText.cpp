@@ -15,6 +15,19 @@ QString detailOr(const CardEvent& event, const char* fallback) {
     return event.detail ? *event.detail : QString::fromUtf8(fallback);
 }
 
+struct Unit {
+    double seconds;
+    const char* one;
+    const char* many;
+};
+
+// Largest first.
+constexpr Unit kUnits[] = {
+    {365 * 86400.0, "yr.", "yr."}, {30 * 86400.0, "mo.", "mo."}, {7 * 86400.0, "wk.", "wk."},
+    {86400.0, "day", "days"},      {3600.0, "hr.", "hr."},       {60.0, "min.", "min."},
+    {1.0, "sec.", "sec."},
+};
+
 } // namespace
 
 QString ActivityFeedText::sentence(const CardEvent& event) {
@@ -67,17 +80,7 @@ QString ActivityFeedText::relativeTime(double createdAt, double now) {
     const double distance = std::abs(difference);
     if (distance < kNowSeconds)
         return QStringLiteral("now");
-    struct Unit {
-        double seconds;
-        const char* one;
-        const char* many;
-    };
-    static constexpr Unit units[] = {
-        {365 * 86400.0, "yr.", "yr."}, {30 * 86400.0, "mo.", "mo."}, {7 * 86400.0, "wk.", "wk."},
-        {86400.0, "day", "days"},      {3600.0, "hr.", "hr."},       {60.0, "min.", "min."},
-        {1.0, "sec.", "sec."},
-    };
-    for (const Unit& unit : units) {
+    for (const Unit& unit : kUnits) {
         if (distance < unit.seconds)
             continue;
         const qint64 count = qint64(std::floor(distance / unit.seconds));
@@ -86,6 +89,29 @@ QString ActivityFeedText::relativeTime(double createdAt, double now) {
         return difference >= 0 ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
     }
     return QStringLiteral("now");
+}
+
+double ActivityFeedText::secondsUntilChange(double createdAt, double now) {
+    const double difference = now - createdAt;
+    const double distance = std::abs(difference);
+    if (distance < kNowSeconds)
+        return kNowSeconds - difference;
+    for (const Unit& unit : kUnits) {
+        if (distance < unit.seconds)
+            continue;
+        const double intoUnit = std::fmod(distance, unit.seconds);
+        if (difference < 0) // ahead: the count drops as the moment nears
+            return intoUnit;
+        double next = unit.seconds - intoUnit;
+        // The next larger unit can begin before the count moves on (weeks
+        // into months).
+        for (const Unit& larger : kUnits) {
+            if (larger.seconds > distance)
+                next = std::min(next, larger.seconds - distance);
+        }
+        return next;
+    }
+    return kNowSeconds - difference;
 }
 
 } // namespace vantle

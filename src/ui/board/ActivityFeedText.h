@@ -19,6 +19,8 @@ public:
     // "now", else an abbreviated relative time ("3 min. ago", "in 2 hr.").
     // Both times are seconds since 1970.
     static QString relativeTime(double createdAt, double now);
+    // Seconds from `now` until relativeTime() of the event reads otherwise.
+    static double secondsUntilChange(double createdAt, double now);
 };
 
 } // namespace vantle

@@ -73,13 +73,14 @@ QTextEdit* growingEditor(int pointSize, QFont::Weight weight, const QString& pla
 CardDetailInspector::CardDetailInspector(BoardStore& store, const Card& card, std::function<void()> onClose,
                                          QWidget* parent)
     : QWidget(parent), m_store(store), m_ownScheduler(std::make_unique<TimerScheduler>()) {
+    m_scheduler = m_ownScheduler.get();
     m_model = new CardInspectorModel(store, card, *m_ownScheduler, std::move(onClose), this);
     build();
 }
 
 CardDetailInspector::CardDetailInspector(BoardStore& store, const Card& card, std::function<void()> onClose,
                                          EditorScheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_store(store) {
+    : QWidget(parent), m_store(store), m_scheduler(&scheduler) {
     m_model = new CardInspectorModel(store, card, scheduler, std::move(onClose), this);
     build();
 }
@@ -87,6 +88,8 @@ CardDetailInspector::CardDetailInspector(BoardStore& store, const Card& card, st
 CardDetailInspector::~CardDetailInspector() {
     // Going away writes what is still waiting, while the scheduler lives.
     m_model->saveNow();
+    // The scheduler may go before the feed, a child widget.
+    m_activity->stopRefreshing();
     delete m_model;
     m_model = nullptr;
 }
@@ -170,7 +173,7 @@ void CardDetailInspector::build() {
     stack->addWidget(m_contextBlock);
 
     // Activity.
-    m_activity = new ActivityFeedView(content);
+    m_activity = new ActivityFeedView(*m_scheduler, content);
     stack->addWidget(m_activity);
     stack->addStretch();
     m_scroll->setWidget(content);

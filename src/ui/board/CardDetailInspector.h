@@ -117,6 +117,7 @@ private:
 
     BoardStore& m_store;
     std::unique_ptr<TimerScheduler> m_ownScheduler;
+    EditorScheduler* m_scheduler = nullptr;
     CardInspectorModel* m_model = nullptr;
 
     CardInspectorHeader* m_header = nullptr;

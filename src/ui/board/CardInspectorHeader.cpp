@@ -33,17 +33,41 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace vantle {
 
 namespace {
 
-// The meeting line under a lime wash.
+// The meeting line under a lime wash, led by the waveform symbol.
 class SourceLine : public QLabel {
 public:
-    using QLabel::QLabel;
+    static constexpr int kSymbolSize = 8;
+    static constexpr int kSpacing = 5;
+    static constexpr int kPadding = 16;
+
+    explicit SourceLine(QWidget* parent) : QLabel(parent) {
+        symbol = new QLabel(this);
+        symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int box = int(std::ceil(Symbols::boxSize(kSymbolSize)));
+        symbol->setFixedSize(box, box);
+        setContentsMargins(kPadding + box + kSpacing, 4, kPadding, 4);
+    }
+
+    void setColor(const ThemeColor& color) {
+        colorLabel(this, color);
+        symbol->setPixmap(Symbols::pixmap(QStringLiteral("waveform"), kSymbolSize, QFont::Normal,
+                                          color.resolved(), devicePixelRatioF()));
+    }
+
+    QLabel* symbol = nullptr;
     std::function<void()> onTap;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        symbol->move(kPadding, (height() - symbol->height()) / 2);
+    }
     void paintEvent(QPaintEvent* event) override {
         QPainter(this).fillRect(rect(), Theme::accentWash().resolved());
         QLabel::paintEvent(event);
@@ -71,7 +95,7 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     auto* source = new SourceLine(header);
     source->setTextFormat(Qt::PlainText);
     source->setFont(Fonts::system(11, QFont::Medium));
-    source->setContentsMargins(16, 4, 16, 4);
+    m_sourceSymbol = source->symbol;
     source->onTap = [this] {
         if (const auto file = m_store.granolaSourceFile(m_model.card().id))
             m_store.setPendingFileToOpen(file->id);
@@ -118,6 +142,27 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     layout->addWidget(controls);
 
     connect(&m_store, &BoardStore::granolaSourceFileByCardChanged, this, &CardInspectorHeader::refresh);
+    AgentSessionRegistry& sessions = AgentSessionRegistry::shared();
+    connect(&sessions, &AgentSessionRegistry::controllerMade, this, [this](const QString& cardId) {
+        if (cardId == m_model.card().id)
+            watchSession();
+    });
+    connect(&sessions, &AgentSessionRegistry::revisionChanged, this, [this] {
+        watchSession();
+        refreshRunButton();
+    });
+    watchSession();
+}
+
+void CardInspectorHeader::watchSession() {
+    ACPSessionController* session = AgentSessionRegistry::shared().existingController(m_model.card().id);
+    if (session == m_session)
+        return;
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    if (m_session)
+        connect(m_session, &ACPSessionController::phaseChanged, this, &CardInspectorHeader::refreshRunButton);
 }
 
 CardInspectorHeader::~CardInspectorHeader() {
@@ -196,7 +241,7 @@ void CardInspectorHeader::refresh() {
         const bool hasFile = m_store.granolaSourceFile(card.id).has_value();
         auto* source = static_cast<SourceLine*>(m_sourceLine);
         source->setText(*line);
-        colorLabel(source, hasFile ? Theme::textPrimary() : Theme::textSecondary());
+        source->setColor(hasFile ? Theme::textPrimary() : Theme::textSecondary());
         source->setToolTip(hasFile ? QStringLiteral("Open transcript file")
                                    : QStringLiteral("Transcript file not available"));
         source->setCursor(hasFile ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -210,39 +255,47 @@ void CardInspectorHeader::refresh() {
     refreshRunButton();
 }
 
-int CardInspectorHeader::visibleTagCount(const QList<TagChip*>& candidates) const {
-    // The row keeps the due date and the buttons whole: chips that do not
-    // fit beside them are counted in "+N" instead of being cut.
-    const int count = int(candidates.size());
+int CardInspectorHeader::controlRowWidth() const {
+    // Margins and the gaps between the due date, the tag row, the spacer and
+    // the three buttons.
+    int width = 16 + 16 + 5 * 8;
+    width += m_dueDate->button()->sizeHint().width() + m_tagButton->sizeHint().width();
+    for (TagChip* chip : m_chips)
+        width += chip->sizeHint().width() + 8;
+    return width + m_runButton->sizeHint().width() + m_moreButton->sizeHint().width() +
+           m_closeButton->sizeHint().width();
+}
+
+void CardInspectorHeader::fitControlRow() {
+    // The chips and the count always show; when the row is short of room the
+    // due date gives up its words first, then the chips shorten their names.
+    m_dueDate->setCompact(false);
+    for (TagChip* chip : m_chips)
+        chip->setMaxNameLength(CardInspectorHeaderRules::kTagNameLength);
     if (width() <= 0)
-        return count;
-    const int fixed = 32 + m_dueDate->sizeHint().width() + m_runButton->sizeHint().width() +
-                      m_moreButton->sizeHint().width() + m_closeButton->sizeHint().width() + 5 * 8;
-    const int available = width() - fixed;
-    const QFontMetrics metrics(Theme::label13Medium());
-    for (int shown = count; shown > 0; --shown) {
-        const int hidden = int(m_model.tags().size()) - shown;
-        const int button = hidden > 0
-                               ? metrics.horizontalAdvance(QStringLiteral("+") + QString::number(hidden)) + 16
-                               : metrics.horizontalAdvance(QStringLiteral("Add tag")) + 16 + 15 + 4;
-        int needed = button;
-        for (int i = 0; i < shown; ++i)
-            needed += candidates.at(i)->sizeHint().width() + 8;
-        if (needed <= available)
-            return shown;
+        return;
+    if (controlRowWidth() > width())
+        m_dueDate->setCompact(true);
+    for (int length = CardInspectorHeaderRules::kTagNameLength - 1;
+         length >= CardInspectorHeaderRules::kShortestTagName && controlRowWidth() > width(); --length) {
+        for (TagChip* chip : m_chips)
+            chip->setMaxNameLength(length);
     }
-    return 0;
+}
+
+QString CardInspectorHeader::tagButtonText() const {
+    return m_tagButtonText->text();
 }
 
 void CardInspectorHeader::refreshTagRow() {
     const QList<Tag>& tags = m_model.tags();
     auto* layout = static_cast<QHBoxLayout*>(m_tagRow->layout());
-    const QList<Tag> candidates = tags.mid(0, CardInspectorHeaderRules::kVisibleTags);
+    const QList<Tag> shown = tags.mid(0, CardInspectorHeaderRules::kVisibleTags);
     // Chips stay with their tag; only new tags get new chips.
     QList<TagChip*> chips;
-    for (const Tag& tag : candidates) {
+    for (const Tag& tag : shown) {
         TagChip* chip = nullptr;
-        for (TagChip* existing : m_chips + m_hiddenChips) {
+        for (TagChip* existing : std::as_const(m_chips)) {
             if (existing->tag().id == tag.id)
                 chip = existing;
         }
@@ -256,27 +309,26 @@ void CardInspectorHeader::refreshTagRow() {
         }
         chips << chip;
     }
-    for (TagChip* chip : m_chips + m_hiddenChips) {
+    for (TagChip* chip : std::as_const(m_chips)) {
         if (!chips.contains(chip)) {
             layout->removeWidget(chip);
             chip->hide();
             chip->deleteLater();
         }
     }
-    const int shown = visibleTagCount(chips);
     for (int i = 0; i < chips.size(); ++i) {
         layout->removeWidget(chips.at(i));
         layout->insertWidget(i, chips.at(i));
-        chips.at(i)->setVisible(i < shown);
+        chips.at(i)->show();
     }
-    m_chips = chips.mid(0, shown);
-    m_hiddenChips = chips.mid(shown);
+    m_chips = chips;
 
-    const int hidden = int(tags.size()) - shown;
+    const int hidden = CardInspectorHeaderRules::hiddenTagCount(tags);
     if (hidden > 0) {
         m_tagButtonIcon->hide();
         m_tagButtonText->setText(QStringLiteral("+") + QString::number(hidden));
         m_tagButton->setAccessibilityText(QStringLiteral("All tags"));
+        m_tagButton->setAccessibleDescription(QString());
         m_tagButton->setToolTip(plainToolTip(CardInspectorHeaderRules::allTagsTooltip(tags)));
     } else {
         m_tagButtonIcon->show();
@@ -285,13 +337,8 @@ void CardInspectorHeader::refreshTagRow() {
         m_tagButton->setAccessibleDescription(QStringLiteral("Edit tags"));
         m_tagButton->setToolTip(QString());
     }
-    // The pill sizes itself from its label, which it does not lay out
-    // through a layout of its own: tell it the label changed.
-    for (QWidget* w = m_tagButtonText->parentWidget(); w && w != m_tagButton; w = w->parentWidget()) {
-        if (w->layout())
-            w->layout()->invalidate();
-    }
-    m_tagButton->updateGeometry();
+    m_tagButton->labelChanged();
+    fitControlRow();
 }
 
 void CardInspectorHeader::showEvent(QShowEvent* event) {

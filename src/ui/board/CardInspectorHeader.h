@@ -14,6 +14,7 @@ class QLabel;
 
 namespace vantle {
 
+class ACPSessionController;
 class BoardIconButton;
 class BoardStore;
 class CloseButton;
@@ -43,9 +44,13 @@ public:
     void refreshTagsFromDatabase();
 
     QLabel* sourceLine() const { return m_sourceLine; }
+    // The meeting line's symbol.
+    QLabel* sourceSymbol() const { return m_sourceSymbol; }
     DueDateButton* dueDateButton() const { return m_dueDate; }
     QList<TagChip*> tagChips() const { return m_chips; }
     PropertyButton* tagButton() const { return m_tagButton; }
+    // "Add tag" or "+N".
+    QString tagButtonText() const;
     TagPickerPopover* tagPicker() const { return m_tagPicker; }
     BoolBinding& tagPickerPresented() { return m_showManage; }
     BoardIconButton* runButton() const { return m_runButton; }
@@ -63,9 +68,13 @@ protected:
 
 private:
     QWidget* buildTagRow();
-    int visibleTagCount(const QList<TagChip*>& candidates) const;
+    // The control row's ideal width as it is set now.
+    int controlRowWidth() const;
+    void fitControlRow();
     void removeTag(const QString& tagId);
     void refreshRunButton();
+    // Follows the phase of the card's agent session, once it has one.
+    void watchSession();
     void runClicked();
     void openRunPanel();
 
@@ -75,10 +84,10 @@ private:
     std::function<std::optional<QString>(const QString&)> m_find;
 
     QLabel* m_sourceLine = nullptr;
+    QLabel* m_sourceSymbol = nullptr;
     DueDateButton* m_dueDate = nullptr;
     QWidget* m_tagRow = nullptr;
-    QList<TagChip*> m_chips;       // shown
-    QList<TagChip*> m_hiddenChips; // made, but no room for them
+    QList<TagChip*> m_chips;
     PropertyButton* m_tagButton = nullptr;
     QLabel* m_tagButtonText = nullptr;
     QLabel* m_tagButtonIcon = nullptr;
@@ -88,6 +97,7 @@ private:
     BoardIconButton* m_moreButton = nullptr;
     CloseButton* m_closeButton = nullptr;
     QPointer<QWidget> m_runPanel;
+    QPointer<ACPSessionController> m_session;
     QPointer<QWidget> m_harnessSetup;
 };
 

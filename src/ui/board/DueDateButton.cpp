@@ -173,6 +173,13 @@ void DueDateButton::setDueDate(const std::optional<QString>& dueDate) {
     refreshLabel();
 }
 
+void DueDateButton::setCompact(bool compact) {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    refreshLabel();
+}
+
 void DueDateButton::refreshLabel() {
     const std::optional<DueInfo> info = dueDateInfo(m_dueDate);
     QColor color = Theme::textSecondary().resolved();
@@ -194,16 +201,14 @@ void DueDateButton::refreshLabel() {
         }
     }
     m_text->setText(info ? info->label : QStringLiteral("Set due date"));
+    m_text->setVisible(!m_compact);
+    m_button->setToolTip(m_compact ? m_text->text() : QString());
     colorLabel(m_text, color);
     m_icon->setPixmap(Symbols::pixmap(icon, 10, QFont::Normal, color, devicePixelRatioF()));
     m_button->setAccessibilityText(info ? QStringLiteral("Due: ") + info->label : QStringLiteral("Add due date"));
-    // The pill sizes itself from its label, which it does not lay out
-    // through a layout of its own: tell it the label changed.
-    for (QWidget* w = m_text->parentWidget(); w && w != m_button; w = w->parentWidget()) {
-        if (w->layout())
-            w->layout()->invalidate();
-    }
-    m_button->updateGeometry();
+    m_button->labelChanged();
+    layout()->invalidate();
+    updateGeometry();
 }
 
 void DueDateButton::showEvent(QShowEvent* event) {

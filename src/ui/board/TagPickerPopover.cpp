@@ -118,10 +118,12 @@ TagPickerRowView::TagPickerRowView(TagPickerPopover& picker, const Tag& tag, QWi
     connect(m_renameField, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_picker.model().setRenameDraft(text); });
     connect(m_renameField, &QLineEdit::returnPressed, this, [this] { m_picker.model().commitRename(); });
-    auto* cancel = new StyledButton(ButtonStyle::tertiary(), QStringLiteral("Cancel"), m_rename);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { m_picker.model().cancelRename(); });
+    m_cancel = new StyledButton(ButtonStyle::tertiary(), QStringLiteral("Cancel"), m_rename);
+    m_cancel->setLabelColor(Theme::textSecondary());
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_picker.model().cancelRename(); });
     rename->addWidget(m_renameField, 1);
-    rename->addWidget(cancel);
+    rename->addWidget(m_cancel);
     stack->addWidget(m_rename);
 
     m_swatches = makeSwatchRow(this, [this](const QString& color) { m_picker.model().applyColor(color); });
@@ -247,6 +249,9 @@ void TagPickerPopover::build() {
     layout->addWidget(m_searchRow);
 
     m_scroll = new QScrollArea(this);
+    // A click on a row or the create button leaves the keyboard in the search
+    // field, where the next name is typed.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -278,8 +283,12 @@ void TagPickerPopover::build() {
     m_createButton = new StyledButton(ButtonStyle::interactivePlain(), QString(), m_createSection);
     m_createButton->setFont(Fonts::system(14, QFont::Medium));
     m_createButton->setContentsMargins(6, 4, 6, 4);
+    // The whole width takes the click; the words stay at the leading edge.
+    m_createButton->setLabelAlignment(Qt::AlignLeft);
+    m_createButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_createButton->setFocusPolicy(Qt::NoFocus);
     connect(m_createButton, &QAbstractButton::clicked, m_model, &TagPickerModel::beginCreateWithColor);
-    create->addWidget(m_createButton, 0, Qt::AlignLeft);
+    create->addWidget(m_createButton);
     m_createSwatches =
         makeSwatchRow(m_createSection, [this](const QString& color) { m_model->createPendingWithColor(color); });
     create->addWidget(m_createSwatches);

@@ -40,6 +40,7 @@ public:
     void setSelectedTagIds(const QSet<QString>& ids) { m_model->setSelectedTagIds(ids); }
 
     QLineEdit* searchField() const { return m_search; }
+    QScrollArea* scrollArea() const { return m_scroll; }
     // The row widget of a tag, while the tag is listed.
     TagPickerRowView* rowFor(const QString& tagId) const;
     StyledButton* createButton() const { return m_createButton; }
@@ -95,6 +96,7 @@ public:
     QLabel* nameLabel() const { return m_name; }
     BoardIconButton* trashButton() const { return m_trash; }
     QLineEdit* renameField() const { return m_renameField; }
+    StyledButton* cancelButton() const { return m_cancel; }
     QWidget* swatchRow() const { return m_swatches; }
     // The context menu's actions, in order (a separator among them).
     QList<QAction*> menuActions() const;
@@ -117,6 +119,7 @@ private:
     BoardIconButton* m_trash = nullptr;
     QWidget* m_rename = nullptr;
     QLineEdit* m_renameField = nullptr;
+    StyledButton* m_cancel = nullptr;
     QWidget* m_swatches = nullptr;
     QList<QAction*> m_actions;
 };

@@ -12,7 +12,8 @@
 namespace vantle {
 
 PropertyButton::PropertyButton(QWidget* label, std::function<QWidget*()> makePopover, QWidget* parent)
-    : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_makePopover(std::move(makePopover)) {
+    : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_makePopover(std::move(makePopover)),
+      m_label(label) {
     m_pill = new QWidget(this);
     m_pill->setFont(Fonts::system(kFontSize, QFont::Medium));
     auto* layout = new QHBoxLayout(m_pill);
@@ -49,6 +50,17 @@ QString PropertyButton::accessibleNameFor(const std::optional<QString>& text) {
 
 void PropertyButton::setAccessibilityText(const std::optional<QString>& text) {
     setAccessibleName(accessibleNameFor(text));
+}
+
+void PropertyButton::labelChanged() {
+    // The label is not laid out by a layout of the button's own, so the
+    // cached sizes on the way up are dropped one by one.
+    for (QWidget* w : {m_label, m_pill}) {
+        if (w->layout())
+            w->layout()->invalidate();
+        w->updateGeometry();
+    }
+    updateGeometry();
 }
 
 QSize PropertyButton::contentSizeHint() const {

@@ -36,6 +36,9 @@ public:
 
     // The accessibility label; none gives "Open property selector".
     void setAccessibilityText(const std::optional<QString>& text);
+    // The label's content changed size (a text, a child shown or hidden):
+    // the button and its layouts take the new size at once.
+    void labelChanged();
     static QString accessibleNameFor(const std::optional<QString>& text);
 
     // The open popover, if any.
@@ -53,6 +56,7 @@ private:
     QPointer<BoolBinding> m_externalPresented;
     QPointer<Popover> m_popover;
     QWidget* m_pill;
+    QWidget* m_label;
 };
 
 } // namespace vantle

@@ -23,6 +23,20 @@ void StyledButton::setSymbol(const QString& symbol) {
     update();
 }
 
+void StyledButton::setLabelColor(const ThemeColor& color) {
+    m_labelColor = color;
+    update();
+}
+
+QColor StyledButton::shownLabelColor() const {
+    return m_labelColor ? m_labelColor->resolved() : labelColor(Theme::textPrimary());
+}
+
+void StyledButton::setLabelAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
 QFont StyledButton::labelFont() const { return buttonStyle().labelFont().value_or(font()); }
 
 // The font's size as drawn, in pixels: a font sized in points (the desktop's
@@ -45,9 +59,9 @@ QSize StyledButton::contentSizeHint() const {
 
 void StyledButton::paintContent(QPainter& painter, const QRectF& rect) {
     const QFont font = labelFont();
-    const QColor color = labelColor(Theme::textPrimary());
+    const QColor color = shownLabelColor();
     const QSize natural = contentSizeHint();
-    qreal x = rect.center().x() - natural.width() / 2.0;
+    qreal x = m_alignment.testFlag(Qt::AlignLeft) ? rect.left() : rect.center().x() - natural.width() / 2.0;
     if (!m_symbol.isEmpty()) {
         const qreal box = Symbols::boxSize(symbolSize());
         Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box), m_symbol, symbolSize(),

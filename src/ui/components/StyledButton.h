@@ -14,6 +14,13 @@ public:
     // A symbol name of Symbols, drawn before the text; empty for none.
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
+    // Draws the label in `color` instead of the style's.
+    void setLabelColor(const ThemeColor& color);
+    // The colour the label is drawn in now.
+    QColor shownLabelColor() const;
+    // Where the label sits when the button is wider than it: centred (the
+    // default) or at the leading edge.
+    void setLabelAlignment(Qt::Alignment alignment);
 
     static constexpr int kSymbolSpacing = 6;
 
@@ -27,6 +34,8 @@ private:
     int symbolSize() const;
 
     QString m_symbol;
+    std::optional<ThemeColor> m_labelColor;
+    Qt::Alignment m_alignment = Qt::AlignHCenter;
 };
 
 } // namespace vantle

@@ -90,6 +90,16 @@ void TagChip::setTag(const Tag& tag) {
     layoutChildren();
 }
 
+void TagChip::setMaxNameLength(int maxNameLength) {
+    maxNameLength = std::max(1, maxNameLength);
+    if (maxNameLength == m_maxNameLength)
+        return;
+    m_maxNameLength = maxNameLength;
+    m_name->setText(shownName());
+    updateGeometry();
+    layoutChildren();
+}
+
 QString TagChip::displayName(const QString& name, int maxNameLength) {
     const int limit = std::max(1, maxNameLength);
     if (text::graphemeCount(name) <= limit)

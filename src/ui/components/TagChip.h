@@ -68,6 +68,9 @@ public:
     // Shows another tag (or the same tag renamed or recoloured) in place.
     void setTag(const Tag& tag);
     Size chipSize() const { return m_size; }
+    // Shortens (or lengthens) the shown name to at most `maxNameLength`.
+    void setMaxNameLength(int maxNameLength);
+    int maxNameLength() const { return m_maxNameLength; }
 
     // The name as shown: whole up to `maxNameLength` grapheme clusters,
     // otherwise the first `maxNameLength - 1` and "…".

@@ -200,3 +200,34 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     test::spin(1200);
     shoot("x11-inspector-4-confirm");
 }
+
+// Three tags at the inspector's width: two chips and "+1". A tag clicked in
+// the picker leaves the keyboard in its search field, where a new name and
+// Return create the next tag.
+TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
+    callTool("create_task", {{"title", "Tagged card"},
+                             {"column", "This Week"},
+                             {"tags", QJsonArray{"customer-research", "infrastructure-migration", "ops"}}});
+    QRect window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
+    test::spin(1500);
+    const QString id = idOf("Tagged card");
+    ASSERT_FALSE(id.isEmpty()) << callTool("list_tasks", {}).toStdString();
+    ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
+    test::spin(1200);
+    shoot("x11-header-0-tags");
+    // "+1" opens the picker.
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1251, 92)));
+    test::spin(800);
+    shoot("x11-header-1-picker");
+    // A click on "ops" takes it off; the keyboard stays in the search field.
+    ASSERT_TRUE(context(id).contains("\"ops\"")) << context(id).toStdString();
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1160, 235)));
+    test::spin(500);
+    ASSERT_TRUE(type("launch"));
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return context(id).contains("launch"); }, 5000))
+        << context(id).toStdString();
+    EXPECT_FALSE(context(id).contains("\"ops\"")) << context(id).toStdString();
+    shoot("x11-header-2-created");
+}

@@ -68,6 +68,37 @@ TEST(ActivityFeed, RelativeTimesReadNowWithinFiveSeconds) {
         EXPECT_EQ(ActivityFeedText::relativeTime(now + c.offset, now), c.text) << c.offset;
 }
 
+// The feed redraws a time when its label would read otherwise: the label
+// holds until that moment and changes right after it, for past and coming
+// events, across "now" and from weeks into months.
+TEST(ActivityFeed, NextChangeIsWhenTheLabelReadsOtherwise) {
+    const double now = 1'800'000'000;
+    const struct {
+        double offset; // createdAt - now
+        double seconds;
+    } cases[] = {
+        {-2, 3},
+        {3, 8},
+        {-6.5, 0.5},
+        {-59, 1},
+        {-61, 59},
+        {-3599, 1},
+        {125, 5},
+        {-29 * 86400.0, 86400},
+        {-86400 - 30, 86370},
+        {-400 * 86400.0, 330 * 86400.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const double created = now + c.offset;
+        const double next = ActivityFeedText::secondsUntilChange(created, now);
+        EXPECT_NEAR(next, c.seconds, 1e-6);
+        const QString label = ActivityFeedText::relativeTime(created, now);
+        EXPECT_EQ(ActivityFeedText::relativeTime(created, now + next - 0.01), label);
+        EXPECT_NE(ActivityFeedText::relativeTime(created, now + next + 0.01), label);
+    }
+}
+
 TEST(MonthCalendar, GridsStartOnTheWeeksFirstDayAndEndWithTheMonth) {
     const struct {
         QDate month;

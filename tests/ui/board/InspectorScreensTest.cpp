@@ -1,8 +1,7 @@
 // The card inspector, its popovers and the decisions list on screen:
 // typing, keys and clicks reach the board, and pictures of each in both
 // appearances.
-#include "BoardGuiFixture.h"
-#include "ui/editor/core/EditorCoreTestSupport.h"
+#include "InspectorGuiFixture.h"
 
 #include "model/DatabaseManager.h"
 #include "model/DueDate.h"
@@ -33,19 +32,11 @@ using namespace vantle::test;
 
 namespace {
 
-class InspectorScreens : public BoardGui, public ::testing::WithParamInterface<ColorScheme> {
+class InspectorScreens : public InspectorGui, public ::testing::WithParamInterface<ColorScheme> {
 public:
     void SetUp() override {
-        BoardGui::SetUp();
+        InspectorGui::SetUp();
         setUpLook(GetParam());
-        now = QDateTime(QDate(2026, 12, 14), QTime(15, 0)).toSecsSinceEpoch();
-        Clock::setSourceForTesting([this] { return now; });
-    }
-    void TearDown() override {
-        inspector.reset();
-        host.reset();
-        Clock::setSourceForTesting({});
-        BoardGui::TearDown();
     }
 
     QString scheme() const { return GetParam() == ColorScheme::dark ? "dark" : "light"; }
@@ -92,42 +83,10 @@ public:
         return QStringLiteral("M1");
     }
 
-    CardDetailInspector& showInspector(const QString& id) {
-        store->setSelectedCardId(id);
-        host = std::make_unique<Backdrop>();
-        host->resize(CardDetailInspector::kWidth, 760);
-        inspector = std::make_unique<CardDetailInspector>(
-            *store, *shownCard(id), [this] { ++closes; }, clock, host.get());
-        inspector->setCommandFinder([](const QString& name) -> std::optional<QString> {
-            if (name == "claude" || name == "claude-agent-acp")
-                return QStringLiteral("/usr/local/bin/") + name;
-            return std::nullopt;
-        });
-        inspector->setGeometry(0, 0, CardDetailInspector::kWidth, 760);
-        host->show();
-        QApplication::processEvents();
-        return *inspector;
-    }
-
-    // Another writer (an agent's tool) changes a card; the board reloads.
-    void updateElsewhere(const QString& id, const std::function<void(Card&)>& change) {
-        Card card = storedCard(id);
-        change(card);
-        db().updateCard(card);
-        reloadNow();
-        QApplication::processEvents();
-    }
-
     void shoot(QWidget& widget, const QString& name) {
         QApplication::processEvents();
         save(widget.grab().toImage(), name + "-" + scheme());
     }
-
-    ManualScheduler clock;
-    double now = 0;
-    std::unique_ptr<Backdrop> host;
-    std::unique_ptr<CardDetailInspector> inspector;
-    int closes = 0;
 };
 
 TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
@@ -139,17 +98,11 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
               relativeDueLabel("2026-12-16", now, DueCalendar::current()).has_value()
                   ? dueDateInfo(QStringLiteral("2026-12-16"))->label
                   : QString());
-    // Chips that do not fit beside the due date and the buttons are counted
-    // in "+N"; nothing in the row is cut.
-    ASSERT_GE(view.tagChips().size(), 1);
-    EXPECT_EQ(view.tagButton()->accessibleName(), view.tagChips().size() == 2 ? "Add tag" : "All tags");
+    // Both chips and "Add tag"; nothing in the row is cut.
+    ASSERT_EQ(view.tagChips().size(), 2);
+    EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
     EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
     EXPECT_GE(view.tagButton()->width(), view.tagButton()->sizeHint().width());
-    inspector->resize(640, 760); // wider: both chips
-    QApplication::processEvents();
-    EXPECT_EQ(view.tagChips().size(), 2);
-    EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
-    inspector->resize(CardDetailInspector::kWidth, 760);
     ASSERT_TRUE(view.fileRow("F1"));
     EXPECT_TRUE(view.fileRow("F1")->isVisible());
     EXPECT_EQ(view.fileRow("F1")->folderLabel()->text(), "marketing");

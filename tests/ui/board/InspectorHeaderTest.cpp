@@ -1,0 +1,275 @@
+// The inspector's header on screen at the inspector's own width: the tag row,
+// the run button following the card's agent session, and the tag picker it
+// opens, driven with real focus and clicks.
+#include "InspectorGuiFixture.h"
+#include "agents/SessionFixture.h"
+#include "support/QtPrinters.h"
+
+#include "agents/AgentSessionRegistry.h"
+#include "model/DueDate.h"
+#include "ui/board/ActivityFeedView.h"
+#include "ui/board/BoardIconButton.h"
+#include "ui/board/DueDateButton.h"
+#include "ui/board/TagPickerPopover.h"
+#include "ui/components/CloseButton.h"
+#include "ui/components/Popover.h"
+#include "ui/components/PropertyButton.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/TagChip.h"
+#include "ui/components/Theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+using PhaseKind = ACPSessionController::Phase::Kind;
+
+// Clicks the widget that lies under `point` of `container`, as the pointer
+// would, rather than the container itself.
+void clickAt(QWidget* container, QPoint point) {
+    QWidget* target = container->childAt(point);
+    if (!target)
+        target = container;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(container, point));
+}
+
+class InspectorHeaderTest : public InspectorGui {
+public:
+    // Card A carrying `names` as tags, in this order.
+    void tagCard(const QStringList& names) {
+        static const QStringList colors{"#ef4444", "#3b82f6", "#10b981", "#8b5cf6"};
+        for (int i = 0; i < names.size(); ++i)
+            store->toggleTag("A", store->findOrCreateTag(names.at(i), colors.at(i % colors.size())).id);
+        reloadNow();
+    }
+
+    // Card A's inspector in an active window with the tag "plan" on the
+    // board, and the tag picker opened by a real click on the tag button.
+    TagPickerPopover* openPicker() {
+        addStored(thisWeek, {"A"});
+        plan = store->findOrCreateTag("plan", "#3b82f6");
+        CardDetailInspector& view = showInspector("A");
+        host->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        QTest::mouseClick(view.tagButton(), Qt::LeftButton);
+        TagPickerPopover* picker = view.tagPicker();
+        if (!picker)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == picker->searchField(); }));
+        return picker;
+    }
+
+    Tag plan;
+};
+
+// What the control row shows at the inspector's width for 0 to 4 tags with
+// short and long names: two chips before "+N", every control whole and in
+// its place, the due date's words only while they fit.
+TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) {
+    const QStringList shortNames{"ux", "api", "ops", "qa"};
+    const QStringList longNames{"customer-research", "infrastructure-migration", "quarterly-planning",
+                                "accessibility-review"};
+    const struct {
+        int tags;
+        bool longNames;
+        bool dated;
+        int chips;
+        QString button;
+        bool dueWords;
+    } cases[] = {
+        {0, false, false, 0, "Add tag", true},  {1, false, false, 1, "Add tag", true},
+        {2, false, false, 2, "Add tag", false}, {2, false, true, 2, "Add tag", true},
+        {3, false, false, 2, "+1", true},       {4, false, false, 2, "+2", true},
+        {1, true, false, 1, "Add tag", false},  {2, true, false, 2, "Add tag", false},
+        {2, true, true, 2, "Add tag", false},   {3, true, false, 2, "+1", false},
+        {4, true, false, 2, "+2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 tags%3")
+                         .arg(c.tags)
+                         .arg(c.longNames ? "long" : "short")
+                         .arg(c.dated ? ", dated" : "")
+                         .toStdString());
+        inspector.reset();
+        execute(db(), QStringLiteral("DELETE FROM cards"));
+        execute(db(), QStringLiteral("DELETE FROM tags"));
+        reloadNow();
+        addStored(thisWeek, {"A"});
+        if (c.dated)
+            store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
+        tagCard((c.longNames ? longNames : shortNames).mid(0, c.tags));
+        CardDetailInspector& view = showInspector("A");
+        QApplication::processEvents();
+
+        ASSERT_EQ(view.tagChips().size(), c.chips);
+        EXPECT_EQ(view.header()->tagButtonText(), c.button);
+        EXPECT_EQ(view.tagButton()->accessibleName(), c.tags > 2 ? "All tags" : "Add tag");
+        // Without its words the due date names itself in its tooltip.
+        const QString words = c.dated ? dueDateInfo(QStringLiteral("2026-12-16"))->label : "Set due date";
+        EXPECT_EQ(view.dueDateButton()->textLabel()->isVisible(), c.dueWords);
+        EXPECT_EQ(view.dueDateButton()->button()->toolTip(), c.dueWords ? QString() : words);
+        EXPECT_EQ(view.dueDateButton()->button()->accessibleName(),
+                  c.dated ? "Due: " + words : QStringLiteral("Add due date"));
+
+        // Left to right, whole, not overlapping, inside the row's margins.
+        QList<QWidget*> row{view.dueDateButton()->button()};
+        for (TagChip* chip : view.tagChips())
+            row << chip;
+        row << view.tagButton() << view.runButton() << view.moreButton() << view.closeButton();
+        int right = 16;
+        for (QWidget* widget : row) {
+            SCOPED_TRACE(widget->metaObject()->className());
+            ASSERT_TRUE(widget->isVisible());
+            const QRect box(widget->mapTo(view.header(), QPoint(0, 0)), widget->size());
+            EXPECT_GE(box.left(), right);
+            EXPECT_GE(box.width(), widget->sizeHint().width());
+            right = box.right() + 1;
+        }
+        EXPECT_LE(right, CardDetailInspector::kWidth - 16);
+        for (TagChip* chip : view.tagChips()) // names shortened, never cut
+            EXPECT_EQ(chip->nameLabel()->width(), chip->nameLabel()->sizeHint().width());
+    }
+}
+
+// The meeting line leads with the waveform symbol.
+TEST_F(InspectorHeaderTest, MeetingLineLeadsWithTheWaveform) {
+    Card card = makeCard("M1", inbox);
+    card.source = CardSource::granola;
+    card.sourceMeetingTitle = QStringLiteral("Pricing review");
+    ASSERT_TRUE(store->addCard(card));
+    reloadNow();
+    CardDetailInspector& view = showInspector("M1");
+    QLabel* symbol = view.header()->sourceSymbol();
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(symbol->isVisible());
+    // No transcript file: drawn in the secondary colour, as the words are.
+    EXPECT_EQ(symbol->pixmap().toImage(),
+              Symbols::pixmap("waveform", 8, QFont::Normal, Theme::textSecondary().resolved(),
+                              symbol->devicePixelRatioF())
+                  .toImage());
+    const QRect text = view.sourceLine()->contentsRect();
+    EXPECT_LE(symbol->geometry().right() + 5, text.left() + 1);
+    EXPECT_EQ(view.sourceLine()->text(), QString::fromUtf8("From Granola · Pricing review"));
+}
+
+// The run button follows the card's session as it moves, a session that
+// the button's own panel did not start included.
+TEST_F(InspectorHeaderTest, RunIconFollowsTheSessionPhase) {
+    installStandInClaudeCode();
+    scriptFakeAdapter(SessionFixture::handshake() +
+                      QStringList{"read", "read", "sleep 600",
+                                  SessionFixture::reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    addStored(thisWeek, {"A"});
+    CardDetailInspector& view = showInspector("A");
+    EXPECT_EQ(view.runButton()->symbol(), "play.fill");
+
+    AgentSessionRegistry& registry = AgentSessionRegistry::shared();
+    ACPSessionController* session = registry.controller("A");
+    session->start(storedCard("A"), scratchDir("workspace"), std::nullopt);
+    ASSERT_EQ(session->phase().kind, PhaseKind::launching) << session->phase().message.toStdString();
+    EXPECT_EQ(view.runButton()->symbol(), "waveform");
+    EXPECT_EQ(view.runButton()->color().resolved(), Theme::accentText().resolved());
+    ASSERT_TRUE(waitUntil([&] { return session->phase().kind == PhaseKind::running; }, 10000));
+    EXPECT_EQ(view.runButton()->symbol(), "waveform");
+    ASSERT_TRUE(waitUntil([&] { return session->phase().kind == PhaseKind::ready; }, 10000));
+    EXPECT_EQ(view.runButton()->symbol(), "play.fill");
+    EXPECT_EQ(view.runButton()->color().resolved(), Theme::textSecondary().resolved());
+    session->stop();
+    EXPECT_EQ(session->phase().kind, PhaseKind::ended);
+    EXPECT_EQ(view.runButton()->symbol(), "play.fill");
+    registry.stopAndRemove("A");
+}
+
+// A click on a tag row leaves the keyboard in the search field: a new name
+// typed next and Return create that tag.
+TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
+    TagPickerPopover* picker = openPicker();
+    ASSERT_TRUE(picker);
+    TagPickerRowView* row = picker->rowFor(plan.id);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+    QApplication::processEvents();
+    ASSERT_EQ(storedCard("A").tags.size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), picker->searchField())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+
+    QTest::keyClicks(nullptr, "launch"); // wherever the keyboard focus is
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    QApplication::processEvents();
+    QStringList names;
+    for (const Tag& tag : storedCard("A").tags)
+        names << tag.name;
+    EXPECT_EQ(names, QStringList({"plan", "launch"}));
+}
+
+// The create button spans the list: a click near its right edge takes it.
+// The rename row's "Cancel" is drawn in the secondary foreground.
+TEST_F(InspectorHeaderTest, CreateButtonTakesClicksAcrossTheWidthAndCancelIsSecondary) {
+    TagPickerPopover* picker = openPicker();
+    ASSERT_TRUE(picker);
+    QTest::keyClicks(picker->searchField(), "roadmap");
+    StyledButton* create = picker->createButton();
+    ASSERT_TRUE(create->isVisible());
+    QWidget* list = picker->scrollArea()->widget();
+    EXPECT_EQ(create->width(), list->width());
+    const QPoint nearRight = create->mapTo(list, QPoint(create->width() - 3, create->height() / 2));
+    clickAt(list, nearRight);
+    EXPECT_EQ(picker->model().pendingCreateName(), "roadmap");
+    EXPECT_TRUE(picker->createSwatches()->isVisible());
+
+    picker->searchField()->clear();
+    picker->model().beginRename(plan);
+    TagPickerRowView* row = picker->rowFor(plan.id);
+    ASSERT_TRUE(row && row->cancelButton());
+    EXPECT_TRUE(row->cancelButton()->isVisible());
+    EXPECT_EQ(row->cancelButton()->shownLabelColor(), Theme::textSecondary().resolved());
+    EXPECT_NE(row->cancelButton()->shownLabelColor(), Theme::textPrimary().resolved());
+}
+
+// The relative times of the activity feed move on while the inspector stays
+// open, and nothing is scheduled while it is hidden.
+TEST_F(InspectorHeaderTest, ActivityTimesRefreshWhileShown) {
+    Card card = makeCard("M1", inbox);
+    card.source = CardSource::granola;
+    card.sourceMeetingTitle = QStringLiteral("Pricing review");
+    card.createdAt = now - 3600;
+    db().insertCard(card);
+    db().insertCardEvent("M1", CardEvent::Kind::moved, CardEvent::Actor::claude, QStringLiteral("Doing"),
+                         now - 2);
+    reloadNow();
+    CardDetailInspector& view = showInspector("M1");
+    ActivityFeedView* feed = qobject_cast<ActivityFeedView*>(view.activitySection());
+    ASSERT_TRUE(feed && feed->isVisible());
+    auto times = [&] {
+        QStringList texts;
+        for (QLabel* label : feed->times())
+            texts << label->text();
+        return texts;
+    };
+    EXPECT_EQ(times(), QStringList({"1 hr. ago", "now"}));
+    now += 4;
+    clock.advance(4000);
+    EXPECT_EQ(times(), QStringList({"1 hr. ago", "6 sec. ago"}));
+    now += 120;
+    clock.advance(120000);
+    EXPECT_EQ(times(), QStringList({"1 hr. ago", "2 min. ago"}));
+
+    const int pending = clock.pendingCount();
+    host->hide();
+    EXPECT_EQ(clock.pendingCount(), pending - 1) << "hidden: the next refresh is called off";
+    now += 3600;
+    clock.advance(3600000);
+    EXPECT_EQ(times(), QStringList({"1 hr. ago", "2 min. ago"}));
+    host->show();
+    QApplication::processEvents();
+    EXPECT_EQ(times(), QStringList({"2 hr. ago", "1 hr. ago"}));
+}
+
+} // namespace
