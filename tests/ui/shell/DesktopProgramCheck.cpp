@@ -4,6 +4,8 @@
 // Ctrl+Q ends the program from the settings window, from a dialog that
 // blocks the main window and from a card's run panel, and the agent set-up
 // sheet closed by the window manager opens again from the run button.
+#include "../../agents/AgentTestUtil.h"
+
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/LocalServerSupport.h"
@@ -288,11 +290,7 @@ TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
 TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
     // The scripted adapter notes its process and runs until its input ends.
     const QString record = QDir::homePath() + "/adapter-record.txt";
-    const QString script = QDir::homePath() + "/adapter-script.txt";
-    QFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
-    scriptFile.write("pid\nreadeof\n");
-    scriptFile.close();
+    const QString script = test::writeFile(QDir::homePath() + "/adapter-script.txt", "pid\nreadeof\n");
     env.insert("VANTLE_FAKE_ADAPTER_RECORD", record);
     env.insert("VANTLE_FAKE_ADAPTER_SCRIPT", script);
     QProcess* app = run("vantle", {});
@@ -331,15 +329,10 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
         test::spin(500);
     }
 
-    // With the tool and its adapter (the scripted one),
-    // the run button opens the run panel; Ctrl+Q there ends the program.
+    // With the tool and its adapter (the scripted one), the run button opens
+    // the run panel; Ctrl+Q there ends the program.
     const QString bin = QDir::homePath() + "/.local/bin";
-    QDir().mkpath(bin);
-    QFile claude(bin + "/claude");
-    ASSERT_TRUE(claude.open(QIODevice::WriteOnly));
-    claude.write("#!/bin/sh\nexit 0\n");
-    claude.close();
-    claude.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::writeScript(bin + "/claude", "exit 0\n");
     ASSERT_TRUE(QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
     const QStringList before = programWindows();
     ASSERT_TRUE(click(runButton));
