@@ -6,9 +6,38 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <coroutine>
 #include <csignal>
 
 namespace vantle {
+
+namespace {
+
+// Waits without blocking until the child has started or failed to. Resumes
+// from the event loop, never inside QProcess's own signal: the caller may
+// destroy the process once the run is over.
+class StartSettled {
+public:
+    explicit StartSettled(QProcess& process) : m_process(process) {}
+    bool await_ready() const noexcept { return m_process.state() != QProcess::Starting; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        m_connection = QObject::connect(
+            &m_process, &QProcess::stateChanged, &m_process, [this, awaiting](QProcess::ProcessState state) {
+                if (state == QProcess::Starting)
+                    return;
+                QObject::disconnect(m_connection);
+                QMetaObject::invokeMethod(
+                    &m_process, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+            });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QProcess& m_process;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace
 
 QCoro::Task<ProcessRun> ProcessRun::runToEnd(QProcess& process,
                                              std::optional<std::chrono::milliseconds> timeout) {
@@ -18,7 +47,10 @@ QCoro::Task<ProcessRun> ProcessRun::runToEnd(QProcess& process,
         QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
                          [&run, &process] { run.output += process.readAllStandardOutput(); });
     process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
+    // The child's start is reported through the event loop: running, or not
+    // running with FailedToStart.
+    co_await StartSettled(process);
+    if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
         QObject::disconnect(reading);
         co_return run;
     }

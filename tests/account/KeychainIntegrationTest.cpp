@@ -1,19 +1,20 @@
 // Against the session's real Secret Service (scripts/run-tests.sh starts a
 // private gnome-keyring). Each test process uses its own service name, so
 // parallel runs never meet, and removes its items afterwards.
-#include "support/TaskProbe.h"
 #include "account/KeychainStore.h"
 #include "account/SyncKeyItem.h"
 #include "account/UserSession.h"
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "platform/Uuid.h"
+#include "support/TaskProbe.h"
+#include "support/TestEnvironment.h"
 
-#include <QDirIterator>
 #include <QCoreApplication>
+#include <QCoroTask>
+#include <QDirIterator>
 #include <QFile>
 #include <QTimer>
-#include <QCoroTask>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -68,7 +69,8 @@ TEST_F(KeychainIntegration, SavesLoadsReplacesAndDeletesEachAccount) {
 // would pass for a success with nothing read and nothing written.
 TEST_F(KeychainIntegration, AQuitRequestedMeanwhileDoesNotCutAJobShort) {
     KeychainStore keychain = store();
-    QCoro::Task<void> save = keychain.saveKeychainItem(QStringLiteral("written while quitting"), kAccounts[0], true);
+    QCoro::Task<void> save =
+        keychain.saveKeychainItem(QStringLiteral("written while quitting"), kAccounts[0], true);
     QCoreApplication::exit(0);
     while (!save.isReady())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -87,8 +89,9 @@ TEST_F(KeychainIntegration, LegacyItemsAreApartFromCurrentOnes) {
 }
 
 TEST_F(KeychainIntegration, ItemThatIsNotUtf8LoadsAsNothing) {
-    ASSERT_EQ(test::await(Keychain::system().write(m_service, "vantleApiToken", QByteArray("\xff\xfe\x00x", 4))),
-              Keychain::Success);
+    ASSERT_EQ(
+        test::await(Keychain::system().write(m_service, "vantleApiToken", QByteArray("\xff\xfe\x00x", 4))),
+        Keychain::Success);
     EXPECT_EQ(test::await(store().loadKeychainItem("vantleApiToken")), std::nullopt);
 }
 
@@ -105,7 +108,8 @@ TEST_F(KeychainIntegration, SyncKeySavedTwiceHoldsTheSecondValue) {
 
     test::await(item.deleteSyncKey());
     test::await(item.deleteSyncKey()); // signing out without an item is not an error
-    EXPECT_EQ(test::await(Keychain::system().read(query.service, query.account)).status, Keychain::ItemNotFound);
+    EXPECT_EQ(test::await(Keychain::system().read(query.service, query.account)).status,
+              Keychain::ItemNotFound);
 }
 
 TEST_F(KeychainIntegration, SyncKeyMovesOutOfTheLegacyKeychain) {
@@ -114,13 +118,15 @@ TEST_F(KeychainIntegration, SyncKeyMovesOutOfTheLegacyKeychain) {
     const auto legacy = item.legacyQuery();
 
     test::await(item.migrateSyncKey()); // nothing to move: nothing changes
-    EXPECT_EQ(test::await(Keychain::system().read(current.service, current.account)).status, Keychain::ItemNotFound);
+    EXPECT_EQ(test::await(Keychain::system().read(current.service, current.account)).status,
+              Keychain::ItemNotFound);
 
     const QByteArray key("\x00secret\xff", 8);
     ASSERT_EQ(test::await(Keychain::system().write(legacy.service, legacy.account, key)), Keychain::Success);
     test::await(item.migrateSyncKey());
     EXPECT_EQ(test::await(Keychain::system().read(current.service, current.account)).data, key);
-    EXPECT_EQ(test::await(Keychain::system().read(legacy.service, legacy.account)).status, Keychain::ItemNotFound);
+    EXPECT_EQ(test::await(Keychain::system().read(legacy.service, legacy.account)).status,
+              Keychain::ItemNotFound);
 }
 
 TEST_F(KeychainIntegration, SessionTokensSurviveARestartAndSignOutClearsThem) {
@@ -149,16 +155,22 @@ TEST_F(KeychainIntegration, SessionTokensSurviveARestartAndSignOutClearsThem) {
     EXPECT_EQ(session.refreshToken(), std::nullopt);
     EXPECT_FALSE(session.isSignedIn());
     const auto query = syncKey().syncKeyQuery();
-    EXPECT_EQ(test::await(Keychain::system().read(query.service, query.account)).status, Keychain::ItemNotFound);
+    EXPECT_EQ(test::await(Keychain::system().read(query.service, query.account)).status,
+              Keychain::ItemNotFound);
 }
 
 // Without a Secret Service a save is a keychain failure and the token is
 // written nowhere else.
 TEST(KeychainWithoutSecretService, FailsAndKeepsNoPlaintextCopy) {
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+    // The keyring library keeps the first bus it reached for the rest of
+    // the process.
+    if (test::ranInOwnProcess({{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                QStringLiteral("unix:path=/nonexistent/vantle-test-bus")}}))
+        return;
     KeychainStore keychain(Keychain::system(), QStringLiteral("vantle.test.") + newUuidString());
     try {
-        test::await(keychain.saveKeychainItem(QStringLiteral("plain-secret-token"), "supabaseAccessToken", true));
+        test::await(
+            keychain.saveKeychainItem(QStringLiteral("plain-secret-token"), "supabaseAccessToken", true));
         FAIL() << "the save succeeded without a keyring";
     } catch (const KeychainStore::KeychainError& error) {
         EXPECT_NE(error.status(), Keychain::Success);

@@ -6,18 +6,55 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace vantle::test {
 
 namespace {
 std::string g_root;
+// The environment as the tests found it; every test starts from it again.
+std::vector<std::string> g_environment;
+
+std::vector<std::string> currentEnvironment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
+// Takes back what a test set or removed (a service address, a bus); only
+// what differs is touched.
+void restoreEnvironment() {
+    if (g_environment.empty())
+        return;
+    std::map<std::string, std::string> saved;
+    for (const std::string& entry : g_environment) {
+        const auto equals = entry.find('=');
+        if (equals != std::string::npos)
+            saved.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    for (const std::string& entry : currentEnvironment()) {
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!saved.count(name))
+            ::unsetenv(name.c_str());
+    }
+    for (const auto& [name, value] : saved) {
+        const char* now = std::getenv(name.c_str());
+        if (!now || value != now)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+}
 
 void removeSandbox() {
     if (!g_root.empty() && std::getenv("VANTLE_KEEP_SANDBOX") == nullptr)
@@ -85,11 +122,13 @@ void resetSandbox() {
         else
             QFile::remove(entry.absoluteFilePath());
     }
+    restoreEnvironment();
     makeSandboxFolders();
     Defaults::standard().reload();
 }
 
 void resetSandboxAfterEachTest() {
+    g_environment = currentEnvironment();
     class Reset : public ::testing::EmptyTestEventListener {
         void OnTestEnd(const ::testing::TestInfo&) override {
             // What the test handed to deleteLater goes with it, before its
@@ -102,6 +141,32 @@ void resetSandboxAfterEachTest() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new Reset);
 }
 
-QString sandboxRoot() { return QString::fromStdString(g_root); }
+bool ranInOwnProcess(const QHash<QString, QString>& environment) {
+    static const char kMarker[] = "VANTLE_TEST_OWN_PROCESS";
+    if (qEnvironmentVariableIsSet(kMarker))
+        return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        childEnvironment.insert(it.key(), it.value());
+    childEnvironment.insert(QString::fromLatin1(kMarker), QStringLiteral("1"));
+    child.setProcessEnvironment(childEnvironment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+    const bool finished = child.waitForFinished(60000);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(finished) << "the test's own process did not end";
+    EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output.toStdString();
+    if (!finished)
+        child.kill();
+    return true;
+}
+
+QString sandboxRoot() {
+    return QString::fromStdString(g_root);
+}
 
 } // namespace vantle::test

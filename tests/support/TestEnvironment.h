@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace vantle::test {
@@ -19,5 +20,12 @@ void resetSandbox();
 // Has resetSandbox() run after each test of this process; call after
 // GoogleTest's initialisation.
 void resetSandboxAfterEachTest();
+
+// For what a process does once and keeps (a bus connection, a library it
+// loaded): runs the current test again in a process of its own, with
+// `environment` added to this one's, and fails here when it fails there.
+// Returns true in this process, which then skips the test's body; false in
+// the new one, which runs it.
+bool ranInOwnProcess(const QHash<QString, QString>& environment);
 
 } // namespace vantle::test

@@ -6,9 +6,9 @@
 
 #include "agents/AdapterInstaller.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/ProgressIndicator.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
-#include "ui/components/VantleSpinner.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -17,8 +17,9 @@ namespace vantle {
 
 using PhaseKind = AdapterInstaller::Phase::Kind;
 
-HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessStatus status, AdapterInstaller* installer,
-                                           std::function<void()> onStatusChanged, QWidget* parent)
+HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessStatus status,
+                                           AdapterInstaller* installer, std::function<void()> onStatusChanged,
+                                           QWidget* parent)
     : QWidget(parent), m_harness(std::move(harness)), m_status(std::move(status)), m_installer(installer),
       m_onStatusChanged(std::move(onStatusChanged)) {
     setMaximumWidth(kMaximumWidth);
@@ -26,7 +27,8 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
 
-    auto* title = new ThemedLabel(m_harness.label, Fonts::system(24, QFont::ExtraBold), Theme::textPrimary(), this);
+    auto* title =
+        new ThemedLabel(m_harness.label, Fonts::system(24, QFont::ExtraBold), Theme::textPrimary(), this);
     title->setAlignment(Qt::AlignCenter);
     m_description = new ThemedLabel(QString(), Fonts::system(14), Theme::textSecondary(), this);
     m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -38,8 +40,8 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     m_commandBox = new RoundedPanel(Theme::washStrong(), 10, this);
     auto* boxLayout = new QVBoxLayout(m_commandBox);
     boxLayout->setContentsMargins(8, 8, 8, 8);
-    auto* command = new ThemedLabel(m_harness.adapterInstallCommand, Fonts::monospaced(13), Theme::textPrimary(),
-                                    m_commandBox);
+    auto* command = new ThemedLabel(m_harness.adapterInstallCommand, Fonts::monospaced(13),
+                                    Theme::textPrimary(), m_commandBox);
     command->setAlignment(Qt::AlignCenter);
     command->setWordWrap(true);
     command->setSelectable(true);
@@ -62,7 +64,8 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     QFont installingFont = Fonts::monospaced(11, QFont::DemiBold);
     installingFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     installingRow->addStretch(1);
-    installingRow->addWidget(new VantleSpinner(12, Theme::textSecondary(), m_installing));
+    installingRow->addWidget(
+        new ProgressIndicator(Theme::textSecondary(), ProgressIndicator::kSmallSize, m_installing));
     installingRow->addWidget(
         new ThemedLabel(QStringLiteral("INSTALLING"), installingFont, Theme::textSecondary(), m_installing));
     installingRow->addStretch(1);
@@ -72,10 +75,11 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     installedRow->setContentsMargins(0, 0, 0, 0);
     installedRow->setSpacing(6);
     installedRow->addStretch(1);
-    installedRow->addWidget(
-        new SymbolView(QStringLiteral("checkmark.circle.fill"), 13, QFont::DemiBold, Theme::emerald(), m_installed));
-    installedRow->addWidget(new ThemedLabel(QStringLiteral("Adapter installed"), Fonts::system(13, QFont::DemiBold),
-                                            Theme::emerald(), m_installed));
+    installedRow->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 13, QFont::DemiBold,
+                                           Theme::emerald(), m_installed));
+    installedRow->addWidget(new ThemedLabel(QStringLiteral("Adapter installed"),
+                                            Fonts::system(13, QFont::DemiBold), Theme::emerald(),
+                                            m_installed));
     installedRow->addStretch(1);
 
     stack->addWidget(title);
@@ -96,8 +100,9 @@ QString HarnessDetailContent::description(const QString& label, HarnessStatus::K
     switch (status) {
     case HarnessStatus::Kind::ready:
         return QStringLiteral("Connected. vantle talks to ") + label +
-               QStringLiteral(" over the Agent Client Protocol and reuses the sign-in you already have \u2014 "
-                              "nothing else to configure.");
+               QStringLiteral(
+                   " over the Agent Client Protocol and reuses the sign-in you already have \u2014 "
+                   "nothing else to configure.");
     case HarnessStatus::Kind::adapterMissing:
         return QStringLiteral("The ") + label +
                QStringLiteral(" CLI is installed and signed in. One small adapter connects it to vantle:");
@@ -119,7 +124,8 @@ void HarnessDetailContent::refreshView() {
     const bool installArea = m_status.kind == HarnessStatus::Kind::adapterMissing;
     m_commandBox->setVisible(installArea);
     const AdapterInstaller::Phase phase = m_installer ? m_installer->phase() : AdapterInstaller::Phase{};
-    m_installButton->setVisible(installArea && (phase.kind == PhaseKind::idle || phase.kind == PhaseKind::failed));
+    m_installButton->setVisible(installArea &&
+                                (phase.kind == PhaseKind::idle || phase.kind == PhaseKind::failed));
     m_failure->setFullText(phase.message);
     m_failure->setVisible(installArea && phase.kind == PhaseKind::failed);
     m_installing->setVisible(installArea && phase.kind == PhaseKind::installing);

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ButtonStyle.h"
+#include "ui/components/ConfirmSheet.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -62,7 +64,8 @@ public:
     static constexpr int kSpinnerSpacing = 8;
 
     BusyButton(const ButtonStyle& style, const QString& text, QWidget* parent)
-        : StyledButton(style, text, parent), m_spinner(new VantleSpinner(kSpinnerSize, Theme::textPrimary(), this)) {
+        : StyledButton(style, text, parent),
+          m_spinner(new VantleSpinner(kSpinnerSize, Theme::textPrimary(), this)) {
         m_spinner->hide();
         m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -89,9 +92,11 @@ protected:
 private:
     void placeSpinner() {
         const QRectF content = contentRect();
-        const qreal textWidth = QFontMetricsF(buttonStyle().labelFont().value_or(font())).horizontalAdvance(text());
+        const qreal textWidth =
+            QFontMetricsF(buttonStyle().labelFont().value_or(font())).horizontalAdvance(text());
         const qreal x = content.center().x() - (textWidth + kSpinnerSize + kSpinnerSpacing) / 2.0;
-        m_spinner->setGeometry(int(x), int(content.center().y() - kSpinnerSize / 2.0), kSpinnerSize, kSpinnerSize);
+        m_spinner->setGeometry(int(x), int(content.center().y() - kSpinnerSize / 2.0), kSpinnerSize,
+                               kSpinnerSize);
     }
 
     VantleSpinner* m_spinner;
@@ -134,12 +139,14 @@ protected:
         painter.fillPath(shape, Theme::surface().resolved());
         painter.setPen(QPen(Theme::wash().resolved(), 1));
         painter.drawPath(shape);
-        const QRectF inner = rect.adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
+        const QRectF inner =
+            rect.adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
         const qreal box = Symbols::boxSize(kSymbolPointSize);
         const QRectF symbolRect(inner.right() - box, inner.center().y() - box / 2, box, box);
         Symbols::paint(painter, symbolRect, symbol(), kSymbolPointSize, QFont::Medium,
                        (m_copied ? Theme::success() : Theme::textTertiary()).resolved());
-        const QRectF textRect(inner.left(), inner.top(), symbolRect.left() - 8 - inner.left(), inner.height());
+        const QRectF textRect(inner.left(), inner.top(), symbolRect.left() - 8 - inner.left(),
+                              inner.height());
         painter.setFont(linkFont());
         painter.setPen(Theme::textPrimary().resolved());
         const QString shown = QFontMetricsF(linkFont()).elidedText(m_link, Qt::ElideMiddle, textRect.width());
@@ -157,13 +164,28 @@ private:
 
 using namespace share_popover_detail;
 
+ShareFileState::Services ShareFilePopover::withSheetConfirmation(ShareFileState::Services services) {
+    if (services.askToConfirm)
+        return services;
+    // The question is a sheet of the window the popover came from (the
+    // popover itself has stepped aside by then).
+    services.askToConfirm = [self = QPointer<ShareFilePopover>(this)](ConfirmRequest request) {
+        QWidget* from = self ? self->window() : nullptr;
+        if (from && from->parentWidget())
+            from = from->parentWidget()->window();
+        ConfirmSheet::present(std::move(request), from);
+    };
+    return services;
+}
+
 ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath, const QString& relativePath,
                                    QWidget* parent)
     : ShareFilePopover(store, folderPath, relativePath, ShareFileState::Services{}, parent) {}
 
 ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath, const QString& relativePath,
                                    ShareFileState::Services services, QWidget* parent)
-    : QWidget(parent), m_state(new ShareFileState(store, folderPath, relativePath, std::move(services), this)) {
+    : QWidget(parent), m_state(new ShareFileState(store, folderPath, relativePath,
+                                                  withSheetConfirmation(std::move(services)), this)) {
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -171,7 +193,8 @@ ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath,
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    m_headerSymbol = new SymbolMark(QStringLiteral("square.and.arrow.up"), 13, QFont::DemiBold, Theme::textPrimary(), this);
+    m_headerSymbol = new SymbolMark(QStringLiteral("square.and.arrow.up"), 13, QFont::DemiBold,
+                                    Theme::textPrimary(), this);
     m_title = plainLabel(QStringLiteral("Share md file"), Fonts::system(14, QFont::DemiBold), this);
     header->addWidget(m_headerSymbol);
     header->addWidget(m_title);
@@ -185,8 +208,8 @@ ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath,
     m_explanation = plainLabel(m_state->notSharedText(), Fonts::system(13), m_notShared);
     m_explanation->setWordWrap(true);
     m_explanation->setFixedWidth(kWidth - 24);
-    m_publish = new BusyButton(ButtonStyle::primary(ThemedButtonSize::compact), QStringLiteral("Make public & copy link"),
-                               m_notShared);
+    m_publish = new BusyButton(ButtonStyle::primary(ThemedButtonSize::compact),
+                               QStringLiteral("Make public & copy link"), m_notShared);
     notShared->addWidget(m_explanation);
     notShared->addWidget(m_publish);
     layout->addWidget(m_notShared);
@@ -199,8 +222,8 @@ ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath,
     m_lastUpdated = plainLabel({}, Fonts::system(11), m_shared);
     m_update = new BusyButton(ButtonStyle::secondary(ThemedButtonSize::compact),
                               QStringLiteral("Update with current content"), m_shared);
-    m_stop = new StyledButton(ButtonStyle::tertiary(TertiaryButtonTone::destructive), QStringLiteral("Stop sharing"),
-                              m_shared);
+    m_stop = new StyledButton(ButtonStyle::tertiary(TertiaryButtonTone::destructive),
+                              QStringLiteral("Stop sharing"), m_shared);
     m_stop->setSymbol(QStringLiteral("xmark"));
     m_stop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     shared->addWidget(m_link);
@@ -242,11 +265,21 @@ ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath,
     refresh();
 }
 
-QAbstractButton* ShareFilePopover::publishButton() const { return m_publish; }
-QAbstractButton* ShareFilePopover::linkButton() const { return m_link; }
-QAbstractButton* ShareFilePopover::updateButton() const { return m_update; }
-QAbstractButton* ShareFilePopover::stopButton() const { return m_stop; }
-QString ShareFilePopover::linkSymbol() const { return m_link->symbol(); }
+QAbstractButton* ShareFilePopover::publishButton() const {
+    return m_publish;
+}
+QAbstractButton* ShareFilePopover::linkButton() const {
+    return m_link;
+}
+QAbstractButton* ShareFilePopover::updateButton() const {
+    return m_update;
+}
+QAbstractButton* ShareFilePopover::stopButton() const {
+    return m_stop;
+}
+QString ShareFilePopover::linkSymbol() const {
+    return m_link->symbol();
+}
 
 void ShareFilePopover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

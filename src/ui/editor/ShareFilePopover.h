@@ -54,6 +54,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Without a confirmation of the caller's, "Stop sharing" asks in a sheet.
+    ShareFileState::Services withSheetConfirmation(ShareFileState::Services services);
+
+private:
     void refresh();
     void recolor();
 

@@ -28,9 +28,11 @@ protected:
     // Draws from one picture of the widget even when nothing is changed: a
     // widget whose children carry effects of their own is drawn whole only
     // this way (drawn in place, those children get no painter).
-    void setPictureAtRest(bool picture) { m_pictureAtRest = picture; }
+    void setPictureAtRest(bool picture);
 
 private:
+    void followRest();
+
     qreal m_scale = 1.0;
     qreal m_opacity = 1.0;
     qreal m_xOffset = 0.0;

@@ -14,7 +14,8 @@ namespace vantle {
 
 namespace profile_ui {
 
-ThemedLabel* label(const QString& text, int size, QFont::Weight weight, const ThemeColor& color, QWidget* parent) {
+ThemedLabel* label(const QString& text, int size, QFont::Weight weight, const ThemeColor& color,
+                   QWidget* parent) {
     return new ThemedLabel(text, Fonts::system(size, weight), color, parent);
 }
 
@@ -45,11 +46,12 @@ InsetDivider::InsetDivider(int inset, QWidget* parent) : QWidget(parent), m_inse
 
 void InsetDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(QRect(m_inset, 0, width() - m_inset, 1), Theme::washStrong().resolved());
+    painter.fillRect(QRect(m_inset, 0, width() - m_inset - kCardEdge, 1), Theme::washStrong().resolved());
 }
 
 IconTile::IconTile(const QString& symbol, int side, int symbolSize, const ThemeColor& fill, QWidget* parent)
-    : QWidget(parent), m_symbol(symbol), m_symbolSize(symbolSize), m_color(Theme::textSecondary()), m_fill(fill) {
+    : QWidget(parent), m_symbol(symbol), m_symbolSize(symbolSize), m_color(Theme::textSecondary()),
+      m_fill(fill) {
     setFixedSize(side, side);
 }
 
@@ -73,8 +75,8 @@ void IconTile::paintEvent(QPaintEvent*) {
     Symbols::paint(painter, QRectF(rect()), m_symbol, m_symbolSize, QFont::Normal, m_color.resolved());
 }
 
-BadgeLabel::BadgeLabel(const QString& text, const QFont& font, const ThemeColor& textColor, const ThemeColor& fill,
-                       QMargins padding, qreal radius, QWidget* parent)
+BadgeLabel::BadgeLabel(const QString& text, const QFont& font, const ThemeColor& textColor,
+                       const ThemeColor& fill, QMargins padding, qreal radius, QWidget* parent)
     : QWidget(parent), m_text(text), m_font(font), m_textColor(textColor), m_fill(fill), m_padding(padding),
       m_radius(radius) {
     setAccessibleName(text);

@@ -29,9 +29,12 @@ QWidget* header(const QString& title, const QString& subtitle, QWidget* parent =
 
 } // namespace profile_ui
 
-// A hairline across its width, starting `inset` points from the leading edge.
+// A hairline across its width, starting `inset` points from the leading edge
+// and ending inside the card's 1 pt edge line, which it lies across.
 class InsetDivider : public QWidget {
 public:
+    static constexpr int kCardEdge = 1;
+
     explicit InsetDivider(int inset, QWidget* parent = nullptr);
 
 protected:
@@ -44,7 +47,8 @@ private:
 // A symbol centred on a rounded tile: the rows' leading icons.
 class IconTile : public QWidget {
 public:
-    IconTile(const QString& symbol, int side, int symbolSize, const ThemeColor& fill, QWidget* parent = nullptr);
+    IconTile(const QString& symbol, int side, int symbolSize, const ThemeColor& fill,
+             QWidget* parent = nullptr);
     void setSymbol(const QString& symbol, const ThemeColor& color, const ThemeColor& fill);
     void setBorder(bool border) { m_border = border; }
     QString symbol() const { return m_symbol; }

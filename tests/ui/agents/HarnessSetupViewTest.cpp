@@ -17,6 +17,8 @@
 #include "ui/agents/RoundedPanel.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/ComponentTestSupport.h"
+#include "ui/components/ProgressIndicator.h"
+#include "ui/components/VantleSpinner.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
 
@@ -110,8 +112,8 @@ protected:
     QStringList claudeCalls() const { return test::fileLines(home + "/claude-calls"); }
     QStringList registrationCalls() const {
         return {"mcp get vantle-local", "mcp remove --scope user vantle-local",
-                "mcp add --transport http --scope user vantle-local http://localhost:" + QString::number(port) +
-                    "/mcp --header Authorization: Bearer token-1"};
+                "mcp add --transport http --scope user vantle-local http://localhost:" +
+                    QString::number(port) + "/mcp --header Authorization: Bearer token-1"};
     }
     static bool visible(QWidget* w) { return w && w->isVisibleTo(w->window()); }
 
@@ -127,8 +129,8 @@ TEST_F(HarnessSetupViews, TilesReportReadinessOnAppearanceAndOnEachNewTokenOnly)
     QStringList opened;
     Page page(Theme::heroBackground());
     auto* tiles = new HarnessTilesView(
-        0, [&](bool ready) { reports.append(ready); }, [&](const HarnessDefinition& h) { opened.append(h.id); },
-        HarnessDefinition::all());
+        0, [&](bool ready) { reports.append(ready); },
+        [&](const HarnessDefinition& h) { opened.append(h.id); }, HarnessDefinition::all());
     page.hold(tiles);
     EXPECT_TRUE(reports.isEmpty());
     page.show();
@@ -193,11 +195,14 @@ TEST_F(HarnessSetupViews, DetailsShowWhatEachStatusNeeds) {
     };
     const QList<Case> cases{
         {HarnessStatus::cliMissing(),
-         "vantle drives Codex through its command-line app, which isn't on this computer yet.", true, false, false},
+         "vantle drives Codex through its command-line app, which isn't on this computer yet.", true, false,
+         false},
         {HarnessStatus::adapterMissing("/bin/codex"),
-         "The Codex CLI is installed and signed in. One small adapter connects it to vantle:", false, true, true},
+         "The Codex CLI is installed and signed in. One small adapter connects it to vantle:", false, true,
+         true},
         {HarnessStatus::ready("/bin/codex", "/bin/codex-acp"),
-         "Connected. vantle talks to Codex over the Agent Client Protocol and reuses the sign-in you already have "
+         "Connected. vantle talks to Codex over the Agent Client Protocol and reuses the sign-in you already "
+         "have "
          "\u2014 nothing else to configure.",
          false, false, false},
     };
@@ -249,8 +254,8 @@ TEST_P(GlowInstall, ASuccessfulInstallCelebratesOnceAndRegistersTheServer) {
     EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::success);
     EXPECT_TRUE(visible(glow->details()->descriptionLabel()));
     EXPECT_FALSE(visible(glow->details()->installedRow())); // ready: nothing under the description
-    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); },
-                                10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); }, 10000));
     EXPECT_EQ(claudeCalls(), registrationCalls());
     if (!reduceMotion)
         test::saveScreenshots(&page, "adapter-setup", "ready", [] { test::spin(60); });
@@ -260,8 +265,8 @@ TEST_P(GlowInstall, ASuccessfulInstallCelebratesOnceAndRegistersTheServer) {
     glow->refreshStatus();
     EXPECT_EQ(glow->celebrationTick(), reduceMotion ? 0 : 1);
     EXPECT_EQ(store->toast()->message, "other");
-    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 6 && !LocalServerRegistrar::isRunning(); },
-                                10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return claudeCalls().size() == 6 && !LocalServerRegistrar::isRunning(); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReduceMotion, GlowInstall, ::testing::Values(false, true),
@@ -278,16 +283,17 @@ TEST_F(HarnessSetupViews, AToolReadyFromTheStartIsNotCelebrated) {
     glow->refreshStatus();
     EXPECT_EQ(glow->celebrationTick(), 0);
     EXPECT_FALSE(store->toast());
-    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); },
-                                10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); }, 10000));
 }
 
 TEST_F(HarnessSetupViews, OneRegistrationRunsAtATime) {
     tool("claude");
     tool("claude-code-acp");
     // Registration that takes a while to answer.
-    test::writeTool(bin + "/claude", "echo \"$*\" >> \"$HOME/claude-calls\"\nsleep 0.3\n[ \"$2\" = get ] && exit 1\n"
-                                     "exit 0\n");
+    test::writeTool(bin + "/claude",
+                    "echo \"$*\" >> \"$HOME/claude-calls\"\nsleep 0.3\n[ \"$2\" = get ] && exit 1\n"
+                    "exit 0\n");
     HarnessSetupSheet sheet(HarnessDefinition::claudeCode(), {}, *store);
     sheet.refreshStatus();
     sheet.refreshStatus();
@@ -344,8 +350,7 @@ TEST_F(HarnessSetupViews, AFailedInstallShowsItsMessageUnderTheButton) {
     page.resize(420, 460);
     page.show();
     QTest::mouseClick(glow->details()->installButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return glow->installer()->phase().kind == PhaseKind::failed; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return glow->installer()->phase().kind == PhaseKind::failed; }, 20000));
     EXPECT_TRUE(visible(glow->details()->installButton()));
     EXPECT_TRUE(visible(glow->details()->failureLabel()));
     EXPECT_EQ(glow->details()->failureLabel()->fullText(), "Install exited with status 1. Is npm installed?");
@@ -361,8 +366,8 @@ TEST_F(HarnessSetupViews, AnInstalledAdapterThatDetectionCannotFindStaysInstall)
     test::writeTool(bin + "/npm", "case \"$1\" in prefix) exit 1 ;; esac\necho ok\n");
     AdapterInstaller installer;
     int changes = 0;
-    HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()), &installer,
-                                 [&] { ++changes; });
+    HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()),
+                                 &installer, [&] { ++changes; });
     details.show();
     QTest::mouseClick(details.installButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return changes == 1; }, 20000));
@@ -382,18 +387,28 @@ wait
 )");
     AdapterInstaller installer;
     int changes = 0;
-    HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()), &installer,
-                                 [&] { ++changes; });
+    HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()),
+                                 &installer, [&] { ++changes; });
     details.show();
     QTest::mouseClick(details.installButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
-        [&] { return !test::fileLines(home + "/child").isEmpty() && !test::fileLines(home + "/npm-pid").isEmpty(); },
+        [&] {
+            return !test::fileLines(home + "/child").isEmpty() &&
+                   !test::fileLines(home + "/npm-pid").isEmpty();
+        },
         20000));
     const qint64 npm = test::fileLines(home + "/npm-pid").value(0).toLongLong();
     const qint64 child = test::fileLines(home + "/child").value(0).toLongLong();
     ASSERT_GT(npm, 0);
     ASSERT_GT(child, 0);
     EXPECT_TRUE(visible(details.installingRow()));
+    // The desktop's small progress indicator turns beside the word, not the
+    // brand spinner.
+    auto* indicator = details.installingRow()->findChild<ProgressIndicator*>();
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->isRotating());
+    EXPECT_EQ(indicator->size(), QSize(16, 16));
+    EXPECT_FALSE(details.installingRow()->findChild<VantleSpinner*>());
 
     // What the onboarding does when its detail modal closes.
     installer.cancel();
@@ -406,7 +421,8 @@ wait
 TEST_F(HarnessSetupViews, SheetSaysDoneWhenReadyAndEscapeCloses) {
     int closes = 0;
     tool("claude");
-    auto sheet = std::make_unique<HarnessSetupSheet>(HarnessDefinition::claudeCode(), [&] { ++closes; }, *store);
+    auto sheet = std::make_unique<HarnessSetupSheet>(
+        HarnessDefinition::claudeCode(), [&] { ++closes; }, *store);
     sheet->show();
     EXPECT_EQ(sheet->width(), HarnessSetupSheet::kWidth);
     EXPECT_EQ(sheet->closeButton()->text(), "Close");
@@ -422,8 +438,8 @@ TEST_F(HarnessSetupViews, SheetSaysDoneWhenReadyAndEscapeCloses) {
     EXPECT_EQ(closes, 1);
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     EXPECT_EQ(closes, 2);
-    ASSERT_TRUE(test::waitUntil([&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); },
-                                10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); }, 10000));
 }
 
 TEST_F(HarnessSetupViews, WithoutALocalServerAReadyToolRegistersNothing) {

@@ -6,12 +6,16 @@
 
 #include "../components/ComponentTestSupport.h"
 #include "ui/components/Appearance.h"
+#include "ui/components/ConfirmContent.h"
+#include "ui/components/ConfirmSheet.h"
 #include "ui/components/Popover.h"
+#include "ui/components/Sheet.h"
 #include "ui/editor/ShareFilePopover.h"
 #include "ui/editor/ShareFileState.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,13 +133,15 @@ TEST_F(ShareFileStateTest, EachServiceFailureShowsItsOwnTextInline) {
     } cases[] = {
         {std::make_exception_ptr(ShareError::offline()), "No internet \u2014 try again when connected."},
         {std::make_exception_ptr(ShareError::tooLarge()), "File too large to share (max 100k chars)."},
-        {std::make_exception_ptr(ShareError::rateLimited()), "Too many shares this hour. Wait a few minutes."},
+        {std::make_exception_ptr(ShareError::rateLimited()),
+         "Too many shares this hour. Wait a few minutes."},
         {std::make_exception_ptr(ShareError::staleManageToken()),
          "This share no longer exists. Re-share to make a new one."},
         {std::make_exception_ptr(ShareError::notShared()), "Not currently shared."},
         {std::make_exception_ptr(ShareError::serverError(500, QStringLiteral("secret detail"))),
          "Couldn't reach share.test. Try again."},
-        {std::make_exception_ptr(std::runtime_error("socket closed")), "Couldn't reach share.test. Try again."},
+        {std::make_exception_ptr(std::runtime_error("socket closed")),
+         "Couldn't reach share.test. Try again."},
     };
     writeFile(kFile, "text");
     auto state = makeState();
@@ -166,9 +172,9 @@ TEST_F(ShareFileStateTest, StopSharingAsksFirstAndOnlyConfirmingWithdrawsTheLink
     state->confirmStopSharing();
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->title, QStringLiteral("Stop sharing this file?"));
-    EXPECT_EQ(confirmation->message,
-              std::optional<QString>(QStringLiteral("The link will return 404 within ~30s. Anyone you sent it to "
-                                                    "won't be able to read it anymore.")));
+    EXPECT_EQ(confirmation->message, std::optional<QString>(QStringLiteral(
+                                         "The link will return 404 within ~30s. Anyone you sent it to "
+                                         "won't be able to read it anymore.")));
     EXPECT_EQ(confirmation->confirmLabel, QStringLiteral("Stop sharing"));
     EXPECT_TRUE(confirmation->isDestructive);
     // Cancelling is not running the action: nothing is sent.
@@ -191,7 +197,8 @@ TEST_F(ShareFileStateTest, AFailedWithdrawalKeepsTheSharedStateAndShowsWhy) {
     state->stopSharing();
     ASSERT_TRUE(test::waitUntil([&] { return !state->working(); }));
     EXPECT_TRUE(state->isShared());
-    EXPECT_EQ(state->errorMessage(), std::optional<QString>(QStringLiteral("No internet \u2014 try again when connected.")));
+    EXPECT_EQ(state->errorMessage(),
+              std::optional<QString>(QStringLiteral("No internet \u2014 try again when connected.")));
 }
 
 TEST_F(ShareFileStateTest, ARunningRequestBlocksAnotherAndOutlivesThePopover) {
@@ -217,16 +224,17 @@ TEST_F(ShareFileStateTest, ARunningRequestBlocksAnotherAndOutlivesThePopover) {
 
 TEST_F(ShareFileStateTest, TextsNameTheFileAndTheTimeSinceTheLastUpload) {
     auto state = makeState(QStringLiteral("deep/er/notes.md"));
-    EXPECT_EQ(state->notSharedText(),
-              QStringLiteral("This will upload notes.md to a public URL. Anyone with the link can read it. Updates "
-                             "aren't automatic \u2014 re-share to push edits."));
+    EXPECT_EQ(
+        state->notSharedText(),
+        QStringLiteral("This will upload notes.md to a public URL. Anyone with the link can read it. Updates "
+                       "aren't automatic \u2014 re-share to push edits."));
     const struct {
         double ago;
         const char* text;
     } cases[] = {
-        {0, "0 sec. ago"},         {59, "59 sec. ago"},         {60, "1 min. ago"},
-        {3599, "59 min. ago"},     {7200, "2 hr. ago"},          {86400, "1 day ago"},
-        {3 * 86400, "3 days ago"}, {14 * 86400, "2 wk. ago"},    {400 * 86400, "1 yr. ago"},
+        {0, "0 sec. ago"},         {59, "59 sec. ago"},       {60, "1 min. ago"},
+        {3599, "59 min. ago"},     {7200, "2 hr. ago"},       {86400, "1 day ago"},
+        {3 * 86400, "3 days ago"}, {14 * 86400, "2 wk. ago"}, {400 * 86400, "1 yr. ago"},
         {-120, "in 2 min."},
     };
     const double now = 1'800'000'000;
@@ -235,7 +243,8 @@ TEST_F(ShareFileStateTest, TextsNameTheFileAndTheTimeSinceTheLastUpload) {
 }
 
 TEST_F(ShareFileStateTest, TheEditorHookGivesTheOpenFilesUnsavedTextAndSavesIt) {
-    const FileEntry open = addFile(QStringLiteral("open"), kFile, QStringLiteral("Launch"), QStringLiteral("on disk"));
+    const FileEntry open =
+        addFile(QStringLiteral("open"), kFile, QStringLiteral("Launch"), QStringLiteral("on disk"));
     const FileEntry other = addFile(QStringLiteral("other"), QStringLiteral("b.md"), QStringLiteral("B"));
     test::FakeEnvironment environment;
     environment.folder = vault;
@@ -293,14 +302,15 @@ public:
     }
 
     // The popover as the files screen presents it: below a share button.
-    ShareFilePopover& open(const QString& relativePath = kFile) {
+    ShareFilePopover& open(const QString& relativePath = kFile,
+                           std::optional<ShareFileServices> own = std::nullopt) {
         host = std::make_unique<QWidget>();
         host->resize(420, 80);
         anchor = new QWidget(host.get());
         anchor->setGeometry(190, 10, 40, 24);
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
-        content = new ShareFilePopover(*store, vault, relativePath, services());
+        content = new ShareFilePopover(*store, vault, relativePath, own ? *own : services());
         popover = new Popover(anchor, content);
         popover->showBelowAnchor();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popover));
@@ -310,7 +320,8 @@ public:
 
     void save(const QString& state) {
         test::spin(40);
-        test::saveScreenshot(*popover, QStringLiteral("share-popover-") + state, GetParam() == ColorScheme::dark);
+        test::saveScreenshot(*popover, QStringLiteral("share-popover-") + state,
+                             GetParam() == ColorScheme::dark);
     }
 
     std::unique_ptr<QWidget> host;
@@ -380,7 +391,62 @@ TEST_P(ShareFilePopoverTest, AFailureIsShownBelowTheSectionAndStopAsksFirst) {
     EXPECT_TRUE(view.state().isShared());
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, ShareFilePopoverTest, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+// "Stop sharing" asks in a sheet of the window the popover came from: window
+// modal, centred on it, without a maximise button; only its confirm button
+// withdraws the link, and the window manager's close is a cancel.
+TEST_P(ShareFilePopoverTest, StopSharingAsksInASheetOfTheWindow) {
+    writeFile(kFile, "text");
+    ShareFileServices own = services();
+    own.askToConfirm = nullptr;
+    ShareFilePopover& view = open(kFile, own);
+    view.publishButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return view.state().isShared() && !view.state().working(); }));
+    const auto askedSheet = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<Sheet*>(window); sheet && sheet->isVisible())
+                return sheet;
+        return static_cast<Sheet*>(nullptr);
+    };
+    for (const bool confirming : {false, true}) {
+        SCOPED_TRACE(confirming);
+        if (!popover->isVisible()) {
+            popover->showBelowAnchor();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        }
+        view.stopButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return askedSheet() != nullptr; }));
+        Sheet* sheet = askedSheet();
+        EXPECT_FALSE(store->confirmRequest()) << "not the window's overlay";
+        EXPECT_EQ(sheet->parentWidget(), host.get());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(sheet->geometry().center(), host->geometry().center());
+        ConfirmContent* question = ConfirmSheet::contentOf(sheet);
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->title()->text(), QStringLiteral("Stop sharing this file?"));
+        EXPECT_EQ(question->message()->text(),
+                  QStringLiteral("The link will return 404 within ~30s. Anyone you sent "
+                                 "it to won't be able to read it anymore."));
+        EXPECT_EQ(question->confirmButton()->text(), QStringLiteral("Stop sharing"));
+        if (!confirming) {
+            test::saveScreenshot(*sheet, QStringLiteral("share-stop-sheet"), GetParam() == ColorScheme::dark);
+            sheet->close(); // as the window manager does
+            ASSERT_TRUE(test::waitUntil([&] { return askedSheet() == nullptr; }));
+            test::spin(50);
+            EXPECT_TRUE(api->deleted.isEmpty());
+            EXPECT_TRUE(view.state().isShared());
+            continue;
+        }
+        question->confirmButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !api->deleted.isEmpty() && !view.state().working(); }));
+        EXPECT_EQ(api->deleted, QStringList{QStringLiteral("manage1")});
+        EXPECT_FALSE(view.state().isShared());
+        EXPECT_EQ(askedSheet(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ShareFilePopoverTest,
+                         ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
 
 } // namespace

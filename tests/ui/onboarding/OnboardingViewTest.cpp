@@ -43,10 +43,11 @@ using Screen = OnboardingFlow::Screen;
 
 namespace {
 
-OnboardingView* onboardingOf(MainWindow& window) { return qobject_cast<OnboardingView*>(window.centralWidget()); }
+OnboardingView* onboardingOf(MainWindow& window) {
+    return qobject_cast<OnboardingView*>(window.centralWidget());
+}
 
-template <typename T>
-T* screenAs(OnboardingView& view) {
+template <typename T> T* screenAs(OnboardingView& view) {
     return qobject_cast<T*>(view.currentScreen());
 }
 
@@ -151,8 +152,9 @@ TEST_F(FirstRun, SigningInAgainstALoopbackServiceEndsOnTheBoard) {
     // The sign-in page answers with the redirect to the program's scheme.
     HttpTestServer service([](const HttpTestServer::Request& request) {
         const QUrlQuery query(QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
-        const QByteArray callback = "vantle://auth-callback?state=" + query.queryItemValue("state").toUtf8() +
-                                    "&access_token=at-9&refresh_token=rt-9&user_id=user-42&email=ada%40example.org";
+        const QByteArray callback =
+            "vantle://auth-callback?state=" + query.queryItemValue("state").toUtf8() +
+            "&access_token=at-9&refresh_token=rt-9&user_id=user-42&email=ada%40example.org";
         return HttpTestServer::reply(302, {}, {{"Location", callback}});
     });
     qputenv("VANTLE_SERVICE_URL", service.baseUrl().toUtf8());
@@ -257,12 +259,16 @@ protected:
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
-    void settle() { ASSERT_TRUE(waitUntil([&] { return !view->isTransitioning(); })); }
+    void settle() {
+        ASSERT_TRUE(waitUntil([&] { return !view->isTransitioning(); }));
+    }
     void save(const QString& state) {
-        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        const QString dir =
+            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("onboarding-") + state +
-                             (GetParam() == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        const QString path =
+            dir + QStringLiteral("onboarding-") + state +
+            (GetParam() == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
         EXPECT_TRUE(view->grab().toImage().save(path)) << path.toStdString();
     }
     QList<qreal> footerWidths() { return view->footer()->drawnWidths(); }
@@ -310,6 +316,24 @@ TEST_P(OnboardingScreens, EveryScreenWithItsLabelAndFooter) {
     QWidget* top = view->childAt(view->rect().center());
     EXPECT_TRUE(top == overlay || overlay->isAncestorOf(top));
     save("agent-tool-detail");
+    {
+        // The blurred backdrop holds the screen and nothing more: beside the
+        // card's lower right the screen is plain background (a tile drawn
+        // at twice its place showed there).
+        const QImage picture = view->grab().toImage();
+        ASSERT_EQ(view->size(), QSize(1400, 820));
+        const QRect plain(1042, 742, 80, 70);
+        const QColor ground = picture.pixelColor(plain.topLeft());
+        int farthest = 0;
+        for (int y = plain.top(); y <= plain.bottom(); ++y)
+            for (int x = plain.left(); x <= plain.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                farthest = std::max(farthest, std::abs(c.red() - ground.red()) +
+                                                  std::abs(c.green() - ground.green()) +
+                                                  std::abs(c.blue() - ground.blue()));
+            }
+        EXPECT_LT(farthest, 24);
+    }
     view->detailSheet()->dismiss();
     EXPECT_FALSE(state.harnessDetail());
 
@@ -368,14 +392,16 @@ TEST_P(OnboardingScreens, SignInWaitAndErrorLine) {
     EXPECT_FALSE(session->onboardingCompleted());
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingScreens, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingScreens,
+                         ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "Dark" : "Light"; });
 
 TEST(StaggeredReveal, PiecesKeepTheirPlaceAndFadeInOneAfterAnother) {
     for (bool grow : {true, false}) {
         SCOPED_TRACE(grow ? "with motion" : "reduced motion");
         QWidget host;
-        auto* stack = new BreathStaggerStack(new QLabel("top"), new QLabel("middle"), new QLabel("bottom"), grow, &host);
+        auto* stack = new BreathStaggerStack(new QLabel("top"), new QLabel("middle"), new QLabel("bottom"),
+                                             grow, &host);
         host.resize(300, 200);
         stack->resize(300, 200);
         stack->layout()->activate();
@@ -384,7 +410,8 @@ TEST(StaggeredReveal, PiecesKeepTheirPlaceAndFadeInOneAfterAnother) {
             EXPECT_EQ(stack->effect(i)->scale(), grow ? 0.94 : 1.0);
             EXPECT_GT(stack->piece(i)->height(), 0) << "the column keeps the hidden piece's space";
         }
-        const QList<QRect> before{stack->piece(0)->geometry(), stack->piece(1)->geometry(), stack->piece(2)->geometry()};
+        const QList<QRect> before{stack->piece(0)->geometry(), stack->piece(1)->geometry(),
+                                  stack->piece(2)->geometry()};
         QElapsedTimer clock;
         clock.start();
         host.show();

@@ -221,8 +221,38 @@ TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
         ASSERT_TRUE(c.label->isVisible());
         const auto [ink, background] = inkOf(picture, c.label, page.get());
         const QColor expected = over(c.expected, background);
-        EXPECT_LT(distance(ink, expected), 40) << ink.name().toStdString() << " for " << expected.name().toStdString();
-        EXPECT_GT(distance(ink, over(primary, background)), 3 * distance(ink, expected)) << ink.name().toStdString();
+        EXPECT_LT(distance(ink, expected), 40)
+            << ink.name().toStdString() << " for " << expected.name().toStdString();
+        EXPECT_GT(distance(ink, over(primary, background)), 3 * distance(ink, expected))
+            << ink.name().toStdString();
+    }
+}
+
+// A divider runs from its inset to the card's inner edge: the card's edge
+// line beside it is unbroken, and the divider reaches the pixel before it.
+TEST_P(ProfileScreens, CardDividersEndInsideTheirCards) {
+    signIn();
+    for (const ProfileRoute route : {ProfileRoute::overview, ProfileRoute::updates, ProfileRoute::dataSync}) {
+        auto page = showPage(route);
+        SCOPED_TRACE(paneKind(page->pane()).toStdString());
+        const QImage picture = page->grab().toImage();
+        // The divider has no meta-object of its own.
+        QList<QWidget*> dividers;
+        for (QWidget* widget : page->pane()->findChildren<QWidget*>())
+            if (dynamic_cast<InsetDivider*>(widget) && widget->isVisible())
+                dividers.append(widget);
+        ASSERT_FALSE(dividers.isEmpty());
+        for (QWidget* divider : dividers) {
+            QWidget* card = divider->parentWidget();
+            const QPoint line = divider->mapTo(page.get(), QPoint(0, 0));
+            const int edge = card->mapTo(page.get(), QPoint(card->width() - 1, 0)).x();
+            const QColor border = picture.pixelColor(edge, line.y() - 1);
+            EXPECT_EQ(picture.pixelColor(edge, line.y()), border) << "over the card's edge at y " << line.y();
+            EXPECT_GT(
+                distance(picture.pixelColor(edge - 1, line.y()), picture.pixelColor(edge - 1, line.y() - 1)),
+                10)
+                << "short of the card's edge at y " << line.y();
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 // The built program on an X server of this test's own, under a real window
 // manager (openbox), driven with xdotool: a tray host started after the
 // program gets the item, Alt+F opens File, Escape closes the settings window,
-// and Ctrl+Q ends the program from the settings window and from a dialog
-// that blocks the main window.
+// Ctrl+Q ends the program from the settings window, from a dialog that
+// blocks the main window and from a card's run panel, and the agent set-up
+// sheet closed by the window manager opens again from the run button.
+#include "../../agents/AgentTestUtil.h"
+
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/LocalServerSupport.h"
@@ -149,6 +152,41 @@ protected:
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(dir + name + ".png"));
     }
+    // The program's windows on screen now.
+    QStringList programWindows() {
+        return xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n', Qt::SkipEmptyParts);
+    }
+    // The program's window that was not among `before`, once one shows.
+    QString waitForNewWindow(const QStringList& before, int timeoutMs = 10000) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                for (const QString& window : programWindows())
+                    if (!before.contains(window))
+                        found = window;
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    // Where a window is on the screen.
+    QRect geometryOf(const QString& window) {
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+    bool click(const QPoint& at) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep",
+                                  "0.3", "click", "1"});
+        const bool done = process.waitForFinished(10000) && process.exitCode() == 0;
+        return done;
+    }
+
     static int lightPixels(const QImage& image) {
         int light = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -247,4 +285,78 @@ TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
     ASSERT_TRUE(keys(chooser, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in a dialog over the main window did nothing";
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
+    // The scripted adapter notes its process and runs until its input ends.
+    const QString record = QDir::homePath() + "/adapter-record.txt";
+    const QString script = test::writeFile(QDir::homePath() + "/adapter-script.txt", "pid\nreadeof\n");
+    env.insert("VANTLE_FAKE_ADAPTER_RECORD", record);
+    env.insert("VANTLE_FAKE_ADAPTER_SCRIPT", script);
+    QProcess* app = run("vantle", {});
+    ASSERT_TRUE(app);
+    const QString main = waitForWindow("^vantle$");
+    ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
+    test::spin(2500);
+    const QRect window = geometryOf(main);
+    ASSERT_EQ(window.size(), QSize(1400, 820));
+    // A card made with This Week's "Add a card"; a click on it opens its
+    // inspector, whose run button sits at the top right.
+    ASSERT_TRUE(click(window.topLeft() + QPoint(470, 755)));
+    test::spin(800);
+    xdotool({"type", "--delay", "30", "Write the docs"});
+    xdotool({"key", "Return"});
+    test::spin(800);
+    xdotool({"key", "Escape"});
+    test::spin(500);
+    ASSERT_TRUE(click(window.topLeft() + QPoint(452, 168)));
+    test::spin(1500);
+    const QPoint runButton = window.topLeft() + QPoint(1298, 72);
+
+    // No agent tool here: the run button opens the set-up sheet. Closed from
+    // the window manager, it comes back on the next press.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QStringList before = programWindows();
+        ASSERT_TRUE(click(runButton));
+        const QString sheet = waitForNewWindow(before);
+        ASSERT_FALSE(sheet.isEmpty()) << "the run button opened no set-up sheet";
+        if (round == 0)
+            save(grab(QRect(0, 0, kWidth, kHeight)), "main-agent-setup-sheet-dark");
+        ASSERT_TRUE(keys(sheet, "alt+F4"));
+        EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(sheet); }, 5000))
+            << "the window manager could not close the set-up sheet";
+        test::spin(500);
+    }
+
+    // With the tool and its adapter (the scripted one), the run button opens
+    // the run panel; Ctrl+Q there ends the program.
+    const QString bin = QDir::homePath() + "/.local/bin";
+    test::writeScript(bin + "/claude", "exit 0\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
+    const QStringList before = programWindows();
+    ASSERT_TRUE(click(runButton));
+    const QString panel = waitForNewWindow(before);
+    ASSERT_FALSE(panel.isEmpty()) << "the run button opened no run panel";
+    EXPECT_EQ(xdotool({"getwindowname", panel}), "Write the docs");
+    qint64 adapter = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            QFile file(record);
+            if (file.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : file.readAll().split('\n'))
+                    if (line.startsWith("pid "))
+                        adapter = line.mid(4).toLongLong();
+            return adapter > 0;
+        },
+        20000))
+        << "the agent did not start";
+    test::spin(1000);
+    save(grab(QRect(0, 0, kWidth, kHeight)), "main-run-panel-dark");
+    ASSERT_TRUE(keys(panel, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in the run panel did nothing";
+    EXPECT_EQ(app->exitCode(), 0);
+    // The agent went with the program.
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(adapter)); }, 10000));
 }

@@ -1,0 +1,74 @@
+#include "agents/ProcessRun.h"
+
+#include "AgentTestUtil.h"
+#include "support/TaskProbe.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct StartCase {
+    const char* name;
+    QString program;
+    QStringList arguments;
+    bool started;
+    QByteArray output;
+    int exitCode;
+};
+
+// The call hands back at once, with the child still starting; whether it
+// started, and what it printed, arrives through the event loop.
+TEST(ProcessRun, StartsWithoutWaitingOnTheCallersThread) {
+    const StartCase cases[] = {
+        {"runs",
+         QStringLiteral("/bin/sh"),
+         {QStringLiteral("-c"), QStringLiteral("echo out; exit 3")},
+         true,
+         "out\n",
+         3},
+        {"cannot start", test::scratchDir("run") + QStringLiteral("/no-such-program"), {}, false, {}, -1},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.setProgram(c.program);
+        process.setArguments(c.arguments);
+        QElapsedTimer clock;
+        clock.start();
+        const auto run = test::probe(ProcessRun::runToEnd(process, 30s));
+        EXPECT_FALSE(run->done);
+        EXPECT_EQ(process.state(), QProcess::Starting);
+        ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
+        // A program that cannot start ends the run at once, not at the
+        // time-out.
+        EXPECT_LT(clock.elapsed(), 5000);
+        ASSERT_TRUE(run->value);
+        EXPECT_EQ(run->value->started, c.started);
+        EXPECT_EQ(run->value->output, c.output);
+        EXPECT_EQ(run->value->exitCode, c.exitCode);
+        EXPECT_EQ(run->value->exitedCleanly(), false);
+        EXPECT_FALSE(run->value->timedOut);
+    }
+}
+
+// A child that outlives the time-out goes with what it started.
+TEST(ProcessRun, AChildPastItsTimeOutIsKilledWithItsGroup) {
+    const QString dir = test::scratchDir("run");
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments(
+        {QStringLiteral("-c"), QStringLiteral("sleep 60 & echo $! > '%1/child'; wait").arg(dir)});
+    const ProcessRun run = test::await(ProcessRun::runToEnd(process, 300ms));
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_FALSE(run.exitedCleanly());
+    const qint64 child = test::readLines(dir + QStringLiteral("/child")).value(0).toLongLong();
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return test::processGone(child); }));
+}
+
+} // namespace
