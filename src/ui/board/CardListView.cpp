@@ -2,7 +2,6 @@
 
 #include "store/BoardStore.h"
 #include "store/CardContent.h"
-#include "ui/components/DoneCheckbox.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
 #include "ui/effects/ReduceMotion.h"
@@ -84,8 +83,9 @@ void CardListView::setCards(const QList<Card>& cards) {
         if (state == m_states.end())
             return;
         CardView* tile = m_tiles.value(card.id);
-        if (state->second.observe(card, tile && tile->isVisible(), rm) && tile && tile->doneCheckbox()) {
-            const QPoint center = tile->mapTo(viewport(), tile->doneCheckbox()->geometry().center());
+        if (state->second.observe(card, tile && tile->isVisible(), rm) && tile &&
+            !tile->checkboxRect().isEmpty()) {
+            const QPoint center = tile->mapTo(viewport(), tile->checkboxRect().center());
             emit doneCelebration(card.id, center);
         }
     };
@@ -587,6 +587,35 @@ void CardListView::retire(CardView* tile) {
     tile->hide();
     tile->forgetState();
     m_spare << tile;
+}
+
+CardView* CardListView::revealCard(const QString& cardId) {
+    const auto found = index().constFind(cardId);
+    if (found == index().constEnd())
+        return nullptr;
+    const qsizetype at = *found;
+    // Measured first, so the scroll lands on its real height; measuring
+    // what comes into view can move it again, hence a few passes.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (measure(at, at + 1)) {
+            recomputeTops();
+            updateScrollRange();
+        }
+        const QRect card = cardRect(at);
+        const int scroll = verticalScrollBar()->value();
+        const int height = viewport()->height();
+        int target = scroll;
+        if (card.top() - kEndPadding < scroll)
+            target = card.top() - kEndPadding;
+        else if (card.bottom() + 1 + kEndPadding > scroll + height)
+            target = card.bottom() + 1 + kEndPadding - height;
+        if (target == scroll)
+            break;
+        m_scrollAnimation.stop();
+        verticalScrollBar()->setValue(target);
+    }
+    updateVisibleTiles();
+    return tileFor(cardId);
 }
 
 std::optional<QString> CardListView::cardAt(const QPoint& viewportPos) const {

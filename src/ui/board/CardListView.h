@@ -85,6 +85,9 @@ public:
     // reduce motion.
     void dismiss(const QString& cardId);
 
+    // Scrolls the card wholly into view when it is not, which builds its
+    // tile; the tile, or none for a card not in the list.
+    CardView* revealCard(const QString& cardId);
     // The tile shown for a card, when it has one now.
     CardView* tileFor(const QString& cardId) const { return m_tiles.value(cardId); }
     qsizetype tileWidgetCount() const { return m_tiles.size() + m_spare.size(); }

@@ -18,6 +18,7 @@
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -39,7 +40,9 @@ namespace {
 
 constexpr qreal kColumnRadius = 14;
 
-Animation easeOrInstant() { return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15); }
+Animation easeOrInstant() {
+    return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15);
+}
 
 QFont columnTitleFont() {
     QFont font = Fonts::system(13, QFont::Bold);
@@ -90,14 +93,14 @@ protected:
         const qreal box = Symbols::boxSize(11);
         const qreal room = m_editable ? rect.width() - 4 - box : rect.width();
         const QString shown = metrics.elidedText(m_title, Qt::ElideRight, room);
-        painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         shown);
+        painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown);
         if (m_editable && m_pencilOpacity > 0) {
             painter.save();
             painter.setOpacity(painter.opacity() * m_pencilOpacity);
             const qreal x = rect.left() + std::min(room, metrics.horizontalAdvance(shown)) + 4;
-            Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box), QStringLiteral("pencil"), 11,
-                           QFont::Medium, Theme::textTertiary().resolved());
+            Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box),
+                           QStringLiteral("pencil"), 11, QFont::Medium, Theme::textTertiary().resolved());
             painter.restore();
         }
     }
@@ -126,7 +129,8 @@ protected:
             painter.setBrush(Theme::wash().resolved());
             painter.drawRoundedRect(rect, 6, 6);
         }
-        Symbols::paint(painter, rect, QStringLiteral("plus"), 10, QFont::Medium, Theme::textSecondary().resolved());
+        Symbols::paint(painter, rect, QStringLiteral("plus"), 10, QFont::Medium,
+                       Theme::textSecondary().resolved());
     }
 };
 
@@ -227,7 +231,8 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     buildHeader();
     layout->addWidget(m_header);
 
-    m_list = new CardListView(store, [this](const Card& card) { return contextOf(card); }, this);
+    m_list = new CardListView(
+        store, [this](const Card& card) { return contextOf(card); }, this);
     m_list->setFixedWidth(BoardLayout::kColumnWidth);
     layout->addWidget(m_list, 1);
     connect(m_list, &CardListView::dragRequested, this, &ColumnView::startDrag);
@@ -255,7 +260,8 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     auto* foot = new QWidget(this);
     auto* footLayout = new QHBoxLayout(foot);
     footLayout->setContentsMargins(12, 0, 12, 8);
-    m_foot = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Add a card"), foot);
+    m_foot = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact),
+                              QStringLiteral("Add a card"), foot);
     m_foot->setSymbol(QStringLiteral("plus"));
     m_foot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     footLayout->addWidget(m_foot);
@@ -273,6 +279,7 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
 
     connect(&store, &BoardStore::cardsByColumnChanged, this, &ColumnView::refreshCards);
     connect(&store, &BoardStore::selectedCardIdChanged, m_list, &CardListView::refreshContexts);
+    connect(&store, &BoardStore::selectedCardIdChanged, this, &ColumnView::followSelection);
     connect(&store, &BoardStore::linkedFilesByCardChanged, m_list, &CardListView::refreshContexts);
     connect(&store, &BoardStore::pendingComposerColumnIdChanged, this, [this] {
         if (m_model.takeComposerRequest())
@@ -308,7 +315,8 @@ void ColumnView::buildHeader() {
     m_titleField->installEventFilter(this);
     m_titleField->hide();
     row->addWidget(m_titleField, 1, Qt::AlignVCenter);
-    connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setTitleDraft(text); });
+    connect(m_titleField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model.setTitleDraft(text); });
     connect(m_titleField, &QLineEdit::returnPressed, this, [this] {
         m_model.commitTitle();
         refreshHeader();
@@ -334,8 +342,8 @@ void ColumnView::buildComposer() {
     stack->addWidget(m_composerField);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_composerAdd =
-        new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Add card"), m_composer);
+    m_composerAdd = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact),
+                                     QStringLiteral("Add card"), m_composer);
     buttons->addWidget(m_composerAdd);
     const int cancelSide = int(std::ceil(Symbols::boxSize(12)));
     m_composerCancel = new SymbolButton(QStringLiteral("xmark"), 12, QFont::Normal, Theme::textSecondary(),
@@ -394,7 +402,8 @@ CardTileContext ColumnView::contextOf(const Card& card) const {
     CardTileContext context;
     context.selected = m_store.selectedCardId() == card.id;
     // The column's cards are its own: the Inbox's are all in the Inbox.
-    context.inInbox = card.columnId == m_model.column().id ? m_model.isInbox() : m_store.isInboxColumn(card.columnId);
+    context.inInbox =
+        card.columnId == m_model.column().id ? m_model.isInbox() : m_store.isInboxColumn(card.columnId);
     const QHash<QString, QList<FileEntry>>& linkedFiles = m_store.linkedFilesByCard();
     if (!linkedFiles.isEmpty()) {
         const auto linked = linkedFiles.constFind(card.id);
@@ -402,6 +411,18 @@ CardTileContext ColumnView::contextOf(const Card& card) const {
             context.markdownCount = CardTileRules::linkedMarkdownCount(*linked);
     }
     return context;
+}
+
+void ColumnView::followSelection() {
+    const std::optional<QString> selected = m_store.selectedCardId();
+    if (!selected)
+        return;
+    const auto* focused = qobject_cast<const CardView*>(QApplication::focusWidget());
+    const Qt::FocusReason reason =
+        focused && focused->showsFocusRing() ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    CardView* tile = m_list->revealCard(*selected);
+    if (tile && focused && !tile->hasFocus())
+        tile->setFocus(reason);
 }
 
 void ColumnView::refreshCards() {
@@ -609,7 +630,9 @@ void ColumnView::dragMoveEvent(QDragMoveEvent* event) {
     cardDragOver(event->position().toPoint());
 }
 
-void ColumnView::dragLeaveEvent(QDragLeaveEvent*) { cardDragLeft(); }
+void ColumnView::dragLeaveEvent(QDragLeaveEvent*) {
+    cardDragLeft();
+}
 
 void ColumnView::dropEvent(QDropEvent* event) {
     const QStringList texts = CardDragPayload::texts(*event->mimeData());

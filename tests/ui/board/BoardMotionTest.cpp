@@ -47,10 +47,13 @@ TEST_P(BoardMotion, HoveredTileLiftsOnePointWithItsControls) {
     show();
     CardView* tile = column(thisWeek).list()->tileFor("A");
     ASSERT_TRUE(tile);
-    const int checkboxY = tile->doneCheckbox()->y();
+    // Drawn by the tile until the pointer comes; then a widget in its place.
+    EXPECT_FALSE(tile->doneCheckbox());
+    const int checkboxY = tile->checkboxRect().y();
 
     hover(tile, true);
     EXPECT_TRUE(tile->isHovered());
+    ASSERT_TRUE(tile->doneCheckbox());
     EXPECT_DOUBLE_EQ(tile->hoverLift(), 0.0); // it eases, or never lifts
     if (reduced()) {
         settle();
