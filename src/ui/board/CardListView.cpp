@@ -506,9 +506,10 @@ void CardListView::updateVisibleTiles() {
             m_tiles.insert(card.id, tile);
             CardTileState& state = m_states.try_emplace(card.id, card.isDone).first->second;
             tile->setCard(card, m_contextOf(card), &state);
-            if (tile->look() == CardTileLook::inboxSuggestion && state.cameOnScreen(rm))
-                startShine(card.id);
-            tile->refreshShine();
+            // The shine starts off the tile's left edge, so the first frame
+            // looks the same without it, and is not held up by it.
+            if (m_drawn)
+                shineIfNew(tile, state, rm);
         }
         if (tile->geometry() != wanted)
             tile->setGeometry(wanted);
@@ -565,6 +566,12 @@ bool CardListView::measure(qsizetype begin, qsizetype end) {
         }
     }
     return changed;
+}
+
+void CardListView::shineIfNew(CardView* tile, CardTileState& state, bool reduceMotion) {
+    if (tile->look() == CardTileLook::inboxSuggestion && state.cameOnScreen(reduceMotion))
+        startShine(tile->card().id);
+    tile->refreshShine();
 }
 
 void CardListView::startShine(const QString& cardId) {
@@ -663,7 +670,15 @@ void CardListView::paintEvent(QPaintEvent*) {
     if (!m_drawn) {
         // The tiles ahead of the view come after the first frame.
         m_drawn = true;
-        QTimer::singleShot(0, this, [this] { updateVisibleTiles(); });
+        QTimer::singleShot(0, this, [this] {
+            const bool rm = reducesMotion();
+            for (auto it = m_tiles.constBegin(); it != m_tiles.constEnd(); ++it) {
+                const auto state = m_states.find(it.key());
+                if (state != m_states.end())
+                    shineIfNew(it.value(), state->second, rm);
+            }
+            updateVisibleTiles();
+        });
     }
     QPainter painter(viewport());
     if (m_backdrop) {

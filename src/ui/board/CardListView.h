@@ -124,6 +124,8 @@ private:
     void updateScrollRange();
     void updateVisibleTiles();
     void startShine(const QString& cardId);
+    // A suggestion shown for the first time starts its shine.
+    void shineIfNew(CardView* tile, CardTileState& state, bool reduceMotion);
     // The change of ids from `oldIds` (with their tops) to the current list.
     void startListTransition(const QHash<QString, qsizetype>& oldIndexOf, const std::vector<int>& oldTops,
                              QHash<QString, CardView*>& leaving);

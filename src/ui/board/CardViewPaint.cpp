@@ -177,20 +177,34 @@ void CardView::paintEvent(QPaintEvent*) {
 
 void CardView::paintNormal(QPainter& painter, const QRect& tile) {
     const QRectF shape = QRectF(tile).translated(0, -m_lift);
-    CardTilePaint::paintShadow(painter, shape, CardTilePaint::kTileRadius,
-                               CardTilePaint::blend(Theme::shadowSmall(), Theme::shadowMedium(), m_lift));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::surfaceRaised().resolved());
-    painter.drawRoundedRect(shape, CardTilePaint::kTileRadius, CardTilePaint::kTileRadius);
-    if (m_context.selected) {
-        CardTilePaint::strokeInside(painter, shape, CardTilePaint::kTileRadius,
-                                    Theme::accentLimeDeep().resolved(), 1.5);
-        CardTilePaint::strokeInside(painter, shape.adjusted(-2, -2, 2, 2), CardTilePaint::kTileRadius + 2,
-                                    Theme::accentLime().withOpacity(0.08).resolved(), 3);
-    } else {
-        CardTilePaint::strokeInside(painter, shape, CardTilePaint::kTileRadius, Theme::wash().resolved(),
-                                    0.5);
-    }
+    const ShadowPreset shadow = CardTilePaint::blend(Theme::shadowSmall(), Theme::shadowMedium(), m_lift);
+    const QColor body = Theme::surfaceRaised().resolved();
+    const QColor edge = m_context.selected ? Theme::accentLimeDeep().resolved() : Theme::wash().resolved();
+    const QColor halo = Theme::accentLime().withOpacity(0.08).resolved();
+    const bool selected = m_context.selected;
+    const QString key = QStringLiteral("normal|%1|%2|%3|%4|%5|%6|%7")
+                            .arg(shadow.color.rgba())
+                            .arg(shadow.radius)
+                            .arg(shadow.x)
+                            .arg(shadow.y)
+                            .arg(body.rgba())
+                            .arg(edge.rgba())
+                            .arg(selected ? halo.rgba() : 0);
+    CardTilePaint::paintStretched(
+        painter, shape, CardTilePaint::kTileRadius, std::max(CardTilePaint::shadowOutset(shadow), 3), key,
+        [&](QPainter& p, const QRectF& at) {
+            CardTilePaint::paintShadow(p, at, CardTilePaint::kTileRadius, shadow);
+            p.setPen(Qt::NoPen);
+            p.setBrush(body);
+            p.drawRoundedRect(at, CardTilePaint::kTileRadius, CardTilePaint::kTileRadius);
+            if (selected) {
+                CardTilePaint::strokeInside(p, at, CardTilePaint::kTileRadius, edge, 1.5);
+                CardTilePaint::strokeInside(p, at.adjusted(-2, -2, 2, 2), CardTilePaint::kTileRadius + 2,
+                                            halo, 3);
+            } else {
+                CardTilePaint::strokeInside(p, at, CardTilePaint::kTileRadius, edge, 0.5);
+            }
+        });
     if (!m_card.tags.isEmpty())
         CardTilePaint::paintLeadingStripe(painter, shape, CardTilePaint::kTileRadius,
                                           HexColorCache::shared().color(m_card.tags.first().color), 2);
@@ -234,13 +248,19 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
 }
 
 void CardView::paintSuggestion(QPainter& painter, const QRect& tile) {
-    const QRectF shape(tile);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::surfaceRaised().resolved());
-    painter.drawRoundedRect(shape, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
-    CardTilePaint::strokeInside(painter, shape, CardTilePaint::kLargeRadius, Theme::wash().resolved(), 0.5);
+    const QColor body = Theme::surfaceRaised().resolved();
+    const QColor edge = Theme::wash().resolved();
     const QColor accent = Theme::accentText().resolved();
-    CardTilePaint::paintLeadingStripe(painter, shape, CardTilePaint::kLargeRadius, accent, 3);
+    CardTilePaint::paintStretched(
+        painter, QRectF(tile), CardTilePaint::kLargeRadius, 1,
+        QStringLiteral("suggestion|%1|%2|%3").arg(body.rgba()).arg(edge.rgba()).arg(accent.rgba()),
+        [&](QPainter& p, const QRectF& at) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(body);
+            p.drawRoundedRect(at, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
+            CardTilePaint::strokeInside(p, at, CardTilePaint::kLargeRadius, edge, 0.5);
+            CardTilePaint::paintLeadingStripe(p, at, CardTilePaint::kLargeRadius, accent, 3);
+        });
 
     const int left = tile.left() + CardTilePaint::kInset;
     const int width = tile.width() - 2 * CardTilePaint::kInset;
@@ -274,18 +294,21 @@ void CardView::paintSuggestion(QPainter& painter, const QRect& tile) {
 }
 
 void CardView::paintNudge(QPainter& painter, const QRect& tile) {
-    const QRectF shape(tile);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::accentWash().resolved());
-    painter.drawRoundedRect(shape, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
-    CardTilePaint::strokeInside(painter, shape, CardTilePaint::kLargeRadius, Theme::accentLime().resolved(),
-                                2);
+    const QColor wash = Theme::accentWash().resolved();
+    const QColor lime = Theme::accentLime().resolved();
+    CardTilePaint::paintStretched(
+        painter, QRectF(tile), CardTilePaint::kLargeRadius, 1,
+        QStringLiteral("nudge|%1|%2").arg(wash.rgba()).arg(lime.rgba()), [&](QPainter& p, const QRectF& at) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(wash);
+            p.drawRoundedRect(at, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
+            CardTilePaint::strokeInside(p, at, CardTilePaint::kLargeRadius, lime, 2);
+        });
 
     const int left = tile.left() + CardTilePaint::kInset;
     const int width = tile.width() - 2 * CardTilePaint::kInset;
     int y = tile.top() + CardTilePaint::kInset;
     const int header = CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont());
-    const QColor lime = Theme::accentLime().resolved();
     const qreal box = Symbols::boxSize(8);
     Symbols::paint(painter, QRectF(left, y + (header - box) / 2, box, box), QStringLiteral("diamond.fill"), 8,
                    QFont::Normal, lime);
