@@ -161,6 +161,7 @@ void CardView::ensureControlWidgets() {
     layoutChildren();
     m_checkbox->show();
     m_priority->show();
+    refreshEffect(); // the widgets fade with a done tile
     update();
 }
 
@@ -214,6 +215,23 @@ void CardView::refreshEffect() {
         (m_look == CardTileLook::normal && m_card.isDone ? CardTilePaint::kDoneOpacity : 1.0) * m_presence;
     const bool shines = m_presence >= 1 && m_look == CardTileLook::inboxSuggestion && m_state &&
                         m_state->shines(reducesMotion());
+    if (opacity < 1 && !showsChildWidgets()) {
+        // Nothing but the tile's own drawing to fade: it does so itself.
+        if (m_fade || m_shine) {
+            setGraphicsEffect(nullptr);
+            m_fade = nullptr;
+            m_shine = nullptr;
+        }
+        if (m_layerOpacity != opacity) {
+            m_layerOpacity = opacity;
+            update();
+        }
+        return;
+    }
+    if (m_layerOpacity < 1) {
+        m_layerOpacity = 1;
+        update();
+    }
     if (opacity < 1) {
         if (m_shine) {
             setGraphicsEffect(nullptr); // deletes the effect
@@ -238,6 +256,14 @@ void CardView::refreshEffect() {
         setGraphicsEffect(nullptr);
         m_shine = nullptr;
     }
+}
+
+bool CardView::showsChildWidgets() const {
+    for (const QObject* child : children()) {
+        if (const auto* widget = qobject_cast<const QWidget*>(child); widget && !widget->isHidden())
+            return true;
+    }
+    return false;
 }
 
 void CardView::layoutChildren() {

@@ -65,6 +65,9 @@ public:
     // The list's insertion and removal fades: 0 is gone, 1 fully there.
     void setPresence(qreal presence);
     qreal presence() const { return m_presence; }
+    // Faded (done, or by its presence) as one picture: by an effect when it
+    // has child widgets to fade along, else by its own drawing.
+    bool isFaded() const { return m_layerOpacity < 1 || m_fade != nullptr; }
 
     // The tile's height (without the margins) for a width, as it lays out.
     static int tileHeight(const Card& card, const CardTileContext& context, int width);
@@ -153,6 +156,9 @@ private:
     QRect checkboxSlot() const;
     QRect prioritySlot() const;
     void paintControls(QPainter& painter);
+    void paintTile(QPainter& painter);
+    // Any child widget shown: then only an effect fades them with the tile.
+    bool showsChildWidgets() const;
     void layoutChildren();
     void refreshAccessibility();
     // The one graphics effect a tile may carry: the fade (done, presence)
@@ -172,6 +178,8 @@ private:
     qreal m_lift = 0;
     QVariantAnimation m_liftAnimation;
     qreal m_presence = 1;
+    // Below 1, the tile fades itself (it has no child widgets to fade).
+    qreal m_layerOpacity = 1;
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;

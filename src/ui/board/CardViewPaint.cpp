@@ -11,6 +11,7 @@
 #include "ui/components/Theme.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -153,6 +154,25 @@ void CardView::paintControls(QPainter& painter) {
 
 void CardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (m_layerOpacity >= 1) {
+        paintTile(painter);
+        return;
+    }
+    // Faded as one picture, as the opacity effect would, without the
+    // effect's trip through the widget machinery.
+    const qreal dpr = devicePixelRatioF();
+    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        paintTile(layerPainter);
+    }
+    painter.setOpacity(m_layerOpacity);
+    painter.drawImage(QPointF(0, 0), layer);
+}
+
+void CardView::paintTile(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     QRect tile = tileRect();
     switch (m_look) {

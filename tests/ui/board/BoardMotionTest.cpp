@@ -95,9 +95,10 @@ TEST_P(BoardMotion, MovedCardsSpringToTheirPlaceAndNewOnesFadeIn) {
     CardView* freshTile = list->tileFor(fresh);
     ASSERT_TRUE(freshTile);
     EXPECT_DOUBLE_EQ(freshTile->presence(), 0.0);
-    EXPECT_TRUE(freshTile->graphicsEffect()); // faded as a whole, children too
+    EXPECT_TRUE(freshTile->isFaded()); // faded as a whole, children too
     ASSERT_TRUE(waitUntil([&] { return !list->isAnimating(); }));
     EXPECT_DOUBLE_EQ(freshTile->presence(), 1.0);
+    EXPECT_FALSE(freshTile->isFaded());
     EXPECT_FALSE(freshTile->graphicsEffect()); // full tiles paint directly
 }
 
