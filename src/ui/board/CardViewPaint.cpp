@@ -5,13 +5,13 @@
 
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/DueDateChip.h"
+#include "ui/components/FadedLayer.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/PriorityDot.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
 #include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -126,20 +126,24 @@ QRect CardView::prioritySlot() const {
     return checkboxSlot().translated(CardTilePaint::kTopRow + 4, 0);
 }
 
-QRect CardView::checkboxRect() const {
-    if (m_look != CardTileLook::normal)
-        return {};
-    QRect hit(0, 0, DoneCheckboxModel::kHitTarget, DoneCheckboxModel::kHitTarget);
-    hit.moveCenter(checkboxSlot().center());
+namespace {
+
+// A control's click area, centred on its slot.
+QRect centredIn(const QRect& slot, int side) {
+    QRect hit(0, 0, side, side);
+    hit.moveCenter(slot.center());
     return hit;
 }
 
+} // namespace
+
+QRect CardView::checkboxRect() const {
+    return m_look == CardTileLook::normal ? centredIn(checkboxSlot(), DoneCheckboxModel::kHitTarget)
+                                          : QRect();
+}
+
 QRect CardView::priorityRect() const {
-    if (m_look != CardTileLook::normal)
-        return {};
-    QRect hit(0, 0, PriorityDotModel::kHitTarget, PriorityDotModel::kHitTarget);
-    hit.moveCenter(prioritySlot().center());
-    return hit;
+    return m_look == CardTileLook::normal ? centredIn(prioritySlot(), PriorityDotModel::kHitTarget) : QRect();
 }
 
 void CardView::paintControls(QPainter& painter) {
@@ -154,22 +158,9 @@ void CardView::paintControls(QPainter& painter) {
 
 void CardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_layerOpacity >= 1) {
-        paintTile(painter);
-        return;
-    }
     // Faded as one picture, as the opacity effect would, without the
     // effect's trip through the widget machinery.
-    const qreal dpr = devicePixelRatioF();
-    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        paintTile(layerPainter);
-    }
-    painter.setOpacity(m_layerOpacity);
-    painter.drawImage(QPointF(0, 0), layer);
+    paintFadedLayer(painter, *this, m_layerOpacity, [this](QPainter& layer) { paintTile(layer); });
 }
 
 void CardView::paintTile(QPainter& painter) {
