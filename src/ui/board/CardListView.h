@@ -85,6 +85,9 @@ public:
     // reduce motion.
     void dismiss(const QString& cardId);
 
+    // Scrolls the card wholly into view when it is not, which builds its
+    // tile; the tile, or none for a card not in the list.
+    CardView* revealCard(const QString& cardId);
     // The tile shown for a card, when it has one now.
     CardView* tileFor(const QString& cardId) const { return m_tiles.value(cardId); }
     qsizetype tileWidgetCount() const { return m_tiles.size() + m_spare.size(); }
@@ -121,6 +124,8 @@ private:
     void updateScrollRange();
     void updateVisibleTiles();
     void startShine(const QString& cardId);
+    // A suggestion shown for the first time starts its shine.
+    void shineIfNew(CardView* tile, CardTileState& state, bool reduceMotion);
     // The change of ids from `oldIds` (with their tops) to the current list.
     void startListTransition(const QHash<QString, qsizetype>& oldIndexOf, const std::vector<int>& oldTops,
                              QHash<QString, CardView*>& leaving);

@@ -8,8 +8,9 @@ namespace vantle {
 
 namespace {
 
-// A mark the tile draws, as a line of static text inside it.
-class TileMarkAccessible : public QAccessibleInterface {
+// A part the tile draws: a line of static text, or the checkbox or the
+// priority dot while they are only drawn, which act as the widgets would.
+class TileMarkAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     TileMarkAccessible(CardView* tile, int index) : m_tile(tile), m_index(index) {}
 
@@ -24,8 +25,14 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name && isValid() ? m_tile->accessibleMarks().at(m_index).text
-                                                      : QString();
+        if (!isValid())
+            return {};
+        const CardView::Mark mark = m_tile->accessibleMarks().at(m_index);
+        if (kind == QAccessible::Name)
+            return mark.text;
+        if (kind == QAccessible::Description)
+            return mark.description;
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -34,15 +41,61 @@ public:
         const QRect local = m_tile->accessibleMarks().at(m_index).rect;
         return QRect(m_tile->mapToGlobal(local.topLeft()), local.size());
     }
-    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::Role role() const override {
+        switch (kind()) {
+        case CardView::Mark::Kind::checkbox:
+            return QAccessible::CheckBox;
+        case CardView::Mark::Kind::priority:
+            return QAccessible::ButtonMenu;
+        case CardView::Mark::Kind::text:
+            break;
+        }
+        return QAccessible::StaticText;
+    }
     QAccessible::State state() const override {
         QAccessible::State state;
-        state.readOnly = true;
         state.invisible = !m_tile || !m_tile->isVisible();
+        switch (kind()) {
+        case CardView::Mark::Kind::checkbox:
+            state.checkable = true;
+            state.checked = isValid() && m_tile->accessibleMarks().at(m_index).checked;
+            break;
+        case CardView::Mark::Kind::priority:
+            state.hasPopup = true;
+            break;
+        case CardView::Mark::Kind::text:
+            state.readOnly = true;
+            break;
+        }
         return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface && kind() != CardView::Mark::Kind::text)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override {
+        switch (kind()) {
+        case CardView::Mark::Kind::checkbox:
+            return {toggleAction()};
+        case CardView::Mark::Kind::priority:
+            return {showMenuAction()};
+        case CardView::Mark::Kind::text:
+            break;
+        }
+        return {};
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& actionName) override {
+        if (isValid() && actionNames().contains(actionName))
+            m_tile->pressControl(kind());
     }
 
 private:
+    CardView::Mark::Kind kind() const {
+        return isValid() ? m_tile->accessibleMarks().at(m_index).kind : CardView::Mark::Kind::text;
+    }
+
     QPointer<CardView> m_tile;
     int m_index;
 };

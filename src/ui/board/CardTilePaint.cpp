@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <qdrawutil.h>
 
 #include <cmath>
 
@@ -107,6 +109,48 @@ void paintLeadingStripe(QPainter& painter, const QRectF& rect, qreal radius, con
     painter.setClipPath(shape);
     painter.fillRect(QRectF(rect.left(), rect.top(), width, rect.height()), color);
     painter.restore();
+}
+
+int shadowOutset(const ShadowPreset& shadow) {
+    return int(std::ceil(shadow.radius / 2 + std::max(std::abs(shadow.x), std::abs(shadow.y)))) + 1;
+}
+
+void paintStretched(QPainter& painter, const QRectF& rect, qreal radius, int outset, const QString& key,
+                    const std::function<void(QPainter&, const QRectF&)>& paint) {
+    const QRect target = rect.toRect();
+    // How far in from the rectangle's edge the picture still varies: the
+    // corner, and whatever reaches out beyond the edge (a shadow's offset
+    // moves its corner inwards by as much).
+    const int reach = int(std::ceil(radius)) + outset;
+    if (QRectF(target) != rect || target.width() <= 2 * reach + 1 || target.height() <= 2 * reach + 1 ||
+        painter.transform().type() > QTransform::TxTranslate) {
+        paint(painter, rect);
+        return;
+    }
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString fullKey = key + QLatin1Char('|') + QString::number(dpr);
+    // Few looks per theme; a theme change makes new keys, so the cache is
+    // simply dropped when it grows.
+    static QHash<QString, QPixmap> pictures;
+    auto found = pictures.constFind(fullKey);
+    if (found == pictures.constEnd()) {
+        if (pictures.size() > 64)
+            pictures.clear();
+        // The rectangle at its smallest: what varies, and one pixel between.
+        const int side = 2 * reach + 1 + 2 * outset;
+        QPixmap picture(QSize(side, side) * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        {
+            QPainter inner(&picture);
+            inner.setRenderHint(QPainter::Antialiasing);
+            paint(inner, QRectF(outset, outset, 2 * reach + 1, 2 * reach + 1));
+        }
+        found = pictures.insert(fullKey, picture);
+    }
+    const int edge = outset + reach;
+    qDrawBorderPixmap(&painter, target.marginsAdded(QMargins(outset, outset, outset, outset)),
+                      QMargins(edge, edge, edge, edge), *found);
 }
 
 QSize decisionChipSize() {

@@ -3,8 +3,11 @@
 #include "ui/components/ShadowPreset.h"
 
 #include <QFont>
+#include <QString>
+
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 class QColor;
 class QPainter;
@@ -42,6 +45,15 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
 // A bar of `width` along the left edge of the rounded rectangle.
 void paintLeadingStripe(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color,
                         qreal width);
+
+// Draws what `paint` draws for a rounded rectangle (its shadow, fill and
+// edges, reaching `outset` beyond it) at any size from one small picture kept
+// under `key`: the straight edges are the same all along, so the picture is
+// stretched there. A rectangle off the pixel grid is drawn directly.
+void paintStretched(QPainter& painter, const QRectF& rect, qreal radius, int outset, const QString& key,
+                    const std::function<void(QPainter&, const QRectF&)>& paint);
+// How far a shadow reaches beyond its rectangle.
+int shadowOutset(const ShadowPreset& shadow);
 
 // The "Decision" chip of the meta row.
 QSize decisionChipSize();

@@ -72,8 +72,9 @@ public:
     // with endShine() 1.4 s later); with reduce motion it is over at once.
     bool cameOnScreen(bool reduceMotion);
     void endShine() { m_hasShimmered = true; }
-    // The shine runs while it has not ended and motion is allowed.
-    bool shines(bool reduceMotion) const { return !m_hasShimmered && !reduceMotion; }
+    // The shine runs from when it started until it ended, while motion is
+    // allowed.
+    bool shines(bool reduceMotion) const { return m_shineStarted && !m_hasShimmered && !reduceMotion; }
 
 private:
     bool m_lastDone;

@@ -53,65 +53,6 @@ CardView::CardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_stor
     });
 }
 
-QRect CardView::tileRect() const {
-    return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-}
-
-int CardView::tileHeight(const Card& card, const CardTileContext& context, int width) {
-    const int textWidth = std::max(1, width - 2 * CardTilePaint::kInset);
-    switch (CardTileRules::look(card, context.inInbox)) {
-    case CardTileLook::nudge:
-        return CardTilePaint::kInset + CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont()) +
-               CardTilePaint::kGap +
-               TileText::height(card.title, CardTilePaint::nudgeTitleFont(), textWidth, 0) +
-               CardTilePaint::kInset;
-    case CardTileLook::inboxSuggestion: {
-        int height =
-            CardTilePaint::kInset +
-            std::max(CardTilePaint::lineHeight(CardTilePaint::sourceFont()), int(Symbols::boxSize(10))) +
-            CardTilePaint::kGap +
-            TileText::height(card.title, CardTilePaint::suggestionTitleFont(), textWidth, 0);
-        if (card.sourceMeetingTitle)
-            height += CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::meetingFont());
-        return height + CardTilePaint::kGap + CardTilePaint::kButtonRow + CardTilePaint::kInset;
-    }
-    case CardTileLook::normal:
-        break;
-    }
-    int height =
-        CardTilePaint::kInset + CardTilePaint::kTopRow + CardTilePaint::kGap +
-        TileText::height(card.title, CardTilePaint::titleFont(), textWidth, CardTilePaint::kTitleLines);
-    if (CardTileRules::showsMetaRow(card, context.markdownCount))
-        height += CardTilePaint::kGap + CardTilePaint::chipRowHeight();
-    return height + CardTilePaint::kInset;
-}
-
-int CardView::estimatedTileHeight(const Card& card, const CardTileContext& context) {
-    // Asked for every card of a list: the font measures are taken once.
-    static const int nudge =
-        CardTilePaint::kInset + CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont()) +
-        CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::nudgeTitleFont()) +
-        CardTilePaint::kInset;
-    static const int suggestion =
-        CardTilePaint::kInset +
-        std::max(CardTilePaint::lineHeight(CardTilePaint::sourceFont()), int(Symbols::boxSize(10))) +
-        CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::suggestionTitleFont()) +
-        CardTilePaint::kGap + CardTilePaint::kButtonRow + CardTilePaint::kInset;
-    static const int meeting = CardTilePaint::kGap + CardTilePaint::lineHeight(CardTilePaint::meetingFont());
-    static const int normal = CardTilePaint::kInset + CardTilePaint::kTopRow + CardTilePaint::kGap +
-                              CardTilePaint::lineHeight(CardTilePaint::titleFont()) + CardTilePaint::kInset;
-    static const int metaRow = CardTilePaint::kGap + CardTilePaint::chipRowHeight();
-    switch (CardTileRules::look(card, context.inInbox)) {
-    case CardTileLook::nudge:
-        return nudge;
-    case CardTileLook::inboxSuggestion:
-        return suggestion + (card.sourceMeetingTitle ? meeting : 0);
-    case CardTileLook::normal:
-        break;
-    }
-    return normal + (CardTileRules::showsMetaRow(card, context.markdownCount) ? metaRow : 0);
-}
-
 void CardView::setCard(const Card& card, const CardTileContext& context, CardTileState* state) {
     // A tile handed another card starts without the pointer over it.
     if (card.id != m_card.id) {
@@ -138,13 +79,6 @@ void CardView::rebuildChildren() {
     const bool normal = m_look == CardTileLook::normal;
     const bool suggestion = m_look == CardTileLook::inboxSuggestion;
 
-    if (normal && !m_checkbox) {
-        m_checkbox = new DoneCheckbox(m_card.isDone, m_hovered, reducesMotion(), this);
-        connect(m_checkbox, &QAbstractButton::clicked, this, [this] { m_store.toggleDone(m_card.id); });
-        m_priority = new PriorityDot(m_card.priority, this);
-        connect(m_priority, &PriorityDot::prioritySet, this,
-                [this](std::optional<Priority> priority) { m_store.setPriority(m_card.id, priority); });
-    }
     // Most cards have no due date: their tiles make no chip until one does.
     if (normal && m_card.dueDate && !m_due)
         m_due = new DueDateChip(QString(), this);
@@ -155,16 +89,7 @@ void CardView::rebuildChildren() {
             m_due->resize(m_due->sizeHint());
         }
     }
-    if (m_checkbox) {
-        m_checkbox->setVisible(normal);
-        m_priority->setVisible(normal);
-        if (normal) {
-            m_checkbox->setReduceMotion(reducesMotion());
-            m_checkbox->setDone(m_card.isDone);
-            m_checkbox->setCardHovered(m_hovered);
-            m_priority->setPriority(m_card.priority);
-        }
-    }
+    refreshControlWidgets();
 
     // Chips: reuse the widgets by position, add or drop the rest.
     const ChipRow chips = normal && CardTileRules::showsMetaRow(m_card, m_context.markdownCount)
@@ -221,6 +146,57 @@ void CardView::rebuildChildren() {
         unsetCursor();
 }
 
+void CardView::ensureControlWidgets() {
+    if (m_checkbox || m_look != CardTileLook::normal)
+        return;
+    m_checkbox = new DoneCheckbox(m_card.isDone, m_hovered, reducesMotion(), this);
+    connect(m_checkbox, &QAbstractButton::clicked, this, [this] { m_store.toggleDone(m_card.id); });
+    m_priority = new PriorityDot(m_card.priority, this);
+    connect(m_priority, &PriorityDot::prioritySet, this,
+            [this](std::optional<Priority> priority) { m_store.setPriority(m_card.id, priority); });
+    // Right after the tile, so Tab goes on from the tile to its controls.
+    setTabOrder(this, m_checkbox);
+    setTabOrder(m_checkbox, m_priority);
+    refreshControlWidgets();
+    layoutChildren();
+    m_checkbox->show();
+    m_priority->show();
+    refreshEffect(); // the widgets fade with a done tile
+    update();
+}
+
+void CardView::refreshControlWidgets() {
+    if (!m_checkbox)
+        return;
+    const bool normal = m_look == CardTileLook::normal;
+    m_checkbox->setVisible(normal);
+    m_priority->setVisible(normal);
+    if (normal) {
+        m_checkbox->setReduceMotion(reducesMotion());
+        m_checkbox->setDone(m_card.isDone);
+        m_checkbox->setCardHovered(m_hovered);
+        m_priority->setPriority(m_card.priority);
+    }
+}
+
+void CardView::pressControl(Mark::Kind kind) {
+    if (m_look != CardTileLook::normal)
+        return;
+    switch (kind) {
+    case Mark::Kind::checkbox:
+        m_store.toggleDone(m_card.id);
+        break;
+    case Mark::Kind::priority: {
+        ensureControlWidgets();
+        QMenu* menu = m_priority->priorityMenu();
+        menu->popup(m_priority->mapToGlobal(QPoint(0, m_priority->height())));
+        break;
+    }
+    case Mark::Kind::text:
+        break;
+    }
+}
+
 void CardView::refreshShine() {
     refreshEffect();
 }
@@ -239,6 +215,23 @@ void CardView::refreshEffect() {
         (m_look == CardTileLook::normal && m_card.isDone ? CardTilePaint::kDoneOpacity : 1.0) * m_presence;
     const bool shines = m_presence >= 1 && m_look == CardTileLook::inboxSuggestion && m_state &&
                         m_state->shines(reducesMotion());
+    if (opacity < 1 && !showsChildWidgets()) {
+        // Nothing but the tile's own drawing to fade: it does so itself.
+        if (m_fade || m_shine) {
+            setGraphicsEffect(nullptr);
+            m_fade = nullptr;
+            m_shine = nullptr;
+        }
+        if (m_layerOpacity != opacity) {
+            m_layerOpacity = opacity;
+            update();
+        }
+        return;
+    }
+    if (m_layerOpacity < 1) {
+        m_layerOpacity = 1;
+        update();
+    }
     if (opacity < 1) {
         if (m_shine) {
             setGraphicsEffect(nullptr); // deletes the effect
@@ -265,20 +258,23 @@ void CardView::refreshEffect() {
     }
 }
 
+bool CardView::showsChildWidgets() const {
+    for (const QObject* child : children()) {
+        if (const auto* widget = qobject_cast<const QWidget*>(child); widget && !widget->isHidden())
+            return true;
+    }
+    return false;
+}
+
 void CardView::layoutChildren() {
     const QRect tile = tileRect();
     const int lift = m_look == CardTileLook::normal ? -int(std::lround(m_lift)) : 0;
-    if (m_look == CardTileLook::normal && m_checkbox) {
+    if (m_look == CardTileLook::normal) {
         const int rowTop = tile.top() + CardTilePaint::kInset + lift;
-        const QSize box = m_checkbox->sizeHint();
-        m_checkbox->setGeometry(
-            tile.left() + CardTilePaint::kInset + (CardTilePaint::kTopRow - box.width()) / 2,
-            rowTop + (CardTilePaint::kTopRow - box.height()) / 2, box.width(), box.height());
-        const QSize dot = m_priority->sizeHint();
-        m_priority->setGeometry(tile.left() + CardTilePaint::kInset + CardTilePaint::kTopRow + 4 +
-                                    (CardTilePaint::kTopRow - dot.width()) / 2,
-                                rowTop + (CardTilePaint::kTopRow - dot.height()) / 2, dot.width(),
-                                dot.height());
+        if (m_checkbox) {
+            m_checkbox->setGeometry(checkboxRect());
+            m_priority->setGeometry(priorityRect());
+        }
         if (m_due) {
             const QSize due = m_due->sizeHint();
             m_due->setGeometry(tile.right() + 1 - CardTilePaint::kInset - due.width(),
@@ -318,53 +314,26 @@ void CardView::layoutChildren() {
     }
 }
 
-const TileText::Laid& CardView::titleLayout(int width) const {
-    if (m_titleWidth != width || m_titleText != m_card.title) {
-        m_title =
-            TileText::layOut(m_card.title, CardTilePaint::titleFont(), width, CardTilePaint::kTitleLines);
-        m_titleWidth = width;
-        m_titleText = m_card.title;
-    }
-    return m_title;
-}
-
 void CardView::refreshAccessibility() {
     setAccessibleName(m_card.title);
     setAccessibleDescription(m_look == CardTileLook::normal ? CardTileRules::accessibilityHint(m_card)
                                                             : QString());
 }
 
-QRect CardView::granolaMarkRect() const {
-    if (m_look != CardTileLook::normal || m_card.source != CardSource::granola)
-        return {};
-    // The meeting mark sits left of the due chip.
-    const QRect tile = tileRect();
-    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
-    const int box = int(std::ceil(Symbols::boxSize(8)));
-    const int right = m_due && m_card.dueDate && m_due->sizeHint().width() > 0
-                          ? m_due->geometry().left() - 4
-                          : tile.right() + 1 - CardTilePaint::kInset;
-    return QRect(right - box, rowTop + (CardTilePaint::kTopRow - box) / 2, box, box);
-}
-
-QRect CardView::decisionChipRect() const {
-    if (m_look != CardTileLook::normal || m_card.cardType != CardType::decision ||
-        !CardTileRules::showsMetaRow(m_card, m_context.markdownCount))
-        return {};
-    const QRect tile = tileRect();
-    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
-    const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
-    const int metaTop =
-        titleTop + titleLayout(tile.width() - 2 * CardTilePaint::kInset).height + CardTilePaint::kGap;
-    return QRect(QPoint(tile.left() + CardTilePaint::kInset, metaTop), CardTilePaint::decisionChipSize());
-}
-
 QList<CardView::Mark> CardView::accessibleMarks() const {
     QList<Mark> marks;
+    // The widgets, once made, speak for themselves.
+    if (m_look == CardTileLook::normal && !m_checkbox) {
+        Mark checkbox{Mark::Kind::checkbox, DoneCheckboxModel::accessibleName(m_card.isDone), checkboxRect(),
+                      DoneCheckboxModel::accessibleHint(), m_card.isDone};
+        marks << checkbox;
+        marks.append(
+            {Mark::Kind::priority, PriorityDotModel::accessibleLabel(m_card.priority), priorityRect()});
+    }
     if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
-        marks.append({QStringLiteral("From Granola"), mark});
+        marks.append({Mark::Kind::text, QStringLiteral("From Granola"), mark});
     if (const QRect chip = decisionChipRect(); !chip.isEmpty())
-        marks.append({QStringLiteral("Decision"), chip});
+        marks.append({Mark::Kind::text, QStringLiteral("Decision"), chip});
     return marks;
 }
 
@@ -406,6 +375,7 @@ void CardView::keyPressEvent(QKeyEvent* event) {
 
 void CardView::focusInEvent(QFocusEvent* event) {
     m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    ensureControlWidgets();
     update();
     QWidget::focusInEvent(event);
 }
@@ -420,153 +390,9 @@ void CardView::resizeEvent(QResizeEvent*) {
     layoutChildren();
 }
 
-void CardView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRect tile = tileRect();
-    switch (m_look) {
-    case CardTileLook::normal:
-        paintNormal(painter, tile);
-        break;
-    case CardTileLook::inboxSuggestion:
-        paintSuggestion(painter, tile);
-        break;
-    case CardTileLook::nudge:
-        paintNudge(painter, tile);
-        break;
-    }
-    if (m_keyboardFocus && hasFocus()) {
-        const qreal radius =
-            m_look == CardTileLook::normal ? CardTilePaint::kTileRadius : CardTilePaint::kLargeRadius;
-        const qreal lift = m_look == CardTileLook::normal ? m_lift : 0;
-        CardTilePaint::strokeInside(painter, QRectF(tile).translated(0, -lift).adjusted(-3, -3, 3, 3),
-                                    radius + 3, Theme::accentLime().resolved(), 2);
-    }
-}
-
-void CardView::paintNormal(QPainter& painter, const QRect& tile) {
-    const QRectF shape = QRectF(tile).translated(0, -m_lift);
-    CardTilePaint::paintShadow(painter, shape, CardTilePaint::kTileRadius,
-                               CardTilePaint::blend(Theme::shadowSmall(), Theme::shadowMedium(), m_lift));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::surfaceRaised().resolved());
-    painter.drawRoundedRect(shape, CardTilePaint::kTileRadius, CardTilePaint::kTileRadius);
-    if (m_context.selected) {
-        CardTilePaint::strokeInside(painter, shape, CardTilePaint::kTileRadius,
-                                    Theme::accentLimeDeep().resolved(), 1.5);
-        CardTilePaint::strokeInside(painter, shape.adjusted(-2, -2, 2, 2), CardTilePaint::kTileRadius + 2,
-                                    Theme::accentLime().withOpacity(0.08).resolved(), 3);
-    } else {
-        CardTilePaint::strokeInside(painter, shape, CardTilePaint::kTileRadius, Theme::wash().resolved(),
-                                    0.5);
-    }
-    if (!m_card.tags.isEmpty())
-        CardTilePaint::paintLeadingStripe(painter, shape, CardTilePaint::kTileRadius,
-                                          HexColorCache::shared().color(m_card.tags.first().color), 2);
-
-    const int textWidth = tile.width() - 2 * CardTilePaint::kInset;
-    const int rowTop = tile.top() + CardTilePaint::kInset - int(std::lround(m_lift));
-    if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
-        Symbols::paint(painter, QRectF(mark), QStringLiteral("waveform"), 8, QFont::Normal,
-                       Theme::accentText().resolved());
-    const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
-    const QColor titleColor =
-        m_card.isDone ? Theme::textSecondary().resolved() : Theme::textPrimary().resolved();
-    const TileText::Laid& title = titleLayout(textWidth);
-    TileText::draw(painter, QPointF(tile.left() + CardTilePaint::kInset, titleTop), title,
-                   CardTilePaint::titleFont(), titleColor, m_card.isDone);
-
-    if (!CardTileRules::showsMetaRow(m_card, m_context.markdownCount))
-        return;
-    const int metaTop = titleTop + title.height + CardTilePaint::kGap;
-    if (const QRect chip = decisionChipRect(); !chip.isEmpty())
-        CardTilePaint::paintDecisionChip(painter, chip);
-    if (m_context.markdownCount > 0) {
-        const QString count = QString::number(m_context.markdownCount);
-        const QColor ink = Theme::textSecondary().resolved();
-        const QFontMetricsF metrics(CardTilePaint::countFont());
-        const qreal textWidthCount = metrics.horizontalAdvance(count);
-        const qreal box = Symbols::boxSize(8);
-        const qreal right = tile.right() + 1 - CardTilePaint::kInset;
-        painter.setFont(CardTilePaint::countFont());
-        painter.setPen(ink);
-        painter.drawText(
-            QRectF(right - textWidthCount, metaTop, textWidthCount + 1, CardTilePaint::chipRowHeight()),
-            Qt::AlignLeft | Qt::AlignVCenter, count);
-        Symbols::paint(painter,
-                       QRectF(right - textWidthCount - 2 - box,
-                              metaTop + (CardTilePaint::chipRowHeight() - box) / 2, box, box),
-                       QStringLiteral("doc.text"), 8, QFont::Normal, ink);
-    }
-}
-
-void CardView::paintSuggestion(QPainter& painter, const QRect& tile) {
-    const QRectF shape(tile);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::surfaceRaised().resolved());
-    painter.drawRoundedRect(shape, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
-    CardTilePaint::strokeInside(painter, shape, CardTilePaint::kLargeRadius, Theme::wash().resolved(), 0.5);
-    const QColor accent = Theme::accentText().resolved();
-    CardTilePaint::paintLeadingStripe(painter, shape, CardTilePaint::kLargeRadius, accent, 3);
-
-    const int left = tile.left() + CardTilePaint::kInset;
-    const int width = tile.width() - 2 * CardTilePaint::kInset;
-    int y = tile.top() + CardTilePaint::kInset;
-    const int sourceLine =
-        std::max(CardTilePaint::lineHeight(CardTilePaint::sourceFont()), int(Symbols::boxSize(10)));
-    const qreal box = Symbols::boxSize(10);
-    Symbols::paint(painter, QRectF(left, y + (sourceLine - box) / 2, box, box), QStringLiteral("waveform"),
-                   10, QFont::DemiBold, accent);
-    painter.setFont(CardTilePaint::sourceFont());
-    painter.setPen(accent);
-    const QFontMetricsF sourceMetrics(CardTilePaint::sourceFont());
-    const int sourceLeft = left + int(box) + 4;
-    painter.drawText(QRectF(sourceLeft, y, width - (sourceLeft - left), sourceLine),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     sourceMetrics.elidedText(CardTileRules::suggestionSourceLabel(m_card), Qt::ElideRight,
-                                              width - (sourceLeft - left)));
-    y += sourceLine + CardTilePaint::kGap;
-    TileText::draw(painter, QPointF(left, y), m_card.title, CardTilePaint::suggestionTitleFont(), width, 0,
-                   Theme::textPrimary().resolved());
-    y += TileText::height(m_card.title, CardTilePaint::suggestionTitleFont(), width, 0);
-    if (m_card.sourceMeetingTitle) {
-        y += CardTilePaint::kGap;
-        painter.setFont(CardTilePaint::meetingFont());
-        painter.setPen(Theme::textSecondary().resolved());
-        painter.drawText(QRectF(left, y, width, CardTilePaint::lineHeight(CardTilePaint::meetingFont())),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(CardTilePaint::meetingFont())
-                             .elidedText(*m_card.sourceMeetingTitle, Qt::ElideRight, width));
-    }
-}
-
-void CardView::paintNudge(QPainter& painter, const QRect& tile) {
-    const QRectF shape(tile);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::accentWash().resolved());
-    painter.drawRoundedRect(shape, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
-    CardTilePaint::strokeInside(painter, shape, CardTilePaint::kLargeRadius, Theme::accentLime().resolved(),
-                                2);
-
-    const int left = tile.left() + CardTilePaint::kInset;
-    const int width = tile.width() - 2 * CardTilePaint::kInset;
-    int y = tile.top() + CardTilePaint::kInset;
-    const int header = CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont());
-    const QColor lime = Theme::accentLime().resolved();
-    const qreal box = Symbols::boxSize(8);
-    Symbols::paint(painter, QRectF(left, y + (header - box) / 2, box, box), QStringLiteral("diamond.fill"), 8,
-                   QFont::Normal, lime);
-    painter.setFont(CardTilePaint::nudgeHeaderFont());
-    painter.setPen(lime);
-    painter.drawText(QRectF(left + box + 5, y, width, header), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("TRY THIS IN CLAUDE"));
-    y += header + CardTilePaint::kGap;
-    TileText::draw(painter, QPointF(left, y), m_card.title, CardTilePaint::nudgeTitleFont(), width, 0,
-                   Theme::textPrimary().resolved());
-}
-
 void CardView::enterEvent(QEnterEvent*) {
     setHovered(true);
+    ensureControlWidgets();
 }
 
 void CardView::leaveEvent(QEvent*) {
@@ -614,9 +440,18 @@ void CardView::mouseReleaseEvent(QMouseEvent* event) {
                        tileRect().contains(event->position().toPoint());
     m_pressed = false;
     m_dragging = false;
-    // Only the normal look selects; its checkbox and dot take their own clicks.
-    if (click && m_look == CardTileLook::normal)
-        m_store.selectCard(m_card.id);
+    if (!click || m_look != CardTileLook::normal)
+        return;
+    // A click the tile gets over its checkbox or dot found no widget there
+    // (they are made on hover, or by this very press's focus): the tile
+    // does what they would. The dot lies on top.
+    const QPoint at = event->position().toPoint();
+    if (priorityRect().contains(at))
+        pressControl(Mark::Kind::priority);
+    else if (checkboxRect().contains(at))
+        pressControl(Mark::Kind::checkbox);
+    else
+        m_store.selectCard(m_card.id); // only the normal look selects
 }
 
 QMenu* CardView::buildContextMenu(QWidget* parent) {

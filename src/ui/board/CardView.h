@@ -5,6 +5,7 @@
 
 #include "model/Card.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -56,12 +57,17 @@ public:
     // The kept state the tile reads; none once its card has left the list.
     const CardTileState* state() const { return m_state; }
     bool isHovered() const { return m_hovered; }
+    // Reached by Tab: the focus ring shows.
+    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
     // 0 to 1: how far the hover lift (1 pt up, the larger shadow) has come.
     qreal hoverLift() const { return m_lift; }
 
     // The list's insertion and removal fades: 0 is gone, 1 fully there.
     void setPresence(qreal presence);
     qreal presence() const { return m_presence; }
+    // Faded (done, or by its presence) as one picture: by an effect when it
+    // has child widgets to fade along, else by its own drawing.
+    bool isFaded() const { return m_layerOpacity < 1 || m_fade != nullptr; }
 
     // The tile's height (without the margins) for a width, as it lays out.
     static int tileHeight(const Card& card, const CardTileContext& context, int width);
@@ -72,13 +78,31 @@ public:
     // The default action, as a click or Return: the normal look selects
     // its card (a toggle), which opens the inspector.
     void activate();
-    // What the tile draws that screen readers must hear of: its text and
-    // rectangle (in this widget), in reading order.
+    // What the tile draws that screen readers must hear of, in reading
+    // order: the checkbox and the priority dot while they are only drawn,
+    // then the meeting mark and the decision chip. Rectangles are in this
+    // widget.
     struct Mark {
+        enum class Kind { text, checkbox, priority };
+        Kind kind = Kind::text;
         QString text;
         QRect rect;
+        QString description;
+        bool checked = false;
     };
     QList<Mark> accessibleMarks() const;
+    // What a click on a drawn control does: the checkbox toggles done, the
+    // dot opens the priority menu.
+    void pressControl(Mark::Kind kind);
+
+    // The checkbox's and the dot's click areas in the normal look (in this
+    // widget, with the hover lift); empty in the other looks.
+    QRect checkboxRect() const;
+    QRect priorityRect() const;
+    // The checkbox and the dot are drawn by the tile itself until the
+    // pointer comes over it or it takes the focus; then they become
+    // widgets, which animate, take Tab and open the menu.
+    bool hasControlWidgets() const { return m_checkbox != nullptr; }
 
     // The context menu's entries, built for the card as it is now.
     QMenu* buildContextMenu(QWidget* parent);
@@ -86,6 +110,7 @@ public:
     void refreshShine();
     bool isShining() const { return m_shine != nullptr; }
 
+    // Null until the tile made its controls (see hasControlWidgets).
     DoneCheckbox* doneCheckbox() const { return m_checkbox; }
     PriorityDot* priorityDot() const { return m_priority; }
     StyledButton* acceptButton() const { return m_accept; }
@@ -125,6 +150,15 @@ private:
     // The normal look's title lines, laid out once per title and width.
     const TileText::Laid& titleLayout(int width) const;
     void rebuildChildren();
+    void ensureControlWidgets();
+    void refreshControlWidgets();
+    // The checkbox's and the dot's slots of the top row (22 pt squares).
+    QRect checkboxSlot() const;
+    QRect prioritySlot() const;
+    void paintControls(QPainter& painter);
+    void paintTile(QPainter& painter);
+    // Any child widget shown: then only an effect fades them with the tile.
+    bool showsChildWidgets() const;
     void layoutChildren();
     void refreshAccessibility();
     // The one graphics effect a tile may carry: the fade (done, presence)
@@ -144,6 +178,8 @@ private:
     qreal m_lift = 0;
     QVariantAnimation m_liftAnimation;
     qreal m_presence = 1;
+    // Below 1, the tile fades itself (it has no child widgets to fade).
+    qreal m_layerOpacity = 1;
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;

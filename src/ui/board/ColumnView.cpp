@@ -1,9 +1,6 @@
 #include "ColumnView.h"
 
 #include "BoardLayout.h"
-#include "CardDragPayload.h"
-#include "CardDragPreview.h"
-#include "CardDragSession.h"
 
 #include "store/BoardStore.h"
 #include "ui/components/AccessibilityHidden.h"
@@ -18,6 +15,7 @@
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -25,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -39,7 +36,9 @@ namespace {
 
 constexpr qreal kColumnRadius = 14;
 
-Animation easeOrInstant() { return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15); }
+Animation easeOrInstant() {
+    return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15);
+}
 
 QFont columnTitleFont() {
     QFont font = Fonts::system(13, QFont::Bold);
@@ -90,14 +89,14 @@ protected:
         const qreal box = Symbols::boxSize(11);
         const qreal room = m_editable ? rect.width() - 4 - box : rect.width();
         const QString shown = metrics.elidedText(m_title, Qt::ElideRight, room);
-        painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         shown);
+        painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown);
         if (m_editable && m_pencilOpacity > 0) {
             painter.save();
             painter.setOpacity(painter.opacity() * m_pencilOpacity);
             const qreal x = rect.left() + std::min(room, metrics.horizontalAdvance(shown)) + 4;
-            Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box), QStringLiteral("pencil"), 11,
-                           QFont::Medium, Theme::textTertiary().resolved());
+            Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box),
+                           QStringLiteral("pencil"), 11, QFont::Medium, Theme::textTertiary().resolved());
             painter.restore();
         }
     }
@@ -126,7 +125,8 @@ protected:
             painter.setBrush(Theme::wash().resolved());
             painter.drawRoundedRect(rect, 6, 6);
         }
-        Symbols::paint(painter, rect, QStringLiteral("plus"), 10, QFont::Medium, Theme::textSecondary().resolved());
+        Symbols::paint(painter, rect, QStringLiteral("plus"), 10, QFont::Medium,
+                       Theme::textSecondary().resolved());
     }
 };
 
@@ -227,7 +227,8 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     buildHeader();
     layout->addWidget(m_header);
 
-    m_list = new CardListView(store, [this](const Card& card) { return contextOf(card); }, this);
+    m_list = new CardListView(
+        store, [this](const Card& card) { return contextOf(card); }, this);
     m_list->setFixedWidth(BoardLayout::kColumnWidth);
     layout->addWidget(m_list, 1);
     connect(m_list, &CardListView::dragRequested, this, &ColumnView::startDrag);
@@ -255,7 +256,8 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     auto* foot = new QWidget(this);
     auto* footLayout = new QHBoxLayout(foot);
     footLayout->setContentsMargins(12, 0, 12, 8);
-    m_foot = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Add a card"), foot);
+    m_foot = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact),
+                              QStringLiteral("Add a card"), foot);
     m_foot->setSymbol(QStringLiteral("plus"));
     m_foot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     footLayout->addWidget(m_foot);
@@ -273,6 +275,7 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
 
     connect(&store, &BoardStore::cardsByColumnChanged, this, &ColumnView::refreshCards);
     connect(&store, &BoardStore::selectedCardIdChanged, m_list, &CardListView::refreshContexts);
+    connect(&store, &BoardStore::selectedCardIdChanged, this, &ColumnView::followSelection);
     connect(&store, &BoardStore::linkedFilesByCardChanged, m_list, &CardListView::refreshContexts);
     connect(&store, &BoardStore::pendingComposerColumnIdChanged, this, [this] {
         if (m_model.takeComposerRequest())
@@ -308,7 +311,8 @@ void ColumnView::buildHeader() {
     m_titleField->installEventFilter(this);
     m_titleField->hide();
     row->addWidget(m_titleField, 1, Qt::AlignVCenter);
-    connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setTitleDraft(text); });
+    connect(m_titleField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model.setTitleDraft(text); });
     connect(m_titleField, &QLineEdit::returnPressed, this, [this] {
         m_model.commitTitle();
         refreshHeader();
@@ -334,8 +338,8 @@ void ColumnView::buildComposer() {
     stack->addWidget(m_composerField);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_composerAdd =
-        new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact), QStringLiteral("Add card"), m_composer);
+    m_composerAdd = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact),
+                                     QStringLiteral("Add card"), m_composer);
     buttons->addWidget(m_composerAdd);
     const int cancelSide = int(std::ceil(Symbols::boxSize(12)));
     m_composerCancel = new SymbolButton(QStringLiteral("xmark"), 12, QFont::Normal, Theme::textSecondary(),
@@ -394,7 +398,8 @@ CardTileContext ColumnView::contextOf(const Card& card) const {
     CardTileContext context;
     context.selected = m_store.selectedCardId() == card.id;
     // The column's cards are its own: the Inbox's are all in the Inbox.
-    context.inInbox = card.columnId == m_model.column().id ? m_model.isInbox() : m_store.isInboxColumn(card.columnId);
+    context.inInbox =
+        card.columnId == m_model.column().id ? m_model.isInbox() : m_store.isInboxColumn(card.columnId);
     const QHash<QString, QList<FileEntry>>& linkedFiles = m_store.linkedFilesByCard();
     if (!linkedFiles.isEmpty()) {
         const auto linked = linkedFiles.constFind(card.id);
@@ -402,6 +407,18 @@ CardTileContext ColumnView::contextOf(const Card& card) const {
             context.markdownCount = CardTileRules::linkedMarkdownCount(*linked);
     }
     return context;
+}
+
+void ColumnView::followSelection() {
+    const std::optional<QString> selected = m_store.selectedCardId();
+    if (!selected)
+        return;
+    const auto* focused = qobject_cast<const CardView*>(QApplication::focusWidget());
+    const Qt::FocusReason reason =
+        focused && focused->showsFocusRing() ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    CardView* tile = m_list->revealCard(*selected);
+    if (tile && focused && !tile->hasFocus())
+        tile->setFocus(reason);
 }
 
 void ColumnView::refreshCards() {
@@ -534,103 +551,6 @@ void ColumnView::paintEvent(QPaintEvent*) {
         const QRect field = m_titleField->geometry().translated(m_header->pos());
         painter.drawRoundedRect(QRectF(field), 6, 6);
     }
-}
-
-std::optional<QString> ColumnView::cardUnder(const QPoint& pos) const {
-    const QPoint inViewport = m_list->viewport()->mapFrom(this, pos);
-    if (!m_list->viewport()->rect().contains(inViewport))
-        return std::nullopt;
-    return m_list->cardAt(inViewport);
-}
-
-void ColumnView::refreshDropState() {
-    const ColumnDropModel& drop = m_model.drop();
-    m_list->setDropMarker(drop.dropTargetCardId());
-    const qreal target = drop.isCardDropTargeted() ? 1.0 : 0.0;
-    const qreal current = m_highlightAnimation.state() == QAbstractAnimation::Running
-                              ? m_highlightAnimation.endValue().toReal()
-                              : m_highlight;
-    if (current == target && m_highlight == target)
-        return;
-    m_highlightAnimation.stop();
-    easeOrInstant().applyTo(m_highlightAnimation);
-    m_highlightAnimation.setStartValue(m_highlight);
-    m_highlightAnimation.setEndValue(target);
-    m_highlightAnimation.start();
-}
-
-void ColumnView::cardDragOver(const QPoint& pos) {
-    if (!m_model.drop().acceptsDrops())
-        return;
-    if (!m_model.drop().isCardDropTargeted())
-        m_model.drop().columnTargeted(true);
-    if (const auto card = cardUnder(pos))
-        m_model.drop().cardTargeted(*card);
-    refreshDropState();
-}
-
-void ColumnView::cardDragLeft() {
-    m_model.drop().columnTargeted(false);
-    refreshDropState();
-}
-
-bool ColumnView::cardDropped(const QString& cardId, const QPoint& pos) {
-    const QStringList texts{cardId};
-    bool accepted = false;
-    if (const auto card = cardUnder(pos))
-        accepted = m_model.drop().dropOnCard(texts, *card);
-    else
-        accepted = m_model.drop().dropOnColumn(texts);
-    // The drag is over either way.
-    m_model.drop().dragEnded();
-    refreshDropState();
-    return accepted;
-}
-
-void ColumnView::dragEnterEvent(QDragEnterEvent* event) {
-    // Only the program's own card drags; the Inbox takes none and shows nothing.
-    if (!CardDragPayload::isCardDrag(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    m_model.drop().columnTargeted(true);
-    cardDragOver(event->position().toPoint());
-}
-
-void ColumnView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!CardDragPayload::isCardDrag(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    cardDragOver(event->position().toPoint());
-}
-
-void ColumnView::dragLeaveEvent(QDragLeaveEvent*) { cardDragLeft(); }
-
-void ColumnView::dropEvent(QDropEvent* event) {
-    const QStringList texts = CardDragPayload::texts(*event->mimeData());
-    bool accepted = false;
-    if (const auto card = cardUnder(event->position().toPoint()))
-        accepted = m_model.drop().dropOnCard(texts, *card);
-    else
-        accepted = m_model.drop().dropOnColumn(texts);
-    // The drag is over either way.
-    m_model.drop().dragEnded();
-    refreshDropState();
-    event->setDropAction(Qt::CopyAction);
-    event->setAccepted(accepted);
-}
-
-void ColumnView::startDrag(const QString& cardId, const QPoint& globalPos) {
-    const auto location = m_store.findCard(cardId);
-    if (!location)
-        return;
-    // Inside the window, without the platform's nested drag loop.
-    CardDragSession::start(cardId, location->card.title, this, globalPos);
 }
 
 } // namespace vantle

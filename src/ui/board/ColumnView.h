@@ -83,6 +83,9 @@ private:
     void refreshHeader();
     void refreshComposer();
     void refreshDropState();
+    // Brings the selected card of this column into view, and its tile the
+    // focus when a tile had it, so the arrows go on from there.
+    void followSelection();
     void focusComposer();
     void beginTitleEditing();
     void startDrag(const QString& cardId, const QPoint& globalPos);

@@ -19,6 +19,9 @@ public:
     void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
 
     DoneCheckboxModel::Drawing drawing() const;
+    // One drawing in a frame of kFrameSize, as the box shows it at rest; a
+    // card tile draws its checkbox with it until it makes the widget.
+    static void paintDrawing(QPainter& painter, const QRectF& frame, DoneCheckboxModel::Drawing drawing);
     // 1 once a change of drawing has finished animating.
     qreal transitionProgress() const { return m_progress; }
 
@@ -28,7 +31,6 @@ protected:
 
 private:
     void changeDrawing(DoneCheckboxModel::Drawing previous);
-    static void paintDrawing(QPainter& painter, const QRectF& frame, DoneCheckboxModel::Drawing drawing);
 
     bool m_isDone;
     bool m_isCardHovered;

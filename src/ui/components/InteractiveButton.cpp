@@ -1,6 +1,7 @@
 #include "InteractiveButton.h"
 
 #include "ContinuousShape.h"
+#include "FadedLayer.h"
 #include "PointerOnHover.h"
 #include "ui/effects/PressFeedbackEffect.h"
 
@@ -41,7 +42,9 @@ void InteractiveButton::setHitTargetMinimum(int minSize) {
     update();
 }
 
-void InteractiveButton::setMenu(QMenu* menu) { m_menu = menu; }
+void InteractiveButton::setMenu(QMenu* menu) {
+    m_menu = menu;
+}
 
 void InteractiveButton::setText(const QString& text) {
     QAbstractButton::setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -51,11 +54,17 @@ QString InteractiveButton::text() const {
     return QAbstractButton::text().replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
-qreal InteractiveButton::currentScale() const { return m_style.scale(m_pressProgress); }
+qreal InteractiveButton::currentScale() const {
+    return m_style.scale(m_pressProgress);
+}
 
-qreal InteractiveButton::currentOpacity() const { return m_style.opacity(isEnabled(), m_pressProgress); }
+qreal InteractiveButton::currentOpacity() const {
+    return m_style.opacity(isEnabled(), m_pressProgress);
+}
 
-QSize InteractiveButton::contentSizeHint() const { return m_content ? m_content->sizeHint() : QSize(0, 0); }
+QSize InteractiveButton::contentSizeHint() const {
+    return m_content ? m_content->sizeHint() : QSize(0, 0);
+}
 
 void InteractiveButton::paintContent(QPainter&, const QRectF&) {}
 
@@ -67,7 +76,9 @@ QSize InteractiveButton::sizeHint() const {
     return naturalSize().expandedTo(QSize(m_hitTargetMinimum, m_hitTargetMinimum));
 }
 
-QSize InteractiveButton::minimumSizeHint() const { return sizeHint(); }
+QSize InteractiveButton::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void InteractiveButton::setContentWidget(QWidget* content) {
     m_content = content;
@@ -108,23 +119,10 @@ QColor InteractiveButton::labelColor(const ThemeColor& fallback) const {
 
 void InteractiveButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // Buttons with child widgets get their feedback from the effect.
-    const qreal opacity = m_content ? 1.0 : currentOpacity();
-    if (opacity >= 1.0) {
-        paintButton(painter);
-        return;
-    }
-    // Fill, border and label fade as one picture, not layer by layer.
-    const qreal dpr = devicePixelRatioF();
-    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        paintButton(layerPainter);
-    }
-    painter.setOpacity(opacity);
-    painter.drawImage(QPointF(0, 0), layer);
+    // Buttons with child widgets get their feedback from the effect; fill,
+    // border and label fade as one picture, not layer by layer.
+    paintFadedLayer(painter, *this, m_content ? 1.0 : currentOpacity(),
+                    [this](QPainter& layer) { paintButton(layer); });
 }
 
 void InteractiveButton::paintButton(QPainter& painter) {
@@ -147,7 +145,8 @@ void InteractiveButton::paintButton(QPainter& painter) {
     if (const auto border = m_style.border()) {
         // Inside the edge, so buttons placed edge to edge do not overlap.
         const qreal inset = ButtonStyle::kBorderWidth / 2;
-        const QPainterPath edge = ContinuousShape::insetRoundedRect(chrome, ButtonStyle::kCornerRadius, inset);
+        const QPainterPath edge =
+            ContinuousShape::insetRoundedRect(chrome, ButtonStyle::kCornerRadius, inset);
         QPen pen(border->resolved(), ButtonStyle::kBorderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.strokePath(edge, pen);
@@ -192,7 +191,8 @@ void InteractiveButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void InteractiveButton::keyPressEvent(QKeyEvent* event) {
-    if (m_menu && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (m_menu &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         event->accept();
         openMenu();
         return;
@@ -252,7 +252,8 @@ void InteractiveButton::layoutContent() {
     if (!m_content)
         return;
     const QRect area = contentRect().toAlignedRect() & rect();
-    QRect placed(QPoint(0, 0), m_content->sizeHint().boundedTo(area.size()).expandedTo(QSize(0, area.height())));
+    QRect placed(QPoint(0, 0),
+                 m_content->sizeHint().boundedTo(area.size()).expandedTo(QSize(0, area.height())));
     placed.moveCenter(area.center());
     placed.moveLeft(area.left() + (area.width() - placed.width()) / 2);
     m_content->setGeometry(placed);

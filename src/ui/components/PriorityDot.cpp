@@ -47,9 +47,13 @@ QSize PriorityDot::contentSizeHint() const {
 }
 
 void PriorityDot::paintContent(QPainter& painter, const QRectF& rect) {
+    paintDot(painter, rect, m_priority);
+}
+
+void PriorityDot::paintDot(QPainter& painter, const QRectF& rect, std::optional<Priority> priority) {
     QRectF dot(0, 0, PriorityDotModel::kDotSize, PriorityDotModel::kDotSize);
     dot.moveCenter(rect.center());
-    if (const auto fill = PriorityDotModel::fill(m_priority)) {
+    if (const auto fill = PriorityDotModel::fill(priority)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill->resolved());
         painter.drawEllipse(dot);

@@ -19,6 +19,10 @@ public:
     std::optional<Priority> priority() const { return m_priority; }
     void setPriority(std::optional<Priority> priority);
 
+    // The dot for a priority centred in `rect`; a card tile draws its dot
+    // with it until it makes the widget.
+    static void paintDot(QPainter& painter, const QRectF& rect, std::optional<Priority> priority);
+
     // Made on first use: a board shows many dots and opens few menus.
     QMenu* priorityMenu();
 

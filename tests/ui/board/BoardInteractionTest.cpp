@@ -431,7 +431,8 @@ TEST_F(BoardGui, SuggestionsAcceptAndDismissFromTheInbox) {
     CardView* tile = inboxView.list()->tileFor("S1");
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->look(), CardTileLook::inboxSuggestion);
-    EXPECT_TRUE(tile->isShining()); // a new suggestion shines when it comes on screen
+    // A new suggestion shines when it comes on screen, right after the first frame.
+    EXPECT_TRUE(waitUntil([&] { return tile->isShining(); }));
     EXPECT_FALSE(inboxView.addButton()->isVisible());
     EXPECT_FALSE(inboxView.footButton()->isVisible());
     QTest::mouseClick(tile->acceptButton(), Qt::LeftButton);

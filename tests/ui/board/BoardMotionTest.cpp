@@ -47,10 +47,13 @@ TEST_P(BoardMotion, HoveredTileLiftsOnePointWithItsControls) {
     show();
     CardView* tile = column(thisWeek).list()->tileFor("A");
     ASSERT_TRUE(tile);
-    const int checkboxY = tile->doneCheckbox()->y();
+    // Drawn by the tile until the pointer comes; then a widget in its place.
+    EXPECT_FALSE(tile->doneCheckbox());
+    const int checkboxY = tile->checkboxRect().y();
 
     hover(tile, true);
     EXPECT_TRUE(tile->isHovered());
+    ASSERT_TRUE(tile->doneCheckbox());
     EXPECT_DOUBLE_EQ(tile->hoverLift(), 0.0); // it eases, or never lifts
     if (reduced()) {
         settle();
@@ -92,9 +95,10 @@ TEST_P(BoardMotion, MovedCardsSpringToTheirPlaceAndNewOnesFadeIn) {
     CardView* freshTile = list->tileFor(fresh);
     ASSERT_TRUE(freshTile);
     EXPECT_DOUBLE_EQ(freshTile->presence(), 0.0);
-    EXPECT_TRUE(freshTile->graphicsEffect()); // faded as a whole, children too
+    EXPECT_TRUE(freshTile->isFaded()); // faded as a whole, children too
     ASSERT_TRUE(waitUntil([&] { return !list->isAnimating(); }));
     EXPECT_DOUBLE_EQ(freshTile->presence(), 1.0);
+    EXPECT_FALSE(freshTile->isFaded());
     EXPECT_FALSE(freshTile->graphicsEffect()); // full tiles paint directly
 }
 

@@ -1,9 +1,9 @@
 // The board's plain rules: the scan button's states, the add-column form,
 // the strip's measures and a tile's look, chips, counts and move targets.
+#include "ui/board/CardTileRules.h"
 #include "ui/board/AddColumnModel.h"
 #include "ui/board/BoardLayout.h"
 #include "ui/board/CardDragPayload.h"
-#include "ui/board/CardTileRules.h"
 #include "ui/board/ScanButtonModel.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@ using namespace vantle;
 
 namespace {
 
-Tag tag(const QString& name) { return Tag{QStringLiteral("T-") + name, name, QStringLiteral("#60a5fa"), 0}; }
+Tag tag(const QString& name) {
+    return Tag{QStringLiteral("T-") + name, name, QStringLiteral("#60a5fa"), 0};
+}
 
 Card card(const QString& id = QStringLiteral("C1"), const QString& column = QStringLiteral("COL")) {
     Card c;
@@ -55,11 +57,14 @@ TEST(ScanButtonModelTest, ThreeStates) {
     const Row rows[] = {
         {false, false, 5, Icon::sparkles, "Connect Granola", std::nullopt, false,
          "Connect Granola in Profile to enable scanning", true, Action::connect},
-        {false, true, 12, Icon::sparkles, "Get tasks", 12, false, "Scan Granola for new tasks", true, Action::scan},
+        {false, true, 12, Icon::sparkles, "Get tasks", 12, false, "Scan Granola for new tasks", true,
+         Action::scan},
         {false, true, 0, Icon::sparkles, "Get tasks", std::nullopt, false, "Scan Granola for new tasks", true,
          Action::scan},
-        {true, true, 12, Icon::spinner, "Scanning…", std::nullopt, true, "Scanning Granola…", false, Action::none},
-        {true, false, 3, Icon::spinner, "Scanning…", std::nullopt, true, "Scanning Granola…", false, Action::none},
+        {true, true, 12, Icon::spinner, "Scanning…", std::nullopt, true, "Scanning Granola…", false,
+         Action::none},
+        {true, false, 3, Icon::spinner, "Scanning…", std::nullopt, true, "Scanning Granola…", false,
+         Action::none},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "scanning " << row.scanning << " connected " << row.connected
@@ -164,8 +169,8 @@ TEST(CardTileRulesTest, ChipsAndOverflow) {
 }
 
 TEST(CardTileRulesTest, MarkdownCountIsCaseSensitiveDotMd) {
-    const QList<FileEntry> linked{file("plan.md"), file("notes/2024/log.md"), file("README.MD"),
-                                  file("long.markdown"), file("page.mdx"), file("md")};
+    const QList<FileEntry> linked{file("plan.md"),       file("notes/2024/log.md"), file("README.MD"),
+                                  file("long.markdown"), file("page.mdx"),          file("md")};
     EXPECT_EQ(CardTileRules::linkedMarkdownCount(linked), 2);
     EXPECT_EQ(CardTileRules::linkedMarkdownCount({file("README.MD"), file("x.markdown")}), 0);
 }
@@ -204,7 +209,8 @@ TEST(CardTileRulesTest, SuggestionSourceLabel) {
 
 TEST(CardTileRulesTest, MoveTargets) {
     // Stored order differs from position order; B and Later share a position.
-    const QList<Column> columns{column("Done", ColumnType::done, 4), column("Inbox", ColumnType::identified, 0),
+    const QList<Column> columns{column("Done", ColumnType::done, 4),
+                                column("Inbox", ColumnType::identified, 0),
                                 column("B", ColumnType::standard, 2), column("A", ColumnType::standard, 1),
                                 column("Later", ColumnType::review, 2)};
     auto ids = [](const QList<Column>& list) {
@@ -241,8 +247,9 @@ TEST(CardTileStateTest, DoneSpraysOnceWhenTurningDoneOnScreen) {
 
 TEST(CardTileStateTest, ShineRunsOnceAndNeverUnderReduceMotion) {
     CardTileState state;
-    EXPECT_TRUE(state.shines(false));
+    EXPECT_FALSE(state.shines(false)); // not before it is on screen
     EXPECT_TRUE(state.cameOnScreen(false));
+    EXPECT_TRUE(state.shines(false));
     EXPECT_FALSE(state.cameOnScreen(false)); // shown again while it runs
     state.endShine();
     EXPECT_FALSE(state.shines(false));

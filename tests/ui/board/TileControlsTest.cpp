@@ -1,0 +1,145 @@
+// A tile draws its checkbox and priority dot itself until the pointer or
+// the focus comes; drawn, they still take clicks and speak to screen
+// readers. A card selected far below the view gets its tile, and the focus.
+#include "BoardGuiFixture.h"
+#include "LargeBoard.h"
+
+#include "ui/components/DoneCheckbox.h"
+#include "ui/components/PriorityDot.h"
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+// The tile's accessible child with this role, if any.
+QAccessibleInterface* childWithRole(CardView* tile, QAccessible::Role role) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+    for (int i = 0; element && i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        if (child && child->role() == role)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(BoardGui, AClickOnTheDrawnCheckboxTogglesDoneWithoutSelecting) {
+    addStored(thisWeek, {"A", "B"});
+    show();
+    CardView* tile = column(thisWeek).list()->tileFor("A");
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(tile->hasControlWidgets());
+    ASSERT_FALSE(tile->checkboxRect().isEmpty());
+
+    // A press without the pointer having come over the tile first: the
+    // press itself focuses the tile, which then makes its widgets.
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->checkboxRect().center());
+    EXPECT_TRUE(shownCard("A")->isDone);
+    EXPECT_FALSE(store->selectedCardId());
+
+    // Beside the controls, a click still selects.
+    CardView* other = column(thisWeek).list()->tileFor("B");
+    ASSERT_TRUE(other);
+    QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
+    EXPECT_EQ(store->selectedCardId(), QStringLiteral("B"));
+    EXPECT_FALSE(shownCard("B")->isDone);
+
+    // Once the widgets exist they sit exactly where the tile drew them.
+    ASSERT_TRUE(tile->doneCheckbox());
+    EXPECT_EQ(tile->doneCheckbox()->geometry(), tile->checkboxRect());
+    EXPECT_EQ(tile->priorityDot()->geometry(), tile->priorityRect());
+    QTest::mouseClick(tile->doneCheckbox(), Qt::LeftButton);
+    EXPECT_FALSE(shownCard("A")->isDone);
+}
+
+TEST_F(BoardGui, TheDrawnCheckboxAndDotReadOutTheirStateAndAct) {
+    Card card = makeCard("A", thisWeek, 0);
+    card.priority = Priority::high;
+    ASSERT_TRUE(store->addCard(card));
+    show();
+    CardView* tile = column(thisWeek).list()->tileFor("A");
+    ASSERT_TRUE(tile);
+    ASSERT_FALSE(tile->hasControlWidgets());
+
+    QAccessibleInterface* checkbox = childWithRole(tile, QAccessible::CheckBox);
+    ASSERT_TRUE(checkbox);
+    EXPECT_EQ(checkbox->text(QAccessible::Name), QStringLiteral("Mark as done"));
+    EXPECT_EQ(checkbox->text(QAccessible::Description),
+              QStringLiteral("Toggles whether this card is marked done."));
+    EXPECT_TRUE(checkbox->state().checkable);
+    EXPECT_FALSE(checkbox->state().checked);
+    const QRect inTile(tile->mapFromGlobal(checkbox->rect().topLeft()), checkbox->rect().size());
+    EXPECT_EQ(inTile, tile->checkboxRect());
+
+    QAccessibleInterface* dot = childWithRole(tile, QAccessible::ButtonMenu);
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->text(QAccessible::Name), QStringLiteral("Priority: High"));
+
+    // The checkbox's toggle action marks the card done, and then says so.
+    ASSERT_TRUE(checkbox->actionInterface());
+    checkbox->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(shownCard("A")->isDone);
+    checkbox = childWithRole(tile, QAccessible::CheckBox);
+    ASSERT_TRUE(checkbox);
+    EXPECT_EQ(checkbox->text(QAccessible::Name), QStringLiteral("Mark as not done"));
+    EXPECT_TRUE(checkbox->state().checked);
+    EXPECT_FALSE(store->selectedCardId());
+
+    // Once the widgets exist, they are what the reader finds, once each.
+    tile->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tile->hasControlWidgets());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+    QStringList names;
+    for (int i = 0; i < element->childCount(); ++i)
+        names << element->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names.count(QStringLiteral("Mark as not done")), 1) << names.join('|').toStdString();
+    EXPECT_EQ(names.count(QStringLiteral("Priority: High")), 1) << names.join('|').toStdString();
+    EXPECT_FALSE(childWithRole(tile, QAccessible::CheckBox));
+}
+
+TEST_F(BoardGui, ArrowKeysBuildAndFocusATileFarBelowTheView) {
+    const QStringList columns = populateLargeBoard(db());
+    reloadNow();
+    show();
+    CardListView* list = column(columns[1]).list();
+    const QList<Card> cards = list->cards();
+    ASSERT_GT(cards.size(), 100);
+    constexpr int kSteps = 60;
+    ASSERT_FALSE(list->tileFor(cards.at(kSteps).id));
+
+    CardView* first = list->tileFor(cards.at(0).id);
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    ASSERT_EQ(store->selectedCardId(), cards.at(0).id);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+
+    // Each Down goes to whatever has the focus, as a real key would.
+    for (int step = 0; step < kSteps; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << step;
+        QTest::keyClick(focused, Qt::Key_Down);
+    }
+    ASSERT_EQ(store->selectedCardId(), cards.at(kSteps).id);
+    CardView* tile = list->tileFor(cards.at(kSteps).id);
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->isVisible());
+    EXPECT_TRUE(tile->context().selected);
+    EXPECT_TRUE(tile->hasFocus());
+    EXPECT_TRUE(list->viewport()->rect().contains(tile->geometry().adjusted(
+        CardView::kMargin, CardView::kMargin, -CardView::kMargin, -CardView::kMargin)));
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+
+    // And back up: the view follows to the top.
+    for (int step = 0; step < kSteps; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    ASSERT_EQ(store->selectedCardId(), cards.at(0).id);
+    ASSERT_TRUE(list->tileFor(cards.at(0).id));
+    EXPECT_TRUE(list->tileFor(cards.at(0).id)->hasFocus());
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
