@@ -328,12 +328,12 @@ QList<CardView::Mark> CardView::accessibleMarks() const {
                       DoneCheckboxModel::accessibleHint(), m_card.isDone};
         marks << checkbox;
         marks.append(
-            {Mark::Kind::priority, PriorityDotModel::accessibleLabel(m_card.priority), priorityRect()});
+            {Mark::Kind::priority, PriorityDotModel::accessibleLabel(m_card.priority), priorityRect(), {}, false});
     }
     if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
-        marks.append({Mark::Kind::text, QStringLiteral("From Granola"), mark});
+        marks.append({Mark::Kind::text, QStringLiteral("From Granola"), mark, {}, false});
     if (const QRect chip = decisionChipRect(); !chip.isEmpty())
-        marks.append({Mark::Kind::text, QStringLiteral("Decision"), chip});
+        marks.append({Mark::Kind::text, QStringLiteral("Decision"), chip, {}, false});
     return marks;
 }
 

@@ -34,7 +34,7 @@ Sheet* ConfirmSheet::present(ConfirmRequest request, QWidget* owner) {
     };
     QObject::connect(content->cancelButton(), &QAbstractButton::clicked, sheet, &Sheet::finish);
     QObject::connect(content->confirmButton(), &QAbstractButton::clicked, sheet, confirm);
-    for (const QKeySequence keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, sheet);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, sheet, confirm);

@@ -84,8 +84,9 @@ TEST_F(BoardGui, AnAgentsOneCardChangeUpdatesOnlyThatTile) {
         EXPECT_EQ(now, it->tile) << it.key().toStdString();
         if (now) {
             EXPECT_EQ(now->doneCheckbox(), it->checkbox);
-            if (it.key() != changed)
+            if (it.key() != changed) {
                 EXPECT_EQ(now->card().title, it->title);
+            }
         }
     }
     EXPECT_EQ(other.composerField()->text(), QStringLiteral("half typed"));

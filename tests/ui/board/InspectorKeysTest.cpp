@@ -127,8 +127,9 @@ TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
         EXPECT_EQ(store->selectedCardId(),
                   c.selectedAfter ? std::optional<QString>(c.selectedAfter) : std::optional<QString>())
             << what;
-        if (c.effect == Effect::blurs)
+        if (c.effect == Effect::blurs) {
             EXPECT_FALSE(inspector->textFieldHasFocus()) << what;
+        }
         // Ctrl+Backspace asks; it does not also delete a word of the title.
         EXPECT_EQ(inspector->titleField()->toPlainText(), textBefore) << what;
         store->setConfirmRequest(std::nullopt);

@@ -20,8 +20,9 @@ protected:
     // card, or at none once its card has left.
     static void expectStatesMatch(CardListView& list, const char* when) {
         for (const Card& card : list.cards()) {
-            if (CardView* tile = list.tileFor(card.id))
+            if (CardView* tile = list.tileFor(card.id)) {
                 EXPECT_EQ(tile->state(), list.stateOf(card.id)) << when << " " << card.id.toStdString();
+            }
         }
         for (CardView* tile : list.leavingTiles())
             EXPECT_EQ(tile->state(), nullptr) << when << " leaving " << tile->card().id.toStdString();
