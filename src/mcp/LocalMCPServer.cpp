@@ -30,6 +30,14 @@ QJsonObject jsonError(const char* text) {
     return {{"error", QLatin1StringView(text)}};
 }
 
+// The tool a tools/call names; empty for anything else.
+QString toolName(const LocalMCPServer::RPCCall& call) {
+    if (call.method != u"tools/call")
+        return {};
+    const QJsonValue name = call.params.value(QLatin1StringView("name"));
+    return name.isString() ? name.toString() : QString();
+}
+
 bool acceptsEventStream(const HTTPRequest& request) {
     for (const QString& accept : request.accepts)
         if (accept.contains(u"text/event-stream", Qt::CaseInsensitive))
@@ -186,14 +194,16 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
     while (!m_pendingCalls.empty()) {
         PendingCall next = std::move(m_pendingCalls.front());
         m_pendingCalls.pop_front();
+        const bool ranOffThread = MCPToolHandler::isDatabaseTool(toolName(next.call));
         QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(next.call));
         const QByteArray response = co_await answering;
         if (!self)
             co_return;
         next.reply(response);
-        if (!m_pendingCalls.empty()) {
+        if (!m_pendingCalls.empty() && !ranOffThread) {
             // One call per turn of the event loop: agents calling at once
-            // never hold the GUI thread for more than one call's time.
+            // never hold the GUI thread for more than one call's time. A call
+            // that ran on the handler's thread has given up its turn already.
             QTimer turn;
             turn.setSingleShot(true);
             turn.start(0);
@@ -208,11 +218,9 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
 QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {
     if (call.method != u"tools/call")
         co_return answerRPC(call);
-    const QJsonValue name = call.params.value(QLatin1StringView("name"));
     const QJsonValue arguments = call.params.value(QLatin1StringView("arguments"));
     QCoro::Task<QJsonObject> calling =
-        toolCallResultAsync(name.isString() ? name.toString() : QString(),
-                            arguments.isObject() ? arguments.toObject() : QJsonObject());
+        toolCallResultAsync(toolName(call), arguments.isObject() ? arguments.toObject() : QJsonObject());
     const QJsonObject result = co_await calling;
     const QJsonObject reply{{"jsonrpc", "2.0"}, {"id", call.id}, {"result", result}};
     co_return HTTPResponse::json(200, reply, {});

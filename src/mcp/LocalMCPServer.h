@@ -29,9 +29,11 @@ class MCPToolHandler;
 // token, speaking JSON-RPC 2.0 ("initialize", "tools/list", "tools/call").
 //
 // The object lives on the GUI thread. Sockets are accepted and read on the
-// server's own thread; every JSON-RPC request with an id is handled back on
-// the GUI thread, one at a time, so tool calls never overlap each other or
-// the user's own changes. It listens on 127.0.0.1 and ::1 only.
+// server's own thread; every JSON-RPC request with an id is handed back to the
+// GUI thread and answered one at a time, in arrival order, so tool calls never
+// overlap each other. The board and task tools do their database work on the
+// tool handler's own thread, each card-changing call in one transaction. It
+// listens on 127.0.0.1 and ::1 only.
 class LocalMCPServer : public QObject {
     Q_OBJECT
 public:
