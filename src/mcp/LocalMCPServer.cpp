@@ -192,18 +192,30 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
     m_draining = true;
     const QPointer<LocalMCPServer> self(this);
     while (!m_pendingCalls.empty()) {
-        PendingCall next = std::move(m_pendingCalls.front());
+        // Database tools in a row go to the tool handler's thread together:
+        // it runs them back to back, in order, and each is answered as it
+        // ends, so the calls do not wait for the GUI thread between them.
+        std::vector<QCoro::Task<void>> running;
+        while (!m_pendingCalls.empty() &&
+               MCPToolHandler::isDatabaseTool(toolName(m_pendingCalls.front().call))) {
+            running.push_back(answerAndReply(std::move(m_pendingCalls.front())));
+            m_pendingCalls.pop_front();
+        }
+        if (!running.empty()) {
+            for (const QCoro::Task<void>& call : running)
+                co_await call;
+            if (!self)
+                co_return;
+            continue;
+        }
+        QCoro::Task<void> answering = answerAndReply(std::move(m_pendingCalls.front()));
         m_pendingCalls.pop_front();
-        const bool ranOffThread = MCPToolHandler::isDatabaseTool(toolName(next.call));
-        QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(next.call));
-        const QByteArray response = co_await answering;
+        co_await answering;
         if (!self)
             co_return;
-        next.reply(response);
-        if (!m_pendingCalls.empty() && !ranOffThread) {
+        if (!m_pendingCalls.empty()) {
             // One call per turn of the event loop: agents calling at once
-            // never hold the GUI thread for more than one call's time. A call
-            // that ran on the handler's thread has given up its turn already.
+            // never hold the GUI thread for more than one call's time.
             QTimer turn;
             turn.setSingleShot(true);
             turn.start(0);
@@ -213,6 +225,14 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
         }
     }
     m_draining = false;
+}
+
+QCoro::Task<void> LocalMCPServer::answerAndReply(PendingCall pending) {
+    const QPointer<LocalMCPServer> self(this);
+    QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(pending.call));
+    const QByteArray response = co_await answering;
+    if (self)
+        pending.reply(response);
 }
 
 QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {

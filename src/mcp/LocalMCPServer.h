@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class QThread;
 
@@ -113,6 +114,8 @@ private:
         RPCCall call;
         std::function<void(QByteArray)> reply;
     };
+    // Answers the call and hands the answer to its reply while the server lives.
+    QCoro::Task<void> answerAndReply(PendingCall pending);
     std::deque<PendingCall> m_pendingCalls;
     bool m_draining = false;
 
