@@ -13,9 +13,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QPromise>
 #include <QThread>
 #include <QTimer>
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 
 #include <openssl/crypto.h>
@@ -53,6 +55,13 @@ LocalMCPServer::LocalMCPServer(std::unique_ptr<MCPToolHandler> handler, quint16 
       m_authToken(authToken ? *authToken : MCPAuthToken::loadOrCreateToken()) {}
 
 LocalMCPServer::~LocalMCPServer() {
+    {
+        QMutexLocker lock(&m_sequenceLock);
+        m_stopping = true;
+    }
+    // The call running on the database thread may still reply to the
+    // listener, so that thread ends first.
+    m_handler->stopDatabaseThread();
     stopThread();
 }
 
@@ -73,6 +82,7 @@ void LocalMCPServer::stopThread() {
 void LocalMCPServer::start() {
     if (isRunning())
         return;
+    m_handler->startDatabaseThread();
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("vantle.mcp-server"));
     m_listener = new MCPListener(this, m_limits);
@@ -182,6 +192,31 @@ LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method, const 
     return reply;
 }
 
+void LocalMCPServer::dispatchRPC(RPCCall call, std::function<void(QByteArray)> reply) {
+    QMutexLocker lock(&m_sequenceLock);
+    if (m_stopping)
+        return;
+    if (m_callsOnGuiThread == 0 && MCPToolHandler::isDatabaseTool(toolName(call))) {
+        // Every call before it has been answered or is queued on the same
+        // thread ahead of it.
+        m_handler->runOnDatabaseThread(
+            [this, call = std::move(call), reply = std::move(reply)] { reply(answerRPC(call)); });
+        return;
+    }
+    ++m_callsOnGuiThread;
+    lock.unlock();
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call), reply = std::move(reply)]() mutable {
+            answerRPCLater(std::move(call), [this, reply = std::move(reply)](QByteArray response) {
+                reply(std::move(response));
+                QMutexLocker lock(&m_sequenceLock);
+                --m_callsOnGuiThread;
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void LocalMCPServer::answerRPCLater(RPCCall call, std::function<void(QByteArray)> reply) {
     m_pendingCalls.push_back({std::move(call), std::move(reply)});
     if (!m_draining)
@@ -208,6 +243,14 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
                 co_return;
             continue;
         }
+        if (m_pendingCalls.front().call.method == u"tools/call") {
+            // A tool on this thread waits for the database tools handed over
+            // before it, so it sees what they wrote.
+            QCoro::Task<void> earlier = databaseToolsDone();
+            co_await earlier;
+            if (!self)
+                co_return;
+        }
         QCoro::Task<void> answering = answerAndReply(std::move(m_pendingCalls.front()));
         m_pendingCalls.pop_front();
         co_await answering;
@@ -225,6 +268,14 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
         }
     }
     m_draining = false;
+}
+
+QCoro::Task<void> LocalMCPServer::databaseToolsDone() {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    m_handler->runOnDatabaseThread([promise] { promise->finish(); });
+    co_await done;
 }
 
 QCoro::Task<void> LocalMCPServer::answerAndReply(PendingCall pending) {
@@ -274,7 +325,7 @@ QCoro::Task<QJsonObject> LocalMCPServer::toolCallResultAsync(QString name, QJson
 QJsonObject LocalMCPServer::toolCallResult(const QString& name, const QJsonObject& arguments) {
     QString errorText;
     try {
-        const QJsonObject result = m_handler->callTool(name, arguments);
+        const QJsonObject result = m_handler->callToolInOneWrite(name, arguments);
         const QString text = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
         return {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
     } catch (const Error& error) {

@@ -123,9 +123,21 @@ QCoro::Task<QJsonObject> MCPToolHandler::callToolAsync(QString name, QJsonObject
     co_return callTool(name, arguments);
 }
 
-QCoro::Task<QJsonObject> MCPToolHandler::callDatabaseToolAsync(QString name, QJsonObject arguments) {
+void MCPToolHandler::startDatabaseThread() {
     if (!m_databaseQueue)
         m_databaseQueue = std::make_unique<SerialQueue>(QStringLiteral("vantle.mcp-tools"));
+}
+
+void MCPToolHandler::runOnDatabaseThread(std::function<void()> work) {
+    m_databaseQueue->async(std::move(work));
+}
+
+void MCPToolHandler::stopDatabaseThread() {
+    m_databaseQueue.reset();
+}
+
+QCoro::Task<QJsonObject> MCPToolHandler::callDatabaseToolAsync(QString name, QJsonObject arguments) {
+    startDatabaseThread();
     struct Outcome {
         std::optional<QJsonObject> result;
         std::exception_ptr error;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,17 @@ public:
     // Whether the named tool touches nothing but the board database.
     static bool isDatabaseTool(const QString& name);
 
+    // The database thread: made by startDatabaseThread (or the first
+    // asynchronous database tool) on the handler's own thread; work handed to
+    // it runs in the order given. stopDatabaseThread waits for the work that
+    // is running and drops the rest.
+    void startDatabaseThread();
+    void runOnDatabaseThread(std::function<void()> work);
+    void stopDatabaseThread();
+
+    // callTool, with the steps of a card-changing tool in one transaction.
+    QJsonObject callToolInOneWrite(const QString& name, const QJsonObject& arguments);
+
     // The string member `key` of `arguments`; throws missingParam when it is
     // absent and invalidArgument when it is not a string. An empty string is
     // returned like any other.
@@ -65,8 +77,6 @@ private:
 
     // A database tool on the database thread, its answer or error handed back.
     QCoro::Task<QJsonObject> callDatabaseToolAsync(QString name, QJsonObject arguments);
-    // callTool, with the steps of a card-changing tool in one transaction.
-    QJsonObject callToolInOneWrite(const QString& name, const QJsonObject& arguments);
 
     // ---- Board reading tools (MCPBoardTools.cpp) ----
     QJsonObject listTasks(const QJsonObject& arguments);

@@ -1,5 +1,6 @@
 // The task writing tools on a real board database: rows, events, sync.
 
+#include "McpTestClient.h"
 #include "ToolFixture.h"
 
 #include "support/TaskProbe.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QTcpSocket>
 
 #include <thread>
 
@@ -438,6 +440,60 @@ TEST_F(TaskToolsTest, AsyncCardChangesCommitOnceAndKeepStepsBeforeAFailure) {
     const QString id = kept.first().toObject().value("id").toString();
     EXPECT_TRUE(tagNames(id).isEmpty());
     EXPECT_EQ(events(id), QStringList{"created claude -"});
+}
+
+// Through the server, a board tool is answered without the GUI thread: here
+// that thread turns no event loop until the answer is in. Calls still run in
+// order: the next one, made with the event loop running, sees the card.
+TEST_F(TaskToolsTest, TheServerAnswersDatabaseToolsWithoutTheGuiThread) {
+    LocalMCPServer server(std::make_unique<MCPToolHandler>(&db, &folders), 0, kToken);
+    server.start();
+    const quint16 port = server.actualPort();
+    QByteArray received;
+    bool closed = false;
+    std::thread client([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return;
+        socket.write(rpcRequest(port,
+                                R"({"jsonrpc":"2.0","id":7,"method":"tools/call",)"
+                                R"("params":{"name":"create_task","arguments":{"title":"over the wire"}}})"));
+        socket.waitForBytesWritten(5000);
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+            received += socket.readAll();
+        received += socket.readAll();
+        closed = socket.state() != QAbstractSocket::ConnectedState;
+    });
+    client.join();
+    const RawResponse created = parseResponse(received, closed);
+    ASSERT_EQ(created.status, 200) << received.toStdString();
+    EXPECT_EQ(created.json().value("id"), QJsonValue(7));
+    const QString text = created.json()
+                             .value("result")
+                             .toObject()
+                             .value("content")
+                             .toArray()
+                             .at(0)
+                             .toObject()
+                             .value("text")
+                             .toString();
+    const QString id = QJsonDocument::fromJson(text.toUtf8()).object().value("id").toString();
+    EXPECT_EQ(card(id).title, "over the wire");
+
+    const RawResponse found =
+        exchange(port, rpcRequest(port, R"({"id":8,"method":"tools/call","params":)"
+                                        R"({"name":"find_task_by_title","arguments":{"query":"wire"}}})"));
+    EXPECT_TRUE(found.json()
+                    .value("result")
+                    .toObject()
+                    .value("content")
+                    .toArray()
+                    .at(0)
+                    .toObject()
+                    .value("text")
+                    .toString()
+                    .contains(id));
 }
 
 } // namespace
