@@ -442,6 +442,12 @@ TEST_F(TaskToolsTest, AsyncCardChangesCommitOnceAndKeepStepsBeforeAFailure) {
     EXPECT_EQ(events(id), QStringList{"created claude -"});
 }
 
+// The text of a tool call's answer.
+QString answerText(const RawResponse& response) {
+    const QJsonArray content = response.json().value("result").toObject().value("content").toArray();
+    return content.at(0).toObject().value("text").toString();
+}
+
 // Through the server, a board tool is answered without the GUI thread: here
 // that thread turns no event loop until the answer is in. Calls still run in
 // order: the next one, made with the event loop running, sees the card.
@@ -469,31 +475,13 @@ TEST_F(TaskToolsTest, TheServerAnswersDatabaseToolsWithoutTheGuiThread) {
     const RawResponse created = parseResponse(received, closed);
     ASSERT_EQ(created.status, 200) << received.toStdString();
     EXPECT_EQ(created.json().value("id"), QJsonValue(7));
-    const QString text = created.json()
-                             .value("result")
-                             .toObject()
-                             .value("content")
-                             .toArray()
-                             .at(0)
-                             .toObject()
-                             .value("text")
-                             .toString();
-    const QString id = QJsonDocument::fromJson(text.toUtf8()).object().value("id").toString();
+    const QString id = QJsonDocument::fromJson(answerText(created).toUtf8()).object().value("id").toString();
     EXPECT_EQ(card(id).title, "over the wire");
 
     const RawResponse found =
         exchange(port, rpcRequest(port, R"({"id":8,"method":"tools/call","params":)"
                                         R"({"name":"find_task_by_title","arguments":{"query":"wire"}}})"));
-    EXPECT_TRUE(found.json()
-                    .value("result")
-                    .toObject()
-                    .value("content")
-                    .toArray()
-                    .at(0)
-                    .toObject()
-                    .value("text")
-                    .toString()
-                    .contains(id));
+    EXPECT_TRUE(answerText(found).contains(id)) << answerText(found).toStdString();
 }
 
 } // namespace
