@@ -274,6 +274,7 @@ QCoro::Task<void> LocalMCPServer::databaseToolsDone() {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
+    m_handler->startDatabaseThread();
     m_handler->runOnDatabaseThread([promise] { promise->finish(); });
     co_await done;
 }
