@@ -89,6 +89,10 @@ std::unique_ptr<Database> Database::openAt(const QByteArray& filename, const QSt
     sqlite3_extended_result_codes(handle, 1);
     std::unique_ptr<Database> database(new Database(handle, path));
     database->control(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Statement journals in memory: a statement that changes many rows (the
+    // index's many-row inserts) otherwise writes the pages it may have to
+    // undo to a temporary file, page by page.
+    database->control(QStringLiteral("PRAGMA temp_store = MEMORY"));
     // SQLite reads the file only when a statement needs it; reading the schema
     // now makes a file that is not a database fail here rather than later.
     database->read([](Connection& c) { c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")); });

@@ -13,9 +13,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QPromise>
 #include <QThread>
 #include <QTimer>
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 
 #include <openssl/crypto.h>
@@ -28,6 +30,14 @@ const QString kServerName = QStringLiteral("vantle-local");
 
 QJsonObject jsonError(const char* text) {
     return {{"error", QLatin1StringView(text)}};
+}
+
+// The tool a tools/call names; empty for anything else.
+QString toolName(const LocalMCPServer::RPCCall& call) {
+    if (call.method != u"tools/call")
+        return {};
+    const QJsonValue name = call.params.value(QLatin1StringView("name"));
+    return name.isString() ? name.toString() : QString();
 }
 
 bool acceptsEventStream(const HTTPRequest& request) {
@@ -45,6 +55,13 @@ LocalMCPServer::LocalMCPServer(std::unique_ptr<MCPToolHandler> handler, quint16 
       m_authToken(authToken ? *authToken : MCPAuthToken::loadOrCreateToken()) {}
 
 LocalMCPServer::~LocalMCPServer() {
+    {
+        QMutexLocker lock(&m_sequenceLock);
+        m_stopping = true;
+    }
+    // The call running on the database thread may still reply to the
+    // listener, so that thread ends first.
+    m_handler->stopDatabaseThread();
     stopThread();
 }
 
@@ -65,6 +82,7 @@ void LocalMCPServer::stopThread() {
 void LocalMCPServer::start() {
     if (isRunning())
         return;
+    m_handler->startDatabaseThread();
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("vantle.mcp-server"));
     m_listener = new MCPListener(this, m_limits);
@@ -174,6 +192,31 @@ LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method, const 
     return reply;
 }
 
+void LocalMCPServer::dispatchRPC(RPCCall call, std::function<void(QByteArray)> reply) {
+    QMutexLocker lock(&m_sequenceLock);
+    if (m_stopping)
+        return;
+    if (m_callsOnGuiThread == 0 && MCPToolHandler::isDatabaseTool(toolName(call))) {
+        // Every call before it has been answered or is queued on the same
+        // thread ahead of it.
+        m_handler->runOnDatabaseThread(
+            [this, call = std::move(call), reply = std::move(reply)] { reply(answerRPC(call)); });
+        return;
+    }
+    ++m_callsOnGuiThread;
+    lock.unlock();
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call), reply = std::move(reply)]() mutable {
+            answerRPCLater(std::move(call), [this, reply = std::move(reply)](QByteArray response) {
+                reply(std::move(response));
+                QMutexLocker lock(&m_sequenceLock);
+                --m_callsOnGuiThread;
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void LocalMCPServer::answerRPCLater(RPCCall call, std::function<void(QByteArray)> reply) {
     m_pendingCalls.push_back({std::move(call), std::move(reply)});
     if (!m_draining)
@@ -184,13 +227,35 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
     m_draining = true;
     const QPointer<LocalMCPServer> self(this);
     while (!m_pendingCalls.empty()) {
-        PendingCall next = std::move(m_pendingCalls.front());
+        // Database tools in a row go to the tool handler's thread together:
+        // it runs them back to back, in order, and each is answered as it
+        // ends, so the calls do not wait for the GUI thread between them.
+        std::vector<QCoro::Task<void>> running;
+        while (!m_pendingCalls.empty() &&
+               MCPToolHandler::isDatabaseTool(toolName(m_pendingCalls.front().call))) {
+            running.push_back(answerAndReply(std::move(m_pendingCalls.front())));
+            m_pendingCalls.pop_front();
+        }
+        if (!running.empty()) {
+            for (const QCoro::Task<void>& call : running)
+                co_await call;
+            if (!self)
+                co_return;
+            continue;
+        }
+        if (m_pendingCalls.front().call.method == u"tools/call") {
+            // A tool on this thread waits for the database tools handed over
+            // before it, so it sees what they wrote.
+            QCoro::Task<void> earlier = databaseToolsDone();
+            co_await earlier;
+            if (!self)
+                co_return;
+        }
+        QCoro::Task<void> answering = answerAndReply(std::move(m_pendingCalls.front()));
         m_pendingCalls.pop_front();
-        QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(next.call));
-        const QByteArray response = co_await answering;
+        co_await answering;
         if (!self)
             co_return;
-        next.reply(response);
         if (!m_pendingCalls.empty()) {
             // One call per turn of the event loop: agents calling at once
             // never hold the GUI thread for more than one call's time.
@@ -205,14 +270,29 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
     m_draining = false;
 }
 
+QCoro::Task<void> LocalMCPServer::databaseToolsDone() {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    m_handler->startDatabaseThread();
+    m_handler->runOnDatabaseThread([promise] { promise->finish(); });
+    co_await done;
+}
+
+QCoro::Task<void> LocalMCPServer::answerAndReply(PendingCall pending) {
+    const QPointer<LocalMCPServer> self(this);
+    QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(pending.call));
+    const QByteArray response = co_await answering;
+    if (self)
+        pending.reply(response);
+}
+
 QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {
     if (call.method != u"tools/call")
         co_return answerRPC(call);
-    const QJsonValue name = call.params.value(QLatin1StringView("name"));
     const QJsonValue arguments = call.params.value(QLatin1StringView("arguments"));
     QCoro::Task<QJsonObject> calling =
-        toolCallResultAsync(name.isString() ? name.toString() : QString(),
-                            arguments.isObject() ? arguments.toObject() : QJsonObject());
+        toolCallResultAsync(toolName(call), arguments.isObject() ? arguments.toObject() : QJsonObject());
     const QJsonObject result = co_await calling;
     const QJsonObject reply{{"jsonrpc", "2.0"}, {"id", call.id}, {"result", result}};
     co_return HTTPResponse::json(200, reply, {});
@@ -246,7 +326,7 @@ QCoro::Task<QJsonObject> LocalMCPServer::toolCallResultAsync(QString name, QJson
 QJsonObject LocalMCPServer::toolCallResult(const QString& name, const QJsonObject& arguments) {
     QString errorText;
     try {
-        const QJsonObject result = m_handler->callTool(name, arguments);
+        const QJsonObject result = m_handler->callToolInOneWrite(name, arguments);
         const QString text = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
         return {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
     } catch (const Error& error) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class QThread;
 
@@ -29,9 +30,12 @@ class MCPToolHandler;
 // token, speaking JSON-RPC 2.0 ("initialize", "tools/list", "tools/call").
 //
 // The object lives on the GUI thread. Sockets are accepted and read on the
-// server's own thread; every JSON-RPC request with an id is handled back on
-// the GUI thread, one at a time, so tool calls never overlap each other or
-// the user's own changes. It listens on 127.0.0.1 and ::1 only.
+// server's own thread; JSON-RPC requests with an id are answered one at a
+// time, in arrival order, so tool calls never overlap each other. The board
+// and task tools run on the tool handler's database thread (each
+// card-changing call in one transaction) and, while no other call is ahead of
+// them, never pass through the GUI thread; everything else is answered on the
+// GUI thread. It listens on 127.0.0.1 and ::1 only.
 class LocalMCPServer : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +87,12 @@ public:
     // are answered one at a time, in arrival order; a tool that waits for
     // indexing does not hold the GUI thread meanwhile.
     void answerRPCLater(RPCCall call, std::function<void(QByteArray)> reply);
+    // Called on the server's thread, in arrival order, for every JSON-RPC
+    // call: a database tool with no GUI-thread call ahead of it goes straight
+    // to the tool handler's database thread and `reply` is called there;
+    // anything else is answered through answerRPCLater. `reply` must be safe
+    // to call on either thread.
+    void dispatchRPC(RPCCall call, std::function<void(QByteArray)> reply);
 
 private:
     struct RPCReply {
@@ -111,8 +121,17 @@ private:
         RPCCall call;
         std::function<void(QByteArray)> reply;
     };
+    // Ends once the database thread has run everything handed to it so far.
+    QCoro::Task<void> databaseToolsDone();
+    // Answers the call and hands the answer to its reply while the server lives.
+    QCoro::Task<void> answerAndReply(PendingCall pending);
     std::deque<PendingCall> m_pendingCalls;
     bool m_draining = false;
+
+    // Keeps the arrival order between the two ways a call is answered.
+    QMutex m_sequenceLock;
+    int m_callsOnGuiThread = 0; // handed to answerRPCLater by dispatchRPC, not yet answered
+    bool m_stopping = false;
 
     std::unique_ptr<QThread> m_thread;
     MCPListener* m_listener = nullptr;

@@ -177,22 +177,17 @@ void MCPListener::dispatch(Connection& connection) {
         respond(connection, *response);
         return;
     }
-    // JSON-RPC calls are answered on the GUI thread, one at a time. The
-    // server's destructor removes this listener first, so while the server
+    // JSON-RPC calls are answered one at a time, in arrival order, on the GUI
+    // thread or the tool handler's database thread. The server's destructor
+    // ends that thread and then removes this listener, so while the server
     // runs the call, the listener is there to take the reply.
-    LocalMCPServer* server = m_server;
     MCPListener* listener = this;
     const quint64 id = connection.id;
-    QMetaObject::invokeMethod(
-        server,
-        [server, listener, id, call = std::get<LocalMCPServer::RPCCall>(std::move(route))]() mutable {
-            server->answerRPCLater(std::move(call), [listener, id](QByteArray response) {
-                QMetaObject::invokeMethod(
-                    listener, [listener, id, response] { listener->sendReply(id, response); },
-                    Qt::QueuedConnection);
-            });
-        },
-        Qt::QueuedConnection);
+    m_server->dispatchRPC(std::get<LocalMCPServer::RPCCall>(std::move(route)), [listener,
+                                                                                id](QByteArray response) {
+        QMetaObject::invokeMethod(
+            listener, [listener, id, response] { listener->sendReply(id, response); }, Qt::QueuedConnection);
+    });
 }
 
 void MCPListener::sendReply(quint64 connectionId, const QByteArray& response) {

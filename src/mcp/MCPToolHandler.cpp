@@ -2,9 +2,29 @@
 
 #include "ToolError.h"
 
+#include "model/DatabaseManager.h"
+#include "platform/Error.h"
+#include "vault/SerialQueue.h"
+
+#include <QCoroFuture>
+#include <QSet>
+
+#include <exception>
+
 namespace vantle {
 
 namespace {
+
+// The tools that need the folder registry or re-index a folder: they stay on
+// the GUI thread.
+const QSet<QString> kFileTools{"create_file", "read_file",   "list_files",
+                               "tag_file",    "attach_file", "delete_file"};
+
+// Tools whose steps (reads, the card's row, its history entry, its tags) run
+// in one transaction. delete_task is not among them: it removes attachment
+// files as it goes, each with its own commit.
+const QSet<QString> kOneWriteTools{"create_task", "update_task", "complete_task", "move_task",
+                                   "set_due_date"};
 
 QJsonObject property(const char* type, const char* description) {
     return {{"type", QLatin1StringView(type)}, {"description", QLatin1StringView(description)}};
@@ -46,6 +66,12 @@ QString jsonTypeName(const QJsonValue& value) {
 
 MCPToolHandler::MCPToolHandler(DatabaseManager* db, FolderManager* folderManager)
     : db(db), folderManager(folderManager) {}
+
+MCPToolHandler::~MCPToolHandler() = default;
+
+bool MCPToolHandler::isDatabaseTool(const QString& name) {
+    return tools().contains(name) && !kFileTools.contains(name);
+}
 
 const QHash<QString, MCPToolHandler::Tool>& MCPToolHandler::tools() {
     static const QHash<QString, Tool> table = {
@@ -90,7 +116,71 @@ QCoro::Task<QJsonObject> MCPToolHandler::callToolAsync(QString name, QJsonObject
         QCoro::Task<QJsonObject> attaching = attachFileAsync(std::move(arguments));
         co_return co_await attaching;
     }
+    if (isDatabaseTool(name)) {
+        QCoro::Task<QJsonObject> running = callDatabaseToolAsync(std::move(name), std::move(arguments));
+        co_return co_await running;
+    }
     co_return callTool(name, arguments);
+}
+
+void MCPToolHandler::startDatabaseThread() {
+    if (!m_databaseQueue)
+        m_databaseQueue = std::make_unique<SerialQueue>(QStringLiteral("vantle.mcp-tools"));
+}
+
+void MCPToolHandler::runOnDatabaseThread(std::function<void()> work) {
+    m_databaseQueue->async(std::move(work));
+}
+
+void MCPToolHandler::stopDatabaseThread() {
+    m_databaseQueue.reset();
+}
+
+QCoro::Task<QJsonObject> MCPToolHandler::callDatabaseToolAsync(QString name, QJsonObject arguments) {
+    startDatabaseThread();
+    struct Outcome {
+        std::optional<QJsonObject> result;
+        std::exception_ptr error;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    QFuture<void> running = m_databaseQueue->run([this, outcome, name, arguments] {
+        try {
+            outcome->result = callToolInOneWrite(name, arguments);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+    });
+    co_await running;
+    // Nothing here touches the handler: after a cancelled run it may be gone.
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if (!outcome->result)
+        throw Error(QStringLiteral("The server stopped before the tool ran"));
+    co_return std::move(*outcome->result);
+}
+
+QJsonObject MCPToolHandler::callToolInOneWrite(const QString& name, const QJsonObject& arguments) {
+    if (!kOneWriteTools.contains(name))
+        return callTool(name, arguments);
+    // What a tool wrote before it failed stays written, as when each step
+    // committed alone: its error is kept and the transaction still commits.
+    std::optional<QJsonObject> result;
+    std::exception_ptr error;
+    try {
+        db->dbQueue().write([&](db::Connection&) {
+            try {
+                result = callTool(name, arguments);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
 
 QString MCPToolHandler::requiredString(const QJsonObject& arguments, const QString& key) {

@@ -10,22 +10,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantle {
 
 class DatabaseManager;
 class FolderManager;
+class SerialQueue;
 struct Card;
 struct Column;
 struct FileEntry;
 struct Tag;
 
 // The board and file tools that agents call through the local server. Lives
-// on the GUI thread; every tool runs there to completion, one call at a time.
+// on the GUI thread. callTool runs a tool on the calling thread; callToolAsync
+// runs the tools that touch only the board database on the handler's own
+// thread, so their SQLite work never holds the GUI thread.
 class MCPToolHandler {
 public:
     MCPToolHandler(DatabaseManager* db, FolderManager* folderManager);
+    ~MCPToolHandler();
 
     // The nineteen tool definitions in catalogue order.
     static QJsonArray toolDefinitions();
@@ -33,10 +39,26 @@ public:
     // Runs the named tool (name compared exactly, with case). Throws
     // ToolError::unknownTool for any other name, and whatever the tool throws.
     QJsonObject callTool(const QString& name, const QJsonObject& arguments);
-    // The same call, except that the tools that re-index a folder
-    // (create_file, attach_file) wait for the indexing without holding the
-    // calling thread.
+    // The same call without holding the calling thread: the board and task
+    // tools run on the handler's database thread, one at a time in the order
+    // they are called, and a tool that changes cards commits once; the tools
+    // that re-index a folder (create_file, attach_file) wait for the indexing.
+    // The other file tools run on the calling thread.
     QCoro::Task<QJsonObject> callToolAsync(QString name, QJsonObject arguments);
+
+    // Whether the named tool touches nothing but the board database.
+    static bool isDatabaseTool(const QString& name);
+
+    // The database thread: made by startDatabaseThread (or the first
+    // asynchronous database tool) on the handler's own thread; work handed to
+    // it runs in the order given. stopDatabaseThread waits for the work that
+    // is running and drops the rest.
+    void startDatabaseThread();
+    void runOnDatabaseThread(std::function<void()> work);
+    void stopDatabaseThread();
+
+    // callTool, with the steps of a card-changing tool in one transaction.
+    QJsonObject callToolInOneWrite(const QString& name, const QJsonObject& arguments);
 
     // The string member `key` of `arguments`; throws missingParam when it is
     // absent and invalidArgument when it is not a string. An empty string is
@@ -52,6 +74,9 @@ private:
     // catalogued name without an entry answers as an unknown tool, so a call
     // never reports a success it did not have.
     static const QHash<QString, Tool>& tools();
+
+    // A database tool on the database thread, its answer or error handed back.
+    QCoro::Task<QJsonObject> callDatabaseToolAsync(QString name, QJsonObject arguments);
 
     // ---- Board reading tools (MCPBoardTools.cpp) ----
     QJsonObject listTasks(const QJsonObject& arguments);
@@ -118,6 +143,9 @@ private:
 
     DatabaseManager* db;
     FolderManager* folderManager;
+    // The database tools' thread, made at their first asynchronous call. Last,
+    // so it is gone (its running call ended) before anything it uses.
+    std::unique_ptr<SerialQueue> m_databaseQueue;
 };
 
 } // namespace vantle

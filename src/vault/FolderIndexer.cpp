@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace vantle {
@@ -109,37 +110,70 @@ TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& fi
     return titleAndTags(*text, fallback);
 }
 
-// Reads the batch's files, with the help of idle threads of the global pool
-// when the batch is large. Helpers are only taken when free at once, so a
-// busy pool never makes the scan wait.
-void readFiles(const FolderWalk& walk, QList<Change>& batch) {
-    // Detached here, once: the batch may share its data with the list it was
-    // cut from, and a detach racing on several threads corrupts the heap.
-    Change* const changes = batch.data();
-    const qsizetype count = batch.size();
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        for (qsizetype i; (i = next.fetch_add(1)) < count;) {
-            Change& change = changes[i];
-            change.read = readTitleAndTags(walk, *change.file);
-            if (change.isNew)
-                change.id = newUuidString(); // here, in parallel and outside the database lock
+// Reads a batch's files in order, with the help of idle threads of the
+// global pool when the batch is large, while the scanning thread writes the
+// rows of the files already read. Helpers are only taken when free at once,
+// so a busy pool never makes the scan wait: the scanning thread reads a file
+// itself when no helper has taken it yet.
+class BatchReader {
+public:
+    BatchReader(const FolderWalk& walk, QList<Change>& batch)
+        // Detached here, once: the batch may share its data with the list it
+        // was cut from, and a detach racing on several threads corrupts the heap.
+        : m_walk(walk), m_changes(batch.data()), m_count(batch.size()),
+          m_read(std::make_unique<std::atomic<bool>[]>(size_t(m_count))) {
+        const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, m_count / filesPerHelper));
+        for (int i = 0; i < wanted; ++i) {
+            if (!QThreadPool::globalInstance()->tryStart([this] {
+                    for (qsizetype next; !m_stop && (next = m_next.fetch_add(1)) < m_count;)
+                        read(next);
+                    m_finished.release();
+                }))
+                break;
+            ++m_helpers;
         }
-    };
-    QSemaphore finished;
-    int helpers = 0;
-    const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, count / filesPerHelper));
-    for (int i = 0; i < wanted; ++i) {
-        if (!QThreadPool::globalInstance()->tryStart([&] {
-                work();
-                finished.release();
-            }))
-            break;
-        ++helpers;
     }
-    work();
-    finished.acquire(helpers);
-}
+
+    // Waits for the helpers, which may still be reading when the write failed.
+    ~BatchReader() {
+        m_stop = true;
+        m_finished.acquire(m_helpers);
+    }
+
+    BatchReader(const BatchReader&) = delete;
+    BatchReader& operator=(const BatchReader&) = delete;
+
+    // The change at `index` once its file is read; call in index order.
+    const Change& at(qsizetype index) {
+        while (m_next.load() <= index) {
+            const qsizetype next = m_next.fetch_add(1);
+            if (next >= m_count)
+                break;
+            read(next);
+        }
+        m_read[size_t(index)].wait(false);
+        return m_changes[index];
+    }
+
+private:
+    void read(qsizetype index) {
+        Change& change = m_changes[index];
+        change.read = readTitleAndTags(m_walk, *change.file);
+        if (change.isNew)
+            change.id = newUuidString(); // here, in parallel and outside the database lock
+        m_read[size_t(index)].store(true);
+        m_read[size_t(index)].notify_all();
+    }
+
+    const FolderWalk& m_walk;
+    Change* const m_changes;
+    const qsizetype m_count;
+    std::unique_ptr<std::atomic<bool>[]> m_read;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<bool> m_stop{false};
+    QSemaphore m_finished;
+    int m_helpers = 0;
+};
 
 // Tag ids for every tag name of a batch, found or created in one go. Each
 // distinct spelling is normalised once: the same few names recur in many files.
@@ -231,26 +265,27 @@ private:
 };
 
 // Reads the batch's files and writes their rows and tag links in one
-// transaction.
+// transaction; the new rows are written while later files are still read.
 void writeChanges(DatabaseManager& db, const QString& folderPath, const FolderWalk& walk, double createdAt,
                   QList<Change>& batch) {
     if (batch.isEmpty())
         return;
-    readFiles(walk, batch);
+    BatchReader reader(walk, batch);
     db.dbQueue().write([&](db::Connection& conn) {
-        const BatchTags tags(conn, batch);
         // The new rows first: their tag links refer to them.
         RowInserter rows(conn,
                          QStringLiteral("INSERT INTO file_index (id, folderPath, relativePath, title, contentHash, "
                                         "lastModified, createdAt) VALUES "),
                          7, 100);
-        for (const Change& change : std::as_const(batch)) {
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const Change& change = reader.at(i);
             if (change.isNew) {
                 rows.add({change.id, folderPath, change.file->relativePath, change.read.title, db::SqlValue(),
                           change.file->lastModified, createdAt});
             }
         }
         rows.flush();
+        const BatchTags tags(conn, batch);
 
         // A new row has no tag links to clear.
         RowInserter links(conn, QStringLiteral("INSERT INTO file_tags (fileId, tagId, position) VALUES "), 3, 300);

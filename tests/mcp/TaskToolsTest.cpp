@@ -1,10 +1,17 @@
 // The task writing tools on a real board database: rows, events, sync.
 
+#include "McpTestClient.h"
 #include "ToolFixture.h"
+
+#include "support/TaskProbe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QTcpSocket>
+
+#include <thread>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -325,6 +332,156 @@ TEST_F(TaskToolsTest, SqlInTextArgumentsChangesOnlyTheIntendedRow) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards"), 1 + 2 * hostile.size());
     EXPECT_EQ(count("SELECT COUNT(*) FROM tags"), 1 + hostile.size());
     EXPECT_EQ(count("SELECT COUNT(*) FROM tags WHERE name = 'keep'"), 1);
+}
+
+// The board and task tools wait for the database on the handler's thread:
+// while another thread holds the database the caller gets its turn back at
+// once, and each answer follows the release, in the order of the calls.
+TEST_F(TaskToolsTest, AsyncToolCallsDoTheirDatabaseWorkOffTheCallingThread) {
+    const Card existing = addCard("existing", "This Week");
+    const struct {
+        const char* tool;
+        QJsonObject arguments;
+        QString error; // empty: the call succeeds
+    } cases[] = {
+        {"create_task", {{"title", "while held"}, {"tags", QJsonArray{"agent"}}}, {}},
+        {"update_task", {{"id", existing.id}, {"title", "renamed while held"}}, {}},
+        {"find_task_by_title", {{"query", "while held"}}, {}},
+        {"get_task_context", {{"id", "missing"}}, "Not found: Card missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        QSemaphore held;
+        QSemaphore returned;
+        bool inTime = false;
+        std::thread holder([&] {
+            db.dbQueue().read([&](db::Connection&) {
+                held.release();
+                inTime = returned.tryAcquire(1, 3000);
+            });
+        });
+        held.acquire();
+        const auto outcome = test::probe(handler.callToolAsync(QString::fromUtf8(c.tool), c.arguments));
+        const bool doneWhileHeld = outcome->done;
+        returned.release();
+        holder.join();
+        EXPECT_TRUE(inTime);
+        EXPECT_FALSE(doneWhileHeld);
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+        EXPECT_EQ(outcome->errorText(), c.error);
+        if (c.error.isEmpty()) {
+            ASSERT_TRUE(outcome->value.has_value());
+        }
+        if (std::string(c.tool) == "find_task_by_title") {
+            EXPECT_EQ(outcome->value->value("cards").toArray().size(), 2);
+            EXPECT_EQ(*outcome->value, call(c.tool, c.arguments));
+        }
+    }
+    EXPECT_EQ(card(existing.id).title, "renamed while held");
+    const QJsonArray found = call("find_task_by_title", {{"query", "while held"}}).value("cards").toArray();
+    ASSERT_EQ(found.size(), 2);
+    for (const QJsonValue& each : found) {
+        if (each.toObject().value("title") == "while held") {
+            const QString id = each.toObject().value("id").toString();
+            EXPECT_EQ(tagNames(id), QStringList{"agent"});
+            EXPECT_EQ(events(id), QStringList{"created claude -"});
+        }
+    }
+
+    // Calls made back to back run in order: the second sees the first's card.
+    const auto created = test::probe(handler.callToolAsync("create_task", {{"title", "first"}}));
+    const auto seen = test::probe(handler.callToolAsync("find_task_by_title", {{"query", "first"}}));
+    ASSERT_TRUE(waitUntil([&] { return created->done && seen->done; }));
+    ASSERT_TRUE(created->value && seen->value);
+    const QJsonArray firsts = seen->value->value("cards").toArray();
+    ASSERT_EQ(firsts.size(), 1);
+    EXPECT_EQ(firsts.first().toObject().value("id"), created->value->value("id"));
+}
+
+// A call that changes a card commits once, so the board hears of it once;
+// a step that fails keeps what the steps before it wrote, as before.
+TEST_F(TaskToolsTest, AsyncCardChangesCommitOnceAndKeepStepsBeforeAFailure) {
+    const Card existing = addCard("existing", "This Week");
+    int announcements = 0;
+    QObject context;
+    const db::Observation observation =
+        db.dbQueue().observe({}, &context, [&](const QSet<QString>&, const QString&) { ++announcements; });
+    const struct {
+        const char* tool;
+        QJsonObject arguments;
+    } cases[] = {
+        {"create_task", {{"title", "tagged"}, {"tags", QJsonArray{"one", "two"}}}},
+        {"update_task", {{"id", existing.id}, {"title", "t"}, {"tags", QJsonArray{"three"}}}},
+        {"complete_task", {{"id", existing.id}}},
+        {"move_task", {{"id", existing.id}, {"column", "This Week"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        announcements = 0;
+        const QJsonObject answer = test::await(handler.callToolAsync(QString::fromUtf8(c.tool), c.arguments));
+        EXPECT_EQ(answer.value("ok"), QJsonValue(true));
+        spin(50);
+        EXPECT_EQ(announcements, 1);
+    }
+    EXPECT_EQ(tagNames(existing.id), QStringList{"three"});
+    EXPECT_EQ(card(existing.id).columnId, columnId("This Week"));
+
+    db.dbQueue().write([](db::Connection& conn) {
+        conn.execute("CREATE TRIGGER refuse_tags BEFORE INSERT ON card_tags "
+                     "BEGIN SELECT RAISE(ABORT, 'tags refused'); END");
+    });
+    const auto failed = test::probe(
+        handler.callToolAsync("create_task", {{"title", "untagged"}, {"tags", QJsonArray{"four"}}}));
+    ASSERT_TRUE(waitUntil([&] { return failed->done; }));
+    EXPECT_TRUE(failed->errorText().contains("tags refused")) << failed->errorText().toStdString();
+    // The card and its history entry stay, without the tag link.
+    const QJsonArray kept = call("find_task_by_title", {{"query", "untagged"}}).value("cards").toArray();
+    ASSERT_EQ(kept.size(), 1);
+    const QString id = kept.first().toObject().value("id").toString();
+    EXPECT_TRUE(tagNames(id).isEmpty());
+    EXPECT_EQ(events(id), QStringList{"created claude -"});
+}
+
+// The text of a tool call's answer.
+QString answerText(const RawResponse& response) {
+    const QJsonArray content = response.json().value("result").toObject().value("content").toArray();
+    return content.at(0).toObject().value("text").toString();
+}
+
+// Through the server, a board tool is answered without the GUI thread: here
+// that thread turns no event loop until the answer is in. Calls still run in
+// order: the next one, made with the event loop running, sees the card.
+TEST_F(TaskToolsTest, TheServerAnswersDatabaseToolsWithoutTheGuiThread) {
+    LocalMCPServer server(std::make_unique<MCPToolHandler>(&db, &folders), 0, kToken);
+    server.start();
+    const quint16 port = server.actualPort();
+    QByteArray received;
+    bool closed = false;
+    std::thread client([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return;
+        socket.write(rpcRequest(port,
+                                R"({"jsonrpc":"2.0","id":7,"method":"tools/call",)"
+                                R"("params":{"name":"create_task","arguments":{"title":"over the wire"}}})"));
+        socket.waitForBytesWritten(5000);
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+            received += socket.readAll();
+        received += socket.readAll();
+        closed = socket.state() != QAbstractSocket::ConnectedState;
+    });
+    client.join();
+    const RawResponse created = parseResponse(received, closed);
+    ASSERT_EQ(created.status, 200) << received.toStdString();
+    EXPECT_EQ(created.json().value("id"), QJsonValue(7));
+    const QString id = QJsonDocument::fromJson(answerText(created).toUtf8()).object().value("id").toString();
+    EXPECT_EQ(card(id).title, "over the wire");
+
+    const RawResponse found =
+        exchange(port, rpcRequest(port, R"({"id":8,"method":"tools/call","params":)"
+                                        R"({"name":"find_task_by_title","arguments":{"query":"wire"}}})"));
+    EXPECT_TRUE(answerText(found).contains(id)) << answerText(found).toStdString();
 }
 
 } // namespace
