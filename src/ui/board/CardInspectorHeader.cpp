@@ -449,9 +449,7 @@ void CardInspectorHeader::openRunPanel() {
     // A sheet of the main window, closed by its own button, Escape or the
     // window manager.
     auto* panel = new ACPRunPanel(m_model.card(), AgentSessionRegistry::shared(), folders, server);
-    panel->resize(ACPRunPanel::kWidth, ACPRunPanel::kHeight);
     Sheet* sheet = Sheet::present(panel, window(), m_model.card().title);
-    sheet->resize(ACPRunPanel::kWidth, ACPRunPanel::kHeight);
     connect(panel, &ACPRunPanel::closeRequested, sheet, &Sheet::finish);
     connect(sheet, &QObject::destroyed, this, [this] { refreshRunButton(); });
     m_runPanel = sheet;

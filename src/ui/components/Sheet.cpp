@@ -15,6 +15,10 @@ Sheet::Sheet(QWidget* content, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The sheet is its content's size and follows it. A fixed size is also
+    // what makes window managers that tie maximising to resizing (openbox)
+    // leave out the maximise button.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
     // QDialog ends every close path (reject, accept, the window manager's
     // close) in finished().
@@ -29,9 +33,7 @@ Sheet::Sheet(QWidget* content, QWidget* owner)
 Sheet* Sheet::present(QWidget* content, QWidget* owner, const QString& title) {
     auto* sheet = new Sheet(content, owner);
     sheet->setWindowTitle(title.isEmpty() ? content->windowTitle() : title);
-    const QSize fixed = content->minimumSize() == content->maximumSize() ? content->minimumSize() : QSize();
-    sheet->resize(
-        fixed.isValid() && !fixed.isEmpty() ? fixed : content->sizeHint().expandedTo(content->minimumSize()));
+    sheet->adjustSize();
     sheet->centreOnOwner();
     sheet->open();
     return sheet;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,6 +56,33 @@ TEST(Sheet, EveryWayOutRunsTheCloseHandlerOnceAndFreesTheSheet) {
             return sheet.isNull() && contentGuard.isNull();
         }));
     }
+}
+
+// A sheet is its content's size and follows it; fixed, so that no window
+// manager offers to maximise or resize it.
+TEST(Sheet, TakesItsContentsSizeAndFollowsIt) {
+    QWidget owner;
+    owner.setGeometry(100, 80, 900, 700);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    auto* content = new QWidget;
+    content->setFixedWidth(440);
+    auto* body = new QWidget(content);
+    body->setFixedHeight(200);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body);
+    QPointer<Sheet> sheet = Sheet::present(content, &owner, QStringLiteral("Set up"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+    EXPECT_EQ(sheet->size(), QSize(440, 200));
+    EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+
+    // The content grows (an install's progress row appears): the sheet grows with it.
+    body->setFixedHeight(260);
+    EXPECT_TRUE(test::waitUntil([&] { return sheet->size() == QSize(440, 260); })) << sheet->size().height();
+    EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+    sheet->finish();
 }
 
 } // namespace

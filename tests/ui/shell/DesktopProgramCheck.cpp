@@ -21,7 +21,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace vantle;
@@ -129,6 +131,29 @@ protected:
         process.setProcessEnvironment(environment);
         process.start("xdotool", {"key", "--clearmodifiers", combination});
         return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+
+    // The window manager's allowed actions of `window` (an xdotool id) hold
+    // one named `action` (e.g. "_NET_WM_ACTION_MAXIMIZE_VERT").
+    bool allows(const QString& window, const char* action) {
+        auto atom = [&](const char* name) {
+            const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+                &std::free);
+            return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+        };
+        const xcb_atom_t wanted = atom(action);
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, window.toUInt(), atom("_NET_WM_ALLOWED_ACTIONS"),
+                                                    XCB_ATOM_ATOM, 0, 64),
+                                   nullptr),
+            &std::free);
+        if (!reply)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+        return std::find(atoms, atoms + count, wanted) != atoms + count;
     }
 
     // A picture of part of the screen.
@@ -321,8 +346,11 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
         ASSERT_TRUE(click(runButton));
         const QString sheet = waitForNewWindow(before);
         ASSERT_FALSE(sheet.isEmpty()) << "the run button opened no set-up sheet";
-        if (round == 0)
+        if (round == 0) {
             save(grab(QRect(0, 0, kWidth, kHeight)), "main-agent-setup-sheet-dark");
+            EXPECT_TRUE(allows(sheet, "_NET_WM_ACTION_CLOSE"));
+            EXPECT_FALSE(allows(sheet, "_NET_WM_ACTION_MAXIMIZE_VERT")) << "the sheet can be maximised";
+        }
         ASSERT_TRUE(keys(sheet, "alt+F4"));
         EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(sheet); }, 5000))
             << "the window manager could not close the set-up sheet";
