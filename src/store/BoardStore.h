@@ -462,6 +462,8 @@ signals:
     void overdueCountChanged();
     // After each applied reload snapshot.
     void reloadApplied();
+    // The New File command made this file and asked for it to open.
+    void fileCreated(const QString& fileId);
 
 private:
     // -- Private helpers of the card, move, column and tag operations --

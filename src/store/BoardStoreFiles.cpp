@@ -126,6 +126,7 @@ void BoardStore::createFile() {
     setPendingSection(AppSection::files);
     setPendingFileToOpen(created->id);
     showToast(QStringLiteral("Created ") + name, ToastMessage::ToastType::success);
+    emit fileCreated(created->id);
 }
 
 void BoardStore::linkFile(const QString& fileId, const QString& cardId, const QString& fileName) {

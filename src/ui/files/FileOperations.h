@@ -108,6 +108,8 @@ signals:
     void reindexFinished();
     // The share popover of this (now open) file is wanted.
     void shareRequested(const FileEntry& entry);
+    // A new file was made and opened: what is typed next belongs in it.
+    void fileCreated(const QString& fileId);
 
 private:
     enum class Form { renamed, moved, imported };

@@ -177,6 +177,7 @@ QCoro::Task<void> FileOperations::createUntitledFile(QString directory) {
     m_state.selectFile(*row);
     m_state.revealInOutline(*row);
     toast(QStringLiteral("Created ") + name, true);
+    emit fileCreated(row->id);
 }
 
 void FileOperations::trashFile(const FileEntry& entry) {

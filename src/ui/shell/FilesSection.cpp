@@ -1,6 +1,7 @@
 #include "FilesSection.h"
 
 #include "ui/editor/MarkdownEditorPane.h"
+#include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/ShareFilePopover.h"
 #include "ui/editor/core/EditorEnvironment.h"
 #include "ui/editor/core/EditorScheduler.h"
@@ -13,6 +14,7 @@
 #include "ui/files/FilesView.h"
 
 #include "platform/Defaults.h"
+#include "store/BoardStore.h"
 
 #include <QVBoxLayout>
 
@@ -77,6 +79,15 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
             [&store](const FileEntry& entry) { store.indexAddedFolder(entry.folderPath); });
     connect(session, &MarkdownEditorSession::openFileReindexed, this,
             [this](const FileEntry& entry) { m_files->state().selectFile(entry); });
+    // A new file takes the keys at once: without it, typing went to whatever
+    // had the focus (a section button, which Space pressed).
+    const auto focusWhenLoaded = [this](const QString& fileId) {
+        m_focusWhenLoaded = fileId;
+        focusNewFileWhenLoaded();
+    };
+    connect(&m_files->operations(), &FileOperations::fileCreated, this, focusWhenLoaded);
+    connect(&store, &BoardStore::fileCreated, this, focusWhenLoaded);
+    connect(session, &MarkdownEditorSession::loadFinished, this, &FilesSection::focusNewFileWhenLoaded);
     header->setSharePopoverFactory([this, &store](const FileEntry& entry, QWidget* parent) -> QWidget* {
         return new ShareFilePopover(store, entry.folderPath, entry.relativePath,
                                     shareFileServices(entry.folderPath, entry.relativePath), parent);
@@ -116,6 +127,23 @@ void FilesSection::updateFileIndex() {
     // A file selected before its index arrived opens now.
     if (!m_session->selectedFileId())
         followSelection();
+}
+
+void FilesSection::focusNewFileWhenLoaded() {
+    if (m_focusWhenLoaded.isEmpty() || !m_pane)
+        return;
+    if (m_session->selectedFileId() != m_focusWhenLoaded || m_session->loadingFileId() == m_focusWhenLoaded)
+        return;
+    if (m_session->isApplyingEditorContent()) {
+        // The text is still going into the view; keys before that ends are
+        // not taken as edits.
+        QMetaObject::invokeMethod(this, &FilesSection::focusNewFileWhenLoaded, Qt::QueuedConnection);
+        return;
+    }
+    m_focusWhenLoaded.clear();
+    MarkdownTextEditor* editor = m_pane->editor();
+    editor->moveCursor(QTextCursor::End);
+    editor->setFocus(Qt::OtherFocusReason);
 }
 
 void FilesSection::followSelection() {

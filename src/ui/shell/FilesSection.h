@@ -35,6 +35,10 @@ public:
 private:
     void updateFileIndex();
     void followSelection();
+    // Puts the keyboard in the editor, at the end of the text, once the
+    // file `m_focusWhenLoaded` names is on show.
+    void focusNewFileWhenLoaded();
+    QString m_focusWhenLoaded;
 
     // In the order they depend on each other: the session uses the
     // scheduler and the environment, so it goes first.

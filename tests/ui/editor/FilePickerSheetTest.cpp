@@ -286,7 +286,7 @@ TEST_P(FilePickerSheetTest, AnEmptyIndexShowsTheEmptyState) {
 // The whole 420 by 420 shows, the first time and every later time: the
 // list is not cut mid-row.
 TEST_P(FilePickerSheetTest, WholeSheetShowsAtFirstAndLaterOpenings) {
-    for (const QString opening : {QStringLiteral("first"), QStringLiteral("later")}) {
+    for (const QString& opening : {QStringLiteral("first"), QStringLiteral("later")}) {
         SCOPED_TRACE(opening.toStdString());
         FilePickerSheet& view = present();
         const QRect shown = view.visibleRegion().boundingRect();

@@ -446,7 +446,7 @@ TEST_F(FilesViewGui, DropsAreShownExactlyWhereTheyLand) {
     addFile("f", "f.md", "F");
     if (!store->favorites().isFavoriteFile("f"))
         store->favorites().toggleFile("f");
-    FilesView& v = open();
+    open();
     EXPECT_EQ(outline().outlineModel()->supportedDragActions(), Qt::CopyAction); // never a move out
     QList<QUrl> imported;
     QString into;

@@ -105,6 +105,12 @@ TEST_F(FilesKeys, NewFileKeyOnTheEmptyPaneAndARestartReopensIt) {
     const QString created = vault + "/Untitled.md";
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(created); }, 10000))
         << app.readAll().toStdString();
+    // The new file has the keys: words typed at once, spaces and all, go
+    // into it.
+    QTest::qWait(500);
+    run("xdotool", {"type", "--window", window, "--delay", "40", "new words"});
+    EXPECT_TRUE(test::waitUntil([&] { return readText(created) == "# Untitled\n\nnew words"; }, 10000))
+        << readText(created).toStdString();
     EXPECT_TRUE(test::waitUntil([&] {
         return !Defaults(AppPaths::configDir() + "/defaults.json")
                     .string("filesView.selectedFileId")

@@ -22,15 +22,20 @@
 #include "ui/shell/FilesSection.h"
 #include "vault/FolderManager.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -124,6 +129,52 @@ TEST_F(FilesSectionEdits, TypingThenRenamingTheFolderKeepsEveryCharacter) {
     EXPECT_EQ(readText(vault + "/b/plan.md"), "# Plan\ntyped more");
     EXPECT_FALSE(QFileInfo::exists(vault + "/a"));
     EXPECT_EQ(store->toast()->message, "Renamed to b");
+}
+
+// A new file takes the keys at once, at the end of its text, even when the
+// focus was on a button (Space would press it): from the files screen's own
+// "New file" and from the menu's New File while another file is open.
+TEST_F(FilesSectionEdits, ANewFileTakesTheKeysAtTheEndOfItsText) {
+    const struct {
+        const char* name;
+        std::function<void(FilesSectionEdits&)> create;
+    } ways[] = {
+        {"the screen's New file",
+         [](FilesSectionEdits& t) {
+             QCoro::waitFor(t.section->filesView()->operations().createUntitledFile(t.vault));
+         }},
+        {"the menu's New File",
+         [](FilesSectionEdits& t) {
+             t.open("a/plan.md");
+             t.store->createFile();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
+        QApplication::setActiveWindow(section.get());
+        auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
+        bool pressed = false;
+        QObject::connect(button, &QPushButton::clicked, [&] { pressed = true; });
+        button->show();
+        button->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+
+        way.create(*this);
+        // "Untitled", then "Untitled 2": each way makes a file of its own.
+        const QRegularExpression made(QStringLiteral("^# (Untitled(?: \\d)?)\n\n$"));
+        ASSERT_TRUE(waitUntil([&] {
+            return editor() && editor()->hasFocus() && made.match(editor()->currentText()).hasMatch();
+        })) << (editor() ? editor()->currentText().toStdString() : "no editor");
+        const QString title = made.match(editor()->currentText()).captured(1);
+        const QString path = vault + "/" + title + ".md";
+        QTest::keyClicks(QApplication::focusWidget(), "first words");
+        EXPECT_FALSE(pressed);
+        EXPECT_TRUE(waitUntil([&] { return readText(path) == "# " + title + "\n\nfirst words"; },
+                              MarkdownEditorSession::autosaveDelayMs + 3000))
+            << readText(path).toStdString();
+        delete button;
+    }
 }
 
 TEST_F(FilesSectionEdits, TypingThenRenamingOrTrashingTheFileKeepsTheText) {
