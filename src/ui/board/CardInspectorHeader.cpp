@@ -276,11 +276,8 @@ void CardInspectorHeader::fitControlRow() {
         return;
     if (controlRowWidth() > width())
         m_dueDate->setCompact(true);
-    for (int length = CardInspectorHeaderRules::kTagNameLength - 1;
-         length >= CardInspectorHeaderRules::kShortestTagName && controlRowWidth() > width(); --length) {
-        for (TagChip* chip : m_chips)
-            chip->setMaxNameLength(length);
-    }
+    TagChip::shortenToFit(m_chips, CardInspectorHeaderRules::kTagNameLength,
+                          [this] { return controlRowWidth() <= width(); });
 }
 
 QString CardInspectorHeader::tagButtonText() const {

@@ -15,8 +15,6 @@ public:
     // The chips the tag row shows before "+N".
     static constexpr int kVisibleTags = 2;
     static constexpr int kTagNameLength = 16;
-    // The shortest a chip's name gets where the row is short of room.
-    static constexpr int kShortestTagName = 4;
 
     // The meeting line of a card from Granola; none for other cards.
     static std::optional<QString> sourceLine(const Card& card);

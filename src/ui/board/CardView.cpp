@@ -288,6 +288,17 @@ void CardView::layoutChildren() {
         int x = tile.left() + CardTilePaint::kInset;
         if (m_card.cardType == CardType::decision)
             x += CardTilePaint::decisionChipSize().width() + 4;
+        // Long names shorten together so the row ends before the tile's edge
+        // and the linked-notes count.
+        const int countWidth = linkedCountWidth();
+        const int room = tile.right() + 1 - CardTilePaint::kInset - (countWidth > 0 ? countWidth + 4 : 0) - x;
+        const bool overflow = m_overflow && !m_overflow->isHidden();
+        TagChip::shortenToFit(m_tagChips, CardTileRules::kTagNameLimit, [&] {
+            int width = overflow ? m_overflow->sizeHint().width() : -4;
+            for (const TagChip* chip : m_tagChips)
+                width += chip->sizeHint().width() + 4;
+            return width <= room;
+        });
         for (TagChip* chip : m_tagChips) {
             const QSize size = chip->sizeHint();
             chip->setGeometry(x, metaTop + (CardTilePaint::chipRowHeight() - size.height()) / 2, size.width(),
@@ -327,8 +338,11 @@ QList<CardView::Mark> CardView::accessibleMarks() const {
         Mark checkbox{Mark::Kind::checkbox, DoneCheckboxModel::accessibleName(m_card.isDone), checkboxRect(),
                       DoneCheckboxModel::accessibleHint(), m_card.isDone};
         marks << checkbox;
-        marks.append(
-            {Mark::Kind::priority, PriorityDotModel::accessibleLabel(m_card.priority), priorityRect(), {}, false});
+        marks.append({Mark::Kind::priority,
+                      PriorityDotModel::accessibleLabel(m_card.priority),
+                      priorityRect(),
+                      {},
+                      false});
     }
     if (const QRect mark = granolaMarkRect(); !mark.isEmpty())
         marks.append({Mark::Kind::text, QStringLiteral("From Granola"), mark, {}, false});

@@ -147,6 +147,8 @@ private:
     // row; empty when the card shows none.
     QRect granolaMarkRect() const;
     QRect decisionChipRect() const;
+    // Width of the linked-notes count at the meta row's right end; 0 without one.
+    int linkedCountWidth() const;
     // The normal look's title lines, laid out once per title and width.
     const TileText::Laid& titleLayout(int width) const;
     void rebuildChildren();

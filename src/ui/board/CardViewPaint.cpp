@@ -246,16 +246,24 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
         const qreal textWidthCount = metrics.horizontalAdvance(count);
         const qreal box = Symbols::boxSize(8);
         const qreal right = tile.right() + 1 - CardTilePaint::kInset;
+        const qreal symbolLeft = right - linkedCountWidth();
         painter.setFont(CardTilePaint::countFont());
         painter.setPen(ink);
         painter.drawText(
             QRectF(right - textWidthCount, metaTop, textWidthCount + 1, CardTilePaint::chipRowHeight()),
             Qt::AlignLeft | Qt::AlignVCenter, count);
         Symbols::paint(painter,
-                       QRectF(right - textWidthCount - 2 - box,
-                              metaTop + (CardTilePaint::chipRowHeight() - box) / 2, box, box),
+                       QRectF(symbolLeft, metaTop + (CardTilePaint::chipRowHeight() - box) / 2, box, box),
                        QStringLiteral("doc.text"), 8, QFont::Normal, ink);
     }
+}
+
+int CardView::linkedCountWidth() const {
+    if (m_context.markdownCount <= 0)
+        return 0;
+    const QFontMetricsF metrics(CardTilePaint::countFont());
+    return int(std::ceil(metrics.horizontalAdvance(QString::number(m_context.markdownCount)) + 2 +
+                         Symbols::boxSize(8)));
 }
 
 void CardView::paintSuggestion(QPainter& painter, const QRect& tile) {

@@ -90,6 +90,15 @@ void TagChip::setTag(const Tag& tag) {
     layoutChildren();
 }
 
+void TagChip::shortenToFit(const QList<TagChip*>& chips, int longest, const std::function<bool()>& fits) {
+    for (TagChip* chip : chips)
+        chip->setMaxNameLength(longest);
+    for (int length = longest - 1; length >= kShortestName && !fits(); --length) {
+        for (TagChip* chip : chips)
+            chip->setMaxNameLength(length);
+    }
+}
+
 void TagChip::setMaxNameLength(int maxNameLength) {
     maxNameLength = std::max(1, maxNameLength);
     if (maxNameLength == m_maxNameLength)

@@ -48,6 +48,8 @@ public:
     enum class Size : quint8 { micro, compact };
 
     static constexpr int kDefaultMaxNameLength = 16;
+    // The shortest a name gets when chips shorten to fit their row.
+    static constexpr int kShortestName = 4;
     static constexpr int kDotSize = 6;
     static constexpr int kSpacing = 4;
     static constexpr int kCompactSlot = 14;
@@ -71,6 +73,9 @@ public:
     // Shortens (or lengthens) the shown name to at most `maxNameLength`.
     void setMaxNameLength(int maxNameLength);
     int maxNameLength() const { return m_maxNameLength; }
+    // Gives every chip `longest` letters of its name, then shortens them all
+    // together, a letter at a time down to kShortestName, until `fits` holds.
+    static void shortenToFit(const QList<TagChip*>& chips, int longest, const std::function<bool()>& fits);
 
     // The name as shown: whole up to `maxNameLength` grapheme clusters,
     // otherwise the first `maxNameLength - 1` and "…".

@@ -4,8 +4,10 @@
 #include "BoardGuiFixture.h"
 #include "LargeBoard.h"
 
+#include "ui/board/CardTilePaint.h"
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/PriorityDot.h"
+#include "ui/components/TagChip.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -142,4 +144,41 @@ TEST_F(BoardGui, ArrowKeysBuildAndFocusATileFarBelowTheView) {
     ASSERT_TRUE(list->tileFor(cards.at(0).id));
     EXPECT_TRUE(list->tileFor(cards.at(0).id)->hasFocus());
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
+
+// Long tag names shorten together so the chips end inside the tile, whether
+// all three show or two and "+N".
+TEST_F(BoardGui, LongTagNamesShortenSoTheChipsEndInsideTheTile) {
+    const QStringList names{"customer-research", "infrastructure-migration", "operations-review",
+                            "quarterly-planning"};
+    for (const int count : {3, 4}) {
+        SCOPED_TRACE(count);
+        const QString id = QStringLiteral("T%1").arg(count);
+        addStored(thisWeek, {id});
+        for (int i = 0; i < count; ++i)
+            store->toggleTag(id, store->findOrCreateTag(names[i], "#fbbf24").id);
+    }
+    show();
+    for (const int count : {3, 4}) {
+        SCOPED_TRACE(count);
+        CardView* tile = column(thisWeek).list()->tileFor(QStringLiteral("T%1").arg(count));
+        ASSERT_TRUE(tile);
+        const QList<TagChip*> chips = tile->tagChips();
+        ASSERT_EQ(chips.size(), count == 3 ? 3 : 2);
+        QList<QWidget*> row(chips.cbegin(), chips.cend());
+        if (count == 4) {
+            ASSERT_TRUE(tile->overflowChip());
+            row << tile->overflowChip();
+        }
+        const int inside = tile->rect().right() + 1 - CardView::kMargin - CardTilePaint::kInset;
+        for (int i = 0; i < row.size(); ++i) {
+            EXPECT_LE(row[i]->geometry().right() + 1, inside) << i;
+            if (i > 0) {
+                EXPECT_GT(row[i]->geometry().left(), row[i - 1]->geometry().right()) << i;
+            }
+        }
+        // Shortened, not dropped: each chip still shows the start of its name.
+        for (TagChip* chip : chips)
+            EXPECT_GE(chip->shownName().size(), TagChip::kShortestName) << chip->shownName().toStdString();
+    }
 }
