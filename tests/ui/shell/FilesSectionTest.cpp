@@ -137,21 +137,21 @@ TEST_F(FilesSectionEdits, TypingThenRenamingTheFolderKeepsEveryCharacter) {
 TEST_F(FilesSectionEdits, ANewFileTakesTheKeysAtTheEndOfItsText) {
     const struct {
         const char* name;
+        bool anotherFileOpen;
         std::function<void(FilesSectionEdits&)> create;
     } ways[] = {
-        {"the screen's New file",
+        {"the screen's New file", false,
          [](FilesSectionEdits& t) {
              QCoro::waitFor(t.section->filesView()->operations().createUntitledFile(t.vault));
          }},
-        {"the menu's New File",
-         [](FilesSectionEdits& t) {
-             t.open("a/plan.md");
-             t.store->createFile();
-         }},
+        {"the menu's New File", true, [](FilesSectionEdits& t) { t.store->createFile(); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
+        if (way.anotherFileOpen) {
+            ASSERT_NO_FATAL_FAILURE(open("a/plan.md"));
+        }
         QApplication::setActiveWindow(section.get());
         auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
         bool pressed = false;
