@@ -138,7 +138,8 @@ QCoro::Task<void> UserSession::saveWithFallback(std::optional<QString> value, QS
             throw;
         missingEntitlement = true;
     }
-    if (!missingEntitlement)
+    // The failed save was awaited too: the session may be gone.
+    if (!missingEntitlement || !self)
         co_return;
     auto awaited8 = m_keychain.saveKeychainItem(value, account, false);
     co_await awaited8;
@@ -202,7 +203,8 @@ QCoro::Task<void> UserSession::migrateKeychainV2() {
         if (!failure.isNull()) {
             Log::info(QStringLiteral("[UserSession] v2 migration skipped for ") + name +
                       QStringLiteral(": ") + failure);
-            m_defaults.setBool(kMigrationV2Key, true);
+            if (self)
+                m_defaults.setBool(kMigrationV2Key, true);
             co_return;
         }
         // Saved only to the legacy keychain, the legacy item is the one copy.

@@ -1,6 +1,7 @@
 #include "DueDate.h"
 
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 
 #include <QDateTime>
 
@@ -22,15 +23,6 @@ QDate dayContaining(double now, const QTimeZone& zone) {
 }
 
 QLocale labelLocale(const DueCalendar& calendar) { return calendar.locale.value_or(QLocale::c()); }
-
-// Month abbreviation and day in the order the locale writes dates ("Mar 5",
-// "5 Mar").
-QString monthDayFormat(const QLocale& locale) {
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    const qsizetype day = shortFormat.indexOf(u'd');
-    const qsizetype month = shortFormat.indexOf(u'M');
-    return (day >= 0 && month >= 0 && day < month) ? QStringLiteral("d MMM") : QStringLiteral("MMM d");
-}
 
 // Both days of a due date as seen from `now`: the due day and today.
 struct DueDays {
@@ -133,7 +125,7 @@ std::optional<DueInfo> dueDateInfo(const std::optional<QString>& isoDate, double
     const qint64 ahead = days->today.daysTo(days->due);
     const int level = ahead < 0 ? 0 : ahead <= 2 ? 1 : ahead <= 5 ? 2 : 3;
     const QLocale locale = labelLocale(calendar);
-    return DueInfo{locale.toString(days->due, monthDayFormat(locale)), level};
+    return DueInfo{DateText::monthDay(days->due, locale), level};
 }
 
 bool isDoneAfterMove(bool isDone, std::optional<ColumnType> from, ColumnType to) {

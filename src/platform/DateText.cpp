@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <unicode/udat.h>
+#include <unicode/udatpg.h>
 #include <unicode/ureldatefmt.h>
 
 #include <array>
@@ -50,10 +51,51 @@ QString DateText::abbreviatedDateShortTime(double secondsSince1970, const QLocal
     return text;
 }
 
-QString DateText::relative(double when, double now, const QLocale& locale) {
+QString DateText::monthDay(const QDate& date, const QLocale& locale) {
+    const QByteArray name = icuLocale(locale);
     UErrorCode status = U_ZERO_ERROR;
-    URelativeDateTimeFormatter* format = ureldatefmt_open(
-        icuLocale(locale).constData(), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, &status);
+    UDateTimePatternGenerator* generator = udatpg_open(name.constData(), &status);
+    const QString skeleton = QStringLiteral("MMMd");
+    const QString pattern = formatted([&](UChar* out, int32_t capacity, UErrorCode* error) {
+        if (U_FAILURE(status) || !generator)
+            return int32_t(0);
+        return udatpg_getBestPattern(generator, reinterpret_cast<const UChar*>(skeleton.utf16()),
+                                     int32_t(skeleton.size()), out, capacity, error);
+    });
+    if (generator)
+        udatpg_close(generator);
+    const QString utc = QStringLiteral("UTC");
+    status = U_ZERO_ERROR;
+    UDateFormat* format =
+        pattern.isEmpty() ? nullptr
+                          : udat_open(UDAT_PATTERN, UDAT_PATTERN, name.constData(),
+                                      reinterpret_cast<const UChar*>(utc.utf16()), int32_t(utc.size()),
+                                      reinterpret_cast<const UChar*>(pattern.utf16()), int32_t(pattern.size()),
+                                      &status);
+    if (U_FAILURE(status) || !format) {
+        if (format)
+            udat_close(format);
+        return locale.toString(date, QStringLiteral("MMM d"));
+    }
+    // Noon UTC of the day, formatted in UTC: the same calendar day.
+    const double noon = double(QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    const QString text = formatted([&](UChar* out, int32_t capacity, UErrorCode* error) {
+        return udat_format(format, noon, out, capacity, nullptr, error);
+    });
+    udat_close(format);
+    return text;
+}
+
+QString DateText::now(const QLocale& locale) {
+    return relative(0, 0, locale);
+}
+
+QString DateText::relative(double when, double now, const QLocale& locale, Width width) {
+    UErrorCode status = U_ZERO_ERROR;
+    URelativeDateTimeFormatter* format =
+        ureldatefmt_open(icuLocale(locale).constData(), nullptr,
+                         width == Width::full ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
+                         UDISPCTX_CAPITALIZATION_NONE, &status);
     if (U_FAILURE(status) || !format) {
         if (format)
             ureldatefmt_close(format);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
@@ -16,10 +17,20 @@ public:
     static QString abbreviatedDateShortTime(double secondsSince1970, const QLocale& locale = QLocale(),
                                             const QTimeZone& zone = QTimeZone::systemTimeZone());
 
-    // `when` told relative to `now` in the largest whole unit, from seconds
-    // to years: "5 minutes ago", "in 2 hours", "now" in English, "vor 5
-    // Minuten" in German.
-    static QString relative(double when, double now, const QLocale& locale = QLocale());
+    // The full words, or the locale's abbreviated ones ("5 min. ago").
+    enum class Width { full, abbreviated };
+
+    // `when` told relative to `now` in the largest whole unit (never rounded
+    // up), from seconds to years: "5 minutes ago", "in 2 hours", "now" in
+    // English, "vor 5 Minuten" in German.
+    static QString relative(double when, double now, const QLocale& locale = QLocale(),
+                            Width width = Width::full);
+    // The locale's word for this moment: "now", "jetzt".
+    static QString now(const QLocale& locale = QLocale());
+
+    // The abbreviated month and the day, arranged as the locale does it:
+    // "Dec 24" in American English, "24. Dez." in German.
+    static QString monthDay(const QDate& date, const QLocale& locale = QLocale());
 };
 
 } // namespace vantle

@@ -468,16 +468,60 @@ TEST(UserSessionDeferred, TokensArriveLaterAndAssignmentsKeepTheirOrder) {
     EXPECT_LT(keychain.calls.indexOf("read vantle/supabaseAccessToken"), firstWrite);
 }
 
+// A sign-in (or any token set) while the start-up read waits is never
+// overwritten by what the keychain held, for each of the three tokens.
+TEST(UserSessionDeferred, ATokenSetDuringTheStartupReadWins) {
+    using Setter = void (UserSession::*)(std::optional<QString>);
+    using Getter = const std::optional<QString>& (UserSession::*)() const;
+    const struct {
+        const char* name;
+        Setter set;
+        Getter get;
+    } tokens[] = {
+        {"access", &UserSession::setAccessToken, &UserSession::accessToken},
+        {"refresh", &UserSession::setRefreshToken, &UserSession::refreshToken},
+        {"api", &UserSession::setApiToken, &UserSession::apiToken},
+    };
+    for (const auto& token : tokens) {
+        SCOPED_TRACE(token.name);
+        test::DeferredKeychain keychain;
+        Defaults defaults(AppPaths::configDir() + "/meanwhile-" + token.name + ".json");
+        defaults.setBool("keychainMigrationCompleted_v1", true);
+        defaults.setBool("keychainMigrationCompleted_v2", true);
+        for (const QString& account : {kAccess, kRefresh, kApi})
+            keychain.items[{kCurrent, account}] = "stored " + account.toUtf8();
+        UserSession session(KeychainStore(keychain, kCurrent), defaults);
+        (session.*token.set)(QStringLiteral("signed in"));
+        test::await(session.keychainSettled());
+        for (const auto& other : tokens) {
+            SCOPED_TRACE(other.name);
+            const std::optional<QString>& value = (session.*other.get)();
+            ASSERT_TRUE(value);
+            EXPECT_EQ(*value == "signed in", &other == &token) << value->toStdString();
+        }
+    }
+}
+
 // A session deleted while its start-up migrations wait on the keychain (the
 // program quitting early) must not be touched when the keychain answers.
 TEST(UserSessionDeferred, DeletedWhileMigratingIsNotTouchedAgain) {
+    // Also while a save that failed is caught: the fallback to the legacy
+    // keychain and the giving up both come after a wait.
+    for (const qint32 currentWrites : {qint32(Keychain::Success), qint32(Keychain::MissingEntitlement),
+                                       qint32(Keychain::InternalError)})
     for (const int deleteAfterMs : {0, 10, 30, 50, 70, 110}) {
         SCOPED_TRACE(deleteAfterMs);
+        SCOPED_TRACE(currentWrites);
         test::DeferredKeychain keychain;
-        Defaults defaults(AppPaths::configDir() + "/deleted-" + QString::number(deleteAfterMs) + ".json");
+        Defaults defaults(AppPaths::configDir() + "/deleted-" + QString::number(deleteAfterMs) + "-" +
+                          QString::number(currentWrites) + ".json");
         defaults.setString(kAccess, QStringLiteral("old access"));
         keychain.items[{kLegacy, kRefresh}] = "legacy refresh";
         keychain.items[{kLegacy, kApi}] = "legacy api";
+        if (currentWrites != Keychain::Success) {
+            for (const QString& account : {kAccess, kRefresh, kApi})
+                keychain.fail(Op::write, kCurrent, account, currentWrites);
+        }
 
         auto session = std::make_unique<UserSession>(KeychainStore(keychain, kCurrent), defaults);
         QTest::qWait(deleteAfterMs);
@@ -486,6 +530,6 @@ TEST(UserSessionDeferred, DeletedWhileMigratingIsNotTouchedAgain) {
         // Cut short or not, no token is lost on the way.
         for (const QString& account : {kRefresh, kApi})
             EXPECT_TRUE(keychain.has(kCurrent, account) || keychain.has(kLegacy, account)) << account.toStdString();
-        EXPECT_TRUE(keychain.has(kCurrent, kAccess) || defaults.string(kAccess));
+        EXPECT_TRUE(keychain.has(kCurrent, kAccess) || keychain.has(kLegacy, kAccess) || defaults.string(kAccess));
     }
 }

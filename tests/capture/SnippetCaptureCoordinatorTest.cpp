@@ -35,6 +35,22 @@ protected:
     test::FakePrompt prompt;
 };
 
+// A PRIMARY selection that is there but empty (a cleared selection) is no
+// capture: the focused text is read as when there is none.
+TEST_F(CoordinatorTest, AnEmptyPrimaryFallsBackToTheFocusedText) {
+    for (const std::optional<QString>& primary : {std::optional<QString>(), std::optional<QString>(QString(""))}) {
+        SCOPED_TRACE(primary ? "empty" : "absent");
+        reader->primary = primary;
+        reader->text = QStringLiteral("focused text");
+        reader->calls.clear();
+        auto coordinator = make();
+        coordinator->captureSelection();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }));
+        EXPECT_EQ(coordinator->capturedSelection(), QStringLiteral("focused text"));
+        EXPECT_EQ(reader->calls, (QStringList{"primary", "read:front"}));
+    }
+}
+
 TEST_F(CoordinatorTest, TrustedCapturePresentsTheTextOrTheHint) {
     const struct {
         const char* label;

@@ -128,7 +128,17 @@ TEST(DueDate, LabelsFollowTheCalendarsLocale) {
     // locale's order.
     const DueCalendar british = calendarIn("Europe/London", Qt::Monday, "en_GB");
     EXPECT_EQ(relativeDueLabel("2025-04-02", now, british), "Apr 2");
-    EXPECT_EQ(dueDateInfo(QString("2025-04-02"), now, british)->label, "2 Apr");
+    // The locale's own month-day arrangement, with its punctuation.
+    const struct {
+        const char* locale;
+        const char* label;
+    } labels[] = {{"en_GB", "2 Apr"}, {"en_US", "Apr 2"}, {"de_DE", "2. Apr."}, {"ja_JP", "4月2日"}};
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.locale);
+        const DueCalendar calendar = calendarIn("Europe/London", Qt::Monday, l.locale);
+        EXPECT_EQ(dueDateInfo(QString("2025-04-02"), now, calendar)->label, QString::fromUtf8(l.label));
+    }
+    EXPECT_EQ(dueDateInfo(QString("2025-12-24"), now, noLocale)->label, "Dec 24");
 }
 
 TEST(DueDate, TextsThatDoNotParseGiveNothingEverywhere) {

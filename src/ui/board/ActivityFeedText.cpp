@@ -1,5 +1,7 @@
 #include "ActivityFeedText.h"
 
+#include "platform/DateText.h"
+
 #include <cmath>
 
 namespace vantle {
@@ -15,18 +17,8 @@ QString detailOr(const CardEvent& event, const char* fallback) {
     return event.detail ? *event.detail : QString::fromUtf8(fallback);
 }
 
-struct Unit {
-    double seconds;
-    const char* one;
-    const char* many;
-};
-
-// Largest first.
-constexpr Unit kUnits[] = {
-    {365 * 86400.0, "yr.", "yr."}, {30 * 86400.0, "mo.", "mo."}, {7 * 86400.0, "wk.", "wk."},
-    {86400.0, "day", "days"},      {3600.0, "hr.", "hr."},       {60.0, "min.", "min."},
-    {1.0, "sec.", "sec."},
-};
+// The units DateText counts in, largest first.
+constexpr double kUnits[] = {365 * 86400.0, 30 * 86400.0, 7 * 86400.0, 86400.0, 3600.0, 60.0, 1.0};
 
 } // namespace
 
@@ -75,20 +67,10 @@ QString ActivityFeedText::symbol(CardEvent::Kind kind) {
     return {};
 }
 
-QString ActivityFeedText::relativeTime(double createdAt, double now) {
-    const double difference = now - createdAt;
-    const double distance = std::abs(difference);
-    if (distance < kNowSeconds)
-        return QStringLiteral("now");
-    for (const Unit& unit : kUnits) {
-        if (distance < unit.seconds)
-            continue;
-        const qint64 count = qint64(std::floor(distance / unit.seconds));
-        const QString amount =
-            QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? unit.one : unit.many);
-        return difference >= 0 ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
-    }
-    return QStringLiteral("now");
+QString ActivityFeedText::relativeTime(double createdAt, double now, const QLocale& locale) {
+    if (std::abs(now - createdAt) < kNowSeconds)
+        return DateText::now(locale);
+    return DateText::relative(createdAt, now, locale, DateText::Width::abbreviated);
 }
 
 double ActivityFeedText::secondsUntilChange(double createdAt, double now) {
@@ -96,18 +78,18 @@ double ActivityFeedText::secondsUntilChange(double createdAt, double now) {
     const double distance = std::abs(difference);
     if (distance < kNowSeconds)
         return kNowSeconds - difference;
-    for (const Unit& unit : kUnits) {
-        if (distance < unit.seconds)
+    for (const double unit : kUnits) {
+        if (distance < unit)
             continue;
-        const double intoUnit = std::fmod(distance, unit.seconds);
+        const double intoUnit = std::fmod(distance, unit);
         if (difference < 0) // ahead: the count drops as the moment nears
             return intoUnit;
-        double next = unit.seconds - intoUnit;
+        double next = unit - intoUnit;
         // The next larger unit can begin before the count moves on (weeks
         // into months).
-        for (const Unit& larger : kUnits) {
-            if (larger.seconds > distance)
-                next = std::min(next, larger.seconds - distance);
+        for (const double larger : kUnits) {
+            if (larger > distance)
+                next = std::min(next, larger - distance);
         }
         return next;
     }

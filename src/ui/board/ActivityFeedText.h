@@ -2,6 +2,7 @@
 
 #include "model/CardEvent.h"
 
+#include <QLocale>
 #include <QString>
 
 namespace vantle {
@@ -16,9 +17,9 @@ public:
     static QString sentence(const CardEvent& event);
     // The symbol of the event's kind.
     static QString symbol(CardEvent::Kind kind);
-    // "now", else an abbreviated relative time ("3 min. ago", "in 2 hr.").
-    // Both times are seconds since 1970.
-    static QString relativeTime(double createdAt, double now);
+    // "now", else an abbreviated relative time ("3 min. ago", "in 2 hr."),
+    // in the locale's words. Both times are seconds since 1970.
+    static QString relativeTime(double createdAt, double now, const QLocale& locale = QLocale());
     // Seconds from `now` until relativeTime() of the event reads otherwise.
     static double secondsUntilChange(double createdAt, double now);
 };

@@ -11,10 +11,12 @@ std::unique_ptr<QMimeData> make(const QString& cardId) {
 
 bool isCardDrag(const QMimeData& data) { return data.hasFormat(QString::fromLatin1(kMimeType)); }
 
+bool isDroppable(const QMimeData& data) { return isCardDrag(data) || data.hasText(); }
+
 QStringList texts(const QMimeData& data) {
-    if (!isCardDrag(data))
-        return {};
-    const QString payload = QString::fromUtf8(data.data(QString::fromLatin1(kMimeType)));
+    const QString payload = isCardDrag(data) ? QString::fromUtf8(data.data(QString::fromLatin1(kMimeType)))
+                                             : data.hasText() ? data.text()
+                                                              : QString();
     return payload.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

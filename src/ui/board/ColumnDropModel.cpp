@@ -25,9 +25,8 @@ void ColumnDropModel::cardTargeted(const QString& cardId) {
 std::optional<QString> ColumnDropModel::draggedCard(const QStringList& texts) const {
     if (texts.isEmpty())
         return std::nullopt;
-    // Text that names no card is refused rather than accepted and dropped.
-    if (!m_store.findCard(texts.first()))
-        return std::nullopt;
+    // Text that names no card (dragged in from another program) is taken,
+    // and the store moves nothing for it.
     return texts.first();
 }
 

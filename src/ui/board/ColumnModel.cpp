@@ -81,7 +81,9 @@ void ColumnModel::requestDelete() {
 }
 
 bool ColumnModel::takeComposerRequest() {
-    if (isInbox() || m_store.pendingComposerColumnId() != m_column.id)
+    // The Inbox too: a card added there is refused by the store, but the
+    // request is answered rather than left pending forever.
+    if (m_store.pendingComposerColumnId() != m_column.id)
         return false;
     showComposer();
     m_store.setPendingComposerColumnId(std::nullopt);

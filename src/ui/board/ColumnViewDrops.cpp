@@ -67,8 +67,8 @@ bool ColumnView::cardDropped(const QString& cardId, const QPoint& pos) {
 }
 
 void ColumnView::dragEnterEvent(QDragEnterEvent* event) {
-    // Only the program's own card drags; the Inbox takes none and shows nothing.
-    if (!CardDragPayload::isCardDrag(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
+    // Card drags and plain text; the Inbox takes none and shows nothing.
+    if (!CardDragPayload::isDroppable(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
         event->ignore();
         return;
     }
@@ -79,7 +79,7 @@ void ColumnView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ColumnView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!CardDragPayload::isCardDrag(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
+    if (!CardDragPayload::isDroppable(*event->mimeData()) || !m_model.drop().acceptsDrops()) {
         event->ignore();
         return;
     }

@@ -22,7 +22,7 @@ Popover::Popover(QWidget* anchor, QWidget* content)
     layout->addWidget(content);
 }
 
-void Popover::showBelowAnchor() {
+void Popover::prepareToShow(bool leadingArrow) {
     // Translucent only where a compositor blends it; else the corners and
     // the sides of the arrow would show black, so they take the colour of
     // the window below.
@@ -31,7 +31,33 @@ void Popover::showBelowAnchor() {
     if (internalWinId() && testAttribute(Qt::WA_TranslucentBackground) != m_translucent)
         destroy();
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    m_leadingArrow = leadingArrow;
+    if (leadingArrow)
+        layout()->setContentsMargins(kPadding + kArrowHeight, kPadding, kPadding, kPadding);
+    else
+        layout()->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);
     adjustSize();
+}
+
+void Popover::showBeside(const QRect& area) {
+    prepareToShow(true);
+    if (m_anchor) {
+        const QRect areaRect(m_anchor->mapToGlobal(area.topLeft()), area.size());
+        QPoint topLeft(areaRect.right() + 1, areaRect.center().y() - height() / 2);
+        if (const QScreen* screen = m_anchor->screen()) {
+            const QRect available = screen->availableGeometry();
+            topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - height())));
+        }
+        m_arrowY = areaRect.center().y() - topLeft.y();
+        move(topLeft);
+    } else {
+        m_arrowY = height() / 2.0;
+    }
+    show();
+}
+
+void Popover::showBelowAnchor() {
+    prepareToShow(false);
     if (m_anchor) {
         const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
         QPoint topLeft(anchorRect.center().x() - width() / 2, anchorRect.bottom() + 1);
@@ -53,18 +79,26 @@ void Popover::paintEvent(QPaintEvent*) {
     if (!m_translucent)
         painter.fillRect(rect(), Theme::appBackground().resolved());
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
+    const QRectF body = m_leadingArrow ? QRectF(rect()).adjusted(kArrowHeight + 0.5, 0.5, -0.5, -0.5)
+                                       : QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
     // The arrow stays on the straight part of the edge, past the corners'
     // easing.
     const qreal corner = kCornerRadius * (1 + ContinuousShape::kSmoothing);
-    const qreal arrowX = std::clamp(m_arrowX, body.left() + corner + kArrowWidth / 2.0,
-                                    body.right() - corner - kArrowWidth / 2.0);
-    QPainterPath shape;
-    shape = ContinuousShape::roundedRect(body, kCornerRadius);
+    QPainterPath shape = ContinuousShape::roundedRect(body, kCornerRadius);
     QPainterPath arrow;
-    arrow.moveTo(arrowX - kArrowWidth / 2.0, body.top() + 1);
-    arrow.lineTo(arrowX, body.top() - kArrowHeight + 1);
-    arrow.lineTo(arrowX + kArrowWidth / 2.0, body.top() + 1);
+    if (m_leadingArrow) {
+        const qreal arrowY = std::clamp(m_arrowY, body.top() + corner + kArrowWidth / 2.0,
+                                        body.bottom() - corner - kArrowWidth / 2.0);
+        arrow.moveTo(body.left() + 1, arrowY - kArrowWidth / 2.0);
+        arrow.lineTo(body.left() - kArrowHeight + 1, arrowY);
+        arrow.lineTo(body.left() + 1, arrowY + kArrowWidth / 2.0);
+    } else {
+        const qreal arrowX = std::clamp(m_arrowX, body.left() + corner + kArrowWidth / 2.0,
+                                        body.right() - corner - kArrowWidth / 2.0);
+        arrow.moveTo(arrowX - kArrowWidth / 2.0, body.top() + 1);
+        arrow.lineTo(arrowX, body.top() - kArrowHeight + 1);
+        arrow.lineTo(arrowX + kArrowWidth / 2.0, body.top() + 1);
+    }
     arrow.closeSubpath();
     shape = shape.united(arrow);
     painter.fillPath(shape, Theme::surface().resolved());

@@ -5,9 +5,10 @@
 
 namespace vantle {
 
-// A transient panel with an arrow, opened below an anchor widget. A click
-// outside or Escape closes it; a click on the anchor itself closes it without
-// reaching the anchor, so the anchor's own toggle does not reopen it.
+// A transient panel with an arrow, opened below an anchor widget (or beside a
+// part of it, such as a list row). A click outside or Escape closes it; a
+// click on the anchor itself closes it without reaching the anchor, so the
+// anchor's own toggle does not reopen it.
 class Popover : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public:
     QWidget* content() const { return m_content; }
     // Shows the popover with its arrow on the anchor's bottom edge.
     void showBelowAnchor();
+    // Shows it to the right of `area` (in the anchor's coordinates), its
+    // arrow on its leading edge pointing at the area's middle.
+    void showBeside(const QRect& area);
     // Whether it was last shown with a see-through background (a compositor
     // runs), rather than opaque around its shape.
     bool isTranslucent() const { return m_translucent; }
@@ -36,7 +40,11 @@ protected:
 private:
     QPointer<QWidget> m_anchor;
     QWidget* m_content;
+    void prepareToShow(bool leadingArrow);
+
     qreal m_arrowX = 0;
+    qreal m_arrowY = 0;
+    bool m_leadingArrow = false;
     bool m_translucent = true;
 };
 

@@ -288,15 +288,17 @@ void FileHeaderBar::updateShareTooltip() {
     m_share->setToolTip(FileHeaderText::shareTooltip(shared));
 }
 
-void FileHeaderBar::showSharePopover() {
-    if (!m_entry || m_sharePopover)
-        return;
+QWidget* FileHeaderBar::makeShareContent(const FileEntry& entry) {
     // The published copy is read from disk: typed text goes there first.
     if (m_operations)
         m_operations->flushEditor();
-    if (!m_shareFactory)
+    return m_shareFactory ? m_shareFactory(entry, nullptr) : nullptr;
+}
+
+void FileHeaderBar::showSharePopover() {
+    if (!m_entry || m_sharePopover)
         return;
-    QWidget* content = m_shareFactory(*m_entry, nullptr);
+    QWidget* content = makeShareContent(*m_entry);
     if (!content)
         return;
     auto* popover = new Popover(m_share, content);

@@ -37,6 +37,9 @@ public:
 
     void setOperations(FileOperations* operations);
     void setSharePopoverFactory(SharePopoverFactory factory) { m_shareFactory = std::move(factory); }
+    // The share popover's content for any file (a search result's own
+    // popover), after the editor's typed text is written.
+    QWidget* makeShareContent(const FileEntry& entry);
     void setEntry(const std::optional<FileEntry>& entry);
     void setEditorDirty(bool dirty);
     // The edits wait for the user (a conflict, a failing write): no

@@ -124,7 +124,7 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     m_results->setDragDropMode(QAbstractItemView::DragOnly);
     m_results->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        showSearchResultMenu(m_results, *m_resultsModel, m_state, m_outline->rowActions(), position);
+        showSearchResultMenu(m_results, *m_resultsModel, m_state, m_outline->rowActions(), position, shareContent);
     });
     connect(m_results, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const FileEntry* entry = m_resultsModel->entryAt(index.row()))

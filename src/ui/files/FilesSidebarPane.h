@@ -57,6 +57,8 @@ public:
 
     std::function<void()> onAddFolder;
     std::function<void(const QString& directory)> onCreateFile;
+    // The share popover's content for a search result's own popover.
+    std::function<QWidget*(const FileEntry& entry)> shareContent;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

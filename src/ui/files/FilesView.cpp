@@ -68,6 +68,7 @@ void FilesView::build(FilesSceneStorage& scene) {
             m_state->operations().importFiles(urls, directory);
     };
     m_sidebar->onAddFolder = [this] { addFolder(); };
+    m_sidebar->shareContent = [this](const FileEntry& entry) { return m_detail->headerBar()->makeShareContent(entry); };
     m_sidebar->onCreateFile = [this](const QString& directory) { createFile(directory); };
     m_detail->onAddFolder = [this] { addFolder(); };
     m_detail->onCreateFile = [this](const QString& directory) { createFile(directory); };

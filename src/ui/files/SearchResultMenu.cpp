@@ -4,8 +4,11 @@
 #include "OutlineMenuBuilder.h"
 #include "SearchResultsModel.h"
 
+#include "ui/components/Popover.h"
+
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 
 namespace vantle {
 
@@ -25,12 +28,25 @@ QMenu* buildSearchResultMenu(const FileEntry& entry, FilesScreenState& state, co
 }
 
 void showSearchResultMenu(QListView* list, const SearchResultsModel& model, FilesScreenState& state,
-                          const OutlineRowActions& actions, const QPoint& position) {
+                          const OutlineRowActions& actions, const QPoint& position,
+                          const ShareContentFactory& shareContent) {
     const QModelIndex index = list->indexAt(position);
     const FileEntry* entry = model.entryAt(index.row());
     if (!index.isValid() || !entry)
         return;
-    QMenu* menu = buildSearchResultMenu(*entry, state, actions, list);
+    OutlineRowActions own = actions;
+    const QRect row = list->visualRect(index);
+    QPointer<QWidget> viewport(list->viewport());
+    own.shareFile = [viewport, row, shareContent](const FileEntry& file) {
+        QWidget* content = shareContent && viewport ? shareContent(file) : nullptr;
+        if (!content)
+            return;
+        auto* popover = new Popover(viewport, content);
+        popover->setObjectName(QStringLiteral("searchResultShare"));
+        QObject::connect(popover, &Popover::closed, popover, &QObject::deleteLater);
+        popover->showBeside(row);
+    };
+    QMenu* menu = buildSearchResultMenu(*entry, state, own, list);
     menu->popup(list->viewport()->mapToGlobal(position));
 }
 

@@ -71,6 +71,10 @@ UpdatesSettingsView::UpdatesSettingsView(Updater& updater, std::function<void()>
     m_outcome->setWordWrap(true);
     m_outcome->hide();
     layout->addWidget(m_outcome);
+    m_viewRelease = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular),
+                                     QStringLiteral("View Release"), this);
+    m_viewRelease->hide();
+    layout->addWidget(m_viewRelease, 0, Qt::AlignLeft);
 
     if (const std::optional<QString> line = UpdatesSettingsModel::versionLine(AppBundleInfo::current())) {
         m_version = profile_ui::label(*line, 13, QFont::Normal, Theme::textTertiary(), this);
@@ -84,23 +88,29 @@ UpdatesSettingsView::UpdatesSettingsView(Updater& updater, std::function<void()>
         m_checkedHere = true;
         m_updater.checkForUpdates(); // runs on by itself; its outcome comes through statusChanged
     });
-    connect(&m_updater, &Updater::statusChanged, this, [this] {
-        if (!m_checkedHere)
-            return;
-        m_outcome->setFullText(m_updater.statusMessage());
-        m_outcome->setColor(m_updater.status() == Updater::Status::failed ||
-                                    m_updater.status() == Updater::Status::unavailable
-                                ? Theme::danger()
-                                : Theme::textSecondary());
-        m_outcome->setVisible(!m_updater.statusMessage().isEmpty());
-    });
+    connect(m_viewRelease, &QAbstractButton::clicked, this, [this] { m_updater.openReleasePage(); });
+    connect(&m_updater, &Updater::statusChanged, this, &UpdatesSettingsView::showOutcome);
     reload();
+}
+
+void UpdatesSettingsView::showOutcome() {
+    const bool newer = m_updater.status() == Updater::Status::updateAvailable && m_updater.availableRelease();
+    m_viewRelease->setVisible(newer);
+    if (!m_checkedHere && !newer)
+        return;
+    m_outcome->setFullText(m_updater.statusMessage());
+    m_outcome->setColor(m_updater.status() == Updater::Status::failed ||
+                                m_updater.status() == Updater::Status::unavailable
+                            ? Theme::danger()
+                            : Theme::textSecondary());
+    m_outcome->setVisible(!m_updater.statusMessage().isEmpty());
 }
 
 void UpdatesSettingsView::reload() {
     const QSignalBlocker blocker(m_switch);
     m_switch->setChecked(m_updater.automaticallyChecksForUpdates());
     m_lastCheck->setFullText(UpdatesSettingsModel::lastCheckText(m_updater.lastUpdateCheckDate()));
+    showOutcome();
 }
 
 void UpdatesSettingsView::showEvent(QShowEvent* event) {

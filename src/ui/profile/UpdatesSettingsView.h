@@ -24,8 +24,11 @@ public:
     ThemedLabel* lastCheckLabel() const { return m_lastCheck; }
     // None while the program's version is unknown.
     ThemedLabel* versionLabel() const { return m_version; }
-    // What the updater reports of the last check it ran from here.
+    // What the updater reports of the last check it ran from here, and a
+    // newer version found by any check (the one at launch too).
     ThemedLabel* outcomeLabel() const { return m_outcome; }
+    // Opens the newer version's page; shown only while one is known.
+    QAbstractButton* viewReleaseButton() const { return m_viewRelease; }
 
     void reload();
 
@@ -33,6 +36,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showOutcome();
+
     Updater& m_updater;
     std::function<void()> m_onBack;
     QAbstractButton* m_switch;
@@ -40,6 +45,7 @@ private:
     ThemedLabel* m_lastCheck;
     ThemedLabel* m_version = nullptr;
     ThemedLabel* m_outcome;
+    QAbstractButton* m_viewRelease;
     bool m_checkedHere = false;
 };
 

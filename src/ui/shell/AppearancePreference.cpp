@@ -66,8 +66,15 @@ void applyPreference(AppearancePreference preference, Defaults& defaults) {
     }
 }
 
-ColorScheme launchScheme(const QStringList& arguments) {
-    return arguments.contains(QStringLiteral("-ForceLightAppearance")) ? ColorScheme::light : ColorScheme::dark;
+ColorScheme launchScheme(const QStringList& arguments, Defaults& defaults) {
+    if (arguments.contains(QStringLiteral("-ForceLightAppearance")))
+        return ColorScheme::light;
+    switch (loadPreference(defaults)) {
+    case AppearancePreference::system: return desktopScheme();
+    case AppearancePreference::light: return ColorScheme::light;
+    case AppearancePreference::dark: return ColorScheme::dark;
+    }
+    return ColorScheme::dark;
 }
 
 } // namespace vantle::appearance

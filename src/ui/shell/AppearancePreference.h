@@ -40,9 +40,10 @@ void desktopSchemeChanged(ColorScheme scheme, Defaults& defaults);
 // desktop's for system, else light or dark.
 void applyPreference(AppearancePreference preference, Defaults& defaults);
 
-// The launch appearance: light with "-ForceLightAppearance", else dark. The
-// stored preference is not read here.
-ColorScheme launchScheme(const QStringList& arguments);
+// The launch appearance: light with "-ForceLightAppearance", else the stored
+// preference (the desktop's scheme for "system"). Starting dark while the
+// settings show "Light" would leave no way to get light but another pick.
+ColorScheme launchScheme(const QStringList& arguments, Defaults& defaults);
 
 } // namespace appearance
 } // namespace vantle

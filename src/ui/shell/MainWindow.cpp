@@ -5,6 +5,7 @@
 #include "SectionViews.h"
 
 #include "account/UserSession.h"
+#include "platform/Defaults.h"
 
 #include <QMenuBar>
 #include <QShortcut>
@@ -15,7 +16,10 @@ MainWindow::MainWindow(ShellContext context, MenuCommands& commands, bool forceO
     : QMainWindow(parent), m_context(context), m_forceOnboarding(forceOnboarding) {
     setObjectName(QString::fromLatin1(kId));
     setWindowTitle(QStringLiteral("vantle"));
-    resize(1400, 820);
+    restoreFrame();
+    m_frameSave.setSingleShot(true);
+    m_frameSave.setInterval(400);
+    connect(&m_frameSave, &QTimer::timeout, this, &MainWindow::saveFrame);
     commands.populate(menuBar());
     // F10 opens the first menu, as on other Linux desktop programs; Alt
     // alone and the mnemonics are the menu bar's own (ShellStyle).
@@ -54,6 +58,43 @@ void MainWindow::chooseContent() {
     m_shell = new AppShellView(m_context, this);
     setCentralWidget(m_shell);
     setMinimumSize(1100, 700);
+}
+
+MainWindow::~MainWindow() {
+    if (m_frameSave.isActive())
+        saveFrame();
+}
+
+void MainWindow::restoreFrame() {
+    const std::optional<QByteArray> frame = Defaults::standard().data(QString::fromLatin1(kFrameKey));
+    if (!frame || !restoreGeometry(*frame))
+        resize(1400, 820);
+}
+
+void MainWindow::saveFrame() {
+    m_frameSave.stop();
+    if (isVisible() && !isMinimized())
+        Defaults::standard().setData(QString::fromLatin1(kFrameKey), saveGeometry());
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        m_frameSave.start();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        m_frameSave.start();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    // Still visible here for the purpose of saving: the frame as last shown.
+    if (m_frameSave.isActive() && !isMinimized())
+        Defaults::standard().setData(QString::fromLatin1(kFrameKey), saveGeometry());
+    m_frameSave.stop();
+    QMainWindow::hideEvent(event);
 }
 
 void MainWindow::present() {

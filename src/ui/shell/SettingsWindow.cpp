@@ -23,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantle {
 
 namespace {
@@ -66,8 +68,6 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     : QWidget(parent), m_updater(&updater), m_defaults(&defaults), m_themes(new QButtonGroup(this)) {
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("settings"));
-    setMinimumSize(460, 520);
-    resize(520, 600);
     closeWithEscapeAndCtrlW(this);
 
     auto* appearance = new QGroupBox(QStringLiteral("Appearance"), this);
@@ -114,9 +114,12 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     layout->addWidget(appearance);
     layout->addWidget(shortcuts);
     layout->addWidget(updates);
-    layout->addStretch(1);
 
     reloadFromStores();
+    // At least 420×240, 480 wide, and as tall as the three groups need.
+    setMinimumSize(420, 240);
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(480) : layout->totalSizeHint().height();
+    resize(480, std::max(240, height));
 }
 
 void SettingsWindow::reloadFromStores() {

@@ -39,6 +39,20 @@ void UpdateCheckPrompt::run(Updater& updater, QWidget* parent) {
     updater.checkForUpdates();
 }
 
+void UpdateCheckPrompt::announceBackgroundCheck(Updater& updater, std::function<QWidget*()> parent) {
+    QPointer<Updater> guard(&updater);
+    auto* connection = new QMetaObject::Connection;
+    *connection = QObject::connect(&updater, &Updater::statusChanged, &updater,
+                                   [guard, parent = std::move(parent), connection] {
+        if (!guard || guard->status() == Updater::Status::checking)
+            return;
+        QObject::disconnect(*connection);
+        delete connection;
+        if (guard->status() == Updater::Status::updateAvailable)
+            show(*guard, parent ? parent() : nullptr);
+    });
+}
+
 QMessageBox* UpdateCheckPrompt::show(Updater& updater, QWidget* parent) {
     const Outcome outcome = outcomeOf(updater);
     auto* box = new QMessageBox(parent ? parent->window() : nullptr);

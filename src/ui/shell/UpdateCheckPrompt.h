@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMessageBox;
 class QWidget;
 
@@ -31,6 +33,10 @@ public:
     static void run(Updater& updater, QWidget* parent);
     // The dialog for a finished check.
     static QMessageBox* show(Updater& updater, QWidget* parent);
+    // The background check at launch: when it finds a newer version the same
+    // dialog opens (over the window `parent` gives at that moment); being up
+    // to date or failing stays quiet, as a background check should.
+    static void announceBackgroundCheck(Updater& updater, std::function<QWidget*()> parent);
 };
 
 } // namespace vantle

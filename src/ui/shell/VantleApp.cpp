@@ -158,7 +158,7 @@ void VantleApp::launch() {
     qApp->installEventFilter(this);
     // Every window's icon, and the about window's picture.
     QApplication::setWindowIcon(BrandIcon::icon());
-    Appearance::shared().setScheme(appearance::launchScheme(arguments));
+    Appearance::shared().setScheme(appearance::launchScheme(arguments, Defaults::standard()));
 
     makeTray();
     if (StartupProbe::isRequested()) {
@@ -192,6 +192,8 @@ void VantleApp::startLateWork() {
         if (!result.error.isEmpty())
             Log::info(QStringLiteral("[vantle] Could not register the vantle:// handler: ") + result.error);
     });
+    if (m_updater->updater().isAvailable() && m_updater->updater().automaticallyChecksForUpdates())
+        UpdateCheckPrompt::announceBackgroundCheck(m_updater->updater(), [this] { return visibleMainWindow(); });
     m_updater->updater().start();
     runStartup();
 }

@@ -127,11 +127,12 @@ TEST_F(BoardGui, ComposerRequestOpensTheNamedColumnEvenBeforeItIsShown) {
     store->openComposer();
     EXPECT_TRUE(column(thisWeek).composer()->isVisible());
 
-    // A request naming the Inbox leaves the typed text of other columns and
-    // opens nothing there.
+    // A request naming the Inbox leaves the typed text of other columns,
+    // opens the Inbox's composer and is cleared.
     QTest::keyClicks(column(thisWeek).composerField(), QStringLiteral("keep me"));
     store->setPendingComposerColumnId(inbox);
-    EXPECT_FALSE(column(inbox).composer()->isVisible());
+    EXPECT_TRUE(column(inbox).composer()->isVisible());
+    EXPECT_FALSE(store->pendingComposerColumnId());
     EXPECT_EQ(column(thisWeek).composerField()->text(), QStringLiteral("keep me"));
 }
 
@@ -284,24 +285,26 @@ TEST_F(BoardGui, MouseDragMovesTheCardWithAFloatingPreview) {
     EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "X", "B"}));
 }
 
-TEST_F(BoardGui, ForeignTextAndUnknownIdsAreRefused) {
+TEST_F(BoardGui, ForeignTextAndUnknownIdsAreTakenAndMoveNothing) {
     addStored(thisWeek, {"A", "B"});
     show();
     ColumnView& week = column(thisWeek);
-    // Another program's text, even when it happens to be a card id.
     QMimeData foreign;
-    foreign.setText(QStringLiteral("A"));
-    EXPECT_FALSE(dragEnter(week, foreign, cardCenter(week, "B")));
-    EXPECT_FALSE(week.model().drop().isCardDropTargeted());
-    EXPECT_FALSE(drop(week, foreign, cardCenter(week, "B")));
-    EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "B"}));
-
+    foreign.setText(QStringLiteral("Shopping list\nmilk"));
     const auto unknown = CardDragPayload::make(QStringLiteral("no such card"));
-    EXPECT_TRUE(dragEnter(week, *unknown, cardCenter(week, "B")));
-    EXPECT_FALSE(drop(week, *unknown, cardCenter(week, "B")));
-    EXPECT_FALSE(week.model().drop().isCardDropTargeted()); // the drag is over
-    EXPECT_FALSE(week.list()->dropMarker());
-    EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "B"}));
+    for (const QMimeData* data : {static_cast<const QMimeData*>(&foreign), static_cast<const QMimeData*>(unknown.get())}) {
+        SCOPED_TRACE(data == &foreign ? "another program's text" : "an unknown id");
+        EXPECT_TRUE(dragEnter(week, *data, cardCenter(week, "B")));
+        EXPECT_TRUE(week.model().drop().isCardDropTargeted());
+        EXPECT_TRUE(drop(week, *data, cardCenter(week, "B")));
+        EXPECT_FALSE(week.model().drop().isCardDropTargeted()); // the drag is over
+        EXPECT_FALSE(week.list()->dropMarker());
+        EXPECT_EQ(shownIds(thisWeek), QStringList({"A", "B"}));
+    }
+    // Data that carries no text at all is not taken.
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), QByteArray("png"));
+    EXPECT_FALSE(dragEnter(week, image, cardCenter(week, "B")));
 }
 
 TEST_F(BoardGui, TheInboxRefusesDropsWithNoHighlight) {

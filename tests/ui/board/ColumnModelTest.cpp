@@ -163,11 +163,17 @@ TEST_F(ColumnModelTest, ComposerRequestsOpenOnlyTheNamedColumn) {
     EXPECT_TRUE(week.isAddingCard());
     EXPECT_FALSE(store->pendingComposerColumnId());
 
-    // The Inbox takes no cards from a composer: such a request opens nothing.
+    // A request naming the Inbox opens the Inbox's composer and is cleared;
+    // the card typed there is refused by the store, without a toast.
     ColumnModel inboxModel = model(inbox);
     store->setPendingComposerColumnId(inbox);
-    EXPECT_FALSE(inboxModel.takeComposerRequest());
-    EXPECT_FALSE(inboxModel.isAddingCard());
+    EXPECT_TRUE(inboxModel.takeComposerRequest());
+    EXPECT_TRUE(inboxModel.isAddingCard());
+    EXPECT_FALSE(store->pendingComposerColumnId());
+    const qsizetype before = store->cardsByColumn().value(inbox).size();
+    inboxModel.setNewCardTitle(QStringLiteral("Into the Inbox"));
+    inboxModel.submitNewCard();
+    EXPECT_EQ(store->cardsByColumn().value(inbox).size(), before);
 }
 
 TEST_F(ColumnModelTest, AcceptCelebrationTicksOnlyTheReceivingColumn) {
@@ -238,8 +244,6 @@ TEST_F(ColumnModelTest, RefusedDropsChangeNothing) {
     const Row rows[] = {
         {"nothing dropped", {}, "B"},
         {"card on itself", {"B"}, "B"},
-        {"text that names no card", {"Shopping list"}, "B"},
-        {"text that names no card, free area", {"Shopping list"}, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -256,6 +260,20 @@ TEST_F(ColumnModelTest, RefusedDropsChangeNothing) {
     EXPECT_TRUE(drop.dropOnColumn({"A", "I"}));
     EXPECT_EQ(shownIds(thisWeek), QStringList({"B", "A"}));
     EXPECT_EQ(shownIds(inbox), QStringList{"I"});
+
+    // Text from another program names no card: taken, markers cleared,
+    // nothing moves.
+    for (const char* target : {"B", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(target ? target : "free area");
+        drop.columnTargeted(true);
+        if (target)
+            drop.cardTargeted(target);
+        const QStringList texts{"Shopping list"};
+        EXPECT_TRUE(target ? drop.dropOnCard(texts, target) : drop.dropOnColumn(texts));
+        EXPECT_FALSE(drop.isCardDropTargeted());
+        EXPECT_FALSE(drop.dropTargetCardId());
+        EXPECT_EQ(shownIds(thisWeek), QStringList({"B", "A"}));
+    }
 }
 
 TEST_F(ColumnModelTest, TheInboxRefusesDropsWithoutHighlight) {

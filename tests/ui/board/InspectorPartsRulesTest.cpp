@@ -66,6 +66,14 @@ TEST(ActivityFeed, RelativeTimesReadNowWithinFiveSeconds) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ActivityFeedText::relativeTime(now + c.offset, now), c.text) << c.offset;
+    // Counted down, never rounded up: 45 minutes is not "1 hr.".
+    EXPECT_EQ(ActivityFeedText::relativeTime(now - 45 * 60 - 59, now), "45 min. ago");
+    EXPECT_EQ(ActivityFeedText::relativeTime(now - 86400 + 1, now), "23 hr. ago");
+    // The user's locale words it.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(ActivityFeedText::relativeTime(now, now, german), "jetzt");
+    EXPECT_EQ(ActivityFeedText::relativeTime(now - 125, now, german), "vor 2 Min.");
+    EXPECT_EQ(ActivityFeedText::relativeTime(now + 3 * 3600.0, now, german), "in 3 Std.");
 }
 
 // The feed redraws a time when its label would read otherwise: the label

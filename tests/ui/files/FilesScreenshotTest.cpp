@@ -5,12 +5,17 @@
 
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/HexColorCache.h"
+#include "ui/components/Popover.h"
+#include "ui/files/FileHeaderBar.h"
+#include "ui/files/FilesDetailPane.h"
 #include "ui/files/SearchResultMenu.h"
 #include "ui/files/SearchResultsModel.h"
 #include "ui/files/SidebarMotion.h"
 #include "ui/files/TagFilterControls.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -109,6 +114,42 @@ TEST_P(FilesScreenshots, Searching) {
     const QImage image = save("searching");
     // Where the roadmap's row is in the picture; the list empties once the search is cleared.
     const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
+
+    // "Share md file…" on a result opens that row's own popover beside the
+    // row, for its file; the header's popover stays shut and the open file
+    // stays open.
+    {
+        const auto openBefore = view->state().selectedFileId();
+        QString shared;
+        view->detail()->headerBar()->setSharePopoverFactory([&](const FileEntry& entry, QWidget*) -> QWidget* {
+            shared = entry.relativePath;
+            return new QLabel(QStringLiteral("share"));
+        });
+        emit list->customContextMenuRequested(list->visualRect(roadmap).center());
+        QMenu* rowMenu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<QMenu*>(widget); candidate && candidate->isVisible())
+                    rowMenu = candidate;
+            }
+            return rowMenu != nullptr;
+        }));
+        for (QAction* action : rowMenu->actions()) {
+            if (action->text() == "Share md file\u2026")
+                action->trigger();
+        }
+        rowMenu->close();
+        auto* popover = list->viewport()->findChild<Popover*>(QStringLiteral("searchResultShare"));
+        ASSERT_TRUE(popover);
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_EQ(shared, "plans/Q1 roadmap.md");
+        EXPECT_FALSE(view->detail()->headerBar()->isSharePopoverShown());
+        EXPECT_EQ(view->state().selectedFileId(), openBefore);
+        const QRect rowOnScreen(list->viewport()->mapToGlobal(list->visualRect(roadmap).topLeft()),
+                                list->visualRect(roadmap).size());
+        EXPECT_GT(popover->geometry().left(), rowOnScreen.right() - 2) << "beside the row";
+        popover->close();
+    }
 
     // Its menu: the file's actions; a rename goes back to the outline's row.
     QMenu* menu = buildSearchResultMenu(*view->state().cachedFile("roadmap"), view->state(),

@@ -20,6 +20,8 @@
 #include "ui/shell/ShellStyle.h"
 #include "ui/shell/TrayHost.h"
 #include "ui/shell/UpdateCheckPrompt.h"
+#include "ui/profile/UpdatesSettingsView.h"
+#include "ui/agents/ThemedLabel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -270,6 +272,109 @@ TEST_F(DesktopShell, UpdateCheckTellsWhatItFound) {
         }
         delete box;
     }
+}
+
+TEST_F(DesktopShell, BackgroundCheckShowsANewerVersionOnlyAndThePaneOffersItsPage) {
+    FeedKey key;
+    const QByteArray newer = R"({"version": "9.0.0", "url": "https://example.org/9.0.0"})";
+    const QByteArray same = R"({"version": "1.0.0", "url": "https://example.org/1.0.0"})";
+    for (const auto& [feed, announced] : {std::pair{same, false}, std::pair{newer, true}}) {
+        SCOPED_TRACE(announced ? "newer" : "same");
+        QList<QUrl> opened;
+        UpdaterController controller(
+            Updater::Configuration{"https://updates.example.org/feed.json", key.publicKeyText(), "1.0.0"},
+            [feed, signature = key.sign(feed)](QUrl url) -> QCoro::Task<QByteArray> {
+                co_return url.path().endsWith(".sig") ? signature : feed;
+            },
+            defaults, [&opened](const QUrl& url) {
+                opened.append(url);
+                return true;
+            });
+        Updater& updaterObject = controller.updater();
+        UpdatesSettingsView pane(updaterObject, {});
+        pane.resize(600, 400);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+
+        UpdateCheckPrompt::announceBackgroundCheck(updaterObject, [] { return nullptr; });
+        updaterObject.start();
+        ASSERT_TRUE(waitUntil([&] { return updaterObject.status() != Updater::Status::checking; }, 5000));
+        spin(50);
+        QMessageBox* box = shownMessage();
+        ASSERT_EQ(box != nullptr, announced);
+        EXPECT_EQ(pane.viewReleaseButton()->isVisible(), announced);
+        EXPECT_EQ(pane.outcomeLabel()->isVisible(), announced);
+        if (!announced)
+            continue;
+        EXPECT_EQ(box->text(), "Version 9.0.0 is available.");
+        EXPECT_EQ(pane.outcomeLabel()->fullText(), "Version 9.0.0 is available.");
+        // A pane opened later still tells it.
+        UpdatesSettingsView later(updaterObject, {});
+        later.show();
+        EXPECT_TRUE(later.viewReleaseButton()->isVisible());
+        QTest::mouseClick(pane.viewReleaseButton(), Qt::LeftButton);
+        EXPECT_EQ(opened, QList<QUrl>({QUrl("https://example.org/9.0.0")}));
+        delete box;
+    }
+}
+
+TEST_F(DesktopShell, MainWindowComesBackWhereTheUserLeftIt) {
+    Defaults::standard().remove(MainWindow::kFrameKey);
+    MainWindow& first = showMain();
+    EXPECT_EQ(first.size(), QSize(1400, 820)) << "the designed size the first time";
+    const QRect moved(130, 90, 1180, 760);
+    first.setGeometry(moved);
+    ASSERT_TRUE(waitUntil([] { return Defaults::standard().data(MainWindow::kFrameKey).has_value(); }, 3000));
+    // Quit while shown: the window goes without being hidden first.
+    window.reset();
+
+    // The next start: new menu commands, a new window.
+    commands = std::make_unique<MenuCommands>(*context, hooks);
+    MainWindow again(*context, *commands, false);
+    EXPECT_EQ(again.geometry(), moved);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.geometry(), moved);
+}
+
+TEST_F(DesktopShell, LaunchAppearanceIsTheStoredPreference) {
+    // The desktop runs light; the stored preference is dark.
+    defaults.setString(appearance::kPreferenceKey, "dark");
+    appearance::desktopSchemeChanged(ColorScheme::light, defaults);
+    const struct {
+        const char* stored;
+        QStringList arguments;
+        ColorScheme expected;
+    } cases[] = {
+        {nullptr, {}, ColorScheme::dark},
+        {"dark", {}, ColorScheme::dark},
+        {"Dark", {}, ColorScheme::dark},
+        {"light", {}, ColorScheme::light},
+        {"system", {}, ColorScheme::light},
+        {"dark", {"-ForceLightAppearance"}, ColorScheme::light},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        if (c.stored)
+            defaults.setString(appearance::kPreferenceKey, c.stored);
+        else
+            defaults.remove(appearance::kPreferenceKey);
+        EXPECT_EQ(appearance::launchScheme(c.arguments, defaults), c.expected);
+    }
+}
+
+TEST_F(DesktopShell, SettingsWindowHeightFollowsItsContent) {
+    SettingsWindow settings(updater->updater(), defaults);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    EXPECT_EQ(settings.width(), 480);
+    EXPECT_GE(settings.minimumWidth(), 420);
+    EXPECT_LE(settings.minimumWidth(), 480);
+    EXPECT_GE(settings.height(), 240);
+    // No band of empty window below the last group.
+    QWidget* last = settings.lastCheckedLabel();
+    const int contentBottom = last->mapTo(&settings, QPoint(0, last->height())).y();
+    EXPECT_LE(settings.height() - contentBottom, 24 + 16 + 4) << settings.height() << " vs " << contentBottom;
 }
 
 TEST_F(DesktopShell, UpdaterControllerLeavesTheFirstCheckToTheProgram) {
