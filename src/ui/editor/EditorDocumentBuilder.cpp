@@ -5,11 +5,13 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QAbstractTextDocumentLayout>
 
 #include <memory>
 
@@ -39,13 +41,26 @@ QTextDocument* EditorDocumentBuilder::build(const QString& text, const Setup& se
     document->setDefaultFont(setup.font);
     document->setDefaultTextOption(setup.option);
     document->rootFrame()->setFrameFormat(setup.frame);
-    // Attached while the document is empty, so the text is styled as it goes
-    // in, here, and nothing is left to style on the GUI thread.
-    new MarkdownHighlighter(document, setup.scheme);
+    // Attached while the document is empty. A document without a layout
+    // tells nobody of its changes, so the text is styled here in one pass,
+    // and the layout is made on the GUI thread without telling it again.
+    auto* highlighter = new MarkdownHighlighter(document, setup.scheme);
     QTextCursor cursor(document);
     cursor.setBlockFormat(MarkdownTextAttributes::baseParagraph());
     cursor.insertText(text);
+    if (!text.isEmpty() && text.size() <= MarkdownTextAttributes::maximumStyledLength)
+        highlighter->rehighlight();
     return document;
+}
+
+void EditorDocumentBuilder::prepareForView(QTextDocument* document) {
+    // Making the layout reports the whole text as changed, and so does the
+    // next edit for the text put in without one; it was styled when built.
+    const QSignalBlocker quiet(document);
+    document->documentLayout();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.endEditBlock();
 }
 
 MarkdownHighlighter* EditorDocumentBuilder::highlighterOf(const QTextDocument* document) {

@@ -35,6 +35,8 @@ public:
     // Runs on any thread; the document lives in the calling thread.
     static QTextDocument* build(const QString& text, const Setup& setup);
     static MarkdownHighlighter* highlighterOf(const QTextDocument* document);
+    // Readies a built document for a view, on the view's thread.
+    static void prepareForView(QTextDocument* document);
 
     // Starts building `text`; a build still running is forgotten.
     void start(const QString& text, const Setup& setup);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -80,10 +81,16 @@ void MarkdownTextEditor::adoptDocument(QTextDocument* doc) {
     // those it made.
     const QPointer<QTextDocument> old = document();
     doc->setParent(this);
+    EditorDocumentBuilder::prepareForView(doc);
     m_highlighter = EditorDocumentBuilder::highlighterOf(doc);
     // After the highlighter's own connection, so a change is styled first.
     connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextEditor::onContentsChange);
-    setDocument(doc);
+    {
+        // Taking a document over reports its whole text as changed; it is
+        // styled already, and restyling two megabytes would hold the window.
+        const QSignalBlocker quiet(doc);
+        setDocument(doc);
+    }
     if (old && old != doc && old->parent() == this)
         delete old.data();
 }

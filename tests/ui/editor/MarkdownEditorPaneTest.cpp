@@ -5,6 +5,7 @@
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/EditorFindBar.h"
 #include "ui/editor/FloatingMarkdownToolbar.h"
+#include "ui/editor/MarkdownTextAttributes.h"
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/core/EditorGeometry.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
@@ -152,7 +153,7 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         bool whileReading;
     };
     const Case cases[] = {
-        {"small, while reading", QStringLiteral("# Small\n"), true},
+        {"small, while reading", QString::fromUtf8(kSample), true},
         {"large, while reading", large, true},
         {"large, while building", large, false},
     };
@@ -183,6 +184,9 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         EXPECT_EQ(session.content(), QStringLiteral("ab\n") + c.text) << c.name;
         EXPECT_EQ(editor()->currentText(), session.content()) << c.name;
         EXPECT_EQ(editor()->textCursor().position(), 3) << c.name;
+        // Styled as it was built: a heading sits apart from the text above.
+        const QTextBlock heading = editor()->document()->findBlock(int(editor()->currentText().indexOf("## Checklist")));
+        EXPECT_GT(heading.blockFormat().topMargin(), MarkdownTextAttributes::baseParagraph().topMargin()) << c.name;
         EXPECT_TRUE(session.isEditorDirty()) << c.name;
         session.saveNow();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
