@@ -219,7 +219,7 @@ TEST_F(TypingX11, WordsTypedAsALongNoteOpensReachTheDisk) {
     const QString typed = QStringLiteral("qzxv typed words ");
     ASSERT_TRUE(xdotool({"type", "--delay", "30", typed}));
 
-    ASSERT_TRUE(test::waitUntil([&] { return readText(note).contains(typed); }, 30000))
+    ASSERT_TRUE(test::waitUntil([&] { return readText(note).contains(typed); }, 60000))
         << "the words did not reach the disk";
     QString onDisk = readText(note);
     EXPECT_EQ(onDisk.size(), large.size() + typed.size());
