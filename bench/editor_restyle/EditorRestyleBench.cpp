@@ -4,17 +4,31 @@
 //   keystroke to paint      a key press into the editor and a repaint of its view
 //                           vs the same into a plain QTextEdit; the goal is one
 //                           frame (16 ms) per keystroke;
-//   whole restyle           the full pass made on opening and on an appearance switch.
+//   whole restyle           the full pass made on opening and on an appearance switch;
+//   open of a 2 MB note     the editor pane opening a note from disk through its session:
+//                           the longest the GUI thread is busy at a stretch, and the time
+//                           until the text is in and editable, vs a plain
+//                           QPlainTextEdit::setPlainText of the same text; then the echo of
+//                           one key typed into it.
 // Prints each median ratio beside its goal.
 
 #include "../common/BenchSupport.h"
 
 #include "ui/components/Fonts.h"
+#include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownHighlighter.h"
 #include "ui/editor/MarkdownTextEditor.h"
+#include "ui/editor/core/EditorEnvironment.h"
+#include "ui/editor/core/EditorScheduler.h"
+#include "ui/editor/core/MarkdownEditorSession.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -30,8 +44,31 @@ namespace {
 
 constexpr qsizetype kLength = 200'000;
 constexpr int kKeystrokes = 200;
+constexpr qsizetype kLargeBytes = 2'000'000;
+constexpr int kLargeKeystrokes = 20;
 
-QString generateDocument() {
+// No folders, watcher, toasts or database around the editor.
+class BareEnvironment : public EditorEnvironment {
+public:
+    std::optional<QString> registeredFolder(const QString&) const override { return std::nullopt; }
+    void markSelfWrite(const QString&) override {}
+    void showToast(const QString&, ToastMessage::ToastType) override {}
+    std::shared_ptr<DatabaseManager> database() const override { return nullptr; }
+};
+
+// Runs the event loop until `done`; the longest single pass, in seconds.
+template <typename Done>
+double longestTurnUntil(Done done) {
+    double longest = 0;
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < 60'000) {
+        longest = std::max(longest, seconds([] { QApplication::processEvents(QEventLoop::AllEvents); }));
+    }
+    return longest;
+}
+
+QString generateDocument(qsizetype length = kLength) {
     const QString section = QStringLiteral(
         "## Weekly notes\n\n"
         "The **team** met to review the *roadmap*, the `release` branch and the [tracker](https://example.com/t).\n"
@@ -43,9 +80,9 @@ QString generateDocument() {
         "```js\nconst answer = 42;\n```\n\n"
         "Plain paragraph text that goes on for a while so that lines wrap in the editor's column of text.\n\n");
     QString text = QStringLiteral("---\ntags: [notes, weekly]\n---\n# Journal\n\n");
-    while (text.size() < kLength)
+    while (text.size() < length)
         text += section;
-    text.truncate(kLength);
+    text.truncate(length);
     return text;
 }
 
@@ -101,7 +138,7 @@ int main(int argc, char** argv) {
         view->show();
     }
     editor.apply(input);
-    QApplication::processEvents();
+    longestTurnUntil([&] { return !editor.isLoading(); });
     for (QTextEdit* view : {static_cast<QTextEdit*>(&plainView), static_cast<QTextEdit*>(&editor)}) {
         QTextCursor cursor = view->textCursor();
         cursor.setPosition(int(middle));
@@ -142,6 +179,77 @@ int main(int argc, char** argv) {
         doc.setPlainText(text);
     });
 
+    // ---- Open of a 2 MB note ----
+    const QString large = generateDocument(kLargeBytes);
+    // The baseline: the plain view taking the same text in one call.
+    QPlainTextEdit plainLarge;
+    plainLarge.resize(1000, 800);
+    plainLarge.show();
+    QApplication::processEvents();
+    const double plainOpen = seconds([&] {
+        plainLarge.setPlainText(large);
+        plainLarge.viewport()->repaint();
+    });
+    QTemporaryDir dir;
+    const FileEntry note{QStringLiteral("large"), dir.path(), QStringLiteral("large.md"), QStringLiteral("Journal"),
+                         std::nullopt, 0, 0};
+    {
+        QFile file(MarkdownEditorSession::pathOf(note));
+        if (!file.open(QIODevice::WriteOnly) || file.write(large.toUtf8()) < 0) {
+            std::fprintf(stderr, "editor_restyle_bench: could not write the note\n");
+            return 1;
+        }
+    }
+    BareEnvironment environment;
+    TimerScheduler scheduler;
+    MarkdownEditorSession session(environment, scheduler);
+    session.setFileIndex({{note.id, note}}, {});
+    MarkdownEditorPane pane(session);
+    pane.resize(1000, 800);
+    pane.show();
+    QApplication::processEvents();
+    MarkdownTextEditor* paneEditor = pane.editor();
+    QElapsedTimer toText;
+    toText.start();
+    double stall = seconds([&] { session.selectFile(note); });
+    stall = std::max(stall, longestTurnUntil([&] {
+                         return !session.isLoading() && !paneEditor->isLoading() &&
+                                paneEditor->currentText().size() == large.size();
+                     }));
+    paneEditor->viewport()->repaint();
+    const double editorOpen = double(toText.nsecsElapsed()) / 1e9;
+    if (paneEditor->currentText() != large || paneEditor->isReadOnly()) {
+        std::fprintf(stderr, "editor_restyle_bench: the 2 MB note did not open\n");
+        return 1;
+    }
+    // Whatever the open left queued (the layout's own steps) runs too.
+    stall = std::max(stall, longestTurnUntil([&, until = toText.elapsed() + 300] { return toText.elapsed() > until; }));
+
+    // One key into the open note and a repaint, against the plain view.
+    for (QWidget* view : {static_cast<QWidget*>(&plainLarge), static_cast<QWidget*>(paneEditor)})
+        view->setFocus();
+    Stats plainLargeKey;
+    Stats editorLargeKey;
+    bench::alternate(
+        kLargeKeystrokes,
+        [&](int) {
+            plainLargeKey.times.push_back(seconds([&] {
+                typeKey(&plainLarge, u'z');
+                plainLarge.viewport()->repaint();
+            }));
+        },
+        [&](int) {
+            editorLargeKey.times.push_back(seconds([&] {
+                typeKey(paneEditor, u'z');
+                paneEditor->viewport()->repaint();
+            }));
+        });
+    if (!session.content().startsWith(QStringLiteral("zzzz"))) {
+        std::fprintf(stderr, "editor_restyle_bench: the keystrokes did not reach the 2 MB note\n");
+        return 1;
+    }
+    session.reloadFromDisk(); // nothing typed there is kept
+
     std::printf("editor_restyle_bench: %lld UTF-16 units of markdown, %d keystrokes per side\n", qlonglong(text.size()),
                 kKeystrokes);
     std::printf("editor_restyle_bench restyle per keystroke  editor/plain edit %.2f  (goal: within one frame; "
@@ -159,5 +267,13 @@ int main(int argc, char** argv) {
     std::printf("editor_restyle_bench whole restyle          %.1f ms (opening, appearance switch); "
                 "plain setPlainText %.1f ms\n",
                 bench::median(whole) * 1e3, plainLoad * 1e3);
+    std::printf("editor_restyle_bench open of a 2 MB note   longest GUI stall %.1f ms (goal <= 50 ms: %s); "
+                "time to text %.1f ms vs plain setPlainText %.1f ms, ratio %.2f (goal <= 1.5: %s)\n",
+                stall * 1e3, stall * 1e3 <= 50.0 ? "met" : "missed", editorOpen * 1e3, plainOpen * 1e3,
+                editorOpen / plainOpen, editorOpen / plainOpen <= 1.5 ? "met" : "missed");
+    std::printf("editor_restyle_bench                        key echo in the 2 MB note: editor median %.2f ms, "
+                "max %.2f ms (goal <= 16 ms: %s); plain view median %.2f ms\n",
+                editorLargeKey.median() * 1e3, editorLargeKey.max() * 1e3,
+                editorLargeKey.median() * 1e3 <= 16.0 ? "met" : "missed", plainLargeKey.median() * 1e3);
     return 0;
 }

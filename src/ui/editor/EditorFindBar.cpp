@@ -38,6 +38,10 @@ EditorFindBar::EditorFindBar(QTextEdit* editor, QWidget* parent) : QWidget(paren
     connect(next, &QPushButton::clicked, this, &EditorFindBar::findNext);
     connect(done, &QPushButton::clicked, this, &EditorFindBar::close);
     connect(m_field, &QLineEdit::textChanged, this, [this] { m_status->clear(); });
+    connect(m_editor, &QTextEdit::selectionChanged, this, [this] {
+        if (!isShowingMatch())
+            m_match = {-1, -1};
+    });
     hide();
 }
 
@@ -86,14 +90,35 @@ bool EditorFindBar::find(bool backward) {
         return false;
     }
     m_status->clear();
+    m_match = {found.selectionStart(), found.selectionEnd()};
     m_editor->setTextCursor(found);
     m_editor->ensureCursorVisible();
     return true;
 }
 
+bool EditorFindBar::isShowingMatch() const {
+    const QTextCursor cursor = m_editor->textCursor();
+    return cursor.hasSelection() && m_match == std::pair(cursor.selectionStart(), cursor.selectionEnd());
+}
+
 bool EditorFindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::FindNext) || key->matches(QKeySequence::FindPrevious)) {
+            key->accept(); // the field's, before any window shortcut
+            return true;
+        }
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::FindNext)) {
+            findNext();
+            return true;
+        }
+        if (key->matches(QKeySequence::FindPrevious)) {
+            findPrevious();
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             (key->modifiers() & Qt::ShiftModifier) ? findPrevious() : findNext();
             return true;

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QTextEdit;
@@ -10,8 +12,8 @@ namespace vantle {
 
 // The editor's find panel: a field above the text, with the next and the
 // previous match. Matches ignore letter case and wrap around the text;
-// Return goes to the next one, Shift+Return to the previous, Escape closes
-// the panel and gives the text back the keyboard.
+// Return and F3 go to the next one, Shift+Return and Shift+F3 to the
+// previous, Escape closes the panel and gives the text back the keyboard.
 class EditorFindBar : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,9 @@ public:
     // Selects the next or the previous match; false when there is none.
     bool findNext();
     bool findPrevious();
+    // Whether the text's selection is the match the panel selected last (the
+    // formatting toolbar stays away from it).
+    bool isShowingMatch() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +42,9 @@ private:
     QTextEdit* m_editor;
     QLineEdit* m_field = nullptr;
     QLabel* m_status = nullptr;
+    // The match selected last, as start and end; empty when the user has
+    // moved the selection since.
+    std::pair<int, int> m_match{-1, -1};
 };
 
 } // namespace vantle

@@ -143,6 +143,7 @@ void MarkdownEditorPane::sync() {
     input.documentId = m_session.selectedFileId().value_or(QString());
     input.revision = m_session.editorRevision();
     input.isEditable = m_session.isEditable();
+    input.isLoading = m_session.isLoading();
     input.selection = m_session.editorSelection();
     input.undoableRevision = m_session.isUndoableRevision();
     input.scheme = Appearance::shared().scheme();
@@ -167,7 +168,9 @@ void MarkdownEditorPane::syncNotice() {
 
 void MarkdownEditorPane::positionToolbar() {
     const QRectF selection = m_editor->selectionRect();
-    if (m_editor->selectedRange().length < 1 || selection.isNull()) {
+    // A match the find panel selected is no selection to format; the bar
+    // would cover the line above it.
+    if (m_editor->selectedRange().length < 1 || selection.isNull() || m_findBar->isShowingMatch()) {
         m_toolbar->hide();
         return;
     }

@@ -8,7 +8,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -43,24 +46,103 @@ MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QTextEdit(parent) {
     setLineWrapMode(QTextEdit::WidgetWidth);
     setTabChangesFocus(false);
     setAutoFillBackground(true);
-    QTextDocument* doc = document();
-    // The editor keeps its own history, so that restyling never enters it.
-    doc->setUndoRedoEnabled(false);
-    doc->setDocumentMargin(0);
-    doc->setDefaultFont(MarkdownTextAttributes::baseFont());
-    QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    doc->setDefaultTextOption(option);
-    m_highlighter = new MarkdownHighlighter(doc);
-    // Connected after the highlighter's own, so a change is styled first.
-    connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextEditor::onContentsChange);
     connect(this, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::onCursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &MarkdownTextEditor::onCursorMoved);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownTextEditor::selectionGeometryChanged);
-    QTextCursor cursor = textCursor();
-    cursor.setBlockFormat(MarkdownTextAttributes::baseParagraph());
-    setTextCursor(cursor);
+    m_builder = new EditorDocumentBuilder(this);
+    connect(m_builder, &EditorDocumentBuilder::built, this, &MarkdownTextEditor::takeBuiltDocument);
+    m_loadingLabel = new QLabel(QStringLiteral("Loading…"), viewport());
+    m_loadingLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_loadingLabel->setAutoFillBackground(true);
+    m_loadingLabel->setFont(MarkdownTextAttributes::baseFont());
+    m_loadingLabel->hide();
+    EditorDocumentBuilder::Setup setup;
+    setup.font = MarkdownTextAttributes::baseFont();
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setup.option = option;
+    setup.frame = document()->rootFrame()->frameFormat();
+    adoptDocument(EditorDocumentBuilder::build(QString(), setup));
     applyInset();
+}
+
+EditorDocumentBuilder::Setup MarkdownTextEditor::documentSetup() const {
+    EditorDocumentBuilder::Setup setup;
+    const QTextDocument* doc = document();
+    setup.font = doc->defaultFont();
+    setup.option = doc->defaultTextOption();
+    setup.frame = doc->rootFrame()->frameFormat();
+    setup.scheme = m_highlighter->scheme();
+    return setup;
+}
+
+void MarkdownTextEditor::adoptDocument(QTextDocument* doc) {
+    // The text view deletes a document of its own making; this one deletes
+    // those it made.
+    const QPointer<QTextDocument> old = document();
+    doc->setParent(this);
+    EditorDocumentBuilder::prepareForView(doc);
+    m_highlighter = EditorDocumentBuilder::highlighterOf(doc);
+    // After the highlighter's own connection, so a change is styled first.
+    connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextEditor::onContentsChange);
+    {
+        // Taking a document over reports its whole text as changed; it is
+        // styled already, and restyling two megabytes would hold the window.
+        const QSignalBlocker quiet(doc);
+        setDocument(doc);
+    }
+    if (old && old != doc && old->parent() == this)
+        delete old.data();
+}
+
+void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
+    const int scroll = verticalScrollBar()->value();
+    m_text = std::exchange(m_buildingText, QString());
+    adoptDocument(doc);
+    if (m_highlighter->scheme() != m_scheme)
+        m_highlighter->setScheme(m_scheme);
+    applyInset();
+    verticalScrollBar()->setValue(scroll);
+    select(clamped(m_wantedSelection, m_text.size()));
+    updateInteraction();
+    emit selectionGeometryChanged();
+    if (!m_heldKeys.empty())
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldKeys, Qt::QueuedConnection);
+}
+
+bool MarkdownTextEditor::isLoading() const {
+    return m_ownerLoading || m_builder->isRunning();
+}
+
+void MarkdownTextEditor::updateInteraction() {
+    const bool loading = isLoading();
+    const bool editable = m_ownerEditable && !loading;
+    setReadOnly(!editable);
+    // A read-only text view hides its caret; it still takes the selection.
+    setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                     : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (loading) {
+        QPalette p = m_loadingLabel->palette();
+        p.setColor(QPalette::Window, Theme::surface().resolved(m_scheme));
+        p.setColor(QPalette::WindowText, MarkdownTextAttributes::tertiaryLabelColor(m_scheme));
+        m_loadingLabel->setPalette(p);
+        m_loadingLabel->adjustSize();
+        m_loadingLabel->move(int(EditorGeometry::horizontalInset(viewport()->width())),
+                             int(EditorGeometry::kVerticalInset));
+        m_loadingLabel->raise();
+    }
+    m_loadingLabel->setVisible(loading);
+}
+
+void MarkdownTextEditor::replayHeldKeys() {
+    if (isLoading())
+        return; // again once the text is in
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_heldKeys);
+    m_heldKeys.clear();
+    if (!m_ownerEditable)
+        return; // the text cannot take them; the owner's notice says why
+    for (const std::unique_ptr<QKeyEvent>& key : keys)
+        keyPressEvent(key.get());
 }
 
 MarkdownTextEditor::~MarkdownTextEditor() = default;
@@ -72,6 +154,7 @@ void MarkdownTextEditor::apply(const Input& given) {
     if (input.documentId != m_appliedDocumentId) {
         m_appliedDocumentId = input.documentId;
         m_undo.clear();
+        m_heldKeys.clear(); // typed for a file no longer open, and never shown
     }
     if (!m_hasScheme || input.scheme != m_scheme) {
         m_hasScheme = true;
@@ -86,36 +169,56 @@ void MarkdownTextEditor::apply(const Input& given) {
         viewport()->setPalette(p);
         m_highlighter->setScheme(input.scheme);
     }
-    if (input.revision != m_appliedRevision && input.text != m_text) {
-        const Range old = selectedRange();
-        replaceText(input.text, input.undoableRevision ? Change::undoable : Change::programmatic);
-        select(clamped(old, m_text.size()));
-        emit selectionGeometryChanged();
+    m_ownerLoading = input.isLoading;
+    m_ownerEditable = input.isEditable;
+    m_wantedSelection = input.selection;
+    const bool building = m_builder->isRunning();
+    const QString& shown = building ? m_buildingText : m_text;
+    if (input.revision != m_appliedRevision && input.text != shown) {
+        const Stretch stretch = differingStretch(m_text, input.text);
+        if (!input.undoableRevision &&
+            (building || std::max(stretch.removed, stretch.inserted) >= backgroundBuildLength)) {
+            m_buildingText = input.text;
+            m_builder->start(input.text, documentSetup());
+        } else {
+            m_builder->cancel();
+            m_buildingText.clear();
+            const Range old = selectedRange();
+            replaceText(input.text, input.undoableRevision ? Change::undoable : Change::programmatic);
+            select(clamped(old, m_text.size()));
+            emit selectionGeometryChanged();
+        }
     }
     m_appliedRevision = input.revision;
-    setReadOnly(!input.isEditable);
-    // A read-only text view hides its caret; it still takes the selection.
-    setTextInteractionFlags(input.isEditable ? Qt::TextEditorInteraction
-                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    updateInteraction();
+    if (m_builder->isRunning())
+        return; // the selection is placed once the text is in
     const Range wanted = clamped(input.selection, m_text.size());
     if (wanted != selectedRange())
         select(wanted);
+    if (!m_heldKeys.empty() && !isLoading())
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldKeys, Qt::QueuedConnection);
+}
+
+MarkdownTextEditor::Stretch MarkdownTextEditor::differingStretch(const QString& from, const QString& to) {
+    qsizetype prefix = 0;
+    const qsizetype limit = std::min(to.size(), from.size());
+    while (prefix < limit && to[prefix] == from[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < limit - prefix && to[to.size() - 1 - suffix] == from[from.size() - 1 - suffix])
+        ++suffix;
+    // Never split a surrogate pair.
+    if (prefix > 0 && prefix < to.size() && to[prefix].isLowSurrogate())
+        --prefix;
+    return {prefix, from.size() - prefix - suffix, to.size() - prefix - suffix};
 }
 
 void MarkdownTextEditor::replaceText(const QString& text, Change change) {
     // Only the stretch that differs is replaced, so the rest keeps its
     // layout and styling.
-    qsizetype prefix = 0;
-    const qsizetype limit = std::min(text.size(), m_text.size());
-    while (prefix < limit && text[prefix] == m_text[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < limit - prefix && text[text.size() - 1 - suffix] == m_text[m_text.size() - 1 - suffix])
-        ++suffix;
-    // Never split a surrogate pair.
-    if (prefix > 0 && prefix < text.size() && text[prefix].isLowSurrogate())
-        --prefix;
-    replaceRange(prefix, m_text.size() - prefix - suffix, text.mid(prefix, text.size() - prefix - suffix), change);
+    const Stretch stretch = differingStretch(m_text, text);
+    replaceRange(stretch.position, stretch.removed, text.mid(stretch.position, stretch.inserted), change);
 }
 
 void MarkdownTextEditor::replaceRange(qsizetype position, qsizetype length, const QString& text, Change change) {
@@ -316,6 +419,15 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (isLoading()) {
+        const bool isEditKey = changesText || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (isEditKey && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            // Typed before the text is in: kept, and typed into it then.
+            m_heldKeys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())));
+            event->accept();
+            return;
+        }
+    }
     bool redo = false;
     if (isUndoKey(event, &redo)) {
         if (!isReadOnly())
@@ -413,6 +525,8 @@ void MarkdownTextEditor::redo() {
 void MarkdownTextEditor::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     applyInset();
+    if (m_loadingLabel->isVisible())
+        updateInteraction();
     emit selectionGeometryChanged();
 }
 

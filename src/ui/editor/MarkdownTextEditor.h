@@ -1,17 +1,24 @@
 #pragma once
 
 #include "ui/components/ColorScheme.h"
+#include "ui/editor/EditorDocumentBuilder.h"
 #include "ui/editor/core/EditorUndoStack.h"
 #include "ui/editor/core/MarkdownStyler.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QList>
 #include <QTextEdit>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QLabel;
 
 namespace vantle {
 
+class EditorDocumentBuilder;
 class MarkdownHighlighter;
 
 // The live-styled markdown text view. Its owner hands it text by revision:
@@ -19,6 +26,10 @@ class MarkdownHighlighter;
 // differs, so redraws never disturb the caret or the undo history. Typing
 // flows back through textEdited. It keeps its own undo history per document,
 // continues lists on Return and centres a 720-point text column.
+//
+// A long text is built into a new document away from the GUI thread. Until
+// the owner's text is in, the view shows "Loading…" and takes no edits; the
+// keys typed meanwhile are kept and typed into the text once it is in.
 class MarkdownTextEditor : public QTextEdit {
     Q_OBJECT
 public:
@@ -30,6 +41,8 @@ public:
         QString documentId;
         quint64 revision = 0;
         bool isEditable = true;
+        // The owner is still reading the text.
+        bool isLoading = false;
         Range selection;
         // The new revision came from a command the user can undo.
         bool undoableRevision = false;
@@ -47,6 +60,11 @@ public:
     quint64 appliedRevision() const { return m_appliedRevision; }
     QString appliedDocumentId() const { return m_appliedDocumentId; }
     MarkdownHighlighter* highlighter() const { return m_highlighter; }
+    // The owner's text is not in yet: being read, or being built.
+    bool isLoading() const;
+    // Texts whose changed stretch is at least this long are built away
+    // from the GUI thread.
+    static constexpr qsizetype backgroundBuildLength = 32'768;
 
     void undo();
     void redo();
@@ -87,11 +105,24 @@ private:
     void onContentsChange(int position, int removed, int added);
     void onCursorMoved();
     void applyInset();
+    // Where two texts differ: the common start, and the lengths between the
+    // common start and end in each.
+    struct Stretch {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        qsizetype inserted = 0;
+    };
+    static Stretch differingStretch(const QString& from, const QString& to);
     void replaceText(const QString& text, Change change);
     void replaceRange(qsizetype position, qsizetype length, const QString& text, Change change);
     void select(Range range);
     bool isCommandKey(const QKeyEvent* event) const;
     void resync();
+    EditorDocumentBuilder::Setup documentSetup() const;
+    void adoptDocument(QTextDocument* document);
+    void takeBuiltDocument(QTextDocument* document);
+    void updateInteraction();
+    void replayHeldKeys();
 
     MarkdownHighlighter* m_highlighter = nullptr;
     QString m_text;
@@ -105,6 +136,15 @@ private:
     bool m_hasScheme = false;
     ColorScheme m_scheme = ColorScheme::dark;
     QList<QKeySequence> m_commandKeys;
+
+    EditorDocumentBuilder* m_builder = nullptr;
+    // The text being built, while a build runs.
+    QString m_buildingText;
+    bool m_ownerLoading = false;
+    bool m_ownerEditable = true;
+    Range m_wantedSelection;
+    std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
+    QLabel* m_loadingLabel = nullptr;
 };
 
 } // namespace vantle

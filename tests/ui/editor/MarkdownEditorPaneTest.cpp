@@ -5,6 +5,7 @@
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/EditorFindBar.h"
 #include "ui/editor/FloatingMarkdownToolbar.h"
+#include "ui/editor/MarkdownTextAttributes.h"
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/core/EditorGeometry.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
@@ -137,6 +138,82 @@ TEST_F(PaneTest, TheOpenFileIsShownStyledAndEditsReachTheSession) {
     EXPECT_TRUE(file.readAll().endsWith("More."));
 }
 
+// Keys typed into a note before its text is in are never shown and dropped:
+// the view says "Loading…", keeps them, and types them at the caret's place
+// once the text is in, where they are saved like any typing.
+TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
+    QString large;
+    while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
+        large += QString::fromUtf8(kSample);
+    struct Case {
+        const char* name;
+        QString text;
+        // Typed while the text is read from disk, else once the read is back
+        // and the view is still building the text.
+        bool whileReading;
+    };
+    const Case cases[] = {
+        {"small, while reading", QString::fromUtf8(kSample), true},
+        {"large, while reading", large, true},
+        {"large, while building", large, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("load%1").arg(n++);
+        const FileEntry note{id, folder, id + QStringLiteral(".md"), id, std::nullopt, 0, 0};
+        QFile file(MarkdownEditorSession::pathOf(note));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text.toUtf8());
+        file.close();
+        session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
+        QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+        session.selectFile(note);
+        if (!c.whileReading)
+            ASSERT_TRUE(loaded.wait(10000)) << c.name;
+        ASSERT_TRUE(editor()->isLoading()) << c.name;
+        const QLabel* label = editor()->findChild<QLabel*>();
+        ASSERT_TRUE(label) << c.name;
+        EXPECT_TRUE(label->isVisible()) << c.name;
+        EXPECT_EQ(label->text(), QStringLiteral("Loading…")) << c.name;
+        QTest::keyClicks(editor(), QStringLiteral("ab"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        EXPECT_EQ(editor()->currentText().indexOf(QStringLiteral("ab")), -1) << c.name << ": shown before the text";
+        ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
+        test::spin(10);
+        EXPECT_FALSE(label->isVisible()) << c.name;
+        EXPECT_EQ(session.content(), QStringLiteral("ab\n") + c.text) << c.name;
+        EXPECT_EQ(editor()->currentText(), session.content()) << c.name;
+        EXPECT_EQ(editor()->textCursor().position(), 3) << c.name;
+        // Styled as it was built: a heading sits apart from the text above.
+        const QTextBlock heading = editor()->document()->findBlock(int(editor()->currentText().indexOf("## Checklist")));
+        EXPECT_GT(heading.blockFormat().topMargin(), MarkdownTextAttributes::baseParagraph().topMargin()) << c.name;
+        EXPECT_TRUE(session.isEditorDirty()) << c.name;
+        session.saveNow();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("ab\n") + c.text) << c.name;
+        file.close();
+    }
+}
+
+// Typing in the very turn a text goes in (a cached note shown at once) is
+// an edit like any other.
+TEST_F(PaneTest, TypingInTheTurnATextGoesInIsKept) {
+    const FileEntry other{QStringLiteral("other"), folder, QStringLiteral("other.md"), QStringLiteral("other"),
+                          std::nullopt, 0, 0};
+    QFile file(MarkdownEditorSession::pathOf(other));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# Other\n");
+    file.close();
+    session.setFileIndex({{entry.id, entry}, {other.id, other}}, {});
+    session.buffer().cacheContent(QStringLiteral("# Other\n"), other.id);
+    session.selectFile(other);
+    ASSERT_FALSE(editor()->isLoading());
+    QTest::keyClicks(editor(), QStringLiteral("x"));
+    EXPECT_EQ(editor()->currentText(), QStringLiteral("x# Other\n"));
+    EXPECT_EQ(session.content(), QStringLiteral("x# Other\n"));
+    EXPECT_TRUE(session.isEditorDirty());
+}
+
 TEST_F(PaneTest, TheToolbarFloatsOverASelectionAndGoesWithTheCaret) {
     EXPECT_FALSE(pane.toolbar()->isVisible());
     selectWord(QStringLiteral("inline"));
@@ -251,21 +328,32 @@ TEST_F(PaneTest, CtrlFFindsInTheTextForwardAndBackAroundTheEnd) {
     ASSERT_GE(matches.size(), 3);
     QLineEdit* field = pane.findBar()->field();
     QTest::keyClicks(field, "NOTE");
+    // Return and F3 both step from the field, which keeps the keys; the
+    // formatting toolbar stays off the matches.
     struct Step {
+        Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         qsizetype at;
     };
     const qsizetype last = matches.size() - 1;
-    const Step steps[] = {{Qt::NoModifier, matches[0]},          {Qt::NoModifier, matches[1]},
-                          {Qt::ShiftModifier, matches[0]},       {Qt::ShiftModifier, matches[last]},
-                          {Qt::NoModifier, matches[0]},          {Qt::ShiftModifier, matches[last]},
-                          {Qt::ShiftModifier, matches[last - 1]}};
+    const Step steps[] = {{Qt::Key_Return, Qt::NoModifier, matches[0]},
+                          {Qt::Key_F3, Qt::NoModifier, matches[1]},
+                          {Qt::Key_Return, Qt::ShiftModifier, matches[0]},
+                          {Qt::Key_F3, Qt::ShiftModifier, matches[last]},
+                          {Qt::Key_F3, Qt::NoModifier, matches[0]},
+                          {Qt::Key_Return, Qt::ShiftModifier, matches[last]},
+                          {Qt::Key_F3, Qt::ShiftModifier, matches[last - 1]}};
     int n = 0;
     for (const Step& step : steps) {
-        QTest::keyClick(field, Qt::Key_Return, step.modifiers);
+        QTest::keyClick(field, step.key, step.modifiers);
         EXPECT_EQ(editor()->textCursor().selectionStart(), step.at) << "step " << n;
-        EXPECT_EQ(editor()->textCursor().selectedText().toLower(), "note") << "step " << n++;
+        EXPECT_EQ(editor()->textCursor().selectedText().toLower(), "note") << "step " << n;
+        EXPECT_TRUE(field->hasFocus()) << "step " << n;
+        EXPECT_FALSE(pane.toolbar()->isVisible()) << "step " << n++;
     }
+    // A selection the user makes is one to format again.
+    QTest::keyClick(editor(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_TRUE(pane.toolbar()->isVisible());
     field->clear();
     QTest::keyClicks(field, "zzz");
     QTest::keyClick(field, Qt::Key_Return);

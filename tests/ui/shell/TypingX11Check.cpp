@@ -109,7 +109,8 @@ protected:
         ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
         ASSERT_TRUE(xdotool({"key", "q"}));
         ASSERT_TRUE(test::waitUntil([&] { return readText(note).endsWith("q"); }, 10000))
-            << "the key did not reach the editor: " << readText(note).toStdString();
+            << "the key did not reach the editor: " << readText(note).toStdString() << "\n"
+            << app.readAll().toStdString();
         *text = readText(note);
     }
 
@@ -179,4 +180,48 @@ TEST_F(TypingX11, QuitWithEditsHeldAgainstAChangeKeepsThemBesideTheNote) {
     EXPECT_EQ(readText(vault + "/Untitled (unsaved).md"), before + "mine");
     Defaults defaults(AppPaths::configDir() + "/defaults.json");
     EXPECT_TRUE(defaults.contains("editor.keptUnsavedEdits"));
+}
+
+// Words typed into a long note the moment it opens, while its text is still
+// on its way in, reach the disk with the note's text whole around them.
+TEST_F(TypingX11, WordsTypedAsALongNoteOpensReachTheDisk) {
+    QString before;
+    ASSERT_NO_FATAL_FAILURE(openNewNote(&before));
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(30000));
+
+    // About 2 MB of markdown, written while the program is away, so that
+    // nothing of it is cached when the note opens again at the next start.
+    QString large = QStringLiteral("# Untitled\n\n");
+    const QString section = QStringLiteral(
+        "## Weekly notes\n\nThe **team** met to review the *roadmap* and the `release` branch.\n"
+        "- [ ] Measure the editor\n> Decisions are recorded here.\n\n");
+    while (large.size() < 2'000'000)
+        large += section;
+    {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(large.toUtf8()), large.toUtf8().size());
+    }
+
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << app.readAll().toStdString();
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+2"}));
+    // A click into the editor and words at once.
+    const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
+    const int width = geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt();
+    const int height = geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
+    ASSERT_GT(width, 0) << geometry.toStdString();
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window, QString::number(width * 3 / 4),
+                         QString::number(height / 4), "click", "1"}));
+    const QString typed = QStringLiteral("qzxv typed words ");
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", typed}));
+
+    ASSERT_TRUE(test::waitUntil([&] { return readText(note).contains(typed); }, 60000))
+        << "the words did not reach the disk";
+    QString onDisk = readText(note);
+    EXPECT_EQ(onDisk.size(), large.size() + typed.size());
+    EXPECT_EQ(onDisk.remove(typed), large) << "the note's own text changed around the words";
 }

@@ -361,7 +361,9 @@ void MarkdownEditorSession::setEditorSelection(Range range) {
 }
 
 void MarkdownEditorSession::handleEditorTextChange(const QString& text) {
-    if (m_applying || !m_open || !isEditable())
+    // The text just put in, reported back, is no edit; anything else is
+    // typing, and is kept even in the turn the text went in.
+    if ((m_applying && text == m_buffer.content) || !m_open || !isEditable())
         return;
     m_buffer.content = text;
     setDirty(true);

@@ -310,15 +310,15 @@ TEST_F(SessionTest, DiskTextReplacesTheCachedTextUnlessEditedMeanwhile) {
     EXPECT_EQ(session.buffer().cached(slow.id), QStringLiteral("cached\n")) << "the disk text is only cached";
 }
 
-TEST_F(SessionTest, TextPutInByTheProgramIsNotAnEditUntilTheNextTurn) {
+TEST_F(SessionTest, TextPutInByTheProgramIsNotAnEditButTypingInTheSameTurnIs) {
     open(a);
     session.applyEditorContent(QStringLiteral("replaced"));
-    type(QStringLiteral("echo of the replacement"));
+    type(QStringLiteral("replaced")); // the view's echo of it
     EXPECT_FALSE(session.isEditorDirty());
     EXPECT_EQ(scheduler.pendingCount(), 0);
-    settle();
-    type(QStringLiteral("typed"));
+    type(QStringLiteral("replaced, typed")); // a key in the same turn
     EXPECT_TRUE(session.isEditorDirty());
+    EXPECT_EQ(session.content(), QStringLiteral("replaced, typed"));
     EXPECT_EQ(scheduler.pendingCount(), 2) << "the autosave and its three-second cap";
 }
 
