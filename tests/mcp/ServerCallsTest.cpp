@@ -5,6 +5,7 @@
 #include "McpTestClient.h"
 #include "ToolFixture.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 
 #include <QMutex>
