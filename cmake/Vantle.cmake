@@ -113,6 +113,7 @@ function(vantle_add_test name)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
           "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
           "VANTLE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
           ${ARG_ENVIRONMENT})
   if(ARG_LABEL STREQUAL "gui")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every ctest label whose needs are present: unit and gui always, x11
 # under a private Xvfb, interop when Node.js is there, and the benchmarks from
-# the optimised build. Keychain tests get a private D-Bus session with an
+# the optimised build, and on request the threaded code's tests again under
+# ThreadSanitizer. Keychain tests get a private D-Bus session with an
 # unlocked gnome-keyring. Exits non-zero when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,4 +76,19 @@ if [ -n "$bench_dir" ]; then
   echo
 fi
 ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
+
+# The race detector's build of the threaded code's tests, built here when
+# VANTLE_TSAN_BUILD_DIR names build/tsan (another folder is only tested). Off
+# by default while the Qt the tests link is not built with the race detector:
+# Qt's own hand-overs between threads (posted events, QtConcurrent, QFuture)
+# are invisible to it and show as races in every test that uses them.
+tsan_dir=${VANTLE_TSAN_BUILD_DIR:-}
+if [ -n "$tsan_dir" ]; then
+  echo "ThreadSanitizer build of the threaded code's tests:"
+  if [ "$tsan_dir" = build/tsan ]; then
+    [ -f build/tsan/build.ninja ] || cmake --preset tsan >/dev/null
+    cmake --build --preset tsan || status=1
+  fi
+  ctest --test-dir "$tsan_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
+fi
 exit $status

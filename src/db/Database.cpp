@@ -120,7 +120,7 @@ void Database::rollbackQuietly() {
 // Access
 
 Database::Access::Access(Database& db, bool write)
-    : m_db(db), m_lock(&db.m_mutex), m_connection(*db.m_cache, *db.m_tracker, write), m_write(write) {
+    : m_db(db), m_lock(db.m_mutex), m_connection(*db.m_cache, *db.m_tracker, write), m_write(write) {
     if (!write) {
         m_outermost = db.m_readDepth == 0 && db.m_writeDepth == 0;
         ++db.m_readDepth;
@@ -188,7 +188,7 @@ Database::Access::~Access() {
 // Migrations
 
 void Database::migrate(const std::vector<Migration>& migrations) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     // PRAGMA foreign_keys is a no-op inside a transaction.
     if (m_readDepth > 0 || m_writeDepth > 0)
         throw SqlError(SQLITE_MISUSE, QStringLiteral("migrations cannot run inside a read or write"));

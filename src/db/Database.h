@@ -5,13 +5,13 @@
 
 #include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -137,7 +137,7 @@ private:
         void finish();
 
         Database& m_db;
-        QMutexLocker<QRecursiveMutex> m_lock;
+        std::unique_lock<std::recursive_mutex> m_lock;
         Connection m_connection;
         bool m_write;
         bool m_outermost = false;
@@ -157,7 +157,9 @@ private:
     std::unique_ptr<ChangeTracker> m_tracker;
     std::unique_ptr<StatementCache> m_cache;
 
-    QRecursiveMutex m_mutex;
+    // A standard mutex rather than QRecursiveMutex, whose locking happens
+    // inside Qt where the race detector cannot see it.
+    std::recursive_mutex m_mutex;
     int m_readDepth = 0;  // open reads of the thread holding m_mutex
     int m_writeDepth = 0; // open writes (or a migration) of that thread
 

@@ -27,6 +27,8 @@ namespace vantle {
 namespace {
 
 const QString kServerName = QStringLiteral("vantle-local");
+// JSON-RPC's range for errors of the server's own.
+constexpr int kStoppedCode = -32000;
 
 QJsonObject jsonError(const char* text) {
     return {{"error", QLatin1StringView(text)}};
@@ -55,14 +57,109 @@ LocalMCPServer::LocalMCPServer(std::unique_ptr<MCPToolHandler> handler, quint16 
       m_authToken(authToken ? *authToken : MCPAuthToken::loadOrCreateToken()) {}
 
 LocalMCPServer::~LocalMCPServer() {
+    stop();
+}
+
+void LocalMCPServer::stop() {
+    // No new connections from here on; one that has not sent a whole
+    // request yet has no call to answer and is closed.
+    if (m_listener) {
+        MCPListener* listener = m_listener;
+        QMetaObject::invokeMethod(
+            listener, [listener] { listener->stopAccepting(); }, Qt::BlockingQueuedConnection);
+    }
+    std::vector<TicketPtr> refused;
     {
         QMutexLocker lock(&m_sequenceLock);
         m_stopping = true;
+        std::erase_if(m_calls, [&refused](const TicketPtr& ticket) {
+            if (ticket->running)
+                return false;
+            ticket->answered = true;
+            refused.push_back(ticket);
+            return true;
+        });
     }
-    // The call running on the database thread may still reply to the
-    // listener, so that thread ends first.
+    for (const TicketPtr& ticket : refused)
+        ticket->reply(refusal(ticket->id));
+    // The call running on the database thread ends and answers; the calls
+    // queued behind it were refused above and never start.
     m_handler->stopDatabaseThread();
+    // What still runs waits on the GUI thread for work the quit ends.
+    std::vector<TicketPtr> unfinished;
+    {
+        QMutexLocker lock(&m_sequenceLock);
+        for (const TicketPtr& ticket : m_calls)
+            ticket->answered = true;
+        unfinished.swap(m_calls);
+    }
+    for (const TicketPtr& ticket : unfinished)
+        ticket->reply(HTTPResponse::json(
+            200, {{"jsonrpc", "2.0"},
+                  {"id", ticket->id},
+                  {"error", QJsonObject{{"code", kStoppedCode},
+                                        {"message", "The server stopped before the call finished."}}}}));
+    // The listener writes out the answers handed to it before it closes.
     stopThread();
+}
+
+QByteArray LocalMCPServer::refusal(const QJsonValue& id) {
+    return HTTPResponse::json(
+        200, {{"jsonrpc", "2.0"},
+              {"id", id},
+              {"error", QJsonObject{{"code", kStoppedCode},
+                                    {"message", "The server is stopping; the call was not run."}}}});
+}
+
+LocalMCPServer::CallCounts LocalMCPServer::callCounts() const {
+    QMutexLocker lock(&m_sequenceLock);
+    CallCounts counts;
+    for (const TicketPtr& ticket : m_calls)
+        ++(ticket->running ? counts.running : counts.waiting);
+    return counts;
+}
+
+LocalMCPServer::TicketPtr LocalMCPServer::takeCall(const QJsonValue& id, std::function<void(QByteArray)> reply,
+                                                   bool onGuiThread) {
+    auto ticket = std::make_shared<Ticket>();
+    ticket->id = id;
+    ticket->reply = std::move(reply);
+    ticket->onGuiThread = onGuiThread;
+    m_calls.push_back(ticket);
+    return ticket;
+}
+
+bool LocalMCPServer::beginCall(const TicketPtr& ticket) {
+    QMutexLocker lock(&m_sequenceLock);
+    if (ticket->answered || m_stopping)
+        return false;
+    ticket->running = true;
+    return true;
+}
+
+void LocalMCPServer::finishCall(const TicketPtr& ticket, const QByteArray& response) {
+    {
+        QMutexLocker lock(&m_sequenceLock);
+        if (ticket->answered)
+            return;
+        ticket->answered = true;
+        std::erase(m_calls, ticket);
+    }
+    ticket->reply(response);
+    if (ticket->onGuiThread) {
+        // Counted down only after the reply is out: a later call may then
+        // take the database thread's way and never overtake this one.
+        QMutexLocker lock(&m_sequenceLock);
+        --m_callsOnGuiThread;
+    }
+}
+
+void LocalMCPServer::runOnDatabaseThread(TicketPtr ticket, RPCCall call) {
+    m_handler->startDatabaseThread();
+    m_handler->runOnDatabaseThread([this, ticket = std::move(ticket), call = std::move(call)] {
+        if (beginCall(ticket))
+            finishCall(ticket, answerRPC(call));
+    });
 }
 
 void LocalMCPServer::stopThread() {
@@ -194,31 +291,42 @@ LocalMCPServer::RPCReply LocalMCPServer::handleRPC(const QString& method, const 
 
 void LocalMCPServer::dispatchRPC(RPCCall call, std::function<void(QByteArray)> reply) {
     QMutexLocker lock(&m_sequenceLock);
-    if (m_stopping)
+    if (m_stopping) {
+        lock.unlock();
+        reply(refusal(call.id));
         return;
+    }
     if (m_callsOnGuiThread == 0 && MCPToolHandler::isDatabaseTool(toolName(call))) {
         // Every call before it has been answered or is queued on the same
         // thread ahead of it.
-        m_handler->runOnDatabaseThread(
-            [this, call = std::move(call), reply = std::move(reply)] { reply(answerRPC(call)); });
+        TicketPtr ticket = takeCall(call.id, std::move(reply), false);
+        lock.unlock();
+        runOnDatabaseThread(std::move(ticket), std::move(call));
         return;
     }
     ++m_callsOnGuiThread;
+    TicketPtr ticket = takeCall(call.id, std::move(reply), true);
     lock.unlock();
     QMetaObject::invokeMethod(
         this,
-        [this, call = std::move(call), reply = std::move(reply)]() mutable {
-            answerRPCLater(std::move(call), [this, reply = std::move(reply)](QByteArray response) {
-                reply(std::move(response));
-                QMutexLocker lock(&m_sequenceLock);
-                --m_callsOnGuiThread;
-            });
+        [this, call = std::move(call), ticket = std::move(ticket)]() mutable {
+            m_pendingCalls.push_back({std::move(call), std::move(ticket)});
+            if (!m_draining)
+                drainCalls();
         },
         Qt::QueuedConnection);
 }
 
 void LocalMCPServer::answerRPCLater(RPCCall call, std::function<void(QByteArray)> reply) {
-    m_pendingCalls.push_back({std::move(call), std::move(reply)});
+    QMutexLocker lock(&m_sequenceLock);
+    if (m_stopping) {
+        lock.unlock();
+        reply(refusal(call.id));
+        return;
+    }
+    TicketPtr ticket = takeCall(call.id, std::move(reply), false);
+    lock.unlock();
+    m_pendingCalls.push_back({std::move(call), std::move(ticket)});
     if (!m_draining)
         drainCalls();
 }
@@ -227,22 +335,17 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
     m_draining = true;
     const QPointer<LocalMCPServer> self(this);
     while (!m_pendingCalls.empty()) {
-        // Database tools in a row go to the tool handler's thread together:
-        // it runs them back to back, in order, and each is answered as it
-        // ends, so the calls do not wait for the GUI thread between them.
-        std::vector<QCoro::Task<void>> running;
+        // Database tools in a row go to the database thread together: it
+        // runs them back to back, in order, and answers each as it ends,
+        // there, so that none waits for the GUI thread.
         while (!m_pendingCalls.empty() &&
                MCPToolHandler::isDatabaseTool(toolName(m_pendingCalls.front().call))) {
-            running.push_back(answerAndReply(std::move(m_pendingCalls.front())));
+            PendingCall pending = std::move(m_pendingCalls.front());
             m_pendingCalls.pop_front();
+            runOnDatabaseThread(std::move(pending.ticket), std::move(pending.call));
         }
-        if (!running.empty()) {
-            for (const QCoro::Task<void>& call : running)
-                co_await call;
-            if (!self)
-                co_return;
-            continue;
-        }
+        if (m_pendingCalls.empty())
+            break;
         if (m_pendingCalls.front().call.method == u"tools/call") {
             // A tool on this thread waits for the database tools handed over
             // before it, so it sees what they wrote.
@@ -251,11 +354,15 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
             if (!self)
                 co_return;
         }
-        QCoro::Task<void> answering = answerAndReply(std::move(m_pendingCalls.front()));
+        PendingCall pending = std::move(m_pendingCalls.front());
         m_pendingCalls.pop_front();
-        co_await answering;
-        if (!self)
-            co_return;
+        if (beginCall(pending.ticket)) {
+            QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(pending.call));
+            const QByteArray response = co_await answering;
+            if (!self)
+                co_return;
+            finishCall(pending.ticket, response);
+        }
         if (!m_pendingCalls.empty()) {
             // One call per turn of the event loop: agents calling at once
             // never hold the GUI thread for more than one call's time.
@@ -277,14 +384,6 @@ QCoro::Task<void> LocalMCPServer::databaseToolsDone() {
     m_handler->startDatabaseThread();
     m_handler->runOnDatabaseThread([promise] { promise->finish(); });
     co_await done;
-}
-
-QCoro::Task<void> LocalMCPServer::answerAndReply(PendingCall pending) {
-    const QPointer<LocalMCPServer> self(this);
-    QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(pending.call));
-    const QByteArray response = co_await answering;
-    if (self)
-        pending.reply(response);
 }
 
 QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {

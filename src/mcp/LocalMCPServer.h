@@ -36,6 +36,11 @@ class MCPToolHandler;
 // card-changing call in one transaction) and, while no other call is ahead of
 // them, never pass through the GUI thread; everything else is answered on the
 // GUI thread. It listens on 127.0.0.1 and ::1 only.
+//
+// Destroying the server is its quit: it stops accepting, answers the calls
+// still waiting their turn with an error, lets the call that runs on the
+// database thread finish and answers it, and writes the answers out before
+// the sockets close.
 class LocalMCPServer : public QObject {
     Q_OBJECT
 public:
@@ -94,7 +99,39 @@ public:
     // to call on either thread.
     void dispatchRPC(RPCCall call, std::function<void(QByteArray)> reply);
 
+    // Calls taken and not yet answered: those running, and those waiting
+    // their turn.
+    struct CallCounts {
+        qsizetype running = 0;
+        qsizetype waiting = 0;
+    };
+    CallCounts callCounts() const;
+
+    // The answer to a call refused because the server is stopping; it never ran.
+    static QByteArray refusal(const QJsonValue& id);
+
 private:
+    // One call from the moment it is taken until it is answered. Its reply is
+    // handed out once: by the call's own end, or by the quit.
+    struct Ticket {
+        QJsonValue id;
+        std::function<void(QByteArray)> reply;
+        bool running = false;  // guarded by m_sequenceLock
+        bool answered = false; // guarded by m_sequenceLock
+        bool onGuiThread = false;
+    };
+    using TicketPtr = std::shared_ptr<Ticket>;
+    TicketPtr takeCall(const QJsonValue& id, std::function<void(QByteArray)> reply, bool onGuiThread);
+    // Marks the call as running; false when it was answered already (the
+    // server is stopping) and must not run.
+    bool beginCall(const TicketPtr& ticket);
+    // Hands `response` to the call's reply unless it was answered already.
+    void finishCall(const TicketPtr& ticket, const QByteArray& response);
+    // A database tool on the database thread, answered there.
+    void runOnDatabaseThread(TicketPtr ticket, RPCCall call);
+    // The quit's steps, from the destructor.
+    void stop();
+
     struct RPCReply {
         QJsonObject object;
         HTTPResponse::Headers headers;
@@ -119,19 +156,19 @@ private:
 
     struct PendingCall {
         RPCCall call;
-        std::function<void(QByteArray)> reply;
+        TicketPtr ticket;
     };
     // Ends once the database thread has run everything handed to it so far.
     QCoro::Task<void> databaseToolsDone();
-    // Answers the call and hands the answer to its reply while the server lives.
-    QCoro::Task<void> answerAndReply(PendingCall pending);
     std::deque<PendingCall> m_pendingCalls;
     bool m_draining = false;
 
-    // Keeps the arrival order between the two ways a call is answered.
-    QMutex m_sequenceLock;
+    // Keeps the arrival order between the two ways a call is answered, and
+    // hands each reply out once.
+    mutable QMutex m_sequenceLock;
     int m_callsOnGuiThread = 0; // handed to answerRPCLater by dispatchRPC, not yet answered
     bool m_stopping = false;
+    std::vector<TicketPtr> m_calls; // taken, not yet answered
 
     std::unique_ptr<QThread> m_thread;
     MCPListener* m_listener = nullptr;

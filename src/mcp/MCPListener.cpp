@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ constexpr int kReadsPerWakeUp = 32;
 // A port of our choice (port 0) may be free on one loopback address and
 // taken on the other; a few fresh picks settle that.
 constexpr int kAnyPortAttempts = 8;
+// How long the quit waits for peers that read their replies slowly.
+constexpr int kFlushAtQuitMs = 1000;
 
 // A listener that hands each accepted socket over as a plain descriptor.
 class DescriptorServer : public QTcpServer {
@@ -44,6 +47,8 @@ MCPListener::MCPListener(LocalMCPServer* server, LocalMCPServer::Limits limits)
 }
 
 MCPListener::~MCPListener() {
+    // Replies handed over during the quit are written before the close.
+    flushReplies(QDeadlineTimer(kFlushAtQuitMs));
     for (Connection* connection : std::as_const(m_connections)) {
         ::close(connection->fd);
         delete connection;
@@ -96,7 +101,46 @@ void MCPListener::closeListeners() {
     m_port = 0;
 }
 
+void MCPListener::stopAccepting() {
+    m_stopped = true;
+    closeListeners();
+    for (int fd : std::as_const(m_waiting))
+        ::close(fd);
+    m_waiting.clear();
+    QList<quint64> reading;
+    for (const Connection* connection : std::as_const(m_connections))
+        if (connection->phase == Phase::Reading)
+            reading.append(connection->id);
+    for (quint64 id : reading)
+        closeConnection(id);
+}
+
+void MCPListener::flushReplies(QDeadlineTimer deadline) {
+    for (Connection* connection : std::as_const(m_connections)) {
+        while (connection->phase == Phase::Writing && connection->written < connection->output.size()) {
+            const ssize_t n = ::send(connection->fd, connection->output.constData() + connection->written,
+                                     size_t(connection->output.size() - connection->written), MSG_NOSIGNAL);
+            if (n > 0) {
+                connection->written += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()) {
+                pollfd ready{connection->fd, POLLOUT, 0};
+                ::poll(&ready, 1, int(qMin<qint64>(deadline.remainingTime(), 50)));
+                continue;
+            }
+            break;
+        }
+    }
+}
+
 void MCPListener::accepted(int fd) {
+    if (m_stopped) {
+        ::close(fd);
+        return;
+    }
     if (m_connections.size() < m_limits.maxConnections && m_waiting.isEmpty())
         open(fd);
     else

@@ -38,6 +38,11 @@ public:
     // skipped.
     void sendReply(quint64 connectionId, const QByteArray& response);
 
+    // The quit's first step: no new connections, and those that have not
+    // sent a whole request are closed. Calls already handed over still get
+    // their replies.
+    void stopAccepting();
+
 private:
     enum class Phase { Reading, Answering, Writing, Closing };
     struct Connection {
@@ -63,12 +68,15 @@ private:
     void closeConnection(quint64 id);
     void updateAccepting();
     void sweep();
+    // Writes what is left of the replies, waiting at most until `deadline`.
+    void flushReplies(QDeadlineTimer deadline);
 
     LocalMCPServer* const m_server;
     const LocalMCPServer::Limits m_limits;
     QList<QTcpServer*> m_listeners;
     quint16 m_port = 0;
     bool m_paused = false;
+    bool m_stopped = false;
     quint64 m_nextId = 1;
     QHash<quint64, Connection*> m_connections;
     // Accepted beyond the cap, in the same burst; served as others close.

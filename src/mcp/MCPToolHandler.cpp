@@ -21,10 +21,14 @@ const QSet<QString> kFileTools{"create_file", "read_file",   "list_files",
                                "tag_file",    "attach_file", "delete_file"};
 
 // Tools whose steps (reads, the card's row, its history entry, its tags) run
-// in one transaction. delete_task is not among them: it removes attachment
-// files as it goes, each with its own commit.
+// in one transaction. delete_task's attachment removals are savepoints inside
+// it: a failed one ends the tool with the card and the removals before it
+// kept, as when each committed alone.
 const QSet<QString> kOneWriteTools{"create_task", "update_task", "complete_task", "move_task",
-                                   "set_due_date"};
+                                   "set_due_date", "delete_task"};
+// Reading tools of several queries, run as one read so that a card moved by
+// another writer meanwhile shows once, neither twice nor not at all.
+const QSet<QString> kOneReadTools{"list_tasks", "get_board_summary", "get_task_context"};
 
 QJsonObject property(const char* type, const char* description) {
     return {{"type", QLatin1StringView(type)}, {"description", QLatin1StringView(description)}};
@@ -160,6 +164,8 @@ QCoro::Task<QJsonObject> MCPToolHandler::callDatabaseToolAsync(QString name, QJs
 }
 
 QJsonObject MCPToolHandler::callToolInOneWrite(const QString& name, const QJsonObject& arguments) {
+    if (kOneReadTools.contains(name))
+        return db->dbQueue().read([&](db::Connection&) { return callTool(name, arguments); });
     if (!kOneWriteTools.contains(name))
         return callTool(name, arguments);
     // What a tool wrote before it failed stays written, as when each step

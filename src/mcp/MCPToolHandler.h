@@ -57,7 +57,8 @@ public:
     void runOnDatabaseThread(std::function<void()> work);
     void stopDatabaseThread();
 
-    // callTool, with the steps of a card-changing tool in one transaction.
+    // callTool, with the steps of a card-changing tool in one transaction and
+    // those of a board read of several queries in one read.
     QJsonObject callToolInOneWrite(const QString& name, const QJsonObject& arguments);
 
     // The string member `key` of `arguments`; throws missingParam when it is

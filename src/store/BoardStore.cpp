@@ -51,7 +51,11 @@ BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* pare
     connect(this, &BoardStore::columnsChanged, this, countLocalChange);
 }
 
-BoardStore::~BoardStore() = default;
+BoardStore::~BoardStore() {
+    // The quit's first step: agents' calls stop before the watchers and the
+    // index end, and the database (a member declared earlier) closes last.
+    m_mcpServer.reset();
+}
 
 std::unique_ptr<BoardStore> BoardStore::openWithFallback(BoardStoreServices services) {
     try {

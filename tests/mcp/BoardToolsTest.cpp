@@ -2,6 +2,11 @@
 
 #include "ToolFixture.h"
 
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <thread>
+
 using namespace vantle;
 using namespace vantle::test;
 
@@ -269,6 +274,42 @@ TEST_F(BoardToolsTest, ErrorTexts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(callError(c.tool, c.arguments), c.error) << c.tool << " " << compact(c.arguments).toStdString();
+}
+
+// Read as the server runs them, the board reads see one state of the board:
+// a card that another writer keeps moving between two columns shows exactly
+// once in every summary, never twice and never missing.
+TEST_F(BoardToolsTest, BoardReadsSeeOneStateWhileACardMoves) {
+    for (int i = 0; i < 20; ++i) {
+        addCard(QStringLiteral("week %1").arg(i), "This Week");
+        addCard(QStringLiteral("progress %1").arg(i), "In Progress");
+    }
+    const Card moving = addCard("moving", "This Week");
+    const QString week = columnId("This Week");
+    const QString progress = columnId("In Progress");
+    std::atomic<bool> stop{false};
+    std::atomic<int> moves{0};
+    std::thread mover([&] {
+        while (!stop) {
+            db.moveCard(moving.id, moves % 2 == 0 ? progress : week, 0);
+            ++moves;
+        }
+    });
+    QStringList wrong;
+    int reads = 0;
+    // Until the mover has had plenty of chances to fall between two reads.
+    QDeadlineTimer deadline(20000);
+    while ((moves < 400 || reads < 200) && !deadline.hasExpired() && wrong.size() < 3) {
+        const QJsonObject summary = handler.callToolInOneWrite("get_board_summary", {});
+        ++reads;
+        const qsizetype seen = summary.value("text").toString().count("[" + moving.id + "]");
+        if (seen != 1)
+            wrong << QStringLiteral("read %1 shows the card %2 times").arg(reads).arg(seen);
+    }
+    stop = true;
+    mover.join();
+    EXPECT_GE(moves, 400);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join("; ").toStdString();
 }
 
 } // namespace

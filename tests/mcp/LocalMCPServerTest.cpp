@@ -301,19 +301,30 @@ TEST(LocalMCPServerStart, ServesItsRequestedPort) {
     EXPECT_EQ(exchange(freePort, httpRequest("GET", "/mcp", {hostHeader(freePort)})).status, 200);
 }
 
-TEST(LocalMCPServerStart, NoReplyAfterTheServerIsGone) {
+// A call still waiting for the GUI thread when the server goes is answered
+// with a refusal, not dropped.
+TEST(LocalMCPServerStart, WaitingCallIsRefusedWhenTheServerGoes) {
     auto server = startServer();
     const quint16 port = server->actualPort();
     RawConnection client(port);
     ASSERT_TRUE(client.connected);
     client.socket.write(rpcRequest(port, R"({"id":1,"method":"tools/list"})"));
     client.socket.flush();
-    // Give the server thread time to read the request and queue the call,
-    // without letting the GUI thread run it; then drop the server.
-    QThread::msleep(200);
+    // The server's thread reads the request and queues the call; the GUI
+    // thread does not run it.
+    QDeadlineTimer deadline(5000);
+    while (server->callCounts().waiting == 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(server->callCounts().waiting, 1);
     server.reset();
     EXPECT_TRUE(waitUntil([&] { return client.closed; }));
-    EXPECT_TRUE(client.received.isEmpty()) << client.received.toStdString();
+    client.received += client.socket.readAll();
+    const RawResponse response = parseResponse(client.received, true);
+    EXPECT_EQ(response.status, 200) << client.received.toStdString();
+    EXPECT_EQ(response.json(), QJsonObject({{"jsonrpc", "2.0"},
+                                            {"id", 1},
+                                            {"error", QJsonObject{{"code", -32000},
+                                                                  {"message", "The server is stopping; the call was not run."}}}}));
 }
 
 } // namespace

@@ -402,6 +402,15 @@ TEST_F(TaskToolsTest, AsyncToolCallsDoTheirDatabaseWorkOffTheCallingThread) {
 // a step that fails keeps what the steps before it wrote, as before.
 TEST_F(TaskToolsTest, AsyncCardChangesCommitOnceAndKeepStepsBeforeAFailure) {
     const Card existing = addCard("existing", "This Week");
+    Card attached = addCard("with attachments", "In Progress");
+    const QString folder = DatabaseManager::attachmentsDirectory(attached.id);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString name : {"a.png", "b.pdf"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        attached.attachments.append({name, 1});
+    }
+    db.updateCard(attached);
     int announcements = 0;
     QObject context;
     const db::Observation observation =
@@ -414,7 +423,9 @@ TEST_F(TaskToolsTest, AsyncCardChangesCommitOnceAndKeepStepsBeforeAFailure) {
         {"update_task", {{"id", existing.id}, {"title", "t"}, {"tags", QJsonArray{"three"}}}},
         {"complete_task", {{"id", existing.id}}},
         {"move_task", {{"id", existing.id}, {"column", "This Week"}}},
+        {"delete_task", {{"id", attached.id}}},
     };
+    spin(50);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
         announcements = 0;
@@ -425,6 +436,8 @@ TEST_F(TaskToolsTest, AsyncCardChangesCommitOnceAndKeepStepsBeforeAFailure) {
     }
     EXPECT_EQ(tagNames(existing.id), QStringList{"three"});
     EXPECT_EQ(card(existing.id).columnId, columnId("This Week"));
+    EXPECT_FALSE(db.fetchCard(attached.id).has_value());
+    EXPECT_FALSE(QFile::exists(folder + "/a.png"));
 
     db.dbQueue().write([](db::Connection& conn) {
         conn.execute("CREATE TRIGGER refuse_tags BEFORE INSERT ON card_tags "

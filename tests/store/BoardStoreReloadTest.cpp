@@ -95,20 +95,25 @@ TEST_F(BoardStoreReload, BurstOfCommitsCausesOneReload) {
 }
 
 // A writer that never pauses for the quiet period still gets its changes
-// shown while it writes: commits 20 ms apart for 2 s. In memory, so that
-// each commit takes far less than the beat, whatever the disk.
-TEST(BoardStoreReloadStream, SteadyStreamOfCommitsIsShownBeforeItEnds) {
+// shown while it writes, within the reload cap: commits 20 ms apart for 2 s.
+// In memory, so that each commit takes far less than the beat, whatever the
+// disk. The margin over the cap absorbs a busy machine; a cap four times
+// as long does not fit in it.
+TEST(BoardStoreReloadStream, SteadyStreamOfCommitsIsShownWithinTheCap) {
     auto store = std::make_unique<BoardStore>(true, quietServices());
     QCoro::waitFor(store->loadBoard());
     spin(250);
     const QString thisWeek = columnId(store->columns(), QStringLiteral("This Week"));
     std::atomic<bool> writing{true};
-    bool shownWhileWriting = false;
+    // Started just before the writer, whose first commit comes at once.
+    QElapsedTimer sinceFirstCommit;
+    qint64 firstShownAfterMs = -1;
     QObject context;
     QObject::connect(store.get(), &BoardStore::reloadApplied, &context, [&] {
-        if (writing && holdsCard(*store, QStringLiteral("STREAM-0")))
-            shownWhileWriting = true;
+        if (firstShownAfterMs < 0 && writing && holdsCard(*store, QStringLiteral("STREAM-0")))
+            firstShownAfterMs = sinceFirstCommit.elapsed();
     });
+    sinceFirstCommit.start();
     std::thread writer([&, db = store->sharedDb(), column = thisWeek] {
         // On a fixed 20 ms beat, however long each commit takes.
         auto next = std::chrono::steady_clock::now();
@@ -121,7 +126,10 @@ TEST(BoardStoreReloadStream, SteadyStreamOfCommitsIsShownBeforeItEnds) {
     });
     EXPECT_TRUE(waitUntil([&] { return !writing; }, 10000));
     writer.join();
-    EXPECT_TRUE(shownWhileWriting);
+    EXPECT_GE(firstShownAfterMs, 0) << "not shown while the stream ran";
+    // The cap itself, not the store's constant: a longer cap must fail here.
+    constexpr int capMs = 250;
+    EXPECT_LE(firstShownAfterMs, capMs + 400);
     // The stream's end is still shown once it goes quiet.
     EXPECT_TRUE(waitUntil([&] { return holdsCard(*store, QStringLiteral("STREAM-99")); }, 2000));
 }

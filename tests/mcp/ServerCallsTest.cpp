@@ -1,0 +1,277 @@
+// The server's two ways of answering a call (the GUI thread and the tool
+// handler's database thread) on a real board database: the arrival order
+// across them, errors on the database thread, and calls in flight at quit.
+
+#include "McpTestClient.h"
+#include "ToolFixture.h"
+
+#include "support/QtPrinters.h"
+#include "support/TestUtil.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QTcpSocket>
+
+#include <thread>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+// The replies of calls handed to the server, in the order they came,
+// collected from whichever thread answers.
+struct Replies {
+    QMutex lock;
+    QStringList order;
+    QHash<QString, QJsonObject> bodies;
+    QSemaphore arrived;
+
+    std::function<void(QByteArray)> to(const QString& label) {
+        return [this, label](QByteArray response) {
+            {
+                QMutexLocker locker(&lock);
+                order.append(label);
+                bodies.insert(label, parseResponse(response, true).json());
+            }
+            arrived.release();
+        };
+    }
+    bool has(const QString& label) {
+        QMutexLocker locker(&lock);
+        return bodies.contains(label);
+    }
+    QStringList seen() {
+        QMutexLocker locker(&lock);
+        return order;
+    }
+    // The text of a tool call's answer; the error message of a refusal.
+    QString text(const QString& label) {
+        QMutexLocker locker(&lock);
+        const QJsonObject body = bodies.value(label);
+        if (body.contains("error"))
+            return "error: " + body.value("error").toObject().value("message").toString();
+        const QJsonObject result = body.value("result").toObject();
+        return result.value("content").toArray().at(0).toObject().value("text").toString();
+    }
+};
+
+LocalMCPServer::RPCCall toolCall(int id, const char* tool, const QJsonObject& arguments) {
+    return {id, "tools/call", {{"name", tool}, {"arguments", arguments}}};
+}
+
+class ServerCallsTest : public ToolFixture {
+protected:
+    void SetUp() override {
+        auto owned = std::make_unique<MCPToolHandler>(&db, &folders);
+        tools = owned.get();
+        server = std::make_unique<LocalMCPServer>(std::move(owned), 0, kToken);
+        server->start();
+    }
+    void TearDown() override {
+        gate.release(1000);
+        server.reset();
+    }
+
+    // Holds the database thread until the gate opens (or 10 s pass).
+    void holdDatabaseThread() {
+        tools->runOnDatabaseThread([this] { gate.tryAcquire(1, 10000); });
+    }
+
+    MCPToolHandler* tools = nullptr;
+    std::unique_ptr<LocalMCPServer> server;
+    QSemaphore gate;
+    Replies replies;
+};
+
+// A board tool that arrives while an earlier call waits for the GUI thread
+// takes its turn after it: it is not answered while the GUI thread is busy,
+// and the two answers come in arrival order.
+TEST_F(ServerCallsTest, BoardToolWaitsBehindACallQueuedForTheGuiThread) {
+    server->dispatchRPC({1, "tools/list", {}}, replies.to("list"));
+    server->dispatchRPC(toolCall(2, "create_task", {{"title", "after the list"}}), replies.to("create"));
+    // The GUI thread turns no event loop here, so neither may be answered.
+    EXPECT_FALSE(replies.arrived.tryAcquire(1, 500)) << replies.seen().join(", ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return replies.has("list") && replies.has("create"); }));
+    EXPECT_EQ(replies.seen(), (QStringList{"list", "create"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'after the list'"), 1);
+}
+
+// A file tool waits for the board tools handed to the database thread
+// before it, and so reads what they wrote: here the card it asks about is
+// deleted first, its file link with it.
+TEST_F(ServerCallsTest, FileToolWaitsForTheBoardToolsBeforeIt) {
+    const Card card = addCard("linked", "This Week");
+    db.insertFileEntry(FileEntry{"F1", "/notes", "plan.md", "Plan", std::nullopt, 1, 1});
+    db.linkFile(card.id, "F1", false);
+    ASSERT_TRUE(call("list_files", {{"card_id", card.id}}).value("text").toString().contains("plan.md"));
+
+    holdDatabaseThread();
+    server->dispatchRPC(toolCall(1, "delete_task", {{"id", card.id}}), replies.to("delete"));
+    server->dispatchRPC(toolCall(2, "list_files", {{"card_id", card.id}}), replies.to("files"));
+    spin(300);
+    EXPECT_FALSE(replies.has("files")) << replies.text("files").toStdString();
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return replies.has("delete") && replies.has("files"); }));
+    EXPECT_EQ(replies.seen(), (QStringList{"delete", "files"}));
+    EXPECT_EQ(replies.text("files"), "{\"files\":[],\"text\":\"No files found.\"}");
+}
+
+// A tool that fails on the database thread is answered with its error, and
+// the thread goes on serving the calls after it.
+TEST_F(ServerCallsTest, FailuresOnTheDatabaseThreadAreAnsweredAndTheThreadGoesOn) {
+    db.dbQueue().write([](db::Connection& conn) {
+        conn.execute("CREATE TRIGGER refuse_blocked BEFORE INSERT ON cards WHEN NEW.title = 'blocked' "
+                     "BEGIN SELECT RAISE(ABORT, 'cards refused'); END");
+    });
+    const struct {
+        const char* label;
+        const char* tool;
+        QJsonObject arguments;
+        QString answer; // the start of the answer's text
+    } cases[] = {
+        {"tool error", "move_task", {{"id", "C1"}, {"column", "Nowhere"}}, "Error: Not found: Column 'Nowhere'"},
+        {"missing argument", "create_task", {}, "Error: Missing required parameter: title"},
+        {"database error", "create_task", {{"title", "blocked"}}, "Error: "},
+        {"after the errors", "create_task", {{"title", "still served"}}, "{\"id\":"},
+    };
+    int id = 0;
+    for (const auto& c : cases)
+        server->dispatchRPC(toolCall(++id, c.tool, c.arguments), replies.to(c.label));
+    // Answered on the database thread: no event loop turns meanwhile.
+    for (int i = 0; i < id; ++i)
+        ASSERT_TRUE(replies.arrived.tryAcquire(1, 10000)) << replies.seen().join(", ").toStdString();
+    QStringList labels;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        labels << c.label;
+        EXPECT_TRUE(replies.text(c.label).startsWith(c.answer)) << replies.text(c.label).toStdString();
+    }
+    EXPECT_EQ(replies.seen(), labels);
+    EXPECT_TRUE(replies.text("database error").contains("cards refused")) << replies.text("database error").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'blocked'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'still served'"), 1);
+}
+
+// One request over its own connection on a thread of its own, read until
+// the server closes.
+struct WireCall {
+    explicit WireCall(quint16 port, QByteArray body) {
+        thread = std::thread([this, port, body = std::move(body)] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(5000)) {
+                refused = true;
+                return;
+            }
+            socket.write(rpcRequest(port, body));
+            socket.waitForBytesWritten(5000);
+            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+                received += socket.readAll();
+            received += socket.readAll();
+        });
+    }
+    ~WireCall() { finish(); }
+    void finish() {
+        if (thread.joinable())
+            thread.join();
+    }
+    QJsonObject json() const { return parseResponse(received, true).json(); }
+
+    std::thread thread;
+    QByteArray received;
+    bool refused = false;
+};
+
+QByteArray createTask(int id, const QString& title) {
+    return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                     {"id", id},
+                                     {"method", "tools/call"},
+                                     {"params", QJsonObject{{"name", "create_task"},
+                                                            {"arguments", QJsonObject{{"title", title}}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Quit with calls in flight: the call that runs finishes and is answered,
+// the ones waiting their turn on either thread are refused and never run,
+// and a connection made during the quit is not served. Every write an
+// agent was told of is stored; nothing it was refused is.
+TEST_F(ServerCallsTest, QuitAnswersTheRunningCallAndRefusesTheWaitingOnes) {
+    const quint16 port = server->actualPort();
+    // The database is held, so the first call stays running.
+    QSemaphore held;
+    QSemaphore quitting;
+    std::thread holder([&] {
+        db.dbQueue().read([&](db::Connection&) {
+            held.release();
+            quitting.tryAcquire(1, 10000);
+            // The quit is under way (and waits for the running call) before
+            // the database is free again.
+            QThread::msleep(200);
+        });
+    });
+    held.acquire();
+    const auto counts = [this](qsizetype running, qsizetype waiting) {
+        return [this, running, waiting] {
+            const LocalMCPServer::CallCounts now = server->callCounts();
+            return now.running == running && now.waiting == waiting;
+        };
+    };
+    WireCall running(port, createTask(1, "running at quit"));
+    ASSERT_TRUE(waitUntil(counts(1, 0)));
+    WireCall queuedForTools(port, createTask(2, "queued for the tool thread"));
+    ASSERT_TRUE(waitUntil(counts(1, 1)));
+    // Nothing turns the GUI thread's event loop from here on, so these two
+    // stay queued for it.
+    const auto waitWithoutEvents = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(5);
+        return done();
+    };
+    WireCall queuedForGui(port, R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_files"}})");
+    ASSERT_TRUE(waitWithoutEvents(counts(1, 2)));
+    WireCall boardBehindGui(port, createTask(4, "queued behind the GUI thread"));
+    ASSERT_TRUE(waitWithoutEvents(counts(1, 3)));
+
+    // A connection made while the quit waits for the running call.
+    std::unique_ptr<WireCall> duringQuit;
+    std::thread latecomer([&] {
+        quitting.tryAcquire(1, 10000);
+        QThread::msleep(50);
+        duringQuit = std::make_unique<WireCall>(port, createTask(5, "sent during the quit"));
+    });
+    quitting.release(2);
+    server.reset();
+    holder.join();
+    latecomer.join();
+    for (WireCall* wire : {&running, &queuedForTools, &queuedForGui, &boardBehindGui, duringQuit.get()})
+        wire->finish();
+
+    const QJsonObject answered = running.json();
+    ASSERT_TRUE(answered.contains("result")) << running.received.toStdString();
+    EXPECT_FALSE(answered.value("result").toObject().contains("isError"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'running at quit'"), 1);
+
+    const struct {
+        const char* name;
+        WireCall& wire;
+        int id;
+    } refusedCalls[] = {
+        {"queued for the tool thread", queuedForTools, 2},
+        {"queued for the GUI thread", queuedForGui, 3},
+        {"board tool behind the GUI thread", boardBehindGui, 4},
+    };
+    for (const auto& c : refusedCalls) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject refusal = c.wire.json();
+        EXPECT_EQ(refusal.value("id"), QJsonValue(c.id)) << c.wire.received.toStdString();
+        EXPECT_EQ(refusal.value("error").toObject().value("message"),
+                  "The server is stopping; the call was not run.");
+    }
+    // Not run, whether it was turned away at the door or refused.
+    EXPECT_FALSE(duringQuit->json().contains("result")) << duringQuit->received.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title LIKE 'queued%' OR title LIKE 'sent%'"), 0);
+}
+
+} // namespace
