@@ -102,8 +102,10 @@ ShareFileServices FilesSection::shareFileServices(const QString& folderPath,
 }
 
 FilesSection::~FilesSection() {
-    m_session->closeFile();
+    // Written, or set aside before anything forgets the text; the next
+    // start says where.
     KeptEditsNotice::remember(Defaults::standard(), m_session->keepHeldEditsAside());
+    m_session->closeFile();
     // The views that show the session go before it.
     delete m_files;
     m_files = nullptr;
