@@ -90,6 +90,9 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return noteText(note).endsWith("q"); }, 10000))
             << "the key did not reach the editor: " << noteText(note).toStdString();
         before = noteText(note);
+        // The folder watcher takes a change within its quiet time after the
+        // program's own save for that save; what the tests do comes after.
+        QTest::qWait(1000);
     }
     void type(const QString& text) { ASSERT_TRUE(xdo({"type", "--delay", "40", text})); }
     void newNoteAgain() { ASSERT_TRUE(xdo({"key", "ctrl+shift+n"})); }
