@@ -42,10 +42,9 @@ bool MarkdownEditorSession::isEditable() const {
 }
 
 bool MarkdownEditorSession::isWritable() const {
-    if (!m_open || isLoading() || m_unreadable.contains(m_open->id) || m_text.isConflict())
-        return false;
-    // Gone from the index: written only after the user wrote it back.
-    return m_entries.contains(m_open->id) || m_removed;
+    // A file gone from the index with unsaved text is held (a conflict)
+    // until the user writes it back.
+    return m_open && !isLoading() && !m_unreadable.contains(m_open->id) && !m_text.isConflict();
 }
 
 bool MarkdownEditorSession::selectFileById(const QString& fileId) {

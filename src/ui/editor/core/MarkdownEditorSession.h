@@ -203,8 +203,7 @@ private:
     // What leaving the open file does with its text; the path set aside, if
     // any. `tell` puts up the toast.
     std::optional<QString> leaveOpenText(bool tell);
-    // The open file can be written: read, indexed (or written back) and
-    // not in conflict.
+    // The open file can be written: read and not in conflict.
     bool isWritable() const;
     std::optional<QString> setAsideOpenText(bool tell);
     // A new index without the open file: another program renamed it when

@@ -397,7 +397,8 @@ TEST_F(SessionTest, AFailedFlushSetsTheTextAsideAtOnce) {
     const QString aside = folder + QStringLiteral("/a (unsaved).md");
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("# Alpha\n\nbody\n"));
     EXPECT_EQ(readBytes(aside), QByteArray("unsaved work"));
-    EXPECT_EQ(env.toasts.last(), QStringLiteral("Unsaved edits were kept in ") + aside);
+    EXPECT_EQ(env.toasts, (QStringList{QStringLiteral("Failed to save: denied"),
+                                       QStringLiteral("Unsaved edits were kept in ") + aside}));
     EXPECT_FALSE(session.isEditorDirty());
     EXPECT_FALSE(session.hasHeldEdits());
 }
@@ -954,7 +955,7 @@ TEST_P(LeavingTheFile, PutsTheTypedTextOnDiskOrBesideTheFile) {
         EXPECT_FALSE(env.toasts.contains(told));
         EXPECT_TRUE(asideReported.isEmpty());
     } else if (exit.toasts) {
-        EXPECT_EQ(env.toasts.last(), told);
+        EXPECT_TRUE(env.toasts.contains(told)) << env.toasts.join(u'|').toStdString();
     } else {
         EXPECT_EQ(asideReported, QStringList{aside});
     }
