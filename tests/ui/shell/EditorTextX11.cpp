@@ -85,10 +85,23 @@ protected:
         QTest::qWait(500);
         ASSERT_TRUE(xdo({"key", "ctrl+shift+n"}));
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000)) << app.readAll().toStdString();
-        QTest::qWait(1500);
-        type("q");
-        ASSERT_TRUE(test::waitUntil([&] { return noteText(note).endsWith("q"); }, 10000))
-            << "the key did not reach the editor: " << noteText(note).toStdString();
+        // A click into the text and a key that must be saved; again while a
+        // busy machine has not put the note on screen yet.
+        const QString geometry = xdoOutput({"getwindowgeometry", "--shell", window});
+        const int width = geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt();
+        const int height = geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
+        ASSERT_GT(width, 0) << geometry.toStdString();
+        bool landed = false;
+        for (int attempt = 0; attempt < 8 && !landed; ++attempt) {
+            QTest::qWait(1000);
+            ASSERT_TRUE(xdo({"windowfocus", "--sync", window}));
+            ASSERT_TRUE(xdo({"mousemove", "--window", window, QString::number(width * 3 / 4),
+                             QString::number(height * 3 / 4), "click", "1"}));
+            ASSERT_TRUE(xdo({"key", "ctrl+End"}));
+            ASSERT_TRUE(xdo({"key", "q"}));
+            landed = test::waitUntil([&] { return noteText(note).endsWith("q"); }, 3000);
+        }
+        ASSERT_TRUE(landed) << "the key did not reach the editor: " << noteText(note).toStdString();
         before = noteText(note);
         // The folder watcher takes a change within its quiet time after the
         // program's own save for that save; what the tests do comes after.
