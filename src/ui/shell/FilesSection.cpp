@@ -51,7 +51,7 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
         if (m_session->selectedFileId() != fileId)
             return;
         // Out of the session's index first, so closing writes nothing back
-        // to a path that has just left it.
+        // to a path that has just left it (unsaved text is set aside).
         QHash<QString, FileEntry> entries = m_session->cachedFileEntries();
         entries.remove(fileId);
         m_session->setFileIndex(entries, {});

@@ -75,7 +75,8 @@ protected:
         const QString pid = QString::number(app.processId());
         ASSERT_TRUE(test::waitUntil(
             [&] {
-                window = xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).section('\n', 0, 0);
+                window = xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"})
+                             .section('\n', 0, 0);
                 return !window.isEmpty();
             },
             60000))
@@ -84,7 +85,8 @@ protected:
         ASSERT_TRUE(xdo({"windowfocus", "--sync", window}));
         QTest::qWait(500);
         ASSERT_TRUE(xdo({"key", "ctrl+shift+n"}));
-        ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000)) << app.readAll().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000))
+            << app.readAll().toStdString();
         // A click into the text and a key that must be saved; again while a
         // busy machine has not put the note on screen yet.
         const QString geometry = xdoOutput({"getwindowgeometry", "--shell", window});

@@ -218,7 +218,6 @@ private:
     // The open file's disk stamp against the one last read or written.
     void noticeDiskChange();
     void holdOpenEdits(Notice notice);
-    void holdFailedWrite();
     void setRemoved(bool removed);
     // The open file, written back after it left the index, under the row
     // the index now has for its path.

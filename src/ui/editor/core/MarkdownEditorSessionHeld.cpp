@@ -128,7 +128,8 @@ std::optional<QString> MarkdownEditorSession::setAsideOpenText(bool tell) {
         }
     }
     if (tell)
-        m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + path, ToastMessage::ToastType::error);
+        m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + path,
+                        ToastMessage::ToastType::error);
     return std::nullopt;
 }
 

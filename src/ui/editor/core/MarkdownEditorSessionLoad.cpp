@@ -64,9 +64,10 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
             QString reason = result.error;
             while (reason.endsWith(u'.'))
                 reason.chop(1);
-            setNotice(Notice::readOnly,
-                      QStringLiteral("This file can't be opened as text, so it is read-only and won't be saved (") +
-                          reason + QStringLiteral(")."));
+            setNotice(
+                Notice::readOnly,
+                QStringLiteral("This file can't be opened as text, so it is read-only and won't be saved (") +
+                    reason + QStringLiteral(")."));
             emit editorChanged();
         }
         emit loadFinished(fileId);

@@ -24,7 +24,9 @@ public:
 
     State state() const { return m_state; }
     Hold hold() const { return m_hold; }
-    bool isUnsaved() const { return m_state == State::pending || m_state == State::saving || m_state == State::held; }
+    bool isUnsaved() const {
+        return m_state == State::pending || m_state == State::saving || m_state == State::held;
+    }
     bool isHeld() const { return m_state == State::held; }
     bool isConflict() const { return m_hold == Hold::conflict; }
 
