@@ -18,6 +18,26 @@ namespace vantle {
 
 using namespace fileops;
 
+namespace {
+// The entries below the renamed directories, with their new paths, as the
+// index write makes them.
+QList<FileEntry> movedEntries(const QList<FileEntry>& entries,
+                              const QList<DatabaseManager::DirectoryRename>& renames) {
+    QList<FileEntry> moved;
+    for (FileEntry entry : entries) {
+        for (const DatabaseManager::DirectoryRename& rename : renames) {
+            if (entry.folderPath == rename.folderPath &&
+                entry.relativePath.startsWith(rename.oldRelative + QLatin1Char('/'))) {
+                entry.relativePath = rename.newRelative + entry.relativePath.mid(rename.oldRelative.size());
+                moved.append(entry);
+                break;
+            }
+        }
+    }
+    return moved;
+}
+} // namespace
+
 // ---- Folders ----
 
 void FileOperations::removeRootFromSidebar(const RegisteredFolder& given) {
@@ -157,6 +177,10 @@ void FileOperations::moveFolder(const QString& path, const QString& target, cons
             renames.append({registered.path, path.mid(registered.path.size() + 1),
                             target.mid(registered.path.size() + 1)});
     }
+    // The screen and the editor take the new paths in the same step as the
+    // disk: a save in between would go to the old path and call the file
+    // gone.
+    m_state.updateCachedEntries(movedEntries(m_state.cachedFileEntries(), renames));
     struct IndexWrite {
         QList<FileEntry> moved;
         std::optional<QString> error;

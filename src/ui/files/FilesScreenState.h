@@ -224,6 +224,9 @@ private:
     bool m_showLoadingIndicator = false;
     QTimer m_loadingIndicatorTimer;
     quint64 m_loadGeneration = 0;
+    // Changes of entries the screen made itself; a reload read before one
+    // is not applied.
+    quint64 m_entryWrites = 0;
     bool m_editorLoads = false;
     QString m_openFileText;
 

@@ -20,6 +20,7 @@ void FilesScreenState::refreshFileData() {
     } catch (const std::exception&) {
     }
     const quint64 sequence = ++m_snapshotsStarted;
+    const quint64 entryWrites = m_entryWrites;
     auto read = m_services.readSnapshot;
     std::shared_ptr<DatabaseManager> db = m_store.sharedDb();
     QList<RegisteredFolder> folders = m_store.folderManager().folders();
@@ -31,10 +32,18 @@ void FilesScreenState::refreshFileData() {
             snapshot.applyFilter(query, tagIds, folders);
             return snapshot;
         },
-        [this, sequence, tags](FileDataSnapshot snapshot) {
+        [this, sequence, entryWrites, tags](FileDataSnapshot snapshot) {
             // A reload that started before one already applied carries older data.
             if (sequence < m_newestAppliedSnapshot)
                 return;
+            if (entryWrites != m_entryWrites) {
+                // Read before the screen moved rows itself (a folder
+                // rename): it would put the old paths back. The newest
+                // reload reads again.
+                if (sequence == m_snapshotsStarted)
+                    refreshFileData();
+                return;
+            }
             m_newestAppliedSnapshot = sequence;
             m_cachedTagsById.clear();
             for (const Tag& tag : tags)
@@ -91,6 +100,7 @@ void FilesScreenState::refreshDestinationTree() {
 void FilesScreenState::updateCachedEntries(const QList<FileEntry>& entries) {
     if (entries.isEmpty())
         return;
+    ++m_entryWrites;
     for (const FileEntry& entry : entries) {
         const auto it = std::find_if(m_cachedFileEntries.begin(), m_cachedFileEntries.end(),
                                      [&entry](const FileEntry& cached) { return cached.id == entry.id; });

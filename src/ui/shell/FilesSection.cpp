@@ -51,7 +51,7 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
         if (m_session->selectedFileId() != fileId)
             return;
         // Out of the session's index first, so closing writes nothing back
-        // to a path that has just left it.
+        // to a path that has just left it (unsaved text is set aside).
         QHash<QString, FileEntry> entries = m_session->cachedFileEntries();
         entries.remove(fileId);
         m_session->setFileIndex(entries, {});
@@ -102,8 +102,10 @@ ShareFileServices FilesSection::shareFileServices(const QString& folderPath,
 }
 
 FilesSection::~FilesSection() {
-    m_session->closeFile();
+    // Written, or set aside before anything forgets the text; the next
+    // start says where.
     KeptEditsNotice::remember(Defaults::standard(), m_session->keepHeldEditsAside());
+    m_session->closeFile();
     // The views that show the session go before it.
     delete m_files;
     m_files = nullptr;

@@ -687,23 +687,57 @@ TEST_F(Ops, TagRowWritesTheDatabaseThenTheFrontmatter) {
     EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(Ops, TagRowLeavesAnUnreadableFileAlone) {
-    const QString path = vault + "/bin.md";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\xff\xfe not utf-8");
-    }
-    index();
-    const FileEntry bin = row(vault, "bin.md");
+// A file the tag row cannot read keeps its text, and the index keeps its
+// tags with it: the two never disagree, and the toast says why.
+TEST_F(Ops, TagRowLeavesAnUnreadableFileAndItsIndexAlone) {
+    struct Case {
+        const char* name;
+        QByteArray bytes; // none: gone before the tag goes on
+    };
+    const Case cases[] = {{"not UTF-8", QByteArray("\xff\xfe not utf-8")}, {"gone", {}}};
     const QString tagId = store->db().findOrCreateTagIds({"alpha"}).first();
-    events.clear();
-    ops->addFileTag(bin, Tag{tagId, "alpha", "#ff0000", 0});
-    EXPECT_EQ(store->db().fetchTags(bin.id).size(), 1); // the database change stands
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("\xff\xfe not utf-8"));
-    EXPECT_TRUE(toasts.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name).replace(u' ', u'-') + ".md";
+        const QString path = vault + "/" + name;
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes.isEmpty() ? QByteArray("# Soon gone\n") : c.bytes);
+        }
+        index();
+        const FileEntry entry = row(vault, name);
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QFile::remove(path));
+        toasts.clear();
+        ops->addFileTag(entry, Tag{tagId, "alpha", "#ff0000", 0});
+        EXPECT_TRUE(store->db().fetchTags(entry.id).isEmpty()) << "the index agrees with the file";
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_TRUE(toasts[0].startsWith("Failed to update frontmatter: Couldn't read " + path))
+            << toasts[0].toStdString();
+        if (!c.bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.bytes);
+        }
+    }
+}
+
+// A folder rename gives the screen (and the editor that follows it) the new
+// paths in the same step as the move on disk, before the index write that
+// runs off the GUI thread: a save in between goes to the new path.
+TEST_F(Ops, AFolderRenameMovesTheScreensEntriesAtOnce) {
+    writeText(vault + "/d/z.md", "# Z\n");
+    index();
+    state->refreshFileData();
+    const FileEntry z = row(vault, "d/z.md");
+    ASSERT_TRUE(waitUntil([&] { return state->cachedFile(z.id).has_value(); }));
+    ops->renameFolder(vault + "/d", "e");
+    ASSERT_TRUE(QFileInfo::exists(vault + "/e/z.md"));
+    ASSERT_GT(ops->runningReindexes(), 0) << "the index write is still running";
+    EXPECT_EQ(state->cachedFile(z.id)->relativePath, "e/z.md");
+    settle();
+    EXPECT_EQ(state->cachedFile(z.id)->relativePath, "e/z.md");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ui/files/FilesScreenState.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -84,6 +85,41 @@ TEST_F(FilesState, SnapshotsApplyInTheOrderTheirReadsStarted) {
     EXPECT_EQ(state->appliedSnapshots(), 1);
     EXPECT_EQ(state->cachedFileEntries().size(), 2);
     EXPECT_EQ(state->destinationTree().size(), 2);
+}
+
+// A reload read before the screen moved entries itself (a folder rename)
+// but applied after it would hand the old paths back; it is not applied,
+// and the screen reads again.
+TEST_F(FilesState, AReloadReadBeforeTheScreensOwnMoveIsNotApplied) {
+    addFile("n1", "notes/one.md", "One");
+    std::atomic<bool> slow{false};
+    QSemaphore readDone;
+    QSemaphore goOn;
+    services.readSnapshot = [&](const std::shared_ptr<DatabaseManager>& db, const QList<RegisteredFolder>& folders) {
+        FileDataSnapshot snapshot = FileDataSnapshot::read(db, folders);
+        if (slow.exchange(false)) {
+            readDone.release();
+            goOn.acquire(); // handed over only after the move
+        }
+        return snapshot;
+    };
+    FilesScreenState& s = shown();
+    QStringList pathsSeen;
+    QObject::connect(&s, &FilesScreenState::fileDataChanged,
+                     [&] { pathsSeen << s.cachedFile("n1").value_or(FileEntry{}).relativePath; });
+    slow = true;
+    const int applied = s.appliedSnapshots();
+    s.refreshFileData(); // reads the old path
+    readDone.acquire();
+    FileEntry moved = *s.cachedFile("n1");
+    moved.relativePath = "archive/one.md";
+    store->db().updateFileEntry(moved); // the rename's index write
+    s.updateCachedEntries({moved});
+    goOn.release();
+    ASSERT_TRUE(waitUntil([&] { return s.appliedSnapshots() > applied; }));
+    test::spin(400);
+    EXPECT_EQ(s.cachedFile("n1")->relativePath, "archive/one.md");
+    EXPECT_FALSE(pathsSeen.contains("notes/one.md")) << pathsSeen.join(u',').toStdString();
 }
 
 TEST_F(FilesState, PendingFileOpensOnceTheSnapshotHoldingItIsApplied) {

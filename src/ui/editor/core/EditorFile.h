@@ -15,6 +15,9 @@ public:
         bool exists = false;
         qint64 modifiedNanoseconds = 0; // since 1970
         qint64 size = 0;
+        // Which file it is: a rename keeps these, a replacement does not.
+        quint64 device = 0;
+        quint64 inode = 0;
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
 

@@ -4,6 +4,7 @@
 #include "EditorScheduler.h"
 #include "MarkdownEditorBuffer.h"
 #include "MarkdownFormatting.h"
+#include "OpenText.h"
 
 #include "model/FileEntry.h"
 
@@ -29,7 +30,13 @@ class EditorEnvironment;
 // commands. Widget-free; the editor pane shows it.
 //
 // Typed text that cannot be written (a failing write, another program's
-// change, the file gone) is held and offered, never dropped unasked.
+// change, the file gone) is held and offered while the file is on show, and
+// set aside beside its file the moment the file is left (OpenText decides).
+//
+// The jobs live in files of their own: MarkdownEditorSessionIndex.cpp (the
+// file index, renames seen from outside), ...Load.cpp, ...Save.cpp (saves and
+// retries), ...Held.cpp (conflicts, held text, setting it aside),
+// ...Reindex.cpp (the index writes and their order), ...Commands.cpp.
 class MarkdownEditorSession : public QObject {
     Q_OBJECT
 public:
@@ -64,21 +71,23 @@ public:
 
     // ---- Opening ----
 
-    // Writes the previous file if it has unsaved edits, then shows the new
-    // file: its cached text at once, else empty and read-only until its text
-    // arrives; either way its text is read from disk.
+    // Leaves the previous file (see closeFile), then shows the new file: its
+    // cached text at once, else empty and read-only until its text arrives;
+    // either way its text is read from disk.
     void selectFile(const FileEntry& entry);
     // The same for an id of the file index; false when the index lacks it.
     bool selectFileById(const QString& fileId);
-    // Writes pending edits of the open file and forgets it.
+    // Leaves the open file: unsaved text is written when it can be, else set
+    // aside beside the file with a toast saying where; then forgets it.
     void closeFile();
-    // Writes pending edits of the open file at once, if it is still indexed.
+    // Writes pending edits of the open file at once, when its path is known
+    // and nothing stands against the write.
     void flush();
-    // Runs `then` once the index writes of the saves made so far have
-    // landed; at once when none runs. A re-index writes the whole row with
-    // the path it was given, so a rename or move writes its new path from
-    // here, and no earlier save's write lands after it. Nothing waits; a
-    // `then` still waiting when the session goes is dropped.
+    // Runs `then` once every index write of the saves has landed, also those
+    // of saves made while it waits; at once when none runs. A re-index
+    // writes the whole row with the path it was given, so a rename or move
+    // writes its new path from here, and no save's write lands after it.
+    // Nothing waits; a `then` still waiting when the session goes is dropped.
     void afterIndexWrites(std::function<void()> then);
 
     // ---- State the editor view reads ----
@@ -91,22 +100,23 @@ public:
     quint64 editorRevision() const { return m_revision; }
     // Whether the latest revision came from a command the user can undo.
     bool isUndoableRevision() const { return m_revision == m_lastEditRevision && m_revision != 0; }
-    bool isEditorDirty() const { return m_dirty; }
+    bool isEditorDirty() const { return m_text.isUnsaved(); }
+    const OpenText& openText() const { return m_text; }
     bool isApplyingEditorContent() const { return m_applying; }
     std::optional<QString> loadingFileId() const { return m_loadingFileId; }
     bool isLoading() const;
-    // The open file takes edits: loaded, readable and not in conflict.
+    // The open file takes edits: loaded and readable. Text held against
+    // another program's change takes keys too; it stays held.
     bool isEditable() const;
     Range editorSelection() const { return m_selection; }
     Notice notice() const { return m_notice; }
     // The open file has left the index while holding unsaved edits; it stays
     // open so the edits can be kept or dropped.
     std::optional<FileEntry> removedOpenFile() const;
-    // Edits that could not be written yet, of any file.
-    bool hasHeldEdits() const { return !m_failedSaves.isEmpty(); }
     // The open file's edits wait for the user or for a retry, not for the
     // autosave.
-    bool isSaveHeld() const { return m_open && m_failedSaves.contains(m_open->id); }
+    bool hasHeldEdits() const { return m_open && m_text.isHeld(); }
+    bool isSaveHeld() const { return hasHeldEdits(); }
     QString noticeText() const { return m_noticeText; }
 
     // ---- From the editor view ----
@@ -130,8 +140,9 @@ public:
     // or, with unsaved edits, the new tags go into the edits, which wait for
     // the user's choice.
     void takeProgramRewrite();
-    // At quit: each held text is written next to its file under a name not
-    // taken ("name (unsaved).md"); the paths written.
+    // At quit: the open file's unsaved text is written when it can be, else
+    // next to its file under a name not taken ("name (unsaved).md"), in the
+    // home folder when its folder is gone; the paths set aside.
     QStringList keepHeldEditsAside();
 
     // ---- Formatting commands ----
@@ -181,16 +192,26 @@ signals:
     void openFileReindexed(const FileEntry& entry);
 
 private:
-    struct PendingSave {
-        FileEntry entry;
-        QString text;
-    };
-
     bool canRunCommand() const;
     void wrap(MarkdownFormatting::Wrap kind);
     void runEdit(const MarkdownFormatting::Edit& edit);
-    void setDirty(bool dirty);
+    // Every change of the open text's state goes through here, so the
+    // unsaved mark follows it.
+    void changeText(const std::function<void(OpenText&)>& change);
+    // Typed text or a command's edit, into the buffer and towards the disk.
+    void takeEdit();
+    // What leaving the open file does with its text; the path set aside, if
+    // any. `tell` puts up the toast.
+    std::optional<QString> leaveOpenText(bool tell);
+    // The open file can be written: read and not in conflict.
+    bool isWritable() const;
+    std::optional<QString> setAsideOpenText(bool tell);
+    // A new index without the open file: another program renamed it when
+    // a new row names the very file; it stays open under that row.
+    bool followOutsideRename(const QHash<QString, FileEntry>& before);
     void setNotice(Notice notice, const QString& text);
+    static QString textOf(Notice notice);
+    static QString saveFailureText(const QString& reason);
     void setLoadingFile(const std::optional<QString>& fileId);
     void cancelSave();
     void startLoad(const FileEntry& entry);
@@ -207,7 +228,7 @@ private:
     // The write with its checks; whether the text reached the disk.
     bool performSave(const FileEntry& entry, const QString& text);
     void scheduleRetry();
-    void retryFailedSaves();
+    void retryFailedSave();
     void reindexAfterSave(const FileEntry& entry, const QString& text);
     // Runs the work of afterIndexWrites whose writes have all landed.
     void runLandedIndexWrites();
@@ -221,7 +242,7 @@ private:
     std::optional<FileEntry> m_open;
     quint64 m_revision = 0;
     quint64 m_lastEditRevision = 0;
-    bool m_dirty = false;
+    OpenText m_text;
     bool m_applying = false;
     Range m_selection;
     std::optional<QString> m_loadingFileId;
@@ -232,11 +253,9 @@ private:
     std::optional<EditorScheduler::Token> m_capToken;
     std::optional<EditorScheduler::Token> m_retryToken;
     quint64 m_loadGeneration = 0;
-    // Running re-indexes by the order they started in, and the work that
-    // waits for those started up to a number.
-    QMap<quint64, QFutureWatcher<void>*> m_reindexing;
-    quint64 m_reindexStarted = 0;
-    QList<std::pair<quint64, std::function<void()>>> m_afterIndexWrites;
+    // Running re-indexes, and the work that waits for all of them.
+    QSet<QFutureWatcher<void>*> m_reindexing;
+    QList<std::function<void()>> m_afterIndexWrites;
 
     // What the program last read or wrote of each file, to notice changes
     // made by others before writing over them.
@@ -246,8 +265,6 @@ private:
     bool m_removed = false;
     QHash<QString, bool> m_crlf;
     QSet<QString> m_unreadable;
-    QSet<QString> m_conflicted;
-    QHash<QString, PendingSave> m_failedSaves;
     Writer m_writer = &EditorFile::write;
 };
 

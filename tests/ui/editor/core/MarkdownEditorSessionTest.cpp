@@ -6,11 +6,13 @@
 
 #include "EditorCoreTestSupport.h"
 
+#include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 
 #include "model/DatabaseManager.h"
 #include "model/Tag.h"
 #include "platform/Clock.h"
+#include "platform/Defaults.h"
 #include "platform/Error.h"
 #include "store/FileWatcherIndexing.h"
 #include "vault/Frontmatter.h"
@@ -330,11 +332,17 @@ TEST_F(SessionTest, AnUnreadableFileOpensReadOnlyWithANoticeAndIsNeverSavedOver)
         QStringLiteral("D"), folder, QStringLiteral("gone.md"), QStringLiteral("Gone"), {}, 0, 0};
     entries.insert(missing.id, missing);
     session.setFileIndex(entries, {});
-    for (const FileEntry& entry : {bad, missing}) {
+    const QString readOnly =
+        QStringLiteral("This file can't be opened as text, so it is read-only and won't be saved (%1).");
+    const std::pair<FileEntry, QString> cases[] = {
+        {bad, readOnly.arg(QStringLiteral("The file is not UTF-8 text"))},
+        {missing, readOnly.arg(QStringLiteral("No such file or directory"))},
+    };
+    for (const auto& [entry, notice] : cases) {
         open(entry);
         EXPECT_FALSE(session.isEditable()) << entry.relativePath.toStdString();
         EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::readOnly);
-        EXPECT_FALSE(session.noticeText().isEmpty());
+        EXPECT_EQ(session.noticeText(), notice);
         const quint64 revision = session.editorRevision();
         type(QStringLiteral("typed anyway"));
         session.applyBold();
@@ -378,16 +386,21 @@ TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
     EXPECT_EQ(row(a.id).title, QStringLiteral("Gamma"));
 }
 
-TEST_F(SessionTest, AFailedFlushKeepsTheEditsForWhenTheFileIsOpenedAgain) {
+// Leaving a file whose write fails: the text goes beside it at once, and the
+// toast says where; nothing waits in memory for a retry.
+TEST_F(SessionTest, AFailedFlushSetsTheTextAsideAtOnce) {
     open(a);
     session.setWriterForTesting(
         [](const QString&, const QString&, bool) { throw Error(QStringLiteral("denied")); });
     type(QStringLiteral("unsaved work"));
     session.selectFile(b);
+    const QString aside = folder + QStringLiteral("/a (unsaved).md");
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("# Alpha\n\nbody\n"));
-    session.selectFile(a);
-    EXPECT_EQ(session.content(), QStringLiteral("unsaved work"));
-    EXPECT_TRUE(session.isEditorDirty());
+    EXPECT_EQ(readBytes(aside), QByteArray("unsaved work"));
+    EXPECT_EQ(env.toasts, (QStringList{QStringLiteral("Failed to save: denied"),
+                                       QStringLiteral("Unsaved edits were kept in ") + aside}));
+    EXPECT_FALSE(session.isEditorDirty());
+    EXPECT_FALSE(session.hasHeldEdits());
 }
 
 TEST_F(SessionTest, AChangeByAnotherProgramIsNotOverwritten) {
@@ -400,12 +413,18 @@ TEST_F(SessionTest, AChangeByAnotherProgramIsNotOverwritten) {
     ASSERT_EQ(env.toasts.size(), 1);
     EXPECT_TRUE(env.toasts[0].startsWith(QStringLiteral("Failed to save: ")));
     EXPECT_TRUE(session.isEditorDirty());
-    EXPECT_FALSE(session.isEditable()) << "no further edits pile up until the user chooses";
+    // Keys typed while the notice shows go into the held text; none is
+    // written over the other program's text, none is dropped.
+    ASSERT_TRUE(session.isEditable());
+    type(QStringLiteral("mine\nand more\n"));
+    EXPECT_EQ(session.content(), QStringLiteral("mine\nand more\n"));
+    EXPECT_TRUE(session.hasHeldEdits());
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::changedOnDisk);
     scheduler.advance(60'000);
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("theirs\n"));
 
     session.keepMyChanges();
-    EXPECT_EQ(readBytes(pathOf(a)), QByteArray("mine\n"));
+    EXPECT_EQ(readBytes(pathOf(a)), QByteArray("mine\nand more\n"));
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
     EXPECT_FALSE(session.isEditorDirty());
 }
@@ -540,9 +559,10 @@ TEST_F(SessionTest, ARenamesIndexWriteFollowsTheSavesReindexWithoutWaiting) {
     EXPECT_EQ(row(a.id).relativePath, QStringLiteral("moved.md"));
 }
 
-// A wait covers the re-indexes started before it, not those started after:
-// steady saves do not hold a rename up.
-TEST_F(SessionTest, AWaitForIndexWritesEndsWithTheOnesStartedBeforeIt) {
+// A save made while a rename waits starts a re-index with the old path: the
+// rename's write waits for that one too, so the new path is the one that
+// stays in the row.
+TEST_F(SessionTest, AWaitForIndexWritesAlsoCoversSavesMadeDuringIt) {
     open(a);
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
@@ -559,7 +579,13 @@ TEST_F(SessionTest, AWaitForIndexWritesEndsWithTheOnesStartedBeforeIt) {
                      [&] { order << QStringLiteral("reindexed"); });
     type(QStringLiteral("# First\n"));
     session.saveNow();
-    session.afterIndexWrites([&] { order << QStringLiteral("waited"); });
+    session.afterIndexWrites([&] {
+        order << QStringLiteral("rename");
+        FileEntry moved = a;
+        moved.relativePath = QStringLiteral("moved.md");
+        moved.title = QStringLiteral("Second");
+        env.db->updateFileEntry(moved); // the rename's index write
+    });
     type(QStringLiteral("# Second\n"));
     session.saveNow();
     release.release();
@@ -567,8 +593,9 @@ TEST_F(SessionTest, AWaitForIndexWritesEndsWithTheOnesStartedBeforeIt) {
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
     ASSERT_TRUE(done);
-    EXPECT_EQ(order, (QStringList{QStringLiteral("reindexed"), QStringLiteral("waited"),
-                                  QStringLiteral("reindexed")}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("reindexed"), QStringLiteral("reindexed"),
+                                  QStringLiteral("rename")}));
+    EXPECT_EQ(row(a.id).relativePath, QStringLiteral("moved.md"));
 }
 
 TEST_F(SessionTest, SavesAreAtomicAndKeepLineEndingsPermissionsAndLinks) {
@@ -633,6 +660,8 @@ public:
 
 // Each event ends with every typed character on disk or offered (shown with
 // the choice to keep it), never silently gone.
+using Notice = MarkdownEditorSession::Notice;
+
 TEST_P(OutsideEvent, TypedTextEndsOnDiskOrOffered) {
     const OutsideEventCase& c = GetParam();
     open(a);
@@ -645,9 +674,13 @@ TEST_P(OutsideEvent, TypedTextEndsOnDiskOrOffered) {
     EXPECT_EQ(session.removedOpenFile().has_value(), c.removed);
 
     if (!c.typeFirst) {
-        // Nothing unsaved: the disk's text, at once.
-        if (c.removed || !QFileInfo::exists(pathOf(a)))
+        // Nothing unsaved: the disk's text, at once; a file gone is not
+        // read (the read would call it unreadable).
+        if (c.removed || !QFileInfo::exists(pathOf(a))) {
+            EXPECT_FALSE(loaded.wait(300));
+            EXPECT_EQ(session.notice(), Notice::none);
             return;
+        }
         ASSERT_TRUE(loaded.wait(5000));
         EXPECT_EQ(session.content().toUtf8(), readBytes(pathOf(a)));
         EXPECT_FALSE(session.isEditorDirty());
@@ -660,14 +693,21 @@ TEST_P(OutsideEvent, TypedTextEndsOnDiskOrOffered) {
     EXPECT_EQ(readBytes(pathOf(a)), disk);
     EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine"))) << session.content().toStdString();
     EXPECT_TRUE(session.isEditorDirty());
-    EXPECT_FALSE(session.isEditable());
     EXPECT_TRUE(session.hasHeldEdits());
+    // Keys go on into the held text, which stays held.
+    ASSERT_TRUE(session.isEditable());
+    settle(); // a text the program put in is taken first
+    type(session.content() + QStringLiteral("!"));
+    scheduler.advance(60'000);
+    EXPECT_EQ(readBytes(pathOf(a)), disk);
+    EXPECT_TRUE(session.hasHeldEdits());
+    EXPECT_EQ(session.notice(), c.notice);
 
     // Kept: on disk at the file's path, and still open with the text.
     QSignalSpy closed(&session, &MarkdownEditorSession::openFileClosed);
     QSignalSpy writtenBack(&session, &MarkdownEditorSession::removedFileWrittenBack);
     session.keepMyChanges();
-    EXPECT_TRUE(QString::fromUtf8(readBytes(pathOf(a))).endsWith(QStringLiteral("body\nmine")));
+    EXPECT_TRUE(QString::fromUtf8(readBytes(pathOf(a))).endsWith(QStringLiteral("body\nmine!")));
     EXPECT_FALSE(session.hasHeldEdits());
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(writtenBack.count(), c.removed ? 1 : 0);
@@ -675,7 +715,7 @@ TEST_P(OutsideEvent, TypedTextEndsOnDiskOrOffered) {
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
     EXPECT_FALSE(session.isEditorDirty());
     EXPECT_TRUE(session.isEditable());
-    EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine")));
+    EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine!")));
     if (!c.removed)
         return;
 
@@ -695,14 +735,12 @@ TEST_P(OutsideEvent, TypedTextEndsOnDiskOrOffered) {
     ASSERT_EQ(reindexed.count(), 1);
     EXPECT_EQ(session.selectedFileId(), back.id);
     EXPECT_FALSE(session.removedOpenFile());
-    EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine more")));
+    EXPECT_TRUE(session.content().endsWith(QStringLiteral("body\nmine! more")));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    EXPECT_TRUE(QString::fromUtf8(readBytes(pathOf(a))).endsWith(QStringLiteral("body\nmine more")));
+    EXPECT_TRUE(QString::fromUtf8(readBytes(pathOf(a))).endsWith(QStringLiteral("body\nmine! more")));
     EXPECT_FALSE(session.isEditorDirty());
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
 }
-
-using Notice = MarkdownEditorSession::Notice;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OutsideEvent,
@@ -725,6 +763,12 @@ INSTANTIATE_TEST_SUITE_P(
                              t.dropFromIndex(t.a.id);
                          },
                          Notice::none, false},
+        OutsideEventCase{"deleted, nothing unsaved, the index not told yet", false,
+                         [](OutsideEvent& t) {
+                             QFile::remove(t.pathOf(t.a));
+                             t.session.setFileIndex(t.entries, {});
+                         },
+                         Notice::none, false},
         OutsideEventCase{"deleted, unsaved edits", true,
                          [](OutsideEvent& t) {
                              QFile::remove(t.pathOf(t.a));
@@ -739,19 +783,6 @@ INSTANTIATE_TEST_SUITE_P(
                                        QStringList{QStringLiteral(
                                            "Failed to save: The file was moved or deleted by another "
                                            "program.")});
-                             t.dropFromIndex(t.a.id);
-                         },
-                         Notice::removedFromDisk, true},
-        OutsideEventCase{"renamed, seen as delete and create", true,
-                         [](OutsideEvent& t) {
-                             QFile::rename(t.pathOf(t.a), t.folder + QStringLiteral("/renamed.md"));
-                             t.entries.insert(QStringLiteral("A2"), FileEntry{QStringLiteral("A2"),
-                                                                              t.folder,
-                                                                              QStringLiteral("renamed.md"),
-                                                                              QStringLiteral("Alpha"),
-                                                                              {},
-                                                                              0,
-                                                                              0});
                              t.dropFromIndex(t.a.id);
                          },
                          Notice::removedFromDisk, true},
@@ -814,8 +845,8 @@ TEST_F(SessionTest, EditsOnAStaleCachedTextAreHeldWhenTheDiskDiffers) {
     ::close(writeEnd);
     ASSERT_TRUE(loaded.wait(5000));
     EXPECT_EQ(session.notice(), Notice::changedOnDisk);
-    EXPECT_FALSE(session.isEditable());
     EXPECT_EQ(session.content(), QStringLiteral("cached\nmine"));
+    EXPECT_TRUE(session.isEditable()) << "held text takes keys";
     scheduler.advance(60'000);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(slowPath).constData(), &info), 0);
@@ -830,8 +861,7 @@ TEST_F(SessionTest, ARetryAfterARenameWritesTheFilesNewPlace) {
     makeWritesFail();
     type(QStringLiteral("# Alpha\n\nmine\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    session.selectFile(b); // the edits wait in the retry
-    ASSERT_TRUE(session.hasHeldEdits());
+    ASSERT_TRUE(session.hasHeldEdits()); // the edits wait in the retry
     // The rename the files screen makes meanwhile: same id, new path.
     ASSERT_TRUE(QFile::rename(pathOf(a), folder + QStringLiteral("/moved.md")));
     entries[a.id].relativePath = QStringLiteral("moved.md");
@@ -839,57 +869,238 @@ TEST_F(SessionTest, ARetryAfterARenameWritesTheFilesNewPlace) {
     writesFail = false;
     scheduler.advance(MarkdownEditorSession::retryDelayMs);
     EXPECT_EQ(readBytes(folder + QStringLiteral("/moved.md")), QByteArray("# Alpha\n\nmine\n"));
+    EXPECT_FALSE(QFileInfo::exists(pathOf(a)));
     EXPECT_FALSE(session.hasHeldEdits());
     EXPECT_EQ(env.toasts, QStringList{QStringLiteral("Failed to save: No space left on device")})
         << "no false conflict";
 }
 
-// A file that left the index with unsaved edits, then another file opened:
-// the old path is not made again and no conflict is raised; the edits stay
-// held for the quit.
-TEST_F(SessionTest, OpeningAnotherFileAfterTheOpenOneLeftTheIndexWritesNothing) {
-    open(a);
-    type(QStringLiteral("mine"));
-    ASSERT_TRUE(QFile::remove(pathOf(a)));
-    entries.remove(a.id);
-    session.setFileIndex(entries, {});
-    session.selectFile(b);
-    scheduler.advance(60'000);
-    EXPECT_FALSE(QFileInfo::exists(pathOf(a)));
-    EXPECT_TRUE(env.toasts.isEmpty()) << env.toasts.join(u'|').toStdString();
-    EXPECT_TRUE(env.marks.isEmpty());
-    EXPECT_TRUE(session.hasHeldEdits());
-    EXPECT_FALSE(session.removedOpenFile());
+// Another program renames the open file (the watcher's index then has a
+// row gone and a row new): the file stays open under the new row, and what
+// was typed, before or after, goes to the new path; the old name is never
+// made again.
+TEST_F(SessionTest, AnOutsideRenameIsFollowed) {
+    struct Case {
+        const char* name;
+        bool typeBefore;
+        bool autosaveFirst; // the autosave finds the file gone before the index does
+    };
+    const Case cases[] = {{"nothing unsaved", false, false},
+                          {"unsaved edits", true, false},
+                          {"the autosave finds it gone first", true, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("r%1.md").arg(n);
+        const QString renamed = folder + QStringLiteral("/renamed%1.md").arg(n);
+        const FileEntry r = addFile(QStringLiteral("R%1").arg(n), name, "# R\n", QStringLiteral("R"));
+        ++n;
+        session.setFileIndex(entries, {});
+        open(r);
+        if (c.typeBefore)
+            type(QStringLiteral("# R\nbefore"));
+        ASSERT_TRUE(QFile::rename(pathOf(r), renamed));
+        if (c.autosaveFirst) {
+            scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+            ASSERT_EQ(session.notice(), Notice::removedFromDisk);
+        }
+        QSignalSpy followed(&session, &MarkdownEditorSession::openFileReindexed);
+        const FileEntry moved{QStringLiteral("new") + r.id, folder, QFileInfo(renamed).fileName(),
+                              QStringLiteral("R"), {}, 0, 0};
+        entries.remove(r.id);
+        entries.insert(moved.id, moved);
+        session.setFileIndex(entries, {});
+        ASSERT_EQ(followed.count(), 1);
+        EXPECT_EQ(session.selectedFileId(), moved.id);
+        EXPECT_EQ(session.notice(), Notice::none);
+        EXPECT_FALSE(session.removedOpenFile());
+        EXPECT_FALSE(session.hasHeldEdits());
+        type(session.content() + QStringLiteral(" after"));
+        scheduler.advance(MarkdownEditorSession::autosaveCapMs);
+        EXPECT_EQ(readBytes(renamed), (c.typeBefore ? QByteArray("# R\nbefore after") : QByteArray("# R\n after")));
+        EXPECT_FALSE(QFileInfo::exists(pathOf(r)));
+        EXPECT_FALSE(session.isEditorDirty());
+    }
 }
 
-// At quit each held text goes beside its file under a free name; nothing
-// existing is written over.
-TEST_F(SessionTest, HeldEditsAreKeptBesideTheirFilesUnderAFreeName) {
-    open(a);
-    writeBytes(folder + QStringLiteral("/a (unsaved).md"), "earlier");
-    writeBehindOurBack(pathOf(a), "theirs\n");
-    type(QStringLiteral("mine in a"));
-    session.saveNow(); // conflict: held
-    session.selectFile(b);
-    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-    ASSERT_TRUE(loaded.wait(5000));
-    settle();
-    session.setWriterForTesting(
-        [](const QString&, const QString&, bool) { throw Error(QStringLiteral("denied")); });
-    type(QStringLiteral("mine in b"));
-    scheduler.advance(MarkdownEditorSession::autosaveDelayMs); // failed: held
+// What each way of leaving the open file does with its typed text: written
+// to its file when nothing stands against it, else set aside at once beside
+// it (never over a file), with the toast saying where.
+struct ExitState {
+    const char* name;
+    std::function<void(SessionTest&)> arrange; // the file `a` is open
+    QByteArray fileAfter;                      // a.md after leaving
+    QByteArray asideAfter;                     // "a (unsaved).md", empty when none
+};
+struct ExitPath {
+    const char* name;
+    std::function<QStringList(MarkdownEditorSession&, const FileEntry& other)> leave; // the paths set aside
+    bool toasts;
+};
 
-    QStringList written = session.keepHeldEditsAside();
-    written.sort();
-    EXPECT_EQ(written, (QStringList{folder + QStringLiteral("/a (unsaved 2).md"),
-                                    folder + QStringLiteral("/b (unsaved).md")}));
-    EXPECT_EQ(readBytes(folder + QStringLiteral("/a (unsaved 2).md")), QByteArray("mine in a"));
-    EXPECT_EQ(readBytes(folder + QStringLiteral("/b (unsaved).md")), QByteArray("mine in b"));
-    EXPECT_EQ(readBytes(folder + QStringLiteral("/a (unsaved).md")), QByteArray("earlier"));
-    EXPECT_EQ(readBytes(pathOf(a)), QByteArray("theirs\n"));
-    EXPECT_EQ(readBytes(pathOf(b)), QByteArray("# Beta\n"));
+class LeavingTheFile : public SessionTest,
+                       public testing::WithParamInterface<std::tuple<ExitState, ExitPath>> {};
+
+TEST_P(LeavingTheFile, PutsTheTypedTextOnDiskOrBesideTheFile) {
+    const auto& [state, exit] = GetParam();
+    open(a);
+    state.arrange(*this);
+    const QStringList asideReported = exit.leave(session, b);
+    const QString aside = folder + QStringLiteral("/a (unsaved).md");
+    EXPECT_EQ(readBytes(pathOf(a)), state.fileAfter);
+    EXPECT_EQ(readBytes(aside), state.asideAfter);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/a (unsaved 2).md")));
+    const QString told = QStringLiteral("Unsaved edits were kept in ") + aside;
+    if (state.asideAfter.isEmpty()) {
+        EXPECT_FALSE(env.toasts.contains(told));
+        EXPECT_TRUE(asideReported.isEmpty());
+    } else if (exit.toasts) {
+        EXPECT_TRUE(env.toasts.contains(told)) << env.toasts.join(u'|').toStdString();
+    } else {
+        EXPECT_EQ(asideReported, QStringList{aside});
+    }
     EXPECT_FALSE(session.hasHeldEdits());
-    EXPECT_TRUE(session.keepHeldEditsAside().isEmpty()) << "each text once";
+    EXPECT_FALSE(session.isEditorDirty());
+    // Nothing is left to write later.
+    writesFail = false;
+    scheduler.advance(60'000);
+    EXPECT_EQ(readBytes(pathOf(a)), state.fileAfter);
+}
+
+void PrintTo(const std::tuple<ExitState, ExitPath>& c, std::ostream* os) {
+    *os << std::get<0>(c).name << ", then " << std::get<1>(c).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeavingTheFile,
+    testing::Combine(
+        testing::Values(
+            ExitState{"typed, the autosave due", [](SessionTest& t) { t.type(QStringLiteral("mine")); },
+                      "mine", {}},
+            ExitState{"typed after keeping the edits of a deleted file, before the index lists it again",
+                      [](SessionTest& t) {
+                          t.type(QStringLiteral("mine"));
+                          QFile::remove(t.pathOf(t.a));
+                          t.entries.remove(t.a.id);
+                          t.session.setFileIndex(t.entries, {});
+                          t.session.keepMyChanges();
+                          t.type(QStringLiteral("mine and more"));
+                      },
+                      "mine and more", {}},
+            ExitState{"held against another program's change, typed on",
+                      [](SessionTest& t) {
+                          writeBehindOurBack(t.pathOf(t.a), "theirs\n");
+                          t.type(QStringLiteral("mine"));
+                          t.session.saveNow();
+                          t.type(QStringLiteral("mine, typed on"));
+                      },
+                      "theirs\n", "mine, typed on"},
+            ExitState{"deleted with unsaved edits",
+                      [](SessionTest& t) {
+                          t.type(QStringLiteral("mine"));
+                          QFile::remove(t.pathOf(t.a));
+                          t.entries.remove(t.a.id);
+                          t.session.setFileIndex(t.entries, {});
+                      },
+                      {}, "mine"},
+            ExitState{"a write that keeps failing, typed on",
+                      [](SessionTest& t) {
+                          t.makeWritesFail();
+                          t.type(QStringLiteral("first"));
+                          t.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+                          t.type(QStringLiteral("first, then more"));
+                      },
+                      "# Alpha\n\nbody\n", "first, then more"}),
+        testing::Values(ExitPath{"another file opened",
+                                 [](MarkdownEditorSession& s, const FileEntry& other) {
+                                     s.selectFile(other);
+                                     return QStringList();
+                                 },
+                                 true},
+                        ExitPath{"closed",
+                                 [](MarkdownEditorSession& s, const FileEntry&) {
+                                     s.closeFile();
+                                     return QStringList();
+                                 },
+                                 true},
+                        ExitPath{"quit",
+                                 [](MarkdownEditorSession& s, const FileEntry&) {
+                                     QStringList aside = s.keepHeldEditsAside();
+                                     s.closeFile();
+                                     return aside;
+                                 },
+                                 false})));
+
+// The copy made at quit keeps the file's line endings, and goes to the home
+// folder when the file's folder is gone; a name taken is never written over.
+TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
+    struct Case {
+        const char* name;
+        QByteArray disk;
+        bool folderGone;
+        QString expectedPath;
+        QByteArray expected;
+    };
+    const QString home = QDir::homePath();
+    QFile::remove(home + QStringLiteral("/c.md"));
+    QFile::remove(home + QStringLiteral("/c (unsaved).md"));
+    writeBytes(folder + QStringLiteral("/c (unsaved).md"), "earlier");
+    const Case cases[] = {
+        {"line feeds", "# C\nline\n", false, folder + QStringLiteral("/c (unsaved 2).md"), "# C\nline\nmine\n"},
+        {"CR LF", "# C\r\nline\r\n", false, folder + QStringLiteral("/c (unsaved 3).md"),
+         "# C\r\nline\r\nmine\r\n"},
+        {"the folder gone", "# C\nline\n", true, home + QStringLiteral("/c (unsaved).md"), "# C\nline\nmine\n"},
+    };
+    const QString sub = folder + QStringLiteral("/sub");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(sub);
+        const FileEntry entry = addFile(QStringLiteral("C") + QString::fromLatin1(c.name),
+                                        c.folderGone ? QStringLiteral("sub/c.md") : QStringLiteral("c.md"), c.disk,
+                                        QStringLiteral("C"));
+        session.setFileIndex(entries, {});
+        open(entry);
+        writeBehindOurBack(pathOf(entry), c.disk + "theirs\n");
+        type(QStringLiteral("# C\nline\nmine\n"));
+        session.saveNow(); // held against their change
+        ASSERT_TRUE(session.hasHeldEdits());
+        if (c.folderGone)
+            ASSERT_TRUE(QDir(sub).removeRecursively());
+        EXPECT_EQ(session.keepHeldEditsAside(), QStringList{c.expectedPath});
+        EXPECT_EQ(readBytes(c.expectedPath), c.expected);
+        EXPECT_EQ(readBytes(folder + QStringLiteral("/c (unsaved).md")), QByteArray("earlier"));
+        session.closeFile();
+    }
+    QFile::remove(home + QStringLiteral("/c (unsaved).md"));
+}
+
+// The autosave's three-second cap starts again after an explicit save, so
+// steady typing that follows is written within three seconds too.
+TEST_F(SessionTest, TheCapStartsAgainAfterASaveCancelledIt) {
+    open(a);
+    type(QStringLiteral("one"));
+    session.saveNow(); // cancels both timers
+    ASSERT_EQ(readBytes(pathOf(a)), QByteArray("one"));
+    QString text = QStringLiteral("one");
+    for (int i = 0; i < 11; ++i) { // keys 300 ms apart for 3.3 s
+        text += u'x';
+        type(text);
+        scheduler.advance(300);
+    }
+    EXPECT_GE(readBytes(pathOf(a)).size(), qsizetype(3 + 10)) << "a key typed 3 s ago is on disk";
+}
+
+TEST(KeptEditsNoticeTest, EveryPathKeptBeforeTheNextStartIsTold) {
+    QTemporaryDir dir;
+    Defaults defaults(dir.path() + QStringLiteral("/defaults.json"));
+    EXPECT_FALSE(KeptEditsNotice::take(defaults));
+    KeptEditsNotice::remember(defaults, {QStringLiteral("/n/a (unsaved).md")});
+    KeptEditsNotice::remember(defaults, {});
+    KeptEditsNotice::remember(defaults, {QStringLiteral("/n/b (unsaved).md")});
+    EXPECT_EQ(KeptEditsNotice::take(defaults),
+              QStringLiteral("Unsaved edits from the last session were kept in /n/a (unsaved).md, "
+                             "/n/b (unsaved).md"));
+    EXPECT_FALSE(KeptEditsNotice::take(defaults)) << "told once";
 }
 
 TEST(TimerSchedulerTest, RunsWorkOnceAfterItsDelayUnlessCancelled) {

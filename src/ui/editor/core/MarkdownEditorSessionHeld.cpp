@@ -1,0 +1,142 @@
+#include "MarkdownEditorSession.h"
+
+#include "EditorEnvironment.h"
+
+#include "platform/Log.h"
+#include "platform/SafeFileWriter.h"
+#include "vault/Frontmatter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vantle {
+
+namespace {
+// Writes `bytes` next to `path` as "name (unsaved).md", else "name (unsaved
+// 2).md" and so on; never over a file. The path written.
+QString writeUnsavedBeside(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
+    const QString directory = info.absolutePath();
+    SafeFileWriter writer(directory, bytes, 0644);
+    const auto pathFor = [&](qint64 n) {
+        const QString mark = n == 1 ? QStringLiteral(" (unsaved)") : QStringLiteral(" (unsaved %1)").arg(n);
+        return directory + u'/' + base + mark + extension;
+    };
+    return pathFor(writer.publishUnderFreeName(1, 999, pathFor));
+}
+} // namespace
+
+// ---- Conflicts and held text ----
+
+void MarkdownEditorSession::holdOpenEdits(Notice notice) {
+    cancelSave();
+    changeText([](OpenText& text) { text.holdFor(OpenText::Hold::conflict); });
+    setNotice(notice, textOf(notice));
+    emit editorChanged();
+}
+
+void MarkdownEditorSession::keepMyChanges() {
+    if (!m_open || !m_text.isConflict())
+        return;
+    const QString id = m_open->id;
+    m_stamps.insert(id, EditorFile::stamp(pathOf(*m_open)));
+    changeText([](OpenText& text) { text.release(); });
+    setNotice(Notice::none, {});
+    emit editorChanged();
+    cancelSave();
+    // Back on disk under its old path; it stays open while the index finds
+    // it anew.
+    if (performSave(*m_open, m_buffer.content) && m_removed)
+        emit removedFileWrittenBack(*m_open);
+}
+
+void MarkdownEditorSession::reloadFromDisk() {
+    if (!m_open)
+        return;
+    const QString id = m_open->id;
+    cancelSave();
+    changeText([](OpenText& text) { text.reset(); });
+    if (m_removed) {
+        // Nothing left on disk to show.
+        closeFile();
+        emit openFileClosed(id);
+        return;
+    }
+    setNotice(Notice::none, {});
+    ++m_loadGeneration;
+    setLoadingFile(id);
+    emit editorChanged();
+    startLoad(*m_open);
+}
+
+void MarkdownEditorSession::takeProgramRewrite() {
+    if (!m_open)
+        return;
+    if (!m_text.isUnsaved()) {
+        reloadFromDisk();
+        return;
+    }
+    const EditorFile::ReadResult disk = EditorFile::read(pathOf(*m_open));
+    if (disk.ok) {
+        const QString merged = updatingFrontmatterTags(titleAndTags(disk.text, {}).tags, m_buffer.content);
+        if (merged != m_buffer.content)
+            applyEditorContent(merged);
+    }
+    holdOpenEdits(Notice::changedOnDisk);
+}
+
+// ---- Leaving the open text ----
+
+std::optional<QString> MarkdownEditorSession::leaveOpenText(bool tell) {
+    cancelSave();
+    if (!m_open)
+        return std::nullopt;
+    switch (m_text.exit(isWritable())) {
+    case OpenText::Exit::nothing:
+        return std::nullopt;
+    case OpenText::Exit::write:
+        if (performSave(currentEntry(*m_open), m_buffer.content))
+            return std::nullopt;
+        break; // the write failed: set aside below
+    case OpenText::Exit::setAside:
+        break;
+    }
+    return setAsideOpenText(tell);
+}
+
+std::optional<QString> MarkdownEditorSession::setAsideOpenText(bool tell) {
+    QString text = m_buffer.content;
+    if (m_crlf.value(m_open->id, false))
+        text.replace(u'\n', QStringLiteral("\r\n"));
+    const QString path = pathOf(currentEntry(*m_open));
+    // Beside the file; in the home folder when its folder is gone.
+    for (const QString& near : {path, QDir::homePath() + u'/' + QFileInfo(path).fileName()}) {
+        try {
+            const QString written = writeUnsavedBeside(near, text.toUtf8());
+            changeText([](OpenText& open) { open.setAside(); });
+            if (tell)
+                m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + written,
+                                ToastMessage::ToastType::info);
+            return written;
+        } catch (const std::exception& error) {
+            Log::system(QStringLiteral("[Editor] Could not keep unsaved edits of ") + path +
+                        QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        }
+    }
+    if (tell)
+        m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + path,
+                        ToastMessage::ToastType::error);
+    return std::nullopt;
+}
+
+QStringList MarkdownEditorSession::keepHeldEditsAside() {
+    if (const std::optional<QString> path = leaveOpenText(false))
+        return {*path};
+    return {};
+}
+
+} // namespace vantle

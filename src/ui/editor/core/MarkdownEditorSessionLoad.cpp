@@ -1,0 +1,101 @@
+#include "MarkdownEditorSession.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vantle {
+
+// ---- Loading ----
+
+void MarkdownEditorSession::startLoad(const FileEntry& entry) {
+    const quint64 generation = m_loadGeneration;
+    const QString id = entry.id;
+    const QString path = pathOf(entry);
+    const quint64 writes = m_writes.value(id);
+    // The watcher goes with the session; a read still running then ends
+    // unheard.
+    auto* watcher = new QFutureWatcher<EditorFile::ReadResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, generation, writes] {
+        watcher->deleteLater();
+        if (writes != m_writes.value(id)) {
+            // Written since the read began: the disk holds newer text than
+            // what was read, and its stamp is known already.
+            if (generation == m_loadGeneration && m_open && m_open->id == id)
+                setLoadingFile(std::nullopt);
+            emit loadFinished(id);
+            return;
+        }
+        applyLoadedText(watcher->result(), id, generation);
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return EditorFile::read(path); }));
+}
+
+void MarkdownEditorSession::noticeDiskChange() {
+    if (!m_open || isLoading() || m_unreadable.contains(m_open->id) || m_text.isConflict())
+        return;
+    const auto known = m_stamps.constFind(m_open->id);
+    if (known == m_stamps.constEnd())
+        return;
+    const EditorFile::Stamp now = EditorFile::stamp(pathOf(*m_open));
+    if (now == *known)
+        return;
+    if (m_text.isUnsaved()) {
+        holdOpenEdits(now.exists ? Notice::changedOnDisk : Notice::removedFromDisk);
+        return;
+    }
+    if (!now.exists)
+        return; // nothing unsaved; the index drops the file next
+    // Nothing unsaved: the disk's text is shown when its read is back.
+    ++m_loadGeneration;
+    startLoad(*m_open);
+}
+
+void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result, const QString& fileId,
+                                            quint64 generation) {
+    if (generation != m_loadGeneration)
+        return;
+    const bool isOpen = m_open && m_open->id == fileId;
+    if (!result.ok) {
+        m_buffer.forget(fileId);
+        m_unreadable.insert(fileId);
+        if (isOpen) {
+            setLoadingFile(std::nullopt);
+            if (!m_text.isUnsaved())
+                applyEditorContent(QString());
+            QString reason = result.error;
+            while (reason.endsWith(u'.'))
+                reason.chop(1);
+            setNotice(
+                Notice::readOnly,
+                QStringLiteral("This file can't be opened as text, so it is read-only and won't be saved (") +
+                    reason + QStringLiteral(")."));
+            emit editorChanged();
+        }
+        emit loadFinished(fileId);
+        return;
+    }
+    m_unreadable.remove(fileId);
+    m_crlf.insert(fileId, result.crlf);
+    if (isOpen && m_text.isHeld()) {
+        // Held edits wait for their write; the stamp they were made against
+        // stays, so a change on disk meanwhile is still noticed.
+        setLoadingFile(std::nullopt);
+        emit loadFinished(fileId);
+        return;
+    }
+    const std::optional<QString> shown = m_buffer.cached(fileId);
+    m_stamps.insert(fileId, result.stamp);
+    m_buffer.cacheContent(result.text, fileId);
+    if (isOpen) {
+        setLoadingFile(std::nullopt);
+        if (!m_text.isUnsaved()) {
+            applyEditorContent(result.text);
+        } else if (shown && *shown != result.text) {
+            // The edits were made on an older text than the disk now holds.
+            holdOpenEdits(Notice::changedOnDisk);
+        }
+        emit editorChanged();
+    }
+    emit loadFinished(fileId);
+}
+
+} // namespace vantle
