@@ -121,12 +121,14 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     m_runButton = new BoardIconButton(QStringLiteral("play.fill"), 12, QFont::Medium, Theme::textSecondary(),
                                       QSize(26, 26), controls);
     m_runButton->setAccessibleName(QStringLiteral("Run with Claude"));
+    m_runButton->setFocusPolicy(Qt::TabFocus);
     connect(m_runButton, &QAbstractButton::clicked, this, &CardInspectorHeader::runClicked);
     row->addWidget(m_runButton);
 
     m_moreButton = new BoardIconButton(QStringLiteral("ellipsis"), 12, QFont::Medium, Theme::textSecondary(),
                                        QSize(26, 26), controls, ButtonStyle::menuHoverWash());
     m_moreButton->setAccessibleName(QStringLiteral("More actions"));
+    m_moreButton->setFocusPolicy(Qt::TabFocus);
     m_moreButton->setAccessibleDescription(QStringLiteral("Opens card actions menu."));
     auto* menu = new QMenu(m_moreButton);
     QAction* deleteCard = menu->addAction(QStringLiteral("Delete card"));
