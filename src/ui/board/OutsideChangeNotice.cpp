@@ -18,9 +18,9 @@ OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* field, QW
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    // Short enough to share the line with both buttons at the inspector's width.
     m_message = new QLabel(QStringLiteral("Changed elsewhere while you were editing"), this);
     m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true); // the buttons keep their whole width
     m_message->setFont(Fonts::system(12));
     colorLabel(m_message, Theme::textSecondary());
     m_theirs = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Show theirs"), this);

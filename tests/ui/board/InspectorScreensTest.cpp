@@ -348,6 +348,24 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
     EXPECT_FALSE(view.descriptionNotice()->isVisible());
 }
 
+// The inspector takes its card from the board as the store publishes it,
+// without a read of the database on the GUI thread at each board change.
+TEST_P(InspectorScreens, TheCardComesFromTheBoardAsPublished) {
+    addStored(thisWeek, {"A", "B"});
+    CardDetailInspector& view = showInspector("A");
+    // Another writer's row, not taken in by the board yet.
+    Card written = storedCard("A");
+    written.description = QStringLiteral("Written, not reloaded yet");
+    db().updateCard(written);
+    // A change here on the board.
+    store->updateCard("B", [](Card& card) { card.title = QStringLiteral("Other"); });
+    QApplication::processEvents();
+    EXPECT_TRUE(view.descriptionField()->toPlainText().isEmpty());
+    reloadNow();
+    QApplication::processEvents();
+    EXPECT_EQ(view.descriptionField()->toPlainText(), "Written, not reloaded yet");
+}
+
 TEST_P(InspectorScreens, AMergeConfirmedAfterTheCardWasDeletedStillMerges) {
     const QString id = manualCard(); // tags "launch" and "writing"
     CardDetailInspector& view = showInspector(id);
