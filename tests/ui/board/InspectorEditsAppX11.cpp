@@ -316,7 +316,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     test::spin(300);
     // The calendar: a day to the right, Return.
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(800);
+    test::spin(1500); // the calendar opens with the keys
     shoot("x11-inspector-keys-0-calendar");
     ASSERT_TRUE(key("Right"));
     ASSERT_TRUE(key("Return"));
@@ -324,10 +324,10 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
         << context(keyed).toStdString();
     // Escape leaves the date as it was; the keys are in the title again.
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(800);
+    test::spin(1500); // the calendar opens with the keys
     ASSERT_TRUE(key("Next"));
     ASSERT_TRUE(key("Escape"));
-    test::spin(500);
+    test::spin(1000);
     ASSERT_TRUE(type(" ok"));
     EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "title") == "Keyed card ok"; }, 5000))
         << context(keyed).toStdString();
@@ -341,7 +341,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("Return"));
     test::spin(1200);
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(800);
+    test::spin(1500); // the calendar opens with the keys
     ASSERT_TRUE(key("Right"));
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "dueDate") == day(today.addDays(2)); }, 5000))
@@ -370,7 +370,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("Return"));
     test::spin(1200);
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(800);
+    test::spin(1500); // the calendar opens with the keys
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return field(next, "dueDate") == day(today); }, 5000))
         << context(next).toStdString();

@@ -9,6 +9,7 @@
 #include "model/DueDate.h"
 #include "ui/board/ActivityFeedView.h"
 #include "ui/board/BoardIconButton.h"
+#include "ui/board/CardInspectorHeaderRules.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/CloseButton.h"
@@ -135,11 +136,12 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         for (TagChip* chip : view.tagChips()) // names shortened, never cut
             EXPECT_EQ(chip->nameLabel()->width(), chip->nameLabel()->sizeHint().width());
 
-        // The room left between the tag row and the run button, measured on
-        // screen; what was shortened would not have fitted in it.
+        // The room left between the tag row and the run button (one gap of
+        // 8 beside the stretch), measured on screen; what was shortened
+        // would not have fitted in it.
         const int tagRight = view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
         const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
-        const int slack = runLeft - tagRight - 2 * 8;
+        const int slack = runLeft - tagRight - 8;
         const QFontMetrics dueMetrics(view.dueDateButton()->textLabel()->font());
         if (!dueWords)
             EXPECT_GT(dueMetrics.horizontalAdvance(words) + 4, slack) << "words hidden with room for them";
@@ -148,7 +150,8 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         for (TagChip* chip : view.tagChips()) {
             const QString name = chip->tag().name;
             const int length = chip->maxNameLength();
-            if (TagChip::displayName(name, length) == name)
+            // Cut to the row's longest name length is no shortening.
+            if (length >= CardInspectorHeaderRules::kTagNameLength || TagChip::displayName(name, length) == name)
                 continue;
             shortened = true;
             const QFontMetrics metrics(chip->nameLabel()->font());
