@@ -128,7 +128,6 @@ void CardDetailInspector::build() {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(24, 12, 24, 24);
     stack->setSpacing(24);
@@ -183,6 +182,9 @@ void CardDetailInspector::build() {
     stack->addWidget(m_activity);
     stack->addStretch();
     m_scroll->setWidget(content);
+    // The scroll area turns its widget's own fill on; the body shows the
+    // inspector's surface behind it, as the header does.
+    content->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
     connect(m_title, &QTextEdit::textChanged, this, [this] {

@@ -229,6 +229,7 @@ TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     EXPECT_TRUE(test::waitUntil([&] { return context(id).contains("launch"); }, 5000))
         << context(id).toStdString();
     EXPECT_FALSE(context(id).contains("\"ops\"")) << context(id).toStdString();
+    test::spin(800);
     shoot("x11-header-2-created");
 }
 

@@ -248,6 +248,18 @@ TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
     for (const Tag& tag : storedCard("A").tags)
         names << tag.name;
     EXPECT_EQ(names, QStringList({"plan", "launch"}));
+    // Each creation clears the query and shows in the header at once.
+    EXPECT_EQ(picker->searchField()->text(), QString());
+    EXPECT_EQ(inspector->header()->tagButtonText(), "Add tag");
+    for (const char* name : {"docs", "ops"}) {
+        QTest::keyClicks(nullptr, name);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(picker->searchField()->text(), QString()) << name;
+    }
+    EXPECT_EQ(storedCard("A").tags.size(), 4);
+    EXPECT_EQ(inspector->header()->tagButtonText(), "+2");
+    EXPECT_EQ(inspector->tagChips().size(), 2);
 }
 
 // The create button spans the list: a click near its right edge takes it.

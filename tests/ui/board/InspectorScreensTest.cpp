@@ -348,6 +348,18 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
     EXPECT_FALSE(view.descriptionNotice()->isVisible());
 }
 
+// The whole inspector, its scrolling body included, is drawn on the
+// surface colour.
+TEST_P(InspectorScreens, TheBodyIsDrawnOnTheSurface) {
+    addStored(thisWeek, {"A"});
+    CardDetailInspector& view = showInspector("A");
+    const QImage image = view.grab().toImage();
+    const QColor surface = Theme::surface().resolved();
+    for (const QPoint at : {QPoint(CardDetailInspector::kWidth / 2, 10), QPoint(CardDetailInspector::kWidth / 2, 740),
+                            QPoint(CardDetailInspector::kWidth - 8, 400)})
+        EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()).name(), surface.name()) << at.x() << "," << at.y();
+}
+
 // The inspector takes its card from the board as the store publishes it,
 // without a read of the database on the GUI thread at each board change.
 TEST_P(InspectorScreens, TheCardComesFromTheBoardAsPublished) {
