@@ -2,9 +2,9 @@
 
 #include "ActivityFeedText.h"
 #include "BoardIconButton.h"
+#include "CardInspectorHeaderRules.h"
 #include "CardListView.h"
 #include "CardView.h"
-#include "CardInspectorHeaderRules.h"
 #include "DueDateButton.h"
 #include "InspectorSection.h"
 #include "LinkedFileRow.h"
@@ -296,7 +296,8 @@ void CardDetailInspector::returnFocus(CardInspectorModel::TextField field, bool 
     // a key on the notice's button, which now hides, hands it to the field
     // the choice was about rather than to whatever comes next.
     if (fromNotice)
-        (field == CardInspectorModel::TextField::title ? m_title : m_description)->setFocus(Qt::OtherFocusReason);
+        (field == CardInspectorModel::TextField::title ? m_title : m_description)
+            ->setFocus(Qt::OtherFocusReason);
 }
 
 void CardDetailInspector::refreshFromModel() {
@@ -413,7 +414,8 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
                                                         : CardInspectorModel::TextField::description,
                                      in);
     }
-    if (watched == m_description && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    if (watched == m_description &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         // Tab is text in the description; Ctrl+Tab and Ctrl+Shift+Tab leave it.
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
@@ -421,7 +423,8 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::ShortcutOverride) {
                 event->accept();
             } else {
-                const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                const bool backwards =
+                    key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
                 focusNextPrevChild(!backwards);
             }
             return true;

@@ -172,7 +172,8 @@ void MonthCalendarView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Left:
     case Qt::Key_Right:
         // The grid reads in the layout's direction.
-        m_model.moveKeyboardDay((event->key() == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight) ? 1 : -1);
+        m_model.moveKeyboardDay(
+            (event->key() == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight) ? 1 : -1);
         break;
     case Qt::Key_Up:
         m_model.moveKeyboardDay(-7);

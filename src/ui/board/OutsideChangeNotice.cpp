@@ -10,7 +10,8 @@
 
 namespace vantle {
 
-OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* field, QWidget* parent) : QWidget(parent) {
+OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* field, QWidget* parent)
+    : QWidget(parent) {
     // A click on a button that takes no click focus hands the focus to the
     // nearest ancestor that does (the scroll area); with the field as proxy
     // the search stops at the focused field instead.
@@ -23,8 +24,10 @@ OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* field, QW
     m_message->setWordWrap(true); // the buttons keep their whole width
     m_message->setFont(Fonts::system(12));
     colorLabel(m_message, Theme::textSecondary());
-    m_theirs = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Show theirs"), this);
-    m_mine = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Keep mine"), this);
+    m_theirs = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact),
+                                QStringLiteral("Show theirs"), this);
+    m_mine = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Keep mine"),
+                              this);
     connect(m_theirs, &QAbstractButton::clicked, this, &OutsideChangeNotice::showTheirs);
     connect(m_mine, &QAbstractButton::clicked, this, &OutsideChangeNotice::keepMine);
     row->addWidget(m_message, 1);

@@ -246,9 +246,17 @@ TEST_F(Inspector, AnEditTheStoreRefusedIsNotCountedAsSaved) {
         std::function<void(CardInspectorModel&)> edit;
         std::function<bool(const Card&)> stored;
     } cases[] = {
-        {"title", [](CardInspectorModel& m) { m.setTitle("Refused title"); m.submitTitle(); },
+        {"title",
+         [](CardInspectorModel& m) {
+             m.setTitle("Refused title");
+             m.submitTitle();
+         },
          [](const Card& c) { return c.title == "Refused title"; }},
-        {"description", [](CardInspectorModel& m) { m.setDescription("Refused notes"); m.descriptionFocusLost(); },
+        {"description",
+         [](CardInspectorModel& m) {
+             m.setDescription("Refused notes");
+             m.descriptionFocusLost();
+         },
          [](const Card& c) { return c.description == "Refused notes"; }},
         {"due date", [](CardInspectorModel& m) { m.pickDueDate(QStringLiteral("2026-05-01")); },
          [](const Card& c) { return c.dueDate == "2026-05-01"; }},

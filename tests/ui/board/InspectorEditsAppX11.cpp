@@ -256,7 +256,8 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
     ASSERT_TRUE(key("ctrl+End"));
     ASSERT_TRUE(type("abc"));
     // Saved, the caret still there: an agent's text is offered, not typed in.
-    ASSERT_TRUE(test::waitUntil([&] { return description() == "Startabc"; }, 5000)) << context(id).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return description() == "Startabc"; }, 5000))
+        << context(id).toStdString();
     test::spin(1500);
     callTool("update_task", {{"id", id}, {"description", "Agent one"}});
     EXPECT_TRUE(test::waitUntil([&] { return description() == "Agent one"; }, 5000));

@@ -151,7 +151,8 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
             const QString name = chip->tag().name;
             const int length = chip->maxNameLength();
             // Cut to the row's longest name length is no shortening.
-            if (length >= CardInspectorHeaderRules::kTagNameLength || TagChip::displayName(name, length) == name)
+            if (length >= CardInspectorHeaderRules::kTagNameLength ||
+                TagChip::displayName(name, length) == name)
                 continue;
             shortened = true;
             const QFontMetrics metrics(chip->nameLabel()->font());

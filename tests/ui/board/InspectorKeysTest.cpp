@@ -299,6 +299,8 @@ TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
         CardView* tile = column(thisWeek).list()->tileFor(c.focused);
         ASSERT_TRUE(tile) << c.what;
         EXPECT_TRUE(waitUntil([&] { return tile->hasFocus(); }))
-            << c.what << ": " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+            << c.what << ": "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
     }
 }

@@ -130,8 +130,8 @@ TEST(MonthCalendar, GridsStartOnTheWeeksFirstDayAndEndWithTheMonth) {
 TEST(MonthCalendar, TheKeysDayMovesAndTheMonthFollows) {
     const struct {
         std::optional<QDate> selected;
-        QList<int> days;   // moves by days
-        int months;        // then a shift by months
+        QList<int> days; // moves by days
+        int months;      // then a shift by months
         QDate keyboardDay;
         QDate month;
     } cases[] = {

@@ -263,9 +263,12 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
         Typed typed;
         Choice choice;
     } cases[] = {
-        {Field::description, Typed::waiting, Choice::theirs}, {Field::description, Typed::saved, Choice::mine},
-        {Field::description, Typed::nothing, Choice::mine},   {Field::title, Typed::saved, Choice::mine},
-        {Field::title, Typed::waiting, Choice::theirs},       {Field::title, Typed::nothing, Choice::theirs},
+        {Field::description, Typed::waiting, Choice::theirs},
+        {Field::description, Typed::saved, Choice::mine},
+        {Field::description, Typed::nothing, Choice::mine},
+        {Field::title, Typed::saved, Choice::mine},
+        {Field::title, Typed::waiting, Choice::theirs},
+        {Field::title, Typed::nothing, Choice::theirs},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -355,9 +358,11 @@ TEST_P(InspectorScreens, TheBodyIsDrawnOnTheSurface) {
     CardDetailInspector& view = showInspector("A");
     const QImage image = view.grab().toImage();
     const QColor surface = Theme::surface().resolved();
-    for (const QPoint at : {QPoint(CardDetailInspector::kWidth / 2, 10), QPoint(CardDetailInspector::kWidth / 2, 740),
-                            QPoint(CardDetailInspector::kWidth - 8, 400)})
-        EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()).name(), surface.name()) << at.x() << "," << at.y();
+    for (const QPoint at :
+         {QPoint(CardDetailInspector::kWidth / 2, 10), QPoint(CardDetailInspector::kWidth / 2, 740),
+          QPoint(CardDetailInspector::kWidth - 8, 400)})
+        EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()).name(), surface.name())
+            << at.x() << "," << at.y();
 }
 
 // The inspector takes its card from the board as the store publishes it,
