@@ -3,6 +3,8 @@
 #include "ActivityFeedText.h"
 #include "BoardIconButton.h"
 #include "CardInspectorHeaderRules.h"
+#include "CardListView.h"
+#include "CardView.h"
 #include "DueDateButton.h"
 #include "InspectorSection.h"
 #include "LinkedFileRow.h"
@@ -36,6 +38,7 @@
 #include "vault/FolderManager.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +106,9 @@ void CardDetailInspector::setCommandFinder(std::function<std::optional<QString>(
 }
 
 void CardDetailInspector::build() {
+    // Closed or its card deleted, the inspector hands the keyboard back to
+    // the board: to the card's tile, or to the tile that took its place.
+    m_model->setFocusReturn([this](const QString& cardId) { focusTileLater(window(), cardId); });
     setObjectName(QStringLiteral("cardInspector"));
     setAccessibleName(QStringLiteral("Card inspector"));
     setFocusPolicy(Qt::StrongFocus);
@@ -122,7 +128,6 @@ void CardDetailInspector::build() {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(24, 12, 24, 24);
     stack->setSpacing(24);
@@ -135,7 +140,7 @@ void CardDetailInspector::build() {
     selection.setColor(QPalette::HighlightedText, Theme::onAccent().resolved());
     m_title->setPalette(selection);
     m_title->installEventFilter(this);
-    m_titleNotice = new OutsideChangeNotice(QStringLiteral("title"), content);
+    m_titleNotice = new OutsideChangeNotice(QStringLiteral("title"), m_title, content);
     stack->addLayout(fieldWithNotice(m_title, m_titleNotice));
 
     // Linked files.
@@ -148,7 +153,7 @@ void CardDetailInspector::build() {
     m_description->setAccessibleName(QStringLiteral("Card description"));
     m_description->setTabChangesFocus(false);
     m_description->installEventFilter(this);
-    m_descriptionNotice = new OutsideChangeNotice(QStringLiteral("description"), content);
+    m_descriptionNotice = new OutsideChangeNotice(QStringLiteral("description"), m_description, content);
     stack->addLayout(fieldWithNotice(m_description, m_descriptionNotice));
 
     // Context.
@@ -177,6 +182,9 @@ void CardDetailInspector::build() {
     stack->addWidget(m_activity);
     stack->addStretch();
     m_scroll->setWidget(content);
+    // The scroll area turns its widget's own fill on; the body shows the
+    // inspector's surface behind it, as the header does.
+    content->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
     connect(m_title, &QTextEdit::textChanged, this, [this] {
@@ -193,12 +201,11 @@ void CardDetailInspector::build() {
     using Field = CardInspectorModel::TextField;
     connect(m_model, &CardInspectorModel::outsideChangesChanged, this, &CardDetailInspector::refreshNotices);
     connect(m_titleNotice, &OutsideChangeNotice::showTheirs, this, [this] { showTheirs(Field::title); });
-    connect(m_titleNotice, &OutsideChangeNotice::keepMine, this,
-            [this] { m_model->settleOutsideChange(Field::title); });
+    connect(m_titleNotice, &OutsideChangeNotice::keepMine, this, [this] { keepMine(Field::title); });
     connect(m_descriptionNotice, &OutsideChangeNotice::showTheirs, this,
             [this] { showTheirs(Field::description); });
     connect(m_descriptionNotice, &OutsideChangeNotice::keepMine, this,
-            [this] { m_model->settleOutsideChange(Field::description); });
+            [this] { keepMine(Field::description); });
 
     // Ctrl+D and Ctrl+Backspace act on the card whatever has focus in the
     // window (a tile just clicked, the inspector, a text field).
@@ -264,12 +271,33 @@ void CardDetailInspector::showTheirs(CardInspectorModel::TextField field) {
     const std::optional<QString> theirs = m_model->outsideChange(field);
     if (!theirs)
         return;
+    QTextEdit* edit = field == CardInspectorModel::TextField::title ? m_title : m_description;
+    const bool fromNotice = noticeOf(field)->isAncestorOf(QApplication::focusWidget());
     m_model->settleOutsideChange(field);
     // Typed in like the user's own edit, so Undo brings their text back.
-    QTextEdit* edit = field == CardInspectorModel::TextField::title ? m_title : m_description;
     QTextCursor all(edit->document());
     all.select(QTextCursor::Document);
     all.insertText(*theirs);
+    returnFocus(field, fromNotice);
+}
+
+void CardDetailInspector::keepMine(CardInspectorModel::TextField field) {
+    const bool fromNotice = noticeOf(field)->isAncestorOf(QApplication::focusWidget());
+    m_model->keepMine(field);
+    returnFocus(field, fromNotice);
+}
+
+OutsideChangeNotice* CardDetailInspector::noticeOf(CardInspectorModel::TextField field) const {
+    return field == CardInspectorModel::TextField::title ? m_titleNotice : m_descriptionNotice;
+}
+
+void CardDetailInspector::returnFocus(CardInspectorModel::TextField field, bool fromNotice) {
+    // A click leaves the focus in the field (the notice forwards it there);
+    // a key on the notice's button, which now hides, hands it to the field
+    // the choice was about rather than to whatever comes next.
+    if (fromNotice)
+        (field == CardInspectorModel::TextField::title ? m_title : m_description)
+            ->setFocus(Qt::OtherFocusReason);
 }
 
 void CardDetailInspector::refreshFromModel() {
@@ -315,15 +343,25 @@ void CardDetailInspector::openFilePicker() {
 }
 
 void CardDetailInspector::boardChanged() {
-    if (!m_store.findCard(m_model->card().id))
+    // The card as the store publishes it: its reload drops a read that a
+    // change made here overtook, so the snapshot never shows an older value,
+    // and the GUI thread does not wait on the database.
+    if (const auto shown = m_store.findCard(m_model->card().id))
+        m_model->setCard(shown->card);
+}
+
+void CardDetailInspector::focusTileLater(QWidget* window, const QString& cardId) {
+    if (!window || cardId.isEmpty())
         return;
-    // The card as stored: a reload that read the board before the last
-    // write would briefly show older values.
-    try {
-        if (const auto stored = m_store.db().fetchCard(m_model->card().id))
-            m_model->setCard(*stored);
-    } catch (const std::exception&) {
-    }
+    // After the board has taken in the change; the inspector may be gone.
+    QTimer::singleShot(0, window, [window, cardId] {
+        for (CardListView* list : window->findChildren<CardListView*>()) {
+            if (CardView* tile = list->tileFor(cardId); tile && tile->isVisible()) {
+                tile->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 void CardDetailInspector::fitTextHeights() {
@@ -362,6 +400,33 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             m_model->handleKey(Qt::Key_Escape, true);
+            return true;
+        }
+    }
+    if ((watched == m_title || watched == m_description) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // Another window or a popup taking the keys leaves the field being
+        // edited: it is still the window's focus and the caret comes back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool in = event->type() == QEvent::FocusIn;
+        if (in || (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason))
+            m_model->setFieldFocused(watched == m_title ? CardInspectorModel::TextField::title
+                                                        : CardInspectorModel::TextField::description,
+                                     in);
+    }
+    if (watched == m_description &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // Tab is text in the description; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+            } else {
+                const bool backwards =
+                    key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                focusNextPrevChild(!backwards);
+            }
             return true;
         }
     }

@@ -109,11 +109,17 @@ private:
     void refreshFromModel();
     void refreshNotices();
     void showTheirs(CardInspectorModel::TextField field);
+    void keepMine(CardInspectorModel::TextField field);
+    OutsideChangeNotice* noticeOf(CardInspectorModel::TextField field) const;
+    void returnFocus(CardInspectorModel::TextField field, bool fromNotice);
     void refreshFiles();
     void refreshActivity();
     void openFilePicker();
     void fitTextHeights();
     void boardChanged();
+    // Gives the keyboard to the card's tile on the board in `window` once
+    // the events in hand are done.
+    static void focusTileLater(QWidget* window, const QString& cardId);
 
     BoardStore& m_store;
     std::unique_ptr<TimerScheduler> m_ownScheduler;

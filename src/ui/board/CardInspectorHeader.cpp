@@ -104,6 +104,7 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     layout->addWidget(m_sourceLine);
 
     auto* controls = new QWidget(header);
+    m_controls = controls;
     auto* row = new QHBoxLayout(controls);
     row->setContentsMargins(16, 12, 16, 8);
     row->setSpacing(8);
@@ -121,12 +122,14 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     m_runButton = new BoardIconButton(QStringLiteral("play.fill"), 12, QFont::Medium, Theme::textSecondary(),
                                       QSize(26, 26), controls);
     m_runButton->setAccessibleName(QStringLiteral("Run with Claude"));
+    m_runButton->setFocusPolicy(Qt::TabFocus);
     connect(m_runButton, &QAbstractButton::clicked, this, &CardInspectorHeader::runClicked);
     row->addWidget(m_runButton);
 
     m_moreButton = new BoardIconButton(QStringLiteral("ellipsis"), 12, QFont::Medium, Theme::textSecondary(),
                                        QSize(26, 26), controls, ButtonStyle::menuHoverWash());
     m_moreButton->setAccessibleName(QStringLiteral("More actions"));
+    m_moreButton->setFocusPolicy(Qt::TabFocus);
     m_moreButton->setAccessibleDescription(QStringLiteral("Opens card actions menu."));
     auto* menu = new QMenu(m_moreButton);
     QAction* deleteCard = menu->addAction(QStringLiteral("Delete card"));
@@ -256,14 +259,27 @@ void CardInspectorHeader::refresh() {
 }
 
 int CardInspectorHeader::controlRowWidth() const {
-    // Margins and the gaps between the due date, the tag row, the spacer and
-    // the three buttons.
-    int width = 16 + 16 + 5 * 8;
-    width += m_dueDate->button()->sizeHint().width() + m_tagButton->sizeHint().width();
-    for (TagChip* chip : m_chips)
-        width += chip->sizeHint().width() + 8;
-    return width + m_runButton->sizeHint().width() + m_moreButton->sizeHint().width() +
-           m_closeButton->sizeHint().width();
+    // What the row needs as its layout will place it: its margins, one gap
+    // between shown items (none beside the stretch, which is empty) and
+    // each item's size as it is now, after a change of the date's words or
+    // of the names' length. The row's cached sizes of its items lag behind
+    // such a change, so each is asked afresh.
+    m_tagRow->layout()->invalidate();
+    const QLayout* row = m_controls->layout();
+    const QMargins margins = row->contentsMargins();
+    int width = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        QWidget* widget = item->widget();
+        width += widget == m_tagRow ? m_tagRow->layout()->sizeHint().width()
+                 : widget           ? widget->sizeHint().width()
+                                    : item->sizeHint().width();
+        ++shown;
+    }
+    return width + std::max(0, shown - 1) * row->spacing();
 }
 
 void CardInspectorHeader::fitControlRow() {

@@ -86,6 +86,7 @@ private:
     QLabel* m_sourceLine = nullptr;
     QLabel* m_sourceSymbol = nullptr;
     DueDateButton* m_dueDate = nullptr;
+    QWidget* m_controls = nullptr;
     QWidget* m_tagRow = nullptr;
     QList<TagChip*> m_chips;
     PropertyButton* m_tagButton = nullptr;

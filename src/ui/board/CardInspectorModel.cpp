@@ -40,10 +40,11 @@ void CardInspectorModel::loadFromCard() {
 
 bool CardInspectorModel::takeStored(Field field, QString& copy, const QString& saved, QString& base,
                                     std::optional<QString>& outside, const QString& stored) {
-    if (m_dirty & field) {
-        // Edits wait: the user's text stays; a new stored text that is
-        // neither the one they started from nor theirs is held for them.
-        if (stored != base && stored != saved) {
+    if ((m_dirty & field) || (m_focused & field) || outside) {
+        // Being edited: the user's text stays; a stored text that is
+        // neither the one they started from nor theirs is offered, the
+        // newest one replacing an older offer.
+        if (stored != base && stored != saved && stored != outside) {
             outside = stored;
             emit outsideChangesChanged();
         }
@@ -56,10 +57,6 @@ bool CardInspectorModel::takeStored(Field field, QString& copy, const QString& s
     if (stored == saved)
         return false;
     copy = stored;
-    if (outside) {
-        outside.reset();
-        emit outsideChangesChanged();
-    }
     return true;
 }
 
@@ -203,6 +200,22 @@ void CardInspectorModel::settleOutsideChange(TextField field) {
     emit outsideChangesChanged();
 }
 
+void CardInspectorModel::keepMine(TextField field) {
+    if (!outsideChange(field))
+        return;
+    settleOutsideChange(field);
+    markEdited(field == TextField::title ? titleField : descriptionField);
+    saveNow();
+}
+
+void CardInspectorModel::setFieldFocused(TextField field, bool focused) {
+    const unsigned bit = field == TextField::title ? titleField : descriptionField;
+    if (focused)
+        m_focused |= bit;
+    else
+        m_focused &= ~bit;
+}
+
 CardInspectorModel::KeyResult CardInspectorModel::handleKey(int key, bool textFocused) {
     switch (key) {
     case Qt::Key_Escape:
@@ -234,17 +247,34 @@ void CardInspectorModel::requestDelete() {
     request.title = QStringLiteral("Delete this card?");
     request.confirmLabel = QStringLiteral("Delete");
     request.isDestructive = true;
-    request.action = [store = &m_store, id = m_card.id, onClose = m_onClose] {
+    request.action = [store = &m_store, id = m_card.id, onClose = m_onClose, focusReturn = m_focusReturn] {
+        const std::optional<QString> neighbour = neighbourOf(*store, id);
         store->deleteCard(id);
         if (onClose)
             onClose();
+        if (focusReturn)
+            focusReturn(store->findCard(id) ? id : neighbour.value_or(QString()));
     };
     m_store.setConfirmRequest(std::move(request));
+}
+
+std::optional<QString> CardInspectorModel::neighbourOf(const BoardStore& store, const QString& cardId) {
+    const auto found = store.findCard(cardId);
+    if (!found)
+        return std::nullopt;
+    const QList<Card> cards = store.cardsByColumn().value(found->columnId);
+    if (found->index + 1 < cards.size())
+        return cards.at(found->index + 1).id;
+    if (found->index > 0)
+        return cards.at(found->index - 1).id;
+    return std::nullopt;
 }
 
 void CardInspectorModel::close() {
     if (m_onClose)
         m_onClose();
+    if (m_focusReturn)
+        m_focusReturn(m_card.id);
 }
 
 QList<CardEvent> CardInspectorModel::activity() const {

@@ -19,8 +19,9 @@ class EditorScheduler;
 // A save writes only the fields edited here since their last save, onto the
 // card as the store holds it, so a change an agent or a meeting import made
 // to another field stays; with nothing edited a save writes nothing. A change
-// made elsewhere to the text the user is editing keeps the user's text and is
-// held as an outside change until the user picks one of the two.
+// made elsewhere to a text field that has the focus, has edits waiting or
+// already offers a change never replaces the user's text: the newest such
+// value is offered until the user picks one of the two.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -63,12 +64,16 @@ public:
     bool hasUnsavedEdits() const { return m_dirty != 0; }
 
     enum class TextField { title, description };
-    // The stored text that changed elsewhere while this field had edits
-    // waiting; none when there is no such change to decide on.
+    // The field has the keyboard focus: it is being edited, whether or not
+    // what was typed is saved yet.
+    void setFieldFocused(TextField field, bool focused);
+    // The newest stored text that changed elsewhere while this field was
+    // being edited; none when there is no such change to decide on.
     const std::optional<QString>& outsideChange(TextField field) const;
-    // The user keeps their text (it is saved as usual) or takes the other
-    // one (the view types it in, so it can be undone); either way the
-    // outside change is settled.
+    // "Keep mine": the user's text is written over the other one.
+    void keepMine(TextField field);
+    // "Show theirs": the offer is settled; the view then types the other
+    // text in, so it can be undone.
     void settleOutsideChange(TextField field);
 
     // The edit a save hands to BoardStore::updateCard (edited fields only).
@@ -83,6 +88,14 @@ public:
     // Ctrl+D: the due-date button opens its calendar.
     void requestDueDatePicker() { emit dueDatePickerRequested(); }
     void close();
+    // Where the keyboard goes once the inspector has closed: handed the
+    // card's id, or after a delete the id of the card that took its place
+    // in the column (empty when none did). Called after the close callback.
+    void setFocusReturn(std::function<void(const QString& cardId)> focusReturn) {
+        m_focusReturn = std::move(focusReturn);
+    }
+    // The card after this one in its column, else the one before.
+    static std::optional<QString> neighbourOf(const BoardStore& store, const QString& cardId);
 
     // The card's history as the store holds it.
     QList<CardEvent> activity() const;
@@ -106,7 +119,7 @@ private:
     enum Field : unsigned { titleField = 1, descriptionField = 2, tagsField = 4, dueDateField = 8 };
     void loadFromCard();
     // The stored text of a field changed: follow it, or hold it as an
-    // outside change when the user has edits waiting. True when the copy
+    // outside change while the field is being edited. True when the copy
     // changed.
     bool takeStored(Field field, QString& copy, const QString& saved, QString& base,
                     std::optional<QString>& outside, const QString& stored);
@@ -117,6 +130,7 @@ private:
     BoardStore& m_store;
     EditorScheduler& m_scheduler;
     std::function<void()> m_onClose;
+    std::function<void(const QString&)> m_focusReturn;
     Card m_card;
     QString m_title;
     QString m_description;
@@ -129,6 +143,7 @@ private:
     std::optional<QString> m_outsideTitle;
     std::optional<QString> m_outsideDescription;
     unsigned m_dirty = 0;
+    unsigned m_focused = 0;
     quint64 m_pendingSave = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,15 +52,28 @@ void DayCellButton::paintContent(QPainter& painter, const QRectF& rect) {
         painter.fillPath(shape, Theme::inverseSurface().resolved());
     else if (m_today)
         painter.strokePath(shape, QPen(Theme::wash().resolved(), 1));
+    if (m_keyboard && m_ringed)
+        painter.strokePath(ContinuousShape::roundedRect(cell.adjusted(1, 1, -1, -1), 5),
+                           QPen(Theme::accentLimeDeep().resolved(), 2));
     painter.setFont(Fonts::system(13, m_selected || m_today ? QFont::DemiBold : QFont::Normal));
     painter.setPen((m_selected ? Theme::surface() : Theme::textPrimary()).resolved());
     painter.drawText(rect, Qt::AlignCenter, QString::number(m_day.day()));
+}
+
+void DayCellButton::setKeyboardDay(bool keyboard, bool ringed) {
+    if (keyboard == m_keyboard && ringed == m_ringed)
+        return;
+    m_keyboard = keyboard;
+    m_ringed = ringed;
+    update();
 }
 
 // ---- Calendar ----
 
 MonthCalendarView::MonthCalendarView(MonthCalendarModel model, std::function<void(QDate)> onPick, QWidget* parent)
     : QWidget(parent), m_model(std::move(model)), m_onPick(std::move(onPick)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Due date calendar"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -144,6 +158,64 @@ void MonthCalendarView::rebuildGrid() {
         m_grid->addWidget(widget, i / 7, i % 7);
         m_gridWidgets << widget;
     }
+    markKeyboardDay();
+}
+
+void MonthCalendarView::markKeyboardDay() {
+    for (DayCellButton* cell : std::as_const(m_cells))
+        cell->setKeyboardDay(m_model.isKeyboardDay(cell->day()), hasFocus());
+}
+
+void MonthCalendarView::keyPressEvent(QKeyEvent* event) {
+    const QDate month = m_model.displayedMonth();
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // The grid reads in the layout's direction.
+        m_model.moveKeyboardDay(
+            (event->key() == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight) ? 1 : -1);
+        break;
+    case Qt::Key_Up:
+        m_model.moveKeyboardDay(-7);
+        break;
+    case Qt::Key_Down:
+        m_model.moveKeyboardDay(7);
+        break;
+    case Qt::Key_PageUp:
+        m_model.shiftMonth(-1);
+        break;
+    case Qt::Key_PageDown:
+        m_model.shiftMonth(1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        m_onPick(m_model.keyboardDay());
+        return;
+    default:
+        QWidget::keyPressEvent(event); // Escape reaches the popover
+        return;
+    }
+    if (m_model.displayedMonth() != month)
+        rebuildGrid();
+    else
+        markKeyboardDay();
+}
+
+void MonthCalendarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Opened by Ctrl+D or a click, the calendar has the keys at once.
+    setFocus(Qt::PopupFocusReason);
+}
+
+void MonthCalendarView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    markKeyboardDay();
+}
+
+void MonthCalendarView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    markKeyboardDay();
 }
 
 // ---- Button ----

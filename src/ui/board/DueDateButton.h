@@ -31,6 +31,10 @@ public:
     QDate day() const { return m_day; }
     bool isSelectedDay() const { return m_selected; }
     bool isToday() const { return m_today; }
+    // The day the calendar's keys are on, ringed while the calendar has the
+    // keyboard.
+    void setKeyboardDay(bool keyboard, bool ringed);
+    bool isKeyboardDay() const { return m_keyboard; }
 
 protected:
     QSize contentSizeHint() const override { return QSize(10, kHeight); }
@@ -40,10 +44,14 @@ private:
     QDate m_day;
     bool m_selected;
     bool m_today;
+    bool m_keyboard = false;
+    bool m_ringed = false;
 };
 
 // The month calendar of the due-date popover: title, month buttons, the
-// weekday row and the day grid.
+// weekday row and the day grid. It takes the keyboard when shown: the arrows
+// move the day, Page Up and Page Down the month, Return picks; Escape goes
+// on to the popover, which closes.
 class MonthCalendarView : public QWidget {
     Q_OBJECT
 public:
@@ -57,8 +65,15 @@ public:
     QList<DayCellButton*> dayCells() const { return m_cells; }
     DayCellButton* cellFor(QDate day) const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void rebuildGrid();
+    void markKeyboardDay();
 
     MonthCalendarModel m_model;
     std::function<void(QDate)> m_onPick;

@@ -94,6 +94,7 @@ LinkedFileRow::LinkedFileRow(BoardStore& store, const FileEntry& file, const QSt
                                            QSize(26, 26), m_buttons);
         button->setToolTip(QString::fromUtf8(label));
         button->setAccessibleName(QString::fromUtf8(label));
+        button->setFocusPolicy(Qt::TabFocus);
         buttons->addWidget(button);
         return button;
     };

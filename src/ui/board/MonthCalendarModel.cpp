@@ -7,6 +7,7 @@ MonthCalendarModel::MonthCalendarModel(std::optional<QDate> selected, QDate toda
     : m_selected(selected && selected->isValid() ? selected : std::nullopt), m_today(today),
       m_firstDay(firstDayOfWeek), m_locale(locale) {
     const QDate anchor = m_selected.value_or(today);
+    m_keyboardDay = anchor;
     m_displayedMonth = QDate(anchor.year(), anchor.month(), 1);
     if (!m_displayedMonth.isValid())
         m_displayedMonth = anchor;
@@ -14,8 +15,20 @@ MonthCalendarModel::MonthCalendarModel(std::optional<QDate> selected, QDate toda
 
 void MonthCalendarModel::shiftMonth(int months) {
     const QDate shifted = m_displayedMonth.addMonths(months);
-    if (shifted.isValid())
-        m_displayedMonth = shifted;
+    if (!shifted.isValid())
+        return;
+    m_displayedMonth = shifted;
+    const QDate day = m_keyboardDay.addMonths(months);
+    if (day.isValid())
+        m_keyboardDay = day;
+}
+
+void MonthCalendarModel::moveKeyboardDay(int days) {
+    const QDate day = m_keyboardDay.addDays(days);
+    if (!day.isValid())
+        return;
+    m_keyboardDay = day;
+    m_displayedMonth = QDate(day.year(), day.month(), 1);
 }
 
 QString MonthCalendarModel::monthTitle() const {

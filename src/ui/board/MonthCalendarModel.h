@@ -22,7 +22,15 @@ public:
     QDate today() const { return m_today; }
     // The first day of the month on screen.
     QDate displayedMonth() const { return m_displayedMonth; }
+    // Moves the month on screen, and the keyboard's day with it (to the
+    // month's last day where the month is shorter).
     void shiftMonth(int months);
+
+    // The day the keys are on: the selected day, else today; the month on
+    // screen follows it.
+    QDate keyboardDay() const { return m_keyboardDay; }
+    void moveKeyboardDay(int days);
+    bool isKeyboardDay(QDate day) const { return day == m_keyboardDay; }
 
     // "March 2026" in the locale.
     QString monthTitle() const;
@@ -43,6 +51,7 @@ private:
     Qt::DayOfWeek m_firstDay;
     QLocale m_locale;
     QDate m_displayedMonth;
+    QDate m_keyboardDay;
 };
 
 } // namespace vantle

@@ -10,19 +10,24 @@
 
 namespace vantle {
 
-OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* parent) : QWidget(parent) {
+OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* field, QWidget* parent)
+    : QWidget(parent) {
+    // A click on a button that takes no click focus hands the focus to the
+    // nearest ancestor that does (the scroll area); with the field as proxy
+    // the search stops at the focused field instead.
+    setFocusProxy(field);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    // Short enough to share the line with both buttons at the inspector's width.
     m_message = new QLabel(QStringLiteral("Changed elsewhere while you were editing"), this);
     m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true); // the buttons keep their whole width
     m_message->setFont(Fonts::system(12));
     colorLabel(m_message, Theme::textSecondary());
-    m_theirs = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Show theirs"), this);
-    m_theirs->setFont(Fonts::system(12, QFont::DemiBold));
-    m_mine = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Keep mine"), this);
-    m_mine->setFont(Fonts::system(12, QFont::DemiBold));
+    m_theirs = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact),
+                                QStringLiteral("Show theirs"), this);
+    m_mine = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Keep mine"),
+                              this);
     connect(m_theirs, &QAbstractButton::clicked, this, &OutsideChangeNotice::showTheirs);
     connect(m_mine, &QAbstractButton::clicked, this, &OutsideChangeNotice::keepMine);
     row->addWidget(m_message, 1);

@@ -14,7 +14,8 @@ class OutsideChangeNotice : public QWidget {
     Q_OBJECT
 public:
     // `what`: the field as the sentence names it ("title", "description").
-    OutsideChangeNotice(const QString& what, QWidget* parent = nullptr);
+    // A click on the notice leaves the keyboard focus in `field`.
+    OutsideChangeNotice(const QString& what, QWidget* field, QWidget* parent = nullptr);
 
     QLabel* message() const { return m_message; }
     StyledButton* showTheirsButton() const { return m_theirs; }

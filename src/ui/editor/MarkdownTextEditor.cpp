@@ -447,6 +447,10 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier))
+        return void(QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                                !(event->modifiers() & Qt::ShiftModifier)));
     QTextEdit::keyPressEvent(event);
 }
 

@@ -181,6 +181,100 @@ TEST_F(Inspector, AnOutsideChangeUnderAPendingEditIsHeldNotLost) {
     EXPECT_FALSE(inspector->outsideChange(Field::title));
 }
 
+TEST_F(Inspector, AFocusedFieldOffersEachNewerOutsideChangeAndKeepMineWritesBack) {
+    using Field = CardInspectorModel::TextField;
+    // The user is in the description: nothing typed, or typed and saved.
+    for (const bool typed : {false, true}) {
+        changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("First draft"); });
+        auto inspector = open("A");
+        inspector->setFieldFocused(Field::description, true);
+        QString mine = QStringLiteral("First draft");
+        if (typed) {
+            mine = QStringLiteral("First draft, mine");
+            inspector->setDescription(mine);
+            clock.advance(CardInspectorModel::kSaveDelayMs);
+            ASSERT_EQ(storedCard("A").description, mine);
+        }
+        for (const char* theirs : {"Agent one", "Agent two", "Agent three"}) {
+            changeElsewhere("A", [&](Card& card) { card.description = QString::fromUtf8(theirs); });
+            inspector->setCard(*shownCard("A"));
+            EXPECT_EQ(inspector->description(), mine) << typed;
+            EXPECT_EQ(inspector->outsideChange(Field::description), QString::fromUtf8(theirs)) << typed;
+        }
+        // The field losing the focus does not let the next change in while
+        // the offer is up.
+        inspector->setFieldFocused(Field::description, false);
+        changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent four"); });
+        inspector->setCard(*shownCard("A"));
+        EXPECT_EQ(inspector->description(), mine) << typed;
+        EXPECT_EQ(inspector->outsideChange(Field::description), "Agent four") << typed;
+
+        inspector->keepMine(Field::description);
+        EXPECT_FALSE(inspector->outsideChange(Field::description));
+        EXPECT_EQ(storedCard("A").description, mine) << typed;
+        // Settled: the same board again offers nothing.
+        inspector->setCard(*shownCard("A"));
+        EXPECT_FALSE(inspector->outsideChange(Field::description)) << typed;
+        EXPECT_EQ(inspector->description(), mine);
+    }
+
+    // "Show theirs" settles the offer; the stored text it came from is not
+    // offered again by the next reload, nor by the save that follows.
+    auto inspector = open("A");
+    inspector->setFieldFocused(Field::title, true);
+    inspector->setTitle("My title");
+    changeElsewhere("A", [](Card& card) { card.title = QStringLiteral("Agent title"); });
+    inspector->setCard(*shownCard("A"));
+    ASSERT_EQ(inspector->outsideChange(Field::title), "Agent title");
+    inspector->settleOutsideChange(Field::title);
+    inspector->setTitle("Agent title"); // the view types it in
+    clock.advance(CardInspectorModel::kSaveDelayMs);
+    inspector->setCard(*shownCard("A"));
+    EXPECT_FALSE(inspector->outsideChange(Field::title));
+    EXPECT_EQ(storedCard("A").title, "Agent title");
+    // Back to mine (Undo): saved, and nothing is offered.
+    inspector->setTitle("My title");
+    clock.advance(CardInspectorModel::kSaveDelayMs);
+    inspector->setCard(*shownCard("A"));
+    EXPECT_FALSE(inspector->outsideChange(Field::title));
+    EXPECT_EQ(storedCard("A").title, "My title");
+}
+
+TEST_F(Inspector, AnEditTheStoreRefusedIsNotCountedAsSaved) {
+    const struct {
+        const char* what;
+        std::function<void(CardInspectorModel&)> edit;
+        std::function<bool(const Card&)> stored;
+    } cases[] = {
+        {"title",
+         [](CardInspectorModel& m) {
+             m.setTitle("Refused title");
+             m.submitTitle();
+         },
+         [](const Card& c) { return c.title == "Refused title"; }},
+        {"description",
+         [](CardInspectorModel& m) {
+             m.setDescription("Refused notes");
+             m.descriptionFocusLost();
+         },
+         [](const Card& c) { return c.description == "Refused notes"; }},
+        {"due date", [](CardInspectorModel& m) { m.pickDueDate(QStringLiteral("2026-05-01")); },
+         [](const Card& c) { return c.dueDate == "2026-05-01"; }},
+    };
+    for (const auto& c : cases) {
+        auto inspector = open("A");
+        refuse("UPDATE", "cards");
+        c.edit(*inspector);
+        EXPECT_FALSE(c.stored(storedCard("A"))) << c.what;
+        EXPECT_TRUE(inspector->hasUnsavedEdits()) << c.what;
+        allow("UPDATE", "cards");
+        // The next trigger writes it.
+        inspector->saveNow();
+        EXPECT_TRUE(c.stored(storedCard("A"))) << c.what;
+        EXPECT_FALSE(inspector->hasUnsavedEdits()) << c.what;
+    }
+}
+
 TEST_F(Inspector, KeysBlurFirstAndMoveBetweenCardsOnlyWithoutTextFocus) {
     store->selectCard(QStringLiteral("B"));
     auto inspector = open("B");

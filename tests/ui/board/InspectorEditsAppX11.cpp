@@ -229,5 +229,151 @@ TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     EXPECT_TRUE(test::waitUntil([&] { return context(id).contains("launch"); }, 5000))
         << context(id).toStdString();
     EXPECT_FALSE(context(id).contains("\"ops\"")) << context(id).toStdString();
+    test::spin(800);
     shoot("x11-header-2-created");
+}
+
+// The description being typed in while an agent writes it over and over:
+// the user's words stay in the field, whole and in order, whether or not
+// they are saved yet; the agent's newest text is offered, and "Keep mine",
+// reached from the keyboard (Ctrl+Tab leaves the description, where Tab is
+// text), writes the user's text back and leaves the keys in the field.
+TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
+    callTool("create_task", {{"title", "Notes card"}, {"column", "This Week"}, {"description", "Start"}});
+    QRect window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
+    test::spin(1500);
+    const QString id = idOf("Notes card");
+    ASSERT_FALSE(id.isEmpty()) << callTool("list_tasks", {}).toStdString();
+    const auto description = [&] {
+        const QJsonObject card = QJsonDocument::fromJson(context(id).toUtf8()).object();
+        return (card.contains("card") ? card.value("card").toObject() : card).value("description").toString();
+    };
+    ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
+    test::spin(1200);
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1050, 313)));
+    test::spin(300);
+    ASSERT_TRUE(key("ctrl+End"));
+    ASSERT_TRUE(type("abc"));
+    // Saved, the caret still there: an agent's text is offered, not typed in.
+    ASSERT_TRUE(test::waitUntil([&] { return description() == "Startabc"; }, 5000))
+        << context(id).toStdString();
+    test::spin(1500);
+    callTool("update_task", {{"id", id}, {"description", "Agent one"}});
+    EXPECT_TRUE(test::waitUntil([&] { return description() == "Agent one"; }, 5000));
+    test::spin(1000);
+    ASSERT_TRUE(type("def"));
+    EXPECT_TRUE(test::waitUntil([&] { return description() == "Startabcdef"; }, 5000))
+        << description().toStdString();
+    shoot("x11-inspector-5-offer-saved");
+
+    // Ten agent writes 0.4 s apart during 2 s of typing.
+    const QString typed = QStringLiteral("ghijklmnopqrstuvwxyz1");
+    QProcess typing;
+    typing.start(QStringLiteral("xdotool"), {"type", "--delay", "100", typed});
+    ASSERT_TRUE(typing.waitForStarted(5000));
+    for (int i = 1; i <= 10; ++i) {
+        callTool("update_task", {{"id", id}, {"description", QStringLiteral("Agent %1").arg(i)}});
+        test::spin(400);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return typing.state() == QProcess::NotRunning; }, 10000));
+    test::spin(1500);
+    shoot("x11-inspector-6-offer-newest");
+    // Ctrl+Tab to "Show theirs", Tab to "Keep mine", Space.
+    ASSERT_TRUE(key("ctrl+Tab"));
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(key("space"));
+    test::spin(500);
+    // The keys are back in the field, at the end of the user's text.
+    ASSERT_TRUE(type("!"));
+    EXPECT_TRUE(test::waitUntil([&] { return description() == "Startabcdef" + typed + "!"; }, 5000))
+        << description().toStdString();
+    shoot("x11-inspector-7-kept");
+}
+
+// The inspector by keys alone: the due-date calendar (Ctrl+D, arrows, Page
+// Down, Return, Escape), the keys back in the title after it, "More
+// actions" and its "Delete card" from Tab, and after Escape or a delete the
+// keys on the card's tile or the one that took its place, where Return
+// opens the inspector again.
+TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
+    callTool("create_task", {{"title", "Keyed card"}, {"column", "This Week"}});
+    callTool("create_task", {{"title", "Next card"}, {"column", "This Week"}});
+    QRect window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
+    test::spin(1500);
+    const QString keyed = idOf("Keyed card");
+    const QString next = idOf("Next card");
+    ASSERT_FALSE(keyed.isEmpty() || next.isEmpty()) << callTool("list_tasks", {}).toStdString();
+    const auto field = [&](const QString& id, const char* name) {
+        const QJsonObject card = QJsonDocument::fromJson(context(id).toUtf8()).object();
+        return (card.contains("card") ? card.value("card").toObject() : card).value(name).toString();
+    };
+    const QDate today = QDate::currentDate();
+    const auto day = [](QDate date) { return date.toString(Qt::ISODate); };
+
+    ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
+    test::spin(1200);
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
+    test::spin(300);
+    // The calendar: a day to the right, Return.
+    ASSERT_TRUE(key("ctrl+d"));
+    test::spin(1500); // the calendar opens with the keys
+    shoot("x11-inspector-keys-0-calendar");
+    ASSERT_TRUE(key("Right"));
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "dueDate") == day(today.addDays(1)); }, 5000))
+        << context(keyed).toStdString();
+    // Escape leaves the date as it was; the keys are in the title again.
+    ASSERT_TRUE(key("ctrl+d"));
+    test::spin(1500); // the calendar opens with the keys
+    ASSERT_TRUE(key("Next"));
+    ASSERT_TRUE(key("Escape"));
+    test::spin(1000);
+    ASSERT_TRUE(type(" ok"));
+    EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "title") == "Keyed card ok"; }, 5000))
+        << context(keyed).toStdString();
+    EXPECT_EQ(field(keyed, "dueDate"), day(today.addDays(1)));
+
+    // Escape twice: out of the title, then the inspector closes; the tile
+    // has the keys, and Return opens it again, where Ctrl+D reaches it.
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(key("Escape"));
+    test::spin(1000);
+    ASSERT_TRUE(key("Return"));
+    test::spin(1200);
+    ASSERT_TRUE(key("ctrl+d"));
+    test::spin(1500); // the calendar opens with the keys
+    ASSERT_TRUE(key("Right"));
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "dueDate") == day(today.addDays(2)); }, 5000))
+        << context(keyed).toStdString();
+
+    // Into the title, then back along the Tab path to "More actions":
+    // Shift+Tab passes the scroll area and the close button.
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "0", "0"})); // the pointer is still over the title
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
+    test::spin(300);
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(key("space"));
+    test::spin(600);
+    shoot("x11-inspector-keys-1-more");
+    ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(key("Return"));
+    test::spin(1000);
+    shoot("x11-inspector-keys-2-question");
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return idOf("Keyed card ok").isEmpty(); }, 5000))
+        << callTool("list_tasks", {}).toStdString();
+    test::spin(1000);
+    // The next card's tile has the keys.
+    ASSERT_TRUE(key("Return"));
+    test::spin(1200);
+    ASSERT_TRUE(key("ctrl+d"));
+    test::spin(1500); // the calendar opens with the keys
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return field(next, "dueDate") == day(today); }, 5000))
+        << context(next).toStdString();
 }

@@ -9,6 +9,7 @@
 #include "model/DueDate.h"
 #include "ui/board/ActivityFeedView.h"
 #include "ui/board/BoardIconButton.h"
+#include "ui/board/CardInspectorHeaderRules.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/CloseButton.h"
@@ -71,7 +72,9 @@ public:
 
 // What the control row shows at the inspector's width for 0 to 4 tags with
 // short and long names: two chips before "+N", every control whole and in
-// its place, the due date's words only while they fit.
+// its place. Only what does not fit is shortened, measured: the due date
+// keeps its words while the row has room for them, and the chips' names are
+// cut only as far as needed, and grow back when the room comes back.
 TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) {
     const QStringList shortNames{"ux", "api", "ops", "qa"};
     const QStringList longNames{"customer-research", "infrastructure-migration", "quarterly-planning",
@@ -82,14 +85,11 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         bool dated;
         int chips;
         QString button;
-        bool dueWords;
     } cases[] = {
-        {0, false, false, 0, "Add tag", true},  {1, false, false, 1, "Add tag", true},
-        {2, false, false, 2, "Add tag", false}, {2, false, true, 2, "Add tag", true},
-        {3, false, false, 2, "+1", true},       {4, false, false, 2, "+2", true},
-        {1, true, false, 1, "Add tag", false},  {2, true, false, 2, "Add tag", false},
-        {2, true, true, 2, "Add tag", false},   {3, true, false, 2, "+1", false},
-        {4, true, false, 2, "+2", false},
+        {0, false, false, 0, "Add tag"}, {1, false, false, 1, "Add tag"}, {2, false, false, 2, "Add tag"},
+        {2, false, true, 2, "Add tag"},  {3, false, false, 2, "+1"},      {4, false, false, 2, "+2"},
+        {1, true, false, 1, "Add tag"},  {2, true, false, 2, "Add tag"},  {2, true, true, 2, "Add tag"},
+        {3, true, false, 2, "+1"},       {4, true, false, 2, "+2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2 tags%3")
@@ -111,10 +111,10 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         ASSERT_EQ(view.tagChips().size(), c.chips);
         EXPECT_EQ(view.header()->tagButtonText(), c.button);
         EXPECT_EQ(view.tagButton()->accessibleName(), c.tags > 2 ? "All tags" : "Add tag");
-        // Without its words the due date names itself in its tooltip.
         const QString words = c.dated ? dueDateInfo(QStringLiteral("2026-12-16"))->label : "Set due date";
-        EXPECT_EQ(view.dueDateButton()->textLabel()->isVisible(), c.dueWords);
-        EXPECT_EQ(view.dueDateButton()->button()->toolTip(), c.dueWords ? QString() : words);
+        const bool dueWords = view.dueDateButton()->textLabel()->isVisible();
+        // Without its words the due date names itself in its tooltip.
+        EXPECT_EQ(view.dueDateButton()->button()->toolTip(), dueWords ? QString() : words);
         EXPECT_EQ(view.dueDateButton()->button()->accessibleName(),
                   c.dated ? "Due: " + words : QStringLiteral("Add due date"));
 
@@ -135,6 +135,48 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         EXPECT_LE(right, CardDetailInspector::kWidth - 16);
         for (TagChip* chip : view.tagChips()) // names shortened, never cut
             EXPECT_EQ(chip->nameLabel()->width(), chip->nameLabel()->sizeHint().width());
+
+        // The room left between the tag row and the run button (one gap of
+        // 8 beside the stretch), measured on screen; what was shortened
+        // would not have fitted in it.
+        const int tagRight = view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
+        const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
+        const int slack = runLeft - tagRight - 8;
+        const QFontMetrics dueMetrics(view.dueDateButton()->textLabel()->font());
+        if (!dueWords)
+            EXPECT_GT(dueMetrics.horizontalAdvance(words) + 4, slack) << "words hidden with room for them";
+        int oneMoreLetter = 0;
+        bool shortened = false;
+        for (TagChip* chip : view.tagChips()) {
+            const QString name = chip->tag().name;
+            const int length = chip->maxNameLength();
+            // Cut to the row's longest name length is no shortening.
+            if (length >= CardInspectorHeaderRules::kTagNameLength ||
+                TagChip::displayName(name, length) == name)
+                continue;
+            shortened = true;
+            const QFontMetrics metrics(chip->nameLabel()->font());
+            oneMoreLetter += metrics.horizontalAdvance(TagChip::displayName(name, length + 1)) -
+                             metrics.horizontalAdvance(TagChip::displayName(name, length));
+        }
+        if (shortened) {
+            EXPECT_FALSE(dueWords) << "the date gives up its words before the names shorten";
+            EXPECT_GT(oneMoreLetter, slack) << "names cut shorter than the room asks";
+        }
+
+        // Narrower, then back: the names and the date's words come back.
+        QStringList shownNames;
+        for (TagChip* chip : view.tagChips())
+            shownNames << chip->nameLabel()->text();
+        view.setFixedWidth(CardDetailInspector::kWidth - 120);
+        QApplication::processEvents();
+        view.setFixedWidth(CardDetailInspector::kWidth);
+        QApplication::processEvents();
+        QStringList again;
+        for (TagChip* chip : view.tagChips())
+            again << chip->nameLabel()->text();
+        EXPECT_EQ(again, shownNames);
+        EXPECT_EQ(view.dueDateButton()->textLabel()->isVisible(), dueWords);
     }
 }
 
@@ -207,6 +249,18 @@ TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
     for (const Tag& tag : storedCard("A").tags)
         names << tag.name;
     EXPECT_EQ(names, QStringList({"plan", "launch"}));
+    // Each creation clears the query and shows in the header at once.
+    EXPECT_EQ(picker->searchField()->text(), QString());
+    EXPECT_EQ(inspector->header()->tagButtonText(), "Add tag");
+    for (const char* name : {"docs", "ops"}) {
+        QTest::keyClicks(nullptr, name);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(picker->searchField()->text(), QString()) << name;
+    }
+    EXPECT_EQ(storedCard("A").tags.size(), 4);
+    EXPECT_EQ(inspector->header()->tagButtonText(), "+2");
+    EXPECT_EQ(inspector->tagChips().size(), 2);
 }
 
 // The create button spans the list: a click near its right edge takes it.

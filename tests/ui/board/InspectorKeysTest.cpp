@@ -6,6 +6,12 @@
 
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/DueDateButton.h"
+#include "ui/board/LinkedFileRow.h"
+
+#include "model/DatabaseManager.h"
+#include "platform/Clock.h"
+
+#include <QDateTime>
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -134,5 +140,167 @@ TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
         EXPECT_EQ(inspector->titleField()->toPlainText(), textBefore) << what;
         store->setConfirmRequest(std::nullopt);
         inspector->dueDateButton()->presented().setValue(false);
+    }
+}
+
+// Tab is text in the description; Ctrl+Tab and Ctrl+Shift+Tab take the
+// keyboard out of it, forwards and backwards.
+TEST_F(InspectorKeys, TheDescriptionTakesTabAsTextAndCtrlTabLeavesIt) {
+    addStored(thisWeek, {"A", "B"});
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool leaves;
+        bool forwards;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, false, true},
+        {Qt::Key_Tab, Qt::ControlModifier, true, true},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, true, false},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = QKeySequence(c.key | c.modifiers).toString().toStdString();
+        inspector.reset(); // writes what it holds
+        store->updateCard("A", [](Card& card) { card.description.reset(); });
+        open(Focus::description);
+        ASSERT_FALSE(HasFatalFailure()) << what;
+        QTextEdit* description = inspector->descriptionField();
+        ASSERT_TRUE(description->hasFocus()) << what;
+        QTest::keyClick(description, c.key, c.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(description->hasFocus(), !c.leaves) << what;
+        EXPECT_EQ(description->toPlainText(), c.leaves ? QString() : QStringLiteral("\t")) << what;
+        if (!c.leaves)
+            continue;
+        // Where the keys went: after the description in the focus chain, or
+        // before it.
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now) << what;
+        bool after = false;
+        for (QWidget* w = description->nextInFocusChain(); w != description; w = w->nextInFocusChain()) {
+            if (w == now)
+                break;
+            if (w == inspector->titleField()) // the title comes before
+                after = true;
+        }
+        EXPECT_EQ(!after, c.forwards) << what << " went to " << now->metaObject()->className();
+    }
+}
+
+// The header's run and more buttons and a linked file's buttons are on the
+// Tab path; so an agent run can be started from the keyboard.
+TEST_F(InspectorKeys, TabReachesTheRunMoreAndFileButtons) {
+    addStored(thisWeek, {"A", "B"});
+    FileEntry file;
+    file.id = QStringLiteral("F1");
+    file.folderPath = QDir::tempPath();
+    file.relativePath = QStringLiteral("plan.md");
+    file.title = QStringLiteral("Plan");
+    db().insertFileEntry(file);
+    db().linkFile("A", file.id, false);
+    reloadNow();
+    open(Focus::inspector);
+    ASSERT_FALSE(HasFatalFailure());
+    LinkedFileRow* row = inspector->fileRow("F1");
+    ASSERT_TRUE(row);
+    QSet<QWidget*> visited;
+    QWidget* focused = QApplication::focusWidget();
+    for (int i = 0; i < 60 && focused; ++i) {
+        // Tab is text in the description.
+        QTest::keyClick(focused, Qt::Key_Tab,
+                        focused == inspector->descriptionField() ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        focused = QApplication::focusWidget();
+        visited.insert(focused);
+    }
+    const struct {
+        const char* what;
+        QWidget* widget;
+    } wanted[] = {{"Run with Claude", inspector->runButton()},
+                  {"More actions", inspector->moreButton()},
+                  {"Open in Files", row->openButton()},
+                  {"Show in File Manager", row->revealButton()},
+                  {"Unlink", row->unlinkButton()}};
+    for (const auto& w : wanted)
+        EXPECT_TRUE(visited.contains(w.widget)) << w.what;
+    EXPECT_TRUE(inspector->descriptionField()->toPlainText().isEmpty());
+}
+
+// Ctrl+D gives the calendar the keys: the arrows move the day, Page Up and
+// Page Down the month, Return picks; Escape closes it. Either way the keys
+// go back to the title.
+TEST_F(InspectorKeys, TheDueDateCalendarIsUsedByKeys) {
+    addStored(thisWeek, {"A", "B"});
+    const QDate today = QDateTime::fromSecsSinceEpoch(qint64(Clock::now())).date();
+    const struct {
+        const char* what;
+        QList<Qt::Key> keys;
+        std::optional<QDate> picked;
+    } cases[] = {
+        {"right", {Qt::Key_Right, Qt::Key_Return}, today.addDays(1)},
+        {"down twice", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, today.addDays(14)},
+        {"left, up", {Qt::Key_Left, Qt::Key_Up, Qt::Key_Return}, today.addDays(-8)},
+        {"next month", {Qt::Key_PageDown, Qt::Key_Return}, today.addMonths(1)},
+        {"two months back", {Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Return}, today.addMonths(-2)},
+        {"escape", {Qt::Key_Right, Qt::Key_Escape}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        store->updateCard("A", [](Card& card) { card.dueDate.reset(); });
+        open(Focus::title);
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+        QTest::keyClick(inspector->titleField(), Qt::Key_D, Qt::ControlModifier);
+        QApplication::processEvents();
+        MonthCalendarView* calendar = inspector->dueDateButton()->calendar();
+        ASSERT_TRUE(calendar) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return calendar->hasFocus(); })) << c.what;
+        for (const Qt::Key key : c.keys) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_TRUE(target) << c.what;
+            QTest::keyClick(target, key);
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(waitUntil([&] { return !inspector->dueDateButton()->presented().value(); })) << c.what;
+        EXPECT_EQ(storedCard("A").dueDate,
+                  c.picked ? std::optional<QString>(c.picked->toString(Qt::ISODate)) : std::nullopt)
+            << c.what;
+        EXPECT_TRUE(waitUntil([&] { return inspector->titleField()->hasFocus(); })) << c.what;
+    }
+}
+
+// Closed by Escape, or its card deleted, the inspector hands the keys to the
+// card's tile, or to the tile that took the deleted card's place.
+TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
+    const struct {
+        const char* what;
+        QStringList cards;
+        bool deletes;
+        const char* focused;
+    } cases[] = {
+        {"escape", {"A", "B"}, false, "A"},
+        {"delete, the next card", {"A", "B"}, true, "B"},
+        {"delete the last card, the one before", {"Z", "A"}, true, "Z"},
+    };
+    for (const auto& c : cases) {
+        execute(db(), QStringLiteral("DELETE FROM cards"));
+        reloadNow();
+        addStored(thisWeek, c.cards);
+        open(Focus::inspector);
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+        if (c.deletes) {
+            QTest::keyClick(inspector.get(), Qt::Key_Backspace, Qt::ControlModifier);
+            ASSERT_TRUE(store->confirmRequest()) << c.what;
+            const ConfirmRequest request = *store->confirmRequest();
+            store->setConfirmRequest(std::nullopt);
+            request.action();
+        } else {
+            QTest::keyClick(inspector.get(), Qt::Key_Escape);
+        }
+        EXPECT_FALSE(store->selectedCardId()) << c.what;
+        CardView* tile = column(thisWeek).list()->tileFor(c.focused);
+        ASSERT_TRUE(tile) << c.what;
+        EXPECT_TRUE(waitUntil([&] { return tile->hasFocus(); }))
+            << c.what << ": "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
     }
 }

@@ -132,6 +132,35 @@ TEST(MonthCalendar, GridsStartOnTheWeeksFirstDayAndEndWithTheMonth) {
     }
 }
 
+// The keys' day starts on the selected day (else today); the month shown
+// follows it across month and year ends; a month's shift keeps the day where
+// the month has it, else the month's last day.
+TEST(MonthCalendar, TheKeysDayMovesAndTheMonthFollows) {
+    const struct {
+        std::optional<QDate> selected;
+        QList<int> days; // moves by days
+        int months;      // then a shift by months
+        QDate keyboardDay;
+        QDate month;
+    } cases[] = {
+        {std::nullopt, {}, 0, QDate(2026, 12, 14), QDate(2026, 12, 1)},
+        {QDate(2027, 1, 31), {}, 1, QDate(2027, 2, 28), QDate(2027, 2, 1)},
+        {QDate(2026, 12, 30), {1, 1}, 0, QDate(2027, 1, 1), QDate(2027, 1, 1)},
+        {QDate(2026, 12, 3), {-7}, 0, QDate(2026, 11, 26), QDate(2026, 11, 1)},
+        {QDate(2026, 3, 31), {}, -1, QDate(2026, 2, 28), QDate(2026, 2, 1)},
+        {std::nullopt, {7, 7, 7}, -2, QDate(2026, 11, 4), QDate(2026, 11, 1)},
+    };
+    for (const auto& c : cases) {
+        MonthCalendarModel model(c.selected, QDate(2026, 12, 14), Qt::Monday);
+        for (const int days : c.days)
+            model.moveKeyboardDay(days);
+        model.shiftMonth(c.months);
+        EXPECT_EQ(model.keyboardDay(), c.keyboardDay) << c.keyboardDay.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(model.displayedMonth(), c.month) << c.keyboardDay.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(model.isKeyboardDay(c.keyboardDay));
+    }
+}
+
 TEST(MonthCalendar, HeaderFollowsTheFirstWeekdayAndOpensOnTheSelectedMonth) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     MonthCalendarModel mondayFirst(std::nullopt, QDate(2026, 12, 14), Qt::Monday, english);

@@ -249,38 +249,138 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
     updateElsewhere("B", [](Card& card) { card.title = QStringLiteral("Second card"); });
     QTest::keyClicks(title, "now");
     EXPECT_EQ(title->toPlainText(), "ship it now");
-
-    // An unedited focused description takes the change, caret kept and
-    // the change undoable.
-    QTextEdit* description = view.descriptionField();
-    updateElsewhere("A", [](Card& card) { card.description = QStringLiteral("Draft"); });
-    description->setFocus();
-    QApplication::processEvents();
-    ASSERT_TRUE(description->hasFocus());
-    QTextCursor caret = description->textCursor();
-    caret.setPosition(3);
-    description->setTextCursor(caret);
-    updateElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent wrote this"); });
-    EXPECT_EQ(description->toPlainText(), "Agent wrote this");
-    EXPECT_EQ(description->textCursor().position(), 3);
-    EXPECT_TRUE(description->document()->isUndoAvailable());
-    EXPECT_FALSE(view.descriptionNotice()->isVisible());
-
-    // With an edit waiting, the user's text stays and the agent's is offered.
-    description->moveCursor(QTextCursor::End);
-    QTest::keyClicks(description, " and mine");
-    updateElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent rewrote it"); });
-    EXPECT_EQ(description->toPlainText(), "Agent wrote this and mine");
-    ASSERT_TRUE(view.descriptionNotice()->isVisible());
-    EXPECT_FALSE(view.titleNotice()->isVisible());
-    shoot(view, "inspector-outside-change");
-    QTest::mouseClick(view.descriptionNotice()->showTheirsButton(), Qt::LeftButton);
-    EXPECT_EQ(description->toPlainText(), "Agent rewrote it");
-    EXPECT_FALSE(view.descriptionNotice()->isVisible());
-    description->undo();
-    EXPECT_EQ(description->toPlainText(), "Agent wrote this and mine");
     clock.advance(CardInspectorModel::kSaveDelayMs);
-    EXPECT_EQ(storedCard("A").description, "Agent wrote this and mine");
+
+    // A field with the focus is being edited: whether what was typed is
+    // still waiting, already saved, or nothing was typed at all, an outside
+    // change is offered, never put under the caret; the offer follows the
+    // newest value; either choice leaves the keys in the field.
+    using Field = CardInspectorModel::TextField;
+    enum class Typed { waiting, saved, nothing };
+    enum class Choice { theirs, mine };
+    const struct {
+        Field field;
+        Typed typed;
+        Choice choice;
+    } cases[] = {
+        {Field::description, Typed::waiting, Choice::theirs},
+        {Field::description, Typed::saved, Choice::mine},
+        {Field::description, Typed::nothing, Choice::mine},
+        {Field::title, Typed::saved, Choice::mine},
+        {Field::title, Typed::waiting, Choice::theirs},
+        {Field::title, Typed::nothing, Choice::theirs},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const bool isTitle = c.field == Field::title;
+        const std::string what = std::string(isTitle ? "title" : "description") + " typed " +
+                                 std::to_string(int(c.typed)) + " choice " + std::to_string(int(c.choice));
+        ++round;
+        const auto writeElsewhere = [&](const QString& text) {
+            updateElsewhere("A", [&](Card& card) {
+                if (isTitle)
+                    card.title = text;
+                else
+                    card.description = text;
+            });
+        };
+        const QString start = QStringLiteral("Start %1").arg(round);
+        writeElsewhere(start);
+        QTextEdit* field = isTitle ? view.titleField() : view.descriptionField();
+        OutsideChangeNotice* notice = isTitle ? view.titleNotice() : view.descriptionNotice();
+        ASSERT_EQ(field->toPlainText(), start) << what;
+        field->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(field->hasFocus()) << what;
+        QTextCursor caret = field->textCursor();
+        caret.setPosition(2);
+        field->setTextCursor(caret);
+        QString mine = start;
+        if (c.typed != Typed::nothing) {
+            QTest::keyClicks(field, "xy");
+            mine.insert(2, QStringLiteral("xy"));
+        }
+        if (c.typed == Typed::saved)
+            clock.advance(CardInspectorModel::kSaveDelayMs);
+        const int caretAt = field->textCursor().position();
+
+        for (const char* theirs : {"Agent one", "Agent two"}) {
+            writeElsewhere(QString::fromUtf8(theirs));
+            EXPECT_EQ(field->toPlainText(), mine) << what << " after " << theirs;
+            EXPECT_EQ(field->textCursor().position(), caretAt) << what;
+            EXPECT_TRUE(notice->isVisible()) << what;
+            EXPECT_EQ(view.model().outsideChange(c.field), QString::fromUtf8(theirs)) << what;
+        }
+        // A reload with nothing new neither moves the text nor re-offers.
+        reloadNow();
+        QApplication::processEvents();
+        EXPECT_EQ(field->toPlainText(), mine) << what;
+        if (c.field == Field::description)
+            EXPECT_FALSE(view.titleNotice()->isVisible()) << what;
+        if (round == 1)
+            shoot(view, "inspector-outside-change");
+
+        QTest::mouseClick(c.choice == Choice::theirs ? notice->showTheirsButton() : notice->keepMineButton(),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(field->hasFocus()) << what;
+        EXPECT_FALSE(notice->isVisible()) << what;
+        clock.advance(CardInspectorModel::kSaveDelayMs);
+        const Card stored = storedCard("A");
+        const QString storedText = isTitle ? stored.title : stored.description.value_or(QString());
+        const QString kept = c.choice == Choice::theirs ? QStringLiteral("Agent two") : mine;
+        EXPECT_EQ(field->toPlainText(), kept) << what;
+        EXPECT_EQ(storedText, kept) << what;
+        if (c.choice == Choice::theirs) {
+            // Taken in as an edit: Undo brings the user's text back.
+            field->undo();
+            EXPECT_EQ(field->toPlainText(), mine) << what;
+        }
+        // Settled: the next reload offers nothing again.
+        reloadNow();
+        QApplication::processEvents();
+        EXPECT_FALSE(notice->isVisible()) << what;
+        view.setFocus();
+        clock.advance(CardInspectorModel::kSaveDelayMs);
+        QApplication::processEvents();
+    }
+
+    // Without the focus and with nothing waiting, a change simply comes in.
+    updateElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent, unwatched"); });
+    EXPECT_EQ(view.descriptionField()->toPlainText(), "Agent, unwatched");
+    EXPECT_FALSE(view.descriptionNotice()->isVisible());
+}
+
+// The whole inspector, its scrolling body included, is drawn on the
+// surface colour.
+TEST_P(InspectorScreens, TheBodyIsDrawnOnTheSurface) {
+    addStored(thisWeek, {"A"});
+    CardDetailInspector& view = showInspector("A");
+    const QImage image = view.grab().toImage();
+    const QColor surface = Theme::surface().resolved();
+    for (const QPoint at :
+         {QPoint(CardDetailInspector::kWidth / 2, 10), QPoint(CardDetailInspector::kWidth / 2, 740),
+          QPoint(CardDetailInspector::kWidth - 8, 400)})
+        EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()).name(), surface.name())
+            << at.x() << "," << at.y();
+}
+
+// The inspector takes its card from the board as the store publishes it,
+// without a read of the database on the GUI thread at each board change.
+TEST_P(InspectorScreens, TheCardComesFromTheBoardAsPublished) {
+    addStored(thisWeek, {"A", "B"});
+    CardDetailInspector& view = showInspector("A");
+    // Another writer's row, not taken in by the board yet.
+    Card written = storedCard("A");
+    written.description = QStringLiteral("Written, not reloaded yet");
+    db().updateCard(written);
+    // A change here on the board.
+    store->updateCard("B", [](Card& card) { card.title = QStringLiteral("Other"); });
+    QApplication::processEvents();
+    EXPECT_TRUE(view.descriptionField()->toPlainText().isEmpty());
+    reloadNow();
+    QApplication::processEvents();
+    EXPECT_EQ(view.descriptionField()->toPlainText(), "Written, not reloaded yet");
 }
 
 TEST_P(InspectorScreens, AMergeConfirmedAfterTheCardWasDeletedStillMerges) {

@@ -7,11 +7,14 @@
 #include "ui/components/Fonts.h"
 #include "support/TestUtil.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -235,6 +238,45 @@ TEST_F(EditorTest, TheTextColumnInsetFollowsTheWidth) {
     editor.resize(500, 400);
     test::spin(20);
     EXPECT_DOUBLE_EQ(editor.document()->rootFrame()->frameFormat().leftMargin(), 8);
+}
+
+} // namespace
+} // namespace vantle
+
+namespace vantle {
+namespace {
+
+// Tab stays text in the editor; Ctrl+Tab and Ctrl+Shift+Tab take the keys
+// to the next and the previous control.
+TEST(EditorFocusKeys, ControlTabLeavesTheEditor) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int focused; // 0 before, 1 the editor, 2 after
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        auto* editor = new MarkdownTextEditor(&window);
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(editor);
+        layout->addWidget(after);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        editor->setFocus();
+        QTest::keyClick(editor, c.key, c.modifiers);
+        QApplication::processEvents();
+        QWidget* const widgets[] = {before, editor, after};
+        EXPECT_EQ(QApplication::focusWidget(), widgets[c.focused]) << c.focused;
+        EXPECT_EQ(editor->currentText(), c.focused == 1 ? QStringLiteral("\t") : QString()) << c.focused;
+    }
 }
 
 } // namespace
