@@ -18,7 +18,9 @@ namespace vantle {
 HarnessSetupSheet::HarnessSetupSheet(HarnessDefinition harness, std::function<void()> onClose, BoardStore& store,
                                      QWidget* parent)
     : QWidget(parent), m_harness(std::move(harness)), m_onClose(std::move(onClose)), m_store(&store),
-      m_installer(new AdapterInstaller(this)) {
+      m_installer(&AdapterInstaller::forAdapter(m_harness.id)) {
+    // A fresh sheet, unless the adapter's install still runs: then it shows it.
+    m_installer->forgetFinished();
     setFixedWidth(kWidth);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(32, 32, 32, 32);

@@ -353,7 +353,7 @@ TEST_F(HarnessSetupViews, AFailedInstallShowsItsMessageUnderTheButton) {
     ASSERT_TRUE(test::waitUntil([&] { return glow->installer()->phase().kind == PhaseKind::failed; }, 20000));
     EXPECT_TRUE(visible(glow->details()->installButton()));
     EXPECT_TRUE(visible(glow->details()->failureLabel()));
-    EXPECT_EQ(glow->details()->failureLabel()->fullText(), "Install exited with status 1. Is npm installed?");
+    EXPECT_EQ(glow->details()->failureLabel()->fullText(), "Install exited with status 1: 404 Not Found");
     EXPECT_EQ(glow->details()->status().kind, Kind::adapterMissing);
     EXPECT_FALSE(store->toast());
     EXPECT_EQ(glow->celebrationTick(), 0);
