@@ -8,7 +8,7 @@
 #include "MCPHealth.h"
 #include "PermissionPolicy.h"
 #include "ProcessGroup.h"
-#include "ProcessRun.h"
+#include "RunningGroups.h"
 #include "TaskPrompt.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
@@ -50,11 +50,13 @@ ACPSessionController::ACPSessionController(QObject* parent)
       m_currentModeId(Defaults::standard().string(permissionModeKey).value_or(kDefaultMode)) {}
 
 ACPSessionController::~ACPSessionController() {
-    // A health check still running goes with its whole group; its run then
-    // ends as an ordinary finish.
-    for (const QPointer<QProcess>& check : std::as_const(m_healthChecks)) {
-        if (check && check->state() == QProcess::Running)
+    // A server list still running goes with its whole group; the children's
+    // destructors then reap them.
+    for (QProcess* check : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        if (check->state() != QProcess::NotRunning) {
             ProcessGroup::signal(check->processId(), SIGKILL);
+            RunningGroups::remove(check->processId());
+        }
     }
 }
 
@@ -155,29 +157,50 @@ void ACPSessionController::sessionOpened(const ACPClient::NewSession& session, c
 
 void ACPSessionController::checkServerHealth(const QString& workspace) {
     const quint64 serial = m_clientSerial;
-    // The search may run `which` for seconds: it runs off the GUI thread. The
-    // list itself gets the time-out every run of `claude` has, so a hung tool
-    // leaves nothing behind.
-    [](QPointer<ACPSessionController> self, QString workspace, quint64 serial,
-       std::chrono::milliseconds timeout) -> QCoro::Task<void> {
+    // The search may run `which` for seconds: it runs off the GUI thread.
+    [](QPointer<ACPSessionController> self, QString workspace, quint64 serial) -> QCoro::Task<void> {
         auto finding = ClaudeRunner::findClaudeExecutableAsync();
         const std::optional<QString> claude = co_await finding;
         if (!self || !claude || !self->isCurrentClient(serial))
             co_return;
-        QProcess process;
-        MCPHealth::prepareList(process, *claude, workspace);
-        self->m_healthChecks.append(&process);
-        auto running = ProcessRun::runToEnd(process, timeout);
-        const ProcessRun run = co_await running;
-        if (!self)
-            co_return;
-        self->m_healthChecks.removeAll(&process);
+        self->runServerList(*claude, workspace, serial);
+    }(this, workspace, serial);
+}
+
+void ACPSessionController::runServerList(const QString& claude, const QString& workspace, quint64 serial) {
+    // A child of this controller, so that it ends with it.
+    auto* process = new QProcess(this);
+    MCPHealth::prepareList(*process, claude, workspace);
+    ProcessGroup::isolate(*process);
+    // The time-out every run of `claude` has: a hung tool goes with its group.
+    auto* expiry = new QTimer(process);
+    expiry->setSingleShot(true);
+    connect(expiry, &QTimer::timeout, process, [process] {
+        const qint64 leader = process->processId();
+        // A list that ended as the timer fired is no hung one.
+        if (!ProcessGroup::childHasEnded(leader))
+            process->setProperty("timedOut", true);
+        ProcessGroup::signal(leader, SIGKILL);
+    });
+    connect(process, &QProcess::started, process, [process, expiry, timeout = m_healthCheckTimeout] {
+        process->setProperty("leader", process->processId());
+        RunningGroups::add(process->processId());
+        expiry->start(timeout);
+    });
+    connect(process, &QProcess::finished, this, [this, process, serial] {
+        RunningGroups::remove(process->property("leader").toLongLong());
+        process->deleteLater();
         // A cut-off list is no answer; the note is about this run's folder.
-        if (run.timedOut || !self->isCurrentClient(serial) || !isUnderWay(self->m_phase.kind))
-            co_return;
-        if (const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(run.output)))
-            self->appendItem(ItemKind::of(ItemKind::Case::info), *note);
-    }(this, workspace, serial, m_healthCheckTimeout);
+        if (process->property("timedOut").toBool() || !isCurrentClient(serial) || !isUnderWay(m_phase.kind))
+            return;
+        if (const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(process->readAllStandardOutput())))
+            appendItem(ItemKind::of(ItemKind::Case::info), *note);
+    });
+    connect(process, &QProcess::errorOccurred, this, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start(QIODevice::ReadOnly);
 }
 
 void ACPSessionController::applyPreferredMode() {

@@ -8,8 +8,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QProcess>
 #include <QString>
 
 #include <chrono>
@@ -135,6 +133,7 @@ private:
                      const QString& prompt);
     void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt);
     void checkServerHealth(const QString& workspace);
+    void runServerList(const QString& claude, const QString& workspace, quint64 serial);
     void sendPrompt(const QString& text, bool echo);
     void promptAnswered(quint64 turn, const ACPOutcome<QString>& outcome);
     // The turn stopped with Stop has answered (or was given up on): a
@@ -178,7 +177,6 @@ private:
     // that the stopped turn's late updates never mix into its reply.
     std::optional<QString> m_heldPrompt;
     std::chrono::milliseconds m_healthCheckTimeout = kHealthCheckTimeout;
-    QList<QPointer<QProcess>> m_healthChecks;
 };
 
 // The entry of the local MCP server ("vantle-local") for a session's
