@@ -204,12 +204,15 @@ TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
     test::spin(800);
 
     // "Install adapter" sits under the command, across the sheet.
+    // Below it, only the button row's spacing and "Close"; the sheet is 32 padded.
     const QRect sheetArea = geometryOf(sheet);
-    ASSERT_TRUE(click(sheetArea.topLeft() + QPoint(sheetArea.width() / 2, 212)));
+    xdotool({"mousemove", "--window", sheet, QString::number(sheetArea.width() / 2),
+             QString::number(sheetArea.height() - 104), "sleep", "0.3", "click", "1"});
     ASSERT_TRUE(test::waitUntil(
         [&] { return !test::readLines(home + "/npm-child").isEmpty() && !test::readLines(home + "/npm-pid").isEmpty(); },
         20000))
-        << "the install did not start";
+        << "the install did not start; sheet " << xdotool({"getwindowname", sheet}).toStdString() << " at "
+        << sheetArea.x() << "," << sheetArea.y() << " " << sheetArea.width() << "x" << sheetArea.height() << "\n" << app->readAll().toStdString();
     const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
     const qint64 child = test::readLines(home + "/npm-child").value(0).toLongLong();
     const qint64 session = sessionOf(npm);
