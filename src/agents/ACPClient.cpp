@@ -65,12 +65,8 @@ QProcessEnvironment ACPClient::adapterEnvironment(const QString& executablePath)
 void ACPClient::start() {
     // A write to a pipe whose reader is gone must fail, not end the program.
     ::signal(SIGPIPE, SIG_IGN);
-    QString failure;
     ACPConnection* connection = m_connection;
-    QMetaObject::invokeMethod(
-        connection, [connection, &failure] { failure = connection->launch(); }, Qt::BlockingQueuedConnection);
-    if (!failure.isNull())
-        throw ACPError::processFailedToStart(failure);
+    post([connection] { connection->launch(); });
 }
 
 void ACPClient::stop() {

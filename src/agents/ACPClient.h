@@ -50,7 +50,8 @@ public:
     ACPClient(const QString& executablePath, EventHandler onEvent, QObject* parent = nullptr);
     ~ACPClient() override;
 
-    // Launches the adapter; throws ACPError (processFailedToStart).
+    // Launches the adapter on the client's thread and returns at once. A
+    // launch that fails fails every request (processFailedToStart).
     void start();
     // Ends the run: pending requests fail with "Session ended.", no event
     // follows, the adapter's group is terminated. Safe at any time.

@@ -56,11 +56,9 @@ ACPConnection::~ACPConnection() {
         ProcessGroup::terminate(*m_process, m_pid.load(), 0);
 }
 
-QString ACPConnection::launch() {
-    if (m_stopped)
-        return QStringLiteral("The session was already stopped.");
-    if (m_process)
-        return {};
+void ACPConnection::launch() {
+    if (m_stopped || m_process)
+        return;
 
     m_process = new QProcess(this);
     m_process->setProgram(m_program);
@@ -69,25 +67,33 @@ QString ACPConnection::launch() {
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     ProcessGroup::isolate(*m_process);
     connect(m_process, &QProcess::finished, this, [this](int exitCode) { handleFinished(exitCode); });
-
-    m_process->start(QIODevice::ReadWrite);
-    if (!m_process->waitForStarted(-1)) {
-        const QString message = m_process->errorString();
-        return message.isEmpty() ? QStringLiteral("Unknown error") : message;
-    }
-    m_didStart = true;
-    m_pid.store(m_process->processId());
-
+    connect(m_process, &QProcess::started, this, [this] {
+        m_didStart = true;
+        m_pid.store(m_process->processId());
+    });
+    // A start that fails is told here, and no finished follows.
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            startFailed();
+    });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ACPConnection::readStandardOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &ACPConnection::readStandardError);
-    return {};
+    m_process->start(QIODevice::ReadWrite);
+}
+
+void ACPConnection::startFailed() {
+    QString message = m_process ? m_process->errorString() : QString();
+    if (message.isEmpty())
+        message = QStringLiteral("Unknown error");
+    m_endedError = ACPError::processFailedToStart(message);
+    failAllPending(*m_endedError);
 }
 
 void ACPConnection::sendRequest(const QString& method, const QJsonObject& params, Completion completion) {
     const qint64 id = m_nextRequestId++;
-    if (!m_endedMessage.isEmpty()) {
+    if (m_endedError) {
         // Nothing would ever answer or fail it later.
-        callSafely(completion, ACPError::agentError(m_endedMessage));
+        callSafely(completion, *m_endedError);
         return;
     }
     m_pending.emplace(id, std::move(completion));
@@ -95,7 +101,8 @@ void ACPConnection::sendRequest(const QString& method, const QJsonObject& params
 }
 
 void ACPConnection::write(const QJsonObject& message) {
-    if (!m_didStart || !m_process || m_process->state() != QProcess::Running)
+    // While the child starts the pipe takes it already.
+    if (!m_process || m_process->state() == QProcess::NotRunning || m_endedError)
         return;
     QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
     bytes.append('\n');
@@ -198,17 +205,17 @@ void ACPConnection::handleFinished(int exitCode) {
     flushLastLine();
     if (m_stopping.load())
         return;
-    m_endedMessage = kEndedUnexpectedly;
-    failAllPending(kEndedUnexpectedly);
+    m_endedError = ACPError::agentError(kEndedUnexpectedly);
+    failAllPending(*m_endedError);
     emitEvent(ACPEvent{ACPEvent::ProcessExited{static_cast<qint32>(exitCode), m_stderrTail}});
 }
 
-void ACPConnection::failAllPending(const QString& message) {
+void ACPConnection::failAllPending(const ACPError& error) {
     // The table is emptied first: a completion that sends a new request
     // registers it in the new table.
     const std::map<qint64, Completion> taken = std::exchange(m_pending, {});
     for (const auto& [id, completion] : taken)
-        callSafely(completion, ACPError::agentError(message));
+        callSafely(completion, error);
 }
 
 void ACPConnection::emitEvent(ACPEvent event) { callSafely(m_sink, std::move(event)); }
@@ -216,26 +223,44 @@ void ACPConnection::emitEvent(ACPEvent event) { callSafely(m_sink, std::move(eve
 void ACPConnection::stop(int graceMs) {
     m_stopping.store(true);
     m_stopped = true;
-    m_endedMessage = kSessionEnded;
+    m_endedError = ACPError::agentError(kSessionEnded);
     if (m_process) {
         // No reading and no exit report any more; QProcess still reaps the child.
         disconnect(m_process, nullptr, this, nullptr);
-        const qint64 leader = m_pid.load();
-        if (m_didStart && (m_process->state() != QProcess::NotRunning || ProcessGroup::isAlive(leader))) {
-            ProcessGroup::signal(leader, SIGTERM);
-            // The whole group: a child may ignore SIGTERM that its leader obeyed.
-            QTimer::singleShot(graceMs, m_process, [leader] {
-                if (ProcessGroup::isAlive(leader))
-                    ProcessGroup::signal(leader, SIGKILL);
+        if (m_process->state() == QProcess::Starting) {
+            // Its group exists once the child runs: it goes as soon as it does.
+            QProcess* process = m_process;
+            connect(process, &QProcess::started, this, [this, process, graceMs] {
+                m_didStart = true;
+                m_pid.store(process->processId());
+                signalGroup(SIGTERM, graceMs);
             });
+        } else {
+            signalGroup(SIGTERM, graceMs);
         }
     }
-    failAllPending(kSessionEnded);
+    failAllPending(*m_endedError);
+}
+
+void ACPConnection::signalGroup(int signal, int killAfterMs) {
+    const qint64 leader = m_pid.load();
+    if (!m_didStart || !m_process || (m_process->state() == QProcess::NotRunning && !ProcessGroup::isAlive(leader)))
+        return;
+    ProcessGroup::signal(leader, signal);
+    // The whole group: a child may ignore SIGTERM that its leader obeyed.
+    QTimer::singleShot(killAfterMs, m_process, [leader] {
+        if (ProcessGroup::isAlive(leader))
+            ProcessGroup::signal(leader, SIGKILL);
+    });
 }
 
 void ACPConnection::shutdown(int graceMs) {
     if (!m_stopped)
         stop(graceMs);
+    // A child still starting is waited for here, on this thread, so that
+    // its group can be ended.
+    if (m_process && m_process->state() == QProcess::Starting)
+        m_process->waitForStarted(graceMs);
     if (m_process) {
         ProcessGroup::terminate(*m_process, m_pid.load(), graceMs);
         delete m_process;

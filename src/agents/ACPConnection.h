@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ACPError.h"
 #include "ACPEvent.h"
 #include "ACPOutcome.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace vantle {
 
@@ -34,8 +36,10 @@ public:
     ACPConnection(QString program, QProcessEnvironment environment, EventSink sink);
     ~ACPConnection() override;
 
-    // Starts the adapter; a null string on success, else the system's message.
-    QString launch();
+    // Starts the adapter without waiting for it: what is written meanwhile
+    // waits in the pipe. A start that fails fails every request, those sent
+    // before included, with processFailedToStart.
+    void launch();
     void sendRequest(const QString& method, const QJsonObject& params, Completion completion);
     // Writes one message as one line; nothing when the adapter is not running.
     void write(const QJsonObject& message);
@@ -58,7 +62,10 @@ private:
     void handleLine(const QByteArray& line);
     void handleMessage(const QJsonObject& message);
     void handleFinished(int exitCode);
-    void failAllPending(const QString& message);
+    void failAllPending(const ACPError& error);
+    void startFailed();
+    // Sends `signal` to the adapter's group once its child leads one.
+    void signalGroup(int signal, int killAfterMs);
     void emitEvent(ACPEvent event);
 
     const QString m_program;
@@ -68,8 +75,8 @@ private:
     QProcess* m_process = nullptr;
     bool m_didStart = false;
     bool m_stopped = false;
-    // Why requests now fail at once; empty while the adapter may still answer.
-    QString m_endedMessage;
+    // Why requests now fail at once; none while the adapter may still answer.
+    std::optional<ACPError> m_endedError;
     qint64 m_nextRequestId = 1;
     std::map<qint64, Completion> m_pending;
     QByteArray m_stdoutBuffer;

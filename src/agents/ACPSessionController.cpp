@@ -8,6 +8,7 @@
 #include "MCPHealth.h"
 #include "PermissionPolicy.h"
 #include "ProcessGroup.h"
+#include "RunningGroups.h"
 #include "TaskPrompt.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 
 #include <csignal>
 
@@ -48,11 +50,13 @@ ACPSessionController::ACPSessionController(QObject* parent)
       m_currentModeId(Defaults::standard().string(permissionModeKey).value_or(kDefaultMode)) {}
 
 ACPSessionController::~ACPSessionController() {
-    // A health check still running goes with its whole group; the children's
+    // A server list still running goes with its whole group; the children's
     // destructors then reap them.
     for (QProcess* check : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
-        if (check->state() != QProcess::NotRunning)
+        if (check->state() != QProcess::NotRunning) {
             ProcessGroup::signal(check->processId(), SIGKILL);
+            RunningGroups::remove(check->processId());
+        }
     }
 }
 
@@ -110,12 +114,8 @@ void ACPSessionController::start(const Card& card, const QString& workspace,
     ++m_clientSerial;
     m_client = std::make_unique<ACPClient>(status.adapterPath,
                                            [this](const ACPEvent& event) { handleEvent(event); });
-    try {
-        m_client->start();
-    } catch (const Error& error) {
-        handleError(error.description());
-        return;
-    }
+    // A launch that fails fails the first request, which says so.
+    m_client->start();
 
     const QString prompt = buildTaskPrompt(card);
     m_client->initialize(onGuiThread<QJsonObject>(
@@ -159,29 +159,48 @@ void ACPSessionController::checkServerHealth(const QString& workspace) {
     const quint64 serial = m_clientSerial;
     // The search may run `which` for seconds: it runs off the GUI thread.
     [](QPointer<ACPSessionController> self, QString workspace, quint64 serial) -> QCoro::Task<void> {
-        auto awaited1 = ClaudeRunner::findClaudeExecutableAsync();
-        const std::optional<QString> claude = co_await awaited1;
+        auto finding = ClaudeRunner::findClaudeExecutableAsync();
+        const std::optional<QString> claude = co_await finding;
         if (!self || !claude || !self->isCurrentClient(serial))
             co_return;
-        // A child of this controller, so that it ends with it.
-        auto* process = new QProcess(self);
-        MCPHealth::prepareList(*process, *claude, workspace);
-        ProcessGroup::isolate(*process);
-        ACPSessionController* controller = self;
-        connect(process, &QProcess::finished, controller, [controller, process, serial] {
-            const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(process->readAllStandardOutput()));
-            process->deleteLater();
-            // The note is about this run's folder: a later run has its own.
-            if (!note || !controller->isCurrentClient(serial) || !isUnderWay(controller->m_phase.kind))
-                return;
-            controller->appendItem(ItemKind::of(ItemKind::Case::info), *note);
-        });
-        connect(process, &QProcess::errorOccurred, controller, [process](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                process->deleteLater();
-        });
-        process->start(QIODevice::ReadOnly);
+        self->runServerList(*claude, workspace, serial);
     }(this, workspace, serial);
+}
+
+void ACPSessionController::runServerList(const QString& claude, const QString& workspace, quint64 serial) {
+    // A child of this controller, so that it ends with it.
+    auto* process = new QProcess(this);
+    MCPHealth::prepareList(*process, claude, workspace);
+    ProcessGroup::isolate(*process);
+    // The time-out every run of `claude` has: a hung tool goes with its group.
+    auto* expiry = new QTimer(process);
+    expiry->setSingleShot(true);
+    connect(expiry, &QTimer::timeout, process, [process] {
+        const qint64 leader = process->processId();
+        // A list that ended as the timer fired is no hung one.
+        if (!ProcessGroup::childHasEnded(leader))
+            process->setProperty("timedOut", true);
+        ProcessGroup::signal(leader, SIGKILL);
+    });
+    connect(process, &QProcess::started, process, [process, expiry, timeout = m_healthCheckTimeout] {
+        process->setProperty("leader", process->processId());
+        RunningGroups::add(process->processId());
+        expiry->start(timeout);
+    });
+    connect(process, &QProcess::finished, this, [this, process, serial] {
+        RunningGroups::remove(process->property("leader").toLongLong());
+        process->deleteLater();
+        // A cut-off list is no answer; the note is about this run's folder.
+        if (process->property("timedOut").toBool() || !isCurrentClient(serial) || !isUnderWay(m_phase.kind))
+            return;
+        if (const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(process->readAllStandardOutput())))
+            appendItem(ItemKind::of(ItemKind::Case::info), *note);
+    });
+    connect(process, &QProcess::errorOccurred, this, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start(QIODevice::ReadOnly);
 }
 
 void ACPSessionController::applyPreferredMode() {
@@ -199,26 +218,45 @@ void ACPSessionController::sendPrompt(const QString& text, bool echo) {
         appendItem(ItemKind::of(ItemKind::Case::userText), text);
     setPhase(Phase::of(Kind::running));
     const quint64 turn = ++m_promptSerial;
+    m_promptOpen = true;
     m_client->prompt(*m_sessionId, text, onGuiThread<QString>([this, turn](const ACPOutcome<QString>& outcome) {
-        // A stopped turn may be answered after the next one began: its end
-        // is not the end of the turn under way.
-        if (turn != m_promptSerial)
-            return;
-        if (!outcome.isSuccess())
-            return handleError(outcome.error().description());
-        if (outcome.value() == QLatin1String("refusal"))
-            appendItem(ItemKind::of(ItemKind::Case::info),
-                       QStringLiteral("The agent declined that request."));
-        if (!m_phase.isFinal())
-            setPhase(Phase::of(Kind::ready));
+        promptAnswered(turn, outcome);
     }));
+}
+
+void ACPSessionController::promptAnswered(quint64 turn, const ACPOutcome<QString>& outcome) {
+    // The stopped turn's answer (whatever it says) only closes that turn.
+    if (m_stoppedTurn && turn == *m_stoppedTurn)
+        return stoppedTurnClosed();
+    if (turn != m_promptSerial)
+        return;
+    m_promptOpen = false;
+    if (!outcome.isSuccess())
+        return handleError(outcome.error().description());
+    if (outcome.value() == QLatin1String("refusal"))
+        appendItem(ItemKind::of(ItemKind::Case::info), QStringLiteral("The agent declined that request."));
+    if (!m_phase.isFinal())
+        setPhase(Phase::of(Kind::ready));
+}
+
+void ACPSessionController::stoppedTurnClosed() {
+    m_stoppedTurn.reset();
+    m_stoppedNoteId.clear();
+    if (const std::optional<QString> held = std::exchange(m_heldPrompt, std::nullopt))
+        sendPrompt(*held, false);
 }
 
 void ACPSessionController::sendMessage(const QString& message) {
     const QString trimmed = text::trimmed(message);
     if (trimmed.isEmpty() || m_phase.kind != Kind::ready)
         return;
-    sendPrompt(trimmed, true);
+    if (!m_stoppedTurn)
+        return sendPrompt(trimmed, true);
+    // Updates carry no turn: until the stopped turn has answered, whatever
+    // the agent sends belongs to it, so the new prompt waits.
+    appendItem(ItemKind::of(ItemKind::Case::userText), trimmed);
+    setPhase(Phase::of(Kind::running));
+    m_heldPrompt = trimmed;
 }
 
 void ACPSessionController::setMode(const QString& modeId) {
@@ -257,7 +295,19 @@ void ACPSessionController::interrupt() {
     setPendingPermissions({});
     if (m_client && m_sessionId) {
         m_client->cancel(*m_sessionId);
+        // A message held for an earlier stopped turn was never sent: it goes.
+        m_heldPrompt.reset();
         appendItem(ItemKind::of(ItemKind::Case::info), interruptedNote);
+        if (m_promptOpen && !m_stoppedTurn) {
+            const quint64 turn = m_promptSerial;
+            m_stoppedTurn = turn;
+            m_stoppedNoteId = m_transcript.last().id;
+            QTimer::singleShot(kStoppedTurnWaitMs, this, [this, turn] {
+                if (m_stoppedTurn == turn)
+                    stoppedTurnClosed();
+            });
+        }
+        m_promptOpen = false;
         if (!m_phase.isFinal())
             setPhase(Phase::of(Kind::ready));
     } else {
@@ -283,6 +333,10 @@ void ACPSessionController::dropClient() {
     // its late replies fail the serial test.
     m_client.reset();
     m_sessionId.reset();
+    m_promptOpen = false;
+    m_stoppedTurn.reset();
+    m_stoppedNoteId.clear();
+    m_heldPrompt.reset();
 }
 
 void ACPSessionController::appendItem(TranscriptItem::Kind kind, const QString& text) {
@@ -292,10 +346,25 @@ void ACPSessionController::appendItem(TranscriptItem::Kind kind, const QString& 
     emit transcriptChanged();
 }
 
+qsizetype ACPSessionController::updatePosition() const {
+    if (m_stoppedTurn) {
+        for (qsizetype i = m_transcript.size() - 1; i >= 0; --i) {
+            if (m_transcript[i].id == m_stoppedNoteId)
+                return i;
+        }
+    }
+    return m_transcript.size();
+}
+
 void ACPSessionController::appendChunk(const QString& text, TranscriptItem::Kind kind) {
-    if (m_transcript.isEmpty() || !(m_transcript.last().kind == kind))
-        return appendItem(std::move(kind), text);
-    m_transcript.last().text += text;
+    const qsizetype at = updatePosition();
+    if (at > 0 && m_transcript[at - 1].kind == kind) {
+        m_transcript[at - 1].text += text;
+    } else {
+        ++m_itemCounter;
+        m_transcript.insert(at, TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
+                                               std::move(kind), text, std::nullopt});
+    }
     emit transcriptChanged();
 }
 
@@ -322,8 +391,9 @@ void ACPSessionController::handleEvent(const ACPEvent& event) {
     } else if (const auto* thought = event.as<ACPEvent::AgentThought>()) {
         appendChunk(thought->text, ItemKind::of(ItemKind::Case::thought));
     } else if (const auto* call = event.as<ACPEvent::ToolCall>()) {
-        m_transcript.append(TranscriptItem{kToolItemPrefix + call->id, ItemKind::toolCall(call->status),
-                                           call->title, call->preview});
+        m_transcript.insert(updatePosition(), TranscriptItem{kToolItemPrefix + call->id,
+                                                             ItemKind::toolCall(call->status), call->title,
+                                                             call->preview});
         emit transcriptChanged();
     } else if (const auto* update = event.as<ACPEvent::ToolCallUpdate>()) {
         updateToolCall(*update);
@@ -340,6 +410,13 @@ void ACPSessionController::handleEvent(const ACPEvent& event) {
 }
 
 void ACPSessionController::handlePermissionRequest(const ACPPermissionRequest& request) {
+    // Nothing of a stopped turn may go on; the message held for later has
+    // not been sent, so the request is the stopped turn's.
+    if (m_stoppedTurn) {
+        if (m_client)
+            m_client->cancelPermission(request.requestId);
+        return;
+    }
     if (const auto option = PermissionPolicy::autoApproval(request)) {
         if (m_client)
             m_client->respondToPermission(request.requestId, *option);

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,12 @@ public:
     static const QString notSetUpMessage;
     static const QString permissionModeKey;
     static const QString interruptedNote;
+    // How long `claude mcp list` may run at a session's start before it is
+    // killed with its group.
+    static constexpr std::chrono::milliseconds kHealthCheckTimeout{30000};
+    // How long a message sent after Stop waits for the stopped turn's answer
+    // before it goes anyway (an agent that never answers must not hold it).
+    static constexpr int kStoppedTurnWaitMs = 10000;
 
     explicit ACPSessionController(QObject* parent = nullptr);
     // Stops the adapter; its group ends and is reaped in the background.
@@ -105,6 +112,8 @@ public:
     static bool isAuthFailure(const QString& message);
     static QString signInMessage(const QString& message);
 
+    void setHealthCheckTimeoutForTesting(std::chrono::milliseconds timeout) { m_healthCheckTimeout = timeout; }
+
 signals:
     void phaseChanged();
     void transcriptChanged();
@@ -124,13 +133,21 @@ private:
                      const QString& prompt);
     void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt);
     void checkServerHealth(const QString& workspace);
+    void runServerList(const QString& claude, const QString& workspace, quint64 serial);
     void sendPrompt(const QString& text, bool echo);
+    void promptAnswered(quint64 turn, const ACPOutcome<QString>& outcome);
+    // The turn stopped with Stop has answered (or was given up on): a
+    // message held back for it goes now.
+    void stoppedTurnClosed();
     void applyPreferredMode();
     void handleEvent(const ACPEvent& event);
     void handleError(const QString& message);
     void handleProcessExit(qint32 code, const QString& stderrTail);
     void handlePermissionRequest(const ACPPermissionRequest& request);
     void appendChunk(const QString& text, TranscriptItem::Kind kind);
+    // Where an update goes: the end of the transcript, or, while a stopped
+    // turn may still speak, just before the note that closed it.
+    qsizetype updatePosition() const;
     void updateToolCall(const ACPEvent::ToolCallUpdate& update);
     // Stops and reaps the client (if any) and forgets the session.
     void dropClient();
@@ -150,6 +167,16 @@ private:
     quint64 m_clientSerial = 0;
     // Counts the prompts sent; only the latest one's answer ends a turn.
     quint64 m_promptSerial = 0;
+    // Whether the latest prompt still waits for its answer.
+    bool m_promptOpen = false;
+    // A turn stopped with Stop whose answer has not come: the agent may still
+    // send updates for it, which stay before its note (`m_stoppedNoteId`).
+    std::optional<quint64> m_stoppedTurn;
+    QString m_stoppedNoteId;
+    // A message sent meanwhile, held until the stopped turn has answered, so
+    // that the stopped turn's late updates never mix into its reply.
+    std::optional<QString> m_heldPrompt;
+    std::chrono::milliseconds m_healthCheckTimeout = kHealthCheckTimeout;
 };
 
 // The entry of the local MCP server ("vantle-local") for a session's

@@ -17,8 +17,11 @@ namespace vantle {
 
 // Installs an agent tool's adapter with npm ("npm install -g …") in the
 // user's login shell, keeps its output line by line, and afterwards stores
-// npm's global bin folder so that detection finds the new adapter. Each
-// screen that offers the install owns one. GUI thread only.
+// npm's global bin folder so that detection finds the new adapter. The
+// screens share one per adapter (forAdapter()), so a screen closed and
+// opened again shows the install still under way, and never starts a second
+// one beside it. The install runs in a process group of its own, gives up
+// after kInstallTimeout, and ends with the program. GUI thread only.
 class AdapterInstaller : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +40,21 @@ public:
 
     // How long a cancelled install's process group has after SIGTERM.
     static constexpr int kCancelGraceMs = 2000;
+    // An install still running after this is ended with its group and fails.
+    static constexpr int kInstallTimeoutMs = 10 * 60 * 1000;
+    // npm's own retries when its registry cannot be reached: a few seconds
+    // in all, where its defaults wait more than a minute before giving up.
+    static constexpr int kFetchRetries = 2;
+    static constexpr int kFetchRetryMinMs = 1000;
+    static constexpr int kFetchRetryMaxMs = 5000;
+    // How long one request to the registry may take.
+    static constexpr int kFetchTimeoutMs = 60000;
 
     explicit AdapterInstaller(QObject* parent = nullptr);
+
+    // The installer of the adapter of the tool `harnessId`, made on first use
+    // and kept for the rest of the program.
+    static AdapterInstaller& forAdapter(const QString& harnessId);
 
     const Phase& phase() const { return m_phase; }
     // The command line, then the output of the current or last install.
@@ -50,6 +66,12 @@ public:
     void install(const HarnessDefinition& harness, std::function<void()> onFinish);
     // Ends a running install (its whole process group) and returns to idle.
     void cancel();
+    // A finished install's result (failed or succeeded) and log are
+    // forgotten; a running install is kept. For a screen that shows afresh.
+    void forgetFinished();
+    // The running install's process group leader, else 0.
+    qint64 processId() const;
+    void setTimeoutForTesting(int milliseconds) { m_timeoutMs = milliseconds; }
     // Runs the install in `shell` in place of the user's login shell.
     void setShellForTesting(QString shell) { m_shell = std::move(shell); }
 
@@ -57,6 +79,11 @@ public:
     static QCoro::Task<std::optional<QString>> npmGlobalBinDirectory();
     // Stores that folder under "harness.npmGlobalBinDir" when npm names one.
     static QCoro::Task<> rememberNPMGlobalBinDir();
+
+    // npm's own error message in its output: the first line npm marks as an
+    // error ("npm error …", older "npm ERR! …") after the lines that only
+    // name the code, without the mark; none when npm reported none.
+    static std::optional<QString> npmErrorMessage(const QStringList& output);
 
     // The log lines of one chunk of output: pieces between line feeds, empty
     // ones dropped; a line feed right after a carriage return does not split.
@@ -68,6 +95,8 @@ public:
 signals:
     void phaseChanged();
     void logChanged();
+    // An install has ended and the phase has settled (after `onFinish`).
+    void finished();
 
 private:
     static QCoro::Task<> finish(QPointer<AdapterInstaller> self, quint64 run, int exitCode,
@@ -76,12 +105,15 @@ private:
     static void endGroup(qint64 leader);
     void appendOutput(const QByteArray& chunk);
     QString failureMessage(int status) const;
+    void timedOut(quint64 run);
     void setPhase(const Phase& phase);
 
     Phase m_phase;
     QStringList m_log;
     QPointer<QProcess> m_process;
     QString m_shell; // empty: the login shell
+    int m_timeoutMs = kInstallTimeoutMs;
+    bool m_timedOut = false;
     // Counts the installs started; the output and end of a cancelled one are
     // kept apart from a newer one.
     quint64 m_run = 0;

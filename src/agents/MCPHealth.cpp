@@ -1,8 +1,6 @@
 #include "MCPHealth.h"
 
-#include "ClaudeRunner.h"
 #include "HarnessDetector.h"
-#include "ProcessRun.h"
 #include "platform/Text.h"
 
 #include <QProcess>
@@ -11,30 +9,6 @@
 #include <algorithm>
 
 namespace vantle {
-
-QCoro::Task<QList<MCPHealth::Server>> MCPHealth::check(QString workspace,
-                                                       std::function<std::optional<QString>()> locate,
-                                                       std::chrono::milliseconds timeout) {
-    std::optional<QString> claude;
-    if (locate) {
-        claude = locate();
-    } else {
-        // Named: GCC 12 destroys a temporary task of a co_await expression twice.
-        QCoro::Task<std::optional<QString>> finding = ClaudeRunner::findClaudeExecutableAsync();
-        claude = co_await finding;
-    }
-    if (!claude)
-        co_return QList<Server>{};
-
-    QProcess process;
-    prepareList(process, *claude, workspace);
-    auto awaited1 = ProcessRun::runToEnd(process, timeout);
-    const ProcessRun run = co_await awaited1;
-    if (run.timedOut)
-        co_return QList<Server>{};
-    // The exit status says nothing that the lines do not.
-    co_return parseOutput(run.output);
-}
 
 void MCPHealth::prepareList(QProcess& process, const QString& claude, const QString& workspace) {
     process.setProgram(claude);

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <chrono>
-
 #include <QList>
 #include <QProcess>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
-
-#include <functional>
 #include <optional>
 
 namespace vantle {
@@ -25,14 +20,6 @@ public:
 
         bool operator==(const Server&) const = default;
     };
-
-    // Runs `claude mcp list` in `workspace` (with the rebuilt PATH) and parses
-    // its standard output. `locate` finds the executable; tests replace it. A
-    // list still running after `timeout` is stopped with what it started, and
-    // gives nothing, so a hung tool never holds the screen's check.
-    static QCoro::Task<QList<Server>> check(QString workspace,
-                                            std::function<std::optional<QString>()> locate = {},
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // Sets `process` up to run `claude mcp list` in `workspace`: our
     // environment with the rebuilt PATH, standard output only.

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantle {
@@ -56,6 +57,16 @@ bool ProcessGroup::signal(qint64 leader, int signal) {
     if (leader <= 0)
         return false;
     return ::kill(-static_cast<pid_t>(leader), signal) == 0;
+}
+
+bool ProcessGroup::childHasEnded(qint64 pid) {
+    if (pid <= 0)
+        return true;
+    siginfo_t info{};
+    // WNOWAIT: look only; the reaping stays with the QProcess that owns it.
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == static_cast<pid_t>(pid);
 }
 
 bool ProcessGroup::isAlive(qint64 leader) {

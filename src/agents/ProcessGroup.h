@@ -16,6 +16,10 @@ public:
     // Sends `signal` to the whole group led by `leader`; false when it is gone.
     static bool signal(qint64 leader, int signal);
 
+    // Whether our child `pid` has ended, also when its end has not been
+    // collected yet (a zombie); the child is left for QProcess to reap.
+    static bool childHasEnded(qint64 pid);
+
     // Whether a process of the group led by `leader` still runs (zombies,
     // already dead, do not count).
     static bool isAlive(qint64 leader);

@@ -1,6 +1,7 @@
 #include "ProcessRun.h"
 
 #include "ProcessGroup.h"
+#include "RunningGroups.h"
 
 #include <QTimer>
 
@@ -55,20 +56,27 @@ QCoro::Task<ProcessRun> ProcessRun::runToEnd(QProcess& process,
         co_return run;
     }
     run.started = true;
+    const qint64 leader = process.processId();
+    // Ended with the program should it go first.
+    RunningGroups::add(leader);
     QTimer expiry;
     if (timeout) {
         expiry.setSingleShot(true);
-        QObject::connect(&expiry, &QTimer::timeout, &process, [&run, &process] {
-            // The group, so that what the child started goes with it; its end
-            // then arrives as an ordinary finish.
-            run.timedOut = true;
-            ProcessGroup::signal(process.processId(), SIGKILL);
+        QObject::connect(&expiry, &QTimer::timeout, &process, [&run, &process, leader] {
+            // A child that ended just before the timer fired may not have been
+            // reported yet (its end comes through the event loop too): that is
+            // an ordinary end, not a time-out.
+            run.timedOut = process.state() != QProcess::NotRunning && !ProcessGroup::childHasEnded(leader);
+            // The group either way, so that nothing the child started outlives it;
+            // the child's end then arrives as an ordinary finish.
+            ProcessGroup::signal(leader, SIGKILL);
         });
         expiry.start(*timeout);
     }
     if (process.state() != QProcess::NotRunning)
         co_await qCoro(&process, &QProcess::finished);
     expiry.stop();
+    RunningGroups::remove(leader);
     QObject::disconnect(reading);
     run.output += process.readAllStandardOutput();
     run.exitCode = process.exitCode();

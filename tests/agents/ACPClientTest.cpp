@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -409,30 +411,60 @@ TEST_F(ACPClientTest, DropsWhatAStoppedAdapterSaysLate) {
     EXPECT_EQ(outcomes().last(), "again error Session ended.");
 }
 
-TEST_F(ACPClientTest, ALaunchFailureThrowsAndLeavesRequestsToStop) {
+TEST_F(ACPClientTest, ALaunchFailureFailsEveryRequestWithItsReason) {
     const QString notExecutable = test::writeFile(dir + "/not-executable", "#!/bin/sh\n", 0644);
     for (const QString& path : {dir + "/missing-adapter", notExecutable}) {
-        log.clear();
+        SCOPED_TRACE(path.toStdString());
+        std::mutex failuresMutex;
+        QList<ACPError> failures;
+        const auto failing = [&](const ACPOutcome<QJsonObject>& outcome) {
+            std::lock_guard lock(failuresMutex);
+            if (!outcome.isSuccess())
+                failures.append(outcome.error());
+        };
+        const auto failed = [&] {
+            std::lock_guard lock(failuresMutex);
+            return failures;
+        };
         auto client = makeClient(path);
-        client->sendRequest("before", {}, completion("before"));
-        try {
-            client->start();
-            FAIL() << "start() must throw for " << path.toStdString();
-        } catch (const ACPError& error) {
+        client->sendRequest("before", {}, failing);
+        client->start();
+        client->sendRequest("after", {}, failing);
+        ASSERT_TRUE(test::waitUntil([&] { return failed().size() == 2; }));
+        for (const ACPError& error : failed()) {
             EXPECT_EQ(error.kind(), ACPError::Kind::processFailedToStart);
             EXPECT_FALSE(error.payload().isEmpty());
             EXPECT_EQ(error.description(), "Could not start the ACP adapter: " + error.payload());
         }
-        client->sendRequest("after", {}, completion("after"));
-        test::spin(100);
-        EXPECT_TRUE(outcomes().isEmpty());
         EXPECT_EQ(client->processId(), 0);
-
-        client->stop();
-        ASSERT_TRUE(test::waitUntil([&] { return outcomes().size() == 2; }));
-        EXPECT_EQ(outcomes(), (QStringList{"before error Session ended.", "after error Session ended."}));
         EXPECT_TRUE(events.empty());
+
+        // Later requests fail at once with the same reason.
+        client->sendRequest("later", {}, failing);
+        ASSERT_TRUE(test::waitUntil([&] { return failed().size() == 3; }));
+        EXPECT_EQ(failed().last(), failed().first());
+        client->stop();
     }
+}
+
+// The launch happens on the client's thread; the caller never waits for it,
+// also not while that thread is busy.
+TEST_F(ACPClientTest, StartReturnsWithoutWaitingForTheClientsThread) {
+    auto client = makeClient();
+    client->stop();
+    std::atomic<bool> busy{false};
+    // A stopped client fails a request at once, on its own thread.
+    client->sendRequest("hold", {}, [&](const ACPOutcome<QJsonObject>&) {
+        busy = true;
+        QThread::msleep(3000);
+        busy = false;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return busy.load(); }));
+    QElapsedTimer clock;
+    clock.start();
+    client->start();
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_TRUE(busy.load());
 }
 
 TEST_F(ACPClientTest, StopBeforeStartFailsPendingRequests) {

@@ -340,6 +340,113 @@ TEST_F(ACPSessionControllerTest, InterruptCancelsTheTurnButKeepsTheSession) {
     EXPECT_EQ(idle.phase(), Phase::of(PhaseKind::ended));
 }
 
+QString chunk(const QString& text) {
+    return test::SessionFixture::update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")" +
+                                        text + "\"}}");
+}
+
+// After Stop the agent may still speak for the stopped turn before it
+// answers it. What it says stays in that turn, before the note, and the next
+// message goes to the agent only once the stopped turn has answered.
+TEST_F(ACPSessionControllerTest, LateUpdatesOfAStoppedTurnStayInThatTurn) {
+    script(handshake() + QStringList{
+                             "read",
+                             "read",
+                             chunk("A01 "),
+                             "read", // session/cancel
+                             chunk("[late1] "),
+                             R"(out {"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)"
+                             R"({"sessionUpdate":"tool_call","toolCallId":"t9","title":"Late tool","status":"pending"}}})",
+                             permission(71, R"({"toolCallId":"t9","name":"Bash","title":"ls"})"),
+                             "sleep 300",
+                             chunk("[late2]"),
+                             reply(4, R"({"stopReason":"cancelled"})"),
+                             "read", // the permission's cancelled answer
+                             "read", // the next prompt
+                             chunk("B01"),
+                             reply(5, R"({"stopReason":"end_turn"})"),
+                             "sleep 300",
+                         });
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !controller.transcript().isEmpty() && controller.transcript().last().text == "A01 ";
+    }));
+    controller.interrupt();
+    controller.sendMessage("Next");
+    EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::running));
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready));
+
+    QList<std::pair<Case, QString>> shown;
+    for (const Item& item : controller.transcript())
+        shown.append({item.kind.value, item.text});
+    const QList<std::pair<Case, QString>> expected{
+        {Case::info, kBoardNote},
+        {Case::agentText, "A01 [late1] "},
+        {Case::toolCall, "Late tool"},
+        {Case::agentText, "[late2]"},
+        {Case::info, ACPSessionController::interruptedNote},
+        {Case::userText, "Next"},
+        {Case::agentText, "B01"},
+    };
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(controller.pendingPermissions().isEmpty()) << "the stopped turn asks nothing of the user";
+
+    // The stopped turn's request was answered as cancelled before the next
+    // prompt went out.
+    const QList<QJsonObject> got = received();
+    ASSERT_GE(got.size(), 7);
+    EXPECT_EQ(method(got[4]), "session/cancel");
+    EXPECT_EQ(got[5].value("id").toInt(), 71);
+    EXPECT_EQ(answer(got[5]), (QJsonObject{{"outcome", "cancelled"}}));
+    EXPECT_EQ(method(got[6]), "session/prompt");
+    controller.stop();
+}
+
+// An agent that never answers the stopped turn holds the next message only
+// for a while.
+TEST_F(ACPSessionControllerTest, AMessageHeldForAStoppedTurnGoesWhenTheTurnNeverAnswers) {
+    script(handshake() + QStringList{"read", "read", chunk("A01"), "read", "read",
+                                     reply(5, R"({"stopReason":"end_turn"})"), "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !controller.transcript().isEmpty() && controller.transcript().last().text == "A01";
+    }));
+    controller.interrupt();
+    controller.sendMessage("Next");
+    test::spin(1000);
+    EXPECT_EQ(received().size(), 5) << "the message went before the wait was over";
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready, ACPSessionController::kStoppedTurnWaitMs + 10000));
+    EXPECT_EQ(method(received().last()), "session/prompt");
+    controller.stop();
+}
+
+// A `claude mcp list` that hangs at a session's start is ended with what it
+// started when its time-out is over; the session goes on.
+TEST_F(ACPSessionControllerTest, AHungServerListIsEndedWithItsGroup) {
+    test::writeScript(bin + "/claude", "[ \"$1 $2\" = 'mcp list' ] || exit 0\n"
+                                       "echo 'linear: https://x/sse (SSE) - Needs authentication'\n"
+                                       "sleep 300 & echo $! > \"$HOME/list-child\"\n"
+                                       "echo $$ > \"$HOME/list-pid\"\nwait\n");
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 30000"});
+    ACPSessionController controller;
+    controller.setHealthCheckTimeoutForTesting(std::chrono::milliseconds(1000));
+    start(controller);
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readLines(home + "/list-child").isEmpty(); }));
+    const qint64 list = test::readLines(home + "/list-pid").value(0).toLongLong();
+    const qint64 child = test::readLines(home + "/list-child").value(0).toLongLong();
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return test::processGone(list) && test::processGone(child); }, 10000))
+        << "the hung list is still running";
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready));
+    test::spin(300);
+    for (const Item& item : controller.transcript())
+        EXPECT_FALSE(item.text.contains("linear")) << "a cut-off list is no answer";
+    controller.stop();
+}
+
 TEST_F(ACPSessionControllerTest, InterruptWhileLaunchingStopsTheAdapterAndKeepsTheTranscript) {
     script({"pid", "sleep 300"});
     ACPSessionController controller;

@@ -1,12 +1,16 @@
 #include "agents/AdapterInstaller.h"
 #include "agents/HarnessDetector.h"
+#include "agents/ProcessGroup.h"
+#include "agents/RunningGroups.h"
 
 #include "AgentTestUtil.h"
 #include "platform/Defaults.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -65,23 +69,149 @@ TEST_F(AdapterInstallerTest, ASuccessfulInstallLogsItsOutputAndStoresNpmsFolder)
     EXPECT_EQ(finished, 1);
 }
 
-TEST_F(AdapterInstallerTest, AFailedInstallNamesItsStatusAndAnotherStartsAfresh) {
+TEST_F(AdapterInstallerTest, AFailedInstallNamesNpmsErrorAndAnotherStartsAfresh) {
+    struct Case {
+        const char* name;
+        QByteArray step;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no registry (npm 10 and later)",
+         "echo 'npm error code ECONNREFUSED'\n"
+         "echo 'npm error syscall connect'\n"
+         "echo 'npm error errno ECONNREFUSED'\n"
+         "echo 'npm error FetchError: request to http://127.0.0.1:9/x failed, reason: connect ECONNREFUSED' >&2\n"
+         "echo 'npm error     at ClientRequest.<anonymous> (index.js:130:14) {'\n"
+         "echo 'npm error   code: ECONNREFUSED'\n"
+         "echo 'npm error }'\n"
+         "echo 'npm error'\n"
+         "echo 'npm error A complete log of this run can be found in: /x/debug-0.log'\n"
+         "exit 1\n",
+         "Install exited with status 1: FetchError: request to http://127.0.0.1:9/x failed, reason: connect "
+         "ECONNREFUSED"},
+        {"unknown package (older npm)",
+         "echo 'npm ERR! code E404'\necho 'npm ERR! 404 Not Found - GET https://r/x - Not found'\n"
+         "echo 'npm ERR! 404'\nexit 1\n",
+         "Install exited with status 1: 404 Not Found - GET https://r/x - Not found"},
+        {"no npm at all", "echo 'sh: 1: npm: not found' >&2\nexit 127\n",
+         "Install exited with status 127. Is npm installed?"},
+        {"npm says nothing", "exit 3\n", "Install exited with status 3. Is npm installed?"},
+    };
     Defaults::standard().setString(HarnessDetector::npmGlobalBinDirKey, "/kept/bin");
-    installStep("echo 'npm ERR! 404 Not Found'\nexit 1\n");
-    install();
-    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
-    EXPECT_EQ(installer.phase(),
-              AdapterInstaller::Phase::failed("Install exited with status 1. Is npm installed?"));
-    EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "npm ERR! 404 Not Found"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished = 0;
+        installStep(c.step);
+        install();
+        ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
+        EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::failed(c.message));
+    }
 
     // Succeeds, but npm names no prefix: the stored folder stays.
+    finished = 0;
     installStep("echo again\n");
     install();
     EXPECT_EQ(installer.log(), QStringList{kCommandLine});
-    ASSERT_TRUE(test::waitUntil([&] { return finished == 2; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
     EXPECT_EQ(installer.phase().kind, Kind::succeeded);
     EXPECT_EQ(installer.log(), (QStringList{kCommandLine, "again"}));
     EXPECT_EQ(Defaults::standard().string(HarnessDetector::npmGlobalBinDirKey), "/kept/bin");
+}
+
+// The real npm, with its registry on a port where nothing listens: it gives
+// up within seconds (its defaults retry for more than a minute) and the
+// failure names what npm said.
+TEST_F(AdapterInstallerTest, WithoutItsRegistryTheRealNpmGivesUpSoonAndSaysWhy) {
+    const QString npm = QStandardPaths::findExecutable("npm", {"/usr/local/bin", "/usr/bin", "/bin"});
+    if (npm.isEmpty())
+        GTEST_SKIP() << "npm is not installed";
+    QFile::remove(home + "/.local/bin/npm");
+    // The discard port: nothing listens there.
+    qputenv("npm_config_registry", "http://127.0.0.1:9/");
+    qputenv("npm_config_cache", test::scratchDir("npm-cache").toUtf8());
+    qputenv("npm_config_update_notifier", "false");
+    QElapsedTimer clock;
+    clock.start();
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 30000)) << "npm still tries after 30 s";
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(installer.phase().kind, Kind::failed);
+    EXPECT_TRUE(installer.phase().message.startsWith("Install exited with status 1: "))
+        << installer.phase().message.toStdString();
+    EXPECT_TRUE(installer.phase().message.contains("ECONNREFUSED")) << installer.phase().message.toStdString();
+}
+
+// Past its time-out an install is ended with its whole group, and fails.
+TEST_F(AdapterInstallerTest, AnInstallPastItsTimeOutEndsWithItsGroup) {
+    installStep(R"(sh -c 'echo $$ > "$HOME/child"; exec sleep 300' &
+echo "$$" > "$HOME/npm-pid"
+wait
+)");
+    installer.setTimeoutForTesting(2000);
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 20000));
+    EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::failed(
+                                     "The install did not finish within 2 seconds and was stopped."));
+    const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
+    const qint64 child = test::readLines(home + "/child").value(0).toLongLong();
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return test::processGone(npm) && test::processGone(child); }, 10000));
+}
+
+// One installer per adapter for the whole program: a screen opened again
+// finds the install under way and cannot start a second beside it.
+TEST_F(AdapterInstallerTest, EachAdapterHasOneSharedInstallerThatRunsOneInstallAtATime) {
+    AdapterInstaller& claude = AdapterInstaller::forAdapter("claude");
+    EXPECT_EQ(&AdapterInstaller::forAdapter("claude"), &claude);
+    EXPECT_NE(&AdapterInstaller::forAdapter("codex"), &claude);
+
+    installStep("echo \"$$\" >> \"$HOME/npm-pids\"\nsleep 300\n");
+    int ends = 0;
+    claude.install(HarnessDefinition::claudeCode(), [&] { ++ends; });
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readLines(home + "/npm-pids").isEmpty(); }, 20000));
+    // A screen made afresh keeps the running install, and a second press
+    // starts nothing.
+    claude.forgetFinished();
+    EXPECT_EQ(claude.phase().kind, Kind::installing);
+    EXPECT_EQ(claude.log(), QStringList{kCommandLine});
+    AdapterInstaller::forAdapter("claude").install(HarnessDefinition::claudeCode(), [&] { ends += 100; });
+    test::spin(500);
+    EXPECT_EQ(test::readLines(home + "/npm-pids").size(), 1);
+    EXPECT_EQ(calls(), QStringList{"install -g @agentclientprotocol/claude-agent-acp"});
+
+    int finishedSignals = 0;
+    QObject::connect(&claude, &AdapterInstaller::finished, [&] { ++finishedSignals; });
+    claude.cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return ends == 1; }, 10000));
+    EXPECT_EQ(finishedSignals, 1);
+    // What a finished install leaves, a fresh screen forgets.
+    claude.forgetFinished();
+    EXPECT_EQ(claude.phase().kind, Kind::idle);
+    EXPECT_TRUE(claude.log().isEmpty());
+}
+
+// What the program does on its way out: a running install goes with its
+// whole group, a child that ignores SIGTERM included.
+TEST_F(AdapterInstallerTest, TheWayOutEndsARunningInstallWithItsGroup) {
+    installStep(R"(sh -c 'trap "" TERM; echo $$ > "$HOME/child"; exec sleep 300' &
+echo "$$" > "$HOME/npm-pid"
+wait
+)");
+    install();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readLines(home + "/child").isEmpty(); }, 20000));
+    const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
+    const qint64 child = test::readLines(home + "/child").value(0).toLongLong();
+    const qint64 leader = installer.processId();
+    ASSERT_GT(leader, 0);
+    EXPECT_TRUE(RunningGroups::contains(leader));
+
+    RunningGroups::endAll(500);
+    // SIGKILL is sent by then; the kernel ends the processes a moment later.
+    EXPECT_TRUE(test::waitUntil([&] { return test::processGone(npm); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return test::processGone(child); }, 5000))
+        << "the child that ignores SIGTERM outlived the program";
+    EXPECT_FALSE(RunningGroups::contains(leader));
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 10000));
 }
 
 TEST_F(AdapterInstallerTest, AnInstallWithoutRightsToNpmsFolderSaysSoWithNpmsLastLines) {

@@ -5,9 +5,7 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
-#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -71,56 +69,6 @@ TEST(MCPHealth, SignInNoteListsServersThatNeedSigningInInOrder) {
         MCPHealth::signInNote({{"c", Status::needsAuth}, {"a", Status::needsAuth}, {"b", Status::needsAuth}}),
         "a, b and c are" + tail);
     EXPECT_EQ(MCPHealth::signInNote({{"plugin:acme:docs", Status::needsAuth}}), "docs is" + tail);
-}
-
-// A stand-in `claude` that prints `output` for "mcp list" and notes where it ran.
-QString fakeClaude(const QByteArray& output) {
-    const QString dir = test::scratchDir("fake-claude");
-    test::writeFile(dir + "/output", output);
-    return test::writeScript(dir + "/claude", "[ \"$1 $2\" = 'mcp list' ] || exit 9\npwd > '" + dir.toUtf8() +
-                                                  "/cwd'\necho 'to stderr: x - connected' >&2\ncat '" +
-                                                  dir.toUtf8() + "/output'\nexit 1\n");
-}
-
-TEST(MCPHealth, CheckRunsTheListInTheWorkspaceAndReadsStandardOutputOnly) {
-    const QString claude =
-        fakeClaude("\x1B[1mlinear\x1B[0m: https://x/sse (SSE) - \xE2\x9A\xA0 Needs authentication\n"
-                   "vantle-local: http://localhost:1/mcp (HTTP) - \xE2\x9C\x93 Connected\n");
-    const QString workspace = test::scratchDir("work space");
-    const QList<Server> servers =
-        QCoro::waitFor(MCPHealth::check(workspace, [&] { return std::optional<QString>(claude); }));
-    EXPECT_EQ(servers, (QList<Server>{{"linear", Status::needsAuth}, {"vantle-local", Status::connected}}));
-    EXPECT_EQ(test::readLines(test::sandboxRoot() + "/fake-claude/cwd"), QStringList{workspace});
-}
-
-TEST(MCPHealth, CheckGivesNothingWithoutClaudeOrOutput) {
-    const auto none = [] { return std::optional<QString>(); };
-    EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), none)).isEmpty());
-    const QString missing = test::sandboxRoot() + "/nowhere/claude";
-    EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), [&] {
-                    return std::optional<QString>(missing);
-                })).isEmpty());
-    const QString silent = fakeClaude("");
-    EXPECT_TRUE(QCoro::waitFor(MCPHealth::check(QDir::homePath(), [&] {
-                    return std::optional<QString>(silent);
-                })).isEmpty());
-}
-
-TEST(MCPHealth, AHungListIsStoppedWithWhatItStartedAndGivesNothing) {
-    const QString dir = test::scratchDir("hung-claude");
-    // Prints a server, then hangs with a child of its own.
-    const QString claude = test::writeScript(
-        dir + "/claude", "echo 'vantle-local: http://localhost:1/mcp (HTTP) - connected'\n"
-                         "sleep 600 & echo $! > '" + dir.toUtf8() + "/child'\nwait\n");
-    QElapsedTimer clock;
-    clock.start();
-    const QList<Server> servers = QCoro::waitFor(MCPHealth::check(
-        QDir::homePath(), [&] { return std::optional<QString>(claude); }, std::chrono::milliseconds(300)));
-    EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(servers.isEmpty()) << "a cut-off list is no answer";
-    const QStringList child = test::readLines(dir + "/child");
-    ASSERT_EQ(child.size(), 1);
-    EXPECT_TRUE(test::waitUntil([&] { return ::kill(child.first().toInt(), 0) != 0; }, 5000)) << "child left running";
 }
 
 void writeSettings(const QString& name, const QByteArray& json) {

@@ -4,6 +4,8 @@
 #include "support/TaskProbe.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -69,6 +71,37 @@ TEST(ProcessRun, AChildPastItsTimeOutIsKilledWithItsGroup) {
     const qint64 child = test::readLines(dir + QStringLiteral("/child")).value(0).toLongLong();
     ASSERT_GT(child, 0);
     EXPECT_TRUE(test::waitUntil([&] { return test::processGone(child); }));
+}
+
+// The time-out and the child's end can be due in the same turn of the event
+// loop: the loop is held up until both are, so the end is seen (and reported
+// through the loop) before the timer runs. A child that ended is no time-out.
+TEST(ProcessRun, AChildThatEndsAsTheTimeOutFallsDueIsNotTimedOut) {
+    struct Case {
+        const char* name;
+        const char* script;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"ends well", "echo done", 0},
+        {"ends with a failure", "echo done; exit 4", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.setProgram(QStringLiteral("/bin/sh"));
+        process.setArguments({QStringLiteral("-c"), QString::fromLatin1(c.script)});
+        // Queued behind the run's own start-up step, which starts the timer:
+        // the hold-up then covers both the timer and the child's end.
+        QObject::connect(&process, &QProcess::started, &process, [] {
+            QTimer::singleShot(0, [] { QThread::msleep(400); });
+        });
+        const ProcessRun run = test::await(ProcessRun::runToEnd(process, 1ms));
+        EXPECT_TRUE(run.started);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.output, "done\n");
+    }
 }
 
 } // namespace

@@ -91,8 +91,15 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     stack->addWidget(m_installing);
     stack->addWidget(m_installed);
 
-    if (m_installer)
+    if (m_installer) {
         connect(m_installer, &AdapterInstaller::phaseChanged, this, &HarnessDetailContent::refreshView);
+        // Also for an install that an earlier screen started: the shown
+        // status follows its end.
+        connect(m_installer, &AdapterInstaller::finished, this, [this] {
+            if (m_onStatusChanged)
+                m_onStatusChanged();
+        });
+    }
     refreshView();
 }
 
@@ -135,12 +142,9 @@ void HarnessDetailContent::refreshView() {
 void HarnessDetailContent::install() {
     if (!m_installer)
         return;
-    // The install may end after this view is gone: the callback is the
-    // host's, which guards itself.
-    m_installer->install(m_harness, [onStatusChanged = m_onStatusChanged] {
-        if (onStatusChanged)
-            onStatusChanged();
-    });
+    // Its end reaches this view (while it lives) through the installer's
+    // finished signal, as it does a view opened later.
+    m_installer->install(m_harness, {});
 }
 
 } // namespace vantle

@@ -15,7 +15,10 @@
 namespace vantle {
 
 HarnessSetupGlowContent::HarnessSetupGlowContent(HarnessDefinition harness, BoardStore& store, QWidget* parent)
-    : QWidget(parent), m_harness(std::move(harness)), m_store(&store), m_installer(new AdapterInstaller(this)) {
+    : QWidget(parent), m_harness(std::move(harness)), m_store(&store),
+      m_installer(&AdapterInstaller::forAdapter(m_harness.id)) {
+    // Fresh, unless the adapter's install still runs: then it shows it.
+    m_installer->forgetFinished();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const HarnessStatus status = harnessStatus(m_harness);

@@ -22,6 +22,7 @@ class HarnessSetupSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 440;
+    static constexpr int kPadding = 32;
 
     HarnessSetupSheet(HarnessDefinition harness, std::function<void()> onClose, BoardStore& store,
                       QWidget* parent = nullptr);
@@ -33,11 +34,19 @@ public:
     QAbstractButton* closeButton() const { return m_close; }
     int refreshToken() const { return m_refreshToken; }
 
+    // As tall as its content needs at its fixed width: the window that
+    // shows it takes its size from here.
+    QSize sizeHint() const override;
+    // Its width is fixed: the height comes from sizeHint(), never from the
+    // layout's own measure at the width (which gets the centred details wrong).
+    bool hasHeightForWidth() const override { return false; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void showStatus();
+    void remeasureLater();
 
     HarnessDefinition m_harness;
     std::function<void()> m_onClose;

@@ -66,6 +66,9 @@ void RunComposer::setPhase(const RunPanelModel::Phase& phase) {
     m_action->setVisible(isAction);
     m_send->setVisible(control == RunPanelModel::TrailingControl::send);
     m_field->setPlaceholderText(RunPanelModel::composerPlaceholder(phase));
+    // The field repaints on its own only when the placeholder comes or goes,
+    // not when its text changes while it shows.
+    m_field->viewport()->update();
     m_field->setReadOnly(!RunPanelModel::composerEnabled(phase));
     m_field->setEnabled(RunPanelModel::composerEnabled(phase));
     refreshSend();

@@ -23,8 +23,15 @@ public:
 
     BlurredOverlay::Decoration decoration;
     QPointer<QWidget> card;
+    // The card asks for another size (its content grew or shrank).
+    std::function<void()> cardResized;
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && cardResized)
+            cardResized();
+        return QWidget::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
         if (!decoration || !card)
             return;
@@ -40,6 +47,7 @@ BlurredOverlay::BlurredOverlay(QWidget* covered, Animation animation)
     setGeometry(covered->rect());
     covered->installEventFilter(this);
     m_holder = new Holder(this);
+    m_holder->cardResized = [this] { layoutCard(); };
     m_holderEffect = new PressFeedbackEffect(m_holder);
     m_holder->setGraphicsEffect(m_holderEffect);
     connect(&m_backdropAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

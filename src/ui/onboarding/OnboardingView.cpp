@@ -26,7 +26,7 @@ namespace vantle {
 OnboardingView::OnboardingView(UserSession& session, BoardStore& store, OnboardingState::Services services,
                                WaitingViewFactory makeWaitingView, QWidget* parent)
     : QWidget(parent), m_state(std::make_unique<OnboardingState>(session, store, std::move(services))),
-      m_makeWaitingView(std::move(makeWaitingView)), m_installer(new AdapterInstaller(this)),
+      m_makeWaitingView(std::move(makeWaitingView)),
       m_detailPresented(new BoolBinding(false, this)) {
     setObjectName(QStringLiteral("onboarding"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -44,7 +44,10 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
         if (!presented)
             m_state->harnessDetailDismissed();
     });
-    connect(m_state.get(), &OnboardingState::cancelAdapterInstall, m_installer, &AdapterInstaller::cancel);
+    connect(m_state.get(), &OnboardingState::cancelAdapterInstall, this, [this] {
+        if (m_installer)
+            m_installer->cancel();
+    });
     connect(m_state.get(), &OnboardingState::harnessRefreshChanged, this, [this] {
         if (m_detailContent && m_state->harnessDetail())
             m_detailContent->setStatus(harnessStatus(*m_state->harnessDetail()));
@@ -98,6 +101,9 @@ QWidget* OnboardingView::makeDetailContent() {
     const std::optional<HarnessDefinition>& harness = m_state->harnessDetail();
     if (!harness)
         return nullptr;
+    // The adapter's one installer, which other screens share.
+    m_installer = &AdapterInstaller::forAdapter(harness->id);
+    m_installer->forgetFinished();
     auto* content = new HarnessDetailContent(*harness, harnessStatus(*harness), m_installer,
                                              [state = m_state.get()] { state->harnessStatusChanged(); });
     m_detailContent = content;

@@ -78,7 +78,9 @@ private:
     QPointer<QVariantAnimation> m_insertAnimation;
     QPointer<QVariantAnimation> m_removeAnimation;
     QWidget* m_waiting = nullptr;
-    AdapterInstaller* m_installer;
+    // The installer of the tool whose details were opened last (shared,
+    // kept for the rest of the program).
+    AdapterInstaller* m_installer = nullptr;
     BoolBinding* m_detailPresented;
     BlurModalModifier* m_detailSheet;
     QPointer<HarnessDetailContent> m_detailContent;

@@ -1,6 +1,7 @@
 #include "agents/ClaudeRunner.h"
 #include "agents/LocalServerRegistration.h"
 #include "agents/MCPHealth.h"
+#include "agents/ProcessRun.h"
 
 #include "InteropPeers.h"
 #include "support/HttpTestServer.h"
@@ -55,8 +56,11 @@ protected:
         ASSERT_TRUE(QFileInfo(claude).isExecutable()) << test::missingPeerHint(claude);
     }
 
+    // The list as a session's start runs it.
     QList<Server> check() {
-        return QCoro::waitFor(MCPHealth::check(workspace, [this] { return std::optional<QString>(claude); }));
+        QProcess process;
+        MCPHealth::prepareList(process, claude, workspace);
+        return MCPHealth::parseOutput(QCoro::waitFor(ProcessRun::runToEnd(process, kClaudeRunTimeout)).output);
     }
 
     QString claude;

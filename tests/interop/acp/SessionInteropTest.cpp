@@ -87,6 +87,81 @@ TEST_F(SessionInteropTest, RunsATurnOfTheExampleAgentAndAsksForItsPermission) {
     EXPECT_EQ(controller.phase().kind, PhaseKind::ended);
 }
 
+// Between the example agent and us: once we cancel a turn, it says two
+// more things for that turn before its answer to the cancelled prompt goes
+// on, as the protocol allows. What the agent sends meanwhile waits behind.
+const QByteArray kLateAfterCancel = R"js(
+const { spawn } = require('child_process');
+const readline = require('readline');
+const agent = spawn('node', [process.argv[2]], { stdio: ['pipe', 'pipe', 'inherit'] });
+const prompts = new Set();
+let sessionId = null;
+let cancelled = false;
+const toClient = (message) => process.stdout.write(JSON.stringify(message) + '\n');
+const late = (text) => toClient({ jsonrpc: '2.0', method: 'session/update',
+    params: { sessionId, update: { sessionUpdate: 'agent_message_chunk', content: { type: 'text', text } } } });
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+readline.createInterface({ input: process.stdin }).on('line', (line) => {
+    const message = JSON.parse(line);
+    if (message.method === 'session/prompt') { prompts.add(message.id); sessionId = message.params.sessionId; }
+    if (message.method === 'session/cancel') cancelled = true;
+    agent.stdin.write(line + '\n');
+}).on('close', () => agent.stdin.end());
+let order = Promise.resolve();
+readline.createInterface({ input: agent.stdout }).on('line', (line) => {
+    order = order.then(async () => {
+        const message = JSON.parse(line);
+        if (cancelled && prompts.has(message.id)) {
+            cancelled = false;
+            late(' [late1]');
+            await pause(400);
+            late(' [late2]');
+            await pause(400);
+        }
+        process.stdout.write(line + '\n');
+    });
+});
+agent.on('exit', (code) => order.then(() => process.exit(code ?? 0)));
+)js";
+
+TEST_F(SessionInteropTest, WhatTheExampleAgentSaysAfterStopStaysInTheStoppedTurn) {
+    const QString agent = test::acpPeer("node_modules/@agentclientprotocol/sdk/dist/examples/agent.js");
+    ASSERT_TRUE(QFileInfo::exists(agent)) << test::missingPeerHint(agent);
+    const QString proxy = test::writeFile(test::scratchDir("late") + "/late-after-cancel.js", kLateAfterCancel);
+    adapter("node '" + proxy.toUtf8() + "' '" + agent.toUtf8() + "'");
+
+    ACPSessionController controller;
+    controller.start(card(), workspace, localMCPServerEntry(19840, "interop-token"));
+    ASSERT_TRUE(reaches(controller, [](PhaseKind kind) { return kind == PhaseKind::waitingForPermission; }))
+        << controller.phase().message.toStdString();
+    controller.interrupt();
+    controller.sendMessage("And the tests?");
+    ASSERT_TRUE(reaches(controller, [](PhaseKind kind) { return kind == PhaseKind::waitingForPermission; }))
+        << controller.phase().message.toStdString();
+
+    const QList<ACPSessionController::TranscriptItem>& items = controller.transcript();
+    const auto indexOf = [&](const QString& text) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].text == text)
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype note = indexOf(ACPSessionController::interruptedNote);
+    const qsizetype asked = indexOf("And the tests?");
+    ASSERT_GE(note, 0);
+    ASSERT_GT(asked, note);
+    QString stoppedTurn;
+    for (qsizetype i = 0; i < note; ++i)
+        stoppedTurn += items[i].text;
+    EXPECT_TRUE(stoppedTurn.contains(" [late1] [late2]")) << stoppedTurn.toStdString();
+    for (qsizetype i = note; i < items.size(); ++i)
+        EXPECT_FALSE(items[i].text.contains("[late")) << "item " << i << ": " << items[i].text.toStdString();
+    // The new turn's reply is the agent's own, from its start.
+    ASSERT_GT(items.size(), asked + 1);
+    EXPECT_TRUE(items[asked + 1].text.startsWith("I'll help you with that.")) << items[asked + 1].text.toStdString();
+    controller.stop();
+}
+
 TEST_F(SessionInteropTest, TheClaudeAdaptersRefusalEndsTheRunWithItsOwnWords) {
     const QString claudeAdapter = test::acpPeer("node_modules/.bin/claude-agent-acp");
     ASSERT_TRUE(QFileInfo(claudeAdapter).isExecutable()) << test::missingPeerHint(claudeAdapter);

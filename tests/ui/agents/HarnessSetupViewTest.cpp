@@ -16,7 +16,10 @@
 #include "ui/agents/LocalServerRegistrar.h"
 #include "ui/agents/RoundedPanel.h"
 #include "ui/agents/ThemedLabel.h"
+#include "ui/components/BlurModalModifier.h"
+#include "ui/components/BoolBinding.h"
 #include "ui/components/ComponentTestSupport.h"
+#include "ui/components/Sheet.h"
 #include "ui/components/ProgressIndicator.h"
 #include "ui/components/VantleSpinner.h"
 #include "ui/effects/ParticleSpray.h"
@@ -353,7 +356,7 @@ TEST_F(HarnessSetupViews, AFailedInstallShowsItsMessageUnderTheButton) {
     ASSERT_TRUE(test::waitUntil([&] { return glow->installer()->phase().kind == PhaseKind::failed; }, 20000));
     EXPECT_TRUE(visible(glow->details()->installButton()));
     EXPECT_TRUE(visible(glow->details()->failureLabel()));
-    EXPECT_EQ(glow->details()->failureLabel()->fullText(), "Install exited with status 1. Is npm installed?");
+    EXPECT_EQ(glow->details()->failureLabel()->fullText(), "Install exited with status 1: 404 Not Found");
     EXPECT_EQ(glow->details()->status().kind, Kind::adapterMissing);
     EXPECT_FALSE(store->toast());
     EXPECT_EQ(glow->celebrationTick(), 0);
@@ -416,6 +419,84 @@ wait
     EXPECT_FALSE(visible(details.installingRow()));
     EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(npm) && test::processEnded(child); },
                                 AdapterInstaller::kCancelGraceMs + 5000));
+}
+
+// Whether every visible label under `root` has the height its text needs at
+// its width (a wrapped line cut off below does not).
+QStringList cutLabels(QWidget* root) {
+    QStringList cut;
+    for (ThemedLabel* label : root->findChildren<ThemedLabel*>()) {
+        if (!label->isVisibleTo(root) || !label->wordWrap())
+            continue;
+        if (label->height() < label->heightForWidth(label->width()))
+            cut << label->fullText() + QStringLiteral(" (%1 high of %2)").arg(label->height()).arg(label->heightForWidth(label->width()));
+        // Inside the window: nothing of it lies below the visible part.
+        const QRect inRoot(label->mapTo(root, QPoint()), label->size());
+        if (!root->rect().contains(inRoot))
+            cut << label->fullText() + " (outside)";
+    }
+    return cut;
+}
+
+// The sheet as the inspector shows it, in a window of its own whose size is
+// the sheet's: the command wraps whole, and a failure makes the window grow.
+TEST_F(HarnessSetupViews, TheSheetsWindowFitsTheWrappedCommandAndAFailure) {
+    tool("claude");
+    installStep("echo 'npm error code E404'\n"
+                "echo 'npm error 404 Not Found - GET https://registry.npmjs.org/@agentclientprotocol%2fclaude-agent-acp "
+                "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
+    QWidget owner;
+    owner.resize(900, 700);
+    owner.show();
+    auto* sheet = new HarnessSetupSheet(HarnessDefinition::claudeCode(), {}, *store);
+    Sheet* window = Sheet::present(sheet, &owner);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test::spin(100);
+    EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
+
+    QTest::mouseClick(sheet->details()->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->installer()->phase().kind == PhaseKind::failed; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return visible(sheet->details()->failureLabel()); }));
+    test::spin(200);
+    EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
+    test::saveScreenshots(window, "adapter-setup-sheet", "failed", [] { test::spin(60); });
+    // Also once each appearance has been drawn.
+    EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
+    window->finish();
+}
+
+// The details in the profile's modal card: a failure's message makes the
+// card grow to hold it, rather than cutting the details.
+TEST_F(HarnessSetupViews, TheModalCardGrowsWithAFailedInstall) {
+    tool("codex");
+    installStep("echo 'npm error code E404'\n"
+                "echo 'npm error 404 Not Found - GET https://registry.npmjs.org/@agentclientprotocol%2fcodex-acp "
+                "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
+    Page page(Theme::appBackground());
+    page.resize(900, 760);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* presented = new BoolBinding(false, &page);
+    BlurModalModifier modal(&page, presented, [&]() -> QWidget* {
+        return new HarnessSetupGlowContent(HarnessDefinition::codex(), *store);
+    });
+    presented->setValue(true);
+    test::spin(600);
+    QWidget* card = modal.card();
+    ASSERT_TRUE(card);
+    auto* glow = card->findChild<HarnessSetupGlowContent*>();
+    ASSERT_TRUE(glow);
+    const int before = card->height();
+    EXPECT_EQ(cutLabels(card).join(" | ").toStdString(), "");
+
+    QTest::mouseClick(glow->details()->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return glow->installer()->phase().kind == PhaseKind::failed; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return card->height() > before; }, 3000)) << "the card kept its height";
+    EXPECT_EQ(cutLabels(card).join(" | ").toStdString(), "");
+    const QRect button(glow->details()->installButton()->mapTo(card, QPoint()),
+                       glow->details()->installButton()->size());
+    EXPECT_TRUE(card->rect().contains(button));
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
 }
 
 TEST_F(HarnessSetupViews, SheetSaysDoneWhenReadyAndEscapeCloses) {

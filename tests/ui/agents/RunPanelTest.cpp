@@ -27,6 +27,26 @@ using namespace vantle;
 
 namespace {
 
+// Calls `seen` for each event of one type that reaches `target`.
+class EventProbe : public QObject {
+public:
+    EventProbe(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
 using Phase = ACPSessionController::Phase;
 using PhaseKind = Phase::Kind;
 using Control = RunPanelModel::TrailingControl;
@@ -237,8 +257,14 @@ TEST_F(RunPanelTest, ShowsPermissionRequestsOneAtATimeAndAnswersThem) {
                                       R"("title":"mcp__vantle-local__delete_task"})"),
                        "read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
     open({workspace});
+    // What the field's placeholder read each time the field painted it.
+    QStringList painted;
+    EventProbe probe(field()->viewport(), QEvent::Paint, [&] { painted << field()->placeholderText(); });
     ASSERT_TRUE(reaches(PhaseKind::waitingForPermission));
     ASSERT_TRUE(test::waitUntil([&] { return controller()->pendingPermissions().size() == 2; }));
+    // On screen too, not only in the field's property.
+    ASSERT_TRUE(test::waitUntil([&] { return !painted.isEmpty() && painted.last() == "Waiting for your approval\u2026"; }))
+        << painted.join(" | ").toStdString();
 
     PermissionBlock* block = panel()->permissionBlock();
     EXPECT_TRUE(block->isVisible());
@@ -338,7 +364,9 @@ TEST_F(RunPanelTest, StopAnswersEveryPendingRequestCancelledBeforeCancellingTheT
 TEST_F(RunPanelTest, ALateAnswerToAStoppedTurnLeavesTheNextTurnWorking) {
     script(handshake() +
            QStringList{
-               "read", "read", "read", "read", reply(4, R"({"stopReason":"cancelled"})"),
+               // set_mode, the prompt, the cancel; the next prompt only after the
+               // stopped one has answered.
+               "read", "read", "read", reply(4, R"({"stopReason":"cancelled"})"), "read",
                update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"On it."}})"),
                "sleep 1500", reply(5, R"({"stopReason":"end_turn"})"), "sleep 5000"});
     open({workspace});

@@ -1,0 +1,229 @@
+// The built program on an X server of this test's own: an adapter install
+// started from the card's set-up sheet (with a stand-in npm that hangs, its
+// child deaf to SIGTERM), then Ctrl+Q. Afterwards no process of the
+// install's session is left.
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "support/LocalServerSupport.h"
+#include "support/TestUtil.h"
+
+#include "../../agents/AgentTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QPoint>
+#include <QRect>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace vantle;
+
+namespace {
+
+// The session id of process `pid` (field 6 of /proc/<pid>/stat), or 0.
+qint64 sessionOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 3 ? fields[3].toLongLong() : 0;
+}
+
+// The processes of session `session` that still run (zombies do not).
+QList<qint64> runningInSession(qint64 session) {
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 3 && fields[3].toLongLong() == session && fields[0] != "Z")
+            found << pid;
+    }
+    return found;
+}
+
+class AdapterInstallQuit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        for (int n = 250; n < 350 && display.isEmpty(); ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                display = QStringLiteral(":%1").arg(n);
+        }
+        ASSERT_FALSE(display.isEmpty());
+        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
+        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
+        test::spin(800);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        defaults.setBool("onboardingCompleted", true);
+    }
+
+    void TearDown() override {
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            QProcess* p = *it;
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+            delete p;
+        }
+    }
+
+    QProcess* run(const QString& program, const QStringList& arguments) {
+        auto* process = new QProcess;
+        processes.append(process);
+        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
+        environment.insert("DISPLAY", display);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
+        return process->waitForStarted(10000) ? process : nullptr;
+    }
+
+    QString xdotool(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", arguments);
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    QStringList programWindows() {
+        return xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n', Qt::SkipEmptyParts);
+    }
+    QString waitForWindow(const QString& title) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                found = xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+                return !found.isEmpty();
+            },
+            30000);
+        return found;
+    }
+    QString waitForNewWindow(const QStringList& before) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                for (const QString& window : programWindows())
+                    if (!before.contains(window))
+                        found = window;
+                return !found.isEmpty();
+            },
+            10000);
+        return found;
+    }
+    QRect geometryOf(const QString& window) {
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+    bool click(const QPoint& at) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3",
+                                  "click", "1"});
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+    bool keys(const QString& window, const QString& combination) {
+        xdotool({"windowactivate", "--sync", window});
+        test::spin(300);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", {"key", "--clearmodifiers", combination});
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+
+    QString display;
+    QProcessEnvironment env;
+    QList<QProcess*> processes;
+};
+
+} // namespace
+
+TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
+    const QString home = QDir::homePath();
+    const QString bin = home + "/.local/bin";
+    // Claude Code without its adapter: the card's run button offers the install.
+    test::writeScript(bin + "/claude", "exit 0\n");
+    test::writeScript(bin + "/npm", "[ \"$1\" = install ] || exit 1\n"
+                                    "sh -c 'trap \"\" TERM; echo $$ > \"$HOME/npm-child\"; exec sleep 300' &\n"
+                                    "echo $$ > \"$HOME/npm-pid\"\n"
+                                    "echo working\nwait\n");
+    QProcess* app = run("vantle", {});
+    ASSERT_TRUE(app);
+    const QString main = waitForWindow("^vantle$");
+    ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
+    test::spin(2500);
+    const QRect window = geometryOf(main);
+    ASSERT_EQ(window.size(), QSize(1400, 820));
+    // A card made with This Week's "Add a card", opened in the inspector.
+    ASSERT_TRUE(click(window.topLeft() + QPoint(470, 755)));
+    test::spin(800);
+    xdotool({"type", "--delay", "30", "Install the adapter"});
+    xdotool({"key", "Return"});
+    test::spin(800);
+    xdotool({"key", "Escape"});
+    test::spin(500);
+    ASSERT_TRUE(click(window.topLeft() + QPoint(452, 168)));
+    test::spin(1500);
+    const QStringList before = programWindows();
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1298, 72)));
+    const QString sheet = waitForNewWindow(before);
+    ASSERT_FALSE(sheet.isEmpty()) << "the run button opened no set-up sheet";
+    test::spin(800);
+
+    // "Install adapter" sits under the command, across the sheet.
+    // Below it, only the button row's spacing and "Close"; the sheet is 32 padded.
+    const QRect sheetArea = geometryOf(sheet);
+    xdotool({"mousemove", "--window", sheet, QString::number(sheetArea.width() / 2),
+             QString::number(sheetArea.height() - 104), "sleep", "0.3", "click", "1"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !test::readLines(home + "/npm-child").isEmpty() && !test::readLines(home + "/npm-pid").isEmpty(); },
+        20000))
+        << "the install did not start; sheet " << xdotool({"getwindowname", sheet}).toStdString() << " at "
+        << sheetArea.x() << "," << sheetArea.y() << " " << sheetArea.width() << "x" << sheetArea.height() << "\n" << app->readAll().toStdString();
+    const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
+    const qint64 child = test::readLines(home + "/npm-child").value(0).toLongLong();
+    const qint64 session = sessionOf(npm);
+    ASSERT_GT(session, 0);
+    ASSERT_NE(session, sessionOf(app->processId())) << "the install runs in a session of its own";
+    EXPECT_FALSE(runningInSession(session).isEmpty());
+
+    ASSERT_TRUE(keys(sheet, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q during the install did nothing";
+    EXPECT_TRUE(test::waitUntil([&] { return runningInSession(session).isEmpty(); }, 10000))
+        << "still running after the program: " << runningInSession(session).size();
+    EXPECT_TRUE(test::processGone(npm));
+    EXPECT_TRUE(test::processGone(child)) << "npm's child, deaf to SIGTERM, outlived the program";
+}
