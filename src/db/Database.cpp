@@ -120,10 +120,13 @@ void Database::rollbackQuietly() {
 // Access
 
 Database::Access::Access(Database& db, bool write)
-    : m_db(db), m_lock(&db.m_mutex), m_connection(*db.m_cache, *db.m_tracker, write), m_write(write) {
+    : m_db(db), m_lock(&db.m_mutex), m_taken(std::chrono::steady_clock::now()),
+      m_connection(*db.m_cache, *db.m_tracker, write), m_write(write) {
     if (!write) {
         m_outermost = db.m_readDepth == 0 && db.m_writeDepth == 0;
         ++db.m_readDepth;
+        if (db.m_holdDepth++ == 0)
+            db.m_heldSince = m_taken;
         return;
     }
     if (db.m_readDepth > 0)
@@ -137,6 +140,8 @@ Database::Access::Access(Database& db, bool write)
         db.m_tracker->pushSavepoint();
     }
     ++db.m_writeDepth;
+    if (db.m_holdDepth++ == 0)
+        db.m_heldSince = m_taken;
 }
 
 void Database::Access::finish() {
@@ -162,6 +167,9 @@ void Database::Access::finish() {
 }
 
 Database::Access::~Access() {
+    // The lock is let go after this body, when m_lock ends.
+    if (--m_db.m_holdDepth == 0 && m_db.m_holdProbe)
+        m_db.m_holdProbe(std::chrono::steady_clock::now() - m_db.m_heldSince);
     if (!m_write) {
         --m_db.m_readDepth;
         if (m_outermost && !m_finished)
@@ -183,6 +191,11 @@ Database::Access::~Access() {
         Log::system(QStringLiteral("[Database] savepoint rollback failed: %1").arg(error.description()));
     }
     m_db.m_tracker->rollbackSavepoint();
+}
+
+void Database::setLockHoldProbe(HoldProbe probe) {
+    QMutexLocker lock(&m_mutex);
+    m_holdProbe = std::move(probe);
 }
 
 // Migrations

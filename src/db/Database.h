@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -111,6 +112,12 @@ public:
     Observation observe(const QSet<QString>& tables, QObject* context,
                         std::function<void(const QSet<QString>& changed, const QString& error)> onChange);
 
+    // Calls `probe` (on the accessing thread, with the lock still held) with
+    // how long each outermost hold of the lock lasted; for measurements.
+    // An empty function ends it.
+    using HoldProbe = std::function<void(std::chrono::steady_clock::duration held)>;
+    void setLockHoldProbe(HoldProbe probe);
+
 private:
     // One access with the lock held; undoes an unfinished write when it ends.
     class Access {
@@ -138,6 +145,7 @@ private:
 
         Database& m_db;
         QMutexLocker<QRecursiveMutex> m_lock;
+        std::chrono::steady_clock::time_point m_taken; // when the lock was had
         Connection m_connection;
         bool m_write;
         bool m_outermost = false;
@@ -160,6 +168,9 @@ private:
     QRecursiveMutex m_mutex;
     int m_readDepth = 0;  // open reads of the thread holding m_mutex
     int m_writeDepth = 0; // open writes (or a migration) of that thread
+    int m_holdDepth = 0;  // open accesses of that thread
+    std::chrono::steady_clock::time_point m_heldSince;
+    HoldProbe m_holdProbe;
 
     QMutex m_observersMutex;
     std::vector<std::weak_ptr<detail::Observer>> m_observers;
