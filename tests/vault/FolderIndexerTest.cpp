@@ -490,4 +490,18 @@ TEST_F(FolderIndexerTest, AStoppedScanEndsEarlyAndTheNextOneFinishes) {
     EXPECT_EQ(rows().size(), files);
 }
 
+// A watcher that ends (at quit) stops its running scan after the write it
+// is in, rather than waiting for the whole folder.
+TEST_F(FolderIndexerTest, AnEndingWatcherStopsItsRunningScan) {
+    constexpr int files = 1500;
+    for (int i = 0; i < files; ++i)
+        write(QString("f%1.md").arg(i, 4, 10, QChar(u'0')), "# F\n");
+    auto ending = std::make_unique<FileWatcher>(db);
+    QCoro::Task<void> task = ending->indexFolderAsync(root);
+    ASSERT_TRUE(test::waitUntil([&] { return db.countFiles() > 0; }, 30000));
+    ending.reset();
+    EXPECT_LT(db.countFiles(), files);
+    EXPECT_NO_THROW(test::await(std::move(task), 20000));
+}
+
 } // namespace
