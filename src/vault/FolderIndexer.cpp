@@ -258,20 +258,29 @@ private:
     int m_rows = 0;
 };
 
-// The size of the next write: it follows the time the last one took, so
-// each holds the lock about writeBudget whatever the disk and the rows cost.
+// The size of the next write. Its statements aim at writeBudget, but at
+// least as long as the last commit took: a commit costs the same however
+// many rows it holds (the journal's syncs), and on a slow disk many tiny
+// writes would spend the scan on commits.
 class WriteSizer {
 public:
     qsizetype rows() const { return m_rows; }
 
+    // `write` runs the transaction and calls `statements` with its body.
     template <typename Write>
     void timed(qsizetype rows, Write&& write) {
-        const auto started = std::chrono::steady_clock::now();
-        write();
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - started);
-        const double scale = double(writeBudget.count()) / double(std::max<qint64>(took.count(), 1));
-        m_rows = std::clamp(qsizetype(double(rows) * std::min(scale, 2.0)), fewestWriteRows, mostWriteRows);
+        using namespace std::chrono;
+        steady_clock::duration inBody{};
+        const auto started = steady_clock::now();
+        write([&inBody](auto&& body) {
+            const auto bodyStarted = steady_clock::now();
+            body();
+            inBody = steady_clock::now() - bodyStarted;
+        });
+        const auto whole = steady_clock::now() - started;
+        const auto target = std::max<steady_clock::duration>(writeBudget, whole - inBody);
+        const double scale = double(target.count()) / double(std::max<steady_clock::rep>(inBody.count(), 1));
+        m_rows = std::clamp(qsizetype(double(rows) * std::min(scale, 4.0)), fewestWriteRows, mostWriteRows);
     }
 
 private:
@@ -390,8 +399,9 @@ void FolderIndexer::indexFolder(const QString& path) {
             readers.at(i);
         const Change* first = changes.constData() + start;
         const Change* last = changes.constData() + end;
-        sizer.timed(end - start, [&] {
-            m_db.dbQueue().write([&](db::Connection& conn) { writeRows(conn, path, createdAt, first, last); });
+        sizer.timed(end - start, [&](auto&& statements) {
+            m_db.dbQueue().write(
+                [&](db::Connection& conn) { statements([&] { writeRows(conn, path, createdAt, first, last); }); });
         });
         start = end;
     }
