@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace vantle::db {
 
@@ -120,8 +121,7 @@ void Database::rollbackQuietly() {
 // Access
 
 Database::Access::Access(Database& db, bool write)
-    : m_db(db), m_lock(&db.m_mutex), m_taken(std::chrono::steady_clock::now()),
-      m_connection(*db.m_cache, *db.m_tracker, write), m_write(write) {
+    : m_db(db), m_lock(&db.m_mutex), m_connection(*db.m_cache, *db.m_tracker, write), m_write(write) {
     if (!write) {
         m_outermost = db.m_readDepth == 0 && db.m_writeDepth == 0;
         ++db.m_readDepth;
@@ -191,11 +191,6 @@ Database::Access::~Access() {
         Log::system(QStringLiteral("[Database] savepoint rollback failed: %1").arg(error.description()));
     }
     m_db.m_tracker->rollbackSavepoint();
-}
-
-void Database::setLockHoldProbe(HoldProbe probe) {
-    QMutexLocker lock(&m_mutex);
-    m_holdProbe = std::move(probe);
 }
 
 // Migrations
@@ -325,6 +320,11 @@ void Database::announceCommit() {
         if (!matched.isEmpty())
             emit observer->relay->changed(matched);
     }
+}
+
+void Database::setLockHoldProbe(HoldProbe probe) {
+    std::lock_guard lock(m_mutex);
+    m_holdProbe = std::move(probe);
 }
 
 } // namespace vantle::db

@@ -10,11 +10,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
+
+#include <chrono>
 
 struct sqlite3;
 
@@ -145,11 +146,11 @@ private:
 
         Database& m_db;
         QMutexLocker<QRecursiveMutex> m_lock;
-        std::chrono::steady_clock::time_point m_taken; // when the lock was had
         Connection m_connection;
         bool m_write;
         bool m_outermost = false;
         bool m_finished = false;
+        std::chrono::steady_clock::time_point m_taken = std::chrono::steady_clock::now(); // the lock is had
     };
 
     Database(sqlite3* db, QString path);
