@@ -3,17 +3,25 @@
 //   its items reused) vs a plain tree build of the same files, same run;
 //   the longest stall of the GUI thread while the shown screen takes
 //   re-indexes, typing in the search field, a tag filter and selections.
-// Prints the median ratio and the longest stall beside their goals.
+// Then each agent file tool, answered through the local server's GUI-thread
+// path on a folder of 40,000 notes while that folder's first index runs:
+// the GUI thread's longest stall per tool.
+// Prints the median ratio and the longest stalls beside their goals.
 
 #include "../common/BenchSupport.h"
 
+#include "mcp/LocalMCPServer.h"
+#include "mcp/MCPToolHandler.h"
 #include "model/DatabaseManager.h"
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
 #include "store/BoardStore.h"
 #include "ui/files/FileTreeOutlineView.h"
 #include "ui/files/FilesScreenState.h"
 #include "ui/files/FilesSidebarPane.h"
 #include "ui/files/FilesView.h"
 #include "vault/FileTreeBuilder.h"
+#include "vault/FileWatcher.h"
 #include "vault/FolderManager.h"
 
 #include <QApplication>
@@ -21,6 +29,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
@@ -114,6 +124,86 @@ private:
     const char* m_phase = "";
     const char* m_where = "";
 };
+
+constexpr int kToolNotes = 40'000;
+
+// Each file tool through the server's GUI-thread path, one after another,
+// starting while the folder's first index runs: the first call waits behind
+// the whole scan. Prints each tool's longest GUI-thread stall.
+void fileToolStalls(const QString& home) {
+    const QString folder = home + QStringLiteral("/Tools");
+    for (int i = 0; i < kToolNotes; ++i) {
+        const QString sub = folder + QStringLiteral("/d%1").arg(i % 40);
+        if (i < 40)
+            QDir().mkpath(sub);
+        QFile note(sub + QStringLiteral("/note-%1.md").arg(i));
+        if (!note.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write a note");
+        note.write(QStringLiteral("---\ntags: [bench, t%1]\n---\n# Note %2\n\nSome words.\n").arg(i % 30).arg(i).toUtf8());
+    }
+    DatabaseManager db(false);
+    Defaults defaults(AppPaths::configDir() + QStringLiteral("/tools-defaults.json"));
+    FolderManager folders(defaults);
+    folders.registerFolder(folder);
+    db.insertColumn(Column{QStringLiteral("column"), QStringLiteral("Column"), 0, ColumnType::standard, 0});
+    Card card;
+    card.id = QStringLiteral("card");
+    card.columnId = QStringLiteral("column");
+    card.title = QStringLiteral("Card");
+    db.insertCard(card);
+
+    // Indexed once for the ids of the files the tools change; then every
+    // other row goes, so the next scan is a first index of the rest.
+    FileWatcher watcher(db);
+    watcher.indexFolderSync(folder);
+    const QString tagged = db.fetchFile(folder, QStringLiteral("d1/note-1.md"))->id;
+    const QString doomed = db.fetchFile(folder, QStringLiteral("d2/note-2.md"))->id;
+    db.dbQueue().write([&](db::Connection& conn) {
+        conn.execute(QStringLiteral("DELETE FROM file_index WHERE id NOT IN (?, ?)"), {tagged, doomed});
+    });
+    QCoro::Task<void> firstIndex = watcher.indexFolderAsync(folder);
+
+    LocalMCPServer server(std::make_unique<MCPToolHandler>(&db, &folders), 0, QStringLiteral("token"));
+    const struct {
+        const char* tool;
+        QJsonObject arguments;
+    } calls[] = {
+        {"tag_file", {{"file_id", tagged}, {"add", QJsonArray{"benched"}}}},
+        {"create_file", {{"filename", "created.md"}, {"content", "# Created\n"}}},
+        {"attach_file", {{"card_id", "card"}, {"filename", "attached.md"}, {"content", "# Attached\n"}}},
+        {"read_file", {{"path", "d1/note-1.md"}}},
+        {"list_files", QJsonObject()},
+        {"delete_file", {{"id", doomed}}},
+    };
+    StallWatch watch;
+    watch.start();
+    int id = 0;
+    for (const auto& call : calls) {
+        watch.resetLongest();
+        watch.phase(call.tool);
+        QElapsedTimer took;
+        took.start();
+        bool answered = false;
+        QByteArray answer;
+        server.answerRPCLater({++id, QStringLiteral("tools/call"),
+                               QJsonObject{{"name", QString::fromLatin1(call.tool)}, {"arguments", call.arguments}}},
+                              [&](QByteArray response) {
+                                  answer = std::move(response);
+                                  answered = true;
+                              });
+        if (!runUntil([&] { return answered; }, 300'000))
+            throw std::runtime_error(std::string(call.tool) + " was never answered");
+        const qint64 ms = took.elapsed();
+        std::printf("files_outline_bench file tool %-12s longest GUI-thread stall %6.1f ms  (goal < 50 ms; answered "
+                    "after %lld ms%s)\n",
+                    call.tool, watch.longest(), qlonglong(ms), answer.contains("isError\":true") ? ", an error" : "");
+    }
+    watch.stop();
+    QCoro::waitFor(std::move(firstIndex));
+    std::printf("files_outline_bench                   %d notes; the first call started while the folder's first "
+                "index ran\n",
+                kToolNotes);
+}
 
 double loadAverage() {
     double load[1] = {0};
@@ -249,6 +339,8 @@ int main(int argc, char** argv) {
                     watch.longestCpu(), loadAverage());
         std::printf("files_outline_bench                   first show of the window and first load %.1f ms\n",
                     firstShow);
+        view.hide();
+        fileToolStalls(dir.path());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "files_outline_bench: %s\n", error.what());
         return 1;

@@ -14,12 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -152,12 +155,16 @@ int main(int argc, char** argv) {
         // First index: each slice indexes into a new, empty database file.
         bench::Timing first;
         std::unique_ptr<DatabaseManager> db;
+        std::chrono::steady_clock::duration longestHold{};
         for (int slice = 0; slice < kFirstIndexSlices; ++slice) {
             db.reset();
             db = freshDatabase(dir.path() + QStringLiteral("/data-%1").arg(slice));
+            db->dbQueue().setLockHoldProbe(
+                [&](std::chrono::steady_clock::duration held) { longestHold = std::max(longestHold, held); });
             FileWatcher watcher(*db);
             const double baseline = seconds([&] { walkAndRead(nativeRoot); });
             first.add(baseline, seconds([&] { watcher.indexFolderSync(root); }));
+            db->dbQueue().setLockHoldProbe({});
         }
         if (db->countFiles() != kFiles) {
             std::fprintf(stderr, "vault_index_bench: indexed %lld files, expected %d\n", qlonglong(db->countFiles()),
@@ -170,12 +177,14 @@ int main(int argc, char** argv) {
         const bench::Timing rescan = bench::alternate(
             kRescanSlices, [&](int) { walkAndStat(nativeRoot); }, [&](int) { watcher.indexFolderSync(root); });
 
-        std::printf("vault_index_bench: %d markdown files in %lld folders, on-disk database\n", kFiles,
-                    qlonglong(folders.size()));
+        std::printf("vault_index_bench: %d markdown files in %lld folders, on-disk database, %d cores\n", kFiles,
+                    qlonglong(folders.size()), QThread::idealThreadCount());
         std::printf("vault_index_bench first index        index/walk+read %.2f  (goal <= 1.5x; median of %d slices)\n",
                     first.ratio(), kFirstIndexSlices);
         std::printf("vault_index_bench                    walk+read %8.2f ms  index  %8.2f ms\n",
                     first.raw * 1e3 / kFirstIndexSlices, first.layer * 1e3 / kFirstIndexSlices);
+        std::printf("vault_index_bench                    longest hold of the database lock %.1f ms  (goal: a few ms)\n",
+                    std::chrono::duration<double, std::milli>(longestHold).count());
         std::printf("vault_index_bench rescan, no changes rescan/walk+stat %.2f  (goal <= 1.5x; median of %d "
                     "alternating slices)\n",
                     rescan.ratio(), kRescanSlices);

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace vantle::db {
 
@@ -124,6 +125,8 @@ Database::Access::Access(Database& db, bool write)
     if (!write) {
         m_outermost = db.m_readDepth == 0 && db.m_writeDepth == 0;
         ++db.m_readDepth;
+        if (db.m_holdDepth++ == 0)
+            db.m_heldSince = m_taken;
         return;
     }
     if (db.m_readDepth > 0)
@@ -137,6 +140,8 @@ Database::Access::Access(Database& db, bool write)
         db.m_tracker->pushSavepoint();
     }
     ++db.m_writeDepth;
+    if (db.m_holdDepth++ == 0)
+        db.m_heldSince = m_taken;
 }
 
 void Database::Access::finish() {
@@ -162,6 +167,9 @@ void Database::Access::finish() {
 }
 
 Database::Access::~Access() {
+    // The lock is let go after this body, when m_lock ends.
+    if (--m_db.m_holdDepth == 0 && m_db.m_holdProbe)
+        m_db.m_holdProbe(std::chrono::steady_clock::now() - m_db.m_heldSince);
     if (!m_write) {
         --m_db.m_readDepth;
         if (m_outermost && !m_finished)
@@ -312,6 +320,11 @@ void Database::announceCommit() {
         if (!matched.isEmpty())
             emit observer->relay->changed(matched);
     }
+}
+
+void Database::setLockHoldProbe(HoldProbe probe) {
+    std::lock_guard lock(m_mutex);
+    m_holdProbe = std::move(probe);
 }
 
 } // namespace vantle::db

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <chrono>
+
 struct sqlite3;
 
 namespace vantle::db {
@@ -111,6 +113,12 @@ public:
     Observation observe(const QSet<QString>& tables, QObject* context,
                         std::function<void(const QSet<QString>& changed, const QString& error)> onChange);
 
+    // Calls `probe` (on the accessing thread, with the lock still held) with
+    // how long each outermost hold of the lock lasted; for measurements.
+    // An empty function ends it.
+    using HoldProbe = std::function<void(std::chrono::steady_clock::duration held)>;
+    void setLockHoldProbe(HoldProbe probe);
+
 private:
     // One access with the lock held; undoes an unfinished write when it ends.
     class Access {
@@ -142,6 +150,7 @@ private:
         bool m_write;
         bool m_outermost = false;
         bool m_finished = false;
+        std::chrono::steady_clock::time_point m_taken = std::chrono::steady_clock::now(); // the lock is had
     };
 
     Database(sqlite3* db, QString path);
@@ -162,6 +171,9 @@ private:
     std::recursive_mutex m_mutex;
     int m_readDepth = 0;  // open reads of the thread holding m_mutex
     int m_writeDepth = 0; // open writes (or a migration) of that thread
+    int m_holdDepth = 0;  // open accesses of that thread
+    std::chrono::steady_clock::time_point m_heldSince;
+    HoldProbe m_holdProbe;
 
     QMutex m_observersMutex;
     std::vector<std::weak_ptr<detail::Observer>> m_observers;

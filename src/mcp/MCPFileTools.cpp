@@ -11,6 +11,7 @@
 #include "model/DatabaseManager.h"
 #include "model/FileEntryRecord.h"
 #include "model/TagName.h"
+#include "platform/Error.h"
 #include "platform/Text.h"
 #include "vault/FileActions.h"
 #include "vault/FileWatcher.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QReadWriteLock>
 #include <QSet>
 
 namespace vantle {
@@ -134,6 +136,25 @@ void MCPToolHandler::linkFileToCard(const QString& cardId, const QString& fileId
     recordEvent(cardId, CardEvent::Kind::fileLinked, detail);
 }
 
+QFuture<void> MCPToolHandler::runOnIndexQueue(const QString& folderPath, QueueJob job) {
+    return FileWatcher::indexQueue(folderPath).run([work = m_queueWork, job = std::move(job)] {
+        QReadLocker life(&work->life);
+        throwIfEnded(*work);
+        job(*work->db, work->stopping);
+    });
+}
+
+void MCPToolHandler::throwIfEnded(const QueueWork& work) {
+    if (work.ended)
+        throw Error(QStringLiteral("The server stopped before the tool finished"));
+}
+
+void MCPToolHandler::endQueueWork() {
+    m_queueWork->stopping = true;
+    QWriteLocker life(&m_queueWork->life);
+    m_queueWork->ended = true;
+}
+
 QJsonObject MCPToolHandler::createFile(const QJsonObject& arguments) {
     const NewFile file = writeNewFile(arguments);
     onIndexQueue(file.root, [&] { FolderIndexer(*db).indexFolder(file.root); });
@@ -142,12 +163,15 @@ QJsonObject MCPToolHandler::createFile(const QJsonObject& arguments) {
 
 QCoro::Task<QJsonObject> MCPToolHandler::createFileAsync(QJsonObject arguments) {
     const NewFile file = writeNewFile(arguments);
-    // The answer waits for the index; the calling thread does not.
-    DatabaseManager* database = db;
+    // The answer waits for the index; the calling thread does not. Only the
+    // shared work state is touched until the handler is known to live.
+    const std::shared_ptr<QueueWork> work = m_queueWork;
     const QString root = file.root;
-    QFuture<void> indexing =
-        FileWatcher::indexQueue(root).run([database, root] { FolderIndexer(*database).indexFolder(root); });
+    QFuture<void> indexing = runOnIndexQueue(root, [root](DatabaseManager& database, const std::atomic<bool>& stop) {
+        FolderIndexer(database, &stop).indexFolder(root);
+    });
     co_await indexing;
+    throwIfEnded(*work);
     co_return newFileAnswer(file);
 }
 
@@ -247,40 +271,59 @@ QJsonObject MCPToolHandler::listFiles(const QJsonObject& arguments) {
     return {{"text", lines.join(u'\n')}, {"files", dictionaries}};
 }
 
-QJsonObject MCPToolHandler::tagFile(const QJsonObject& arguments) {
+MCPToolHandler::TagChange MCPToolHandler::tagChange(const QJsonObject& arguments) const {
     const QString fileId = requiredString(arguments, "file_id");
-    const FileEntry file = requiredFile(fileId);
-    const QStringList add = toolargs::optionalStringList(arguments, "add").value_or(QStringList());
-    const QStringList remove = toolargs::optionalStringList(arguments, "remove").value_or(QStringList());
-    if (add.isEmpty() && remove.isEmpty())
+    TagChange change{requiredFile(fileId), toolargs::optionalStringList(arguments, "add").value_or(QStringList()),
+                     toolargs::optionalStringList(arguments, "remove").value_or(QStringList())};
+    if (change.add.isEmpty() && change.remove.isEmpty())
         throw ToolError::invalidArgument(QStringLiteral("Provide at least one of 'add' or 'remove'"));
+    return change;
+}
 
+QStringList MCPToolHandler::applyTagChange(DatabaseManager& db, const TagChange& change) {
     // Read before anything changes: a file that cannot be read keeps its
     // content and its tags.
-    const QString path = absolutePath(file);
+    const QString path = absolutePath(change.file);
     const QString text = textfile::read(path);
 
     QSet<QString> removed;
-    for (const QString& name : distinctTagNames(remove))
+    for (const QString& name : distinctTagNames(change.remove))
         removed.insert(name.toLower());
     QStringList names;
-    for (const Tag& tag : db->fetchTags(file.id)) {
+    for (const Tag& tag : db.fetchTags(change.file.id)) {
         if (!removed.contains(tag.name.toLower()))
             names.append(tag.name);
     }
-    names = distinctTagNames(names + add);
+    names = distinctTagNames(names + change.add);
 
     // The file first: it is what a later scan reads the tags from, so a
     // failed index write is repaired by the next scan.
-    onIndexQueue(file.folderPath, [&] {
-        const QString updated = updatingFrontmatterTags(names, text);
-        if (updated != text)
-            textfile::replace(path, updated);
-        db->dbQueue().write([&](db::Connection& conn) {
-            db->replaceFileTags(file.id, DatabaseManager::findOrCreateTagIds(conn, names));
-        });
+    const QString updated = updatingFrontmatterTags(names, text);
+    if (updated != text)
+        textfile::replace(path, updated);
+    db.dbQueue().write([&](db::Connection& conn) {
+        db.replaceFileTags(change.file.id, DatabaseManager::findOrCreateTagIds(conn, names));
     });
+    return names;
+}
+
+QJsonObject MCPToolHandler::tagFile(const QJsonObject& arguments) {
+    const TagChange change = tagChange(arguments);
+    QStringList names;
+    onIndexQueue(change.file.folderPath, [&] { names = applyTagChange(*db, change); });
     return {{"ok", true}, {"tags", QJsonArray::fromStringList(names)}};
+}
+
+QCoro::Task<QJsonObject> MCPToolHandler::tagFileAsync(QJsonObject arguments) {
+    const TagChange change = tagChange(arguments);
+    const std::shared_ptr<QueueWork> work = m_queueWork;
+    const auto names = std::make_shared<QStringList>();
+    QFuture<void> tagging = runOnIndexQueue(
+        change.file.folderPath,
+        [change, names](DatabaseManager& database, const std::atomic<bool>&) { *names = applyTagChange(database, change); });
+    co_await tagging;
+    throwIfEnded(*work);
+    co_return QJsonObject{{"ok", true}, {"tags", QJsonArray::fromStringList(*names)}};
 }
 
 QJsonObject MCPToolHandler::attachFile(const QJsonObject& arguments) {
@@ -331,14 +374,28 @@ QJsonObject MCPToolHandler::linkCreatedFile(const QString& cardId, const QJsonOb
     return {{"ok", true}, {"id", id}};
 }
 
+namespace {
+void removeFileAndRow(DatabaseManager& db, const FileEntry& file) {
+    // Gone from disk already is fine: the row goes all the same.
+    QFile::remove(absolutePath(file));
+    db.deleteFileEntry(file.id);
+}
+} // namespace
+
 QJsonObject MCPToolHandler::deleteFile(const QJsonObject& arguments) {
     const FileEntry file = requiredFile(requiredString(arguments, "id"));
-    onIndexQueue(file.folderPath, [&] {
-        // Gone from disk already is fine: the row goes all the same.
-        QFile::remove(absolutePath(file));
-        db->deleteFileEntry(file.id);
-    });
+    onIndexQueue(file.folderPath, [&] { removeFileAndRow(*db, file); });
     return {{"ok", true}};
+}
+
+QCoro::Task<QJsonObject> MCPToolHandler::deleteFileAsync(QJsonObject arguments) {
+    const FileEntry file = requiredFile(requiredString(arguments, "id"));
+    const std::shared_ptr<QueueWork> work = m_queueWork;
+    QFuture<void> deleting = runOnIndexQueue(
+        file.folderPath, [file](DatabaseManager& database, const std::atomic<bool>&) { removeFileAndRow(database, file); });
+    co_await deleting;
+    throwIfEnded(*work);
+    co_return QJsonObject{{"ok", true}};
 }
 
 } // namespace vantle

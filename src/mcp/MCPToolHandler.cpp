@@ -69,9 +69,11 @@ QString jsonTypeName(const QJsonValue& value) {
 } // namespace
 
 MCPToolHandler::MCPToolHandler(DatabaseManager* db, FolderManager* folderManager)
-    : db(db), folderManager(folderManager) {}
+    : db(db), folderManager(folderManager), m_queueWork(std::make_shared<QueueWork>(db)) {}
 
-MCPToolHandler::~MCPToolHandler() = default;
+MCPToolHandler::~MCPToolHandler() {
+    endQueueWork();
+}
 
 bool MCPToolHandler::isDatabaseTool(const QString& name) {
     return tools().contains(name) && !kFileTools.contains(name);
@@ -120,7 +122,17 @@ QCoro::Task<QJsonObject> MCPToolHandler::callToolAsync(QString name, QJsonObject
         QCoro::Task<QJsonObject> attaching = attachFileAsync(std::move(arguments));
         co_return co_await attaching;
     }
-    if (isDatabaseTool(name)) {
+    if (name == u"tag_file") {
+        QCoro::Task<QJsonObject> tagging = tagFileAsync(std::move(arguments));
+        co_return co_await tagging;
+    }
+    if (name == u"delete_file") {
+        QCoro::Task<QJsonObject> deleting = deleteFileAsync(std::move(arguments));
+        co_return co_await deleting;
+    }
+    // The reading file tools touch only the database and the file: off the
+    // calling thread too.
+    if (isDatabaseTool(name) || name == u"list_files" || name == u"read_file") {
         QCoro::Task<QJsonObject> running = callDatabaseToolAsync(std::move(name), std::move(arguments));
         co_return co_await running;
     }

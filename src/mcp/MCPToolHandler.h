@@ -1,15 +1,19 @@
 #pragma once
 
 #include "model/CardEvent.h"
+#include "model/FileEntry.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,7 +25,6 @@ class FolderManager;
 class SerialQueue;
 struct Card;
 struct Column;
-struct FileEntry;
 struct Tag;
 
 // The board and file tools that agents call through the local server. Lives
@@ -40,10 +43,12 @@ public:
     // ToolError::unknownTool for any other name, and whatever the tool throws.
     QJsonObject callTool(const QString& name, const QJsonObject& arguments);
     // The same call without holding the calling thread: the board and task
-    // tools run on the handler's database thread, one at a time in the order
-    // they are called, and a tool that changes cards commits once; the tools
-    // that re-index a folder (create_file, attach_file) wait for the indexing.
-    // The other file tools run on the calling thread.
+    // tools, list_files and read_file run on the handler's database thread,
+    // one at a time in the order they are called, and a tool that changes
+    // cards commits once; the tools that change a folder (create_file,
+    // attach_file, tag_file, delete_file) do their work on its indexing queue
+    // and answer once it has run. A call resumed after the handler has gone
+    // fails without touching it.
     QCoro::Task<QJsonObject> callToolAsync(QString name, QJsonObject arguments);
 
     // Whether the named tool touches nothing but the board database.
@@ -112,6 +117,27 @@ private:
     void recordEvent(const QString& cardId, CardEvent::Kind kind, const std::optional<QString>& detail);
 
     // ---- File tools (MCPFileTools.cpp) ----
+    // Work of the file tools on a folder's indexing queue. Jobs hold `life`
+    // for reading while they run; the handler's end sets `stopping` (a
+    // running index stops after its current write), takes `life` for writing
+    // (the running job has ended) and sets `ended`, so queued jobs and calls
+    // resumed later leave the database and the handler alone.
+    struct QueueWork {
+        explicit QueueWork(DatabaseManager* database) : db(database) {}
+        DatabaseManager* const db;
+        QReadWriteLock life;
+        std::atomic<bool> stopping{false};
+        std::atomic<bool> ended{false};
+    };
+    using QueueJob = std::function<void(DatabaseManager& db, const std::atomic<bool>& stopping)>;
+    // Runs `job` on the folder's indexing queue while the handler lives; the
+    // future carries its exception, or an Error when the handler ended first.
+    QFuture<void> runOnIndexQueue(const QString& folderPath, QueueJob job);
+    // Throws when the handler ended while a call waited.
+    static void throwIfEnded(const QueueWork& work);
+    // Ends the queue work as described above; from the handler's end.
+    void endQueueWork();
+
     QJsonObject createFile(const QJsonObject& arguments);
     QJsonObject readFile(const QJsonObject& arguments);
     QJsonObject listFiles(const QJsonObject& arguments);
@@ -132,6 +158,17 @@ private:
     QJsonObject newFileAnswer(const NewFile& file) const;
     QCoro::Task<QJsonObject> createFileAsync(QJsonObject arguments);
     QCoro::Task<QJsonObject> attachFileAsync(QJsonObject arguments);
+    QCoro::Task<QJsonObject> tagFileAsync(QJsonObject arguments);
+    QCoro::Task<QJsonObject> deleteFileAsync(QJsonObject arguments);
+    // tag_file's arguments, checked; what it changes on the queue.
+    struct TagChange {
+        FileEntry file;
+        QStringList add;
+        QStringList remove;
+    };
+    TagChange tagChange(const QJsonObject& arguments) const;
+    // Writes the file's tags to its text and the index; the tags it has now.
+    static QStringList applyTagChange(DatabaseManager& db, const TagChange& change);
     // Links a file that create_file made to the card; attach_file's answer.
     QJsonObject linkCreatedFile(const QString& cardId, const QJsonObject& created);
 
@@ -144,6 +181,7 @@ private:
 
     DatabaseManager* db;
     FolderManager* folderManager;
+    const std::shared_ptr<QueueWork> m_queueWork;
     // The database tools' thread, made at their first asynchronous call. Last,
     // so it is gone (its running call ended) before anything it uses.
     std::unique_ptr<SerialQueue> m_databaseQueue;

@@ -387,8 +387,9 @@ public:
     // Creates "# Untitled N" at the top of the first registered folder under
     // the first untitled name that neither the index nor the folder holds
     // (an existing file is never replaced), indexes the folder and asks the
-    // files screen to open exactly that file. Failures are error toasts.
-    void createFile();
+    // files screen to open exactly that file. Failures are error toasts. The
+    // index runs on the folder's queue; the calling thread does not wait.
+    QCoro::Task<void> createFile();
     // Links the file to the card and records a "file_linked" event with
     // `fileName`. Throws the link's error (then no event is written); the
     // board catches up through the reload.

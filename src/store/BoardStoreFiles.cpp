@@ -10,6 +10,7 @@
 #include "vault/VaultPath.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 
 namespace vantle {
@@ -93,36 +94,48 @@ QString BoardStore::untitledFileName(const QSet<QString>& usedNames) {
     return name;
 }
 
-void BoardStore::createFile() {
+QCoro::Task<void> BoardStore::createFile() {
     const QList<RegisteredFolder>& folders = m_folderManager->folders();
     if (folders.isEmpty()) {
         showToast(QStringLiteral("Add a folder first"), ToastMessage::ToastType::error);
-        return;
+        co_return;
     }
     const QString folderPath = folders.first().path;
 
+    // The index may be busy with a whole scan: the GUI thread does not wait
+    // for it. Holds the watcher across the wait, even if the store lets go.
+    const QPointer<BoardStore> self(this);
+    const std::shared_ptr<FolderIndexing> watcher = m_fileWatcher;
     QString name;
+    QString failure;
     try {
         name = createUntitledFile(folderPath, indexedNames(*m_db, folderPath));
-        if (m_fileWatcher)
-            m_fileWatcher->indexFolderSync(folderPath);
+        if (watcher) {
+            QCoro::Task<void> indexing = watcher->indexFolderAsync(folderPath);
+            co_await indexing;
+        }
     } catch (const std::exception& error) {
-        showToast(QStringLiteral("Failed to create file: ") + describe(error), ToastMessage::ToastType::error);
-        return;
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull()) {
+        showToast(QStringLiteral("Failed to create file: ") + failure, ToastMessage::ToastType::error);
+        co_return;
     }
 
     QList<FileEntry> files;
     try {
         files = m_db->fetchFiles(folderPath);
     } catch (const std::exception&) {
-        return;
+        co_return;
     }
     // The file just made sits at the folder's top level under exactly this
     // name; a same-named file in a subfolder is another file.
     const auto created = std::find_if(files.cbegin(), files.cend(),
                                       [&name](const FileEntry& file) { return file.relativePath == name; });
     if (created == files.cend())
-        return;
+        co_return;
     setPendingSection(AppSection::files);
     setPendingFileToOpen(created->id);
     showToast(QStringLiteral("Created ") + name, ToastMessage::ToastType::success);

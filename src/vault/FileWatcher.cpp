@@ -14,6 +14,8 @@
 #include <QReadWriteLock>
 #include <QTimer>
 
+#include <atomic>
+
 namespace vantle {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -26,6 +28,8 @@ struct FileWatcher::State {
     // Scans hold it for reading; the watcher's end takes it for writing.
     QReadWriteLock life;
     bool alive = true;
+    // Set at the watcher's end: a running scan stops after its current write.
+    std::atomic<bool> stopping{false};
 
     struct Watch {
         int tree = -1;
@@ -47,7 +51,7 @@ struct FileWatcher::State {
     void scan(const QString& path) {
         QReadLocker locker(&life);
         if (alive)
-            FolderIndexer(db).indexFolder(path);
+            FolderIndexer(db, &stopping).indexFolder(path);
     }
 
     // On the watcher's queue.
@@ -147,6 +151,7 @@ FileWatcher::FileWatcher(DatabaseManager& db)
 }
 
 FileWatcher::~FileWatcher() {
+    m_state->stopping = true;
     {
         QWriteLocker locker(&m_state->life);
         m_state->alive = false;

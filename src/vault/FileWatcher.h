@@ -40,8 +40,9 @@ public:
     static constexpr double selfWriteWindow = 2.0; // seconds
 
     explicit FileWatcher(DatabaseManager& db);
-    // Stops every watch and drops pending changes; waits for a scan it
-    // started that is running, and keeps queued ones from starting.
+    // Stops every watch and drops pending changes; ends a scan it started
+    // that is running after its current write, and keeps queued ones from
+    // starting.
     ~FileWatcher();
 
     FileWatcher(const FileWatcher&) = delete;

@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -27,11 +29,16 @@ namespace vantle {
 
 namespace {
 
-// Files written per transaction: a first scan of a big folder in one large
-// transaction takes about half as long as in several smaller ones, and a batch
-// this size still holds the database lock for about a tenth of a second.
-constexpr qsizetype batchSize = 10000;
-// Below this many files a batch is read on the scanning thread alone.
+// Each write of new and changed rows aims to hold the database lock about
+// this long: its size follows the time the last one took.
+constexpr std::chrono::microseconds writeBudget{4000};
+constexpr qsizetype firstWriteRows = 200;
+constexpr qsizetype fewestWriteRows = 16;
+constexpr qsizetype mostWriteRows = 4000;
+// Stored rows are read, and gone rows removed, this many at a time.
+constexpr qsizetype rowsPerRead = 4000;
+constexpr qsizetype removalsPerWrite = 500;
+// Below this many files per helper the scanning thread reads alone.
 constexpr qsizetype filesPerHelper = 64;
 
 // What the scan needs of a stored row.
@@ -50,44 +57,25 @@ struct Change {
     TitleAndTags read;
 };
 
+// The folder's rows, read a page at a time so that no read holds the lock
+// for long.
 std::vector<StoredRow> storedRows(DatabaseManager& db, const QString& folderPath) {
     std::vector<StoredRow> rows;
-    db.dbQueue().read([&](db::Connection& conn) {
-        conn.forEach(QStringLiteral("SELECT id, relativePath, lastModified FROM file_index WHERE folderPath = ?"),
-                     {folderPath}, [&](const db::Row& row) {
-                         rows.push_back({row.text("id"), row.text("relativePath"), row.real("lastModified"), false});
-                     });
-    });
-    return rows;
-}
-
-// The whole content of a regular file; nothing when it cannot be read.
-std::optional<QByteArray> readRegularFile(const QByteArray& path) {
-    // Non-blocking, so a path swapped for a pipe cannot stall the scan.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::optional<QByteArray> content;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        QByteArray bytes;
-        bytes.reserve(qsizetype(info.st_size) + 1);
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) {
-                bytes.append(buffer, got);
-                continue;
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got == 0)
-                content = std::move(bytes);
-            break;
-        }
+    for (qint64 after = -1;;) {
+        qsizetype got = 0;
+        db.dbQueue().read([&](db::Connection& conn) {
+            conn.forEach(QStringLiteral("SELECT rowid, id, relativePath, lastModified FROM file_index "
+                                        "WHERE folderPath = ? AND rowid > ? ORDER BY rowid LIMIT ?"),
+                         {folderPath, after, qint64(rowsPerRead)}, [&](const db::Row& row) {
+                             after = row.integer("rowid");
+                             rows.push_back({row.text("id"), row.text("relativePath"), row.real("lastModified"),
+                                             false});
+                             ++got;
+                         });
+        });
+        if (got < rowsPerRead)
+            return rows;
     }
-    ::close(fd);
-    return content;
 }
 
 // The file name without its extension.
@@ -99,9 +87,11 @@ QString fallbackTitle(const QString& relativePath) {
 
 // Title and tags of a file; the fallback title and no tags when it cannot be
 // read or is not UTF-8.
-TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& file) {
+TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& file,
+                              const FolderIndexer::FileReader& reader) {
     const QString fallback = fallbackTitle(file.relativePath);
-    const std::optional<QByteArray> bytes = readRegularFile(walk.pathOf(file));
+    const QByteArray path = walk.pathOf(file);
+    const std::optional<QByteArray> bytes = reader ? reader(path) : FolderIndexer::readRegularFile(path);
     if (!bytes)
         return {fallback, {}};
     const std::optional<QString> text = text::strictUtf8(*bytes);
@@ -110,18 +100,20 @@ TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& fi
     return titleAndTags(*text, fallback);
 }
 
-// Reads a batch's files in order, with the help of idle threads of the
-// global pool when the batch is large, while the scanning thread writes the
-// rows of the files already read. Helpers are only taken when free at once,
-// so a busy pool never makes the scan wait: the scanning thread reads a file
-// itself when no helper has taken it yet.
-class BatchReader {
+// Reads the changed files in order, with the help of idle threads of the
+// global pool when there are many, while the scanning thread writes the rows
+// of the files already read. Helpers are only taken when free at once, so a
+// busy pool never makes the scan wait: the scanning thread reads a file
+// itself when no helper has taken it yet. Nothing here holds the database
+// lock.
+class FileReaders {
 public:
-    BatchReader(const FolderWalk& walk, QList<Change>& batch)
-        // Detached here, once: the batch may share its data with the list it
-        // was cut from, and a detach racing on several threads corrupts the heap.
-        : m_walk(walk), m_changes(batch.data()), m_count(batch.size()),
+    FileReaders(const FolderWalk& walk, QList<Change>& changes, const FolderIndexer::FileReader& reader)
+        // Detached here, once: a detach racing on several threads corrupts the heap.
+        : m_walk(walk), m_reader(reader), m_changes(changes.data()), m_count(changes.size()),
           m_read(std::make_unique<std::atomic<bool>[]>(size_t(m_count))) {
+        // The pool is as large as the cores the process may use; the
+        // scanning thread is one of those readers.
         const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, m_count / filesPerHelper));
         for (int i = 0; i < wanted; ++i) {
             if (!QThreadPool::globalInstance()->tryStart([this] {
@@ -134,14 +126,15 @@ public:
         }
     }
 
-    // Waits for the helpers, which may still be reading when the write failed.
-    ~BatchReader() {
+    // Waits for the helpers, which may still be reading when a write failed
+    // or the scan was stopped.
+    ~FileReaders() {
         m_stop = true;
         m_finished.acquire(m_helpers);
     }
 
-    BatchReader(const BatchReader&) = delete;
-    BatchReader& operator=(const BatchReader&) = delete;
+    FileReaders(const FileReaders&) = delete;
+    FileReaders& operator=(const FileReaders&) = delete;
 
     // The change at `index` once its file is read; call in index order.
     const Change& at(qsizetype index) {
@@ -158,14 +151,15 @@ public:
 private:
     void read(qsizetype index) {
         Change& change = m_changes[index];
-        change.read = readTitleAndTags(m_walk, *change.file);
+        change.read = readTitleAndTags(m_walk, *change.file, m_reader);
         if (change.isNew)
-            change.id = newUuidString(); // here, in parallel and outside the database lock
+            change.id = newUuidString();
         m_read[size_t(index)].store(true);
         m_read[size_t(index)].notify_all();
     }
 
     const FolderWalk& m_walk;
+    const FolderIndexer::FileReader& m_reader;
     Change* const m_changes;
     const qsizetype m_count;
     std::unique_ptr<std::atomic<bool>[]> m_read;
@@ -179,10 +173,10 @@ private:
 // distinct spelling is normalised once: the same few names recur in many files.
 class BatchTags {
 public:
-    BatchTags(db::Connection& conn, const QList<Change>& changes) {
+    BatchTags(db::Connection& conn, const Change* begin, const Change* end) {
         QStringList names; // distinct spellings, in order of first appearance
-        for (const Change& change : changes) {
-            for (const QString& name : change.read.tags) {
+        for (const Change* change = begin; change != end; ++change) {
+            for (const QString& name : change->read.tags) {
                 if (!m_keyByName.contains(name)) {
                     m_keyByName.insert(name, keyOf(name));
                     names.append(name);
@@ -264,55 +258,78 @@ private:
     int m_rows = 0;
 };
 
-// Reads the batch's files and writes their rows and tag links in one
-// transaction; the new rows are written while later files are still read.
-void writeChanges(DatabaseManager& db, const QString& folderPath, const FolderWalk& walk, double createdAt,
-                  QList<Change>& batch) {
-    if (batch.isEmpty())
-        return;
-    BatchReader reader(walk, batch);
-    db.dbQueue().write([&](db::Connection& conn) {
-        // The new rows first: their tag links refer to them.
-        RowInserter rows(conn,
-                         QStringLiteral("INSERT INTO file_index (id, folderPath, relativePath, title, contentHash, "
-                                        "lastModified, createdAt) VALUES "),
-                         7, 100);
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            const Change& change = reader.at(i);
-            if (change.isNew) {
-                rows.add({change.id, folderPath, change.file->relativePath, change.read.title, db::SqlValue(),
-                          change.file->lastModified, createdAt});
-            }
-        }
-        rows.flush();
-        const BatchTags tags(conn, batch);
+// The size of the next write. Its statements aim at writeBudget, but at
+// least as long as the last commit took: a commit costs the same however
+// many rows it holds (the journal's syncs), and on a slow disk many tiny
+// writes would spend the scan on commits.
+class WriteSizer {
+public:
+    qsizetype rows() const { return m_rows; }
 
-        // A new row has no tag links to clear.
-        RowInserter links(conn, QStringLiteral("INSERT INTO file_tags (fileId, tagId, position) VALUES "), 3, 300);
-        for (const Change& change : std::as_const(batch)) {
-            if (change.isNew) {
-                const QStringList ids = tags.idsOf(change.read.tags);
-                for (qsizetype position = 0; position < ids.size(); ++position)
-                    links.add({change.id, ids.at(position), qint64(position)});
-                continue;
-            }
-            links.flush(); // the links keep the order of their files
-            conn.execute(QStringLiteral("UPDATE file_index SET title = ?, lastModified = ? WHERE id = ?"),
-                         {change.read.title, change.file->lastModified, change.id});
-            if (conn.changes() == 0)
-                continue; // removed meanwhile (by a file tool)
-            DatabaseManager::replaceFileTags(conn, change.id, tags.idsOf(change.read.tags));
+    // `write` runs the transaction and calls `statements` with its body.
+    template <typename Write>
+    void timed(qsizetype rows, Write&& write) {
+        using namespace std::chrono;
+        steady_clock::duration inBody{};
+        const auto started = steady_clock::now();
+        write([&inBody](auto&& body) {
+            const auto bodyStarted = steady_clock::now();
+            body();
+            inBody = steady_clock::now() - bodyStarted;
+        });
+        const auto whole = steady_clock::now() - started;
+        const auto target = std::max<steady_clock::duration>(writeBudget, whole - inBody);
+        const double scale = double(target.count()) / double(std::max<steady_clock::rep>(inBody.count(), 1));
+        m_rows = std::clamp(qsizetype(double(rows) * std::min(scale, 4.0)), fewestWriteRows, mostWriteRows);
+    }
+
+private:
+    qsizetype m_rows = firstWriteRows;
+};
+
+// Writes the rows and tag links of changes [begin, end), whose files are
+// read, in one transaction.
+void writeRows(db::Connection& conn, const QString& folderPath, double createdAt, const Change* begin,
+               const Change* end) {
+    // The new rows first: their tag links refer to them.
+    RowInserter rows(conn,
+                     QStringLiteral("INSERT INTO file_index (id, folderPath, relativePath, title, contentHash, "
+                                    "lastModified, createdAt) VALUES "),
+                     7, 100);
+    for (const Change* change = begin; change != end; ++change) {
+        if (change->isNew) {
+            rows.add({change->id, folderPath, change->file->relativePath, change->read.title, db::SqlValue(),
+                      change->file->lastModified, createdAt});
         }
-        links.flush();
-    });
+    }
+    rows.flush();
+    const BatchTags tags(conn, begin, end);
+
+    // A new row has no tag links to clear.
+    RowInserter links(conn, QStringLiteral("INSERT INTO file_tags (fileId, tagId, position) VALUES "), 3, 300);
+    for (const Change* change = begin; change != end; ++change) {
+        if (change->isNew) {
+            const QStringList ids = tags.idsOf(change->read.tags);
+            for (qsizetype position = 0; position < ids.size(); ++position)
+                links.add({change->id, ids.at(position), qint64(position)});
+            continue;
+        }
+        links.flush(); // the links keep the order of their files
+        conn.execute(QStringLiteral("UPDATE file_index SET title = ?, lastModified = ? WHERE id = ?"),
+                     {change->read.title, change->file->lastModified, change->id});
+        if (conn.changes() == 0)
+            continue; // removed meanwhile (by a file tool)
+        DatabaseManager::replaceFileTags(conn, change->id, tags.idsOf(change->read.tags));
+    }
+    links.flush();
 }
 
 // Removes the rows; a duplicate's card links move to the row kept for its
 // path first.
 void removeRows(DatabaseManager& db, const QList<std::pair<QString, QString>>& removals) {
-    for (qsizetype start = 0; start < removals.size(); start += batchSize) {
+    for (qsizetype start = 0; start < removals.size(); start += removalsPerWrite) {
         db.dbQueue().write([&](db::Connection& conn) {
-            for (const auto& [id, keptId] : removals.mid(start, batchSize)) {
+            for (const auto& [id, keptId] : removals.mid(start, removalsPerWrite)) {
                 if (!keptId.isEmpty())
                     conn.execute(QStringLiteral("INSERT INTO card_files (cardId, fileId, linkedAt, isSource)\n"
                                                 "SELECT cardId, ?, linkedAt, isSource FROM card_files WHERE fileId = ?\n"
@@ -363,13 +380,59 @@ void FolderIndexer::indexFolder(const QString& path) {
         if (!row->found && !walk.isInUnlistedFolder(row->relativePath))
             removals.append({row->id, QString()});
     }
+    if (stopped())
+        return;
     removeRows(m_db, removals);
+    if (changes.isEmpty())
+        return;
 
+    // Each write waits for its files outside the lock, then holds it only for
+    // its statements, while the helpers read on.
     const double createdAt = Clock::now();
-    for (qsizetype start = 0; start < changes.size(); start += batchSize) {
-        QList<Change> batch = changes.mid(start, batchSize);
-        writeChanges(m_db, path, walk, createdAt, batch);
+    FileReaders readers(walk, changes, m_reader);
+    WriteSizer sizer;
+    for (qsizetype start = 0; start < changes.size();) {
+        if (stopped())
+            return;
+        const qsizetype end = std::min(changes.size(), start + sizer.rows());
+        for (qsizetype i = start; i < end; ++i)
+            readers.at(i);
+        const Change* first = changes.constData() + start;
+        const Change* last = changes.constData() + end;
+        sizer.timed(end - start, [&](auto&& statements) {
+            m_db.dbQueue().write(
+                [&](db::Connection& conn) { statements([&] { writeRows(conn, path, createdAt, first, last); }); });
+        });
+        start = end;
     }
+}
+
+std::optional<QByteArray> FolderIndexer::readRegularFile(const QByteArray& path) {
+    // Non-blocking, so a path swapped for a pipe cannot stall the scan.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<QByteArray> content;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        QByteArray bytes;
+        bytes.reserve(qsizetype(info.st_size) + 1);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                bytes.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0)
+                content = std::move(bytes);
+            break;
+        }
+    }
+    ::close(fd);
+    return content;
 }
 
 std::optional<double> FolderIndexer::lastModified(const QString& filePath) {

@@ -4,11 +4,16 @@
 
 #include "vault/FileWatcher.h"
 #include "vault/FolderIndexer.h"
+#include "vault/SerialQueue.h"
 
 #include "support/TaskProbe.h"
 #include "support/TestUtil.h"
 
+#include <QSemaphore>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 #include <QDir>
 #include <QDirIterator>
@@ -514,4 +519,59 @@ TEST_F(FileToolsTest, IndexingToolsAnswerWithoutHoldingTheCaller) {
         EXPECT_TRUE(db.fetchFile(vault, std::string(c.tool) == "create_file" ? "fresh.md" : "linked.md"));
     }
     EXPECT_EQ(db.fetchLinkedFilesByCard().value(card.id).size(), 1);
+}
+
+// tag_file and delete_file wait for the folder's indexing queue (busy here
+// with a scan) without holding the calling thread, and run in the order
+// they were called: the tag is written before the file goes.
+TEST_F(FileToolsTest, FileChangingToolsWaitForTheFolderQueueElsewhereInCallOrder) {
+    write(vault + "/a.md", "# A\n");
+    index(vault);
+    const QString id = fileId("a.md");
+
+    QSemaphore release;
+    FileWatcher::indexQueue(vault).async([&] { release.acquire(); });
+    // Let go in any case, so a caller that waits cannot hang the test.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        release.release();
+    });
+    const auto tagging = test::probe(handler.callToolAsync("tag_file", {{"file_id", id}, {"add", QJsonArray{"x"}}}));
+    const bool tagWaits = !tagging->done;
+    const auto deleting = test::probe(handler.callToolAsync("delete_file", {{"id", id}}));
+    const bool deleteWaits = !deleting->done;
+    releaser.join();
+    ASSERT_TRUE(waitUntil([&] { return tagging->done && deleting->done; }, 20000));
+
+    EXPECT_TRUE(tagWaits) << "tag_file held the caller";
+    EXPECT_TRUE(deleteWaits) << "delete_file held the caller";
+    ASSERT_FALSE(tagging->error) << tagging->errorText().toStdString();
+    ASSERT_FALSE(deleting->error) << deleting->errorText().toStdString();
+    EXPECT_EQ(compact(tagging->value->value("tags")), R"(["x"])");
+    EXPECT_FALSE(QFile::exists(vault + "/a.md"));
+    EXPECT_FALSE(db.fetchFile(vault, "a.md"));
+}
+
+// Quit while an agent's create_file indexes a big folder: the handler ends
+// the index before the database is freed, and the call, resumed after the
+// handler is gone, fails without touching it.
+TEST_F(FileToolsTest, AHandlerEndedDuringItsIndexLeavesNothingOnFreedObjects) {
+    for (int i = 0; i < 3000; ++i)
+        write(vault + QStringLiteral("/n%1.md").arg(i), "---\ntags: [a, b]\n---\n# Note\n\ntext\n");
+    auto database = std::make_unique<DatabaseManager>(true);
+    auto tools = std::make_unique<MCPToolHandler>(database.get(), &folders);
+    const auto outcome = test::probe(tools->callToolAsync("create_file", {{"filename", "late.md"}, {"content", "# L\n"}}));
+    // Quit once the index is writing.
+    ASSERT_TRUE(waitUntil([&] { return database->countFiles() > 0; }, 30000));
+    ASSERT_FALSE(outcome->done);
+
+    // As quit ends them: the server's handler first, then the database.
+    tools.reset();
+    database.reset();
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 30000));
+    EXPECT_EQ(outcome->errorText(), "The server stopped before the tool finished");
+
+    // The folder's queue is free: the next scan indexes everything.
+    FileWatcher(db).indexFolderSync(vault);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file_index"), 3001);
 }

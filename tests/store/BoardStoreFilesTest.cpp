@@ -92,7 +92,7 @@ TEST_F(BoardStoreFiles, NewFileTakesAFreeNameAndOpensExactlyIt) {
         if (c.indexedBefore)
             store->fileWatcher()->indexFolderSync(folder);
 
-        store->createFile();
+        QCoro::waitFor(store->createFile());
 
         EXPECT_EQ(readFile(folder + u'/' + c.expected), "# " + c.expected.chopped(3).toUtf8() + "\n\n");
         for (const QString& name : c.existing)
@@ -112,8 +112,8 @@ TEST_F(BoardStoreFiles, NewFileGoesIntoTheFirstOfTwoFolders) {
     const QString second = newFolder(QStringLiteral("second"));
     auto store = loadedStore({first, second});
 
-    store->createFile();
-    store->createFile();
+    QCoro::waitFor(store->createFile());
+    QCoro::waitFor(store->createFile());
 
     EXPECT_TRUE(QFile::exists(first + QStringLiteral("/Untitled.md")));
     EXPECT_EQ(readFile(first + QStringLiteral("/Untitled 2.md")), "# Untitled 2\n\n");
@@ -124,7 +124,7 @@ TEST_F(BoardStoreFiles, NewFileFailuresAreErrorToasts) {
     {
         SCOPED_TRACE("no folder registered");
         BoardStore store(true, servicesWithWatcher()); // not loaded: no default folder either
-        store.createFile();
+        QCoro::waitFor(store.createFile());
         EXPECT_EQ(toastText(store), QStringLiteral("Add a folder first"));
         EXPECT_EQ(store.toast()->type, ToastMessage::ToastType::error);
         EXPECT_FALSE(store.pendingSection());
@@ -134,7 +134,7 @@ TEST_F(BoardStoreFiles, NewFileFailuresAreErrorToasts) {
         SetUp();
         const QString gone = sandboxRoot() + QStringLiteral("/gone");
         auto store = loadedStore({gone});
-        store->createFile();
+        QCoro::waitFor(store->createFile());
         EXPECT_EQ(toastText(*store).value_or(QString()).toStdString(),
                   ("Failed to create file: Couldn't write " + gone + "/Untitled.md: No such file or directory")
                       .toStdString());
@@ -152,7 +152,7 @@ TEST_F(BoardStoreFiles, NewFileFailuresAreErrorToasts) {
             return std::make_unique<FakeFolderIndexing>(calls);
         };
         auto store = loadedStore({folder}, services);
-        store->createFile();
+        QCoro::waitFor(store->createFile());
         EXPECT_EQ(toastText(*store), QStringLiteral("Failed to create file: The folder could not be read."));
         EXPECT_EQ(readFile(folder + QStringLiteral("/Untitled.md")), "# Untitled\n\n");
         EXPECT_FALSE(store->pendingFileToOpen());
@@ -163,7 +163,7 @@ TEST_F(BoardStoreFiles, NewFileFailuresAreErrorToasts) {
 TEST_F(BoardStoreFiles, NewFileWithoutIndexerIsWrittenButNotOpened) {
     const QString folder = newFolder(QStringLiteral("plain"));
     auto store = loadedStore({folder}, quietServices());
-    store->createFile();
+    QCoro::waitFor(store->createFile());
     EXPECT_EQ(readFile(folder + QStringLiteral("/Untitled.md")), "# Untitled\n\n");
     EXPECT_FALSE(store->toast());
     EXPECT_FALSE(store->pendingFileToOpen());

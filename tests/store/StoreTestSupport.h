@@ -70,6 +70,8 @@ public:
     }
     QCoro::Task<void> indexFolderAsync(QString path) override {
         m_calls->indexedAsync << path;
+        if (m_calls->failing.contains(path))
+            throw Error(QStringLiteral("The folder could not be read."));
         co_return;
     }
     void watchFolder(const QString& path, std::function<void()> onChange) override {

@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -392,6 +395,113 @@ TEST_F(FolderIndexerTest, AScanQueuedBeforeTheWatcherEndsDoesNotRun) {
     hold.release();
     EXPECT_NO_THROW(test::await(std::move(task), 20000));
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// A file read that does not end (a slow disk, a network folder) holds up
+// the scan, not the database: a board write and a card read finish meanwhile.
+TEST_F(FolderIndexerTest, AFileReadHeldOpenLeavesTheDatabaseToOthers) {
+    // Few files: the scanning thread reads them all itself, so while the
+    // slow read lasts it is the scan that waits.
+    for (int i = 0; i < 20; ++i)
+        write(QString("n%1.md").arg(i, 3, 10, QChar(u'0')), "---\ntags: [t]\n---\n# N\n");
+    write("slow.md", "# Slow\n");
+    QSemaphore reading;
+    QSemaphore release;
+    FolderIndexer indexer(db);
+    indexer.setFileReader([&](const QByteArray& path) {
+        if (path.endsWith("/slow.md")) {
+            reading.release();
+            release.acquire();
+        }
+        return FolderIndexer::readRegularFile(path);
+    });
+    std::thread scan([&] { indexer.indexFolder(root); });
+    ASSERT_TRUE(reading.tryAcquire(1, 30000));
+
+    // On a thread of its own, so a held lock shows as a time-out, not a hang.
+    std::atomic<bool> finished{false};
+    std::optional<Card> card;
+    std::thread other([&] {
+        db.insertColumn(Column{"column", "Column", 0, ColumnType::standard, 0});
+        Card written;
+        written.id = "meanwhile";
+        written.columnId = "column";
+        written.title = "Written meanwhile";
+        db.insertCard(written);
+        card = db.fetchCard("meanwhile");
+        finished = true;
+    });
+    const bool done = [&] {
+        for (int waited = 0; waited < 10000 && !finished; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return finished.load();
+    }();
+    EXPECT_TRUE(done) << "the write and the read waited for the file read";
+    release.release();
+    other.join();
+    scan.join();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title, "Written meanwhile");
+    EXPECT_EQ(rows().size(), 21);
+    EXPECT_EQ(rows().value("slow.md").title, "Slow");
+}
+
+// The first index of a big folder writes in many short transactions: no hold
+// of the lock comes near the length of the scan.
+TEST_F(FolderIndexerTest, TheFirstIndexHoldsTheLockOnlyBriefly) {
+    constexpr int files = 3000;
+    for (int i = 0; i < files; ++i)
+        write(QString("d%1/f%2.md").arg(i % 7).arg(i),
+              QString("---\ntags: [t%1, shared]\n---\n# Note %2\n\nwords\n").arg(i % 13).arg(i).toUtf8());
+    // Called with the lock held, so the lock itself guards the list.
+    std::vector<std::chrono::steady_clock::duration> holds;
+    db.dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration held) { holds.push_back(held); });
+    const auto started = std::chrono::steady_clock::now();
+    scan();
+    const auto scanned = std::chrono::steady_clock::now() - started;
+    db.dbQueue().setLockHoldProbe({});
+
+    ASSERT_EQ(rows().size(), files);
+    ASSERT_FALSE(holds.empty());
+    const auto longest = *std::max_element(holds.begin(), holds.end());
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    EXPECT_LT(longest * 5, scanned) << "longest hold " << ms(longest) << " ms of a " << ms(scanned) << " ms scan";
+}
+
+// A scan told to stop ends after the write it is in; the rows written stay
+// and the next scan writes the rest.
+TEST_F(FolderIndexerTest, AStoppedScanEndsEarlyAndTheNextOneFinishes) {
+    constexpr int files = 2000;
+    for (int i = 0; i < files; ++i)
+        write(QString("f%1.md").arg(i, 4, 10, QChar(u'0')), "# F\n");
+    std::atomic<bool> stop{false};
+    std::atomic<int> read{0};
+    FolderIndexer indexer(db, &stop);
+    indexer.setFileReader([&](const QByteArray& path) {
+        if (++read == 50)
+            stop = true;
+        return FolderIndexer::readRegularFile(path);
+    });
+    indexer.indexFolder(root);
+    const qsizetype written = rows().size();
+    EXPECT_LT(written, files);
+
+    scan();
+    EXPECT_EQ(rows().size(), files);
+}
+
+// A watcher that ends (at quit) stops its running scan after the write it
+// is in, rather than waiting for the whole folder.
+TEST_F(FolderIndexerTest, AnEndingWatcherStopsItsRunningScan) {
+    constexpr int files = 1500;
+    for (int i = 0; i < files; ++i)
+        write(QString("f%1.md").arg(i, 4, 10, QChar(u'0')), "# F\n");
+    auto ending = std::make_unique<FileWatcher>(db);
+    QCoro::Task<void> task = ending->indexFolderAsync(root);
+    ASSERT_TRUE(test::waitUntil([&] { return db.countFiles() > 0; }, 30000));
+    ending.reset();
+    EXPECT_LT(db.countFiles(), files);
+    EXPECT_NO_THROW(test::await(std::move(task), 20000));
 }
 
 } // namespace

@@ -13,6 +13,11 @@ namespace vantle::fsops {
 
 namespace {
 
+std::function<void(const QString&, const QString&)>& beforePublish() {
+    static std::function<void(const QString&, const QString&)> hook;
+    return hook;
+}
+
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
@@ -133,6 +138,8 @@ Outcome moveAcrossFileSystems(const QByteArray& source, const QByteArray& target
     if (out.get() < 0)
         fail(errno);
     fillAndClose(in.get(), out, temporary, &st);
+    if (beforePublish())
+        beforePublish()(QFile::decodeName(temporary), QFile::decodeName(target));
     Outcome published;
     try {
         published = publishNoReplace(temporary, target);
@@ -154,6 +161,10 @@ Outcome moveAcrossFileSystems(const QByteArray& source, const QByteArray& target
 }
 
 } // namespace
+
+void setBeforePublishForTesting(std::function<void(const QString& temporary, const QString& target)> hook) {
+    beforePublish() = std::move(hook);
+}
 
 QString reason(int systemError) {
     return QString::fromLocal8Bit(std::strerror(systemError));

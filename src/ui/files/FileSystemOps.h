@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vantle::fsops {
 
 // File-system steps of the files screen that never replace what is there.
@@ -26,6 +28,11 @@ Outcome makeDirectory(const QString& path);
 // link, a folder, a pipe, a device) is refused with an Error, and a copy
 // cut short is removed again.
 Outcome copyRegularFile(const QString& source, const QString& target);
+
+// Runs in a move across file systems once the copy is complete, just before
+// it is given its name (`temporary`, then `target`); for tests, which make
+// that step fail there. Empty by default.
+void setBeforePublishForTesting(std::function<void(const QString& temporary, const QString& target)> hook);
 
 // The system's text for an errno value.
 QString reason(int systemError);

@@ -15,8 +15,15 @@
 #include <QSemaphore>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using namespace vantle;
@@ -744,6 +751,26 @@ TEST_F(Ops, AFolderRenameMovesTheScreensEntriesAtOnce) {
 
 namespace {
 
+// Where /dev/shm shares the temporary folder's file system and the tests run
+// as root, this process gets a mount namespace of its own with a tmpfs over
+// /dev/shm, so the moves across file systems are tried on every machine
+// that allows it. Done before main, while the process has one thread: the
+// threads made later share the namespace.
+const bool sharedMemoryOnItsOwnFileSystem = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    struct stat here {};
+    struct stat there {};
+    if (::stat(tmp && *tmp ? tmp : "/tmp", &here) != 0 || ::stat("/dev/shm", &there) != 0)
+        return false;
+    if (here.st_dev != there.st_dev)
+        return true;
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+        return false;
+    // Private first, so the mount stays in this namespace.
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("vantle-test", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+}();
+
 // A folder on another file system than the test's temporary folder, or
 // nothing when this machine has no second one.
 std::unique_ptr<QTemporaryDir> otherFileSystemDir(const QString& than) {
@@ -808,4 +835,66 @@ TEST(FileSystemOpsAcrossDevices, TakenNamesAndFoldersStayWhereTheyAre) {
     EXPECT_EQ(fsops::moveNoReplace(disk.path() + "/a.md", other->path() + "/b.md"), fsops::Outcome::done);
     EXPECT_EQ(readText(other->path() + "/b.md"), "mine");
     EXPECT_FALSE(QFile::exists(disk.path() + "/a.md"));
+}
+
+// The copy is published under its name only if that is still free, and the
+// source goes only after that; a moved file keeps its permissions and times.
+TEST(FileSystemOpsAcrossDevices, TheSourceGoesOnlyOnceItsCopyHasTakenAFreeName) {
+    struct Case {
+        const char* what;
+        // Runs just before the publish; empty for none.
+        std::function<void(const QString& temporary, const QString& target)> meanwhile;
+        std::optional<fsops::Outcome> outcome; // nothing: the move throws
+        const char* target;                    // what the target holds after it; null: nothing
+    };
+    const Case cases[] = {
+        {"a free name", {}, fsops::Outcome::done, "mine"},
+        {"the name taken meanwhile",
+         [](const QString&, const QString& target) { writeText(target, "theirs"); }, fsops::Outcome::taken,
+         "theirs"},
+        {"the copy gone before it is published", [](const QString& temporary, const QString&) {
+             QFile::remove(temporary);
+         },
+         std::nullopt, nullptr},
+    };
+    QTemporaryDir disk;
+    const auto other = otherFileSystemDir(disk.path());
+    if (!other)
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = disk.path() + "/a.md";
+        const QString target = other->path() + "/a.md";
+        QFile::remove(target);
+        writeText(source, "mine");
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+        const timespec when[2] = {{1'000'000'000, 250'000'000}, {1'100'000'000, 500'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), when, 0), 0);
+        fsops::setBeforePublishForTesting(c.meanwhile);
+        std::optional<fsops::Outcome> outcome;
+        try {
+            outcome = fsops::moveNoReplace(source, target);
+        } catch (const Error&) {
+        }
+        fsops::setBeforePublishForTesting({});
+
+        EXPECT_EQ(outcome, c.outcome);
+        const bool moved = c.outcome == fsops::Outcome::done;
+        EXPECT_EQ(QFile::exists(source), !moved);
+        if (!moved)
+            EXPECT_EQ(readText(source), "mine");
+        if (c.target)
+            EXPECT_EQ(readText(target), QString::fromUtf8(c.target));
+        else
+            EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(entries(other->path()), c.target ? QStringList({"a.md"}) : QStringList())
+            << "a temporary copy was left";
+        if (moved) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            EXPECT_EQ(st.st_mtim.tv_sec, when[1].tv_sec);
+            EXPECT_EQ(st.st_mtim.tv_nsec, when[1].tv_nsec);
+        }
+    }
 }
