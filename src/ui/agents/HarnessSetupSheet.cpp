@@ -20,6 +20,9 @@ HarnessSetupSheet::HarnessSetupSheet(HarnessDefinition harness, std::function<vo
     : QWidget(parent), m_harness(std::move(harness)), m_onClose(std::move(onClose)), m_store(&store),
       m_installer(new AdapterInstaller(this)) {
     setFixedWidth(kWidth);
+    // The sheet's title and the name readers give it.
+    setWindowTitle(m_harness.label);
+    setAccessibleName(m_harness.label);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(32, 32, 32, 32);
     stack->setSpacing(24);

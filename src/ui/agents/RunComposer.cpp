@@ -66,6 +66,8 @@ void RunComposer::setPhase(const RunPanelModel::Phase& phase) {
     m_action->setVisible(isAction);
     m_send->setVisible(control == RunPanelModel::TrailingControl::send);
     m_field->setPlaceholderText(RunPanelModel::composerPlaceholder(phase));
+    // Read as the placeholder shows it, also once text hides it.
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->setReadOnly(!RunPanelModel::composerEnabled(phase));
     m_field->setEnabled(RunPanelModel::composerEnabled(phase));
     refreshSend();

@@ -1,5 +1,7 @@
 #include "CardDetailInspector.h"
 
+#include "ui/components/AccessibleRole.h"
+
 #include "ActivityFeedText.h"
 #include "BoardIconButton.h"
 #include "CardInspectorHeaderRules.h"
@@ -105,6 +107,7 @@ void CardDetailInspector::setCommandFinder(std::function<std::optional<QString>(
 void CardDetailInspector::build() {
     setObjectName(QStringLiteral("cardInspector"));
     setAccessibleName(QStringLiteral("Card inspector"));
+    AccessibleRole::set(this, QAccessible::Pane);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumWidth(kWidth);
 
@@ -117,6 +120,8 @@ void CardDetailInspector::build() {
     layout->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Card inspector"));
+    AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
