@@ -391,6 +391,11 @@ protected:
             stops << *focused;
         }
         ASSERT_FALSE(stops.isEmpty()) << screen.toStdString();
+        // One stop on a screen of several controls: Tab is held there.
+        const std::vector<Node> shown = walk();
+        const auto focusable = std::count_if(shown.begin(), shown.end(), [](const Node& n) { return n.focusable; });
+        EXPECT_TRUE(stops.size() > 1 || focusable <= 1)
+            << screen.toStdString() << ": Tab never leaves " << stops.first().describe().toStdString();
         QStringList order;
         int backwards = 0;
         for (qsizetype i = 0; i < stops.size(); ++i) {
