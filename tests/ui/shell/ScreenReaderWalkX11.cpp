@@ -445,7 +445,7 @@ TEST_F(ScreenReaderWalk, OnboardingScreensAndTheToolDetail) {
     test::spin(800);
     check("agent tool detail");
     tabRound("agent tool detail");
-    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(press("Close"));
     ASSERT_TRUE(waitUntil([&] { return !showsRole("Claude Code", ATSPI_ROLE_DIALOG); }, 10000));
     ASSERT_TRUE(press("Skip"));
 
@@ -558,7 +558,8 @@ TEST_F(ScreenReaderWalk, ProfileScreensSettingsAndAbout) {
     test::spin(1500);
     check("AI tools set-up", {{"Claude Code", ATSPI_ROLE_DIALOG}});
     tabRound("AI tools set-up");
-    ASSERT_TRUE(key("Escape"));
+    // Its close button, whoever has the keys now.
+    ASSERT_TRUE(press("Close"));
     ASSERT_TRUE(waitUntil([&] { return !showsRole("Claude Code", ATSPI_ROLE_DIALOG); }, 10000));
     ASSERT_TRUE(press("Back"));
     ASSERT_TRUE(waitFor("Capture"));
@@ -573,15 +574,18 @@ TEST_F(ScreenReaderWalk, ProfileScreensSettingsAndAbout) {
 
     ASSERT_TRUE(press("About vantle"));
     ASSERT_TRUE(waitFor("About vantle", ATSPI_ROLE_DIALOG));
+    // No window manager here: the keys go where the test puts them.
+    ASSERT_TRUE(xdotool({"search", "--name", "^About vantle$", "windowfocus"}));
     test::spin(800);
     check("about");
     tabRound("about");
     ASSERT_TRUE(key("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !showsRole("About vantle", ATSPI_ROLE_DIALOG); }, 10000));
 
-    ASSERT_TRUE(xdotool({"search", "--name", "^vantle$", "windowfocus", "--sync"}));
+    ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--class", "vantle", "windowfocus"}));
     ASSERT_TRUE(key("ctrl+comma"));
     ASSERT_TRUE(waitFor("Settings", ATSPI_ROLE_DIALOG));
+    ASSERT_TRUE(xdotool({"search", "--name", "^Settings$", "windowfocus"}));
     test::spin(800);
     check("settings", {{"System", ATSPI_ROLE_RADIO_BUTTON},
                        {"Light", ATSPI_ROLE_RADIO_BUTTON},
