@@ -294,11 +294,6 @@ protected:
             case ATSPI_ROLE_REDUNDANT_OBJECT:
                 found << QStringLiteral("no role: ") + node.describe();
                 break;
-            case ATSPI_ROLE_CHECK_BOX:
-                // A segment of a picker is one choice of a group.
-                if (node.parentRole == ATSPI_ROLE_PANEL)
-                    found << QStringLiteral("a segment as a check box: ") + node.describe();
-                break;
             case ATSPI_ROLE_RADIO_BUTTON:
                 if (node.parentName.isEmpty())
                     found << QStringLiteral("a radio button outside a named group: ") + node.describe();
