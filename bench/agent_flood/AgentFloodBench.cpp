@@ -5,6 +5,15 @@
 // gaps), the time from a create's acknowledgement to its card being in the
 // column's list, and creates per second against the same flood on the same
 // board with no window at all (the store and its server alone).
+//
+// On an X display, the same flood runs a second time in a child process with
+// the accessibility bridge on: a session bus of its own carrying the
+// desktop's accessibility bus, and this process listening to the program's
+// object and window events as a screen reader does.
+
+// AT-SPI's headers pull in GLib, whose "signals" clashes with Qt's keyword
+// macro; they come first.
+#include <atspi/atspi.h>
 
 #include "../common/LoopbackHttp.h"
 
@@ -23,6 +32,9 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,14 +43,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QAccessible>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -195,6 +211,123 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+const QString kBusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+const char* kAccessibleRun = "--accessibility-bridge";
+
+void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// The events a listener hears, by kind.
+struct HeardEvents {
+    long total = 0;
+    QHash<QByteArray, long> byKind;
+};
+
+void countEvent(AtspiEvent* event, void* heard) {
+    auto* events = static_cast<HeardEvents*>(heard);
+    ++events->total;
+    ++events->byKind[QByteArray(event->type ? event->type : "")];
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// Runs this bench again with the accessibility bridge on, listening to its
+// events meanwhile; prints what the child prints. Returns false when this
+// machine cannot run it (no display, no accessibility bus).
+bool runWithAccessibilityBridge(const QString& self) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFileInfo::exists(kBusLauncher)) {
+        std::printf("agent_flood_bench   accessibility bridge: not run (needs DISPLAY and at-spi2-core)\n");
+        return false;
+    }
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(5000)) {
+        std::printf("agent_flood_bench   accessibility bridge: not run (no dbus-daemon)\n");
+        return false;
+    }
+    const QString address = QString::fromUtf8(bus.readLine().trimmed());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    QProcess launcher;
+    launcher.setProcessEnvironment(environment);
+    launcher.start(kBusLauncher, {});
+    launcher.waitForStarted(5000);
+    // The listener: this process, on the same accessibility bus. Qt serves
+    // each event kind only while someone listens to it.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    HeardEvents events;
+    AtspiEventListener* listener = nullptr;
+    {
+        // The launcher owns org.a11y.Bus once the accessibility bus is up.
+        QDBusConnection session = QDBusConnection::connectToBus(address, QStringLiteral("flood-session"));
+        const bool up = waitFor(
+            [&] { return session.isConnected() && session.interface()->isServiceRegistered("org.a11y.Bus").value(); },
+            10000);
+        // This process met another session bus before, which the bus library
+        // keeps: AT-SPI is told the accessibility bus's address directly.
+        const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("GetAddress")));
+        const QString accessibilityBus =
+            reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString();
+        qputenv("AT_SPI_BUS_ADDRESS", accessibilityBus.toUtf8());
+        QDBusConnection::disconnectFromBus(QStringLiteral("flood-session"));
+        if (!up || accessibilityBus.isEmpty()) {
+            std::printf("agent_flood_bench   accessibility bridge: not run (no accessibility bus)\n");
+            stopProcess(bus);
+            stopProcess(launcher);
+            return false;
+        }
+    }
+    if (atspi_init() < 0) {
+        std::printf("agent_flood_bench   accessibility bridge: not run (AT-SPI did not start)\n");
+        stopProcess(bus);
+        stopProcess(launcher);
+        return false;
+    }
+    listener = atspi_event_listener_new(countEvent, &events, nullptr);
+    for (const char* kind : {"object:", "window:", "focus:"})
+        atspi_event_listener_register(listener, kind, nullptr);
+
+    QProcess child;
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QString::fromLatin1(kAccessibleRun)});
+    // Qt's event loop runs GLib's, which carries the listener's bus.
+    waitFor([&] {
+        const QByteArray out = child.readAllStandardOutput();
+        if (!out.isEmpty()) {
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+            std::fflush(stdout);
+        }
+        return child.state() == QProcess::NotRunning;
+    }, 120000);
+    const QByteArray rest = child.readAllStandardOutput();
+    std::fwrite(rest.constData(), 1, size_t(rest.size()), stdout);
+    std::fflush(stdout);
+    QStringList kinds;
+    for (auto it = events.byKind.cbegin(); it != events.byKind.cend(); ++it)
+        kinds << QStringLiteral("%1 %2").arg(QString::fromUtf8(it.key())).arg(it.value());
+    kinds.sort();
+    std::printf("agent_flood_bench   accessibility events heard by the listener: %ld (%s)\n", events.total,
+                qPrintable(kinds.join(QStringLiteral(", "))));
+    for (const char* kind : {"object:", "window:", "focus:"})
+        atspi_event_listener_deregister(listener, kind, nullptr);
+    g_object_unref(listener);
+    stopProcess(child);
+    stopProcess(launcher);
+    stopProcess(bus);
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
 void printStalls(const char* what, const FloodResult& r) {
     std::printf("agent_flood_bench   %-34s longest %7.2f ms  p99 %6.2f ms  median %5.2f ms\n", what,
                 r.gapsMs.empty() ? 0.0 : *std::max_element(r.gapsMs.begin(), r.gapsMs.end()),
@@ -204,6 +337,9 @@ void printStalls(const char* what, const FloodResult& r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool accessibleRun = false;
+    for (int i = 1; i < argc; ++i)
+        accessibleRun = accessibleRun || std::strcmp(argv[i], kAccessibleRun) == 0;
     // A private home: the program keeps its database, defaults and token
     // there. On a memory file system when there is one, so what is measured
     // is the program's own work, not the disk's syncs (each create commits
@@ -219,8 +355,11 @@ int main(int argc, char** argv) {
     qputenv("HOME", home.path().toUtf8());
     QDir().mkpath(home.path() + "/run");
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-    // No keyring, no tray host, no agent tool: nothing outside this run answers.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-bench-bus");
+    // No keyring, no tray host, no agent tool: nothing outside this run answers
+    // (the accessible run keeps the session bus it was given, which only
+    // carries the accessibility bus).
+    if (!accessibleRun)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-bench-bus");
     qputenv("PATH", "/usr/bin:/bin");
     // The window is drawn on the display when there is one, else off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -234,7 +373,7 @@ int main(int argc, char** argv) {
 
         // The baseline: the store and its server alone, no window.
         FloodResult bare;
-        {
+        if (!accessibleRun) {
             BoardStore store(false, quietServices(0));
             QCoro::waitFor(store.loadBoard());
             store.startMCPServer();
@@ -332,6 +471,16 @@ int main(int argc, char** argv) {
                 std::max(0.0, std::chrono::duration<double, std::milli>(*seen - ack.at).count()));
         }
 
+        if (accessibleRun) {
+            std::printf("agent_flood_bench: the same flood with the accessibility bridge %s\n",
+                        QAccessible::isActive() ? "on" : "OFF (not measured)");
+            printStalls("GUI-thread stall, accessibility on:", shown);
+            std::printf("agent_flood_bench   longest stall goal < 50 ms, p99 goal < 16 ms\n");
+            std::printf("agent_flood_bench   acknowledgement to card in the view model with the bridge: p99 %.0f ms  "
+                        "%ld never shown\n",
+                        percentile(latencies, 0.99), missing);
+            return QAccessible::isActive() ? 0 : 1;
+        }
         std::printf(
             "agent_flood_bench: %d clients creating tasks for %lld s on a %d-card board, the big column "
             "scrolling, platform %s, database %s\n",
@@ -361,5 +510,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "agent_flood_bench: %s\n", error.what());
         return 1;
     }
+    std::fflush(stdout);
+    if (!accessibleRun)
+        runWithAccessibilityBridge(QCoreApplication::applicationFilePath());
     return 0;
 }

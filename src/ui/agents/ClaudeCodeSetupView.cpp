@@ -11,6 +11,7 @@
 
 #include "mcp/LocalMCPServer.h"
 #include "store/BoardStore.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/ContinuousShape.h"
@@ -84,6 +85,7 @@ public:
         : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_text(text) {
         setFont(Fonts::system(13, QFont::DemiBold));
         setAccessibleName(text);
+        AccessibleRole::set(this, QAccessible::RadioButton);
         setCheckable(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(&m_selection, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -144,6 +146,8 @@ public:
         : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_text(text) {
         setFont(Fonts::system(13, QFont::DemiBold));
         setAccessibleName(text);
+        // Pressed by a reader as by a click, which is what folds it.
+        AccessibleRole::set(this, QAccessible::CheckBox);
         setCheckable(true);
     }
 
@@ -225,6 +229,8 @@ ClaudeCodeSetupView::ClaudeCodeSetupView(BoardStore& store, std::function<void()
     explanation->setWordWrap(true);
     manualContent->addWidget(explanation);
     auto* picker = new RoundedPanel(Theme::subtleSurface(), 10, manualCard);
+    AccessibleRole::set(picker, QAccessible::Grouping);
+    picker->setAccessibleName(QStringLiteral("Tool"));
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(4, 4, 4, 4);
     segments->setSpacing(4);
@@ -272,13 +278,14 @@ void ClaudeCodeSetupView::setShowAdvanced(bool show) {
 void ClaudeCodeSetupView::openDetails(const HarnessDefinition& harness) {
     m_state.openDetails(harness);
     if (!m_modal) {
-        // Made on first use, over the scroll area the profile puts this
-        // screen in (if any), so the card stays in sight however far the
-        // screen is scrolled.
+        // Made on first use, over the viewport of the scroll area the
+        // profile puts this screen in (if any), so the card stays in sight
+        // however far the screen is scrolled; readers find it there (a
+        // scroll area shows them its viewport and bars only).
         QWidget* covered = this;
         for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-            if (qobject_cast<QAbstractScrollArea*>(up)) {
-                covered = up;
+            if (auto* scroll = qobject_cast<QAbstractScrollArea*>(up)) {
+                covered = scroll->viewport();
                 break;
             }
         }
@@ -287,7 +294,9 @@ void ClaudeCodeSetupView::openDetails(const HarnessDefinition& harness) {
             [this]() -> QWidget* {
                 if (!m_state.setupHarness() || !m_store)
                     return nullptr;
-                return new HarnessSetupGlowContent(*m_state.setupHarness(), *m_store);
+                auto* content = new HarnessSetupGlowContent(*m_state.setupHarness(), *m_store);
+                content->setAccessibleName(m_state.setupHarness()->label);
+                return content;
             },
             this);
     }

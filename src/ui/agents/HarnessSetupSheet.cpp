@@ -26,6 +26,9 @@ HarnessSetupSheet::HarnessSetupSheet(HarnessDefinition harness, std::function<vo
     // A fresh sheet, unless the adapter's install still runs: then it shows it.
     m_installer->forgetFinished();
     setFixedWidth(kWidth);
+    // The sheet's title and the name readers give it.
+    setWindowTitle(m_harness.label);
+    setAccessibleName(m_harness.label);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     stack->setSpacing(24);

@@ -69,6 +69,8 @@ void RunComposer::setPhase(const RunPanelModel::Phase& phase) {
     // The field repaints on its own only when the placeholder comes or goes,
     // not when its text changes while it shows.
     m_field->viewport()->update();
+    // Read as the placeholder shows it, also once text hides it.
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->setReadOnly(!RunPanelModel::composerEnabled(phase));
     m_field->setEnabled(RunPanelModel::composerEnabled(phase));
     refreshSend();

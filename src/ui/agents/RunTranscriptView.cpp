@@ -1,5 +1,7 @@
 #include "RunTranscriptView.h"
 
+#include "ui/components/AccessibleRole.h"
+
 #include "RunPanelModel.h"
 #include "ThemedLabel.h"
 #include "TranscriptRow.h"
@@ -17,6 +19,8 @@ namespace vantle {
 
 
 RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
+    setAccessibleName(QStringLiteral("Transcript"));
+    AccessibleRole::set(this, QAccessible::Pane);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

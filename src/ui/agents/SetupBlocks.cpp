@@ -4,6 +4,7 @@
 #include "SymbolView.h"
 #include "ThemedLabel.h"
 
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/AccessibilityHidden.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/ContinuousShape.h"
@@ -253,6 +254,7 @@ CopyableCommandBlock::CopyableCommandBlock(const QString& command, BoolBinding* 
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
     m_scroll = new QScrollArea(this);
+    AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -289,6 +291,8 @@ void CopyableCommandBlock::setCommand(const QString& command) {
         m_label->setWordWrap(false);
     m_label->setFullText(command);
     m_label->setToolTip(plainToolTip(command));
+    // Scrolled by keys, the line is read whole.
+    m_scroll->setAccessibleName(command);
     const QFontMetrics metrics(m_label->font());
     m_label->setFixedHeight(metrics.lineSpacing() * lines);
     m_label->adjustSize();

@@ -1,5 +1,7 @@
 #include "BoardView.h"
 
+#include "ui/components/AccessibleRole.h"
+
 #include "AddColumnButton.h"
 #include "BoardLayout.h"
 #include "ColumnView.h"
@@ -20,6 +22,8 @@ BoardView::BoardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_st
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Board"));
+    AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

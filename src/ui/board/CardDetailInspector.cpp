@@ -1,5 +1,7 @@
 #include "CardDetailInspector.h"
 
+#include "ui/components/AccessibleRole.h"
+
 #include "ActivityFeedText.h"
 #include "BoardIconButton.h"
 #include "CardInspectorHeaderRules.h"
@@ -111,6 +113,7 @@ void CardDetailInspector::build() {
     m_model->setFocusReturn([this](const QString& cardId) { focusTileLater(window(), cardId); });
     setObjectName(QStringLiteral("cardInspector"));
     setAccessibleName(QStringLiteral("Card inspector"));
+    AccessibleRole::set(this, QAccessible::Pane);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumWidth(kWidth);
 
@@ -123,6 +126,8 @@ void CardDetailInspector::build() {
     layout->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Card inspector"));
+    AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

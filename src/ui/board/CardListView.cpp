@@ -1,5 +1,8 @@
 #include "CardListView.h"
 
+#include "ui/components/AccessibleEventBatch.h"
+#include "ui/components/AccessibleRole.h"
+
 #include "store/BoardStore.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
@@ -18,6 +21,7 @@ namespace vantle {
 
 CardListView::CardListView(BoardStore& store, ContextOf contextOf, QWidget* parent)
     : QAbstractScrollArea(parent), m_store(store), m_contextOf(std::move(contextOf)) {
+    AccessibleRole::set(this, QAccessible::List);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -109,6 +113,9 @@ void CardListView::refreshLayout() {
 }
 
 void CardListView::updateVisibleTiles() {
+    // Tiles handed other cards on a scroll or a reload reach readers as
+    // one change of the list.
+    const AccessibleEventBatch quiet(this);
     auto [begin, end] = rangeInView();
     // Guessed heights near the view become exact; the range may move.
     for (int pass = 0; pass < 3 && measure(begin, end); ++pass) {

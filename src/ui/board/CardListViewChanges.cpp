@@ -1,5 +1,7 @@
 #include "CardListView.h"
 
+#include "ui/components/AccessibleEventBatch.h"
+
 #include "store/BoardStore.h"
 #include "store/CardContent.h"
 #include "ui/effects/Animation.h"
@@ -35,6 +37,8 @@ void applyDismissEase(QVariantAnimation& animation) {
 } // namespace
 
 void CardListView::setCards(const QList<Card>& cards) {
+    // Readers hear of a reload's tiles once, when it is done.
+    const AccessibleEventBatch quiet(this);
     const bool rm = reducesMotion();
     const bool widthKnown = m_heightWidth == tileWidth();
     bool idsChanged = cards.size() != m_cards.size();

@@ -154,6 +154,33 @@ int CardTileAccessible::indexOfChild(const QAccessibleInterface* child) const {
     return QAccessibleWidget::indexOfChild(child);
 }
 
+void CardTileAccessible::announceChanges(CardView* tile, const QList<CardView::Mark>& before,
+                                         const QList<CardView::Mark>& now) {
+    auto* tileInterface = dynamic_cast<CardTileAccessible*>(QAccessible::queryAccessibleInterface(tile));
+    if (!tileInterface)
+        return;
+    if (before.size() != now.size()) {
+        QAccessibleEvent reorder(tile, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+        return;
+    }
+    for (int i = 0; i < now.size(); ++i) {
+        if (now.at(i).readsAs(before.at(i)))
+            continue;
+        QAccessibleInterface* mark = tileInterface->markAt(i);
+        if (now.at(i).text != before.at(i).text) {
+            QAccessibleEvent renamed(mark, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
+        if (now.at(i).checked != before.at(i).checked) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent toggled(mark, changed);
+            QAccessible::updateAccessibility(&toggled);
+        }
+    }
+}
+
 QStringList CardTileAccessible::actionNames() const {
     QStringList names = QAccessibleWidget::actionNames();
     if (tile()->look() == CardTileLook::normal)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardView.h"
+
 #include <QAccessibleWidget>
 
 namespace vantle {
@@ -16,6 +18,9 @@ public:
 
     // Makes tiles use this interface; safe to call many times.
     static void install();
+    // Tells readers which drawn controls of `tile` changed with its card.
+    static void announceChanges(CardView* tile, const QList<CardView::Mark>& before,
+                                const QList<CardView::Mark>& now);
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;

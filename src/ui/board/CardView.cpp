@@ -326,9 +326,19 @@ void CardView::layoutChildren() {
 }
 
 void CardView::refreshAccessibility() {
-    setAccessibleName(m_card.title);
-    setAccessibleDescription(m_look == CardTileLook::normal ? CardTileRules::accessibilityHint(m_card)
-                                                            : QString());
+    // A reload hands every tile its card again: only a change is announced.
+    if (accessibleName() != m_card.title)
+        setAccessibleName(m_card.title);
+    const QString hint = m_look == CardTileLook::normal ? CardTileRules::accessibilityHint(m_card) : QString();
+    if (accessibleDescription() != hint)
+        setAccessibleDescription(hint);
+    if (!QAccessible::isActive())
+        return;
+    const QList<Mark> marks = accessibleMarks();
+    if (m_announcedCard == m_card.id)
+        CardTileAccessible::announceChanges(this, m_announcedMarks, marks);
+    m_announcedCard = m_card.id;
+    m_announcedMarks = marks;
 }
 
 QList<CardView::Mark> CardView::accessibleMarks() const {

@@ -89,6 +89,12 @@ public:
         QRect rect;
         QString description;
         bool checked = false;
+
+        // What a reader hears: the place on screen aside.
+        bool readsAs(const Mark& other) const {
+            return kind == other.kind && text == other.text && description == other.description &&
+                   checked == other.checked;
+        }
     };
     QList<Mark> accessibleMarks() const;
     // What a click on a drawn control does: the checkbox toggles done, the
@@ -172,6 +178,9 @@ private:
     void paintNudge(QPainter& painter, const QRect& tile);
 
     BoardStore& m_store;
+    // The card and drawn controls readers last heard of.
+    QString m_announcedCard;
+    QList<Mark> m_announcedMarks;
     Card m_card;
     CardTileContext m_context;
     CardTileLook m_look = CardTileLook::normal;

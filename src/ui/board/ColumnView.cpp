@@ -442,6 +442,7 @@ void ColumnView::refreshHeader() {
     m_addButton->setVisible(m_model.hasAddButtons());
     m_addButton->setAccessibleName(QStringLiteral("Add card to ") + column.title);
     setAccessibleName(column.title);
+    m_list->setAccessibleName(column.title);
 }
 
 void ColumnView::beginTitleEditing() {

@@ -33,7 +33,15 @@ QAccessibleInterface* hiddenFactory(const QString&, QObject* object) {
 void AccessibilityHidden::apply(QWidget* widget, bool hidden) {
     static const bool installed = (QAccessible::installFactory(hiddenFactory), true);
     Q_UNUSED(installed);
+    if (widget->property(kProperty).toBool() == hidden)
+        return;
     widget->setProperty(kProperty, hidden);
+    // The interface a reader was handed before stays cached: made anew, it
+    // follows the flag, and readers hear that the widget came or went.
+    if (QAccessibleInterface* before = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(before));
+    QAccessibleEvent event(widget, hidden ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
 }
 
 bool AccessibilityHidden::isHidden(const QWidget* widget) { return widget->property(kProperty).toBool(); }

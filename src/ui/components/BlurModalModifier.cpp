@@ -82,7 +82,9 @@ void BlurModalModifier::presentedChanged(bool presented) {
     QWidget* content = m_modalContent ? m_modalContent() : nullptr;
     if (!content)
         content = new QWidget();
-    m_overlay->present(new ModalCard(content, this));
+    auto* card = new ModalCard(content, this);
+    card->setAccessibleName(content->accessibleName());
+    m_overlay->present(card);
 }
 
 } // namespace vantle

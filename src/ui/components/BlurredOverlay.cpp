@@ -1,6 +1,7 @@
 #include "BlurredOverlay.h"
 
 #include "AccessibilityHidden.h"
+#include "AccessibleRole.h"
 #include "Appearance.h"
 #include "ui/effects/Blur.h"
 #include "ui/effects/PressFeedbackEffect.h"
@@ -44,6 +45,8 @@ protected:
 BlurredOverlay::BlurredOverlay(QWidget* covered, Animation animation)
     : QWidget(covered), m_covered(covered), m_animation(std::move(animation)) {
     setFocusPolicy(Qt::StrongFocus);
+    // A modal: read as a dialog named after its card.
+    AccessibleRole::set(this, QAccessible::Dialog);
     setGeometry(covered->rect());
     covered->installEventFilter(this);
     m_holder = new Holder(this);
@@ -107,6 +110,7 @@ void BlurredOverlay::present(QWidget* card) {
     if (m_card)
         m_card->deleteLater();
     m_card = card;
+    setAccessibleName(card->accessibleName());
     m_holder->card = card;
     card->setParent(m_holder);
     card->show();

@@ -1,5 +1,7 @@
 #include "SectionPickerView.h"
 
+#include "AccessibleRole.h"
+
 #include "ContinuousShape.h"
 #include "Fonts.h"
 #include "Symbols.h"
@@ -37,6 +39,8 @@ SectionPickerSegment::SectionPickerSegment(const SectionPickerItem& item, QWidge
     setText(item.label);
     setToolTip(item.accessibilityLabel);
     setAccessibleName(item.accessibilityLabel);
+    // One choice of several: a radio button of its picker's group.
+    AccessibleRole::set(this, QAccessible::RadioButton);
     m_pulseFrames.setInterval(16);
     connect(&m_pulseFrames, &QTimer::timeout, this, [this] {
         if (!m_pulse.isRunning(Clock::now()))
@@ -145,6 +149,7 @@ SectionPickerView::SectionPickerView(const QList<SectionPickerItem>& items, cons
                                      const std::optional<QVariant>& pulseTarget, QWidget* parent)
     : QWidget(parent), m_selection(selection), m_pulseTarget(pulseTarget) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AccessibleRole::set(this, QAccessible::Grouping);
     for (const SectionPickerItem& item : items) {
         auto* segment = new SectionPickerSegment(item, this);
         segment->setActive(item.section == selection);

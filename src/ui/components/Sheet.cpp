@@ -33,6 +33,7 @@ Sheet::Sheet(QWidget* content, QWidget* owner)
 Sheet* Sheet::present(QWidget* content, QWidget* owner, const QString& title) {
     auto* sheet = new Sheet(content, owner);
     sheet->setWindowTitle(title.isEmpty() ? content->windowTitle() : title);
+    sheet->setAccessibleName(sheet->windowTitle());
     sheet->adjustSize();
     sheet->centreOnOwner();
     sheet->open();

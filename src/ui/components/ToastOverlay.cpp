@@ -1,5 +1,6 @@
 #include "ToastOverlay.h"
 
+#include "AccessibleRole.h"
 #include "ContinuousShape.h"
 #include "Fonts.h"
 #include "Symbols.h"
@@ -9,6 +10,7 @@
 #include "ui/effects/Blur.h"
 #include "ui/effects/BlurFadeEffect.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +38,8 @@ ToastView::ToastView(const ToastMessage& toast, int maximumWidth, QWidget* paren
     palette.setColor(QPalette::WindowText, foregroundColor(toast.type));
     m_message->setPalette(palette);
     setAccessibleName(toast.message);
+    // Read out as it appears, whatever has the focus.
+    AccessibleRole::set(this, QAccessible::AlertMessage);
 
     const int icon = int(Symbols::boxSize(Fonts::kBodySize));
     const int chrome = 2 * kShadowMargin + 2 * kHorizontalPadding + icon + kSpacing;
@@ -151,6 +155,8 @@ void ToastOverlay::toastChanged() {
     view->transition()->setProgress(0);
     place(view);
     view->show();
+    QAccessibleEvent announce(view, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
     raise();
     m_current = view;
     animate(view, 1.0);

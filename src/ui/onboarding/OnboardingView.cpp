@@ -106,6 +106,7 @@ QWidget* OnboardingView::makeDetailContent() {
     m_installer->forgetFinished();
     auto* content = new HarnessDetailContent(*harness, harnessStatus(*harness), m_installer,
                                              [state = m_state.get()] { state->harnessStatusChanged(); });
+    content->setAccessibleName(harness->label);
     m_detailContent = content;
     return content;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/ServiceConfig.h"
 #include "ui/agents/ThemedLabel.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
@@ -269,6 +270,8 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     if (!m_openUrl)
         m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
+    m_scroll->setAccessibleName(QStringLiteral("About vantle"));
+    AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setGeometry(rect());
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

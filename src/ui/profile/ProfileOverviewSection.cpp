@@ -48,6 +48,9 @@ QWidget* titles(QWidget* parent, const QString& title, ThemedLabel** subtitle, c
     return box;
 }
 
+constexpr const char* kAIToolsSubtitle = "Claude Code & Codex \u2014 run cards, terminal, /vantle";
+constexpr const char* kGranolaSubtitle = "Pull tasks from your meetings";
+
 QWidget* chevron(QWidget* parent) {
     auto* tile = new IconTile(QStringLiteral("chevron.right"), 14, 11, ThemeColor::fixed(Qt::transparent), parent);
     tile->setSymbol(QStringLiteral("chevron.right"), Theme::textTertiary(), ThemeColor::fixed(Qt::transparent));
@@ -71,10 +74,10 @@ ProfileOverviewSection::ProfileOverviewSection(BoardStore& store, UserSession& s
 
     ProfileOverviewModel* model = m_model;
     QWidget* aiTools = navigationRow(QStringLiteral("terminal"), QStringLiteral("AI tools"), nullptr,
-                                     QStringLiteral("Claude Code & Codex \u2014 run cards, terminal, /vantle"),
+                                     QString::fromUtf8(kAIToolsSubtitle),
                                      &m_aiStatus, [model] { model->openAIToolsSetup(); });
     QWidget* granola = navigationRow(QStringLiteral("rectangle.stack.badge.sparkles"), QStringLiteral("Granola"),
-                                     nullptr, QStringLiteral("Pull tasks from your meetings"), &m_granolaStatus,
+                                     nullptr, QString::fromUtf8(kGranolaSubtitle), &m_granolaStatus,
                                      [model] { model->openGranola(); });
     layout->addWidget(section(QStringLiteral("Integrations"), {aiTools, granola}));
 
@@ -238,6 +241,21 @@ void ProfileOverviewSection::refresh() {
     m_captureSubtitle->setFullText(m_model->captureSubtitle());
     m_updatesSubtitle->setFullText(m_model->updatesSubtitle());
     m_aboutSubtitle->setFullText(ProfileOverviewModel::aboutSubtitle(AppBundleInfo::current()));
+
+    // A row reads as it shows: its title, then its status and subtitle.
+    const auto describe = [this](const QString& title, const QStringList& parts) {
+        QStringList shown;
+        for (const QString& part : parts)
+            if (!part.trimmed().isEmpty())
+                shown << part;
+        if (ProfileRowButton* button = row(title))
+            button->setAccessibleDescription(shown.join(QStringLiteral(", ")));
+    };
+    describe(QStringLiteral("AI tools"), {ai.text, QString::fromUtf8(kAIToolsSubtitle)});
+    describe(QStringLiteral("Granola"), {granola.text, QString::fromUtf8(kGranolaSubtitle)});
+    describe(QStringLiteral("Capture"), {m_captureSubtitle->fullText()});
+    describe(QStringLiteral("Updates"), {m_updatesSubtitle->fullText()});
+    describe(QStringLiteral("About vantle"), {m_aboutSubtitle->fullText()});
 
     m_signOutRow->setVisible(m_model->showsSignOut());
     if (m_signOutDivider)

@@ -7,6 +7,7 @@
 
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
 #include "ui/agents/GranolaSetupView.h"
@@ -44,6 +45,8 @@ ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
     setObjectName(QStringLiteral("profile"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setAccessibleName(QStringLiteral("Profile"));
+    AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,7 @@
 #include "ShortcutRecorderField.h"
 
+#include "ShortcutRecorderAccessible.h"
+
 #include "capture/ShortcutSettings.h"
 #include "platform/GlobalShortcut.h"
 #include "ui/components/Fonts.h"
@@ -18,6 +20,7 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutSettings& settings, Shortcu
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     PointerOnHover::apply(this);
+    ShortcutRecorderAccessible::install();
     const auto refresh = [this](const QString& changed) {
         if (changed == m_name.name) {
             refreshAccessibleText();

@@ -34,6 +34,11 @@ public:
     // when they are.
     QString problemText() const;
 
+    // The small clear mark, drawn while keys are held and not recording.
+    bool showsClearMark() const { return !m_recording && hasShortcut(); }
+    QRect clearMarkArea() const { return clearMarkRect().toAlignedRect(); }
+    void clearShortcut() { record(std::nullopt); }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

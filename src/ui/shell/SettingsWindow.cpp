@@ -7,6 +7,7 @@
 #include "platform/DateText.h"
 #include "platform/Defaults.h"
 #include "platform/Updater.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 
@@ -35,6 +36,7 @@ public:
     Segment(const QString& text, QWidget* parent) : QAbstractButton(parent) {
         setText(text);
         setAccessibleName(text);
+        AccessibleRole::set(this, QAccessible::RadioButton);
         setCheckable(true);
         setFont(Fonts::system(13, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
@@ -68,6 +70,8 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     : QWidget(parent), m_updater(&updater), m_defaults(&defaults), m_themes(new QButtonGroup(this)) {
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("settings"));
+    AccessibleRole::set(this, QAccessible::Dialog);
+    setAccessibleName(windowTitle());
     closeWithEscapeAndCtrlW(this);
 
     auto* appearance = new QGroupBox(QStringLiteral("Appearance"), this);

@@ -33,6 +33,7 @@
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
 #include "ui/capture/SnippetCapture.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/components/Theme.h"
@@ -253,6 +254,8 @@ void VantleApp::openAbout() {
         m_about = new QWidget;
         m_about->setObjectName(QStringLiteral("about"));
         m_about->setWindowTitle(QStringLiteral("About vantle"));
+        AccessibleRole::set(m_about, QAccessible::Dialog);
+        m_about->setAccessibleName(m_about->windowTitle());
         auto* layout = new QVBoxLayout(m_about);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(SectionViews::about(m_about));

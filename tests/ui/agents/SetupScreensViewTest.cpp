@@ -322,8 +322,9 @@ TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
     QTest::mouseClick(view->setUpButton("codex"), Qt::LeftButton);
     ASSERT_TRUE(view->modal());
     ASSERT_TRUE(view->modal()->card());
-    // The card lies over the scroll area, not over the scrolled screen.
-    EXPECT_EQ(view->modal()->overlay()->parentWidget(), scroll);
+    // The card lies over the scroll area's viewport, not over the scrolled
+    // screen, and among the viewport's children a screen reader sees.
+    EXPECT_EQ(view->modal()->overlay()->parentWidget(), scroll->viewport());
     auto* details = view->modal()->card()->findChild<HarnessSetupGlowContent*>();
     ASSERT_TRUE(details);
     EXPECT_EQ(details->details()->status().kind, HarnessStatus::Kind::adapterMissing);

@@ -1,0 +1,74 @@
+#pragma once
+
+// A session bus of a test's own with the desktop's accessibility bus
+// launcher on it, which owns org.a11y.Bus and its IsEnabled switch; the
+// program under test and the test's AT-SPI reads meet on it.
+#include "TestUtil.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <memory>
+
+namespace vantle::test {
+
+class AccessibilityBus {
+public:
+    static QString launcher() { return QStringLiteral("/usr/libexec/at-spi-bus-launcher"); }
+    static bool installed() { return QFile::exists(launcher()); }
+
+    AccessibilityBus() {
+        m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(5000))
+            return;
+        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        m_launcher.setProcessEnvironment(environment);
+        m_launcher.start(launcher(), {});
+        m_connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, kName));
+        m_ready = m_launcher.waitForStarted(5000) && m_connection->isConnected() &&
+                  waitUntil(
+                      [&] { return m_connection->interface()->isServiceRegistered("org.a11y.Bus").value(); },
+                      10000);
+    }
+    ~AccessibilityBus() {
+        m_connection.reset();
+        QDBusConnection::disconnectFromBus(kName);
+        // The launcher ends with its session bus and takes the accessibility
+        // bus it started along.
+        stop(m_bus);
+        if (!m_launcher.waitForFinished(5000))
+            stop(m_launcher);
+    }
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    bool ready() const { return m_ready; }
+    const QString& address() const { return m_address; }
+
+private:
+    static constexpr const char* kName = "vantle-accessibility-session";
+
+    static void stop(QProcess& process) {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QProcess m_bus;
+    QProcess m_launcher;
+    QString m_address;
+    std::unique_ptr<QDBusConnection> m_connection;
+    bool m_ready = false;
+};
+
+} // namespace vantle::test
