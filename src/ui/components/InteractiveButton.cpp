@@ -47,11 +47,48 @@ void InteractiveButton::setMenu(QMenu* menu) {
 }
 
 void InteractiveButton::setText(const QString& text) {
-    QAbstractButton::setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_label = text;
+    m_doubledLabel = QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAbstractButton::setText(m_doubledLabel);
+}
+
+bool InteractiveButton::adoptBaseText() const {
+    // QAbstractButton::setText is not virtual: a text set through a pointer
+    // to the base comes in undoubled, with an Alt mnemonic. It is taken as
+    // the label and stored doubled like any other.
+    if (QAbstractButton::text() == m_doubledLabel)
+        return false;
+    const_cast<InteractiveButton*>(this)->setText(QAbstractButton::text());
+    return true;
 }
 
 QString InteractiveButton::text() const {
-    return QAbstractButton::text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    adoptBaseText();
+    return m_label;
+}
+
+bool InteractiveButton::event(QEvent* event) {
+    // The mnemonic of a text set through the base, before it was doubled.
+    if (adoptBaseText() && event->type() == QEvent::Shortcut)
+        return true;
+    const bool handled = QAbstractButton::event(event);
+    // Over whatever the button (or a subclass) painted. Buttons take the
+    // focus from the keyboard only (Tab, or a screen moving it there).
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        Theme::paintFocusRing(painter, focusRingOutline(), focusRingRadius());
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    return handled;
+}
+
+QRectF InteractiveButton::focusRingOutline() const {
+    return QRectF(rect());
+}
+
+qreal InteractiveButton::focusRingRadius() const {
+    return ButtonStyle::kCornerRadius + Theme::kFocusRingWidth;
 }
 
 qreal InteractiveButton::currentScale() const {

@@ -68,11 +68,14 @@ TEST(StyledButtonText, AnAmpersandMakesNoMnemonic) {
         auto* button = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), text, &window);
         auto* other = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QString(), &window);
         other->setText(text);
+        // Set the way a pointer to any button sets it.
+        auto* based = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QString(), &window);
+        static_cast<QAbstractButton*>(based)->setText(text);
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         int clicks = 0;
-        for (StyledButton* b : {button, other}) {
+        for (StyledButton* b : {button, other, based}) {
             QObject::connect(b, &QAbstractButton::clicked, &window, [&] { ++clicks; });
             EXPECT_EQ(b->text(), text) << c.text;
             EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), text) << c.text;
