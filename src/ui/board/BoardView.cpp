@@ -100,6 +100,7 @@ QList<QWidget*> BoardView::focusOrder() const {
     struct Entry {
         QWidget* widget;
         int column;
+        int band; // above the column's list, in it, below it
         int unitTop;
         int inUnit; // the tile first, then its controls
         QPoint at;
@@ -120,7 +121,15 @@ QList<QWidget*> BoardView::focusOrder() const {
                     break;
                 }
             }
-            entries.append({widget, column, unit->mapTo(root, QPoint()).y(), unit == widget ? 0 : 1,
+            // The list's tiles (also those scrolled past its bottom edge)
+            // and its composer come between the header and the foot.
+            int band = 1;
+            if (auto* view = qobject_cast<ColumnView*>(root)) {
+                CardListView* list = view->list();
+                if (widget != list && !list->isAncestorOf(widget))
+                    band = widget->mapTo(root, QPoint()).y() < list->y() ? 0 : 2;
+            }
+            entries.append({widget, column, band, unit->mapTo(root, QPoint()).y(), unit == widget ? 0 : 1,
                             widget->mapTo(root, QPoint())});
         }
     };
@@ -128,9 +137,8 @@ QList<QWidget*> BoardView::focusOrder() const {
         collect(columns[c], c);
     collect(m_addColumn, int(columns.size()));
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.column, a.unitTop, a.inUnit) < std::tie(b.column, b.unitTop, b.inUnit) ||
-               (std::tie(a.column, a.unitTop, a.inUnit) == std::tie(b.column, b.unitTop, b.inUnit) &&
-                std::pair(a.at.y(), a.at.x()) < std::pair(b.at.y(), b.at.x()));
+        return std::make_tuple(a.column, a.band, a.unitTop, a.inUnit, a.at.y(), a.at.x()) <
+               std::make_tuple(b.column, b.band, b.unitTop, b.inUnit, b.at.y(), b.at.x());
     });
     QList<QWidget*> order;
     for (const Entry& entry : std::as_const(entries))

@@ -218,6 +218,7 @@ TEST_F(DesktopShell, EditItemsActOnTheFocusedText) {
 }
 
 TEST_F(DesktopShell, ProgramCommandsAreApplicationWideAndTheOthersWindowWide) {
+    showMain();
     const QList<QAction*> everywhere = commands->applicationActions();
     QStringList titles;
     for (QAction* action : everywhere) {
