@@ -627,20 +627,21 @@ TEST_F(BoardGui, TabGoesInScreenOrderAlsoAfterAScroll) {
     EXPECT_EQ(tiles, sorted);
     EXPECT_LT(lastTile, order.indexOf(week.footButton()));
 
-    // Real Tab presses follow the same order from a tile on.
-    CardView* first = week.list()->tileFor(tiles.first());
-    ASSERT_TRUE(first);
-    first->setFocus(Qt::TabFocusReason);
+    // Real Tab presses walk the same order, from the Inbox to "Add column".
+    order.first()->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    QWidget* before = QApplication::focusWidget();
-    QTest::keyClick(before, Qt::Key_Tab);
-    QApplication::processEvents();
-    const QList<QWidget*> now = board->focusOrder();
-    const qsizetype at = now.indexOf(before);
-    ASSERT_GE(at, 0);
-    ASSERT_LT(at + 1, now.size());
-    EXPECT_EQ(QApplication::focusWidget(), now[at + 1])
-        << describe(QApplication::focusWidget()).toStdString() << " after " << describe(before).toStdString();
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QApplication::processEvents();
+        const QList<QWidget*> now = board->focusOrder();
+        const qsizetype at = now.indexOf(before);
+        ASSERT_GE(at, 0) << i;
+        if (at + 1 >= now.size())
+            break;
+        ASSERT_EQ(QApplication::focusWidget(), now[at + 1])
+            << describe(QApplication::focusWidget()).toStdString() << " after " << describe(before).toStdString();
+    }
 }
 
 // With no card open the arrows move the keyboard from tile to tile and
