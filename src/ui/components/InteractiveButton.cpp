@@ -5,6 +5,7 @@
 #include "PointerOnHover.h"
 #include "ui/effects/PressFeedbackEffect.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -72,14 +73,23 @@ bool InteractiveButton::event(QEvent* event) {
     if (adoptBaseText() && event->type() == QEvent::Shortcut)
         return true;
     const bool handled = QAbstractButton::event(event);
-    // Over whatever the button (or a subclass) painted. Buttons take the
-    // focus from the keyboard only (Tab, or a screen moving it there).
-    if (event->type() == QEvent::Paint && hasFocus()) {
+    // Over whatever the button (or a subclass) painted, while the focus
+    // came by the keyboard (Tab, Shift+Tab, a modal moving it there), not
+    // with a window being activated.
+    if (event->type() == QEvent::Paint && hasFocus() && m_keyboardFocus) {
         QPainter painter(this);
         Theme::paintFocusRing(painter, focusRingOutline(), focusRingRadius());
     }
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
         update();
+    }
+    if (event->type() == QEvent::FocusOut) {
+        m_keyboardFocus = false;
+        update();
+    }
     return handled;
 }
 

@@ -95,6 +95,7 @@ private:
     bool adoptBaseText() const;
     QString m_label;
     QString m_doubledLabel;
+    bool m_keyboardFocus = false;
     void paintButton(QPainter& painter);
     void setHovered(bool hovered);
     void animatePress(bool down);

@@ -117,6 +117,11 @@ TEST(ButtonFocusRing, KeyboardFocusDrawsTheThemeRing) {
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         const QImage boxBefore = box->grab().toImage();
+        // Focus that came with the window, or by a click, shows no ring.
+        other->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        const QImage clicked = other->grab().toImage();
+        EXPECT_FALSE(nearColor(clicked.pixelColor(1, clicked.height() / 2), Theme::focusRing().resolved()));
         focused->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const QColor ring = Theme::focusRing().resolved();
