@@ -4,6 +4,7 @@
 
 #include "AddColumnButton.h"
 #include "BoardLayout.h"
+#include "CardView.h"
 #include "ColumnView.h"
 #include "ScanningOverlay.h"
 
@@ -14,6 +15,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <tuple>
 
 namespace vantle {
 
@@ -92,6 +96,85 @@ void BoardView::syncColumns() {
     }
     for (ColumnView* view : std::as_const(m_columns))
         view->show();
+    // Once the new columns have their controls.
+    QMetaObject::invokeMethod(this, &BoardView::refreshTabOrder, Qt::QueuedConnection);
+}
+
+QList<QWidget*> BoardView::focusOrder() const {
+    struct Entry {
+        QWidget* widget;
+        int column;
+        int band; // above the column's list, in it, below it
+        int unitTop;
+        int inUnit; // the tile first, then its controls
+        QPoint at;
+    };
+    QList<Entry> entries;
+    const QList<ColumnView*> columns = columnViews();
+    const auto collect = [&entries](QWidget* root, int column) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* widget : std::as_const(widgets)) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(root->window()) ||
+                !widget->isEnabled() || widget->focusProxy())
+                continue;
+            QWidget* unit = widget;
+            for (QWidget* up = widget; up && up != root; up = up->parentWidget()) {
+                if (qobject_cast<CardView*>(up)) {
+                    unit = up;
+                    break;
+                }
+            }
+            // The list's tiles (also those scrolled past its bottom edge)
+            // and its composer come between the header and the foot.
+            int band = 1;
+            if (auto* view = qobject_cast<ColumnView*>(root)) {
+                CardListView* list = view->list();
+                if (widget != list && !list->isAncestorOf(widget))
+                    band = widget->mapTo(root, QPoint()).y() < list->y() ? 0 : 2;
+            }
+            entries.append({widget, column, band, unit->mapTo(root, QPoint()).y(), unit == widget ? 0 : 1,
+                            widget->mapTo(root, QPoint())});
+        }
+    };
+    for (int c = 0; c < columns.size(); ++c)
+        collect(columns[c], c);
+    collect(m_addColumn, int(columns.size()));
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::make_tuple(a.column, a.band, a.unitTop, a.inUnit, a.at.y(), a.at.x()) <
+               std::make_tuple(b.column, b.band, b.unitTop, b.inUnit, b.at.y(), b.at.x());
+    });
+    QList<QWidget*> order;
+    for (const Entry& entry : std::as_const(entries))
+        order.append(entry.widget);
+    return order;
+}
+
+void BoardView::refreshTabOrder() {
+    const QList<QWidget*> order = focusOrder();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+bool BoardView::focusNextPrevChild(bool next) {
+    // Tiles come and go with the scroll: the order is taken as it is now.
+    refreshTabOrder();
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool BoardView::focusCard(const QString& cardId) {
+    const std::optional<BoardStore::CardLocation> found = m_store.findCard(cardId);
+    if (!found)
+        return false;
+    ColumnView* column = m_columns.value(found->columnId);
+    if (!column)
+        return false;
+    CardView* tile = column->list()->revealCard(cardId);
+    if (!tile)
+        return false;
+    m_scroll->ensureWidgetVisible(column, 0, 0);
+    tile->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void BoardView::applyColumnHeight() {

@@ -30,14 +30,24 @@ public:
     ScanningOverlay* scanningOverlay() const { return m_overlay; }
     QScrollArea* scrollArea() const { return m_scroll; }
     double columnHeight() const { return m_columnHeight; }
+    // The board's focusable controls in screen order: columns left to
+    // right, in each its header, its cards top to bottom (each tile before
+    // its own controls), its composer and foot; "Add column" last.
+    QList<QWidget*> focusOrder() const;
+    // Gives the tile of `cardId` the keyboard, scrolled into view.
+    bool focusCard(const QString& cardId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void syncColumns();
     void applyColumnHeight();
+    // Tab follows focusOrder(): the window's focus chain is put in that
+    // order, also for tiles reused for other cards after a scroll.
+    void refreshTabOrder();
 
     BoardStore& m_store;
     QScrollArea* m_scroll = nullptr;

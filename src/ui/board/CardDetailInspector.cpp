@@ -34,6 +34,7 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
+#include "ui/components/TextEditingKeys.h"
 #include "ui/components/Theme.h"
 #include "ui/editor/FilePickerSheet.h"
 #include "ui/editor/core/EditorScheduler.h"
@@ -212,13 +213,19 @@ void CardDetailInspector::build() {
     connect(m_descriptionNotice, &OutsideChangeNotice::keepMine, this,
             [this] { keepMine(Field::description); });
 
-    // Ctrl+D and Ctrl+Backspace act on the card whatever has focus in the
-    // window (a tile just clicked, the inspector, a text field).
+    // Ctrl+D acts on the card whatever has focus in the window (a tile
+    // just clicked, the inspector, a text field). Ctrl+Backspace deletes a
+    // word in a text; elsewhere inside the inspector it asks to delete the
+    // card (keyPressEvent), and from the rest of the window only on the
+    // board: on the files screen it is the files' Move to Trash.
     auto* due = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(due, &QShortcut::activated, m_model, &CardInspectorModel::requestDueDatePicker);
     auto* remove =
         new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(remove, &QShortcut::activated, m_model, &CardInspectorModel::requestDelete);
+    const auto followSection = [this, remove] { remove->setEnabled(m_store.activeSection() != AppSection::files); };
+    connect(&m_store, &BoardStore::activeSectionChanged, remove, followSection);
+    followSection();
 
     connect(m_model, &CardInspectorModel::copiesChanged, this, &CardDetailInspector::refreshFromModel);
     connect(m_model, &CardInspectorModel::blurRequested, this, [this] {
@@ -392,15 +399,6 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if ((watched == m_title || watched == m_description) && event->type() == QEvent::ShortcutOverride) {
-        // The text field would take Ctrl+Backspace (delete a word) before
-        // the window's shortcut could: leave it to the shortcut.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::ControlModifier) {
-            event->ignore();
-            return true;
-        }
-    }
     if ((watched == m_title || watched == m_description) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
@@ -449,7 +447,26 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool CardDetailInspector::isDeleteKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Backspace && event->modifiers() == Qt::ControlModifier;
+}
+
+bool CardDetailInspector::event(QEvent* event) {
+    // From a control inside the inspector (a text keeps the key for its
+    // words) Ctrl+Backspace is the card's, before any window command.
+    if (event->type() == QEvent::ShortcutOverride && isDeleteKey(static_cast<QKeyEvent*>(event)) &&
+        !TextEditingKeys::isEditableText(QApplication::focusWidget())) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void CardDetailInspector::keyPressEvent(QKeyEvent* event) {
+    if (isDeleteKey(event) && !TextEditingKeys::isEditableText(QApplication::focusWidget())) {
+        m_model->requestDelete();
+        return;
+    }
     if (m_model->handleKey(event->key(), textFieldHasFocus()) == CardInspectorModel::KeyResult::handled)
         return;
     QWidget::keyPressEvent(event);

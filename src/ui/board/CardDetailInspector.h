@@ -97,10 +97,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool isDeleteKey(const QKeyEvent* event);
     void build();
     static QVBoxLayout* fieldWithNotice(QTextEdit* field, OutsideChangeNotice* notice);
     // Puts a text from outside into a field; a focused field keeps its

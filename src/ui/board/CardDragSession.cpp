@@ -39,7 +39,9 @@ CardDragSession* CardDragSession::active() { return g_active && !g_active->m_end
 CardDragPreview* CardDragSession::preview() const { return static_cast<CardDragPreview*>(m_preview.data()); }
 
 CardDragSession::CardDragSession(QString cardId, QWidget* window)
-    : QObject(window), m_cardId(std::move(cardId)), m_window(window) {}
+    : QObject(window), m_cardId(std::move(cardId)), m_window(window) {
+    connect(&m_autoScroll, &EdgeAutoScroll::scrolled, this, [this] { moveTo(m_pointer); });
+}
 
 CardDragSession::~CardDragSession() {
     qApp->removeEventFilter(this);
@@ -63,6 +65,10 @@ void CardDragSession::moveTo(const QPoint& globalPos) {
         m_preview->move(m_window->mapFromGlobal(globalPos) - m_hotSpot);
         m_preview->raise();
     }
+    // Resting near the board's or a list's edge scrolls it, so a column or
+    // card out of view can be reached.
+    m_pointer = globalPos;
+    m_autoScroll.setPointer(m_window, globalPos);
     ColumnView* over = columnAt(globalPos);
     if (over != m_over && m_over)
         m_over->cardDragLeft();
@@ -86,6 +92,7 @@ void CardDragSession::end(bool dropped) {
     if (m_ended)
         return;
     m_ended = true;
+    m_autoScroll.stop();
     qApp->removeEventFilter(this);
     if (m_over)
         m_over->cardDragLeft();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/components/EdgeAutoScroll.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -49,6 +51,8 @@ private:
     void end(bool dropped);
 
     QString m_cardId;
+    EdgeAutoScroll m_autoScroll;
+    QPoint m_pointer;
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_preview; // a CardDragPreview
     QPointer<ColumnView> m_over;

@@ -64,6 +64,34 @@ QString accessibilityHint(const Card& card) {
     return card.isDone ? QStringLiteral("Done") : QStringLiteral("Tap to open inspector");
 }
 
+std::optional<QString> neighbour(const QList<Column>& columns, const QHash<QString, QList<Card>>& cardsByColumn,
+                                 const QString& cardId, Step step) {
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QList<Card> cards = cardsByColumn.value(columns[c].id);
+        const auto found =
+            std::find_if(cards.cbegin(), cards.cend(), [&](const Card& card) { return card.id == cardId; });
+        if (found == cards.cend())
+            continue;
+        const qsizetype index = found - cards.cbegin();
+        switch (step) {
+        case Step::up:
+            return index > 0 ? std::optional(cards[index - 1].id) : std::nullopt;
+        case Step::down:
+            return index + 1 < cards.size() ? std::optional(cards[index + 1].id) : std::nullopt;
+        case Step::left:
+        case Step::right:
+            for (qsizetype n = c + (step == Step::right ? 1 : -1); n >= 0 && n < columns.size();
+                 n += step == Step::right ? 1 : -1) {
+                const QList<Card> others = cardsByColumn.value(columns[n].id);
+                if (!others.isEmpty())
+                    return others[std::min(index, others.size() - 1)].id;
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace CardTileRules
 
 bool CardTileState::observe(const Card& card, bool onScreen, bool reduceMotion) {

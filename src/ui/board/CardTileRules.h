@@ -4,8 +4,11 @@
 #include "model/Column.h"
 #include "model/FileEntry.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace vantle {
 
@@ -49,6 +52,12 @@ QString suggestionSourceLabel(const Card& card);
 QList<Column> moveTargets(const QList<Column>& columns, const QString& ownColumnId);
 // The accessibility hint of a normal tile.
 QString accessibilityHint(const Card& card);
+// The card an arrow key moves to from `cardId`: up and down within its
+// column, left and right to the same place (or the last card) of the
+// nearest column that has cards. None at an edge.
+enum class Step { up, down, left, right };
+std::optional<QString> neighbour(const QList<Column>& columns, const QHash<QString, QList<Card>>& cardsByColumn,
+                                 const QString& cardId, Step step);
 
 } // namespace CardTileRules
 

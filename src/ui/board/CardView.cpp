@@ -1,5 +1,7 @@
 #include "CardView.h"
 
+#include "BoardView.h"
+
 #include "CardTileAccessible.h"
 #include "CardTilePaint.h"
 #include "SuggestionDismissButton.h"
@@ -374,16 +376,22 @@ void CardView::keyPressEvent(QKeyEvent* event) {
         activate();
         return;
     // A tile just clicked holds the focus: the keys move the selection and
-    // close the inspector as they do from the inspector itself.
+    // close the inspector as they do from the inspector itself. With no
+    // card open they move the keyboard from tile to tile.
     case Qt::Key_Up:
-        m_store.selectPreviousCard();
-        return;
     case Qt::Key_Down:
-        m_store.selectNextCard();
-        return;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        m_store.selectCardInAdjacentColumn(event->key() == Qt::Key_Right);
+        if (!m_store.selectedCardId()) {
+            moveFocus(event->key());
+            return;
+        }
+        if (event->key() == Qt::Key_Up)
+            m_store.selectPreviousCard();
+        else if (event->key() == Qt::Key_Down)
+            m_store.selectNextCard();
+        else
+            m_store.selectCardInAdjacentColumn(event->key() == Qt::Key_Right);
         return;
     case Qt::Key_Escape:
         if (m_store.selectedCardId()) {
@@ -395,6 +403,24 @@ void CardView::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QWidget::keyPressEvent(event);
+}
+
+void CardView::moveFocus(int key) {
+    using Step = CardTileRules::Step;
+    const Step step = key == Qt::Key_Up     ? Step::up
+                      : key == Qt::Key_Down ? Step::down
+                      : key == Qt::Key_Left ? Step::left
+                                            : Step::right;
+    const std::optional<QString> next =
+        CardTileRules::neighbour(m_store.columns(), m_store.cardsByColumn(), m_card.id, step);
+    if (!next)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* board = qobject_cast<BoardView*>(up)) {
+            board->focusCard(*next);
+            return;
+        }
+    }
 }
 
 void CardView::focusInEvent(QFocusEvent* event) {

@@ -173,6 +173,9 @@ private:
     // wins over the shine, which resumes once the tile is fully there.
     void refreshEffect();
     void setHovered(bool hovered);
+    // The arrow `key` with no card open: the neighbouring tile takes the
+    // keyboard.
+    void moveFocus(int key);
     void paintNormal(QPainter& painter, const QRect& tile);
     void paintSuggestion(QPainter& painter, const QRect& tile);
     void paintNudge(QPainter& painter, const QRect& tile);

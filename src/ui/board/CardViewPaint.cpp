@@ -182,7 +182,7 @@ void CardView::paintTile(QPainter& painter) {
             m_look == CardTileLook::normal ? CardTilePaint::kTileRadius : CardTilePaint::kLargeRadius;
         const qreal lift = m_look == CardTileLook::normal ? m_lift : 0;
         CardTilePaint::strokeInside(painter, QRectF(tile).translated(0, -lift).adjusted(-3, -3, 3, 3),
-                                    radius + 3, Theme::accentLime().resolved(), 2);
+                                    radius + 3, Theme::focusRing().resolved(), Theme::kFocusRingWidth);
     }
 }
 

@@ -198,8 +198,11 @@ void SnippetCaptureView::refresh() {
     const SnippetCaptureSheetModel& model = *m_model;
     if (m_titleField->text() != model.title())
         m_titleField->setText(model.title());
-    if (m_editor->toPlainText() != model.text())
+    if (m_editor->toPlainText() != model.text()) {
         m_editor->setPlainText(model.text());
+        // Typing goes on after the text put in, not before it.
+        m_editor->moveCursor(QTextCursor::End);
+    }
     m_placeholder->setVisible(model.showsPlaceholder());
     m_placeholder->raise();
     m_editor->setAccessibleDescription(model.textAccessibilityHint());

@@ -57,6 +57,8 @@ BlurModalModifier::BlurModalModifier(QWidget* covered, BoolBinding* isPresented,
     m_overlay->setCardMargin(glow->margin());
     m_overlay->setCardDecoration([glow](QPainter& painter, const QRectF& card) { glow->paintHalo(painter, card); });
     connect(m_overlay, &BlurredOverlay::outsideClicked, this, &BlurModalModifier::dismiss);
+    // Escape closes the modal alone; what lies behind it never hears it.
+    connect(m_overlay, &BlurredOverlay::escapePressed, this, &BlurModalModifier::dismiss);
     connect(isPresented, &BoolBinding::valueChanged, this, &BlurModalModifier::presentedChanged);
     if (isPresented->value())
         presentedChanged(true);

@@ -270,6 +270,8 @@ bool BlurredOverlay::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!m_inert)
         return false;
+    if (keepsKey(watched, event))
+        return true;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -283,6 +285,62 @@ bool BlurredOverlay::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+QList<QWidget*> BlurredOverlay::focusChain() const {
+    QList<QWidget*> chain;
+    const auto* self = static_cast<const QWidget*>(this);
+    for (QWidget* widget = self->nextInFocusChain(); widget && widget != self;
+         widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) && !chain.contains(widget))
+            chain.append(widget);
+    }
+    return chain;
+}
+
+bool BlurredOverlay::keepsKey(QObject* watched, QEvent* event) {
+    if (!m_presented || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::FocusIn && isInCovered(widget)) {
+        // A way behind the modal (a window shortcut, a click that slipped
+        // through): the focus comes back in front.
+        const QList<QWidget*> chain = focusChain();
+        QWidget* target = chain.isEmpty() ? static_cast<QWidget*>(this) : chain.first();
+        QMetaObject::invokeMethod(target, [target] { target->setFocus(Qt::TabFocusReason); },
+                                  Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    if (widget != QApplication::focusWidget() || (widget != this && !isAncestorOf(widget)))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    const bool own = key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (modifiers != Qt::NoModifier || (!tab && !own))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A key press for the focused control and then the modal, not for
+        // a shortcut of the window behind.
+        key->accept();
+        return true;
+    }
+    if (!tab)
+        return false;
+    const QList<QWidget*> chain = focusChain();
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    const qsizetype at = chain.indexOf(widget);
+    const qsizetype count = chain.size();
+    const qsizetype next = at < 0 ? (back ? count - 1 : 0) : (at + (back ? count - 1 : 1)) % count;
+    chain[next]->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
 }
 
 void BlurredOverlay::setInert(bool inert) {

@@ -79,6 +79,11 @@ private:
     void setInert(bool inert);
     void animate(QVariantAnimation& animation, qreal from, qreal to);
     bool isInCovered(QObject* object) const;
+    // The modal keeps the keyboard: Tab and Shift+Tab go round its own
+    // controls, Escape and Return are its own, and the focus never goes
+    // behind it.
+    bool keepsKey(QObject* watched, QEvent* event);
+    QList<QWidget*> focusChain() const;
 
     QPointer<QWidget> m_covered;
     Animation m_animation;

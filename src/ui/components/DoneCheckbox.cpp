@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vantle {
 
 using Drawing = DoneCheckboxModel::Drawing;
@@ -25,7 +27,11 @@ DoneCheckbox::DoneCheckbox(bool isDone, bool isCardHovered, bool reduceMotion, Q
     });
 }
 
-Drawing DoneCheckbox::drawing() const { return DoneCheckboxModel::drawing(m_isDone, m_isCardHovered); }
+// A box with the keyboard shows its ring as under the pointer, so the focus
+// ring has something to go round.
+Drawing DoneCheckbox::drawing() const { return DoneCheckboxModel::drawing(m_isDone, m_isCardHovered || hasFocus()); }
+
+qreal DoneCheckbox::focusRingRadius() const { return std::min(width(), height()) / 2.0; }
 
 void DoneCheckbox::setDone(bool isDone) {
     if (isDone == m_isDone)

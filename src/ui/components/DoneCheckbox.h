@@ -28,6 +28,7 @@ public:
 protected:
     QSize contentSizeHint() const override;
     void paintContent(QPainter& painter, const QRectF& rect) override;
+    qreal focusRingRadius() const override;
 
 private:
     void changeDrawing(DoneCheckboxModel::Drawing previous);

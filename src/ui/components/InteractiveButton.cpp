@@ -5,6 +5,7 @@
 #include "PointerOnHover.h"
 #include "ui/effects/PressFeedbackEffect.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -47,11 +48,57 @@ void InteractiveButton::setMenu(QMenu* menu) {
 }
 
 void InteractiveButton::setText(const QString& text) {
-    QAbstractButton::setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_label = text;
+    m_doubledLabel = QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAbstractButton::setText(m_doubledLabel);
+}
+
+bool InteractiveButton::adoptBaseText() const {
+    // QAbstractButton::setText is not virtual: a text set through a pointer
+    // to the base comes in undoubled, with an Alt mnemonic. It is taken as
+    // the label and stored doubled like any other.
+    if (QAbstractButton::text() == m_doubledLabel)
+        return false;
+    const_cast<InteractiveButton*>(this)->setText(QAbstractButton::text());
+    return true;
 }
 
 QString InteractiveButton::text() const {
-    return QAbstractButton::text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    adoptBaseText();
+    return m_label;
+}
+
+bool InteractiveButton::event(QEvent* event) {
+    // The mnemonic of a text set through the base, before it was doubled.
+    if (adoptBaseText() && event->type() == QEvent::Shortcut)
+        return true;
+    const bool handled = QAbstractButton::event(event);
+    // Over whatever the button (or a subclass) painted, while the focus
+    // came by the keyboard (Tab, Shift+Tab, a modal moving it there), not
+    // with a window being activated.
+    if (event->type() == QEvent::Paint && hasFocus() && m_keyboardFocus) {
+        QPainter painter(this);
+        Theme::paintFocusRing(painter, focusRingOutline(), focusRingRadius());
+    }
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+        update();
+    }
+    if (event->type() == QEvent::FocusOut) {
+        m_keyboardFocus = false;
+        update();
+    }
+    return handled;
+}
+
+QRectF InteractiveButton::focusRingOutline() const {
+    return QRectF(rect());
+}
+
+qreal InteractiveButton::focusRingRadius() const {
+    return ButtonStyle::kCornerRadius + Theme::kFocusRingWidth;
 }
 
 qreal InteractiveButton::currentScale() const {

@@ -31,7 +31,8 @@ public:
     // names and texts such as "Data & Sync": an "&" is kept as a character
     // and never makes an Alt mnemonic. These hide QAbstractButton's pair,
     // which holds the text with every "&" doubled (and reads it to screen
-    // readers undoubled).
+    // readers undoubled). A text set through QAbstractButton is doubled
+    // too, before it can act as a mnemonic.
     void setText(const QString& text);
     QString text() const;
 
@@ -77,6 +78,10 @@ protected:
     QRectF contentRect() const;
     QColor labelColor(const ThemeColor& fallback) const;
 
+    bool event(QEvent* event) override;
+    // Where the keyboard focus ring goes: the button's bounds, rounded.
+    virtual QRectF focusRingOutline() const;
+    virtual qreal focusRingRadius() const;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -87,6 +92,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool adoptBaseText() const;
+    QString m_label;
+    QString m_doubledLabel;
+    bool m_keyboardFocus = false;
     void paintButton(QPainter& painter);
     void setHovered(bool hovered);
     void animatePress(bool down);

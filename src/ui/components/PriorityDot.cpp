@@ -4,7 +4,11 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vantle {
+
+qreal PriorityDot::focusRingRadius() const { return std::min(width(), height()) / 2.0; }
 
 PriorityDot::PriorityDot(std::optional<Priority> priority, QWidget* parent)
     : InteractiveButton(ButtonStyle::interactivePlain(), parent), m_priority(priority) {

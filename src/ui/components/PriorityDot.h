@@ -34,6 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QSize contentSizeHint() const override;
     void paintContent(QPainter& painter, const QRectF& rect) override;
+    qreal focusRingRadius() const override;
 
 private:
     std::optional<Priority> m_priority;

@@ -1,5 +1,6 @@
 #include "Sheet.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -22,6 +23,10 @@ Sheet::Sheet(QWidget* content, QWidget* owner)
     layout->addWidget(content);
     // QDialog ends every close path (reject, accept, the window manager's
     // close) in finished().
+    // A click on the window it blocks activates that window (Qt asks for it
+    // on every press): the sheet takes the keyboard straight back.
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
     connect(this, &QDialog::finished, this, [this] {
         if (m_closed)
             return;
@@ -47,6 +52,21 @@ void Sheet::finish() {
 void Sheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centreOnOwner();
+}
+
+bool Sheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::WindowActivate && isVisible() && !m_closed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible() || m_closed)
+                    return;
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Sheet::centreOnOwner() {

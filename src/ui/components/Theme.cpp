@@ -3,6 +3,8 @@
 #include "Fonts.h"
 #include "HexColorCache.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -68,6 +70,8 @@ VANTLE_THEME_CONSTANT(ThemeColor, blueTint, adaptive("#1e3a8a", "#eff6ff"))
 VANTLE_THEME_CONSTANT(ThemeColor, decisionBadgeBackground, adaptive("#312e81", "#e0e7ff"))
 VANTLE_THEME_CONSTANT(ThemeColor, decisionBadgeForeground, adaptive("#a5b4fc", "#3730a3"))
 
+VANTLE_THEME_CONSTANT(ThemeColor, focusRing, adaptive("#daff7d", "#5a7a1a"))
+
 VANTLE_THEME_CONSTANT(ThemeColor, wash, adaptive("#ffffff", "#000000").withOpacity(0.08))
 VANTLE_THEME_CONSTANT(ThemeColor, washStrong, adaptive("#ffffff", "#000000").withOpacity(0.12))
 VANTLE_THEME_CONSTANT(ThemeColor, priorityUnset, wash())
@@ -110,6 +114,18 @@ VANTLE_THEME_CONSTANT(QPen, priorityUnsetDash, [] {
 }())
 
 #undef VANTLE_THEME_CONSTANT
+
+void Theme::paintFocusRing(QPainter& painter, const QRectF& outline, qreal radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(focusRing().resolved(), kFocusRingWidth));
+    const qreal half = kFocusRingWidth / 2;
+    const QRectF ring = outline.adjusted(half, half, -half, -half);
+    const qreal r = std::clamp(radius - half, 0.0, std::min(ring.width(), ring.height()) / 2);
+    painter.drawRoundedRect(ring, r, r);
+    painter.restore();
+}
 
 QColor Theme::contrastAdjustedColor(ColorScheme scheme, const QColor& color) {
     if (!color.isValid())

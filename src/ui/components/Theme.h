@@ -9,6 +9,9 @@
 #include <QFont>
 #include <QList>
 #include <QPen>
+#include <QRectF>
+
+class QPainter;
 
 namespace vantle {
 
@@ -77,6 +80,14 @@ public:
     // Width 1, butt caps, miter joins, dashes of 2 and gaps of 2; set its
     // colour before use.
     static const QPen& priorityUnsetDash();
+
+    // The keyboard focus ring every focused control draws: 2 pt wide, on
+    // the control's own outline, lime on dark and deep green on light.
+    static constexpr qreal kFocusRingWidth = 2;
+    static const ThemeColor& focusRing();
+    // Strokes the ring just inside `outline` (a rounded rectangle of
+    // `radius`), so that it shows within the control's own bounds.
+    static void paintFocusRing(QPainter& painter, const QRectF& outline, qreal radius);
 
     // `color` with its brightness walked until it reads as text on the
     // scheme's background (contrast 4.5), clamped to brightness 0.2 in light

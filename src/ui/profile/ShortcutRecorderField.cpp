@@ -62,7 +62,13 @@ void ShortcutRecorderField::record(std::optional<QKeyCombination> keys) {
 
 void ShortcutRecorderField::startRecording() {
     m_recording = true;
+    // A new recording starts without the last one's refusal.
+    m_settings.setProblem(m_name.name, {});
     setFocus(Qt::OtherFocusReason);
+    // Every key comes here while recording: also those another program
+    // holds on the desktop, whose holder would otherwise get them, so that
+    // the refusal of such keys can be told.
+    grabKeyboard();
     refreshAccessibleText();
     update();
 }
@@ -71,6 +77,7 @@ void ShortcutRecorderField::stopRecording() {
     if (!m_recording)
         return;
     m_recording = false;
+    releaseKeyboard();
     refreshAccessibleText();
     update();
 }
@@ -172,6 +179,23 @@ void ShortcutRecorderField::keyPressEvent(QKeyEvent* event) {
         return;
     stopRecording();
     record(keys);
+}
+
+bool ShortcutRecorderField::event(QEvent* event) {
+    // While recording, a key a command uses (Ctrl+Q, Ctrl+W, Ctrl+1) is
+    // recorded rather than run.
+    if (event->type() == QEvent::ShortcutOverride && m_recording) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ShortcutRecorderField::hideEvent(QHideEvent* event) {
+    // Leaving the screen ends the recording and forgets its refusal.
+    stopRecording();
+    m_settings.setProblem(m_name.name, {});
+    QWidget::hideEvent(event);
 }
 
 void ShortcutRecorderField::focusOutEvent(QFocusEvent* event) {

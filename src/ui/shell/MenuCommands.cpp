@@ -1,10 +1,15 @@
 #include "MenuCommands.h"
 
+#include "FocusedTextCommands.h"
+
 #include "store/BoardStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 namespace vantle {
 
@@ -32,7 +37,7 @@ QAction* MenuCommands::add(QMenu* menu, const QString& title, const QKeySequence
 
 QAction* MenuCommands::action(const QString& title) const {
     for (QAction* action : m_actions) {
-        if (action->text() == title)
+        if (QString(action->text()).remove(u'&') == title)
             return action;
     }
     return nullptr;
@@ -45,31 +50,31 @@ void MenuCommands::populate(QMenuBar* bar) {
     // The menus' own texts, with the mnemonics that open them with Alt.
     QMenu* app = bar->addMenu(QStringLiteral("va&ntle"));
     const Scope everywhere = Scope::application;
-    add(app, QStringLiteral("About vantle"), {}, m_hooks.openAbout, everywhere);
-    add(app, QStringLiteral("Check for Updates\u2026"), {}, m_hooks.checkForUpdates, everywhere);
+    add(app, QStringLiteral("&About vantle"), {}, m_hooks.openAbout, everywhere);
+    add(app, QStringLiteral("Check for &Updates\u2026"), {}, m_hooks.checkForUpdates, everywhere);
     app->addSeparator();
-    add(app, QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")), m_hooks.openSettings,
+    add(app, QStringLiteral("&Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")), m_hooks.openSettings,
         everywhere);
     app->addSeparator();
-    add(app, QStringLiteral("Quit vantle"), QKeySequence(QStringLiteral("Ctrl+Q")), m_hooks.quit, everywhere);
+    add(app, QStringLiteral("&Quit vantle"), QKeySequence(QStringLiteral("Ctrl+Q")), m_hooks.quit, everywhere);
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    add(file, QStringLiteral("New Card"), QKeySequence(QStringLiteral("Ctrl+N")),
+    add(file, QStringLiteral("&New Card"), QKeySequence(QStringLiteral("Ctrl+N")),
         [&store] { store.openComposer(); });
-    add(file, QStringLiteral("New File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
+    add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
         [&store] { store.createFile(); });
     file->addSeparator();
-    add(file, QStringLiteral("Add Folder\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+O")), m_hooks.chooseFolder);
+    add(file, QStringLiteral("&Add Folder\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+O")), m_hooks.chooseFolder);
     file->addSeparator();
     const struct {
         const char* title;
         const char* key;
         Kind kind;
     } fileCommands[] = {
-        {"Rename", "Ctrl+R", Kind::rename},
-        {"Move to Trash", "Ctrl+Backspace", Kind::trash},
-        {"Show in File Manager", "Ctrl+Shift+R", Kind::reveal},
-        {"New Folder", "Ctrl+Alt+N", Kind::newFolder},
+        {"&Rename", "Ctrl+R", Kind::rename},
+        {"Move to &Trash", "Ctrl+Backspace", Kind::trash},
+        {"Show in File &Manager", "Ctrl+Shift+R", Kind::reveal},
+        {"New F&older", "Ctrl+Alt+N", Kind::newFolder},
     };
     for (const auto& command : fileCommands) {
         const Kind kind = command.kind;
@@ -78,25 +83,56 @@ void MenuCommands::populate(QMenuBar* bar) {
     }
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    add(edit, QStringLiteral("Capture Snippet"), {}, m_hooks.captureSelection, everywhere);
+    using Text = FocusedTextCommands::Command;
+    const struct {
+        const char* title;
+        Text command;
+        bool separatorAfter;
+    } textCommands[] = {
+        {"&Undo", Text::undo, false}, {"&Redo", Text::redo, true},     {"Cu&t", Text::cut, false},
+        {"&Copy", Text::copy, false}, {"&Paste", Text::paste, false}, {"Select &All", Text::selectAll, true},
+    };
+    for (const auto& item : textCommands) {
+        const Text command = item.command;
+        QAction* action = add(edit, QString::fromUtf8(item.title), FocusedTextCommands::key(command), [command] {
+            // The focus as the menu closes is the text the item acts on.
+            QTimer::singleShot(0, qApp, [command, focus = QPointer<QWidget>(QApplication::focusWidget())] {
+                if (focus)
+                    FocusedTextCommands::run(command, focus);
+            });
+        });
+        m_textActions.append({action, command});
+        if (item.separatorAfter)
+            edit->addSeparator();
+    }
+    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::refreshTextActions);
+    connect(edit, &QMenu::aboutToShow, this, &MenuCommands::refreshTextActions);
+    add(edit, QStringLiteral("Capture &Snippet"), {}, m_hooks.captureSelection, everywhere);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    add(view, QStringLiteral("Board"), QKeySequence(QStringLiteral("Ctrl+1")),
+    add(view, QStringLiteral("&Board"), QKeySequence(QStringLiteral("Ctrl+1")),
         [&store] { store.setPendingSection(AppSection::board); });
-    add(view, QStringLiteral("Files"), QKeySequence(QStringLiteral("Ctrl+2")),
+    add(view, QStringLiteral("&Files"), QKeySequence(QStringLiteral("Ctrl+2")),
         [&store] { store.setPendingSection(AppSection::files); });
     view->addSeparator();
-    add(view, QStringLiteral("Search Files"), QKeySequence(QStringLiteral("Ctrl+F")), [&store] {
+    add(view, QStringLiteral("&Search Files"), QKeySequence(QStringLiteral("Ctrl+F")), [&store] {
         store.setPendingSection(AppSection::files);
         store.requestFileSearchFocus();
     });
     view->addSeparator();
-    add(view, QStringLiteral("Move Column Left"), QKeySequence(QStringLiteral("Ctrl+Alt+Left")),
+    add(view, QStringLiteral("Move Column &Left"), QKeySequence(QStringLiteral("Ctrl+Alt+Left")),
         [&store] { store.moveSelectedCardColumn(-1); });
-    add(view, QStringLiteral("Move Column Right"), QKeySequence(QStringLiteral("Ctrl+Alt+Right")),
+    add(view, QStringLiteral("Move Column &Right"), QKeySequence(QStringLiteral("Ctrl+Alt+Right")),
         [&store] { store.moveSelectedCardColumn(+1); });
 
     refreshEnabled();
+    refreshTextActions();
+}
+
+void MenuCommands::refreshTextActions() {
+    const QWidget* focus = QApplication::focusWidget();
+    for (const auto& [action, command] : std::as_const(m_textActions))
+        action->setEnabled(FocusedTextCommands::canRun(command, focus));
 }
 
 void MenuCommands::refreshEnabled() {

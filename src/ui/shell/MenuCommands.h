@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FocusedTextCommands.h"
 #include "ShellContext.h"
 
 #include <QKeySequence>
@@ -52,12 +53,14 @@ private:
     QAction* add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> run,
                  Scope scope = Scope::window);
     void refreshEnabled();
+    void refreshTextActions();
 
     ShellContext m_context;
     Hooks m_hooks;
     QList<QAction*> m_actions;
     QList<QAction*> m_fileActions;
     QList<QAction*> m_applicationActions;
+    QList<std::pair<QAction*, FocusedTextCommands::Command>> m_textActions;
 };
 
 } // namespace vantle

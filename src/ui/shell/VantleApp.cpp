@@ -36,6 +36,7 @@
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/BrandIcon.h"
+#include "ui/components/TextEditingKeys.h"
 #include "ui/components/Theme.h"
 #include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/effects/ReduceMotion.h"
@@ -123,6 +124,10 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
                 m_mainWindow->present();
         });
     });
+    // From the first window on, each one carries the program's commands,
+    // and the keys that edit a text are the focused text's own.
+    qApp->installEventFilter(this);
+    TextEditingKeys::install();
     // Every way out (Quit, SIGTERM, the session ending) stops the agents.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { AgentSessionRegistry::shared().stopAll(); });
 }
@@ -156,7 +161,7 @@ void VantleApp::launch() {
     auto* desktopScheme = new DesktopColorScheme(QDBusConnection::sessionBus(), this);
     connect(desktopScheme, &DesktopColorScheme::changed, this,
             [](ColorScheme scheme) { appearance::desktopSchemeChanged(scheme, Defaults::standard()); });
-    qApp->installEventFilter(this);
+    m_launched = true;
     // Every window's icon, and the about window's picture.
     QApplication::setWindowIcon(BrandIcon::icon());
     Appearance::shared().setScheme(appearance::launchScheme(arguments, Defaults::standard()));
@@ -210,7 +215,7 @@ bool VantleApp::eventFilter(QObject* watched, QEvent* event) {
             widget->addActions(m_commands->applicationActions());
     }
     // Once the main window has painted, the late work starts on the next turn.
-    if (event->type() == QEvent::Paint && watched == m_mainWindow && !m_lateWorkStarted)
+    if (event->type() == QEvent::Paint && watched == m_mainWindow && m_launched && !m_lateWorkStarted)
         QTimer::singleShot(0, this, [this] { startLateWork(); });
     return QObject::eventFilter(watched, event);
 }

@@ -118,6 +118,7 @@ private:
     TrayHost* m_trayHost = nullptr;
     QColor m_trayGlyph;
     bool m_startupDone = false;
+    bool m_launched = false;
     bool m_lateWorkStarted = false;
     bool m_quitting = false;
 };

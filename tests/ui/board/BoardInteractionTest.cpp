@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace vantle;
@@ -564,4 +565,144 @@ TEST_F(BoardGui, ATileShowsADueChipOnlyForADatedCard) {
             EXPECT_GT(chip->width(), 0);
         }
     }
+}
+
+namespace {
+// Who the widget stands for in the board's order: a card's id for a tile,
+// else the object name or class of the control.
+QString describe(QWidget* widget) {
+    if (auto* tile = qobject_cast<CardView*>(widget))
+        return QStringLiteral("card ") + tile->card().id;
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+} // namespace
+
+// Tab walks the board as it is drawn: columns left to right, in each its
+// cards top to bottom before the column's composer, and "Add column" last;
+// tiles reused for other cards after a scroll take their new places.
+TEST_F(BoardGui, TabGoesInScreenOrderAlsoAfterAScroll) {
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0'));
+    addStored(thisWeek, many);
+    addStored(inProgress, {"P1", "P2"});
+    show();
+    settle();
+    ColumnView& week = column(thisWeek);
+    week.list()->verticalScrollBar()->setValue(week.list()->verticalScrollBar()->maximum() / 2);
+    settle();
+
+    const QList<QWidget*> order = board->focusOrder();
+    ASSERT_FALSE(order.isEmpty());
+    // "Add column" (or its own control) comes after every column's controls.
+    const qsizetype addAt = order.indexOf(board->addColumnButton()) >= 0
+                                ? order.indexOf(board->addColumnButton())
+                                : order.size() - 1;
+    const QList<ColumnView*> columns = board->columnViews();
+    qsizetype lastOfColumns = -1;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        for (ColumnView* view : columns)
+            if (view->isAncestorOf(order[i]))
+                lastOfColumns = std::max(lastOfColumns, i);
+    EXPECT_LT(lastOfColumns, addAt);
+    // Columns left to right.
+    int previousColumn = -1;
+    for (QWidget* widget : order) {
+        for (int c = 0; c < columns.size(); ++c) {
+            if (columns[c]->isAncestorOf(widget)) {
+                EXPECT_GE(c, previousColumn) << describe(widget).toStdString();
+                previousColumn = c;
+            }
+        }
+    }
+    // This Week's tiles in card order, its foot button after them.
+    QStringList tiles;
+    qsizetype lastTile = -1;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (auto* tile = qobject_cast<CardView*>(order[i]); tile && week.isAncestorOf(tile)) {
+            tiles << tile->card().id;
+            lastTile = i;
+        }
+    }
+    ASSERT_GE(tiles.size(), 3);
+    QStringList sorted = tiles;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(tiles, sorted);
+    EXPECT_LT(lastTile, order.indexOf(week.footButton()));
+
+    // Real Tab presses walk the same order, from the Inbox to "Add column".
+    order.first()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QApplication::processEvents();
+        const QList<QWidget*> now = board->focusOrder();
+        const qsizetype at = now.indexOf(before);
+        ASSERT_GE(at, 0) << i;
+        if (at + 1 >= now.size())
+            break;
+        ASSERT_EQ(QApplication::focusWidget(), now[at + 1])
+            << describe(QApplication::focusWidget()).toStdString() << " after " << describe(before).toStdString();
+    }
+}
+
+// With no card open the arrows move the keyboard from tile to tile and
+// open nothing; across columns to the same row or the last card.
+TEST_F(BoardGui, ArrowsMoveBetweenTilesWithNoCardOpen) {
+    addStored(thisWeek, {"A", "B", "C"});
+    addStored(inProgress, {"X"});
+    show();
+    settle();
+    CardView* a = column(thisWeek).list()->tileFor("A");
+    ASSERT_TRUE(a);
+    a->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const struct {
+        Qt::Key key;
+        const char* to;
+    } steps[] = {
+        {Qt::Key_Down, "B"}, {Qt::Key_Down, "C"}, {Qt::Key_Down, "C"}, {Qt::Key_Right, "X"},
+        {Qt::Key_Left, "A"}, {Qt::Key_Up, "A"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QApplication::processEvents();
+        auto* tile = qobject_cast<CardView*>(QApplication::focusWidget());
+        ASSERT_TRUE(tile) << step.to;
+        EXPECT_EQ(tile->card().id, QString::fromLatin1(step.to));
+        EXPECT_FALSE(store->selectedCardId().has_value()) << step.to;
+    }
+}
+
+// A card dragged to rest near the board's trailing edge scrolls the board
+// until the far column comes into view.
+TEST_F(BoardGui, ACardDragRestingNearTheEdgeScrollsTheBoard) {
+    for (int i = 0; i < 4; ++i)
+        store->addColumn(QStringLiteral("Extra %1").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return store->columns().size() == 8; }, 5000));
+    addStored(thisWeek, {"A"});
+    show(QSize(900, 700));
+    settle();
+    QScrollBar* bar = board->scrollArea()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+    CardView* tile = column(thisWeek).list()->tileFor("A");
+    ASSERT_TRUE(tile);
+    CardDragSession* session =
+        CardDragSession::start("A", tile->card().title, tile, tile->mapToGlobal(tile->rect().center()));
+    ASSERT_TRUE(session);
+    QWidget* viewport = board->scrollArea()->viewport();
+    const QPoint edge = viewport->mapToGlobal(QPoint(viewport->width() - 8, viewport->height() / 2));
+    session->moveTo(edge);
+    // Resting there, with no more moves, it goes on.
+    ASSERT_TRUE(waitUntil([&] { return bar->value() > 0; }, 5000));
+    // Away from the edge it stops; back at it, it goes on to the end.
+    session->moveTo(viewport->mapToGlobal(viewport->rect().center()));
+    const int stopped = bar->value();
+    spin(200);
+    EXPECT_EQ(bar->value(), stopped);
+    session->moveTo(edge);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }, 10000)) << bar->value();
+    session->cancel();
 }

@@ -271,3 +271,30 @@ TEST(CardDragPayloadTest, OnlyTheProgramsOwnTypeCarriesCards) {
     EXPECT_FALSE(CardDragPayload::isCardDrag(foreign));
     EXPECT_TRUE(CardDragPayload::texts(foreign).isEmpty());
 }
+
+TEST(CardTileRulesTest, ArrowNeighbours) {
+    using Step = CardTileRules::Step;
+    const QList<Column> columns{column("IN", ColumnType::identified, 0), column("A", ColumnType::standard, 1),
+                                column("EMPTY", ColumnType::standard, 2), column("B", ColumnType::standard, 3)};
+    const QHash<QString, QList<Card>> cards{
+        {"IN", {card("i1", "IN")}},
+        {"A", {card("a1", "A"), card("a2", "A"), card("a3", "A")}},
+        {"B", {card("b1", "B")}},
+    };
+    const struct {
+        const char* from;
+        Step step;
+        const char* to; // nullptr: none
+    } cases[] = {
+        {"a1", Step::up, nullptr},     {"a1", Step::down, "a2"}, {"a3", Step::down, nullptr},
+        {"a2", Step::up, "a1"},        {"a1", Step::left, "i1"}, {"i1", Step::left, nullptr},
+        // An empty column is passed over; a shorter one gives its last card.
+        {"a3", Step::right, "b1"},     {"b1", Step::left, "a1"}, {"b1", Step::right, nullptr},
+        {"gone", Step::down, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto found = CardTileRules::neighbour(columns, cards, QString::fromLatin1(c.from), c.step);
+        EXPECT_EQ(found, c.to ? std::optional<QString>(QString::fromLatin1(c.to)) : std::nullopt)
+            << c.from << " " << int(c.step);
+    }
+}

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 
 #include <QDateTime>
+#include "ui/components/TextEditingKeys.h"
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -88,24 +89,33 @@ protected:
 } // namespace
 
 TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
+    // As the program does at its start.
+    TextEditingKeys::install();
     addStored(thisWeek, {"A", "B"});
-    enum class Effect { datePicker, deleteQuestion, selects, closes, blurs };
+    enum class Effect { datePicker, deleteQuestion, selects, closes, blurs, deletesWord, nothing };
     const struct {
         Focus focus;
         int key;
         Qt::KeyboardModifiers modifiers;
         Effect effect;
         const char* selectedAfter; // nullptr: none
+        AppSection section = AppSection::board;
     } cases[] = {
-        // Ctrl+D and Ctrl+Backspace never look at the focus.
+        // Ctrl+D never looks at the focus.
         {Focus::tile, Qt::Key_D, Qt::ControlModifier, Effect::datePicker, "A"},
         {Focus::inspector, Qt::Key_D, Qt::ControlModifier, Effect::datePicker, "A"},
         {Focus::title, Qt::Key_D, Qt::ControlModifier, Effect::datePicker, "A"},
         {Focus::description, Qt::Key_D, Qt::ControlModifier, Effect::datePicker, "A"},
+        // Ctrl+Backspace is a text's own (a word back); elsewhere it asks
+        // to delete the card; on the files screen only from the inspector
+        // itself, the rest being the files' Move to Trash.
         {Focus::tile, Qt::Key_Backspace, Qt::ControlModifier, Effect::deleteQuestion, "A"},
         {Focus::inspector, Qt::Key_Backspace, Qt::ControlModifier, Effect::deleteQuestion, "A"},
-        {Focus::title, Qt::Key_Backspace, Qt::ControlModifier, Effect::deleteQuestion, "A"},
-        {Focus::description, Qt::Key_Backspace, Qt::ControlModifier, Effect::deleteQuestion, "A"},
+        {Focus::title, Qt::Key_Backspace, Qt::ControlModifier, Effect::deletesWord, "A"},
+        {Focus::description, Qt::Key_Backspace, Qt::ControlModifier, Effect::nothing, "A"},
+        {Focus::tile, Qt::Key_Backspace, Qt::ControlModifier, Effect::nothing, "A", AppSection::files},
+        {Focus::inspector, Qt::Key_Backspace, Qt::ControlModifier, Effect::deleteQuestion, "A", AppSection::files},
+        {Focus::title, Qt::Key_Backspace, Qt::ControlModifier, Effect::deletesWord, "A", AppSection::files},
         // The arrows move the selection unless a text field takes them.
         {Focus::tile, Qt::Key_Down, Qt::NoModifier, Effect::selects, "B"},
         {Focus::inspector, Qt::Key_Down, Qt::NoModifier, Effect::selects, "B"},
@@ -120,6 +130,7 @@ TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
     for (const auto& c : cases) {
         const std::string what =
             std::string(name(c.focus)) + " " + QKeySequence(c.key | c.modifiers).toString().toStdString();
+        store->setActiveSection(c.section);
         open(c.focus);
         ASSERT_FALSE(HasFatalFailure()) << what;
         QWidget* focused = QApplication::focusWidget();
@@ -136,8 +147,11 @@ TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
         if (c.effect == Effect::blurs) {
             EXPECT_FALSE(inspector->textFieldHasFocus()) << what;
         }
-        // Ctrl+Backspace asks; it does not also delete a word of the title.
-        EXPECT_EQ(inspector->titleField()->toPlainText(), textBefore) << what;
+        // The title loses its last word only to its own Ctrl+Backspace.
+        if (c.effect == Effect::deletesWord)
+            EXPECT_EQ(inspector->titleField()->toPlainText(), textBefore.left(textBefore.lastIndexOf(' ') + 1)) << what;
+        else
+            EXPECT_EQ(inspector->titleField()->toPlainText(), textBefore) << what;
         store->setConfirmRequest(std::nullopt);
         inspector->dueDateButton()->presented().setValue(false);
     }

@@ -47,6 +47,10 @@ TEST_F(CaptureSheetTest, CaptureWithSelectionFillsTheReusedWindow) {
     EXPECT_TRUE(sheet()->limitedCaptureRow()->isHidden());
     EXPECT_EQ(coordinator().capturedSelection(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return sheet()->editor()->hasFocus(); }, 2000));
+    // The caret waits after the text put in: Return goes on below it.
+    QTest::keyClick(sheet()->editor(), Qt::Key_Return);
+    EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("  selected words \n\n"));
+    QTest::keyClick(sheet()->editor(), Qt::Key_Backspace);
 
     // What was typed is dropped by the next capture; the window is the same.
     QTest::keyClicks(sheet()->titleField(), QStringLiteral("draft"));

@@ -1,10 +1,14 @@
 #include "ComponentTestSupport.h"
 
 #include "support/TestUtil.h"
+#include "ui/components/DoneCheckbox.h"
+#include "ui/components/EdgeAutoScroll.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTest>
@@ -68,11 +72,14 @@ TEST(StyledButtonText, AnAmpersandMakesNoMnemonic) {
         auto* button = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), text, &window);
         auto* other = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QString(), &window);
         other->setText(text);
+        // Set the way a pointer to any button sets it.
+        auto* based = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QString(), &window);
+        static_cast<QAbstractButton*>(based)->setText(text);
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         int clicks = 0;
-        for (StyledButton* b : {button, other}) {
+        for (StyledButton* b : {button, other, based}) {
             QObject::connect(b, &QAbstractButton::clicked, &window, [&] { ++clicks; });
             EXPECT_EQ(b->text(), text) << c.text;
             EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), text) << c.text;
@@ -81,6 +88,77 @@ TEST(StyledButtonText, AnAmpersandMakesNoMnemonic) {
         test::spin(50);
         EXPECT_EQ(clicks, 0) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+bool nearColor(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+// A button with the keyboard draws the theme's ring on its edge; the same
+// button without it does not. A card's done box with the keyboard shows
+// itself even while its card is not under the pointer.
+TEST(ButtonFocusRing, KeyboardFocusDrawsTheThemeRing) {
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        test::setUpLook(scheme);
+        test::Backdrop window;
+        auto* focused = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), "Install adapter", &window);
+        auto* other = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), "Install adapter", &window);
+        auto* box = new DoneCheckbox(false, false, true, &window);
+        focused->move(10, 10);
+        other->move(10, 60);
+        box->move(10, 110);
+        window.resize(300, 160);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QImage boxBefore = box->grab().toImage();
+        // Focus that came with the window, or by a click, shows no ring.
+        other->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        const QImage clicked = other->grab().toImage();
+        EXPECT_FALSE(nearColor(clicked.pixelColor(1, clicked.height() / 2), Theme::focusRing().resolved()));
+        focused->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QColor ring = Theme::focusRing().resolved();
+        const QImage on = focused->grab().toImage();
+        const QImage off = other->grab().toImage();
+        const QPoint leftEdge(1, on.height() / 2);
+        EXPECT_TRUE(nearColor(on.pixelColor(leftEdge), ring)) << on.pixelColor(leftEdge).name().toStdString();
+        EXPECT_FALSE(nearColor(off.pixelColor(leftEdge), ring)) << off.pixelColor(leftEdge).name().toStdString();
+
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage boxFocused = box->grab().toImage();
+        EXPECT_NE(boxFocused, boxBefore) << "the focused done box draws nothing";
+        EXPECT_TRUE(nearColor(boxFocused.pixelColor(1, boxFocused.height() / 2), ring));
+    }
+}
+
+TEST(EdgeAutoScrollTest, StepsTowardTheNearEdgeFasterCloserToIt) {
+    const QRect area(0, 0, 400, 300);
+    const int e = EdgeAutoScroll::kEdge;
+    const struct {
+        QPoint pointer;
+        QPoint step;
+    } cases[] = {
+        {{200, 150}, {0, 0}},
+        {{-5, 150}, {0, 0}}, // outside
+        {{399, 150}, {EdgeAutoScroll::kMaxStep, 0}},
+        {{0, 150}, {-EdgeAutoScroll::kMaxStep, 0}},
+        {{200, 0}, {0, -EdgeAutoScroll::kMaxStep}},
+        {{399, 299}, {EdgeAutoScroll::kMaxStep, EdgeAutoScroll::kMaxStep}},
+        {{399 - e, 150}, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EdgeAutoScroll::step(area, c.pointer), c.step) << c.pointer.x() << "," << c.pointer.y();
+    // Nearer the edge, not slower.
+    EXPECT_GT(EdgeAutoScroll::step(area, {395, 150}).x(), EdgeAutoScroll::step(area, {360, 150}).x());
+    EXPECT_GT(EdgeAutoScroll::step(area, {360, 150}).x(), 0);
 }
 
 } // namespace

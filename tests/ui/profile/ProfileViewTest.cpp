@@ -435,6 +435,15 @@ TEST_P(ProfileScreens, RecorderKeepsTheWorkingKeysWhenTheDesktopRefusesNewOnes) 
     EXPECT_EQ(recorder->accessibleDescription(), "Ctrl+Alt+S. Another program already uses Ctrl+Alt+T.");
     ASSERT_TRUE(waitUntil([&] { return recorder->height() > plainHeight; }));
     save(*page, "profile-capture", "refused");
+    // A new recording starts without the old reason; leaving the screen
+    // forgets it too.
+    recorder->startRecording();
+    EXPECT_TRUE(recorder->problemText().isEmpty());
+    QTest::keyClick(recorder, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(recorder->problemText().isEmpty());
+    recorder->window()->hide();
+    EXPECT_TRUE(recorder->problemText().isEmpty());
+    recorder->window()->show();
 
     // Keys that are free replace the old ones and the problem goes.
     const QKeyCombination ctrlAltK(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K);

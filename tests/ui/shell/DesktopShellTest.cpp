@@ -6,6 +6,7 @@
 #include "ShellFixture.h"
 
 #include "support/Ed25519TestKey.h"
+#include "support/LocalServerSupport.h"
 #include "support/ManualAnimationClock.h"
 #include "support/TestUtil.h"
 #include "ui/components/BrandIcon.h"
@@ -22,6 +23,7 @@
 #include "ui/shell/UpdateCheckPrompt.h"
 #include "ui/profile/UpdatesSettingsView.h"
 #include "ui/agents/ThemedLabel.h"
+#include "ui/shell/VantleApp.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,7 +34,9 @@
 #include <QDBusVariant>
 #include <QDialog>
 #include <QFile>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -128,41 +132,141 @@ TEST_F(DesktopShell, MenusOpenFromTheKeyboardAndKeepTheirTexts) {
     }
 }
 
-TEST_F(DesktopShell, ProgramCommandsActFromOtherWindowsAndFromASheet) {
+TEST_F(DesktopShell, EveryMenuItemHasAMnemonicAndAltAloneShowsTheBar) {
     MainWindow& main = showMain();
+    QMenuBar* bar = main.menuBar();
+    for (QAction* menu : bar->actions()) {
+        QSet<QChar> letters;
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString text = item->text();
+            const qsizetype at = text.indexOf(u'&');
+            ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << text.toStdString() << " has no mnemonic";
+            const QChar letter = text.at(at + 1).toLower();
+            EXPECT_FALSE(letters.contains(letter)) << text.toStdString() << " repeats a letter of its menu";
+            letters.insert(letter);
+        }
+    }
+
+    // With File open, "n" is New Card.
+    QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return openMenu(bar) != nullptr; }, 3000));
+    QTest::keyClick(openMenu(bar), Qt::Key_N);
+    EXPECT_TRUE(waitUntil([&] { return store->pendingComposerColumnId().has_value(); }, 3000));
+    waitUntil([&] { return openMenu(bar) == nullptr; }, 2000);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    // Alt pressed and let go alone: the bar takes the keys and its first
+    // menu shows chosen.
+    const QRect first = bar->actionGeometry(bar->actions().first());
+    const QImage before = bar->grab(first).toImage();
+    QTest::keyPress(&main, Qt::Key_Alt);
+    QTest::keyRelease(&main, Qt::Key_Alt);
+    ASSERT_TRUE(waitUntil([&] { return bar->hasFocus(); }, 3000)) << "Alt alone did not focus the menu bar";
+    EXPECT_NE(bar->grab(first).toImage(), before) << "the focused menu bar shows nothing";
+    QTest::keyClick(bar, Qt::Key_Escape);
+}
+
+TEST_F(DesktopShell, EditItemsActOnTheFocusedText) {
+    MainWindow& main = showMain();
+    auto* field = new QLineEdit(&main);
+    auto* button = new QPushButton(QStringLiteral("Elsewhere"), &main);
+    field->setGeometry(10, 200, 200, 24);
+    button->setGeometry(10, 240, 100, 24);
+    field->show();
+    button->show();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    QTest::keyClicks(field, "hello world");
+    const auto run = [&](const char* title) {
+        QAction* action = commands->action(QString::fromUtf8(title));
+        EXPECT_TRUE(action) << title;
+        if (!action)
+            return;
+        EXPECT_TRUE(action->isEnabled()) << title;
+        action->trigger();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    run("Select All");
+    EXPECT_EQ(field->selectedText(), "hello world");
+    run("Cut");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "hello world");
+    run("Undo");
+    EXPECT_EQ(field->text(), "hello world");
+    run("Redo");
+    EXPECT_EQ(field->text(), "");
+    run("Paste");
+    EXPECT_EQ(field->text(), "hello world");
+    field->setSelection(0, 5);
+    QApplication::clipboard()->clear();
+    run("Copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), "hello");
+
+    // Nothing to act on without a focused text.
+    button->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }, 2000));
+    for (const char* title : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"})
+        EXPECT_FALSE(commands->action(QString::fromUtf8(title))->isEnabled()) << title;
+    // A read-only text can be copied, not changed.
+    field->setReadOnly(true);
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    EXPECT_TRUE(commands->action("Copy")->isEnabled());
+    EXPECT_FALSE(commands->action("Paste")->isEnabled());
+}
+
+TEST_F(DesktopShell, ProgramCommandsAreApplicationWideAndTheOthersWindowWide) {
+    showMain();
     const QList<QAction*> everywhere = commands->applicationActions();
     QStringList titles;
     for (QAction* action : everywhere) {
-        titles.append(action->text());
+        titles.append(QString(action->text()).remove(u'&'));
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->text().toStdString();
     }
     EXPECT_TRUE(titles.contains("Quit vantle"));
     EXPECT_TRUE(titles.contains("Settings\u2026"));
     EXPECT_EQ(commands->action("New Card")->shortcutContext(), Qt::WindowShortcut);
+}
 
-    // Another window of the program, as the settings window is.
-    QWidget other;
-    other.addActions(everywhere);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(quits, 1);
-    QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(settingsOpened, 1);
-    other.hide();
+// The program itself hands its commands to each window it shows: Ctrl+,
+// opens the settings from the about window and from a sheet that blocks
+// the main window (and with it the menu bar's keys).
+TEST(DesktopProgramCommands, ActFromEveryWindowOfTheProgram) {
+    VantleApp::Options options;
+    options.mcpPort = test::freeLoopbackPort();
+    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
+    VantleApp app(options);
+    app.openMainWindow();
+    ASSERT_TRUE(app.mainWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));
 
-    // A sheet blocks the main window (and with it the menu bar's keys).
-    QDialog sheet(&main);
+    QAction* about = app.menuCommands().action("About vantle");
+    ASSERT_TRUE(about);
+    about->trigger();
+    QWidget* aboutWindow = app.aboutWindow();
+    ASSERT_TRUE(aboutWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(aboutWindow));
+    aboutWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(aboutWindow));
+    QTest::keyClick(aboutWindow, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(app.settingsWindow());
+    EXPECT_TRUE(app.settingsWindow()->isVisible()) << "Ctrl+, in the about window did nothing";
+    app.settingsWindow()->hide();
+    aboutWindow->hide();
+
+    QDialog sheet(app.mainWindow());
     sheet.setWindowModality(Qt::WindowModal);
-    sheet.addActions(everywhere);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
-    QTest::keyClick(&sheet, Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(quits, 2);
+    QTest::keyClick(&sheet, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(app.settingsWindow()->isVisible()) << "Ctrl+, in a sheet did nothing";
+    app.settingsWindow()->hide();
 }
 
 TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {

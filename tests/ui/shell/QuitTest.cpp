@@ -27,7 +27,7 @@ QAction* menuAction(QMenuBar* bar, const QString& text) {
         if (!menu->menu())
             continue;
         for (QAction* action : menu->menu()->actions()) {
-            if (action->text() == text)
+            if (QString(action->text()).remove(u'&') == text)
                 return action;
         }
     }

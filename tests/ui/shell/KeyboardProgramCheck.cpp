@@ -1,0 +1,432 @@
+// The built program on an X server of this test's own, under a real window
+// manager (openbox), driven by real X keys and clicks: each key has one
+// owner. A focused text keeps Ctrl+Backspace for its words, and the delete
+// and Move to Trash commands take it only outside text; the shortcut
+// recorder gets every key, also keys of menu commands and keys another
+// program holds; Escape in the onboarding's tool modal closes only the
+// modal; a sheet keeps the keyboard when the window it blocks is clicked.
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "support/LocalServerSupport.h"
+#include "support/TestUtil.h"
+#include "vault/FolderManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <memory>
+
+using namespace vantle;
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+
+class KeyboardProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        // Apart from the numbers other tests take, and from this file's
+        // other cases running beside it.
+        for (int n = 400 + int(::getpid() % 200); n < 700 && display.isEmpty(); ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                display = QStringLiteral(":%1").arg(n);
+        }
+        ASSERT_FALSE(display.isEmpty());
+        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                                 "-nolisten", "tcp"}));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
+        connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection));
+        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
+        test::spin(800);
+
+        port = test::freeLoopbackPort();
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VANTLE_MCP_PORT", QString::number(port));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    }
+
+    void TearDown() override {
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            QProcess* p = *it;
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+            delete p;
+        }
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    QProcess* run(const QString& program, const QStringList& arguments) {
+        auto* process = new QProcess;
+        processes.append(process);
+        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
+        environment.insert("DISPLAY", display);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
+        return process->waitForStarted(10000) ? process : nullptr;
+    }
+
+    // The program with its main window on screen, where it is.
+    QProcess* start(bool onboarded) {
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        defaults.setBool("onboardingCompleted", onboarded);
+        QProcess* app = run("vantle", {});
+        if (!app)
+            return nullptr;
+        mainWindow = waitForWindow("^vantle$");
+        if (mainWindow.isEmpty())
+            return nullptr;
+        test::spin(2500);
+        window = geometryOf(mainWindow);
+        return app;
+    }
+
+    QString xdotool(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", arguments);
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    QStringList windowsNamed(const QString& title) {
+        return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
+    }
+    QString waitForWindow(const QString& title, int timeoutMs = 30000) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                const QStringList windows = windowsNamed(title);
+                found = windows.isEmpty() ? QString() : windows.first();
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    QStringList programWindows() {
+        return xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n', Qt::SkipEmptyParts);
+    }
+    QString waitForNewWindow(const QStringList& before, int timeoutMs = 10000) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                for (const QString& w : programWindows())
+                    if (!before.contains(w))
+                        found = w;
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    QRect geometryOf(const QString& id) {
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", id}).split('\n'))
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+    // Keys to whatever window has the keyboard now.
+    void key(const QString& combination) {
+        xdotool({"key", "--clearmodifiers", combination});
+        test::spin(400);
+    }
+    void type(const QString& text) {
+        xdotool({"type", "--delay", "40", text});
+        test::spin(300);
+    }
+    void click(const QPoint& at) {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
+        test::spin(500);
+    }
+    QString activeWindow() { return xdotool({"getactivewindow"}); }
+
+    QImage grab(const QRect& area) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                              int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                                              uint16_t(area.height()), ~0u),
+                                nullptr),
+            &std::free);
+        if (!reply)
+            return {};
+        return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32).copy();
+    }
+    static void save(const QImage& image, const QString& name) {
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
+        QDir().mkpath(dir);
+        image.save(dir + name + ".png");
+    }
+    static int reddish(const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                count += c.red() > 150 && c.green() < 120 && c.blue() < 120;
+            }
+        return count;
+    }
+
+    // One tool of the program's MCP server; the text of its answer.
+    QString callTool(const QString& name, const QJsonObject& arguments = {}) {
+        if (token.isEmpty()) {
+            QFile file(AppPaths::dataDir() + "/mcp.token");
+            if (file.open(QIODevice::ReadOnly))
+                token = QString::fromUtf8(file.readAll()).trimmed();
+        }
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(port)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Accept", "application/json, text/event-stream");
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        const QJsonObject body{{"jsonrpc", "2.0"},
+                               {"id", ++rpcId},
+                               {"method", "tools/call"},
+                               {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
+        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        test::waitUntil([&] { return reply->isFinished(); }, 10000);
+        const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object().value("result").toObject();
+        reply->deleteLater();
+        return result.value("content").toArray().first().toObject().value("text").toString();
+    }
+    QStringList cardTitles() {
+        const QJsonDocument reply = QJsonDocument::fromJson(callTool("list_tasks").toUtf8());
+        QJsonArray tasks = reply.isObject() ? reply.object().value("cards").toArray() : reply.array();
+        QStringList titles;
+        for (const QJsonValue& value : tasks)
+            titles.append(value.toObject().value("title").toString());
+        return titles;
+    }
+
+    QString display;
+    xcb_connection_t* connection = nullptr;
+    QProcessEnvironment env;
+    QList<QProcess*> processes;
+    quint16 port = 0;
+    QString token;
+    int rpcId = 0;
+    QNetworkAccessManager network;
+    QString mainWindow;
+    QRect window;
+};
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt) {
+    const QString vault = AppPaths::homeDir() + "/Notes";
+    QDir().mkpath(vault);
+    {
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        FolderManager(defaults).registerFolder(vault);
+    }
+    QProcess* app = start(true);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(window.size(), QSize(1400, 820));
+
+    // A card made with This Week's "Add a card", its inspector opened by a
+    // click on its tile, the caret at the end of its title.
+    click(window.topLeft() + QPoint(470, 755));
+    type("Alpha card");
+    key("Return");
+    key("Escape");
+    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card"); }, 10000))
+        << cardTitles().join(", ").toStdString();
+    click(window.topLeft() + QPoint(452, 168));
+    test::spin(1000);
+    click(window.topLeft() + QPoint(1000, 125));
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-title-focused");
+    key("End");
+    type(" two words");
+    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card two words"); }, 10000))
+        << cardTitles().join(", ").toStdString();
+
+    // In the title: the last word goes, the card stays.
+    key("ctrl+BackSpace");
+    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card two"); }, 10000))
+        << cardTitles().join(", ").toStdString();
+    key("ctrl+BackSpace");
+    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card"); }, 10000))
+        << cardTitles().join(", ").toStdString();
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-title-word-deleted");
+
+    // Out of the text (Escape), the same key asks to delete the card, and
+    // Return confirms.
+    key("Escape");
+    key("ctrl+BackSpace");
+    test::spin(800);
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-delete-question");
+    key("Return");
+    EXPECT_TRUE(test::waitUntil([&] { return !cardTitles().contains("Alpha card"); }, 10000))
+        << cardTitles().join(", ").toStdString();
+
+    // In the editor: a word goes, the note stays where it is.
+    key("ctrl+2");
+    test::spin(1000);
+    key("ctrl+shift+n");
+    const QString created = vault + "/Untitled.md";
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(created); }, 10000));
+    test::spin(800);
+    type("alpha beta");
+    ASSERT_TRUE(test::waitUntil([&] { return readText(created).endsWith("alpha beta"); }, 10000))
+        << readText(created).toStdString();
+    key("ctrl+BackSpace");
+    EXPECT_TRUE(test::waitUntil([&] { return readText(created).endsWith("alpha "); }, 10000))
+        << readText(created).toStdString();
+    test::spin(1000);
+    EXPECT_TRUE(QFile::exists(created)) << "Ctrl+Backspace in the editor moved the note to the Trash";
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+TEST_F(KeyboardProgram, RecorderTakesCommandKeysAndTellsOfKeysAnotherProgramHolds) {
+    QProcess* app = start(true);
+    ASSERT_TRUE(app);
+    key("ctrl+comma");
+    const QString settings = waitForWindow("^Settings$");
+    ASSERT_FALSE(settings.isEmpty());
+    test::spin(800);
+    const QPoint field = geometryOf(settings).topLeft() + QPoint(217, 136);
+    const QRect below(field + QPoint(-100, 14), QSize(420, 40));
+    const auto stored = [] {
+        return Defaults(AppPaths::configDir() + "/defaults.json").integer("KeyboardShortcuts_captureSnippet");
+    };
+
+    // Ctrl+Q (Quit) and Ctrl+W (close the window) are recorded, not run.
+    const struct {
+        const char* keys;
+        QKeyCombination combination;
+    } commandKeys[] = {
+        {"ctrl+q", QKeyCombination(Qt::ControlModifier, Qt::Key_Q)},
+        {"ctrl+w", QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
+    };
+    for (const auto& c : commandKeys) {
+        SCOPED_TRACE(c.keys);
+        click(field);
+        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-keys-recorder-") + c.keys);
+        key(c.keys);
+        EXPECT_TRUE(test::waitUntil([&] { return stored() == c.combination.toCombined(); }, 5000));
+        EXPECT_EQ(app->state(), QProcess::Running);
+        EXPECT_FALSE(windowsNamed("^Settings$").isEmpty()) << "the settings window closed";
+    }
+    EXPECT_EQ(reddish(grab(below)), 0);
+
+    // Another program holds Ctrl+Alt+J with every lock variant.
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0x6a /* j */);
+    ASSERT_TRUE(codes && codes[0] != XCB_NO_SYMBOL);
+    const xcb_keycode_t j = codes[0];
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (const int lock : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+        ASSERT_FALSE(xcb_request_check(connection,
+                                       xcb_grab_key_checked(connection, 1, root,
+                                                            uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | lock), j,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    xcb_flush(connection);
+
+    // Recorded, they are refused and the field says why, in red below it.
+    click(field);
+    key("ctrl+alt+j");
+    EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) > 20; }, 5000))
+        << "no reason shown for keys another program holds";
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-recorder-taken");
+    EXPECT_EQ(stored(), commandKeys[1].combination.toCombined());
+
+    // A new recording starts without the old reason.
+    click(field);
+    EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) == 0; }, 5000));
+    key("Escape");
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+TEST_F(KeyboardProgram, EscapeInTheToolModalClosesOnlyTheModal) {
+    QProcess* app = start(false);
+    ASSERT_TRUE(app);
+    // "Get started", then the tool screen.
+    key("Return");
+    test::spin(2000);
+    const QRect label(window.topLeft() + QPoint(10, 20), QSize(260, 28));
+    const QImage toolScreen = grab(label);
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-tool-screen");
+
+    // Claude Code's tile opens its modal; Tab goes round the modal's own
+    // controls, and Escape closes it and nothing more.
+    click(window.topLeft() + QPoint(587, 447));
+    test::spin(1500);
+    EXPECT_NE(grab(label), toolScreen) << "no modal over the screen";
+    for (int i = 0; i < 6; ++i)
+        key("Tab");
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-tool-modal");
+    key("Escape");
+    test::spin(1500);
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-tool-modal-closed");
+    EXPECT_EQ(grab(label), toolScreen) << "Escape did more than close the modal";
+    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_EQ(Defaults(AppPaths::configDir() + "/defaults.json").boolValue("onboardingCompleted"), false);
+}
+
+TEST_F(KeyboardProgram, ASheetKeepsTheKeyboardWhenTheWindowBehindIsClicked) {
+    QProcess* app = start(true);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(window.size(), QSize(1400, 820));
+    // A card, its inspector, and its run button's set-up sheet (no agent
+    // tool here).
+    click(window.topLeft() + QPoint(470, 755));
+    type("Write the docs");
+    key("Return");
+    key("Escape");
+    click(window.topLeft() + QPoint(452, 168));
+    test::spin(1500);
+    const QStringList before = programWindows();
+    click(window.topLeft() + QPoint(1298, 72));
+    const QString sheet = waitForNewWindow(before);
+    ASSERT_FALSE(sheet.isEmpty()) << "the run button opened no sheet";
+    test::spin(800);
+
+    // A click on the board: blocked, and the sheet keeps the keyboard.
+    click(window.topLeft() + QPoint(200, 500));
+    test::spin(800);
+    EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == sheet; }, 5000))
+        << "the main window took the keyboard from the sheet";
+    key("Escape");
+    EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(sheet); }, 5000))
+        << "Escape after a click on the main window left the sheet open";
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
