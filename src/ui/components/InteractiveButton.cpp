@@ -3,6 +3,7 @@
 #include "ContinuousShape.h"
 #include "FadedLayer.h"
 #include "PointerOnHover.h"
+#include "Theme.h"
 #include "ui/effects/PressFeedbackEffect.h"
 
 #include <QFocusEvent>
