@@ -3,6 +3,7 @@
 #include "BoardLayout.h"
 
 #include "store/BoardStore.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/StyledButton.h"
@@ -36,12 +37,12 @@ protected:
         const ShadowPreset& shadow = Theme::shadowSmall();
         painter.setPen(Qt::NoPen);
         painter.setBrush(shadow.color);
-        painter.drawRoundedRect(shape.translated(shadow.x, shadow.y), 14, 14);
+        painter.drawPath(ContinuousShape::roundedRect(shape.translated(shadow.x, shadow.y), 14));
         painter.setBrush(Theme::surfaceRaised().resolved());
-        painter.drawRoundedRect(shape, 14, 14);
+        painter.drawPath(ContinuousShape::roundedRect(shape, 14));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Theme::wash().resolved(), 1));
-        painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 13.5, 13.5);
+        painter.drawPath(ContinuousShape::roundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 13.5));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "CardDragPreview.h"
 
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 
@@ -38,13 +39,14 @@ void CardDragPreview::paintEvent(QPaintEvent*) {
         const qreal grow = 4.0 * i / 6.0;
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, int(255 * 0.33 / 3)));
-        painter.drawRoundedRect(tile.translated(0, 2).adjusted(-grow, -grow, grow, grow), 10 + grow, 10 + grow);
+        painter.drawPath(ContinuousShape::roundedRect(
+            tile.translated(0, 2).adjusted(-grow, -grow, grow, grow), 10 + grow));
     }
     painter.setBrush(Theme::surfaceRaised().resolved());
-    painter.drawRoundedRect(tile, 10, 10);
+    painter.drawPath(ContinuousShape::roundedRect(tile, 10));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Theme::wash().resolved(), 1));
-    painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    painter.drawPath(ContinuousShape::roundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 9.5));
     const QFont font = previewFont();
     painter.setFont(font);
     painter.setPen(Theme::textPrimary().resolved());

@@ -1,5 +1,6 @@
 #include "CardTilePaint.h"
 
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
@@ -86,8 +87,8 @@ void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shad
         QColor color = shadow.color;
         color.setAlphaF(shadow.color.alphaF() * 1.6 / kLayers);
         painter.setBrush(color);
-        painter.drawRoundedRect(rect.translated(shadow.x, shadow.y).adjusted(-grow, -grow, grow, grow),
-                                radius + grow, radius + grow);
+        painter.drawPath(ContinuousShape::roundedRect(
+            rect.translated(shadow.x, shadow.y).adjusted(-grow, -grow, grow, grow), radius + grow));
     }
     painter.restore();
 }
@@ -97,16 +98,14 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(color, width));
     const qreal half = width / 2;
-    painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), radius - half, radius - half);
+    painter.drawPath(ContinuousShape::insetRoundedRect(rect, radius, half));
     painter.restore();
 }
 
 void paintLeadingStripe(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color,
                         qreal width) {
     painter.save();
-    QPainterPath shape;
-    shape.addRoundedRect(rect, radius, radius);
-    painter.setClipPath(shape);
+    painter.setClipPath(ContinuousShape::roundedRect(rect, radius));
     painter.fillRect(QRectF(rect.left(), rect.top(), width, rect.height()), color);
     painter.restore();
 }
@@ -121,7 +120,7 @@ void paintStretched(QPainter& painter, const QRectF& rect, qreal radius, int out
     // How far in from the rectangle's edge the picture still varies: the
     // corner, and whatever reaches out beyond the edge (a shadow's offset
     // moves its corner inwards by as much).
-    const int reach = int(std::ceil(radius)) + outset;
+    const int reach = int(std::ceil(radius * (1 + ContinuousShape::kSmoothing))) + outset;
     if (QRectF(target) != rect || target.width() <= 2 * reach + 1 || target.height() <= 2 * reach + 1 ||
         painter.transform().type() > QTransform::TxTranslate) {
         paint(painter, rect);
@@ -163,7 +162,7 @@ void paintDecisionChip(QPainter& painter, const QRect& rect) {
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::decisionBadgeBackground().resolved());
-    painter.drawRoundedRect(QRectF(rect), 4, 4);
+    painter.drawPath(ContinuousShape::roundedRect(QRectF(rect), 4));
     const QColor ink = Theme::decisionBadgeForeground().resolved();
     const qreal box = Symbols::boxSize(8);
     Symbols::paint(painter, QRectF(rect.left() + 7, rect.center().y() + 0.5 - box / 2, box, box),

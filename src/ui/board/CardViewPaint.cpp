@@ -3,6 +3,7 @@
 #include "CardTilePaint.h"
 #include "TileText.h"
 
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/DueDateChip.h"
 #include "ui/components/FadedLayer.h"
@@ -207,7 +208,7 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
             CardTilePaint::paintShadow(p, at, CardTilePaint::kTileRadius, shadow);
             p.setPen(Qt::NoPen);
             p.setBrush(body);
-            p.drawRoundedRect(at, CardTilePaint::kTileRadius, CardTilePaint::kTileRadius);
+            p.drawPath(ContinuousShape::roundedRect(at, CardTilePaint::kTileRadius));
             if (selected) {
                 CardTilePaint::strokeInside(p, at, CardTilePaint::kTileRadius, edge, 1.5);
                 CardTilePaint::strokeInside(p, at.adjusted(-2, -2, 2, 2), CardTilePaint::kTileRadius + 2,
@@ -276,7 +277,7 @@ void CardView::paintSuggestion(QPainter& painter, const QRect& tile) {
         [&](QPainter& p, const QRectF& at) {
             p.setPen(Qt::NoPen);
             p.setBrush(body);
-            p.drawRoundedRect(at, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
+            p.drawPath(ContinuousShape::roundedRect(at, CardTilePaint::kLargeRadius));
             CardTilePaint::strokeInside(p, at, CardTilePaint::kLargeRadius, edge, 0.5);
             CardTilePaint::paintLeadingStripe(p, at, CardTilePaint::kLargeRadius, accent, 3);
         });
@@ -320,7 +321,7 @@ void CardView::paintNudge(QPainter& painter, const QRect& tile) {
         QStringLiteral("nudge|%1|%2").arg(wash.rgba()).arg(lime.rgba()), [&](QPainter& p, const QRectF& at) {
             p.setPen(Qt::NoPen);
             p.setBrush(wash);
-            p.drawRoundedRect(at, CardTilePaint::kLargeRadius, CardTilePaint::kLargeRadius);
+            p.drawPath(ContinuousShape::roundedRect(at, CardTilePaint::kLargeRadius));
             CardTilePaint::strokeInside(p, at, CardTilePaint::kLargeRadius, lime, 2);
         });
 

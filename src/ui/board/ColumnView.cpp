@@ -5,6 +5,7 @@
 #include "store/BoardStore.h"
 #include "ui/components/AccessibilityHidden.h"
 #include "ui/components/ColumnHeaderDot.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/StyledButton.h"
@@ -123,7 +124,7 @@ protected:
         if (isHovered()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Theme::wash().resolved());
-            painter.drawRoundedRect(rect, 6, 6);
+            painter.drawPath(ContinuousShape::roundedRect(rect, 6));
         }
         Symbols::paint(painter, rect, QStringLiteral("plus"), 10, QFont::Medium,
                        Theme::textSecondary().resolved());
@@ -152,7 +153,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::subtleSurface().resolved());
         const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.drawPath(ContinuousShape::roundedRect(QRectF(rect()), radius));
         painter.setFont(font());
         painter.setPen(Theme::textSecondary().resolved());
         painter.drawText(contentsRect(), Qt::AlignCenter, text());
@@ -171,10 +172,10 @@ protected:
         const QRectF shape(rect());
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::surfaceRaised().resolved());
-        painter.drawRoundedRect(shape, 10, 10);
+        painter.drawPath(ContinuousShape::roundedRect(shape, 10));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Theme::textSecondary().withOpacity(0.2).resolved(), 1));
-        painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+        painter.drawPath(ContinuousShape::roundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 9.5));
     }
 };
 
@@ -518,20 +519,20 @@ void ColumnView::paintColumn(QPainter& painter) const {
     const ThemeColor& base = m_model.isInbox() ? Theme::columnBackground() : Theme::subtleSurface();
     painter.setPen(Qt::NoPen);
     painter.setBrush(base.resolved());
-    painter.drawRoundedRect(shape, kColumnRadius, kColumnRadius);
+    painter.drawPath(ContinuousShape::roundedRect(shape, kColumnRadius));
     if (m_highlight > 0) {
         painter.setBrush(Theme::accentWash().withOpacity(0.55 * m_highlight).resolved());
-        painter.drawRoundedRect(shape, kColumnRadius, kColumnRadius);
+        painter.drawPath(ContinuousShape::roundedRect(shape, kColumnRadius));
     }
     painter.setBrush(Qt::NoBrush);
     const QRectF edge = shape.adjusted(0.25, 0.25, -0.25, -0.25);
     if (m_highlight < 1) {
         painter.setPen(QPen(Theme::wash().withOpacity(1 - m_highlight).resolved(), 0.5));
-        painter.drawRoundedRect(edge, kColumnRadius, kColumnRadius);
+        painter.drawPath(ContinuousShape::roundedRect(edge, kColumnRadius));
     }
     if (m_highlight > 0) {
         painter.setPen(QPen(Theme::accentText().withOpacity(0.45 * m_highlight).resolved(), 0.5));
-        painter.drawRoundedRect(edge, kColumnRadius, kColumnRadius);
+        painter.drawPath(ContinuousShape::roundedRect(edge, kColumnRadius));
     }
 }
 
@@ -550,7 +551,7 @@ void ColumnView::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::surfaceRaised().withOpacity(0.5).resolved());
         const QRect field = m_titleField->geometry().translated(m_header->pos());
-        painter.drawRoundedRect(QRectF(field), 6, 6);
+        painter.drawPath(ContinuousShape::roundedRect(QRectF(field), 6));
     }
 }
 

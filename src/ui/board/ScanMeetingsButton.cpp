@@ -2,6 +2,7 @@
 
 #include "store/BoardStore.h"
 #include "ui/components/AccessibilityHidden.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/RainbowRing.h"
 #include "ui/components/Symbols.h"
@@ -35,7 +36,7 @@ protected:
         fill.setAlphaF(0.2f);
         painter.setBrush(fill);
         const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.drawPath(ContinuousShape::roundedRect(QRectF(rect()), radius));
         painter.setPen(Theme::onAccent().resolved());
         painter.drawText(contentsRect(), Qt::AlignCenter, text());
     }

@@ -1,6 +1,7 @@
 #include "ScanningOverlay.h"
 
 #include "ui/components/AccessibilityHidden.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/RainbowRing.h"
 #include "ui/components/Theme.h"
@@ -89,12 +90,12 @@ void ScanningOverlay::paintEvent(QPaintEvent*) {
         const qreal grow = 16.0 * i / 6.0;
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, int(255 * 0.08 / 3)));
-        painter.drawRoundedRect(notice.translated(0, 6).adjusted(-grow, -grow, grow, grow), radius + grow,
-                                radius + grow);
+        painter.drawPath(ContinuousShape::roundedRect(
+            notice.translated(0, 6).adjusted(-grow, -grow, grow, grow), radius + grow));
     }
     // A thin material: the raised surface, slightly see-through.
     painter.setBrush(Theme::surfaceRaised().withOpacity(0.85).resolved());
-    painter.drawRoundedRect(notice, radius, radius);
+    painter.drawPath(ContinuousShape::roundedRect(notice, radius));
     painter.setFont(noticeFont());
     painter.setPen(Theme::textPrimary().resolved());
     painter.drawText(notice.adjusted(16 + kSpinner + 8, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter,

@@ -2,6 +2,7 @@
 
 #include "CardTilePaint.h"
 
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
@@ -22,7 +23,7 @@ QSize SuggestionDismissButton::contentSizeHint() const {
 void SuggestionDismissButton::paintContent(QPainter& painter, const QRectF& rect) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::wash().resolved());
-    painter.drawRoundedRect(rect, 6, 6);
+    painter.drawPath(ContinuousShape::roundedRect(rect, 6));
     Symbols::paint(painter, rect, QStringLiteral("xmark"), 10, QFont::DemiBold,
                    Theme::textSecondary().resolved());
 }

@@ -1,5 +1,6 @@
 #include "ShortcutsFeatureView.h"
 
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ShortcutText.h"
 #include "ui/components/Theme.h"
@@ -146,13 +147,14 @@ void ShortcutsFeatureView::paintEvent(QPaintEvent*) {
         painter.rotate(tilts()[i]);
         const QRectF local(-cap.width() / 2, -cap.height() / 2, cap.width(), cap.height());
         QPainterPath shape;
-        shape.addRoundedRect(local, kCornerRadius, kCornerRadius);
+        shape.addPath(ContinuousShape::roundedRect(local, kCornerRadius));
         paintShadow(painter, shape, QColor(0, 0, 0, 51), 6, QPointF(0, 4));
         paintShadow(painter, shape, QColor(255, 255, 255, 230), 1, QPointF(0, -1));
         painter.fillPath(shape, Theme::surface().resolved());
         painter.setPen(QPen(Theme::wash().resolved(), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(local.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
+        painter.drawPath(
+            ContinuousShape::roundedRect(local.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5));
         painter.setFont(glyphFont());
         painter.setPen(Theme::ink().resolved());
         painter.drawText(local, Qt::AlignCenter, glyphs()[i]);

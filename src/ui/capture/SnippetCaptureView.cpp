@@ -5,6 +5,7 @@
 #include "ui/components/AccessibilityHidden.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ButtonStyle.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
@@ -35,7 +36,7 @@ protected:
         QPen pen(Theme::wash().resolved(), 1);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.drawPath(ContinuousShape::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6));
     }
 };
 

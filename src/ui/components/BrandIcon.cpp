@@ -1,5 +1,6 @@
 #include "BrandIcon.h"
 
+#include "ContinuousShape.h"
 #include "Theme.h"
 #include "VantleGlyphMark.h"
 
@@ -18,8 +19,8 @@ void paintBrand(QPainter& painter, const QRectF& rect) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::accentLime().resolved());
-    painter.drawRoundedRect(QRectF(origin + QPointF(4 * unit, 4 * unit), QSizeF(88 * unit, 88 * unit)),
-                            22 * unit, 22 * unit);
+    painter.drawPath(ContinuousShape::roundedRect(
+        QRectF(origin + QPointF(4 * unit, 4 * unit), QSizeF(88 * unit, 88 * unit)), 22 * unit));
     VantleGlyphMark::paintGlyph(painter,
                                 QRectF(origin + QPointF(22 * unit, 22 * unit), QSizeF(52 * unit, 52 * unit)),
                                 Theme::onAccent().resolved());

@@ -1,6 +1,7 @@
 #include "FloatingMarkdownToolbar.h"
 
 #include "ui/components/ButtonStyle.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ShortcutText.h"
 #include "ui/components/StyledButton.h"
@@ -106,12 +107,13 @@ void FloatingMarkdownToolbar::paintEvent(QPaintEvent*) {
         QColor color = shadow.color;
         color.setAlphaF(shadow.color.alphaF() * 2.0 / steps * (1.0 - qreal(i - 1) / steps));
         QPainterPath path;
-        path.addRoundedRect(bar.translated(shadow.x, shadow.y).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
-                            kCornerRadius + spread / 2, kCornerRadius + spread / 2);
+        path.addPath(ContinuousShape::roundedRect(
+            bar.translated(shadow.x, shadow.y).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+            kCornerRadius + spread / 2));
         painter.fillPath(path, color);
     }
     QPainterPath shape;
-    shape.addRoundedRect(bar, kCornerRadius, kCornerRadius);
+    shape.addPath(ContinuousShape::roundedRect(bar, kCornerRadius));
     painter.fillPath(shape, Theme::surface().resolved());
     painter.setPen(QPen(Theme::wash().resolved(), 0.5));
     painter.drawPath(shape);

@@ -7,6 +7,7 @@
 #include "SidebarMotion.h"
 #include "TagFilterControls.h"
 #include "ui/board/TagPickerPopover.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/MoveToMenu.h"
 #include "ui/components/Popover.h"
@@ -42,7 +43,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
+        path.addPath(ContinuousShape::roundedRect(QRectF(rect()), 6));
         p.fillPath(path, Theme::ink().withOpacity(0.035).resolved());
     }
 };

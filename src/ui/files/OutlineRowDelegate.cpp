@@ -3,6 +3,7 @@
 #include "FileTreeOutlineView.h"
 #include "FilesScreenState.h"
 #include "OutlineRowText.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/Symbols.h"
@@ -79,7 +80,7 @@ void OutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         fill = Theme::wash().resolved();
     if (fill.alpha() > 0) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(g.row).adjusted(2, 0, -2, 0), 6, 6);
+        path.addPath(ContinuousShape::roundedRect(QRectF(g.row).adjusted(2, 0, -2, 0), 6));
         painter->fillPath(path, fill);
     }
 

@@ -3,6 +3,7 @@
 #include "FileHeaderText.h"
 #include "FileTagDots.h"
 #include "FilesScreenState.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -108,7 +109,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (open || hovered) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(row), 6, 6);
+        path.addPath(ContinuousShape::roundedRect(QRectF(row), 6));
         painter->fillPath(path, (open ? Theme::washStrong() : Theme::wash()).resolved());
     }
     Symbols::paint(*painter, QRectF(row.left() + 8, row.center().y() - 9, 18, 18), QStringLiteral("doc.text"), 12,

@@ -1,6 +1,7 @@
 #include "TagFilterControls.h"
 
 #include "ui/components/AccessibilityHidden.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/Symbols.h"
@@ -45,7 +46,7 @@ void TagFilterButton::paintContent(QPainter& painter, const QRectF& rect) {
     const QRectF badge(symbol.right() - width / 2 + 3 - 4, symbol.top() - 2 + 2, width, 12);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
-    capsule.addRoundedRect(badge, 6, 6);
+    capsule.addPath(ContinuousShape::roundedRect(badge, 6));
     painter.fillPath(capsule, Theme::accentLimeDeep().resolved());
     painter.setFont(font);
     painter.setPen(Theme::onAccent().resolved());

@@ -3,6 +3,7 @@
 #include "OnboardingState.h"
 
 #include "ui/components/Appearance.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
@@ -100,7 +101,7 @@ void OnboardingLaneFooter::paintEvent(QPaintEvent*) {
                                               a.blueF() + (b.blueF() - a.blueF()) * p,
                                               a.alphaF() + (b.alphaF() - a.alphaF()) * p);
         QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(x, y, widths[i], kHeight), kHeight / 2.0, kHeight / 2.0);
+        capsule.addPath(ContinuousShape::capsule(QRectF(x, y, widths[i], kHeight)));
         painter.fillPath(capsule, color);
         x += widths[i] + kSpacing;
     }

@@ -7,6 +7,7 @@
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/Theme.h"
@@ -92,12 +93,12 @@ protected:
         const qreal radius = pill.height() / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::surfaceRaised().resolved());
-        painter.drawRoundedRect(pill, radius, radius);
+        painter.drawPath(ContinuousShape::roundedRect(pill, radius));
         QColor stroke = Theme::ink().resolved();
         stroke.setAlphaF(0.08f);
         painter.setPen(QPen(stroke, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.drawPath(ContinuousShape::roundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
         qreal x = pill.left() + 12;
         const QFont bold = Fonts::system(13, QFont::Bold);
         const QFont regular = Fonts::system(13);
@@ -166,12 +167,12 @@ protected:
         ink.setAlphaF(0.08f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
-        painter.drawRoundedRect(card.translated(3, 3), 22, 22);
+        painter.drawPath(ContinuousShape::roundedRect(card.translated(3, 3), 22));
         painter.setBrush(Theme::surfaceRaised().resolved());
-        painter.drawRoundedRect(card, 22, 22);
+        painter.drawPath(ContinuousShape::roundedRect(card, 22));
         painter.setPen(QPen(ink, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), 21, 21);
+        painter.drawPath(ContinuousShape::roundedRect(card.adjusted(1, 1, -1, -1), 21));
 
         qreal y = card.top() + 16;
         const qreal left = card.left() + 16;
@@ -229,12 +230,12 @@ protected:
         fill.setAlphaF(fill.alphaF() * 0.92f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawRoundedRect(rect, radius, radius);
+        painter.drawPath(ContinuousShape::roundedRect(rect, radius));
         QColor stroke = Theme::ink().resolved();
         stroke.setAlphaF(0.08f);
         painter.setPen(QPen(stroke, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.drawPath(ContinuousShape::roundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
         painter.setFont(Fonts::system(13, QFont::DemiBold));
         painter.setPen(Theme::textPrimary().resolved());
         painter.drawText(rect, Qt::AlignCenter, text());
@@ -388,7 +389,7 @@ QPixmap AboutView::applicationIcon() {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::accentLime().resolved());
-    painter.drawRoundedRect(QRectF(4, 4, 88, 88), 22, 22);
+    painter.drawPath(ContinuousShape::roundedRect(QRectF(4, 4, 88, 88), 22));
     VantleGlyphMark::paintGlyph(painter, QRectF(22, 22, 52, 52), Theme::onAccent().resolved());
     return pixmap;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/agents/RoundedPanel.h"
 #include "ui/agents/ThemedLabel.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -66,7 +67,7 @@ void IconTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    shape.addPath(ContinuousShape::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10));
     painter.fillPath(shape, m_fill.resolved());
     if (m_border) {
         painter.setPen(QPen(Theme::wash().resolved(), 1));
@@ -107,12 +108,12 @@ void BadgeLabel::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect());
     const qreal radius = m_radius < 0 ? box.height() / 2 : m_radius;
     QPainterPath shape;
-    shape.addRoundedRect(box, radius, radius);
+    shape.addPath(ContinuousShape::roundedRect(box, radius));
     painter.fillPath(shape, m_fill.resolved());
     if (m_border) {
         const qreal half = m_borderWidth / 2;
         QPainterPath inner;
-        inner.addRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
+        inner.addPath(ContinuousShape::roundedRect(box.adjusted(half, half, -half, -half), radius - half));
         painter.setPen(QPen(m_border->resolved(), m_borderWidth));
         painter.drawPath(inner);
     }

@@ -4,6 +4,7 @@
 
 #include "capture/ShortcutSettings.h"
 #include "platform/GlobalShortcut.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
@@ -114,7 +115,7 @@ void ShortcutRecorderField::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = boxRect().adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(box, 6, 6);
+    shape.addPath(ContinuousShape::roundedRect(box, 6));
     painter.fillPath(shape, Theme::subtleSurface().resolved());
     painter.setPen(
         QPen((m_recording || hasFocus() ? Theme::accentLimeDeep() : Theme::washStrong()).resolved(), 1));

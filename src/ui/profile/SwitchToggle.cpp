@@ -1,5 +1,6 @@
 #include "SwitchToggle.h"
 
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Theme.h"
 
@@ -21,7 +22,7 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     const qreal radius = track.height() / 2;
     painter.setPen(QPen(Theme::washStrong().resolved(), 1));
     painter.setBrush(isChecked() ? Theme::accentLime().resolved() : Theme::subtleSurface().resolved());
-    painter.drawRoundedRect(track, radius, radius);
+    painter.drawPath(ContinuousShape::roundedRect(track, radius));
     const qreal knob = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setPen(Qt::NoPen);

@@ -8,6 +8,7 @@
 #include "platform/Defaults.h"
 #include "platform/Updater.h"
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 
@@ -50,7 +51,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(Theme::washStrong().resolved(), 1));
         painter.setBrush(isChecked() ? Theme::accentLime().resolved() : Theme::surface().resolved());
-        painter.drawRoundedRect(box, 6, 6);
+        painter.drawPath(ContinuousShape::roundedRect(box, 6));
         painter.setPen(isChecked() ? Theme::onAccent().resolved() : Theme::textPrimary().resolved());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
