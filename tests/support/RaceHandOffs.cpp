@@ -98,11 +98,13 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     using Invoke = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
     static const Invoke real = reinterpret_cast<Invoke>(
         dlsym(RTLD_NEXT, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv"));
+    const bool blocking = type == Qt::BlockingQueuedConnection;
     const char done = 0;
-    auto* handed = new HandedOver(slot, type == Qt::BlockingQueuedConnection ? &done : nullptr);
+    auto* handed = new HandedOver(slot, blocking ? &done : nullptr);
     vantle::raceRelease(handed);
     const bool invoked = real(object, handed, type, ret);
-    vantle::raceAcquire(&done);
+    if (blocking)
+        vantle::raceAcquire(&done);
     return invoked;
 }
 
