@@ -80,8 +80,10 @@ ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_rege
 # The race detector's build of the threaded code's tests, built here when
 # VANTLE_TSAN_BUILD_DIR names build/tsan (another folder is only tested). Off
 # by default while the Qt the tests link is not built with the race detector:
-# Qt's own hand-overs between threads (posted events, QtConcurrent, QFuture)
-# are invisible to it and show as races in every test that uses them.
+# tests/support/RaceHandOffs.cpp tells it our queued calls and the posts to a
+# running event loop, but Qt's own objects made after that hand-off (the
+# queued call's event, a post to a thread whose loop has not started, a
+# QFuture's state) still show as races.
 tsan_dir=${VANTLE_TSAN_BUILD_DIR:-}
 if [ -n "$tsan_dir" ]; then
   echo "ThreadSanitizer build of the threaded code's tests:"
