@@ -195,10 +195,14 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
         << context(first).toStdString();
     shoot("x11-inspector-3-theirs");
 
-    // Ctrl+Backspace asks before deleting, over the blurred window.
+    // In the description Ctrl+Backspace deletes a word, not the card: a
+    // confirmation it raised would take the Return that follows and delete.
     ASSERT_TRUE(key("ctrl+BackSpace"));
-    test::spin(1200);
-    shoot("x11-inspector-4-confirm");
+    test::spin(600);
+    ASSERT_TRUE(key("Return"));
+    test::spin(1500);
+    shoot("x11-inspector-4-word-deleted");
+    EXPECT_TRUE(context(first).contains("First card")) << context(first).toStdString();
 }
 
 // Three tags at the inspector's width: two chips and "+1". A tag clicked in
