@@ -27,9 +27,11 @@ DoneCheckbox::DoneCheckbox(bool isDone, bool isCardHovered, bool reduceMotion, Q
     });
 }
 
-// A box with the keyboard shows its ring as under the pointer, so the focus
-// ring has something to go round.
-Drawing DoneCheckbox::drawing() const { return DoneCheckboxModel::drawing(m_isDone, m_isCardHovered || hasFocus()); }
+// A box reached by the keyboard shows its ring as under the pointer, so the
+// focus ring has something to go round.
+Drawing DoneCheckbox::drawing() const {
+    return DoneCheckboxModel::drawing(m_isDone, m_isCardHovered || hasKeyboardFocus());
+}
 
 qreal DoneCheckbox::focusRingRadius() const { return std::min(width(), height()) / 2.0; }
 

@@ -90,6 +90,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The focus came by the keyboard (Tab, a shortcut), not by a click or
+    // the window's activation.
+    bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
 
 private:
     bool adoptBaseText() const;

@@ -131,8 +131,10 @@ void MenuCommands::populate(QMenuBar* bar) {
 
 void MenuCommands::refreshTextActions() {
     const QWidget* focus = QApplication::focusWidget();
-    for (const auto& [action, command] : std::as_const(m_textActions))
-        action->setEnabled(FocusedTextCommands::canRun(command, focus));
+    for (const auto& [action, command] : std::as_const(m_textActions)) {
+        if (action)
+            action->setEnabled(FocusedTextCommands::canRun(command, focus));
+    }
 }
 
 void MenuCommands::refreshEnabled() {

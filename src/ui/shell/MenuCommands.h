@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -60,7 +61,8 @@ private:
     QList<QAction*> m_actions;
     QList<QAction*> m_fileActions;
     QList<QAction*> m_applicationActions;
-    QList<std::pair<QAction*, FocusedTextCommands::Command>> m_textActions;
+    // Guarded: focus changes still arrive while the window and its menus go.
+    QList<std::pair<QPointer<QAction>, FocusedTextCommands::Command>> m_textActions;
 };
 
 } // namespace vantle

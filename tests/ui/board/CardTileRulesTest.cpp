@@ -261,15 +261,23 @@ TEST(CardTileStateTest, ShineRunsOnceAndNeverUnderReduceMotion) {
     EXPECT_FALSE(calm.shines(false));
 }
 
-TEST(CardDragPayloadTest, OnlyTheProgramsOwnTypeCarriesCards) {
+TEST(CardDragPayloadTest, CardsInTheProgramsOwnTypeAndPlainTextFromElsewhere) {
     const auto data = CardDragPayload::make(QStringLiteral("CARD-1"));
     EXPECT_EQ(CardDragPayload::texts(*data), QStringList{"CARD-1"});
     EXPECT_EQ(data->text(), QStringLiteral("CARD-1"));
+    EXPECT_TRUE(CardDragPayload::isCardDrag(*data));
 
+    // Another program's text is droppable as its lines, but is no card drag.
     QMimeData foreign;
-    foreign.setText(QStringLiteral("CARD-1"));
+    foreign.setText(QStringLiteral("Shopping list\nmilk"));
     EXPECT_FALSE(CardDragPayload::isCardDrag(foreign));
-    EXPECT_TRUE(CardDragPayload::texts(foreign).isEmpty());
+    EXPECT_TRUE(CardDragPayload::isDroppable(foreign));
+    EXPECT_EQ(CardDragPayload::texts(foreign), QStringList({"Shopping list", "milk"}));
+
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), QByteArray("png"));
+    EXPECT_FALSE(CardDragPayload::isDroppable(image));
+    EXPECT_TRUE(CardDragPayload::texts(image).isEmpty());
 }
 
 TEST(CardTileRulesTest, ArrowNeighbours) {
