@@ -493,7 +493,9 @@ TEST_F(FolderIndexerTest, AStoppedScanEndsEarlyAndTheNextOneFinishes) {
 // A watcher that ends (at quit) stops its running scan after the write it
 // is in, rather than waiting for the whole folder.
 TEST_F(FolderIndexerTest, AnEndingWatcherStopsItsRunningScan) {
-    constexpr int files = 1500;
+    // Enough files that the scan still runs when a busy machine lets the
+    // test see its first write.
+    constexpr int files = 12000;
     for (int i = 0; i < files; ++i)
         write(QString("f%1.md").arg(i, 4, 10, QChar(u'0')), "# F\n");
     auto ending = std::make_unique<FileWatcher>(db);

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace vantle;
 
@@ -58,7 +59,7 @@ protected:
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
         }
-        for (int n = 250; n < 350 && display.isEmpty(); ++n) {
+        for (int n = 250 + int(::getpid() % 80); n < 350 && display.isEmpty(); ++n) {
             if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
                 !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
                 display = QStringLiteral(":%1").arg(n);

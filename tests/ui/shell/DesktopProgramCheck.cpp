@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 using namespace vantle;
 
@@ -41,7 +42,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         }
         // A display number nobody uses.
-        for (int n = 150; n < 250 && display.isEmpty(); ++n) {
+        for (int n = 150 + int(::getpid() % 80); n < 250 && display.isEmpty(); ++n) {
             if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
                 !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
                 display = QStringLiteral(":%1").arg(n);
