@@ -90,7 +90,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
-    // Still visible here for the purpose of saving: the frame as last shown.
+    // A move or resize not written yet: the frame as it was last shown.
     if (m_frameSave.isActive() && !isMinimized())
         Defaults::standard().setData(QString::fromLatin1(kFrameKey), saveGeometry());
     m_frameSave.stop();
