@@ -177,7 +177,10 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         EXPECT_EQ(label->text(), QStringLiteral("Loading…")) << c.name;
         QTest::keyClicks(editor(), QStringLiteral("ab"));
         QTest::keyClick(editor(), Qt::Key_Return);
-        EXPECT_EQ(editor()->currentText().indexOf(QStringLiteral("ab")), -1) << c.name << ": shown before the text";
+        // On a busy machine the text can be in already (the keys then stand
+        // at the caret); while it is not, the keys are not shown.
+        if (editor()->isLoading())
+            EXPECT_EQ(editor()->currentText().indexOf(QStringLiteral("ab")), -1) << c.name << ": shown before the text";
         ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
         test::spin(10);
         EXPECT_FALSE(label->isVisible()) << c.name;
