@@ -28,6 +28,7 @@ BoardView::BoardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_st
     m_scroll = new QScrollArea(this);
     m_scroll->setAccessibleName(QStringLiteral("Board"));
     AccessibleRole::set(m_scroll, QAccessible::Pane);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its columns' controls are the stops
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

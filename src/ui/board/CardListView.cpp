@@ -22,6 +22,9 @@ namespace vantle {
 CardListView::CardListView(BoardStore& store, ContextOf contextOf, QWidget* parent)
     : QAbstractScrollArea(parent), m_store(store), m_contextOf(std::move(contextOf)) {
     AccessibleRole::set(this, QAccessible::List);
+    // The tiles take the keys; the list itself drew no focus, so a Tab stop
+    // on it looked like the keys were lost.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -594,6 +594,10 @@ TEST_F(BoardGui, TabGoesInScreenOrderAlsoAfterAScroll) {
 
     const QList<QWidget*> order = board->focusOrder();
     ASSERT_FALSE(order.isEmpty());
+    // Every stop is something that draws its focus: a scroll area holding
+    // tiles is no stop of its own, where the keys would seem lost.
+    for (QWidget* widget : order)
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(widget), nullptr) << describe(widget).toStdString();
     // "Add column" (or its own control) comes after every column's controls.
     const qsizetype addAt = order.indexOf(board->addColumnButton()) >= 0
                                 ? order.indexOf(board->addColumnButton())
