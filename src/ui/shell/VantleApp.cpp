@@ -4,6 +4,7 @@
 #include "AppearancePreference.h"
 #include "CloseKeys.h"
 #include "DesktopColorScheme.h"
+#include "ForcedOnboardingWindow.h"
 #include "MainWindow.h"
 #include "MenuBarIcon.h"
 #include "MenuBarMenu.h"
@@ -136,6 +137,7 @@ VantleApp::~VantleApp() {
     delete m_mainWindow;
     delete m_settings;
     delete m_about;
+    delete m_forcedOnboarding;
     delete m_tray;
     delete m_trayMenu;
 }
@@ -152,6 +154,9 @@ SettingsWindow* VantleApp::settingsWindow() const {
 }
 QWidget* VantleApp::aboutWindow() const {
     return m_about.data();
+}
+ForcedOnboardingWindow* VantleApp::forcedOnboardingWindow() const {
+    return m_forcedOnboarding.data();
 }
 
 void VantleApp::launch() {
@@ -175,15 +180,27 @@ void VantleApp::launch() {
                 [this, probe] { probe->watchFirstPaint(m_mainWindow); });
     }
 
+    if (arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument))) {
+        // The main window is not opened at all; the tray still opens it.
+        m_forcedOnboarding = new ForcedOnboardingWindow;
+        m_forcedOnboarding->show();
+        m_forcedOnboarding->raise();
+        m_forcedOnboarding->activateWindow();
+    } else {
+        launchMainWindow();
+    }
+    // The rest waits for the window's first frame, so that it does not
+    // compete with it; a window that never paints delays it at most this long.
+    QTimer::singleShot(kLateWorkDelayMs, this, [this] { startLateWork(); });
+}
+
+void VantleApp::launchMainWindow() {
     // The main window opens on the next turn and is focused 0.4 s later.
     QTimer::singleShot(0, this, [] { postReopen(); });
     QTimer::singleShot(400, this, [this] {
         if (m_mainWindow)
             m_mainWindow->present();
     });
-    // The rest waits for the window's first frame, so that it does not
-    // compete with it; a window that never paints delays it at most this long.
-    QTimer::singleShot(kLateWorkDelayMs, this, [this] { startLateWork(); });
 }
 
 void VantleApp::startLateWork() {
@@ -240,7 +257,7 @@ QCoro::Task<void> VantleApp::runStartup() {
 void VantleApp::openMainWindow() {
     if (!m_mainWindow) {
         m_mainWindow = new MainWindow(*m_context, *m_commands,
-                                      m_options.arguments.contains(QStringLiteral("-ForceOnboarding")));
+                                      m_options.arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument)));
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     m_mainWindow->present();

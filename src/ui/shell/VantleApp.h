@@ -18,6 +18,7 @@ namespace vantle {
 class AboutWindow;
 class BoardStore;
 class Defaults;
+class ForcedOnboardingWindow;
 class MainWindow;
 class MenuBarMenu;
 class MenuCommands;
@@ -57,7 +58,8 @@ public:
     // writes syncEnabled false and the marker; later launches write nothing.
     static void migrateDefaults(Defaults& defaults);
 
-    // The launch work: appearance, the main window brought forward, then,
+    // The launch work: appearance, the main window brought forward (or, with
+    // "-ForceOnboarding", the first run in a window of its own), then,
     // once it has painted its first frame, slash-command file and scheme
     // handler in the background, the updater and the start-up task.
     void launch();
@@ -78,6 +80,8 @@ public:
     MainWindow* mainWindow() const;
     SettingsWindow* settingsWindow() const;
     QWidget* aboutWindow() const;
+    // The first run's own window of a "-ForceOnboarding" launch, else null.
+    ForcedOnboardingWindow* forcedOnboardingWindow() const;
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     MenuBarMenu* trayMenu() const { return m_trayMenu; }
     MenuCommands& menuCommands() const { return *m_commands; }
@@ -92,6 +96,7 @@ protected:
 
 private:
     void startLateWork();
+    void launchMainWindow();
     // The main window while it shows (the parent of the update dialog).
     QWidget* visibleMainWindow() const;
     void makeTray();
@@ -113,6 +118,7 @@ private:
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settings;
     QPointer<QWidget> m_about;
+    QPointer<ForcedOnboardingWindow> m_forcedOnboarding;
     QSystemTrayIcon* m_tray = nullptr;
     MenuBarMenu* m_trayMenu = nullptr;
     TrayHost* m_trayHost = nullptr;

@@ -5,7 +5,10 @@
 #include "support/TestUtil.h"
 
 #include "mcp/LocalMCPServer.h"
+#include "account/UserSession.h"
 #include "store/BoardStore.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/ForcedOnboardingWindow.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/VantleApp.h"
 
@@ -64,6 +67,37 @@ TEST(AppLaunch, StartupWorkWaitsForTheMainWindowsFirstFrameThenFinishes) {
     EXPECT_EQ(serverAtFirstPaint, false);
     ASSERT_NE(app.store().mcpServer(), nullptr);
     EXPECT_EQ(*registeredPort, options.mcpPort);
+}
+
+TEST(AppLaunch, ForceOnboardingShowsTheFirstRunInAWindowOfItsOwn) {
+    VantleApp::Options options;
+    options.arguments = {QStringLiteral("vantle"), QStringLiteral("-ForceOnboarding")};
+    options.mcpPort = test::freeLoopbackPort();
+    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
+    VantleApp app(options);
+    app.session().setOnboardingCompleted(true);
+    app.launch();
+
+    ForcedOnboardingWindow* forced = app.forcedOnboardingWindow();
+    ASSERT_TRUE(forced);
+    ASSERT_TRUE(waitUntil([&] { return forced->isVisible(); }, 5000));
+    EXPECT_TRUE(forced->isWindow());
+    EXPECT_EQ(forced->size(), QSize(ForcedOnboardingWindow::kWidth, ForcedOnboardingWindow::kHeight));
+    EXPECT_TRUE(qobject_cast<OnboardingView*>(forced->onboarding())) << "shown although the first run was done";
+    // Its own session and store, apart from the program's.
+    EXPECT_NE(&forced->session(), &app.session());
+    EXPECT_NE(&forced->store(), &app.store());
+
+    // Past the main window's usual opening and focus (0.4 s), it stays shut.
+    ASSERT_TRUE(waitUntil([&] { return app.startupDone(); }, 20000));
+    EXPECT_EQ(app.mainWindow(), nullptr);
+
+    // Completing the first run there closes only that window.
+    forced->session().setOnboardingCompleted(false);
+    EXPECT_TRUE(forced->isVisible()) << "going back to not done closes nothing";
+    forced->session().setOnboardingCompleted(true);
+    EXPECT_FALSE(forced->isVisible());
+    EXPECT_EQ(app.mainWindow(), nullptr);
 }
 
 } // namespace

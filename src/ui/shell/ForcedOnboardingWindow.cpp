@@ -1,0 +1,56 @@
+#include "ForcedOnboardingWindow.h"
+
+#include "AuthLoadingView.h"
+
+#include "account/UserSession.h"
+#include "platform/Log.h"
+#include "store/BoardStore.h"
+#include "ui/onboarding/OnboardingView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace vantle {
+
+ForcedOnboardingWindow::ForcedOnboardingWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("forcedOnboarding"));
+    setWindowTitle(QStringLiteral("vantle"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    try {
+        m_store = BoardStore::openWithFallback();
+    } catch (const std::exception&) {
+        Log::system(QString::fromLatin1(BoardStore::fatalOpenMessage));
+        std::exit(1);
+    }
+    m_session = std::make_unique<UserSession>();
+
+    m_onboarding = new OnboardingView(*m_session, *m_store, {},
+                                      [](QWidget* p) { return new AuthLoadingView(p); }, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_onboarding);
+
+    // Completing the first run closes this window; going back to "not done"
+    // changes nothing here.
+    connect(m_session.get(), &UserSession::onboardingCompletedChanged, this, [this] {
+        if (m_session->onboardingCompleted())
+            close();
+    });
+
+    resize(kWidth, kHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+ForcedOnboardingWindow::~ForcedOnboardingWindow() {
+    // The view reads the session and the store until it goes.
+    delete m_onboarding;
+}
+
+} // namespace vantle
