@@ -27,8 +27,8 @@ ForcedOnboardingWindow::ForcedOnboardingWindow(QWidget* parent) : QWidget(parent
     }
     m_session = std::make_unique<UserSession>();
 
-    m_onboarding = new OnboardingView(*m_session, *m_store, {},
-                                      [](QWidget* p) { return new AuthLoadingView(p); }, this);
+    m_onboarding = new OnboardingView(
+        *m_session, *m_store, {}, [](QWidget* p) { return new AuthLoadingView(p); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_onboarding);

@@ -57,7 +57,9 @@ namespace vantle {
 
 namespace {
 
-void postReopen() { NotificationCenter::shared().post(QLatin1String(NotificationCenter::kReopenMainWindow)); }
+void postReopen() {
+    NotificationCenter::shared().post(QLatin1String(NotificationCenter::kReopenMainWindow));
+}
 
 } // namespace
 
@@ -95,8 +97,8 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
         m_store->showToast(*kept, ToastMessage::ToastType::info);
 
     m_session = std::make_unique<UserSession>();
-    m_syncEngine = std::make_unique<SyncEngine>(m_store->sharedDb(), SyncHTTPClient{ServiceConfig::serviceUrl()},
-                                                *m_session);
+    m_syncEngine = std::make_unique<SyncEngine>(m_store->sharedDb(),
+                                                SyncHTTPClient{ServiceConfig::serviceUrl()}, *m_session);
     // Owned by the engine; the store keeps a weak reference.
     m_store->setSyncEngine(new SyncEngineAdapter(*m_syncEngine));
     m_updater = std::make_unique<UpdaterController>();
@@ -216,7 +218,8 @@ void VantleApp::startLateWork() {
             Log::info(QStringLiteral("[vantle] Could not register the vantle:// handler: ") + result.error);
     });
     if (m_updater->updater().isAvailable() && m_updater->updater().automaticallyChecksForUpdates())
-        UpdateCheckPrompt::announceBackgroundCheck(m_updater->updater(), [this] { return visibleMainWindow(); });
+        UpdateCheckPrompt::announceBackgroundCheck(m_updater->updater(),
+                                                   [this] { return visibleMainWindow(); });
     m_updater->updater().start();
     runStartup();
 }
@@ -240,7 +243,9 @@ bool VantleApp::eventFilter(QObject* watched, QEvent* event) {
 QCoro::Task<void> VantleApp::runStartup() {
     StartupTask::Registrar registrar = m_options.registrar;
     if (!registrar)
-        registrar = [](quint16 port, QString token) { return registerLocalMCPServer(port, std::move(token)); };
+        registrar = [](quint16 port, QString token) {
+            return registerLocalMCPServer(port, std::move(token));
+        };
     const QPointer<VantleApp> self(this);
     m_capture->configure(m_store.get());
     {
@@ -256,8 +261,9 @@ QCoro::Task<void> VantleApp::runStartup() {
 
 void VantleApp::openMainWindow() {
     if (!m_mainWindow) {
-        m_mainWindow = new MainWindow(*m_context, *m_commands,
-                                      m_options.arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument)));
+        m_mainWindow = new MainWindow(
+            *m_context, *m_commands,
+            m_options.arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument)));
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     m_mainWindow->present();
@@ -299,7 +305,8 @@ void VantleApp::quit() {
 
 void VantleApp::attachSingleInstance(SingleInstance& instance) {
     connect(&instance, &SingleInstance::activationRequested, this, [] { postReopen(); });
-    connect(&instance, &SingleInstance::urlReceived, this, [](const QUrl& url) { UrlSchemeRouter::route(url); });
+    connect(&instance, &SingleInstance::urlReceived, this,
+            [](const QUrl& url) { UrlSchemeRouter::route(url); });
 }
 
 void VantleApp::chooseFolder() {

@@ -4,8 +4,8 @@
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 
-#include "mcp/LocalMCPServer.h"
 #include "account/UserSession.h"
+#include "mcp/LocalMCPServer.h"
 #include "store/BoardStore.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/ForcedOnboardingWindow.h"
@@ -83,7 +83,8 @@ TEST(AppLaunch, ForceOnboardingShowsTheFirstRunInAWindowOfItsOwn) {
     ASSERT_TRUE(waitUntil([&] { return forced->isVisible(); }, 5000));
     EXPECT_TRUE(forced->isWindow());
     EXPECT_EQ(forced->size(), QSize(ForcedOnboardingWindow::kWidth, ForcedOnboardingWindow::kHeight));
-    EXPECT_TRUE(qobject_cast<OnboardingView*>(forced->onboarding())) << "shown although the first run was done";
+    EXPECT_TRUE(qobject_cast<OnboardingView*>(forced->onboarding()))
+        << "shown although the first run was done";
     // Its own session and store, apart from the program's.
     EXPECT_NE(&forced->session(), &app.session());
     EXPECT_NE(&forced->store(), &app.store());
