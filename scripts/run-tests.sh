@@ -63,6 +63,10 @@ if command -v npm >/dev/null 2>&1; then
   done
 fi
 
+# Each run's screenshots start afresh, so the gallery check below sees only
+# pictures of this run.
+rm -rf build/screenshots
+
 exclude_regex="bench"
 for l in "${exclude[@]}"; do exclude_regex="$exclude_regex|$l"; done
 [ ${#exclude[@]} -gt 0 ] && echo "Skipping labels without their needs here: ${exclude[*]}"
@@ -85,6 +89,7 @@ if [ -z "${VANTLE_RUN_OPEN_FAULTS:-}" ]; then
   echo "Left out until their faults are mended: ScreenReaderWalk.BoardInspectorSetUpSheetAndRunPanel, ScreenReaderWalk.ProfileScreensSettingsAndAbout"
 fi
 ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" ${known_open:+-E "$known_open"} || status=1
+scripts/check-screenshots.sh build/screenshots || status=1
 
 # The race detector's build of the threaded code's tests, built here when
 # VANTLE_TSAN_BUILD_DIR names build/tsan (another folder is only tested). Off

@@ -298,8 +298,10 @@ TEST_P(FilePickerSheetTest, WholeSheetShowsAtFirstAndLaterOpenings) {
         const QRect lastInSheet(view.list()->viewport()->mapTo(&view, lastRow.topLeft()), lastRow.size());
         EXPECT_TRUE(shown.contains(lastInSheet)) << "row cut off";
         test::spin(40);
-        test::saveScreenshot(*view.window(), QStringLiteral("file-picker-") + opening,
-                             GetParam() == ColorScheme::dark);
+        // One picture: the two openings are the same state.
+        if (opening == QLatin1String("later"))
+            test::saveScreenshot(*view.window(), QStringLiteral("file-picker-reopened"),
+                                 GetParam() == ColorScheme::dark);
         QTest::mouseClick(view.doneButton(), Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }, 3000));
         window.reset();

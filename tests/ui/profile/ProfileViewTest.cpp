@@ -353,6 +353,9 @@ TEST_P(ProfileScreens, SignOutThroughTheWindowsConfirmation) {
     ASSERT_TRUE(overlay.confirmButton());
     EXPECT_EQ(overlay.titleLabel()->text(), "Sign out of vantle?");
     EXPECT_EQ(overlay.confirmButton()->text(), "Sign out");
+    // The picture once the card has grown in over the blurred page.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return overlay.backdropProgress() >= 0.999 && overlay.cardProgress() >= 0.999; }, 3000));
     save(*page, "profile-overview", "sign-out-confirm");
     QTest::mouseClick(overlay.cancelButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
