@@ -23,7 +23,7 @@ namespace {
 class Header : public FilesViewFixture, public ::testing::WithParamInterface<ColorScheme> {
 public:
     FileHeaderBar& openFile(const QString& id) {
-        open(GetParam());
+        open(GetParam(), true);
         FilesScreenState& state = view->state();
         state.selectFile(*state.cachedFile(id));
         EXPECT_TRUE(waitUntil([&] { return view->detail()->showsOpenFile(); }));
@@ -41,16 +41,7 @@ public:
         return {};
     }
 
-    void save(const QString& name) {
-        test::spin(60);
-        const QString dir =
-            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
-        QDir().mkpath(dir);
-        const QString path =
-            dir +
-            QStringLiteral("files-%1-%2.png").arg(name, GetParam() == ColorScheme::dark ? "dark" : "light");
-        EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
-    }
+    void save(const QString& name) { saveScreenshot(name); }
 };
 
 TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
@@ -117,7 +108,7 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
         return content;
     });
     view->activateWindow();
-    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view.data(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(shared, QStringList{"plans/Launch plan.md"});
     EXPECT_TRUE(header.isSharePopoverShown());
 }

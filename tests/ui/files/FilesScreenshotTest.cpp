@@ -48,16 +48,7 @@ public:
             store->favorites().toggleFile("roadmap");
     }
 
-    QImage save(const QString& state, QWidget* widget = nullptr) {
-        test::spin(60);
-        const QImage image = (widget ? widget : view.get())->grab().toImage();
-        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
-        QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("files-%1-%2.png")
-                                       .arg(state, GetParam() == ColorScheme::dark ? "dark" : "light");
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
-        return image;
-    }
+    QImage save(const QString& state, QWidget* widget = nullptr) { return saveScreenshot(state, widget); }
 
     // The sidebar's own background and the detail column's.
     void expectColumns(const QImage& image) {
@@ -78,22 +69,26 @@ TEST_P(FilesScreenshots, Empty) {
 
 TEST_P(FilesScreenshots, WithAVault) {
     seedVault();
-    open(GetParam());
+    open(GetParam(), true);
     FilesScreenState& state = view->state();
     state.setItemExpanded("root:" + vault, true);
     state.setItemExpanded("dir:" + vault + "/plans", true);
     state.setItemExpanded("dir:" + vault + "/meetings", true);
     state.selectFile(*state.cachedFile("roadmap"));
     state.revealInOutline(*state.cachedFile("roadmap"));
-    ASSERT_TRUE(waitUntil([&] { return state.openFileText().startsWith("# Q1"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* editor = view->findChild<MarkdownTextEditor*>();
+        return editor && editor->currentText().startsWith("# Q1");
+    }));
     ASSERT_TRUE(view->detail()->showsOpenFile());
     // The open file's row (in the favourites and in its folder) carries the selection wash.
     const QRect selected = outline().visualRect(row("file:roadmap"));
     ASSERT_TRUE(selected.isValid());
     const QImage image = save("vault");
-    const QPoint inRow = outline().viewport()->mapTo(view.get(), QPoint(selected.right() - 40, selected.center().y()));
-    EXPECT_COLOR_NEAR(image.pixelColor(inRow),
-                      over(Theme::washStrong().resolved(GetParam()), Theme::appBackground().resolved(GetParam())));
+    const QPoint inRow =
+        outline().viewport()->mapTo(view.data(), QPoint(selected.right() - 40, selected.center().y()));
+    EXPECT_COLOR_NEAR(image.pixelColor(inRow), over(Theme::washStrong().resolved(GetParam()),
+                                                    Theme::appBackground().resolved(GetParam())));
 }
 
 TEST_P(FilesScreenshots, Searching) {
@@ -113,7 +108,8 @@ TEST_P(FilesScreenshots, Searching) {
     ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->clearButtonOpacity().isRunning(); }));
     const QImage image = save("searching");
     // Where the roadmap's row is in the picture; the list empties once the search is cleared.
-    const QRect rowRect = list->visualRect(roadmap).translated(list->viewport()->mapTo(view.get(), QPoint()));
+    const QRect rowRect =
+        list->visualRect(roadmap).translated(list->viewport()->mapTo(view.data(), QPoint()));
 
     // "Share md file…" on a result opens that row's own popover beside the
     // row, for its file; the header's popover stays shut and the open file
@@ -121,10 +117,11 @@ TEST_P(FilesScreenshots, Searching) {
     {
         const auto openBefore = view->state().selectedFileId();
         QString shared;
-        view->detail()->headerBar()->setSharePopoverFactory([&](const FileEntry& entry, QWidget*) -> QWidget* {
-            shared = entry.relativePath;
-            return new QLabel(QStringLiteral("share"));
-        });
+        view->detail()->headerBar()->setSharePopoverFactory(
+            [&](const FileEntry& entry, QWidget*) -> QWidget* {
+                shared = entry.relativePath;
+                return new QLabel(QStringLiteral("share"));
+            });
         emit list->customContextMenuRequested(list->visualRect(roadmap).center());
         QMenu* rowMenu = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -153,13 +150,13 @@ TEST_P(FilesScreenshots, Searching) {
 
     // Its menu: the file's actions; a rename goes back to the outline's row.
     QMenu* menu = buildSearchResultMenu(*view->state().cachedFile("roadmap"), view->state(),
-                                        outline().rowActions(), view.get());
+                                        outline().rowActions(), view.data());
     QStringList items;
     for (QAction* action : menu->actions())
         items.append(action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(items, (QStringList{"Open in File Manager", "Open with default app", "Copy path", "-", "Rename\u2026",
-                                  "Remove from Favorites", "-", "Move to", "Share md file\u2026", "-",
-                                  "Move to Trash"}));
+    EXPECT_EQ(items, (QStringList{"Open in File Manager", "Open with default app", "Copy path", "-",
+                                  "Rename\u2026", "Remove from Favorites", "-", "Move to",
+                                  "Share md file\u2026", "-", "Move to Trash"}));
     for (QAction* action : menu->actions()) {
         if (action->text() == "Rename\u2026")
             action->trigger();
@@ -170,7 +167,8 @@ TEST_P(FilesScreenshots, Searching) {
     expectColumns(image);
     // Two tag dots at the right end of the roadmap's row, in the tags' colours.
     int dotPixels = 0;
-    const QColor planningColor = HexColorCache::shared().color(view->state().cachedTagsById().value(planning).color);
+    const QColor planningColor =
+        HexColorCache::shared().color(view->state().cachedTagsById().value(planning).color);
     for (int x = rowRect.right() - 40; x < rowRect.right(); ++x) {
         if (test::near(image.pixelColor(x, rowRect.center().y()), planningColor, 40))
             ++dotPixels;
@@ -203,7 +201,8 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     save("tag-filter-picker", picker->window());
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, FilesScreenshots, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+INSTANTIATE_TEST_SUITE_P(Appearances, FilesScreenshots,
+                         ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
 
 } // namespace

@@ -3,17 +3,24 @@
 #include "FilesTestSupport.h"
 
 #include "../components/ComponentTestSupport.h"
+#include "ui/editor/MarkdownTextEditor.h"
 #include "ui/files/FileTreeOutlineView.h"
 #include "ui/files/FilesDetailPane.h"
 #include "ui/files/FilesScreenState.h"
 #include "ui/files/FilesSidebarPane.h"
 #include "ui/files/FilesView.h"
 #include "ui/files/OutlineRowDelegate.h"
+#include "ui/shell/FilesSection.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace vantle::test {
 
@@ -38,12 +45,22 @@ public:
         setUpLook();
     }
 
-    FilesView& open(ColorScheme scheme = ColorScheme::dark) {
+    // With `withEditor` the screen is the program's files section, whose
+    // open file shows in the markdown editor; without, its plain preview.
+    FilesView& open(ColorScheme scheme = ColorScheme::dark, bool withEditor = false) {
         Appearance::shared().setScheme(scheme);
-        view = std::make_unique<FilesView>(*store);
-        view->resize(1100, 720);
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        if (withEditor) {
+            auto section = std::make_unique<FilesSection>(*store);
+            view = section->filesView();
+            host = std::move(section);
+        } else {
+            auto files = std::make_unique<FilesView>(*store);
+            view = files.get();
+            host = std::move(files);
+        }
+        host->resize(1100, 720);
+        host->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         EXPECT_TRUE(waitUntil([&] { return view->state().appliedSnapshots() >= 1; }));
         return *view;
     }
@@ -53,10 +70,31 @@ public:
         ASSERT_TRUE(waitUntil([&] { return view->state().appliedSnapshots() > before; }));
     }
 
+    // Saves the screen (or `widget`) as build/screenshots/files-<state>-<scheme>.png,
+    // once an open note's text is styled: the styling lands after the text.
+    QImage saveScreenshot(const QString& state, QWidget* widget = nullptr) {
+        if (auto* editor = view->findChild<MarkdownTextEditor*>(); editor && editor->isVisible()) {
+            EXPECT_TRUE(waitUntil([&] {
+                const QTextBlock first = editor->document()->firstBlock();
+                return !editor->isLoading() && first.layout() && !first.layout()->formats().isEmpty();
+            })) << "the open note's text was never styled";
+        }
+        test::spin(60);
+        const QImage image = (widget ? widget : view.data())->grab().toImage();
+        const QString dir =
+            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        const QString scheme = Appearance::shared().scheme() == ColorScheme::dark ? "dark" : "light";
+        const QString path = dir + QStringLiteral("files-%1-%2.png").arg(state, scheme);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return image;
+    }
+
     FileTreeOutlineView& outline() { return *view->sidebar()->outline(); }
     QModelIndex row(const QString& id) { return outline().outlineModel()->indexOfId(id); }
 
-    std::unique_ptr<FilesView> view;
+    std::unique_ptr<QWidget> host; // the files view, or the section holding it
+    QPointer<FilesView> view;
 };
 
 } // namespace vantle::test
