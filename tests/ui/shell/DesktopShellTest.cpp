@@ -302,6 +302,11 @@ TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
     // The picked segment stands apart from the others, in both appearances.
     for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::shared().setScheme(scheme);
+        // The palette reaches the window's labels through its events.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return settings.automaticChecksBox()->palette().color(QPalette::WindowText) ==
+                   Theme::textPrimary().resolved(scheme);
+        })) << "the labels keep the other appearance's colour";
         const QImage image = settings.grab().toImage();
         auto centreOf = [&](AppearancePreference preference) {
             QAbstractButton* button = settings.appearanceButton(preference);
