@@ -3,13 +3,17 @@
 #include "BoardGuiFixture.h"
 
 #include "platform/Defaults.h"
+#include "ui/board/AddColumnButton.h"
 #include "ui/board/CardDragPreview.h"
+#include "ui/board/ColumnView.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ToastOverlay.h"
 
 #include <QDate>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 
 using namespace vantle;
@@ -151,6 +155,57 @@ TEST_P(BoardScreenshots, DeleteConfirmationShowsTheBoardBlurredBehindIt) {
     for (int x = 0; x < image.width(); x += 4)
         colours.insert(image.pixel(x, y) & 0xf0f0f0);
     EXPECT_GT(colours.size(), 8) << "a flat backdrop";
+}
+
+// The board's own forms, menus and question, each in a picture of its own.
+TEST_P(BoardScreenshots, FormsMenusAndTheColumnDeleteQuestion) {
+    setUpLook(GetParam());
+    seedBoard();
+    BoardView& view = show(QSize(1600, 820)); // "Add column" in view
+    auto* overlay = new ConfirmOverlay(window.get(), *store);
+    settle();
+
+    // A column's composer, with a title typed.
+    ColumnView& week = column(thisWeek);
+    QTest::mouseClick(week.footButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return week.composer()->isVisible(); }));
+    QTest::keyClicks(week.composerField(), QStringLiteral("Call the caterer"));
+    settle();
+    save(grab(), "board-composer-" + scheme());
+    QTest::mouseClick(week.composerCancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !week.composer()->isVisible(); }));
+
+    // The add-column form, open with a title typed.
+    AddColumnButton* addColumn = view.addColumnButton();
+    QTest::mouseClick(addColumn->collapsedButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return addColumn->field()->isVisible(); }));
+    QTest::keyClicks(addColumn->field(), QStringLiteral("Waiting"));
+    settle();
+    save(grab(), "board-add-column-form-" + scheme());
+    QTest::mouseClick(addColumn->cancelButton(), Qt::LeftButton);
+
+    // The column's and a card's menus, as they pop up.
+    const auto saveMenu = [&](QMenu* menu, const QString& name) {
+        menu->popup(window->mapToGlobal(QPoint(400, 200)));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        settle();
+        save(menu->grab().toImage(), name + scheme());
+        menu->close();
+    };
+    std::unique_ptr<QMenu> columnMenu(week.buildHeaderMenu(nullptr));
+    saveMenu(columnMenu.get(), "board-column-menu-");
+    CardView* tile = week.list()->tileFor(store->cardsByColumn().value(thisWeek).first().id);
+    ASSERT_TRUE(tile);
+    std::unique_ptr<QMenu> cardMenu(tile->buildContextMenu(nullptr));
+    saveMenu(cardMenu.get(), "board-card-menu-");
+
+    // The column's delete question, with its real words.
+    week.model().requestDelete();
+    ASSERT_TRUE(
+        waitUntil([&] { return overlay->backdropProgress() >= 0.999 && overlay->cardProgress() >= 0.999; }));
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Delete \u201CThis Week\u201D?"));
+    save(grab(), "board-delete-column-question-" + scheme());
+    overlay->cancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots,
