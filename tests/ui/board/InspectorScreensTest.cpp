@@ -14,6 +14,7 @@
 #include "ui/board/LinkedFileRow.h"
 #include "ui/board/OutsideChangeNotice.h"
 #include "ui/board/TagPickerPopover.h"
+#include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
@@ -440,6 +441,7 @@ TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
     EXPECT_EQ(view.dueDateButton()->calendar()->model().displayedMonth(), QDate(2027, 2, 1));
     EXPECT_TRUE(view.dueDateButton()->calendar()->cellFor(QDate(2027, 2, 3))->isSelectedDay());
     ASSERT_TRUE(view.dueDateButton()->removeButton());
+    shoot(*view.dueDateButton()->button()->popover(), "duedate-calendar-picked");
     QTest::mouseClick(view.dueDateButton()->removeButton(), Qt::LeftButton);
     EXPECT_FALSE(storedCard("A").dueDate);
 }
@@ -483,6 +485,57 @@ TEST_P(InspectorScreens, TagPickerAddsAndAStaleChipIsNotPutBack) {
     EXPECT_EQ(storedCard("A").tags.first().id, place.id);
     ASSERT_EQ(view.tagChips().size(), 1);
     EXPECT_EQ(view.tagChips().first()->tag().id, place.id);
+}
+
+// Each of the tag picker's states in a picture: no tags yet, the create
+// row, a row renamed, a row recoloured, and the merge question.
+TEST_P(InspectorScreens, TagPickerStatesAndTheMergeQuestion) {
+    addStored(thisWeek, {"A"});
+    for (const Tag& tag : store->allTags())
+        store->deleteTag(tag.id);
+    reloadNow();
+    CardDetailInspector& view = showInspector("A");
+    auto* overlay = new ConfirmOverlay(host.get(), *store);
+    view.tagPickerPresented().setValue(true);
+    TagPickerPopover* picker = view.tagPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->emptyLabel()->isVisible());
+    EXPECT_EQ(picker->emptyLabel()->text(), "No tags yet. Type to create one.");
+    shoot(*view.tagButton()->popover(), "tagpicker-no-tags");
+
+    QTest::keyClicks(picker->searchField(), "launch");
+    ASSERT_TRUE(waitUntil([&] { return picker->createButton()->isVisible(); }));
+    shoot(*view.tagButton()->popover(), "tagpicker-create");
+    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+    ASSERT_FALSE(view.tagPickerPresented().value());
+
+    const Tag launch = store->findOrCreateTag("launch", "#f472b6");
+    const Tag release = store->findOrCreateTag("release", "#60a5fa");
+    reloadNow();
+    view.tagPickerPresented().setValue(true);
+    picker = view.tagPicker();
+    ASSERT_TRUE(picker);
+    picker->model().beginRename(launch);
+    ASSERT_TRUE(
+        waitUntil([&] { return picker->rowFor(launch.id) && picker->rowFor(launch.id)->renameField(); }));
+    shoot(*view.tagButton()->popover(), "tagpicker-rename");
+    picker->model().cancelRename();
+    picker->model().beginRecolor(release);
+    ASSERT_TRUE(
+        waitUntil([&] { return picker->rowFor(release.id) && picker->rowFor(release.id)->swatchRow(); }));
+    shoot(*view.tagButton()->popover(), "tagpicker-recolor");
+
+    // A rename into a name another tag has asks to merge them.
+    picker->model().beginRename(launch);
+    picker->model().setRenameDraft("release");
+    picker->model().commitRename();
+    ASSERT_TRUE(store->confirmRequest());
+    ASSERT_TRUE(
+        waitUntil([&] { return overlay->backdropProgress() >= 0.999 && overlay->cardProgress() >= 0.999; }));
+    EXPECT_EQ(overlay->titleLabel()->text(),
+              QString::fromUtf8("A tag named \u2018release\u2019 already exists"));
+    shoot(*host, "tag-merge-question");
+    overlay->cancel();
 }
 
 TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
