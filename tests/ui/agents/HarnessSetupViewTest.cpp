@@ -378,6 +378,7 @@ TEST_F(HarnessSetupViews, AnInstalledAdapterThatDetectionCannotFindStaysInstall)
     EXPECT_TRUE(visible(details.installedRow()));
     EXPECT_TRUE(visible(details.commandBox()));
     EXPECT_FALSE(visible(details.installButton()));
+    test::saveScreenshots(&details, "adapter-setup-details", "installed", [] { test::spin(60); });
 }
 
 TEST_F(HarnessSetupViews, CancellingAnInstallLeavesNoNpmProcessBehind) {
@@ -412,6 +413,7 @@ wait
     EXPECT_TRUE(indicator->isRotating());
     EXPECT_EQ(indicator->size(), QSize(16, 16));
     EXPECT_FALSE(details.installingRow()->findChild<VantleSpinner*>());
+    test::saveScreenshots(&details, "adapter-setup-details", "installing", [] { test::spin(60); });
 
     // What the onboarding does when its detail modal closes.
     installer.cancel();
@@ -513,6 +515,7 @@ TEST_F(HarnessSetupViews, SheetSaysDoneWhenReadyAndEscapeCloses) {
     sheet->refreshStatus();
     EXPECT_EQ(sheet->closeButton()->text(), "Done");
     EXPECT_EQ(sheet->details()->status().kind, Kind::ready);
+    test::saveScreenshots(sheet.get(), "adapter-setup-sheet", "ready", [] { test::spin(60); });
     sheet->activateWindow();
     sheet->setFocus();
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
