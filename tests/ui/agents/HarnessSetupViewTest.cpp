@@ -19,8 +19,8 @@
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/ComponentTestSupport.h"
-#include "ui/components/Sheet.h"
 #include "ui/components/ProgressIndicator.h"
+#include "ui/components/Sheet.h"
 #include "ui/components/VantleSpinner.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
@@ -431,7 +431,9 @@ QStringList cutLabels(QWidget* root) {
         if (!label->isVisibleTo(root) || !label->wordWrap())
             continue;
         if (label->height() < label->heightForWidth(label->width()))
-            cut << label->fullText() + QStringLiteral(" (%1 high of %2)").arg(label->height()).arg(label->heightForWidth(label->width()));
+            cut << label->fullText() + QStringLiteral(" (%1 high of %2)")
+                                           .arg(label->height())
+                                           .arg(label->heightForWidth(label->width()));
         // Inside the window: nothing of it lies below the visible part.
         const QRect inRoot(label->mapTo(root, QPoint()), label->size());
         if (!root->rect().contains(inRoot))
@@ -445,7 +447,8 @@ QStringList cutLabels(QWidget* root) {
 TEST_F(HarnessSetupViews, TheSheetsWindowFitsTheWrappedCommandAndAFailure) {
     tool("claude");
     installStep("echo 'npm error code E404'\n"
-                "echo 'npm error 404 Not Found - GET https://registry.npmjs.org/@agentclientprotocol%2fclaude-agent-acp "
+                "echo 'npm error 404 Not Found - GET "
+                "https://registry.npmjs.org/@agentclientprotocol%2fclaude-agent-acp "
                 "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
     QWidget owner;
     owner.resize(900, 700);
@@ -457,7 +460,8 @@ TEST_F(HarnessSetupViews, TheSheetsWindowFitsTheWrappedCommandAndAFailure) {
     EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
 
     QTest::mouseClick(sheet->details()->installButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return sheet->installer()->phase().kind == PhaseKind::failed; }, 20000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return sheet->installer()->phase().kind == PhaseKind::failed; }, 20000));
     ASSERT_TRUE(test::waitUntil([&] { return visible(sheet->details()->failureLabel()); }));
     test::spin(200);
     EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
@@ -471,9 +475,10 @@ TEST_F(HarnessSetupViews, TheSheetsWindowFitsTheWrappedCommandAndAFailure) {
 // card grow to hold it, rather than cutting the details.
 TEST_F(HarnessSetupViews, TheModalCardGrowsWithAFailedInstall) {
     tool("codex");
-    installStep("echo 'npm error code E404'\n"
-                "echo 'npm error 404 Not Found - GET https://registry.npmjs.org/@agentclientprotocol%2fcodex-acp "
-                "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
+    installStep(
+        "echo 'npm error code E404'\n"
+        "echo 'npm error 404 Not Found - GET https://registry.npmjs.org/@agentclientprotocol%2fcodex-acp "
+        "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
     Page page(Theme::appBackground());
     page.resize(900, 760);
     page.show();

@@ -201,6 +201,45 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     save("tag-filter-picker", picker->window());
 }
 
+// The outline's row controls under the pointer, a row being renamed, and
+// the menu of several selected files.
+TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
+    seedVault();
+    open(GetParam());
+    FilesScreenState& state = view->state();
+    state.setItemExpanded("root:" + vault, true);
+    state.setItemExpanded("dir:" + vault + "/plans", true);
+    state.applyOutlineState();
+    ASSERT_TRUE(waitUntil([&] { return row("file:hiring").isValid(); }));
+
+    const QPoint hiring = outline().visualRect(row("file:hiring")).center();
+    QTest::mouseMove(outline().viewport(), hiring);
+    ASSERT_TRUE(waitUntil([&] { return outline().hoveredIndex() == row("file:hiring"); }));
+    ASSERT_TRUE(waitUntil([&] { return outline().actionsControl()->isVisible(); }));
+    save("outline-hover");
+
+    state.setEditingOutlineItemId(QStringLiteral("file:hiring"));
+    state.applyOutlineState();
+    ASSERT_TRUE(waitUntil([&] { return outline().editingIndex() == row("file:hiring"); }));
+    save("outline-rename");
+    state.setEditingOutlineItemId(std::nullopt);
+    state.applyOutlineState();
+
+    QList<QMenu*> menus;
+    QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { menus << menu; });
+    state.selectFile(*state.cachedFile("roadmap"));
+    state.setSelectedFileIds({"roadmap", "hiring"});
+    state.applyOutlineState();
+    const QPoint at = outline().visualRect(row("file:hiring")).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, outline().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(outline().viewport(), &menuEvent);
+    ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty() && menus.last()->isVisible(); }));
+    QMenu* bulk = menus.last();
+    EXPECT_TRUE(bulk->actions().first()->text().contains(QLatin1String("2"))) << "not the bulk menu";
+    save("outline-bulk-menu", bulk);
+    bulk->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, FilesScreenshots,
                          ::testing::Values(ColorScheme::dark, ColorScheme::light),
                          [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
