@@ -6,12 +6,15 @@
 #include "ui/board/AddColumnButton.h"
 #include "ui/board/CardDragPreview.h"
 #include "ui/board/ColumnView.h"
+#include "ui/board/ScanMeetingsButton.h"
+#include "ui/board/ScanningOverlay.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ToastOverlay.h"
 
 #include <QDate>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -206,6 +209,31 @@ TEST_P(BoardScreenshots, FormsMenusAndTheColumnDeleteQuestion) {
     EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Delete \u201CThis Week\u201D?"));
     save(grab(), "board-delete-column-question-" + scheme());
     overlay->cancel();
+}
+
+// "Get tasks" with the Inbox's count on it, and the board while a scan runs.
+TEST_P(BoardScreenshots, GetTasksWithItsBadgeAndTheScanningNotice) {
+    setUpLook(GetParam());
+    seedBoard();
+    store->setGranolaConnected(true);
+    Backdrop bar;
+    auto* layout = new QHBoxLayout(&bar);
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto* scan = new ScanMeetingsButton(*store, [] {}, &bar);
+    layout->addWidget(scan);
+    bar.show();
+    ASSERT_TRUE(waitUntil([&] { return scan->badgeLabel()->isVisible(); }));
+    EXPECT_EQ(scan->captionLabel()->text(), QStringLiteral("Get tasks"));
+    EXPECT_EQ(scan->badgeLabel()->text(), QStringLiteral("1"));
+    settle();
+    save(bar.grab().toImage(), "board-get-tasks-badge-" + scheme());
+
+    BoardView& view = show();
+    settle(1600);
+    view.scanningOverlay()->setScanning(true);
+    ASSERT_TRUE(waitUntil([&] { return view.scanningOverlay()->isVisible(); }));
+    settle(600);
+    save(grab(), "board-scanning-" + scheme());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots,
