@@ -18,7 +18,6 @@ namespace vantle {
 ForcedOnboardingWindow::ForcedOnboardingWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("forcedOnboarding"));
     setWindowTitle(QStringLiteral("vantle"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     try {
         m_store = BoardStore::openWithFallback();
     } catch (const std::exception&) {
