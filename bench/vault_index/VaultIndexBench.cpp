@@ -3,7 +3,9 @@
 // same work in the same run:
 //   first index (empty database)  vs walking the tree and reading every file;
 //   rescan with nothing changed   vs walking the tree and stat-ing every file.
-// Prints each median ratio beside its goal.
+// Prints each median ratio beside its goal, the longest hold of the database
+// lock, and the longest GUI-thread stall while a first index runs in the
+// background as at start-up and the GUI thread reads the board now and then.
 
 #include "../common/BenchSupport.h"
 
@@ -11,10 +13,14 @@
 #include "vault/FileWatcher.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -136,6 +142,30 @@ std::unique_ptr<DatabaseManager> freshDatabase(const QString& dataDir) {
     return std::make_unique<DatabaseManager>(false);
 }
 
+// The longest gap between the ticks of a 1 ms timer on the GUI thread while
+// `work` runs the event loop; every `readEvery` ticks the GUI thread reads the
+// board's columns (as a click does), waiting for the lock when it is held.
+template <typename F>
+double longestStallMs(DatabaseManager& db, int readEvery, F&& work) {
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        if (readEvery > 0 && ++ticks % readEvery == 0)
+            (void)db.fetchColumns();
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    ticker.start();
+    work();
+    longest = std::max(longest, sinceTick.nsecsElapsed());
+    return double(longest) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +202,27 @@ int main(int argc, char** argv) {
             return 1;
         }
 
+        // Start-up: the first index runs on the folder's queue while the GUI
+        // thread goes on; beside it, an idle event loop for as long.
+        double startupStall = 0, idleStall = 0, startupIndexMs = 0;
+        {
+            std::unique_ptr<DatabaseManager> startupDb = freshDatabase(dir.path() + QStringLiteral("/data-startup"));
+            FileWatcher startupWatcher(*startupDb);
+            startupStall = longestStallMs(*startupDb, 5, [&] {
+                startupIndexMs = seconds([&] { QCoro::waitFor(startupWatcher.indexFolderAsync(root)); }) * 1e3;
+            });
+            idleStall = longestStallMs(*startupDb, 0, [&] {
+                QEventLoop idle;
+                QTimer::singleShot(int(startupIndexMs), &idle, &QEventLoop::quit);
+                idle.exec();
+            });
+            if (startupDb->countFiles() != kFiles) {
+                std::fprintf(stderr, "vault_index_bench: the start-up index wrote %lld files\n",
+                             qlonglong(startupDb->countFiles()));
+                return 1;
+            }
+        }
+
         // Rescan with nothing changed, on the last slice's database.
         FileWatcher watcher(*db);
         const bench::Timing rescan = bench::alternate(
@@ -185,6 +236,10 @@ int main(int argc, char** argv) {
                     first.raw * 1e3 / kFirstIndexSlices, first.layer * 1e3 / kFirstIndexSlices);
         std::printf("vault_index_bench                    longest hold of the database lock %.1f ms  (goal: a few ms)\n",
                     std::chrono::duration<double, std::milli>(longestHold).count());
+        std::printf("vault_index_bench start-up           longest GUI-thread stall %.1f ms  (goal < 50 ms; the GUI "
+                    "thread reads the board every 5 ms while the first index runs, %.0f ms); idle event loop "
+                    "%.1f ms\n",
+                    startupStall, startupIndexMs, idleStall);
         std::printf("vault_index_bench rescan, no changes rescan/walk+stat %.2f  (goal <= 1.5x; median of %d "
                     "alternating slices)\n",
                     rescan.ratio(), kRescanSlices);

@@ -23,6 +23,7 @@ namespace vantle::db {
 
 class ChangeTracker;
 class StatementCache;
+class WalCheckpointer;
 namespace detail {
 struct Observer;
 }
@@ -51,8 +52,8 @@ private:
 };
 
 // One SQLite connection guarded by one lock: every access is serial, and the
-// caller waits for it. Foreign keys are on; the journal is SQLite's default
-// rollback journal.
+// caller waits for it. Foreign keys are on. A file keeps a write-ahead log
+// (synchronous NORMAL), checkpointed off the lock by a WalCheckpointer.
 //
 // Writes run inside BEGIN IMMEDIATE … COMMIT and roll back entirely when the
 // body throws. The tables a write changed are collected while it runs and, once
@@ -156,6 +157,7 @@ private:
     Database(sqlite3* db, QString path);
     static std::unique_ptr<Database> openAt(const QByteArray& filename, const QString& path);
     void control(const QString& sql);
+    void useWriteAheadLog();
     void rollbackQuietly();
     void runMigration(Connection& connection, const Migration& migration);
     // Hands the tables the committed transaction changed to their observers.
@@ -165,6 +167,7 @@ private:
     QString m_path;
     std::unique_ptr<ChangeTracker> m_tracker;
     std::unique_ptr<StatementCache> m_cache;
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // on-disk files only
 
     // A standard mutex rather than QRecursiveMutex, whose locking happens
     // inside Qt where the race detector cannot see it.

@@ -516,7 +516,9 @@ private:
     void rebuildCardColumnIndex();
     void recomputeOverdue();
     QCoro::Task<void> reindexFolder(QString path);
-    void applySnapshot(ReloadSnapshot snapshot, QHash<QString, QString> cardColumnIndex,
+    // Without `cardColumnIndex`, the cards' places are those of the board
+    // shown, and so is its index.
+    void applySnapshot(ReloadSnapshot snapshot, std::optional<QHash<QString, QString>> cardColumnIndex,
                        const std::optional<QString>& selectedAtStart);
     void refreshSelectedCardActivity();
     static void queueSyncRow(SyncEngineRef* engine, const QString& table, const QString& rowId,

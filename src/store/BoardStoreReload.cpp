@@ -56,18 +56,26 @@ void keepViewFlags(const QHash<QString, QList<Card>>& shown, QHash<QString, QLis
 // again that did not change becomes a copy of the one shown, sharing its
 // texts, so comparing it with the board shown on the GUI thread, here and in
 // the views, takes a glance at each field instead of reading every text.
-void shareUnchangedCards(const QHash<QString, QList<Card>>& shown, QHash<QString, QList<Card>>& read) {
+// Tells whether every card is where it was shown (same lists, same ids in
+// the same order).
+bool shareUnchangedCards(const QHash<QString, QList<Card>>& shown, QHash<QString, QList<Card>>& read) {
+    bool samePlaces = shown.size() == read.size();
     for (auto column = read.begin(); column != read.end(); ++column) {
         const auto before = shown.constFind(column.key());
-        if (before == shown.cend())
+        if (before == shown.cend()) {
+            samePlaces = false;
             continue;
+        }
         const QList<Card>& was = *before;
+        if (was.size() != column->size())
+            samePlaces = false;
         QHash<QString, qsizetype> placeOf; // made once a card is found out of place
         QList<Card>& cards = *column;
         for (qsizetype i = 0; i < cards.size(); ++i) {
             Card& card = cards[i];
             qsizetype at = i < was.size() && was.at(i).id == card.id ? i : -1;
             if (at < 0) {
+                samePlaces = false;
                 if (placeOf.isEmpty()) {
                     placeOf.reserve(was.size());
                     for (qsizetype j = 0; j < was.size(); ++j)
@@ -79,6 +87,7 @@ void shareUnchangedCards(const QHash<QString, QList<Card>>& shown, QHash<QString
                 card = was.at(at);
         }
     }
+    return samePlaces;
 }
 
 // A list whose cards did not change stays the one shown, shared, so views
@@ -134,21 +143,25 @@ QCoro::Task<void> BoardStore::reload() {
     // The board shown now, shared, not copied; the GUI thread's changes to it
     // meanwhile detach from this one.
     const CardsByColumn shown = m_cardsByColumn;
+    const CardsByColumn shownLinks = m_linkedCardsByFile;
     // The result comes back through its own holder, not the future, so the
     // snapshot has one owner and nothing keeps a second reference to it.
     struct Read {
         std::optional<ReloadSnapshot> snapshot;
-        QHash<QString, QString> cardColumnIndex; // made here, not on the GUI thread
+        bool samePlaces = false; // every card where `shown` has it
+        QHash<QString, QString> cardColumnIndex; // made here, not on the GUI thread, when cards moved
     };
     const auto result = std::make_shared<Read>();
     // Named, not a temporary of the co_await expression: GCC 12 destroys such
     // temporaries twice.
-    QFuture<void> reading = QtConcurrent::run([database, selected, readSnapshot, result, shown] {
+    QFuture<void> reading = QtConcurrent::run([database, selected, readSnapshot, result, shown, shownLinks] {
         try {
             result->snapshot = readSnapshot(*database, selected);
             if (result->snapshot) {
-                shareUnchangedCards(shown, result->snapshot->cardsByColumn);
-                result->cardColumnIndex = cardColumnIndexOf(result->snapshot->cardsByColumn);
+                result->samePlaces = shareUnchangedCards(shown, result->snapshot->cardsByColumn);
+                if (!result->samePlaces)
+                    result->cardColumnIndex = cardColumnIndexOf(result->snapshot->cardsByColumn);
+                shareUnchangedCards(shownLinks, result->snapshot->linkedCardsByFile);
             }
         } catch (const std::exception&) {
             // No snapshot; the board stays as it is.
@@ -169,18 +182,23 @@ QCoro::Task<void> BoardStore::reload() {
         co_return;
     }
     m_newestAppliedReload = generation;
-    applySnapshot(std::move(*snapshot), std::move(result->cardColumnIndex), selected);
+    std::optional<QHash<QString, QString>> index;
+    if (!result->samePlaces)
+        index = std::move(result->cardColumnIndex);
+    else if (!m_cardsByColumn.isSharedWith(shown)) // changed meanwhile (another reload): the index may not fit
+        index = cardColumnIndexOf(snapshot->cardsByColumn);
+    applySnapshot(std::move(*snapshot), std::move(index), selected);
 }
 
-void BoardStore::applySnapshot(ReloadSnapshot snapshot, QHash<QString, QString> cardColumnIndex,
+void BoardStore::applySnapshot(ReloadSnapshot snapshot, std::optional<QHash<QString, QString>> cardColumnIndex,
                                const std::optional<QString>& selectedAtStart) {
     // Every field is in place before the first signal, so no view sees half
     // of a snapshot; only the fields that differ are announced.
     const bool columns = replace(m_columns, snapshot.columns);
     keepViewFlags(m_cardsByColumn, snapshot.cardsByColumn);
     const bool cards = replaceCards(m_cardsByColumn, snapshot.cardsByColumn);
-    if (cards)
-        std::swap(m_cardColumnIndex, cardColumnIndex);
+    if (cards && cardColumnIndex)
+        std::swap(m_cardColumnIndex, *cardColumnIndex);
     const bool linkedFiles = replace(m_linkedFilesByCard, snapshot.linkedFilesByCard);
     const bool linkedCards = replaceCards(m_linkedCardsByFile, snapshot.linkedCardsByFile);
     const bool sourceFiles = replace(m_granolaSourceFileByCard, snapshot.granolaSourceFileByCard);

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -34,9 +35,9 @@ namespace {
 constexpr std::chrono::microseconds writeBudget{4000};
 constexpr qsizetype firstWriteRows = 200;
 constexpr qsizetype fewestWriteRows = 16;
-constexpr qsizetype mostWriteRows = 4000;
+constexpr qsizetype mostWriteRows = 500;
 // Stored rows are read, and gone rows removed, this many at a time.
-constexpr qsizetype rowsPerRead = 4000;
+constexpr qsizetype rowsPerRead = 1000;
 constexpr qsizetype removalsPerWrite = 500;
 // Below this many files per helper the scanning thread reads alone.
 constexpr qsizetype filesPerHelper = 64;
@@ -52,7 +53,7 @@ struct StoredRow {
 // A new or changed file: what its row and tag links become.
 struct Change {
     const FolderWalk::File* file = nullptr;
-    QString id;   // for a new file: made when the file is read
+    QString id;   // for a new file: made just before its write
     bool isNew = false;
     TitleAndTags read;
 };
@@ -152,8 +153,6 @@ private:
     void read(qsizetype index) {
         Change& change = m_changes[index];
         change.read = readTitleAndTags(m_walk, *change.file, m_reader);
-        if (change.isNew)
-            change.id = newUuidString();
         m_read[size_t(index)].store(true);
         m_read[size_t(index)].notify_all();
     }
@@ -258,10 +257,9 @@ private:
     int m_rows = 0;
 };
 
-// The size of the next write. Its statements aim at writeBudget, but at
-// least as long as the last commit took: a commit costs the same however
-// many rows it holds (the journal's syncs), and on a slow disk many tiny
-// writes would spend the scan on commits.
+// The size of the next write: its statements aim at writeBudget, going by
+// the time the last write's statements took. The commit itself syncs
+// nothing (the write-ahead log), so it adds little to the hold.
 class WriteSizer {
 public:
     qsizetype rows() const { return m_rows; }
@@ -271,16 +269,16 @@ public:
     void timed(qsizetype rows, Write&& write) {
         using namespace std::chrono;
         steady_clock::duration inBody{};
-        const auto started = steady_clock::now();
         write([&inBody](auto&& body) {
             const auto bodyStarted = steady_clock::now();
             body();
             inBody = steady_clock::now() - bodyStarted;
         });
-        const auto whole = steady_clock::now() - started;
-        const auto target = std::max<steady_clock::duration>(writeBudget, whole - inBody);
-        const double scale = double(target.count()) / double(std::max<steady_clock::rep>(inBody.count(), 1));
-        m_rows = std::clamp(qsizetype(double(rows) * std::min(scale, 4.0)), fewestWriteRows, mostWriteRows);
+        // A write cut short by the scheduler looks slow; the next one is at
+        // most halved and at most doubled.
+        const double scale = double(duration_cast<steady_clock::duration>(writeBudget).count()) /
+                             double(std::max<steady_clock::rep>(inBody.count(), 1));
+        m_rows = std::clamp(qsizetype(double(rows) * std::clamp(scale, 0.5, 2.0)), fewestWriteRows, mostWriteRows);
     }
 
 private:
@@ -349,8 +347,11 @@ void FolderIndexer::indexFolder(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return; // the rows of a vanished folder stay
 
+    // The stored rows are read while the folder is walked.
+    std::future<std::vector<StoredRow>> stored =
+        std::async(std::launch::async, [this, &path] { return storedRows(m_db, path); });
     const FolderWalk walk = FolderWalk::walk(path);
-    std::vector<StoredRow> rows = storedRows(m_db, path);
+    std::vector<StoredRow> rows = stored.get();
     QHash<QString, StoredRow*> rowByPath;
     rowByPath.reserve(qsizetype(rows.size()));
     QList<std::pair<QString, QString>> removals; // row id, id of the row that takes its links
@@ -395,14 +396,21 @@ void FolderIndexer::indexFolder(const QString& path) {
         if (stopped())
             return;
         const qsizetype end = std::min(changes.size(), start + sizer.rows());
-        for (qsizetype i = start; i < end; ++i)
+        for (qsizetype i = start; i < end; ++i) {
             readers.at(i);
+            // In the order written, so the new rows land together at the
+            // end of the id index rather than on most of its pages.
+            if (Change& change = changes.data()[i]; change.isNew)
+                change.id = newTimeOrderedUuidString();
+        }
         const Change* first = changes.constData() + start;
         const Change* last = changes.constData() + end;
+        auto tw=std::chrono::steady_clock::now(); double bodyMs=0;
         sizer.timed(end - start, [&](auto&& statements) {
             m_db.dbQueue().write(
-                [&](db::Connection& conn) { statements([&] { writeRows(conn, path, createdAt, first, last); }); });
+                [&](db::Connection& conn) { auto tb=std::chrono::steady_clock::now(); statements([&] { writeRows(conn, path, createdAt, first, last); }); bodyMs=std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-tb).count(); });
         });
+        if (getenv("IDXPROF")) fprintf(stderr, "rows %d body %.1f whole %.1f\n", int(end-start), bodyMs, std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-tw).count());
         start = end;
     }
 }

@@ -372,6 +372,67 @@ TEST(BoardStoreReloadOrder, OlderSnapshotNeverReplacesANewerOne) {
     EXPECT_EQ(reloads.count(), 1);
 }
 
+// Two reloads overlap the other way: the older one reads late (after a card
+// moved) and is shown first; the newer one read the board before the move and
+// is shown after it. Each time the store finds every card it shows: the
+// card-to-column index always fits the board, also when a snapshot's cards
+// stand where the board showed them when its read began but no longer do.
+TEST(BoardStoreReloadOrder, EveryCardShownIsFoundAfterOverlappingReloads) {
+    QSemaphore firstArrived, firstMayRead, secondHasRead, secondMayReturn;
+    std::atomic<int> reads{0};
+    BoardStoreServices services = quietServices();
+    std::atomic<bool> gated{false};
+    services.readSnapshot = [&](const DatabaseManager& db, const std::optional<QString>& selected) {
+        const int read = gated ? ++reads : 0;
+        if (read == 1) {
+            firstArrived.release();
+            firstMayRead.acquire();
+        }
+        auto snapshot = ReloadSnapshot::read(db, selected);
+        if (read == 2) {
+            secondHasRead.release();
+            secondMayReturn.acquire();
+        }
+        return snapshot;
+    };
+    auto store = std::make_unique<BoardStore>(false, std::move(services));
+    QCoro::waitFor(store->loadBoard());
+    const QString thisWeek = columnId(store->columns(), QStringLiteral("This Week"));
+    const QString later = columnId(store->columns(), QStringLiteral("In Progress"));
+    ASSERT_FALSE(later.isEmpty());
+    store->db().insertCard(makeCard(QStringLiteral("MOVER"), thisWeek, 0));
+    spin(250);
+    ASSERT_EQ(store->findCard(QStringLiteral("MOVER"))->columnId, thisWeek);
+
+    QStringList lost; // cards shown but not found, at each reload shown
+    int shown = 0;
+    QObject::connect(store.get(), &BoardStore::reloadApplied, [&] {
+        ++shown;
+        for (const QList<Card>& cards : store->cardsByColumn()) {
+            for (const Card& card : cards) {
+                if (!store->findCard(card.id))
+                    lost << card.id;
+            }
+        }
+    });
+    gated = true;
+    store->reload(); // older: waits before it reads
+    ASSERT_TRUE(firstArrived.tryAcquire(1, 5000));
+    store->reload(); // newer: reads the card in This Week, then waits
+    ASSERT_TRUE(secondHasRead.tryAcquire(1, 5000));
+    store->db().dbQueue().write([&](db::Connection& conn) {
+        conn.execute("UPDATE cards SET columnId = ? WHERE id = 'MOVER'", {later});
+    });
+    gated = false; // the reload of that commit reads at once
+    firstMayRead.release();
+    ASSERT_TRUE(waitUntil([&] { return shown >= 1; }));
+    secondMayReturn.release();
+    ASSERT_TRUE(waitUntil([&] { return shown >= 2; }));
+    spin(400);
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(", ").toStdString();
+    EXPECT_EQ(store->findCard(QStringLiteral("MOVER"))->columnId, later);
+}
+
 TEST(BoardStoreReloadOrder, SelectionMadeWhileReadingKeepsItsHistory) {
     GatedReader reader;
     auto store = loadedStore(reader);

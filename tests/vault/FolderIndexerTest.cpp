@@ -9,11 +9,14 @@
 #include "support/QtPrinters.h"
 #include "support/TaskProbe.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -466,6 +469,59 @@ TEST_F(FolderIndexerTest, TheFirstIndexHoldsTheLockOnlyBriefly) {
     const auto longest = *std::max_element(holds.begin(), holds.end());
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     EXPECT_LT(longest * 5, scanned) << "longest hold " << ms(longest) << " ms of a " << ms(scanned) << " ms scan";
+}
+
+// A scan killed halfway, with no warning, leaves a database that opens
+// clean: each file's row is there with all its tags or not at all, and the
+// next scan writes the rest.
+TEST_F(FolderIndexerTest, AScanKilledHalfwayLeavesAConsistentDatabase) {
+    constexpr int files = 3000;
+    if (const QByteArray dataHome = qgetenv("VANTLE_TEST_KILLED_SCAN_DATA"); !dataHome.isEmpty()) {
+        // In the child: the process dies while the scan reads and writes.
+        qputenv("XDG_DATA_HOME", dataHome);
+        DatabaseManager onDisk(false);
+        // Some writes in, the next one is cut off somewhere.
+        int holds = 0;
+        onDisk.dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration) {
+            if (++holds == 4)
+                std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    ::kill(::getpid(), SIGKILL);
+                }).detach();
+        });
+        FolderIndexer(onDisk).indexFolder(QString::fromUtf8(qgetenv("VANTLE_TEST_KILLED_SCAN_ROOT")));
+        FAIL() << "the scan was not killed";
+        return;
+    }
+    for (int i = 0; i < files; ++i)
+        write(QString("d%1/f%2.md").arg(i % 7).arg(i),
+              QString("---\ntags: [t%1, shared]\n---\n# Note %2\n").arg(i % 13).arg(i).toUtf8());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VANTLE_TEST_KILLED_SCAN_DATA", QString::fromUtf8(qgetenv("XDG_DATA_HOME")));
+    environment.insert("VANTLE_TEST_KILLED_SCAN_ROOT", root);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=FolderIndexerTest.AScanKilledHalfwayLeavesAConsistentDatabase"});
+    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+
+    DatabaseManager onDisk(false);
+    const auto scalar = [&](const char* sql) {
+        return onDisk.dbQueue().read([&](db::Connection& c) { return c.scalar(sql).storage(); });
+    };
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), db::SqlValue("ok").storage());
+    EXPECT_EQ(scalar("SELECT count(*) FROM pragma_foreign_key_check"), db::SqlValue(0).storage());
+    const qint64 written = onDisk.countFiles();
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, files) << "the child lived to the end of the scan";
+    EXPECT_EQ(scalar("SELECT count(*) FROM file_index WHERE (SELECT count(*) FROM file_tags WHERE fileId = id) != 2"),
+              db::SqlValue(0).storage());
+
+    FolderIndexer(onDisk).indexFolder(root);
+    EXPECT_EQ(onDisk.countFiles(), files);
+    EXPECT_EQ(scalar("SELECT count(*) FROM file_tags"), db::SqlValue(2 * files).storage());
 }
 
 // A scan told to stop ends after the write it is in; the rows written stay
