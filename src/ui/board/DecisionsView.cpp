@@ -130,9 +130,15 @@ DecisionsView::DecisionsView(BoardStore& store, std::function<void(const Card&)>
     message->setText(QStringLiteral("Decisions captured from Granola meetings will appear here."));
     message->setAlignment(Qt::AlignCenter);
     message->setMaximumWidth(380);
+    // A wrapping label placed by alignment gets its narrow hint; between
+    // two weak stretches it takes all of its 380 before they grow.
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(message, 1000);
+    messageRow->addStretch(1);
     empty->addWidget(symbol, 0, Qt::AlignHCenter);
     empty->addWidget(title, 0, Qt::AlignHCenter);
-    empty->addWidget(message, 0, Qt::AlignHCenter);
+    empty->addLayout(messageRow);
     empty->addStretch();
     layout->addWidget(m_empty);
 

@@ -184,7 +184,9 @@ void BlurredOverlay::layoutCard() {
 void BlurredOverlay::takeSnapshot() {
     if (!m_covered)
         return;
-    // The content alone: the covered widget and its children, this overlay
+    // The content alone, as it shows: what the ancestors paint behind the
+    // covered widget (a see-through page shows its window's colour, not the
+    // palette's), then the covered widget and its children, this overlay
     // left out (it may be showing a card or fading out).
     const qreal ratio = m_covered->devicePixelRatioF();
     QImage content(m_covered->size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -192,7 +194,20 @@ void BlurredOverlay::takeSnapshot() {
     content.fill(Qt::transparent);
     {
         QPainter painter(&content);
-        m_covered->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QList<QWidget*> behind;
+        for (QWidget* w = m_covered; !w->isWindow() && w->parentWidget();) {
+            w = w->parentWidget();
+            behind.prepend(w);
+        }
+        for (QWidget* ancestor : std::as_const(behind)) {
+            const QRect area(m_covered->mapTo(ancestor, QPoint(0, 0)), m_covered->size());
+            const bool fills = ancestor->isWindow() || ancestor->autoFillBackground();
+            ancestor->render(&painter, QPoint(), QRegion(area),
+                             fills ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        }
+        const bool fills = behind.isEmpty() || m_covered->autoFillBackground();
+        m_covered->render(&painter, QPoint(), QRegion(),
+                          fills ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
         for (QObject* child : m_covered->children()) {
             auto* widget = qobject_cast<QWidget*>(child);
             if (!widget || widget == this || widget->isWindow() || !widget->isVisible())
@@ -206,7 +221,31 @@ void BlurredOverlay::takeSnapshot() {
             widget->render(&painter, widget->pos(), QRegion(), flags);
         }
     }
-    m_blurred = Blur::gaussianFast(content, kBlurRadius * ratio);
+    // Blurred with its edges carried outwards, so the picture stays opaque
+    // up to its border instead of fading over the sharp content below.
+    const int pad = Blur::extent(kBlurRadius * ratio);
+    QImage padded(content.width() + 2 * pad, content.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    {
+        QImage plain = content;
+        plain.setDevicePixelRatio(1);
+        const int w = plain.width(), h = plain.height();
+        {
+            QPainter painter(&padded);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QRect(pad, pad, w, h), plain);
+            painter.drawImage(QRect(pad, 0, w, pad), plain, QRect(0, 0, w, 1));
+            painter.drawImage(QRect(pad, pad + h, w, pad), plain, QRect(0, h - 1, w, 1));
+        }
+        const QImage rows = padded.copy();
+        QPainter painter(&padded);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(0, 0, pad, h + 2 * pad), rows, QRect(pad, 0, 1, h + 2 * pad));
+        painter.drawImage(QRect(pad + w, 0, pad, h + 2 * pad), rows, QRect(pad + w - 1, 0, 1, h + 2 * pad));
+    }
+    QImage blurred = Blur::gaussianFast(padded, kBlurRadius * ratio).copy(pad, pad, content.width(), content.height());
+    blurred.setDevicePixelRatio(ratio);
+    m_blurred = blurred;
 }
 
 void BlurredOverlay::paintEvent(QPaintEvent*) {

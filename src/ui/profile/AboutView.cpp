@@ -31,11 +31,11 @@ namespace vantle {
 
 namespace {
 
-constexpr int kColumnMargin = 20;
-constexpr int kSectionSpacing = 12;
-constexpr int kHeroSpacing = 6;
+constexpr int kColumnMargin = 32;
+constexpr int kSectionSpacing = 24;
+constexpr int kHeroSpacing = 12;
 // Between the card's header and its rows, and between rows.
-constexpr int kInsideRowSpacing = 6;
+constexpr int kInsideRowSpacing = 8;
 
 // The icon: the image at 96 by 96 with a soft shadow; a click is one tap.
 class AboutIcon : public QWidget {
@@ -282,10 +282,9 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    // Tighter than a roomy 24 pt rhythm, so that the whole column fits the
-    // fixed 460 by 620 window and no scroll bar shows.
+    // Taller than the fixed window: the column scrolls under the glows.
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(32, kColumnMargin, 32, kColumnMargin);
+    column->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin, kColumnMargin);
     column->setSpacing(kSectionSpacing);
 
     // The hero.
@@ -311,7 +310,7 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
         m_spray = new ParticleSpray(frame);
         connect(m_model, &AboutModel::spin, m_spin, &SpinEffect::kick);
         connect(m_model, &AboutModel::spray, m_spray,
-                [this] { m_spray->fire(QPointF(0.5, 0.4), Theme::rainbowPalette()); });
+                [this] { m_spray->fire(QPointF(0.5, 0.4), {Theme::accentLimeDeep().resolved()}); });
         m_icon = iconWidget;
         hero->addWidget(frame, 0, Qt::AlignHCenter);
     }
@@ -331,8 +330,12 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     linksRow->addStretch(1);
     for (const Link& link : links()) {
         auto* button = new LinkButton(link.label, content);
-        button->setEnabled(link.url.isValid());
-        connect(button, &QAbstractButton::clicked, this, [this, url = link.url] { m_openUrl(url); });
+        // Always in the primary style; a link without a configured address
+        // opens nothing, as the desktop's open action would with none.
+        connect(button, &QAbstractButton::clicked, this, [this, url = link.url] {
+            if (url.isValid())
+                m_openUrl(url);
+        });
         m_links << button;
         linksRow->addWidget(button);
     }
@@ -366,7 +369,7 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
 
 QList<AboutView::Link> AboutView::links() {
     // The hosted service's site and the source repository's page; without a
-    // configured address a link has nowhere to go and is disabled.
+    // configured address a link has nowhere to go (an invalid address).
     QString site = ServiceConfig::serviceUrl();
     while (site.endsWith(u'/'))
         site.chop(1);

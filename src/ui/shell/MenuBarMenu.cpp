@@ -12,13 +12,13 @@ MenuBarMenu::MenuBarMenu(Actions actions, QWidget* parent) : QMenu(parent) {
             action->setEnabled(false);
     };
     add(QStringLiteral("Open Board"), actions.openBoard);
-    add(QStringLiteral("Capture Snippet"),
-        actions.captureSnippet ? std::function<void()>([actions] {
-            // The main window first, then the capture.
+    add(QStringLiteral("Capture Snippet"), [actions] {
+        // The main window first, then the capture.
+        if (actions.openBoard)
             actions.openBoard();
+        if (actions.captureSnippet)
             actions.captureSnippet();
-        })
-                               : std::function<void()>());
+    });
     addSeparator();
     add(QStringLiteral("Settings\u2026"), actions.openSettings, QKeySequence(QStringLiteral("Ctrl+,")));
     add(QStringLiteral("Check for Updates\u2026"), actions.checkForUpdates);

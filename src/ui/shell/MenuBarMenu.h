@@ -13,7 +13,8 @@ class MenuBarMenu : public QMenu {
 public:
     struct Actions {
         std::function<void()> openBoard;
-        // Empty while the capture is not part of the program (disabled).
+        // Empty while there is no capture: the entry still brings the
+        // board forward, and is never disabled.
         std::function<void()> captureSnippet;
         std::function<void()> openSettings;
         std::function<void()> checkForUpdates;

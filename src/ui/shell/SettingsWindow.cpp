@@ -10,18 +10,18 @@
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
+#include "ui/profile/SwitchToggle.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -97,19 +97,32 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
 
     auto* updates = new QGroupBox(QStringLiteral("Updates"), this);
     auto* updatesColumn = new QVBoxLayout(updates);
-    m_automaticChecks = new QCheckBox(QStringLiteral("Automatically check for updates"), updates);
+    // The program's own switch and button, as on the profile's Updates
+    // screen, not the desktop's stock ones.
+    const QString automaticText = QStringLiteral("Automatically check for updates");
+    auto* automaticLabel = new QLabel(automaticText, updates);
+    automaticLabel->setTextFormat(Qt::PlainText);
+    m_automaticChecks = new SwitchToggle(updates);
+    m_automaticChecks->setText(automaticText);
+    m_automaticChecks->setAccessibleName(automaticText);
+    automaticLabel->setBuddy(m_automaticChecks);
     // Read from and written to the updater at once; no copy is kept here.
-    connect(m_automaticChecks, &QCheckBox::toggled, this,
+    connect(m_automaticChecks, &QAbstractButton::toggled, this,
             [this](bool on) { m_updater->setAutomaticallyChecksForUpdates(on); });
-    m_checkNow = new QPushButton(QStringLiteral("Check Now"), updates);
-    connect(m_checkNow, &QPushButton::clicked, this, [this] { UpdateCheckPrompt::run(*m_updater, this); });
+    m_checkNow = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), QStringLiteral("Check Now"),
+                                  updates);
+    connect(m_checkNow, &QAbstractButton::clicked, this, [this] { UpdateCheckPrompt::run(*m_updater, this); });
+    auto* automaticRow = new QHBoxLayout;
+    automaticRow->addWidget(automaticLabel);
+    automaticRow->addStretch(1);
+    automaticRow->addWidget(m_automaticChecks);
     m_lastChecked = footnote({}, updates);
     connect(m_updater, &Updater::settingsChanged, this,
             [this] { m_lastChecked->setText(lastCheckedText(m_updater->lastUpdateCheckDate())); });
     auto* checkRow = new QHBoxLayout;
     checkRow->addWidget(m_checkNow);
     checkRow->addStretch(1);
-    updatesColumn->addWidget(m_automaticChecks);
+    updatesColumn->addLayout(automaticRow);
     updatesColumn->addLayout(checkRow);
     updatesColumn->addWidget(m_lastChecked);
 

@@ -10,9 +10,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
 class QLabel;
-class QPushButton;
 
 namespace vantle {
 
@@ -31,8 +29,8 @@ public:
     // Picks a segment as a click does: applies it unless already picked.
     void pickAppearance(AppearancePreference preference);
     QAbstractButton* appearanceButton(AppearancePreference preference) const;
-    QCheckBox* automaticChecksBox() const { return m_automaticChecks; }
-    QPushButton* checkNowButton() const { return m_checkNow; }
+    QAbstractButton* automaticChecksBox() const { return m_automaticChecks; }
+    QAbstractButton* checkNowButton() const { return m_checkNow; }
     QLabel* lastCheckedLabel() const { return m_lastChecked; }
     // "Last checked: Never", or the date in the locale's abbreviated style
     // and the time in its short one.
@@ -51,8 +49,8 @@ private:
     Defaults* m_defaults;
     AppearancePreference m_appearance = AppearancePreference::dark;
     QButtonGroup* m_themes;
-    QCheckBox* m_automaticChecks = nullptr;
-    QPushButton* m_checkNow = nullptr;
+    QAbstractButton* m_automaticChecks = nullptr;
+    QAbstractButton* m_checkNow = nullptr;
     QLabel* m_lastChecked = nullptr;
 };
 

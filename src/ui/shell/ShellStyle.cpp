@@ -45,6 +45,12 @@ private:
 
 ShellStyle::ShellStyle() = default;
 
+int ShellStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    if (metric == PM_MenuVMargin)
+        return std::max(kMenuVerticalMargin, QProxyStyle::pixelMetric(metric, option, widget));
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
 int ShellStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                           QStyleHintReturn* returnData) const {
     // Alt alone focuses the menu bar, and mnemonics show underlined.
@@ -54,6 +60,10 @@ int ShellStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
     // in the palette's light colour drew it brighter than enabled text.
     if (hint == SH_EtchDisabledText)
         return 0;
+    // Thin scroll bars over the content, shown while it scrolls or the
+    // pointer is on them, without arrow buttons, as the desktop's own.
+    if (hint == SH_ScrollBar_Transient)
+        return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -4,15 +4,21 @@
 
 namespace vantle {
 
-// The application's style: the desktop's own, except for the menu bar's
-// overflow arrows. Qt's stock ones are image files whose first read probes
+// The application's style: the desktop's own, except for thin overlay
+// scroll bars, menus with room at their ends and the menu bar's overflow
+// arrows. Qt's stock ones are image files whose first read probes
 // every image plugin while the main window is being built; these are drawn
 // from the bundled symbols when, if ever, they show.
 class ShellStyle : public QProxyStyle {
     Q_OBJECT
 public:
+    static constexpr int kMenuVerticalMargin = 4;
+
     ShellStyle();
 
+    // Menus keep a few points above their first item and below their last.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
     // A menu bar item chosen from the keyboard (Alt alone, arrows) shows

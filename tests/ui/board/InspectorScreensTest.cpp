@@ -545,6 +545,15 @@ TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
         empty->show();
         EXPECT_TRUE(empty->emptyState()->isVisible());
         EXPECT_TRUE(empty->rows().isEmpty());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.get()));
+        // The message wraps at its 380 and shows every line.
+        QLabel* message = nullptr;
+        for (QLabel* label : empty->emptyState()->findChildren<QLabel*>())
+            if (label->text() == "Decisions captured from Granola meetings will appear here.")
+                message = label;
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->width(), 380);
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
         shoot(*empty, "decisions-empty");
     }
     const struct {

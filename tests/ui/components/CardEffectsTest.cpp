@@ -12,7 +12,9 @@
 #include "ui/components/StyledButton.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -307,3 +309,65 @@ TEST_F(ModalFixture, ReduceMotionComesAndGoesAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A window that paints its own colour, as the onboarding's cream does,
+// under a see-through page.
+class PaintedWindow : public QWidget {
+public:
+    static QColor color() { return QColor(250, 238, 214); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color()); }
+};
+
+class TranslucentPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+    static QColor color() { return QColor(20, 60, 220, 128); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color()); }
+};
+
+} // namespace
+
+// The blurred picture is of the page as it shows: on its window's own
+// colour, each see-through colour laid on once, opaque up to its edges.
+TEST_F(CardEffects, TheBlurBehindAModalIsOfThePageAsItShows) {
+    PaintedWindow shown;
+    shown.resize(1000, 600);
+    auto* page = new QWidget(&shown);
+    page->setGeometry(shown.rect());
+    auto* panel = new TranslucentPanel(page);
+    panel->setGeometry(20, 20, 160, 160);
+    BoolBinding presented;
+    auto* modal = new BlurModalModifier(page, &presented, [] { return fixedContent(200); }, page);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    presented.setValue(true);
+    ASSERT_TRUE(test::waitUntil([&] { return modal->overlay()->backdropProgress() >= 0.999; }, 3000));
+    test::spin(30);
+    const QImage image = shown.grab().toImage();
+    const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+    QDir().mkpath(dir);
+    image.save(dir + QStringLiteral("blur-modal-see-through-page-light.png"));
+    struct Case {
+        const char* name;
+        QPoint at;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"open page", {60, 400}, PaintedWindow::color()},
+        {"left edge", {0, 400}, PaintedWindow::color()},
+        {"bottom edge", {60, 599}, PaintedWindow::color()},
+        {"see-through panel", {100, 100}, over(TranslucentPanel::color(), PaintedWindow::color())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor seen = image.pixelColor(c.at);
+        EXPECT_LT(distance(seen, c.expected), 12) << seen.name().toStdString() << " for "
+                                                  << c.expected.name().toStdString();
+    }
+}

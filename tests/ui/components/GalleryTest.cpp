@@ -39,6 +39,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainterPathStroker>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
@@ -668,7 +669,8 @@ TEST_P(Gallery, CardEffects) {
     add(QStringLiteral("Glow, spread 28"), glowHost);
 
     auto* scan = add(QStringLiteral("Rainbow ring"), new StyledButton(ButtonStyle::secondary(), QStringLiteral("Scanning meetings…")));
-    auto* ring = new RainbowRing(scan, RainbowRing::Shape::capsule, 2);
+    // The ring takes its control's own shape, as the scan button's does.
+    auto* ring = new RainbowRing(scan, RainbowRing::Shape::roundedRect, 2, ButtonStyle::kCornerRadius);
     show();
     ring->setGeometry(scan->rect());
     const QImage image = capture(QStringLiteral("card-effects"));
@@ -678,6 +680,19 @@ TEST_P(Gallery, CardEffects) {
     // The ring sits on the control's edge; the control's fill is inside.
     EXPECT_FALSE(test::near(at(image, scan, QPointF(scan->width() / 2.0, 0.5)), Theme::surface().resolved(), 10));
     EXPECT_COLOR_NEAR(at(image, scan, QPointF(scan->width() / 2.0, scan->height() / 2.0 - 8)), Theme::surface().resolved());
+    // Nothing of the control shows outside the ring at its four corners.
+    const QPainterPath outer = QPainterPathStroker(QPen(Qt::black, 2.0)).createStroke(ring->outline()).united(ring->outline());
+    const QColor pageColor = at(image, scan, QPointF(-6, scan->height() / 2.0));
+    for (const QPointF corner : {QPointF(0, 0), QPointF(scan->width() - 8, 0), QPointF(0, scan->height() - 8),
+                                 QPointF(scan->width() - 8, scan->height() - 8)}) {
+        for (int dy = 0; dy < 8; ++dy)
+            for (int dx = 0; dx < 8; ++dx) {
+                const QPointF p = corner + QPointF(dx + 0.5, dy + 0.5);
+                if (outer.intersects(QRectF(p - QPointF(1.5, 1.5), QSizeF(3, 3))))
+                    continue;
+                EXPECT_COLOR_WITHIN(at(image, scan, p), pageColor, 8) << p.x() << "," << p.y();
+            }
+    }
 }
 
 // A window-sized scene behind the overlays: a column of cards.

@@ -5,14 +5,17 @@
 #include "ProfileFixture.h"
 
 #include "capture/CaptureFakes.h"
+#include "platform/Clock.h"
 #include "capture/SnippetCaptureCoordinator.h"
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
 #include "ui/agents/GranolaSetupView.h"
+#include "ui/agents/SetupBlocks.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/ConfirmOverlay.h"
+#include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -186,45 +190,90 @@ int distance(const QColor& a, const QColor& b) {
 } // namespace
 
 TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
-    // A running local server and a connected Granola account.
-    BoardStoreServices serving = servicesServingOn(freeLoopbackPort());
-    serving.granolaTokenStored = [] { return true; };
-    store = std::make_unique<BoardStore>(true, serving);
-    await(store->loadBoard());
-    store->startMCPServer();
-    ASSERT_TRUE(store->mcpServer());
-    signIn();
-    auto page = showPage(ProfileRoute::overview);
-    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
-    ASSERT_TRUE(overview);
-    ASSERT_TRUE(waitUntil([&] { return overview->granolaStatusLabel()->fullText() == "Connected"; }));
-    ASSERT_EQ(overview->aiToolsStatusLabel()->fullText(), "Connected");
-    QCoreApplication::processEvents();
-    const QImage picture = page->grab().toImage();
-    picture.save(screenshotPath("profile-overview", "connected"));
-
-    const QColor primary = Theme::textPrimary().resolved();
+    // Each status the integration rows can show, in its colour: success
+    // only for a connection, the secondary colour for everything else.
+    const QColor success = Theme::success().resolved();
+    const QColor secondary = Theme::textSecondary().resolved();
+    enum class Server { none, failed, running };
     struct Case {
-        const char* name;
-        QWidget* label;
-        QColor expected;
+        const char* state;
+        Server server;
+        bool signedIn;
+        bool granolaToken;
+        const char* aiTools;
+        QColor aiToolsColour;
+        const char* granola;
+        QColor granolaColour;
     };
     const Case cases[] = {
-        {"AI tools status", overview->aiToolsStatusLabel(), Theme::success().resolved()},
-        {"Granola status", overview->granolaStatusLabel(), Theme::success().resolved()},
-        {"Capture subtitle", overview->captureSubtitleLabel(), Theme::textSecondary().resolved()},
-        {"Updates subtitle", overview->updatesSubtitleLabel(), Theme::textSecondary().resolved()},
-        {"About subtitle", overview->aboutSubtitleLabel(), Theme::textSecondary().resolved()},
+        {"signed-out", Server::none, false, false, "Not running", secondary, "Sign in to enable", secondary},
+        {"signed-out-serving", Server::running, false, true, "Connected", success, "Sign in to enable", secondary},
+        {"needs-setup", Server::failed, true, false, "Not running", secondary, "Needs setup", secondary},
+        {"connected", Server::running, true, true, "Connected", success, "Connected", success},
     };
+    const QColor primary = Theme::textPrimary().resolved();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.label->isVisible());
-        const auto [ink, background] = inkOf(picture, c.label, page.get());
-        const QColor expected = over(c.expected, background);
-        EXPECT_LT(distance(ink, expected), 40)
-            << ink.name().toStdString() << " for " << expected.name().toStdString();
-        EXPECT_GT(distance(ink, over(primary, background)), 3 * distance(ink, expected))
-            << ink.name().toStdString();
+        SCOPED_TRACE(c.state);
+        // A server that cannot take its port does not run.
+        const quint16 port = freeLoopbackPort();
+        QTcpServer taken;
+        if (c.server == Server::failed)
+            ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, port));
+        BoardStoreServices services = c.server == Server::none ? BoardStoreServices{} : servicesServingOn(port);
+        if (c.server == Server::none) {
+            services.findClaudeExecutable = [] { return std::nullopt; };
+            services.makeMCPServer = {};
+        }
+        const bool token = c.granolaToken;
+        services.granolaTokenStored = [token] { return token; };
+        store = std::make_unique<BoardStore>(true, services);
+        await(store->loadBoard());
+        if (c.server != Server::none)
+            store->startMCPServer();
+        if (c.server == Server::running)
+            ASSERT_TRUE(store->mcpServer() && store->mcpServer()->isRunning());
+        if (c.server == Server::failed)
+            ASSERT_FALSE(store->mcpServer() && store->mcpServer()->isRunning());
+        session->clearSession();
+        if (c.signedIn)
+            signIn();
+        auto page = showPage(ProfileRoute::overview);
+        auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+        ASSERT_TRUE(overview);
+        ASSERT_TRUE(waitUntil([&] {
+            return overview->granolaStatusLabel()->fullText() == c.granola &&
+                   overview->aiToolsStatusLabel()->fullText() == c.aiTools;
+        })) << overview->aiToolsStatusLabel()->fullText().toStdString() << " / "
+            << overview->granolaStatusLabel()->fullText().toStdString();
+        QCoreApplication::processEvents();
+        const QImage picture = page->grab().toImage();
+        picture.save(screenshotPath("profile-overview", c.state));
+
+        struct Label {
+            const char* name;
+            QWidget* label;
+            QColor expected;
+        };
+        const Label labels[] = {
+            {"AI tools status", overview->aiToolsStatusLabel(), c.aiToolsColour},
+            {"Granola status", overview->granolaStatusLabel(), c.granolaColour},
+            {"Capture subtitle", overview->captureSubtitleLabel(), secondary},
+            {"Updates subtitle", overview->updatesSubtitleLabel(), secondary},
+            {"About subtitle", overview->aboutSubtitleLabel(), secondary},
+        };
+        for (const Label& l : labels) {
+            SCOPED_TRACE(l.name);
+            ASSERT_TRUE(l.label->isVisible());
+            const auto [ink, background] = inkOf(picture, l.label, page.get());
+            const QColor expected = over(l.expected, background);
+            EXPECT_LT(distance(ink, expected), 40)
+                << ink.name().toStdString() << " for " << expected.name().toStdString();
+            // Nearer its own colour than the other status colour and primary.
+            const QColor other = over(l.expected == success ? secondary : success, background);
+            EXPECT_GT(distance(ink, other), 2 * distance(ink, expected)) << ink.name().toStdString();
+            EXPECT_GT(distance(ink, over(primary, background)), 2 * distance(ink, expected))
+                << ink.name().toStdString();
+        }
     }
 }
 
@@ -317,6 +366,26 @@ TEST_P(ProfileScreens, EachRouteAndBack) {
     QCoreApplication::processEvents();
     auto* chat = qobject_cast<ClaudeChatSetupView*>(page->pane());
     ASSERT_TRUE(chat);
+    // Once laid out for its width, the first step holds its button 8 below
+    // its text, and the next step follows 24 below it. (The first pass,
+    // before the labels know their width, is taller.)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            auto* first = chat->findChildren<SetupStepRow*>().value(0);
+            return first && first->height() == first->heightForWidth(first->width());
+        }));
+        QList<SetupStepRow*> steps = chat->findChildren<SetupStepRow*>();
+        std::sort(steps.begin(), steps.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+        ASSERT_GE(steps.size(), 2);
+        QAbstractButton* generate = chat->generateButton();
+        ASSERT_TRUE(generate && generate->isVisible());
+        const int textBottom = steps[0]->textLabel()->mapTo(chat, QPoint(0, steps[0]->textLabel()->height())).y();
+        const int buttonTop = generate->mapTo(chat, QPoint(0, 0)).y();
+        const int buttonBottom = buttonTop + generate->height();
+        const int nextTop = steps[1]->mapTo(chat, QPoint(0, 0)).y();
+        EXPECT_EQ(buttonTop - textBottom, 8);
+        EXPECT_EQ(nextTop - buttonBottom, 24);
+    }
     save(*page, "profile-claude-chat", "default");
     ASSERT_TRUE(chat->goToDataSyncButton());
     chat->goToDataSyncButton()->click();
@@ -552,24 +621,87 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
         EXPECT_DOUBLE_EQ(peach, 0.32);
     }
     save(about, "about", "default");
-    // Everything fits the fixed window: no scroll bar, and the last line,
-    // the credit, lies inside the visible area.
+    // The column's rhythm: 32 around it, 24 between its sections, 12 inside
+    // the hero. It is taller than the window and scrolls.
     QWidget* content = about.scrollArea()->widget();
-    EXPECT_LE(content->sizeHint().height(), about.scrollArea()->viewport()->height());
-    EXPECT_FALSE(about.scrollArea()->verticalScrollBar()->isVisible());
+    auto at = [content](QWidget* w) { return QRect(w->mapTo(content, QPoint(0, 0)), w->size()); };
+    const QRect frame = at(about.icon()->parentWidget());
+    EXPECT_EQ(frame.top(), 32);
+    QLabel* name = nullptr;
     QLabel* builtWith = nullptr;
     QLabel* credit = nullptr;
     for (QLabel* label : content->findChildren<QLabel*>()) {
+        if (label->text() == "vantle")
+            name = label;
         if (label->text() == "BUILT WITH")
             builtWith = label;
         if (label->text().startsWith("Made by"))
             credit = label;
     }
-    ASSERT_TRUE(builtWith && credit);
+    ASSERT_TRUE(name && builtWith && credit);
+    EXPECT_EQ(at(name).top() - frame.bottom() - 1, 12) << "hero spacing";
+    QWidget* card = nullptr;
+    QWidget* tagline = nullptr;
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        if (w->accessibleName() == "What's inside")
+            card = w;
+        if (auto* badge = dynamic_cast<BadgeLabel*>(w); badge && badge->text().startsWith("Tasks, notes"))
+            tagline = badge->parentWidget();
+    }
+    ASSERT_TRUE(card && tagline);
+    EXPECT_EQ(at(card).top() - at(tagline).bottom() - 1, 24) << "section spacing";
+    EXPECT_EQ(at(card).left(), 32);
+    EXPECT_EQ(content->width() - 1 - at(card).right(), 32);
+    // The card's rows are 8 apart: the row dots down its leading edge.
+    {
+        const QImage shown = about.grab().toImage();
+        const QRect cardShown(card->mapTo(&about, QPoint(0, 0)), card->size());
+        const int x = cardShown.left() + 19;
+        const QColor surface = Theme::surfaceRaised().resolved();
+        QList<int> dots;
+        int runStart = -1;
+        for (int y = cardShown.top() + 8; y < std::min(cardShown.bottom() - 12, shown.height() - 1); ++y) {
+            const bool ink = distance(shown.pixelColor(x, y), surface) > 90;
+            if (ink && runStart < 0)
+                runStart = y;
+            if (!ink && runStart >= 0) {
+                dots << (runStart + y - 1) / 2;
+                runStart = -1;
+            }
+        }
+        ASSERT_EQ(dots.size(), 5) << "the header's dot and four row dots: " << QStringList([&] {
+            QStringList ys;
+            for (int d : dots)
+                ys << QString::number(d);
+            return ys;
+        }()).join(' ').toStdString();
+        const int row = QFontMetrics(Fonts::system(13, QFont::DemiBold)).height() + 1 +
+                        QFontMetrics(Fonts::system(11)).height();
+        for (int i = 2; i < dots.size(); ++i)
+            EXPECT_NEAR(dots[i] - dots[i - 1], row + 8, 1) << "row " << i;
+    }
+    // The last line, the credit, is reached by scrolling.
+    QScrollBar* bar = about.scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
     for (QLabel* label : {builtWith, credit}) {
         const QRect shown(label->mapTo(&about, QPoint(0, 0)), label->size());
         EXPECT_TRUE(about.rect().contains(shown))
             << label->text().toStdString() << " at y " << shown.y() << ".." << shown.bottom();
+    }
+    save(about, "about", "scrolled");
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    // The links read in the primary style, also with no address configured.
+    {
+        const QImage shown = about.grab().toImage();
+        for (QAbstractButton* link : about.linkButtons()) {
+            SCOPED_TRACE(link->text().toStdString());
+            const auto [ink, background] = inkOf(shown, link, &about);
+            EXPECT_LT(distance(ink, over(Theme::textPrimary().resolved(), background)), 60)
+                << ink.name().toStdString();
+        }
     }
     // The lime glow tints the top-left corner behind the scrolling content.
     const QImage picture = about.grab().toImage();
@@ -585,10 +717,32 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
     QTest::mouseClick(about.icon(), Qt::LeftButton);
     EXPECT_EQ(about.model().iconSprayTick(), 1);
     EXPECT_EQ(about.spray()->activeBursts(), 1);
+    // The burst is of lime-deep stars, one colour.
+    {
+        const double fired = Clock::now();
+        Clock::setSourceForTesting([fired] { return fired + 0.08; });
+        QImage stars(about.spray()->size(), QImage::Format_ARGB32);
+        stars.fill(Qt::transparent);
+        about.spray()->render(&stars, QPoint(), QRegion(), QWidget::RenderFlags());
+        Clock::setSourceForTesting({});
+        const QColor limeDeep = Theme::accentLimeDeep().resolved();
+        int drawn = 0, off = 0;
+        for (int y = 0; y < stars.height(); ++y) {
+            for (int x = 0; x < stars.width(); ++x) {
+                const QColor c = stars.pixelColor(x, y);
+                if (c.alpha() < 200)
+                    continue;
+                ++drawn;
+                off += distance(c, limeDeep) > 30 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 50);
+        EXPECT_EQ(off, 0) << "of " << drawn << " star pixels";
+    }
     spin(150);
     save(about, "about", "burst");
 
-    // The links' labels, in order; without a service address they are off.
+    // The links' labels, in order.
     QStringList labels;
     for (QAbstractButton* link : about.linkButtons())
         labels << link->text();
@@ -635,12 +789,12 @@ int lightness(const QColor& c) {
 
 } // namespace
 
-TEST(AboutLinks, OpenTheirConfiguredAddressesAndAreOffWithoutOne) {
+TEST(AboutLinks, OpenTheirConfiguredAddressesAndNothingWithoutOne) {
     struct Case {
         const char* name;
         const char* service;
         const char* source;
-        QStringList opened; // by the enabled links, in order
+        QStringList opened; // by the links with an address, in order
     };
     const Case cases[] = {
         {"nothing configured", nullptr, nullptr, {}},
@@ -662,8 +816,10 @@ TEST(AboutLinks, OpenTheirConfiguredAddressesAndAreOffWithoutOne) {
         ScopedEnvironment source("VANTLE_SOURCE_URL", c.source);
         QStringList opened;
         AboutView about(QPixmap{}, [&](const QUrl& url) { opened << url.toString(); });
-        for (QAbstractButton* link : about.linkButtons())
+        for (QAbstractButton* link : about.linkButtons()) {
+            EXPECT_TRUE(link->isEnabled()) << link->text().toStdString();
             link->click();
+        }
         EXPECT_EQ(opened, c.opened);
     }
 }

@@ -19,7 +19,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QWheelEvent>
 #include <QTcpServer>
 
 #include <sys/stat.h>
@@ -140,6 +146,70 @@ TEST(ShellStyleTest, MenuBarOverflowArrowsAreDrawn) {
         EXPECT_GT(inked, 8) << int(which);
         EXPECT_LT(inked, 16 * 16 / 2) << int(which);
     }
+}
+
+// A scroll area keeps its whole width for its content; its bar lies over
+// it, has no arrow buttons and draws nothing while nothing scrolls.
+TEST(ShellStyleTest, ScrollBarsAreThinOverlaysWithoutArrows) {
+    ShellStyle style;
+    QScrollArea area;
+    area.setStyle(&style);
+    area.verticalScrollBar()->setStyle(&style);
+    area.setFrameShape(QFrame::NoFrame);
+    area.resize(300, 200);
+    auto* content = new QWidget;
+    content->setFixedSize(300, 800);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, QColor(240, 230, 210));
+    content->setPalette(palette);
+    content->setAutoFillBackground(true);
+    area.setWidget(content);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QScrollBar* bar = area.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(area.viewport()->width(), area.width()) << "the bar takes no room beside the content";
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.rect = QRect(0, 0, 10, 200);
+    option.minimum = 0;
+    option.maximum = 600;
+    option.pageStep = 200;
+    EXPECT_TRUE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, nullptr).isEmpty());
+    EXPECT_TRUE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, nullptr).isEmpty());
+    // Shown as the area appears and as it scrolls; at rest, the right edge
+    // shows the content alone.
+    auto barShown = [&area] {
+        const QImage shown = area.grab().toImage();
+        for (int y = 10; y < shown.height() - 10; y += 10)
+            if (shown.pixelColor(shown.width() - 4, y) != QColor(240, 230, 210))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return !barShown(); }, 5000));
+    QWheelEvent wheel(QPointF(150, 100), area.mapToGlobal(QPointF(150, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area.viewport(), &wheel);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(test::waitUntil(barShown, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return !barShown(); }, 5000));
+}
+
+// The first and last items of a menu keep clear of its edges.
+TEST(ShellStyleTest, MenusLeaveRoomAboveTheFirstItemAndBelowTheLast) {
+    ShellStyle style;
+    QMenu menu;
+    menu.setStyle(&style);
+    for (const char* title : {"Open Board", "Capture Snippet", "Quit vantle"})
+        menu.addAction(QString::fromUtf8(title));
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QRect first = menu.actionGeometry(menu.actions().first());
+    const QRect last = menu.actionGeometry(menu.actions().last());
+    EXPECT_GE(first.top(), ShellStyle::kMenuVerticalMargin);
+    EXPECT_GE(menu.height() - 1 - last.bottom(), ShellStyle::kMenuVerticalMargin);
+    menu.hide();
 }
 
 TEST(AgentSlashCommandTest, ExactBytes) {

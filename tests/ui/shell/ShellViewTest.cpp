@@ -107,6 +107,18 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
 
     state->pick(AppSection::decisions);
     EXPECT_EQ(titleOf(shell->currentContent()), "Decisions");
+    // Decisions has no segment: neither reads as chosen once the 0.15 s
+    // change has run.
+    for (AppSection section : {AppSection::board, AppSection::files})
+        EXPECT_FALSE(picker->segment(AppShellView::pickerSection(section))->isActive());
+    QTest::qWait(300);
+    {
+        const QImage shown = picker->grab().toImage();
+        SectionPickerSegment* boardSegment = picker->segment(AppShellView::pickerSection(AppSection::board));
+        const QPoint inBoard = boardSegment->geometry().topLeft() + QPoint(4, boardSegment->height() / 2);
+        const QPoint inFiles = files->geometry().topLeft() + QPoint(4, files->height() / 2);
+        EXPECT_EQ(shown.pixelColor(inFiles), shown.pixelColor(inBoard));
+    }
     save(*window, "main", "decisions");
 
     QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
@@ -209,6 +221,13 @@ TEST_P(ShellView, MemoryOnlyBoardIsSaidOnScreenWithItsReason) {
     services.granolaTokenStored = [] { return false; };
     const auto memoryStore = BoardStore::openWithFallback(services);
     ASSERT_TRUE(memoryStore->openFailureNotice());
+    // Loaded as the start-up task loads it: the board in memory has the
+    // four default columns.
+    await(memoryStore->loadBoard());
+    QStringList titles;
+    for (const Column& column : memoryStore->columns())
+        titles << column.title;
+    EXPECT_EQ(titles, (QStringList{"Inbox", "This Week", "In Progress", "Done"}));
     AppShellState memoryState(*memoryStore, *session, defaults);
     ShellContext memoryContext{*memoryStore, *session, memoryState, *updater};
     AppShellView shell(memoryContext);
@@ -236,6 +255,10 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     EXPECT_EQ(settings.lastCheckedLabel()->text(), "Last checked: Never");
     EXPECT_GE(settings.minimumWidth(), 420);
     save(settings, "settings", "default");
+    // The program's own controls: no stock check box or push button.
+    EXPECT_TRUE(settings.findChildren<QCheckBox*>().isEmpty());
+    EXPECT_TRUE(settings.findChildren<QPushButton*>().isEmpty());
+    EXPECT_TRUE(settings.automaticChecksBox()->isChecked());
 
     const ColorScheme before = Appearance::shared().scheme();
     QTest::mouseClick(settings.appearanceButton(AppearancePreference::light), Qt::LeftButton);
@@ -271,16 +294,48 @@ TEST_P(ShellView, TrayMenuEntriesWithScreenshot) {
         EXPECT_EQ(action->shortcut().isEmpty(), !keyed) << action->text().toStdString();
     }
     EXPECT_EQ(menu.entry("Quit vantle")->shortcut(), QKeySequence("Ctrl+Q"));
-    // Without the capture in this build, its entry cannot be chosen.
-    EXPECT_FALSE(menu.entry("Capture Snippet")->isEnabled());
+    // Every entry can be chosen, Capture Snippet also without a capture: it
+    // still brings the board forward.
+    for (QAction* action : menu.actions())
+        EXPECT_TRUE(action->isSeparator() || action->isEnabled()) << action->text().toStdString();
     menu.entry("Open Board")->trigger();
     menu.entry("Quit vantle")->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quit, 1);
+    menu.entry("Capture Snippet")->trigger();
+    EXPECT_EQ(opened, 2);
+    // With a capture: the board first, then the capture.
+    QStringList order;
+    MenuBarMenu::Actions both;
+    both.openBoard = [&] { order << "board"; };
+    both.captureSnippet = [&] { order << "capture"; };
+    MenuBarMenu capturing(both);
+    capturing.entry("Capture Snippet")->trigger();
+    EXPECT_EQ(order, (QStringList{"board", "capture"}));
 
     menu.popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     save(menu, "tray-menu", "open");
+    // Capture Snippet's label is drawn in the same ink as Open Board's.
+    const QImage shown = menu.grab().toImage();
+    auto inkOf = [&shown](const QRect& row) {
+        const QColor background = shown.pixelColor(row.right() - 2, row.center().y());
+        int best = -1;
+        QColor ink = background;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                              std::abs(c.blue() - background.blue());
+                if (d > best)
+                    best = d, ink = c;
+            }
+        return ink;
+    };
+    const QColor open = inkOf(menu.actionGeometry(menu.entry("Open Board")));
+    const QColor capture = inkOf(menu.actionGeometry(menu.entry("Capture Snippet")));
+    EXPECT_LT(std::abs(open.lightness() - capture.lightness()), 20)
+        << open.name().toStdString() << " " << capture.name().toStdString();
     menu.hide();
 }
 
