@@ -3,7 +3,6 @@
 #include "ChangeTracker.h"
 #include "ObservationRelay.h"
 #include "StatementCache.h"
-#include "WalCheckpointer.h"
 #include "platform/Log.h"
 
 #include <QFileInfo>
@@ -66,7 +65,6 @@ Database::Database(sqlite3* db, QString path)
       m_cache(std::make_unique<StatementCache>(db, *m_tracker)) {}
 
 Database::~Database() {
-    m_checkpointer.reset();
     m_cache.reset();
     m_tracker.reset();
     sqlite3_close_v2(m_db);
@@ -99,29 +97,7 @@ std::unique_ptr<Database> Database::openAt(const QByteArray& filename, const QSt
     // SQLite reads the file only when a statement needs it; reading the schema
     // now makes a file that is not a database fail here rather than later.
     database->read([](Connection& c) { c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")); });
-    if (!path.isEmpty())
-        database->useWriteAheadLog();
     return database;
-}
-
-void Database::useWriteAheadLog() {
-    // A commit appends to the log and syncs nothing, so the lock is held for
-    // statement work only; the syncs come with the checkpoints, which run off
-    // the lock. A crash never damages the file; a power cut can lose the
-    // commits since the last checkpoint.
-    StatementCache::Lease statement = m_cache->acquire(QStringLiteral("PRAGMA journal_mode = WAL"));
-    const int rc = sqlite3_step(statement->handle);
-    if (rc != SQLITE_ROW)
-        throw SqlError::fromConnection(m_db, rc, statement->sql);
-    const QByteArray mode(reinterpret_cast<const char*>(sqlite3_column_text(statement->handle, 0)));
-    if (mode != "wal") {
-        // A file system without shared memory keeps the rollback journal,
-        // with its syncs at every commit.
-        Log::system(QStringLiteral("[Database] no write-ahead log; the journal stays %1").arg(QString::fromUtf8(mode)));
-        return;
-    }
-    control(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    m_checkpointer = std::make_unique<WalCheckpointer>(m_db, m_path);
 }
 
 void Database::control(const QString& sql) {

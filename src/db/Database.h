@@ -23,7 +23,6 @@ namespace vantle::db {
 
 class ChangeTracker;
 class StatementCache;
-class WalCheckpointer;
 namespace detail {
 struct Observer;
 }
@@ -52,8 +51,8 @@ private:
 };
 
 // One SQLite connection guarded by one lock: every access is serial, and the
-// caller waits for it. Foreign keys are on. A file keeps a write-ahead log
-// (synchronous NORMAL), checkpointed off the lock by a WalCheckpointer.
+// caller waits for it. Foreign keys are on; the journal is SQLite's default
+// rollback journal.
 //
 // Writes run inside BEGIN IMMEDIATE … COMMIT and roll back entirely when the
 // body throws. The tables a write changed are collected while it runs and, once
@@ -157,7 +156,6 @@ private:
     Database(sqlite3* db, QString path);
     static std::unique_ptr<Database> openAt(const QByteArray& filename, const QString& path);
     void control(const QString& sql);
-    void useWriteAheadLog();
     void rollbackQuietly();
     void runMigration(Connection& connection, const Migration& migration);
     // Hands the tables the committed transaction changed to their observers.
@@ -167,7 +165,6 @@ private:
     QString m_path;
     std::unique_ptr<ChangeTracker> m_tracker;
     std::unique_ptr<StatementCache> m_cache;
-    std::unique_ptr<WalCheckpointer> m_checkpointer; // on-disk files only
 
     // A standard mutex rather than QRecursiveMutex, whose locking happens
     // inside Qt where the race detector cannot see it.

@@ -232,9 +232,7 @@ TEST(DatabaseManager, NewDatabaseHasTheFinalSchemaAndAllMigrations) {
               13);
     EXPECT_EQ(queryInteger(database, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
               12);
-    // A write-ahead log whose commits sync nothing (NORMAL); see db::Database.
-    EXPECT_EQ(queryTexts(database, "SELECT * FROM pragma_journal_mode"), QStringList{"wal"});
-    EXPECT_EQ(queryInteger(database, "SELECT * FROM pragma_synchronous"), 1);
+    EXPECT_EQ(queryTexts(database, "SELECT * FROM pragma_journal_mode"), QStringList{"delete"});
     EXPECT_EQ(queryInteger(database, "SELECT * FROM pragma_foreign_keys"), 1);
     EXPECT_TRUE(QFileInfo::exists(DatabaseManager::databasePath()));
     EXPECT_EQ(database.path(), DatabaseManager::databasePath());
