@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/LocalServerSupport.h"
+#include "ui/editor/core/KeptEditsNotice.h"
 #include "support/TestUtil.h"
 #include "vault/FolderManager.h"
 
@@ -15,7 +16,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 using namespace vantle;
 
@@ -39,6 +44,34 @@ bool xdo(const QStringList& arguments) {
 QString noteText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// Asks `window` to close as a window manager's close button does
+// (WM_DELETE_WINDOW); the program decides what closing means.
+bool closeWindow(const QString& window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window.toUInt();
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    const bool sent = xcb_flush(connection) > 0;
+    xcb_disconnect(connection);
+    return sent && message.type != XCB_NONE;
 }
 
 // The program in this test's HOME with one registered folder, a new note
@@ -108,6 +141,10 @@ protected:
         // The folder watcher takes a change within its quiet time after the
         // program's own save for that save; what the tests do comes after.
         QTest::qWait(1000);
+    }
+    bool windowShows() {
+        return !xdoOutput({"search", "--onlyvisible", "--pid", QString::number(app.processId()), "--name", "^vantle$"})
+                    .isEmpty();
     }
     void type(const QString& text) { ASSERT_TRUE(xdo({"type", "--delay", "40", text})); }
     void newNoteAgain() { ASSERT_TRUE(xdo({"key", "ctrl+shift+n"})); }
@@ -181,3 +218,62 @@ TEST_F(EditorTextX11, AShellRenameOfTheOpenNoteIsFollowed) {
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_FALSE(QFile::exists(aside));
 }
+
+// Closing the main window only hides it; the program keeps running in the
+// tray, so nothing typed may wait out of sight. Keys not yet saved are
+// written; text held against another program's delete or change is set
+// aside at once, and the next showing of the window says where. A kill
+// right after loses nothing.
+struct WindowClosedCase {
+    const char* name;
+    enum class Outside { nothing, deleted, changed } outside;
+};
+
+void PrintTo(const WindowClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowClosedX11 : public EditorTextX11, public ::testing::WithParamInterface<WindowClosedCase> {};
+
+TEST_P(WindowClosedX11, TypedTextReachesTheDiskOrTheCopy) {
+    const WindowClosedCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openNewNote());
+    type("mine");
+    if (c.outside == WindowClosedCase::Outside::deleted) {
+        ASSERT_TRUE(QFile::remove(note));
+    } else if (c.outside == WindowClosedCase::Outside::changed) {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("theirs\n");
+    }
+    if (c.outside != WindowClosedCase::Outside::nothing)
+        QTest::qWait(3000); // the watcher's report: the text is held on screen
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(test::waitUntil([&] { return !windowShows(); }, 10000)) << "the window did not close";
+    ASSERT_EQ(app.state(), QProcess::Running) << "closing the window only hides it";
+    if (c.outside == WindowClosedCase::Outside::nothing) {
+        EXPECT_TRUE(test::waitUntil([&] { return noteText(note) == before + "mine"; }, 10000))
+            << noteText(note).toStdString();
+    } else {
+        EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(aside); }, 10000)) << "held out of sight";
+    }
+    killHard();
+    if (c.outside == WindowClosedCase::Outside::nothing) {
+        EXPECT_EQ(noteText(note), before + "mine");
+        EXPECT_FALSE(QFile::exists(aside));
+        return;
+    }
+    EXPECT_EQ(noteText(aside), before + "mine");
+    EXPECT_EQ(noteText(note), c.outside == WindowClosedCase::Outside::deleted ? "<missing>" : "theirs\n");
+    // Not yet told: the window was closed. Its next showing (here the next
+    // start) says where.
+    Defaults defaults(AppPaths::configDir() + "/defaults.json");
+    const std::optional<QString> told = KeptEditsNotice::take(defaults);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->contains(aside)) << told->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowClosedX11,
+    ::testing::Values(WindowClosedCase{"PendingKeys", WindowClosedCase::Outside::nothing},
+                      WindowClosedCase{"HeldAfterAnOutsideDelete", WindowClosedCase::Outside::deleted},
+                      WindowClosedCase{"HeldAfterAnOutsideChange", WindowClosedCase::Outside::changed}),
+    [](const ::testing::TestParamInfo<WindowClosedCase>& info) { return std::string(info.param.name); });

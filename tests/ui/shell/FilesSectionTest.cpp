@@ -288,6 +288,36 @@ TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
     EXPECT_FALSE(KeptEditsNotice::take(Defaults::standard())) << "told once";
 }
 
+// Closing the window only hides it: typed text is written, or, when held
+// against another program, set aside at once; the window's next showing
+// says where, and the note then shows what its disk holds.
+TEST_F(FilesSectionEdits, ClosingTheWindowLeavesNoTextOutOfSight) {
+    open("a/plan.md");
+    QTest::keyClicks(editor(), " one");
+    section->close();
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n one") << "written as the window closed";
+    EXPECT_FALSE(session().isEditorDirty());
+
+    section->show();
+    QTest::keyClicks(editor(), " two");
+    writeBehindOurBack(vault + "/a/plan.md", "# Theirs\n");
+    session().saveNow(); // finds the other program's change and holds the text
+    ASSERT_TRUE(session().hasHeldEdits());
+    section->close();
+    const QString aside = vault + "/a/plan (unsaved).md";
+    EXPECT_EQ(readText(aside), "# Plan\n one two");
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Theirs\n");
+    EXPECT_FALSE(session().hasHeldEdits());
+    store->showToast("something else", ToastMessage::ToastType::info);
+
+    section->show();
+    ASSERT_TRUE(store->toast().has_value());
+    EXPECT_EQ(store->toast()->message, "Unsaved edits were kept in " + aside);
+    EXPECT_FALSE(KeptEditsNotice::take(Defaults::standard())) << "told once";
+    EXPECT_TRUE(waitUntil([&] { return editor()->currentText() == "# Theirs\n"; }))
+        << editor()->currentText().toStdString();
+}
+
 } // namespace
 
 TEST_F(FilesSectionEdits, LoadingFollowsTheEditorsOwnReadOfTheFile) {
