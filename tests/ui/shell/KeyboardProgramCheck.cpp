@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
+#include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
 #include "vault/FolderManager.h"
 
@@ -17,8 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -43,6 +42,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        mcp = std::make_unique<test::ProgramMcp>(port);
     }
 
     // The program with its main window on screen, where it is.
@@ -88,25 +88,7 @@ protected:
 
     // One tool of the program's MCP server; the text of its answer.
     QString callTool(const QString& name, const QJsonObject& arguments = {}) {
-        if (token.isEmpty()) {
-            QFile file(AppPaths::dataDir() + "/mcp.token");
-            if (file.open(QIODevice::ReadOnly))
-                token = QString::fromUtf8(file.readAll()).trimmed();
-        }
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(port)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setRawHeader("Accept", "application/json, text/event-stream");
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        const QJsonObject body{{"jsonrpc", "2.0"},
-                               {"id", ++rpcId},
-                               {"method", "tools/call"},
-                               {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
-        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        test::waitUntil([&] { return reply->isFinished(); }, 10000);
-        const QJsonObject result =
-            QJsonDocument::fromJson(reply->readAll()).object().value("result").toObject();
-        reply->deleteLater();
-        return result.value("content").toArray().first().toObject().value("text").toString();
+        return mcp->callTool(name, arguments);
     }
     QStringList cardTitles() {
         const QJsonDocument reply = QJsonDocument::fromJson(callTool("list_tasks").toUtf8());
@@ -117,9 +99,7 @@ protected:
         return titles;
     }
 
-    QString token;
-    int rpcId = 0;
-    QNetworkAccessManager network;
+    std::unique_ptr<test::ProgramMcp> mcp;
     QString mainWindow;
     QRect window;
 };
