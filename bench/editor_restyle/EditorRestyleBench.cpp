@@ -51,7 +51,7 @@ constexpr int kLargeKeystrokes = 20;
 class BareEnvironment : public EditorEnvironment {
 public:
     std::optional<QString> registeredFolder(const QString&) const override { return std::nullopt; }
-    void markSelfWrite(const QString&) override {}
+    void markSelfWrite(const QString&, const FileStamp&) override {}
     void showToast(const QString&, ToastMessage::ToastType) override {}
     std::shared_ptr<DatabaseManager> database() const override { return nullptr; }
 };

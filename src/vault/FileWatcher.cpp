@@ -3,15 +3,14 @@
 #include "FolderIndexer.h"
 #include "InotifyWatcher.h"
 #include "SerialQueue.h"
-#include "VaultPath.h"
-
-#include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QCoro/QCoroFuture>
 #include <QHash>
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -36,6 +35,9 @@ struct FileWatcher::State {
         std::function<void()> onChange;
         quint64 generation = 0; // tells a watch from a later one of the same path
         quint64 events = 0;
+        // What the events since the last report touched; an empty path is a
+        // change not of one file.
+        QSet<QString> files;
         SteadyClock::time_point lastEvent;
         bool waiting = false; // a timer runs for the quiet period
     };
@@ -44,7 +46,8 @@ struct FileWatcher::State {
     // handler or a scan runs.
     QMutex lock;
     QHash<QString, Watch> watches;
-    QHash<QString, double> selfWrites;
+    // The program's own saves not yet seen by a report: path → stamp written.
+    QHash<QString, FileStamp> selfWrites;
     quint64 nextGeneration = 1;
     QObject* timerContext = nullptr; // on the watcher's queue
 
@@ -55,13 +58,14 @@ struct FileWatcher::State {
     }
 
     // On the watcher's queue.
-    static void noteEvent(const std::shared_ptr<State>& state, int tree) {
+    static void noteEvent(const std::shared_ptr<State>& state, int tree, const QSet<QString>& files) {
         QMutexLocker locker(&state->lock);
         for (auto watch = state->watches.begin(); watch != state->watches.end(); ++watch) {
             if (watch->tree != tree)
                 continue;
             watch->lastEvent = SteadyClock::now();
             ++watch->events;
+            watch->files.unite(files);
             if (!watch->waiting) {
                 watch->waiting = true;
                 wait(state, watch.key(), watch->generation, debounceDelay);
@@ -110,15 +114,17 @@ struct FileWatcher::State {
     // came since the quiet period ended, or the change is the program's own.
     void deliver(const QString& path, quint64 generation, quint64 events) {
         std::function<void()> onChange;
+        QSet<QString> files;
         {
             QMutexLocker locker(&lock);
-            const auto watch = watches.constFind(path);
-            if (watch == watches.constEnd() || watch->generation != generation || watch->events != events ||
+            const auto watch = watches.find(path);
+            if (watch == watches.end() || watch->generation != generation || watch->events != events ||
                 watch->waiting)
                 return;
             onChange = watch->onChange;
+            files.swap(watch->files);
         }
-        if (takeSelfWrite(path))
+        if (onlySelfWrites(files))
             return;
         try {
             onChange();
@@ -127,14 +133,34 @@ struct FileWatcher::State {
         }
     }
 
-    bool takeSelfWrite(const QString& path) {
-        QMutexLocker locker(&lock);
-        const auto mark = selfWrites.constFind(path);
-        if (mark == selfWrites.constEnd())
+    // Whether every file of a report is one the program wrote and still
+    // holds what it wrote. The report has seen the marks of its files, so
+    // they are used up either way (a newer save of one keeps its own).
+    bool onlySelfWrites(const QSet<QString>& files) {
+        if (files.isEmpty())
             return false;
-        const double age = Clock::now() - *mark;
-        selfWrites.erase(mark);
-        return age < selfWriteWindow;
+        bool onlyMarked = !files.contains(QString());
+        QHash<QString, FileStamp> marks;
+        {
+            QMutexLocker locker(&lock);
+            for (const QString& file : files) {
+                const QString clean = QDir::cleanPath(file);
+                if (const auto mark = selfWrites.constFind(clean); mark != selfWrites.constEnd())
+                    marks.insert(clean, *mark);
+                else
+                    onlyMarked = false;
+            }
+        }
+        bool own = onlyMarked;
+        // Read outside the lock: the disk is slow, the lock is the events'.
+        for (auto mark = marks.cbegin(); own && mark != marks.cend(); ++mark)
+            own = FileStamp::of(mark.key()) == mark.value();
+        QMutexLocker locker(&lock);
+        for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
+            if (const auto now = selfWrites.constFind(mark.key()); now != selfWrites.constEnd() && *now == *mark)
+                selfWrites.erase(now);
+        }
+        return own;
     }
 };
 
@@ -143,9 +169,9 @@ FileWatcher::FileWatcher(DatabaseManager& db)
     m_state->timerContext = m_queue->context();
     std::weak_ptr<State> weak = m_state;
     m_queue->sync([&] {
-        m_inotify = new InotifyWatcher([weak](int tree) {
+        m_inotify = new InotifyWatcher([weak](int tree, const QSet<QString>& files) {
             if (const std::shared_ptr<State> state = weak.lock())
-                State::noteEvent(state, tree);
+                State::noteEvent(state, tree, files);
         });
     });
 }
@@ -224,22 +250,9 @@ void FileWatcher::unwatchFolder(const QString& path) {
     }
 }
 
-void FileWatcher::recordSelfWrite(const QString& folderPath) {
+void FileWatcher::recordSelfWrite(const QString& filePath, const FileStamp& stamp) {
     QMutexLocker locker(&m_state->lock);
-    m_state->selfWrites.insert(folderPath, Clock::now());
-}
-
-void FileWatcher::recordSelfWriteOfFile(const QString& filePath, const QList<RegisteredFolder>& folders) {
-    for (const RegisteredFolder& folder : folders) {
-        if (filePath != folder.path && vaultpath::isAtOrBelow(filePath, folder.path)) {
-            recordSelfWrite(folder.path);
-            return;
-        }
-    }
-}
-
-bool FileWatcher::isSelfWrite(const QString& path) {
-    return m_state->takeSelfWrite(path);
+    m_state->selfWrites.insert(QDir::cleanPath(filePath), stamp);
 }
 
 } // namespace vantle

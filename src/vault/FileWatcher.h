@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "RegisteredFolder.h"
 
 #include <QCoro/QCoroTask>
@@ -29,15 +30,16 @@ class SerialQueue;
 // Watching covers the folder and its subfolders (hidden and ignored ones left
 // out, as in the scan): markdown files created, deleted, renamed or written,
 // and subfolders created, deleted or renamed. A burst of changes reports once,
-// when the folder has been quiet for debounceDelay; a change that follows the
-// program's own save (recordSelfWrite) within selfWriteWindow is swallowed
-// once.
+// when the folder has been quiet for debounceDelay. A burst made only of the
+// program's own saves (recordSelfWrite) is not reported: each file it touched
+// still has the stamp the program wrote. Whatever else comes in the same
+// burst (another program's write, a rename, a new file) is reported, however
+// soon after the save.
 class FileWatcher {
 public:
     static constexpr const char* queueLabel = "vantle.file-watcher";
     static constexpr const char* indexQueueLabelPrefix = "vantle.file-watcher.index.";
     static constexpr std::chrono::nanoseconds debounceDelay{300'000'000};
-    static constexpr double selfWriteWindow = 2.0; // seconds
 
     explicit FileWatcher(DatabaseManager& db);
     // Stops every watch and drops pending changes; ends a scan it started
@@ -73,15 +75,9 @@ public:
     // Stops watching the path string and drops its pending change.
     void unwatchFolder(const QString& path);
 
-    // Marks a save of the program's own into the folder watched under
-    // `folderPath`; call it before writing.
-    void recordSelfWrite(const QString& folderPath);
-    // The same for a file: marks the first of `folders` that holds it;
-    // nothing when none does.
-    void recordSelfWriteOfFile(const QString& filePath, const QList<RegisteredFolder>& folders);
-    // Consumes the folder's mark; whether it was younger than selfWriteWindow
-    // (a mark in the future counts as young).
-    bool isSelfWrite(const QString& path);
+    // Marks a save of the program's own: the file at `filePath` now has
+    // `stamp`. Call it once written, before the event loop runs again.
+    void recordSelfWrite(const QString& filePath, const FileStamp& stamp);
 
 private:
     struct State;

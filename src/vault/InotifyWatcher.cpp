@@ -116,10 +116,12 @@ void InotifyWatcher::releaseWatch(int tree, int wd) {
 }
 
 void InotifyWatcher::readEvents() {
-    QList<int> changed;
-    const auto report = [&changed](int tree) {
+    QList<int> order;
+    QHash<int, QSet<QString>> changed;
+    const auto report = [&](int tree, const QString& file) {
         if (!changed.contains(tree))
-            changed.append(tree);
+            order.append(tree);
+        changed[tree].insert(file);
     };
     {
         QMutexLocker locker(&m_mutex);
@@ -135,7 +137,7 @@ void InotifyWatcher::readEvents() {
                 offset += ssize_t(sizeof(inotify_event) + event->len);
                 if (event->mask & IN_Q_OVERFLOW) {
                     for (auto tree = m_watches.cbegin(); tree != m_watches.cend(); ++tree)
-                        report(tree.key());
+                        report(tree.key(), {});
                     continue;
                 }
                 if (event->mask & IN_IGNORED) {
@@ -151,7 +153,7 @@ void InotifyWatcher::readEvents() {
                 for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder) {
                     const int tree = folder.key();
                     if (name.isEmpty()) {
-                        report(tree); // the folder itself was renamed or deleted
+                        report(tree, {}); // the folder itself was renamed or deleted
                     } else if (event->mask & IN_ISDIR) {
                         if (vaultnames::isSkippedDirectory(QFile::decodeName(name)))
                             continue;
@@ -160,16 +162,16 @@ void InotifyWatcher::readEvents() {
                             forgetFolder(tree, child);
                         if (event->mask & (IN_CREATE | IN_MOVED_TO))
                             watchFolder(tree, child, false);
-                        report(tree);
+                        report(tree, {});
                     } else if (vaultnames::isMarkdownFile(QFile::decodeName(name))) {
-                        report(tree);
+                        report(tree, QFile::decodeName(folder.value() + '/' + name));
                     }
                 }
             }
         }
     }
-    for (const int tree : changed)
-        m_onChange(tree);
+    for (const int tree : order)
+        m_onChange(tree, changed.value(tree));
 }
 
 } // namespace vantle

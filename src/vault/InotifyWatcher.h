@@ -21,11 +21,14 @@ namespace vantle {
 // renamed or deleted is a change too.
 //
 // The events are read on the thread the object lives on, and the handler runs
-// there; adding and removing trees may happen on any thread.
+// there with the markdown files the change touched; any other change (a
+// subfolder, the folder itself, lost events) comes as an empty path, as it
+// cannot be told file by file. Adding and removing trees may happen on any
+// thread.
 class InotifyWatcher : public QObject {
     Q_OBJECT
 public:
-    using ChangeHandler = std::function<void(int tree)>;
+    using ChangeHandler = std::function<void(int tree, const QSet<QString>& files)>;
 
     explicit InotifyWatcher(ChangeHandler onChange, QObject* parent = nullptr);
     ~InotifyWatcher() override;

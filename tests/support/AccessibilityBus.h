@@ -7,12 +7,15 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vantle::test {
 
@@ -31,9 +34,9 @@ public:
         m_launcher.setProcessEnvironment(environment);
         m_launcher.start(launcher(), {});
         m_connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, kName));
-        m_ready = m_launcher.waitForStarted(5000) && m_connection->isConnected() &&
-                  waitUntil(
-                      [&] { return m_connection->interface()->isServiceRegistered("org.a11y.Bus").value(); },
+        m_ready =
+            m_launcher.waitForStarted(5000) && m_connection->isConnected() &&
+            waitUntil([&] { return m_connection->interface()->isServiceRegistered("org.a11y.Bus").value(); },
                       10000);
     }
     ~AccessibilityBus() {
@@ -51,9 +54,23 @@ public:
     bool ready() const { return m_ready; }
     const QString& address() const { return m_address; }
 
-private:
-    static constexpr const char* kName = "vantle-accessibility-session";
+    // The desktop's accessibility switch; none when the bus did not answer.
+    std::optional<bool> isEnabled() const {
+        QDBusMessage call = properties(QStringLiteral("Get"));
+        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        const QDBusMessage reply = m_connection->call(call, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
+        return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    }
+    bool setEnabled(bool enabled) const {
+        QDBusMessage call = properties(QStringLiteral("Set"));
+        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+             << QVariant::fromValue(QDBusVariant(enabled));
+        return m_connection->call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+    }
 
+    // Ends a helper process: politely first.
     static void stop(QProcess& process) {
         if (process.state() == QProcess::NotRunning)
             return;
@@ -62,6 +79,14 @@ private:
             process.kill();
             process.waitForFinished(5000);
         }
+    }
+
+private:
+    static constexpr const char* kName = "vantle-accessibility-session";
+
+    static QDBusMessage properties(const QString& method) {
+        return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                              QStringLiteral("org.freedesktop.DBus.Properties"), method);
     }
 
     QProcess m_bus;

@@ -3,9 +3,12 @@
 #include "vault/FileWatcher.h"
 
 #include "platform/Clock.h"
+#include "vault/FileStamp.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <chrono>
@@ -74,55 +77,62 @@ TEST_F(FileWatcherTest, ABurstOfChangesReindexesOnceAfterTheQuietPeriod) {
     EXPECT_EQ(calls.count, 1);
 }
 
-TEST_F(FileWatcherTest, TheProgramsOwnSaveIsIgnoredOnce) {
+// The program's own save is known by what it left on disk, not by how soon
+// a change follows it: whatever another program does in the same burst
+// (within the quiet period) is reported.
+TEST_F(FileWatcherTest, OnlyTheProgramsOwnSaveIsSkipped) {
+    enum class After { nothing, outsideWrite, rename, newFile, saveAgain };
+    struct Case {
+        const char* name;
+        After after;
+        int reports;
+    };
+    for (const Case& c : {Case{"own save only", After::nothing, 0},
+                          Case{"another program writes the file", After::outsideWrite, 1},
+                          Case{"another program renames the file", After::rename, 1},
+                          Case{"another program makes a file", After::newFile, 1},
+                          Case{"a second own save", After::saveAgain, 0}}) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        write("note.md", "# Before");
+        Calls calls;
+        watcher.watchFolder(root, counting(calls));
+        const auto ownSave = [&](const QByteArray& text) {
+            write("note.md", text);
+            watcher.recordSelfWrite(pathOf("note.md"), FileStamp::of(pathOf("note.md")));
+        };
+        ownSave("# Mine");
+        QThread::msleep(50); // well inside the quiet period
+        switch (c.after) {
+        case After::nothing: break;
+        case After::outsideWrite: write("note.md", "# Theirs", 2'000'000'000.0); break;
+        case After::rename: ASSERT_TRUE(QFile::rename(pathOf("note.md"), pathOf("moved.md"))); break;
+        case After::newFile: write("other.md", "# Other"); break;
+        case After::saveAgain: ownSave("# Mine again"); break;
+        }
+        expectCalls(calls, c.reports);
+        // The marks were used up: a later change by anyone is reported.
+        write("late.md", "# Late");
+        expectCalls(calls, c.reports + 1);
+        watcher.unwatchFolder(root);
+    }
+}
+
+// A mark names one file as written; the same file written over again by
+// another program, or any file of a subfolder made meanwhile, is news.
+TEST_F(FileWatcherTest, AMarkCoversTheFileAsWrittenOnly) {
     write("note.md", "# Before");
     Calls calls;
     watcher.watchFolder(root, counting(calls));
-    const QList<RegisteredFolder> folders{{root + "-other", "notes-other", 0}, {root, "notes", 0}};
-
-    watcher.recordSelfWriteOfFile(pathOf("note.md"), folders);
-    write("note.md", "# After");
-    expectCalls(calls, 0);
-    EXPECT_FALSE(watcher.isSelfWrite(root)); // the swallowed change took the mark
-
-    write("note.md", "# Changed elsewhere");
+    const FileStamp before = FileStamp::of(pathOf("note.md"));
+    write("note.md", "# Mine!");
+    watcher.recordSelfWrite(pathOf("note.md"), before); // not what is on disk now
     expectCalls(calls, 1);
-}
-
-TEST_F(FileWatcherTest, AStaleSelfWriteMarkIsConsumedByTheNextChange) {
-    Calls calls;
-    watcher.watchFolder(root, counting(calls));
-    double now = 1000;
-    Clock::setSourceForTesting([&] { return now; });
-    watcher.recordSelfWrite(root);
-    now = 1002.5;
-    write("a.md", "# A");
-    expectCalls(calls, 1);
-    EXPECT_FALSE(watcher.isSelfWrite(root));
-}
-
-TEST_F(FileWatcherTest, SelfWriteMarksBelongToTheFirstFolderHoldingTheFile) {
-    double now = 1000;
-    Clock::setSourceForTesting([&] { return now; });
-    const QList<RegisteredFolder> folders{{"/v/notes", "notes", 0}, {"/v/notes2/", "notes2", 0}, {"/v", "v", 0}};
-    struct Case {
-        const char* file;
-        const char* marked; // nullptr: no folder holds it
-    };
-    for (const Case& c : {Case{"/v/notes2/a.md", "/v/notes2/"}, Case{"/v/notes/sub/a.md", "/v/notes"},
-                          Case{"/v/other.md", "/v"}, Case{"/elsewhere/a.md", nullptr}, Case{"/v", nullptr}}) {
-        SCOPED_TRACE(c.file);
-        watcher.recordSelfWriteOfFile(c.file, folders);
-        for (const RegisteredFolder& folder : folders)
-            EXPECT_EQ(watcher.isSelfWrite(folder.path), c.marked && folder.path == c.marked);
-    }
-    watcher.recordSelfWrite("/v");
-    now = 1001.99;
-    EXPECT_TRUE(watcher.isSelfWrite("/v"));
-    EXPECT_FALSE(watcher.isSelfWrite("/v")); // consumed
-    watcher.recordSelfWrite("/v");
-    now = 999; // a mark in the future is fresh
-    EXPECT_TRUE(watcher.isSelfWrite("/v"));
+    ASSERT_TRUE(QDir().mkpath(pathOf("sub")));
+    write("note.md", "# Mine again");
+    watcher.recordSelfWrite(pathOf("note.md"), FileStamp::of(pathOf("note.md")));
+    expectCalls(calls, 2);
 }
 
 TEST_F(FileWatcherTest, AnUnwatchedFolderStopsReporting) {

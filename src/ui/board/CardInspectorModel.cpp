@@ -16,11 +16,42 @@ CardInspectorModel::CardInspectorModel(BoardStore& store, const Card& card, Edit
     // else happens to this inspector.
     connect(&m_store, &BoardStore::selectedCardIdChanged, this, [this] {
         if (m_store.selectedCardId() != m_card.id)
-            saveNow();
+            leaveCard();
     });
 }
 
-CardInspectorModel::~CardInspectorModel() { saveNow(); }
+CardInspectorModel::~CardInspectorModel() { leaveCard(); }
+
+void CardInspectorModel::leaveCard() {
+    // Still undecided: the user's text is kept, as leaving a field commits
+    // it, and the toast says what it replaced; nobody's words go unseen.
+    QStringList kept;
+    if (m_outsideTitle) {
+        m_outsideTitle.reset();
+        markEdited(titleField);
+        kept << QStringLiteral("title");
+    }
+    if (m_outsideDescription) {
+        m_outsideDescription.reset();
+        markEdited(descriptionField);
+        kept << QStringLiteral("description");
+    }
+    if (!kept.isEmpty())
+        emit outsideChangesChanged();
+    saveNow();
+    if (kept.isEmpty())
+        return;
+    const bool both = kept.size() > 1;
+    m_store.showToast(QStringLiteral("Kept your %1; the %2 made elsewhere %3 replaced")
+                          .arg(kept.join(QStringLiteral(" and ")), both ? QStringLiteral("changes")
+                                                                          : QStringLiteral("change"),
+                               both ? QStringLiteral("were") : QStringLiteral("was")),
+                      ToastMessage::ToastType::info);
+}
+
+unsigned CardInspectorModel::heldFields() const {
+    return (m_outsideTitle ? unsigned(titleField) : 0u) | (m_outsideDescription ? unsigned(descriptionField) : 0u);
+}
 
 void CardInspectorModel::loadFromCard() {
     m_title = m_card.title;
@@ -62,7 +93,7 @@ bool CardInspectorModel::takeStored(Field field, QString& copy, const QString& s
 
 void CardInspectorModel::setCard(const Card& card) {
     if (card.id != m_card.id) {
-        saveNow();
+        leaveCard();
         m_card = card;
         loadFromCard();
         emit copiesChanged();
@@ -148,21 +179,24 @@ QString CardInspectorModel::savedTitle() const {
 }
 
 void CardInspectorModel::applyEdits(Card& card) const {
-    if (m_dirty & titleField)
+    // A field whose outside change waits for the user's choice is not
+    // written: the other text stays stored until they pick.
+    const unsigned edited = m_dirty & ~heldFields();
+    if (edited & titleField)
         card.title = savedTitle();
-    if (m_dirty & descriptionField)
+    if (edited & descriptionField)
         card.description = m_description.isEmpty() ? std::nullopt : std::optional<QString>(m_description);
-    if (m_dirty & tagsField)
+    if (edited & tagsField)
         card.tags = m_tags;
-    if (m_dirty & dueDateField)
+    if (edited & dueDateField)
         card.dueDate = m_dueDate;
 }
 
 void CardInspectorModel::saveNow() {
     cancelPendingSave();
-    if (!m_dirty)
+    const unsigned saving = m_dirty & ~heldFields();
+    if (!saving)
         return;
-    const unsigned saving = m_dirty;
     m_store.updateCard(m_card.id, [this](Card& card) { applyEdits(card); });
     // A field counts as saved once the store shows its value; after a failed
     // write (the store's toast) the next trigger tries again.

@@ -21,7 +21,9 @@ class EditorScheduler;
 // to another field stays; with nothing edited a save writes nothing. A change
 // made elsewhere to a text field that has the focus, has edits waiting or
 // already offers a change never replaces the user's text: the newest such
-// value is offered until the user picks one of the two.
+// value is offered until the user picks one of the two, and no save writes
+// the field meanwhile. Leaving the card undecided (closing, another card)
+// keeps the user's text and says so in a toast.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +34,7 @@ public:
 
     CardInspectorModel(BoardStore& store, const Card& card, EditorScheduler& scheduler,
                        std::function<void()> onClose, QObject* parent = nullptr);
-    // Writes what is still waiting.
+    // Leaves the card: what is still waiting is written (see leaveCard).
     ~CardInspectorModel() override;
 
     const Card& card() const { return m_card; }
@@ -118,6 +120,11 @@ signals:
 private:
     enum Field : unsigned { titleField = 1, descriptionField = 2, tagsField = 4, dueDateField = 8 };
     void loadFromCard();
+    // Leaving the card: an offer still up counts as "Keep mine", with a
+    // toast that the other text was replaced; then what waits is written.
+    void leaveCard();
+    // The fields whose outside change waits for the user's choice.
+    unsigned heldFields() const;
     // The stored text of a field changed: follow it, or hold it as an
     // outside change while the field is being edited. True when the copy
     // changed.

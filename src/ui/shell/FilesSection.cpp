@@ -16,6 +16,7 @@
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -110,6 +111,33 @@ FilesSection::~FilesSection() {
     delete m_files;
     m_files = nullptr;
     m_pane = nullptr;
+}
+
+void FilesSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (window() == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window();
+    m_window->installEventFilter(this);
+}
+
+bool FilesSection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Close) {
+        // The program goes on in the tray: written, or set aside now, and
+        // told where once the window is back (or at the next start).
+        if (const std::optional<QString> aside = m_session->leaveClosedView())
+            KeptEditsNotice::remember(Defaults::standard(), {*aside});
+    } else if (event->type() == QEvent::Show) {
+        const QStringList kept = KeptEditsNotice::takePaths(Defaults::standard());
+        if (!kept.isEmpty())
+            m_environment->showToast(QStringLiteral("Unsaved edits were kept in ") + kept.join(QStringLiteral(", ")),
+                                     ToastMessage::ToastType::info);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FilesSection::updateFileIndex() {

@@ -32,6 +32,10 @@ public:
     // unsaved text when the file is the open one.
     ShareFileServices shareFileServices(const QString& folderPath, const QString& relativePath) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateFileIndex();
     void followSelection();
@@ -39,6 +43,9 @@ private:
     // file `m_focusWhenLoaded` names is on show.
     void focusNewFileWhenLoaded();
     QString m_focusWhenLoaded;
+    // The window the section is in: closing it only hides it, so the open
+    // text is settled then, and told of when it shows again.
+    QWidget* m_window = nullptr;
 
     // In the order they depend on each other: the session uses the
     // scheduler and the environment, so it goes first.

@@ -4,7 +4,7 @@
 // install's session is left.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
-#include "support/LocalServerSupport.h"
+#include "support/OwnDesktop.h"
 #include "support/TestUtil.h"
 
 #include "../../agents/AgentTestUtil.h"
@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QHash>
 #include <QPoint>
-#include <QRect>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -52,122 +52,25 @@ QList<qint64> runningInSession(qint64 session) {
     return found;
 }
 
-class AdapterInstallQuit : public ::testing::Test {
+class AdapterInstallQuit : public test::OwnDesktop {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        }
-        for (int n = 250 + int(::getpid() % 80); n < 350 && display.isEmpty(); ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                display = QStringLiteral(":%1").arg(n);
-        }
-        ASSERT_FALSE(display.isEmpty());
-        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}));
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
-        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
-        test::spin(800);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        startDesktop(250, 350);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Defaults defaults(AppPaths::configDir() + "/defaults.json");
         defaults.setBool("onboardingCompleted", true);
     }
 
-    void TearDown() override {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            QProcess* p = *it;
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(3000);
-                }
-            }
-            delete p;
-        }
-    }
-
-    QProcess* run(const QString& program, const QStringList& arguments) {
-        auto* process = new QProcess;
-        processes.append(process);
-        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
-        environment.insert("DISPLAY", display);
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
-        return process->waitForStarted(10000) ? process : nullptr;
-    }
-
-    QString xdotool(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", arguments);
-        if (!process.waitForFinished(10000) || process.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-    QStringList programWindows() {
-        return xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n', Qt::SkipEmptyParts);
-    }
-    QString waitForWindow(const QString& title) {
-        QString found;
-        test::waitUntil(
-            [&] {
-                found = xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
-                return !found.isEmpty();
-            },
-            30000);
-        return found;
-    }
-    QString waitForNewWindow(const QStringList& before) {
-        QString found;
-        test::waitUntil(
-            [&] {
-                for (const QString& window : programWindows())
-                    if (!before.contains(window))
-                        found = window;
-                return !found.isEmpty();
-            },
-            10000);
-        return found;
-    }
-    QRect geometryOf(const QString& window) {
-        QHash<QString, int> values;
-        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
-            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-    }
     bool click(const QPoint& at) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3",
-                                  "click", "1"});
-        return process.waitForFinished(10000) && process.exitCode() == 0;
+        return xdo(
+            {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
     }
     bool keys(const QString& window, const QString& combination) {
         xdotool({"windowactivate", "--sync", window});
         test::spin(300);
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", {"key", "--clearmodifiers", combination});
-        return process.waitForFinished(10000) && process.exitCode() == 0;
+        return xdo({"key", "--clearmodifiers", combination});
     }
-
-    QString display;
-    QProcessEnvironment env;
-    QList<QProcess*> processes;
 };
 
 } // namespace
@@ -177,10 +80,11 @@ TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
     const QString bin = home + "/.local/bin";
     // Claude Code without its adapter: the card's run button offers the install.
     test::writeScript(bin + "/claude", "exit 0\n");
-    test::writeScript(bin + "/npm", "[ \"$1\" = install ] || exit 1\n"
-                                    "sh -c 'trap \"\" TERM; echo $$ > \"$HOME/npm-child\"; exec sleep 300' &\n"
-                                    "echo $$ > \"$HOME/npm-pid\"\n"
-                                    "echo working\nwait\n");
+    test::writeScript(bin + "/npm",
+                      "[ \"$1\" = install ] || exit 1\n"
+                      "sh -c 'trap \"\" TERM; echo $$ > \"$HOME/npm-child\"; exec sleep 300' &\n"
+                      "echo $$ > \"$HOME/npm-pid\"\n"
+                      "echo working\nwait\n");
     QProcess* app = run("vantle", {});
     ASSERT_TRUE(app);
     const QString main = waitForWindow("^vantle$");
@@ -210,10 +114,15 @@ TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
     xdotool({"mousemove", "--window", sheet, QString::number(sheetArea.width() / 2),
              QString::number(sheetArea.height() - 104), "sleep", "0.3", "click", "1"});
     ASSERT_TRUE(test::waitUntil(
-        [&] { return !test::readLines(home + "/npm-child").isEmpty() && !test::readLines(home + "/npm-pid").isEmpty(); },
+        [&] {
+            return !test::readLines(home + "/npm-child").isEmpty() &&
+                   !test::readLines(home + "/npm-pid").isEmpty();
+        },
         20000))
         << "the install did not start; sheet " << xdotool({"getwindowname", sheet}).toStdString() << " at "
-        << sheetArea.x() << "," << sheetArea.y() << " " << sheetArea.width() << "x" << sheetArea.height() << "\n" << app->readAll().toStdString();
+        << sheetArea.x() << "," << sheetArea.y() << " " << sheetArea.width() << "x" << sheetArea.height()
+        << "\n"
+        << app->readAll().toStdString();
     const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
     const qint64 child = test::readLines(home + "/npm-child").value(0).toLongLong();
     const qint64 session = sessionOf(npm);

@@ -160,13 +160,18 @@ TEST_F(Inspector, AnOutsideChangeUnderAPendingEditIsHeldNotLost) {
     EXPECT_EQ(inspector->outsideChange(Field::description), "Agent notes");
     EXPECT_FALSE(inspector->outsideChange(Field::title));
     EXPECT_EQ(outside.count(), 1);
-    // The user's save goes ahead; the offer survives it and its reload.
+    // No save writes over the other text while it is offered; the offer
+    // survives the save's turn and the reload.
     clock.advance(CardInspectorModel::kSaveDelayMs);
-    EXPECT_EQ(storedCard("A").description, "My notes");
+    EXPECT_EQ(storedCard("A").description, "Agent notes");
+    EXPECT_TRUE(inspector->hasUnsavedEdits());
     inspector->setCard(*shownCard("A"));
     EXPECT_EQ(inspector->outsideChange(Field::description), "Agent notes");
     inspector->settleOutsideChange(Field::description);
     EXPECT_FALSE(inspector->outsideChange(Field::description));
+    inspector->setDescription("Agent notes"); // "Show theirs": the view types it in
+    clock.advance(CardInspectorModel::kSaveDelayMs);
+    EXPECT_FALSE(inspector->hasUnsavedEdits());
 
     // With nothing waiting, an outside change simply comes in.
     changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent again"); });
@@ -238,6 +243,73 @@ TEST_F(Inspector, AFocusedFieldOffersEachNewerOutsideChangeAndKeepMineWritesBack
     inspector->setCard(*shownCard("A"));
     EXPECT_FALSE(inspector->outsideChange(Field::title));
     EXPECT_EQ(storedCard("A").title, "My title");
+}
+
+// While "Changed elsewhere" shows, the other text stays stored: no typing,
+// no debounced save and no leaving of the field writes over it. Leaving the
+// card undecided keeps the user's text, as leaving a field commits it, and
+// a toast says the other one was replaced.
+TEST_F(Inspector, WhileAnOutsideChangeIsOfferedNothingIsWrittenOverIt) {
+    using Field = CardInspectorModel::TextField;
+    enum class Leave { closed, anotherCard, fieldThenClosed };
+    const struct {
+        const char* name;
+        bool typedDuringOffer;
+        Leave leave;
+    } cases[] = {
+        {"closed", false, Leave::closed},
+        {"typed, then closed", true, Leave::closed},
+        {"another card", false, Leave::anotherCard},
+        {"typed, then another card", true, Leave::anotherCard},
+        {"field left, then closed", true, Leave::fieldThenClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setSelectedCardId(QStringLiteral("A"));
+        changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("First draft"); });
+        auto inspector = open("A");
+        inspector->setFieldFocused(Field::description, true);
+        QString mine = QStringLiteral("First draft, mine");
+        inspector->setDescription(mine);
+        clock.advance(CardInspectorModel::kSaveDelayMs);
+        ASSERT_EQ(storedCard("A").description, mine);
+
+        changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent notes"); });
+        inspector->setCard(*shownCard("A"));
+        ASSERT_EQ(inspector->outsideChange(Field::description), "Agent notes");
+        if (c.typedDuringOffer) {
+            mine += QStringLiteral(" and more");
+            inspector->setDescription(mine);
+            clock.advance(CardInspectorModel::kSaveDelayMs * 4);
+            inspector->saveNow();
+        }
+        EXPECT_EQ(storedCard("A").description, "Agent notes") << "written before the user chose";
+        EXPECT_EQ(inspector->description(), mine);
+        store->showToast(QStringLiteral("before"), ToastMessage::ToastType::info);
+
+        switch (c.leave) {
+        case Leave::fieldThenClosed:
+            inspector->setFieldFocused(Field::description, false);
+            inspector->descriptionFocusLost();
+            EXPECT_EQ(storedCard("A").description, "Agent notes");
+            EXPECT_EQ(inspector->outsideChange(Field::description), "Agent notes") << "still offered";
+            EXPECT_EQ(store->toast()->message, "before");
+            [[fallthrough]];
+        case Leave::closed:
+            inspector.reset();
+            break;
+        case Leave::anotherCard:
+            store->selectCard(QStringLiteral("B"));
+            break;
+        }
+        EXPECT_EQ(storedCard("A").description, mine);
+        ASSERT_TRUE(store->toast());
+        EXPECT_EQ(store->toast()->message, "Kept your description; the change made elsewhere was replaced");
+        if (inspector) {
+            EXPECT_FALSE(inspector->outsideChange(Field::description));
+            EXPECT_FALSE(inspector->hasUnsavedEdits());
+        }
+    }
 }
 
 TEST_F(Inspector, AnEditTheStoreRefusedIsNotCountedAsSaved) {

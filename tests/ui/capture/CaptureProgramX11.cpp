@@ -13,13 +13,10 @@
 
 #include "platform/AppPaths.h"
 #include "platform/x11/X11Connection.h"
+#include "support/AccessibilityBus.h"
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -38,79 +35,12 @@ using test::SelectionOwner;
 using test::waitUntil;
 using test::xdotool;
 
-const QString kLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-const QString kBusName = QStringLiteral("vantle-capture-session");
+using test::AccessibilityBus;
 
 // Ends a helper process: politely first.
 void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    AccessibilityBus::stop(process);
 }
-
-// A session bus of the test's own with the desktop's accessibility bus
-// launcher on it, which owns org.a11y.Bus and its IsEnabled switch.
-class PrivateSession {
-public:
-    PrivateSession() {
-        m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(5000))
-            return;
-        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        m_launcher.setProcessEnvironment(environment);
-        m_launcher.start(kLauncher, {});
-        m_connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, kBusName));
-        m_ready =
-            m_launcher.waitForStarted(5000) && m_connection->isConnected() &&
-            waitUntil([&] { return m_connection->interface()->isServiceRegistered("org.a11y.Bus").value(); },
-                      10000);
-    }
-    ~PrivateSession() {
-        m_connection.reset();
-        QDBusConnection::disconnectFromBus(kBusName);
-        // The launcher ends with its session bus and takes the accessibility
-        // bus it started along.
-        stop(m_bus);
-        if (!m_launcher.waitForFinished(5000))
-            stop(m_launcher);
-    }
-
-    bool ready() const { return m_ready; }
-    const QString& address() const { return m_address; }
-
-    std::optional<bool> isEnabled() const {
-        QDBusMessage call = properties(QStringLiteral("Get"));
-        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-        const QDBusMessage reply = m_connection->call(call, QDBus::Block, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return std::nullopt;
-        return reply.arguments().first().value<QDBusVariant>().variant().toBool();
-    }
-    bool setEnabled(bool enabled) const {
-        QDBusMessage call = properties(QStringLiteral("Set"));
-        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-             << QVariant::fromValue(QDBusVariant(enabled));
-        return m_connection->call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
-    }
-
-private:
-    static QDBusMessage properties(const QString& method) {
-        return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                              QStringLiteral("org.freedesktop.DBus.Properties"), method);
-    }
-
-    QProcess m_bus;
-    QProcess m_launcher;
-    QString m_address;
-    std::unique_ptr<QDBusConnection> m_connection;
-    bool m_ready = false;
-};
 
 // Drops what AT-SPI hands out when the scope ends.
 struct Ref {
@@ -168,9 +98,9 @@ protected:
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
         }
-        if (!QFile::exists(kLauncher))
+        if (!AccessibilityBus::installed())
             GTEST_SKIP() << "at-spi2-core is not installed (scripts/install-deps.sh)";
-        session = std::make_unique<PrivateSession>();
+        session = std::make_unique<AccessibilityBus>();
         ASSERT_TRUE(session->ready());
         ASSERT_TRUE(session->setEnabled(false));
         ASSERT_EQ(session->isEnabled(), false);
@@ -340,7 +270,7 @@ protected:
         return {};
     }
 
-    std::unique_ptr<PrivateSession> session;
+    std::unique_ptr<AccessibilityBus> session;
     QProcessEnvironment environment;
     QProcess program;
     QProcess xclip;

@@ -8,7 +8,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
-#include "support/LocalServerSupport.h"
+#include "support/OwnDesktop.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -31,107 +31,20 @@ using namespace vantle;
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 1000;
-
-class DesktopProgram : public ::testing::Test {
+class DesktopProgram : public test::OwnDesktop {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "trayer"}) {
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        }
-        // A display number nobody uses.
-        for (int n = 150 + int(::getpid() % 80); n < 250 && display.isEmpty(); ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                display = QStringLiteral(":%1").arg(n);
-        }
-        ASSERT_FALSE(display.isEmpty());
-        QProcess* server =
-            run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
-                         "-nolisten", "tcp"});
-        ASSERT_TRUE(server);
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
-        connection = xcb_connect(display.toLatin1().constData(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(connection));
-        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
-        test::spin(800);
-
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
-        // No desktop bus: the tray is the X11 one, and no portal answers.
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        startDesktop(150, 250, {"trayer"});
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Defaults defaults(AppPaths::configDir() + "/defaults.json");
         defaults.setBool("onboardingCompleted", true);
     }
 
-    void TearDown() override {
-        // The program first, the desktop after it.
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            QProcess* p = *it;
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(3000);
-                }
-            }
-            delete p;
-        }
-        if (connection)
-            xcb_disconnect(connection);
-    }
-
-    QProcess* run(const QString& program, const QStringList& arguments) {
-        auto* process = new QProcess;
-        processes.append(process);
-        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
-        environment.insert("DISPLAY", display);
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
-        return process->waitForStarted(10000) ? process : nullptr;
-    }
-
-    // xdotool's output, empty when it failed.
-    QString xdotool(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", arguments);
-        if (!process.waitForFinished(10000) || process.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-    // The visible windows whose title is `title` (a regular expression).
-    QStringList windowsNamed(const QString& title) {
-        return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
-    }
-    QString waitForWindow(const QString& title, int timeoutMs = 30000) {
-        QString found;
-        test::waitUntil(
-            [&] {
-                const QStringList windows = windowsNamed(title);
-                found = windows.isEmpty() ? QString() : windows.first();
-                return !found.isEmpty();
-            },
-            timeoutMs);
-        return found;
-    }
     bool keys(const QString& window, const QString& combination) {
         xdotool({"windowactivate", "--sync", window});
         test::spin(300);
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", {"key", "--clearmodifiers", combination});
-        return process.waitForFinished(10000) && process.exitCode() == 0;
+        return xdo({"key", "--clearmodifiers", combination});
     }
 
     // The window manager's allowed actions of `window` (an xdotool id) hold
@@ -139,15 +52,16 @@ protected:
     bool allows(const QString& window, const char* action) {
         auto atom = [&](const char* name) {
             const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name),
+                                      nullptr),
                 &std::free);
             return reply ? reply->atom : xcb_atom_t(XCB_NONE);
         };
         const xcb_atom_t wanted = atom(action);
         const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
             xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 0, window.toUInt(), atom("_NET_WM_ALLOWED_ACTIONS"),
-                                                    XCB_ATOM_ATOM, 0, 64),
+                                   xcb_get_property(connection, 0, window.toUInt(),
+                                                    atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 64),
                                    nullptr),
             &std::free);
         if (!reply)
@@ -157,60 +71,9 @@ protected:
         return std::find(atoms, atoms + count, wanted) != atoms + count;
     }
 
-    // A picture of part of the screen.
-    QImage grab(const QRect& area) {
-        const xcb_setup_t* setup = xcb_get_setup(connection);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-            xcb_get_image_reply(connection,
-                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
-                                              int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
-                                              uint16_t(area.height()), ~0u),
-                                nullptr),
-            &std::free);
-        if (!reply)
-            return {};
-        const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32);
-        return view.copy();
-    }
-    static void save(const QImage& image, const QString& name) {
-        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
-        QDir().mkpath(dir);
-        EXPECT_TRUE(image.save(dir + name + ".png"));
-    }
-    // The program's windows on screen now.
-    QStringList programWindows() {
-        return xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n', Qt::SkipEmptyParts);
-    }
-    // The program's window that was not among `before`, once one shows.
-    QString waitForNewWindow(const QStringList& before, int timeoutMs = 10000) {
-        QString found;
-        test::waitUntil(
-            [&] {
-                for (const QString& window : programWindows())
-                    if (!before.contains(window))
-                        found = window;
-                return !found.isEmpty();
-            },
-            timeoutMs);
-        return found;
-    }
-    // Where a window is on the screen.
-    QRect geometryOf(const QString& window) {
-        QHash<QString, int> values;
-        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
-            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-    }
     bool click(const QPoint& at) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep",
-                                  "0.3", "click", "1"});
-        const bool done = process.waitForFinished(10000) && process.exitCode() == 0;
-        return done;
+        return xdo(
+            {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
     }
 
     static int lightPixels(const QImage& image) {
@@ -227,11 +90,6 @@ protected:
                 dark += QColor(image.pixel(x, y)).lightness() < 90;
         return dark;
     }
-
-    QString display;
-    xcb_connection_t* connection = nullptr;
-    QProcessEnvironment env;
-    QList<QProcess*> processes;
 };
 
 } // namespace

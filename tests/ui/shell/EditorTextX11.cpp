@@ -4,41 +4,60 @@
 // memory.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
-#include "support/LocalServerSupport.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/TestUtil.h"
-#include "vault/FolderManager.h"
+#include "ui/editor/core/KeptEditsNotice.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 using namespace vantle;
 
 namespace {
 
-QString xdoOutput(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(15000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool xdo(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+using test::xdo;
 
 QString noteText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// Asks `window` to close as a window manager's close button does
+// (WM_DELETE_WINDOW); the program decides what closing means.
+bool closeWindow(const QString& window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window.toUInt();
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    const bool sent = xcb_flush(connection) > 0;
+    xcb_disconnect(connection);
+    return sent && message.type != XCB_NONE;
 }
 
 // The program in this test's HOME with one registered folder, a new note
@@ -46,53 +65,28 @@ QString noteText(const QString& path) {
 class EditorTextX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        if (!test::ProgramOnDisplay::available())
             GTEST_SKIP() << "needs an X server and xdotool";
         vault = AppPaths::homeDir() + "/Notes";
         note = vault + "/Untitled.md";
         aside = vault + "/Untitled (unsaved).md";
         ASSERT_TRUE(QDir().mkpath(vault));
-        Defaults defaults(AppPaths::configDir() + "/defaults.json");
-        defaults.setBool("onboardingCompleted", true);
-        FolderManager(defaults).registerFolder(vault);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
-    }
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(10000);
-        }
+        test::registerVault(vault);
     }
 
     void openNewNote() {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(VANTLE_BINARY), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        const QString pid = QString::number(app.processId());
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                window = xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"})
-                             .section('\n', 0, 0);
-                return !window.isEmpty();
-            },
-            60000))
-            << app.readAll().toStdString();
-        ASSERT_TRUE(xdo({"windowmove", "--sync", window, "0", "0"}));
-        ASSERT_TRUE(xdo({"windowfocus", "--sync", window}));
+        window = program.start();
+        ASSERT_FALSE(window.isEmpty()) << app.readAll().toStdString();
         QTest::qWait(500);
         ASSERT_TRUE(xdo({"key", "ctrl+shift+n"}));
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000))
             << app.readAll().toStdString();
         // A click into the text and a key that must be saved; again while a
         // busy machine has not put the note on screen yet.
-        const QString geometry = xdoOutput({"getwindowgeometry", "--shell", window});
-        const int width = geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt();
-        const int height = geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
-        ASSERT_GT(width, 0) << geometry.toStdString();
+        const QSize size = test::windowSize(window);
+        const int width = size.width();
+        const int height = size.height();
+        ASSERT_GT(width, 0);
         bool landed = false;
         for (int attempt = 0; attempt < 8 && !landed; ++attempt) {
             QTest::qWait(1000);
@@ -105,29 +99,25 @@ protected:
         }
         ASSERT_TRUE(landed) << "the key did not reach the editor: " << noteText(note).toStdString();
         before = noteText(note);
-        // The folder watcher takes a change within its quiet time after the
-        // program's own save for that save; what the tests do comes after.
+        // What the tests do comes after the save of that key has settled.
         QTest::qWait(1000);
     }
+    bool windowShows() { return program.windowShows(); }
     void type(const QString& text) { ASSERT_TRUE(xdo({"type", "--delay", "40", text})); }
     void newNoteAgain() { ASSERT_TRUE(xdo({"key", "ctrl+shift+n"})); }
     void terminate() {
-        ::kill(pid_t(app.processId()), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(30000));
+        ASSERT_TRUE(program.terminate());
         EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
     }
-    void killHard() {
-        ::kill(pid_t(app.processId()), SIGKILL);
-        ASSERT_TRUE(app.waitForFinished(10000));
-    }
+    void killHard() { ASSERT_TRUE(program.killHard()); }
 
     QString vault;
     QString note;
     QString aside;
     QString before; // the note's text once it had the keys
     QString window;
-    QProcessEnvironment env;
-    QProcess app;
+    test::ProgramOnDisplay program;
+    QProcess& app = program.app;
 };
 
 } // namespace
@@ -181,3 +171,64 @@ TEST_F(EditorTextX11, AShellRenameOfTheOpenNoteIsFollowed) {
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_FALSE(QFile::exists(aside));
 }
+
+// Closing the main window only hides it; the program keeps running in the
+// tray, so nothing typed may wait out of sight. Keys not yet saved are
+// written; text held against another program's delete or change is set
+// aside at once, and the next showing of the window says where. A kill
+// right after loses nothing.
+struct WindowClosedCase {
+    const char* name;
+    enum class Outside { nothing, deleted, changed } outside;
+};
+
+void PrintTo(const WindowClosedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowClosedX11 : public EditorTextX11, public ::testing::WithParamInterface<WindowClosedCase> {};
+
+TEST_P(WindowClosedX11, TypedTextReachesTheDiskOrTheCopy) {
+    const WindowClosedCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openNewNote());
+    type("mine");
+    if (c.outside == WindowClosedCase::Outside::deleted) {
+        ASSERT_TRUE(QFile::remove(note));
+    } else if (c.outside == WindowClosedCase::Outside::changed) {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("theirs\n");
+    }
+    if (c.outside != WindowClosedCase::Outside::nothing)
+        QTest::qWait(3000); // the watcher's report: the text is held on screen
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(test::waitUntil([&] { return !windowShows(); }, 10000)) << "the window did not close";
+    ASSERT_EQ(app.state(), QProcess::Running) << "closing the window only hides it";
+    if (c.outside == WindowClosedCase::Outside::nothing) {
+        EXPECT_TRUE(test::waitUntil([&] { return noteText(note) == before + "mine"; }, 10000))
+            << noteText(note).toStdString();
+    } else {
+        EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(aside); }, 10000)) << "held out of sight";
+    }
+    killHard();
+    if (c.outside == WindowClosedCase::Outside::nothing) {
+        EXPECT_EQ(noteText(note), before + "mine");
+        EXPECT_FALSE(QFile::exists(aside));
+        return;
+    }
+    EXPECT_EQ(noteText(aside), before + "mine");
+    EXPECT_EQ(noteText(note), c.outside == WindowClosedCase::Outside::deleted ? "<missing>" : "theirs\n");
+    // Not yet told: the window was closed. Its next showing (here the next
+    // start) says where.
+    Defaults defaults(AppPaths::configDir() + "/defaults.json");
+    const std::optional<QString> told = KeptEditsNotice::take(defaults);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->contains(aside)) << told->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowClosedX11,
+    ::testing::Values(WindowClosedCase{"PendingKeys", WindowClosedCase::Outside::nothing},
+                      WindowClosedCase{"HeldAfterAnOutsideDelete", WindowClosedCase::Outside::deleted},
+                      WindowClosedCase{"HeldAfterAnOutsideChange", WindowClosedCase::Outside::changed}),
+    [](const ::testing::TestParamInfo<WindowClosedCase>& info) { return std::string(info.param.name); });

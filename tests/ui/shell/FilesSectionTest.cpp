@@ -288,6 +288,90 @@ TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
     EXPECT_FALSE(KeptEditsNotice::take(Defaults::standard())) << "told once";
 }
 
+// Closing the window only hides it: typed text is written, or, when held
+// against another program, set aside at once; the window's next showing
+// says where, and the note then shows what its disk holds.
+TEST_F(FilesSectionEdits, ClosingTheWindowLeavesNoTextOutOfSight) {
+    open("a/plan.md");
+    QTest::keyClicks(editor(), " one");
+    section->close();
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n one") << "written as the window closed";
+    EXPECT_FALSE(session().isEditorDirty());
+
+    section->show();
+    QTest::keyClicks(editor(), " two");
+    writeBehindOurBack(vault + "/a/plan.md", "# Theirs\n");
+    session().saveNow(); // finds the other program's change and holds the text
+    ASSERT_TRUE(session().hasHeldEdits());
+    section->close();
+    const QString aside = vault + "/a/plan (unsaved).md";
+    EXPECT_EQ(readText(aside), "# Plan\n one two");
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Theirs\n");
+    EXPECT_FALSE(session().hasHeldEdits());
+    store->showToast("something else", ToastMessage::ToastType::info);
+
+    section->show();
+    ASSERT_TRUE(store->toast().has_value());
+    EXPECT_EQ(store->toast()->message, "Unsaved edits were kept in " + aside);
+    EXPECT_FALSE(KeptEditsNotice::take(Defaults::standard())) << "told once";
+    EXPECT_TRUE(waitUntil([&] { return editor()->currentText() == "# Theirs\n"; }))
+        << editor()->currentText().toStdString();
+}
+
+// The folder watcher knows the editor's own save by what it wrote: another
+// program's write or rename right after an autosave, inside the watcher's
+// quiet period, still reaches the open note.
+TEST_F(FilesSectionEdits, AnOutsideChangeRightAfterTheOwnSaveIsSeen) {
+    enum class After { nothing, outsideWrite, rename };
+    struct Case {
+        const char* name;
+        After after;
+    };
+    for (const Case& c : {Case{"own save only", After::nothing}, Case{"outside write", After::outsideWrite},
+                          Case{"rename", After::rename}}) {
+        SCOPED_TRACE(c.name);
+        section.reset();
+        const QString moved = vault + "/a/moved.md";
+        if (QFile::exists(moved))
+            ASSERT_TRUE(QFile::rename(moved, vault + "/a/plan.md"));
+        writeBehindOurBack(vault + "/a/plan.md", "# Plan\n");
+        store->fileWatcher()->indexFolderSync(vault);
+        store->addFolder(vault); // watched, as at the program's start
+        section = std::make_unique<FilesSection>(*store);
+        section->show();
+        open("a/plan.md");
+        QTest::keyClicks(editor(), " mine");
+        session().saveNow();
+        ASSERT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine");
+        QTest::qWait(50); // well inside the watcher's quiet period
+        switch (c.after) {
+        case After::nothing: break;
+        case After::outsideWrite: writeBehindOurBack(vault + "/a/plan.md", "# Theirs\n"); break;
+        case After::rename: ASSERT_TRUE(QFile::rename(vault + "/a/plan.md", moved)); break;
+        }
+        switch (c.after) {
+        case After::nothing:
+            test::spin(2000);
+            EXPECT_EQ(editor()->currentText(), "# Plan\n mine");
+            EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::none);
+            break;
+        case After::outsideWrite:
+            // Nothing unsaved: the other program's text shows at once.
+            EXPECT_TRUE(waitUntil([&] { return editor()->currentText() == "# Theirs\n"; }, 10000))
+                << editor()->currentText().toStdString();
+            break;
+        case After::rename:
+            EXPECT_TRUE(waitUntil(
+                [&] { return session().openEntry() && session().openEntry()->relativePath == "a/moved.md"; },
+                10000));
+            EXPECT_EQ(editor()->currentText(), "# Plan\n mine");
+            EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::none);
+            break;
+        }
+        EXPECT_FALSE(session().isEditorDirty());
+    }
+}
+
 } // namespace
 
 TEST_F(FilesSectionEdits, LoadingFollowsTheEditorsOwnReadOfTheFile) {

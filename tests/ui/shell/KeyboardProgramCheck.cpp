@@ -7,7 +7,8 @@
 // modal; a sheet keeps the keyboard when the window it blocks is clicked.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
-#include "support/LocalServerSupport.h"
+#include "support/OwnDesktop.h"
+#include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
 #include "vault/FolderManager.h"
 
@@ -17,8 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -27,74 +26,23 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace vantle;
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 1000;
-
-class KeyboardProgram : public ::testing::Test {
+class KeyboardProgram : public test::OwnDesktop {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        }
         // Apart from the numbers other tests take, and from this file's
         // other cases running beside it.
-        for (int n = 400 + int(::getpid() % 200); n < 700 && display.isEmpty(); ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                display = QStringLiteral(":%1").arg(n);
-        }
-        ASSERT_FALSE(display.isEmpty());
-        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
-                                 "-nolisten", "tcp"}));
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
-        connection = xcb_connect(display.toLatin1().constData(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(connection));
-        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
-        test::spin(800);
-
-        port = test::freeLoopbackPort();
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("VANTLE_MCP_PORT", QString::number(port));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        startDesktop(400, 700);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    }
-
-    void TearDown() override {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            QProcess* p = *it;
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(3000);
-                }
-            }
-            delete p;
-        }
-        if (connection)
-            xcb_disconnect(connection);
-    }
-
-    QProcess* run(const QString& program, const QStringList& arguments) {
-        auto* process = new QProcess;
-        processes.append(process);
-        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
-        environment.insert("DISPLAY", display);
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
-        return process->waitForStarted(10000) ? process : nullptr;
+        mcp = std::make_unique<test::ProgramMcp>(port);
     }
 
     // The program with its main window on screen, where it is.
@@ -112,51 +60,6 @@ protected:
         return app;
     }
 
-    QString xdotool(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", arguments);
-        if (!process.waitForFinished(10000) || process.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-    QStringList windowsNamed(const QString& title) {
-        return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
-    }
-    QString waitForWindow(const QString& title, int timeoutMs = 30000) {
-        QString found;
-        test::waitUntil(
-            [&] {
-                const QStringList windows = windowsNamed(title);
-                found = windows.isEmpty() ? QString() : windows.first();
-                return !found.isEmpty();
-            },
-            timeoutMs);
-        return found;
-    }
-    QStringList programWindows() {
-        return xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n', Qt::SkipEmptyParts);
-    }
-    QString waitForNewWindow(const QStringList& before, int timeoutMs = 10000) {
-        QString found;
-        test::waitUntil(
-            [&] {
-                for (const QString& w : programWindows())
-                    if (!before.contains(w))
-                        found = w;
-                return !found.isEmpty();
-            },
-            timeoutMs);
-        return found;
-    }
-    QRect geometryOf(const QString& id) {
-        QHash<QString, int> values;
-        for (const QString& line : xdotool({"getwindowgeometry", "--shell", id}).split('\n'))
-            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-    }
     // Keys to whatever window has the keyboard now.
     void key(const QString& combination) {
         xdotool({"key", "--clearmodifiers", combination});
@@ -167,29 +70,12 @@ protected:
         test::spin(300);
     }
     void click(const QPoint& at) {
-        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
+        xdotool(
+            {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
         test::spin(500);
     }
     QString activeWindow() { return xdotool({"getactivewindow"}); }
 
-    QImage grab(const QRect& area) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-            xcb_get_image_reply(connection,
-                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
-                                              int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
-                                              uint16_t(area.height()), ~0u),
-                                nullptr),
-            &std::free);
-        if (!reply)
-            return {};
-        return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32).copy();
-    }
-    static void save(const QImage& image, const QString& name) {
-        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
-        QDir().mkpath(dir);
-        image.save(dir + name + ".png");
-    }
     static int reddish(const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -202,24 +88,7 @@ protected:
 
     // One tool of the program's MCP server; the text of its answer.
     QString callTool(const QString& name, const QJsonObject& arguments = {}) {
-        if (token.isEmpty()) {
-            QFile file(AppPaths::dataDir() + "/mcp.token");
-            if (file.open(QIODevice::ReadOnly))
-                token = QString::fromUtf8(file.readAll()).trimmed();
-        }
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(port)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setRawHeader("Accept", "application/json, text/event-stream");
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        const QJsonObject body{{"jsonrpc", "2.0"},
-                               {"id", ++rpcId},
-                               {"method", "tools/call"},
-                               {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
-        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        test::waitUntil([&] { return reply->isFinished(); }, 10000);
-        const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object().value("result").toObject();
-        reply->deleteLater();
-        return result.value("content").toArray().first().toObject().value("text").toString();
+        return mcp->callTool(name, arguments);
     }
     QStringList cardTitles() {
         const QJsonDocument reply = QJsonDocument::fromJson(callTool("list_tasks").toUtf8());
@@ -230,14 +99,7 @@ protected:
         return titles;
     }
 
-    QString display;
-    xcb_connection_t* connection = nullptr;
-    QProcessEnvironment env;
-    QList<QProcess*> processes;
-    quint16 port = 0;
-    QString token;
-    int rpcId = 0;
-    QNetworkAccessManager network;
+    std::unique_ptr<test::ProgramMcp> mcp;
     QString mainWindow;
     QRect window;
 };
@@ -354,11 +216,12 @@ TEST_F(KeyboardProgram, RecorderTakesCommandKeysAndTellsOfKeysAnotherProgramHold
     std::free(codes);
     xcb_key_symbols_free(symbols);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    for (const int lock : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
-        ASSERT_FALSE(xcb_request_check(connection,
-                                       xcb_grab_key_checked(connection, 1, root,
-                                                            uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | lock), j,
-                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    for (const int lock :
+         {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+        ASSERT_FALSE(xcb_request_check(
+            connection,
+            xcb_grab_key_checked(connection, 1, root, uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | lock),
+                                 j, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     xcb_flush(connection);
 
     // Recorded, they are refused and the field says why, in red below it.

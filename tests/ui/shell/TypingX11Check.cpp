@@ -3,9 +3,8 @@
 // a kill loses at most the last three seconds.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
-#include "support/LocalServerSupport.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/TestUtil.h"
-#include "vault/FolderManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,27 +14,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <iostream>
 
 using namespace vantle;
 
 namespace {
 
-QString run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+using test::xdo;
 
 QString readText(const QString& path) {
     QFile file(path);
@@ -47,67 +32,34 @@ QString readText(const QString& path) {
 class TypingX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-            QGuiApplication::platformName() != QStringLiteral("xcb"))
+        if (QGuiApplication::platformName() != QStringLiteral("xcb") || !test::ProgramOnDisplay::available())
             GTEST_SKIP() << "needs an X server";
         vault = AppPaths::homeDir() + "/Notes";
         note = vault + "/Untitled.md";
         ASSERT_TRUE(QDir().mkpath(vault));
-        Defaults defaults(AppPaths::configDir() + "/defaults.json");
-        defaults.setBool("onboardingCompleted", true);
-        FolderManager folders(defaults, QString::fromLatin1(FolderManager::standardKey));
-        folders.registerFolder(vault);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
-    }
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(10000);
-        }
-    }
-
-    // Starts the program and returns its main window's id.
-    QString start() {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(VANTLE_BINARY), {});
-        EXPECT_TRUE(app.waitForStarted(10000));
-        const QString pid = QString::number(app.processId());
-        QString window;
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                window = run("xdotool", {"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"})
-                             .section('\n', 0, 0);
-                return !window.isEmpty();
-            },
-            60000));
-        return window;
+        test::registerVault(vault);
     }
 
     // Makes the note and puts the caret at its end; what it holds then.
     void openNewNote(QString* text) {
-        const QString window = start();
+        const QString window = program.start();
         ASSERT_FALSE(window.isEmpty()) << app.readAll().toStdString();
-        ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
-        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
         QTest::qWait(500);
-        ASSERT_TRUE(xdotool({"key", "ctrl+shift+n"}));
+        ASSERT_TRUE(xdo({"key", "ctrl+shift+n"}));
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000))
             << app.readAll().toStdString();
         ASSERT_TRUE(readText(note).startsWith("# Untitled"));
         QTest::qWait(1500);
         // A click on the text, then a key that must be saved.
-        const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
-        const int width = geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt();
-        const int height = geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
-        ASSERT_GT(width, 0) << geometry.toStdString();
-        ASSERT_TRUE(xdotool({"mousemove", "--window", window, QString::number(width * 3 / 4),
-                             QString::number(height * 3 / 4), "click", "1"}));
+        const QSize size = test::windowSize(window);
+        const int width = size.width();
+        const int height = size.height();
+        ASSERT_GT(width, 0);
+        ASSERT_TRUE(xdo({"mousemove", "--window", window, QString::number(width * 3 / 4),
+                         QString::number(height * 3 / 4), "click", "1"}));
         QTest::qWait(300);
-        ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
-        ASSERT_TRUE(xdotool({"key", "q"}));
+        ASSERT_TRUE(xdo({"key", "ctrl+End"}));
+        ASSERT_TRUE(xdo({"key", "q"}));
         ASSERT_TRUE(test::waitUntil([&] { return readText(note).endsWith("q"); }, 10000))
             << "the key did not reach the editor: " << readText(note).toStdString() << "\n"
             << app.readAll().toStdString();
@@ -116,8 +68,8 @@ protected:
 
     QString vault;
     QString note;
-    QProcessEnvironment env;
-    QProcess app;
+    test::ProgramOnDisplay program;
+    QProcess& app = program.app;
 };
 
 } // namespace
@@ -133,7 +85,7 @@ TEST_F(TypingX11, SteadyTypingKilledLosesAtMostTheLastThreeSeconds) {
     QList<qint64> sentAt;
     for (int i = 0; clock.elapsed() < 5000; ++i) {
         const QChar letter = QChar(u'a' + i % 26);
-        ASSERT_TRUE(xdotool({"key", QString(letter)}));
+        ASSERT_TRUE(xdo({"key", QString(letter)}));
         typed += letter;
         sentAt << clock.elapsed();
         const qint64 next = qint64(i + 1) * 60;
@@ -142,8 +94,7 @@ TEST_F(TypingX11, SteadyTypingKilledLosesAtMostTheLastThreeSeconds) {
     }
     QTest::qWait(500);
     const qint64 killedAt = clock.elapsed();
-    ::kill(pid_t(app.processId()), SIGKILL);
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(program.killHard());
 
     qsizetype due = 0;
     while (due < sentAt.size() && sentAt[due] <= killedAt - 3000)
@@ -163,7 +114,7 @@ TEST_F(TypingX11, SteadyTypingKilledLosesAtMostTheLastThreeSeconds) {
 TEST_F(TypingX11, QuitWithEditsHeldAgainstAChangeKeepsThemBesideTheNote) {
     QString before;
     ASSERT_NO_FATAL_FAILURE(openNewNote(&before));
-    ASSERT_TRUE(xdotool({"type", "--delay", "40", "mine"}));
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "mine"}));
     // Another program writes the note before the autosave: the edits are
     // held for the user's choice.
     {
@@ -173,8 +124,7 @@ TEST_F(TypingX11, QuitWithEditsHeldAgainstAChangeKeepsThemBesideTheNote) {
     }
     QTest::qWait(3000);
     EXPECT_EQ(readText(note), "theirs\n");
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_TRUE(program.terminate());
     EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
     EXPECT_EQ(readText(note), "theirs\n");
     EXPECT_EQ(readText(vault + "/Untitled (unsaved).md"), before + "mine");
@@ -187,8 +137,7 @@ TEST_F(TypingX11, QuitWithEditsHeldAgainstAChangeKeepsThemBesideTheNote) {
 TEST_F(TypingX11, WordsTypedAsALongNoteOpensReachTheDisk) {
     QString before;
     ASSERT_NO_FATAL_FAILURE(openNewNote(&before));
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_TRUE(program.terminate());
 
     // About 2 MB of markdown, written while the program is away, so that
     // nothing of it is cached when the note opens again at the next start.
@@ -204,20 +153,18 @@ TEST_F(TypingX11, WordsTypedAsALongNoteOpensReachTheDisk) {
         ASSERT_EQ(file.write(large.toUtf8()), large.toUtf8().size());
     }
 
-    const QString window = start();
+    const QString window = program.start();
     ASSERT_FALSE(window.isEmpty()) << app.readAll().toStdString();
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    ASSERT_TRUE(xdotool({"key", "ctrl+2"}));
+    ASSERT_TRUE(xdo({"key", "ctrl+2"}));
     // A click into the editor and words at once.
-    const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
-    const int width = geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt();
-    const int height = geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
-    ASSERT_GT(width, 0) << geometry.toStdString();
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, QString::number(width * 3 / 4),
-                         QString::number(height / 4), "click", "1"}));
+    const QSize size = test::windowSize(window);
+    const int width = size.width();
+    const int height = size.height();
+    ASSERT_GT(width, 0);
+    ASSERT_TRUE(xdo({"mousemove", "--window", window, QString::number(width * 3 / 4),
+                     QString::number(height / 4), "click", "1"}));
     const QString typed = QStringLiteral("qzxv typed words ");
-    ASSERT_TRUE(xdotool({"type", "--delay", "30", typed}));
+    ASSERT_TRUE(xdo({"type", "--delay", "30", typed}));
 
     ASSERT_TRUE(test::waitUntil([&] { return readText(note).contains(typed); }, 60000))
         << "the words did not reach the disk";

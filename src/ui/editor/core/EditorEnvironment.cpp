@@ -14,14 +14,15 @@ std::optional<QString> BoardStoreEditorEnvironment::registeredFolder(const QStri
     return std::nullopt;
 }
 
-void BoardStoreEditorEnvironment::markSelfWrite(const QString& folderPath) {
-    markSelfWrite(m_store.fileWatcher(), folderPath);
+void BoardStoreEditorEnvironment::markSelfWrite(const QString& filePath, const FileStamp& stamp) {
+    markSelfWrite(m_store.fileWatcher(), filePath, stamp);
 }
 
-void BoardStoreEditorEnvironment::markSelfWrite(FolderIndexing* indexing, const QString& folderPath) {
+void BoardStoreEditorEnvironment::markSelfWrite(FolderIndexing* indexing, const QString& filePath,
+                                               const FileStamp& stamp) {
     // The watcher holds its lock for just this one entry.
     if (auto* watcher = dynamic_cast<FileWatcherIndexing*>(indexing))
-        watcher->watcher().recordSelfWrite(folderPath);
+        watcher->watcher().recordSelfWrite(filePath, stamp);
 }
 
 void BoardStoreEditorEnvironment::showToast(const QString& message, ToastMessage::ToastType type) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ToastMessage.h"
+#include "vault/FileStamp.h"
 
 #include <QString>
 
@@ -20,9 +21,10 @@ public:
 
     // The registered folder whose path is `path` or a parent of it.
     virtual std::optional<QString> registeredFolder(const QString& path) const = 0;
-    // Marks the program's own write into the folder, so the folder watcher
-    // skips the change it causes; nothing without a watcher.
-    virtual void markSelfWrite(const QString& folderPath) = 0;
+    // Marks the program's own write of a file in a registered folder, as
+    // written (`stamp`), so the folder watcher skips the change it causes
+    // and nothing else; nothing without a watcher.
+    virtual void markSelfWrite(const QString& filePath, const FileStamp& stamp) = 0;
     virtual void showToast(const QString& message, ToastMessage::ToastType type) = 0;
     // The database the file index lives in; none without one.
     virtual std::shared_ptr<DatabaseManager> database() const = 0;
@@ -35,12 +37,12 @@ public:
     explicit BoardStoreEditorEnvironment(BoardStore& store) : m_store(store) {}
 
     std::optional<QString> registeredFolder(const QString& path) const override;
-    void markSelfWrite(const QString& folderPath) override;
+    void markSelfWrite(const QString& filePath, const FileStamp& stamp) override;
     void showToast(const QString& message, ToastMessage::ToastType type) override;
     std::shared_ptr<DatabaseManager> database() const override;
 
     // The mark on the store's folder watcher, when it is the vault's one.
-    static void markSelfWrite(FolderIndexing* indexing, const QString& folderPath);
+    static void markSelfWrite(FolderIndexing* indexing, const QString& filePath, const FileStamp& stamp);
 
 private:
     BoardStore& m_store;

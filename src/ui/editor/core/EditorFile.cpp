@@ -12,11 +12,7 @@
 namespace vantle {
 
 EditorFile::Stamp EditorFile::stamp(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {true, qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, qint64(info.st_size),
-            quint64(info.st_dev), quint64(info.st_ino)};
+    return FileStamp::of(path);
 }
 
 QString EditorFile::normalisedLineBreaks(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vault/FileStamp.h"
+
 #include <QString>
 
 namespace vantle {
@@ -11,15 +13,7 @@ public:
     EditorFile() = delete;
 
     // What identifies one version of a file on disk.
-    struct Stamp {
-        bool exists = false;
-        qint64 modifiedNanoseconds = 0; // since 1970
-        qint64 size = 0;
-        // Which file it is: a rename keeps these, a replacement does not.
-        quint64 device = 0;
-        quint64 inode = 0;
-        friend bool operator==(const Stamp&, const Stamp&) = default;
-    };
+    using Stamp = FileStamp;
 
     struct ReadResult {
         bool ok = false;

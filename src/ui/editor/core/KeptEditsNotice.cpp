@@ -15,16 +15,21 @@ void KeptEditsNotice::remember(Defaults& defaults, const QStringList& paths) {
     defaults.setArray(QString::fromLatin1(key), list);
 }
 
-std::optional<QString> KeptEditsNotice::take(Defaults& defaults) {
+QStringList KeptEditsNotice::takePaths(Defaults& defaults) {
     const std::optional<QJsonArray> list = defaults.array(QString::fromLatin1(key));
     if (!list)
-        return std::nullopt;
+        return {};
     defaults.remove(QString::fromLatin1(key));
     QStringList paths;
     for (const QJsonValue& value : *list) {
         if (value.isString())
             paths << value.toString();
     }
+    return paths;
+}
+
+std::optional<QString> KeptEditsNotice::take(Defaults& defaults) {
+    const QStringList paths = takePaths(defaults);
     if (paths.isEmpty())
         return std::nullopt;
     return QStringLiteral("Unsaved edits from the last session were kept in ") +

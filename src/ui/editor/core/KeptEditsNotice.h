@@ -9,7 +9,9 @@ namespace vantle {
 
 class Defaults;
 
-// Where unsaved edits were written at quit, told once at the next start.
+// Where unsaved edits were written at quit (or when the window closed and
+// the program went on without it), told once at the next start, or when
+// the window shows again.
 class KeptEditsNotice {
 public:
     KeptEditsNotice() = delete;
@@ -21,6 +23,8 @@ public:
     // The toast text for the paths remembered, and forgets them; nothing
     // when there are none.
     static std::optional<QString> take(Defaults& defaults);
+    // The paths remembered, and forgets them.
+    static QStringList takePaths(Defaults& defaults);
 };
 
 } // namespace vantle

@@ -144,6 +144,12 @@ public:
     // next to its file under a name not taken ("name (unsaved).md"), in the
     // home folder when its folder is gone; the paths set aside.
     QStringList keepHeldEditsAside();
+    // The window showing the text closed while the program runs on: no
+    // text may wait out of sight. Unsaved text is written when it can be,
+    // else set aside beside its file, and the file then shows what its disk
+    // holds (a file gone closes). No toast, as nobody would see it: the path
+    // set aside is returned, to be told when the window shows again.
+    std::optional<QString> leaveClosedView();
 
     // ---- Formatting commands ----
 

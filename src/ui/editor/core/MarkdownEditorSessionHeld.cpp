@@ -139,4 +139,14 @@ QStringList MarkdownEditorSession::keepHeldEditsAside() {
     return {};
 }
 
+std::optional<QString> MarkdownEditorSession::leaveClosedView() {
+    if (!m_open || !m_text.isUnsaved())
+        return std::nullopt;
+    const std::optional<QString> aside = leaveOpenText(false);
+    // Its text is in the copy now; held on screen it would be offered twice.
+    if (m_text.state() == OpenText::State::setAside)
+        reloadFromDisk();
+    return aside;
+}
+
 } // namespace vantle

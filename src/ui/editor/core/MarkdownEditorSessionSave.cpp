@@ -67,8 +67,6 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
         }
     }
 
-    if (const std::optional<QString> folder = m_env.registeredFolder(path))
-        m_env.markSelfWrite(*folder);
     const bool firstFailure = m_text.hold() != OpenText::Hold::failedWrite;
     changeText([](OpenText& open) { open.beginSave(); });
     try {
@@ -81,7 +79,12 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
         emit editorChanged();
         return false;
     }
-    m_stamps.insert(id, EditorFile::stamp(path));
+    const EditorFile::Stamp written = EditorFile::stamp(path);
+    m_stamps.insert(id, written);
+    // The watcher knows the write by what it left on disk; another
+    // program's change after it, however soon, is still seen.
+    if (m_env.registeredFolder(path))
+        m_env.markSelfWrite(path, written);
     ++m_writes[id];
     m_buffer.cacheContent(text, id);
     if (const auto indexed = m_entries.constFind(id); indexed != m_entries.constEnd())

@@ -61,19 +61,21 @@ public:
     QStringList contentAtMark;
     QStringList toasts;
     std::shared_ptr<DatabaseManager> db;
-    std::function<void(const QString&)> onMark;
+    QList<FileStamp> markedStamps;
+    std::function<void(const QString&, const FileStamp&)> onMark;
 
     std::optional<QString> registeredFolder(const QString& path) const override {
         if (!folder.isEmpty() && (path == folder || path.startsWith(folder + u'/')))
             return folder;
         return std::nullopt;
     }
-    void markSelfWrite(const QString& folderPath) override {
-        marks << folderPath;
+    void markSelfWrite(const QString& filePath, const FileStamp& stamp) override {
+        marks << filePath;
+        markedStamps << stamp;
         QFile file(watchedFile);
         contentAtMark << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
         if (onMark)
-            onMark(folderPath);
+            onMark(filePath, stamp);
     }
     void showToast(const QString& message, ToastMessage::ToastType) override { toasts << message; }
     std::shared_ptr<DatabaseManager> database() const override { return db; }

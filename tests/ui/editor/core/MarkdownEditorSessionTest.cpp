@@ -15,6 +15,7 @@
 #include "platform/Defaults.h"
 #include "platform/Error.h"
 #include "store/FileWatcherIndexing.h"
+#include "support/TestUtil.h"
 #include "vault/Frontmatter.h"
 
 #include <QCoreApplication>
@@ -217,7 +218,9 @@ TEST_F(SessionTest, SteadyTypingIsWrittenEveryThreeSecondsAndOnceASecondAfterThe
     }
     EXPECT_EQ(saved.count(), 1) << "one write at 3 s; the next one is due at 6 s";
     ASSERT_FALSE(env.contentAtMark.isEmpty());
-    EXPECT_EQ(env.contentAtMark.first(), QString::fromUtf8(original)) << "the mark comes before the write";
+    // The mark follows the write and names what it left on disk.
+    EXPECT_EQ(env.contentAtMark.first().toUtf8(), onDisk[10]);
+    EXPECT_EQ(env.markedStamps.first(), EditorFile::stamp(pathOf(a)));
     scheduler.advance(1000);
     EXPECT_EQ(readBytes(pathOf(a)), text.toUtf8());
     EXPECT_EQ(saved.count(), 2);
@@ -230,7 +233,7 @@ TEST_F(SessionTest, SteadyTypingIsWrittenEveryThreeSecondsAndOnceASecondAfterThe
     scheduler.advance(1);
     EXPECT_EQ(readBytes(pathOf(a)), text.toUtf8());
     EXPECT_EQ(saved.count(), 3);
-    EXPECT_EQ(env.marks, (QStringList{folder, folder, folder}));
+    EXPECT_EQ(env.marks, (QStringList{pathOf(a), pathOf(a), pathOf(a)}));
     EXPECT_FALSE(session.isEditorDirty());
     // The cache keeps the text just stored, as its newest entry.
     EXPECT_EQ(session.buffer().cached(a.id), text);
@@ -239,17 +242,23 @@ TEST_F(SessionTest, SteadyTypingIsWrittenEveryThreeSecondsAndOnceASecondAfterThe
     EXPECT_EQ(saved.count(), 3);
 }
 
-TEST_F(SessionTest, TheMarkReachesTheVaultWatcherUnderItsLock) {
-    Clock::setSourceForTesting([] { return 1'000'000.0; });
+// The vault's watcher takes the session's save for its own, and only that:
+// another program's write right after it is reported.
+TEST_F(SessionTest, TheMarkReachesTheVaultWatcher) {
     FileWatcherIndexing indexing(env.db);
-    env.onMark = [&](const QString& path) { BoardStoreEditorEnvironment::markSelfWrite(&indexing, path); };
+    int reports = 0;
+    indexing.watcher().watchFolder(folder, [&] { ++reports; });
+    env.onMark = [&](const QString& path, const FileStamp& stamp) {
+        BoardStoreEditorEnvironment::markSelfWrite(&indexing, path, stamp);
+    };
     open(a);
     type(QStringLiteral("changed"));
     scheduler.advance(1000);
-    // The watcher takes the mark (under its lock) and counts it as ours.
-    EXPECT_TRUE(indexing.watcher().isSelfWrite(folder));
-    EXPECT_FALSE(indexing.watcher().isSelfWrite(folder)) << "a mark is used once";
-    Clock::setSourceForTesting({});
+    ASSERT_EQ(env.marks, QStringList{pathOf(a)});
+    test::spin(1000);
+    EXPECT_EQ(reports, 0) << "the session's own save";
+    writeBehindOurBack(pathOf(a), "theirs\n");
+    EXPECT_TRUE(test::waitUntil([&] { return reports == 1; }, 5000));
 }
 
 TEST_F(SessionTest, SaveNowWritesAtOnceOnlyWhenThereAreEdits) {

@@ -1,0 +1,186 @@
+#pragma once
+
+// A test's own X server with a real window manager (openbox) on it, and the
+// environment the built program runs in there: its own display, its MCP
+// server on a free loopback port, no desktop bus. The processes the test
+// starts end with it, the last started first.
+#include "LocalServerSupport.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace vantle::test {
+
+class OwnDesktop : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 1600;
+    static constexpr int kHeight = 1000;
+
+    // From SetUp, which returns when the test was skipped or failed: skips
+    // without Xvfb, openbox, xdotool or one of `tools`; else an X server on
+    // a display number from `first` up to `end` that nobody uses (apart from
+    // the ranges other tests take), openbox on it, and `env`.
+    void startDesktop(int first, int end, const QStringList& tools = {}) {
+        for (const QString& tool : QStringList{"Xvfb", "openbox", "xdotool"} + tools) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool.toStdString() << " is not installed";
+        }
+        for (int n = first + int(::getpid() % ((end - first) * 4 / 5)); n < end && display.isEmpty(); ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                display = QStringLiteral(":%1").arg(n);
+        }
+        ASSERT_FALSE(display.isEmpty());
+        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                                 "-nolisten", "tcp"}));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
+        connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection));
+        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
+        test::spin(800);
+
+        port = test::freeLoopbackPort();
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VANTLE_MCP_PORT", QString::number(port));
+        // No desktop bus: the tray is the X11 one, and no portal answers.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+    }
+
+    void TearDown() override {
+        // The program first, the desktop after it.
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            QProcess* p = *it;
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+            delete p;
+        }
+        processes.clear();
+        if (connection)
+            xcb_disconnect(connection);
+        connection = nullptr;
+    }
+
+    // `program` on this display ("vantle": the built program, with `env`);
+    // nullptr when it did not start.
+    QProcess* run(const QString& program, const QStringList& arguments) {
+        auto* process = new QProcess;
+        processes.append(process);
+        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
+        environment.insert("DISPLAY", display);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
+        return process->waitForStarted(10000) ? process : nullptr;
+    }
+
+    // xdotool's output on this display, empty when it failed.
+    QString xdotool(const QStringList& arguments) {
+        QString output;
+        return xdo(arguments, &output) ? output : QString();
+    }
+    // Whether xdotool did it on this display.
+    bool xdo(const QStringList& arguments, QString* output = nullptr) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", arguments);
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return false;
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return true;
+    }
+    // The visible windows whose title is `title` (a regular expression).
+    QStringList windowsNamed(const QString& title) {
+        return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
+    }
+    QString waitForWindow(const QString& title, int timeoutMs = 30000) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                const QStringList windows = windowsNamed(title);
+                found = windows.isEmpty() ? QString() : windows.first();
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    // The program's windows on screen now.
+    QStringList programWindows() {
+        return xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n', Qt::SkipEmptyParts);
+    }
+    // The program's window that was not among `before`, once one shows.
+    QString waitForNewWindow(const QStringList& before, int timeoutMs = 10000) {
+        QString found;
+        test::waitUntil(
+            [&] {
+                for (const QString& window : programWindows())
+                    if (!before.contains(window))
+                        found = window;
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    // Where a window is on the screen.
+    QRect geometryOf(const QString& window) {
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+    // A picture of part of the screen.
+    QImage grab(const QRect& area) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                              int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                                              uint16_t(area.height()), ~0u),
+                                nullptr),
+            &std::free);
+        if (!reply)
+            return {};
+        return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32)
+            .copy();
+    }
+    static void save(const QImage& image, const QString& name) {
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(dir + name + ".png"));
+    }
+
+    QString display;
+    xcb_connection_t* connection = nullptr;
+    QProcessEnvironment env;
+    quint16 port = 0;
+    QList<QProcess*> processes;
+};
+
+} // namespace vantle::test

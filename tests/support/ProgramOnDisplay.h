@@ -1,0 +1,121 @@
+#pragma once
+
+// The built program on the test's own X display (DISPLAY, no window
+// manager), in the test's HOME, driven with xdotool: how it is started,
+// found on screen and ended is the same for every such test.
+#include "LocalServerSupport.h"
+#include "TestUtil.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "vault/FolderManager.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <csignal>
+
+namespace vantle::test {
+
+// xdotool's output, empty when it failed.
+inline QString xdoOutput(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(15000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Whether xdotool did it.
+inline bool xdo(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// The size of a window on screen; empty when xdotool does not know it.
+inline QSize windowSize(const QString& window) {
+    const QString geometry = xdoOutput({"getwindowgeometry", "--shell", window});
+    return {geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt(),
+            geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt()};
+}
+
+// The test's HOME as a person who has been through onboarding and added
+// the folder `vault`.
+inline void registerVault(const QString& vault) {
+    Defaults defaults(AppPaths::configDir() + "/defaults.json");
+    defaults.setBool("onboardingCompleted", true);
+    FolderManager(defaults).registerFolder(vault);
+}
+
+class ProgramOnDisplay {
+public:
+    // Whether the test can run: an X display and xdotool.
+    static bool available() {
+        return !qEnvironmentVariableIsEmpty("DISPLAY") &&
+               !QStandardPaths::findExecutable("xdotool").isEmpty();
+    }
+
+    ProgramOnDisplay() {
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VANTLE_MCP_PORT", QString::number(freeLoopbackPort()));
+        // No desktop bus: the tray is the X11 one, and no portal answers.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+    }
+    ~ProgramOnDisplay() {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(10000);
+        }
+    }
+    ProgramOnDisplay(const ProgramOnDisplay&) = delete;
+    ProgramOnDisplay& operator=(const ProgramOnDisplay&) = delete;
+
+    // Starts the program with `env`; its main window, once it shows, put at
+    // the screen's corner with the keyboard. Empty when it did not show.
+    QString start() {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(VANTLE_BINARY), {});
+        if (!app.waitForStarted(10000))
+            return {};
+        const QString pid = QString::number(app.processId());
+        QString window;
+        waitUntil(
+            [&] {
+                window = xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"})
+                             .section('\n', 0, 0);
+                return !window.isEmpty() || app.state() == QProcess::NotRunning;
+            },
+            60000);
+        if (window.isEmpty() || !xdo({"windowmove", "--sync", window, "0", "0"}) ||
+            !xdo({"windowfocus", "--sync", window}))
+            return {};
+        return window;
+    }
+    // Whether the program's main window is on screen.
+    bool windowShows() {
+        return !xdoOutput({"search", "--onlyvisible", "--pid", QString::number(app.processId()), "--name",
+                           "^vantle$"})
+                    .isEmpty();
+    }
+    // Ends the program as the desktop does at log-out; whether it ended.
+    bool terminate(int timeoutMs = 30000) {
+        ::kill(pid_t(app.processId()), SIGTERM);
+        return app.waitForFinished(timeoutMs);
+    }
+    bool killHard() {
+        ::kill(pid_t(app.processId()), SIGKILL);
+        return app.waitForFinished(10000);
+    }
+
+    QProcessEnvironment env;
+    QProcess app;
+};
+
+} // namespace vantle::test
