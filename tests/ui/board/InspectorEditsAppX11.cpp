@@ -187,8 +187,10 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     ASSERT_TRUE(type("my notes"));
     callTool("update_task", {{"id", first}, {"description", "Agent notes"}});
     test::spin(2000);
-    // The user's text stays and is saved; the agent's is offered.
-    EXPECT_TRUE(context(first).contains("my notes")) << context(first).toStdString();
+    // The user's text stays in the field and the agent's is offered; nothing
+    // is written over the agent's before a choice.
+    EXPECT_TRUE(context(first).contains("Agent notes")) << context(first).toStdString();
+    EXPECT_FALSE(context(first).contains("my notes")) << context(first).toStdString();
     shoot("x11-inspector-2-offer");
     ASSERT_TRUE(click(window.topLeft() + QPoint(1272, 394)));
     EXPECT_TRUE(test::waitUntil([&] { return context(first).contains("Agent notes"); }, 5000))
@@ -267,9 +269,11 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
     EXPECT_TRUE(test::waitUntil([&] { return description() == "Agent one"; }, 5000));
     test::spin(1000);
     ASSERT_TRUE(type("def"));
-    EXPECT_TRUE(test::waitUntil([&] { return description() == "Startabcdef"; }, 5000))
-        << description().toStdString();
-    shoot("x11-inspector-5-offer-saved");
+    // Past the autosave's cap the typing is held in the field, not saved
+    // over the offered text.
+    test::spin(3500);
+    EXPECT_EQ(description(), "Agent one");
+    shoot("x11-inspector-5-offer-held");
 
     // Ten agent writes 0.4 s apart during 2 s of typing.
     const QString typed = QStringLiteral("ghijklmnopqrstuvwxyz1");
