@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -114,29 +115,35 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
     save(grab(panel), "tray-late-host-light");
     EXPECT_TRUE(docked) << "no tray item in a panel started after the program";
 
-    // Alt+F opens File: a menu window appears below the menu bar.
-    const QStringList before = xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n');
-    ASSERT_TRUE(keys(main, "alt+f"));
-    QStringList opened;
-    test::waitUntil(
-        [&] {
-            opened.clear();
-            for (const QString& window :
-                 xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n'))
-                if (!before.contains(window))
-                    opened.append(window);
-            return !opened.isEmpty();
-        },
-        5000);
-    EXPECT_EQ(opened.size(), 1) << "Alt+F opened no menu";
-    if (!opened.isEmpty()) {
-        const QString geometry = xdotool({"getwindowgeometry", opened.first()});
-        save(grab(QRect(0, 0, 500, 400)), "main-file-menu-dark");
-        EXPECT_FALSE(geometry.isEmpty());
+    // Alt+F, Alt+E and Alt+V open File, Edit and View: a menu window appears
+    // below the menu bar, pictured whole with the bar above it.
+    for (const auto& [shortcut, name] : {std::pair{"alt+f", "file"}, {"alt+e", "edit"}, {"alt+v", "view"}}) {
+        SCOPED_TRACE(shortcut);
+        const QStringList before = xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n');
+        ASSERT_TRUE(keys(main, shortcut));
+        QStringList opened;
+        test::waitUntil(
+            [&] {
+                opened.clear();
+                for (const QString& window :
+                     xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n'))
+                    if (!before.contains(window))
+                        opened.append(window);
+                return !opened.isEmpty();
+            },
+            5000);
+        EXPECT_EQ(opened.size(), 1) << "no menu opened";
+        if (!opened.isEmpty()) {
+            const QRect menu = geometryOf(opened.first());
+            EXPECT_FALSE(menu.isEmpty());
+            test::spin(300);
+            save(grab(QRect(0, 0, menu.right() + 40, menu.bottom() + 40)),
+                 QStringLiteral("main-%1-menu-dark").arg(QLatin1String(name)));
+        }
+        xdotool({"key", "Escape"});
+        xdotool({"key", "Escape"});
+        test::spin(300);
     }
-    xdotool({"key", "Escape"});
-    xdotool({"key", "Escape"});
-    test::spin(300);
 
     // Ctrl+, opens the settings window; Escape closes it.
     ASSERT_TRUE(keys(main, "ctrl+comma"));
@@ -165,6 +172,19 @@ TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
     ASSERT_TRUE(keys(main, "ctrl+shift+o"));
     const QString chooser = waitForWindow("^Choose a folder", 30000);
     ASSERT_FALSE(chooser.isEmpty());
+    // Pictured once the chooser has drawn its content, not its blank frame.
+    const QRect chooserArea = geometryOf(chooser);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const QImage shown = grab(chooserArea);
+            QSet<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 4)
+                for (int x = 0; x < shown.width(); x += 4)
+                    colours.insert(shown.pixel(x, y));
+            return colours.size() > 8;
+        },
+        10000))
+        << "the folder chooser never drew";
     save(grab(QRect(0, 0, kWidth, kHeight)), "main-folder-chooser-dark");
     ASSERT_TRUE(keys(chooser, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in a dialog over the main window did nothing";

@@ -143,10 +143,10 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     key("ctrl+BackSpace");
     EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card two"); }, 10000))
         << cardTitles().join(", ").toStdString();
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-title-word-deleted");
     key("ctrl+BackSpace");
     EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card"); }, 10000))
         << cardTitles().join(", ").toStdString();
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-title-word-deleted");
 
     // Out of the text (Escape), the same key asks to delete the card, and
     // Return confirms.
@@ -200,9 +200,10 @@ TEST_F(KeyboardProgram, RecorderTakesCommandKeysAndTellsOfKeysAnotherProgramHold
     for (const auto& c : commandKeys) {
         SCOPED_TRACE(c.keys);
         click(field);
-        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-keys-recorder-") + c.keys);
         key(c.keys);
         EXPECT_TRUE(test::waitUntil([&] { return stored() == c.combination.toCombined(); }, 5000));
+        test::spin(300);
+        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-keys-recorder-") + c.keys);
         EXPECT_EQ(app->state(), QProcess::Running);
         EXPECT_FALSE(windowsNamed("^Settings$").isEmpty()) << "the settings window closed";
     }
