@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QList>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <memory>
 #include <optional>
@@ -19,6 +19,7 @@ class QLabel;
 namespace vantle {
 
 class EditorDocumentBuilder;
+class MarkdownBlockLayout;
 class MarkdownHighlighter;
 
 // The live-styled markdown text view. Its owner hands it text by revision:
@@ -27,10 +28,13 @@ class MarkdownHighlighter;
 // flows back through textEdited. It keeps its own undo history per document,
 // continues lists on Return and centres a 720-point text column.
 //
+// Paragraphs are laid out as they are shown (MarkdownBlockLayout), so a key
+// costs as much in a long note as in a short one.
+//
 // A long text is built into a new document away from the GUI thread. Until
 // the owner's text is in, the view shows "Loading…" and takes no edits; the
 // keys typed meanwhile are kept and typed into the text once it is in.
-class MarkdownTextEditor : public QTextEdit {
+class MarkdownTextEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
     using Range = MarkdownStyler::Range;
@@ -60,6 +64,7 @@ public:
     quint64 appliedRevision() const { return m_appliedRevision; }
     QString appliedDocumentId() const { return m_appliedDocumentId; }
     MarkdownHighlighter* highlighter() const { return m_highlighter; }
+    MarkdownBlockLayout* blockLayout() const;
     // The owner's text is not in yet: being read, or being built.
     bool isLoading() const;
     // Texts whose changed stretch is at least this long are built away
@@ -104,7 +109,6 @@ private:
 
     void onContentsChange(int position, int removed, int added);
     void onCursorMoved();
-    void applyInset();
     // Where two texts differ: the common start, and the lengths between the
     // common start and end in each.
     struct Stretch {

@@ -175,12 +175,14 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         ASSERT_TRUE(label) << c.name;
         EXPECT_TRUE(label->isVisible()) << c.name;
         EXPECT_EQ(label->text(), QStringLiteral("Loading…")) << c.name;
+        // Until the text is in, the view may still show the note before.
+        const QString shown = editor()->currentText();
         QTest::keyClicks(editor(), QStringLiteral("ab"));
         QTest::keyClick(editor(), Qt::Key_Return);
         // On a busy machine the text can be in already (the keys then stand
         // at the caret); while it is not, the keys are not shown.
         if (editor()->isLoading())
-            EXPECT_EQ(editor()->currentText().indexOf(QStringLiteral("ab")), -1) << c.name << ": shown before the text";
+            EXPECT_EQ(editor()->currentText(), shown) << c.name << ": shown before the text";
         ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
         test::spin(10);
         EXPECT_FALSE(label->isVisible()) << c.name;
@@ -234,9 +236,9 @@ TEST_F(PaneTest, TheToolbarFloatsOverASelectionAndGoesWithTheCaret) {
     pane.resize(900, 300);
     test::spin(20);
     QScrollBar* scroll = editor()->verticalScrollBar();
-    ASSERT_GT(scroll->maximum(), 200);
+    ASSERT_GT(scroll->maximum(), 5); // in lines
     auto barTop = [&] { return pane.toolbar()->geometry().top() - editor()->viewport()->geometry().top(); };
-    scroll->setValue(40);
+    scroll->setValue(1);
     test::spin(10);
     const int h = pane.toolbar()->height();
     EXPECT_NEAR(barTop(), std::max<qreal>(editor()->selectionRect().top() - h + 8, 0), 1.0);
