@@ -43,8 +43,9 @@ QPointF MarkdownBlockLayout::firstLineOrigin(const QTextBlock& block) const {
 }
 
 bool MarkdownBlockLayout::isPlaced(const QTextBlock& block) const {
-    // The plain layout lays a changed paragraph out itself, at the left
-    // edge; a paragraph whose neighbour changed its margins moves too.
+    // The plain layout lays a paragraph changed on its own out itself, at
+    // the left edge, then asks for its rectangle here; a paragraph whose
+    // neighbour changed its margin below moves too.
     const QTextLayout* layout = block.layout();
     if (!layout || layout->lineCount() == 0)
         return false;
@@ -107,27 +108,6 @@ QRectF MarkdownBlockLayout::blockBoundingRect(const QTextBlock& block) const {
         height += std::max<qreal>(block.blockFormat().bottomMargin() * scale(), 0) + EditorGeometry::kVerticalInset;
     const qreal right = block.layout()->boundingRect().right() + horizontalInset();
     return QRectF(0, 0, std::max(viewWidth(), right), height);
-}
-
-void MarkdownBlockLayout::documentChanged(int from, int removed, int added) {
-    QPlainTextDocumentLayout::documentChanged(from, removed, added);
-    // The plain layout lays a change within one paragraph out its own way;
-    // lay it out again ours. A change over several paragraphs it clears, to
-    // be laid out when shown. The paragraph after the change may move either
-    // way: its space above follows the changed one's margin below. (Asking a
-    // paragraph for its layout makes one, so no more are asked than these.)
-    const QTextDocument* doc = document();
-    const QTextBlock first = doc->findBlock(from);
-    QTextBlock last = doc->findBlock(std::max(from, from + added - 1));
-    if (!last.isValid())
-        last = doc->lastBlock();
-    if (first == last && first.layout()->lineCount() > 0 && !isPlaced(first))
-        place(first);
-    const QTextBlock after = last.next();
-    if (after.isValid() && after.layout()->lineCount() > 0 && !isPlaced(after)) {
-        place(after);
-        emit update();
-    }
 }
 
 void MarkdownBlockLayout::reportLineCount() const {

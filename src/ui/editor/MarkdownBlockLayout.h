@@ -23,9 +23,6 @@ public:
     // Where `block`'s first line starts, relative to its bounding rectangle.
     QPointF firstLineOrigin(const QTextBlock& block) const;
 
-protected:
-    void documentChanged(int from, int removed, int added) override;
-
 private:
     qreal viewWidth() const;
     qreal scale() const;
