@@ -1,5 +1,6 @@
 #include "MarkdownTextEditor.h"
 
+#include "EditorTextFiller.h"
 #include "MarkdownBlockLayout.h"
 #include "MarkdownHighlighter.h"
 #include "MarkdownTextAttributes.h"
@@ -50,6 +51,8 @@ MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QPlainTextEdit(parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownTextEditor::selectionGeometryChanged);
     m_builder = new EditorDocumentBuilder(this);
     connect(m_builder, &EditorDocumentBuilder::built, this, &MarkdownTextEditor::takeBuiltDocument);
+    m_filler = new EditorTextFiller(this);
+    connect(m_filler, &EditorTextFiller::filled, this, &MarkdownTextEditor::takeFilledText);
     m_loadingLabel = new QLabel(QStringLiteral("Loading…"), viewport());
     m_loadingLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_loadingLabel->setAutoFillBackground(true);
@@ -94,7 +97,35 @@ void MarkdownTextEditor::adoptDocument(QTextDocument* doc) {
         delete old.data();
 }
 
+void MarkdownTextEditor::startFilling(const QString& text) {
+    m_filler->cancel();
+    // A new empty document takes the text; the old one goes at once.
+    adoptDocument(EditorDocumentBuilder::build(QString(), documentSetup()));
+    m_text.clear();
+    m_partialText = true;
+    m_filler->start(document(), text);
+}
+
+void MarkdownTextEditor::dropPartialText() {
+    m_filler->cancel();
+    if (!std::exchange(m_partialText, false))
+        return;
+    adoptDocument(EditorDocumentBuilder::build(QString(), documentSetup()));
+    m_text.clear();
+}
+
+void MarkdownTextEditor::takeFilledText() {
+    m_partialText = false;
+    m_text = std::exchange(m_buildingText, QString());
+    select(clamped(m_wantedSelection, m_text.size()));
+    updateInteraction();
+    emit selectionGeometryChanged();
+    if (!m_heldKeys.empty())
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldKeys, Qt::QueuedConnection);
+}
+
 void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
+    m_partialText = false;
     const int scroll = verticalScrollBar()->value();
     m_text = std::exchange(m_buildingText, QString());
     adoptDocument(doc);
@@ -109,7 +140,7 @@ void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
 }
 
 bool MarkdownTextEditor::isLoading() const {
-    return m_ownerLoading || m_builder->isRunning();
+    return m_ownerLoading || m_builder->isRunning() || m_filler->isRunning();
 }
 
 void MarkdownTextEditor::updateInteraction() {
@@ -170,16 +201,24 @@ void MarkdownTextEditor::apply(const Input& given) {
     m_ownerLoading = input.isLoading;
     m_ownerEditable = input.isEditable;
     m_wantedSelection = input.selection;
-    const bool building = m_builder->isRunning();
+    const bool building = m_builder->isRunning() || m_filler->isRunning();
     const QString& shown = building ? m_buildingText : m_text;
     if (input.revision != m_appliedRevision && input.text != shown) {
         const Stretch stretch = differingStretch(m_text, input.text);
         if (!input.undoableRevision &&
             (building || std::max(stretch.removed, stretch.inserted) >= backgroundBuildLength)) {
             m_buildingText = input.text;
-            m_builder->start(input.text, documentSetup());
+            if (input.text.size() > MarkdownTextAttributes::maximumStyledLength) {
+                // Too long to be styled: nothing to do away from the window.
+                m_builder->cancel();
+                startFilling(input.text);
+            } else {
+                m_filler->cancel(); // what it put in stays until the built text replaces it
+                m_builder->start(input.text, documentSetup());
+            }
         } else {
             m_builder->cancel();
+            dropPartialText();
             m_buildingText.clear();
             const Range old = selectedRange();
             replaceText(input.text, input.undoableRevision ? Change::undoable : Change::programmatic);
@@ -189,7 +228,7 @@ void MarkdownTextEditor::apply(const Input& given) {
     }
     m_appliedRevision = input.revision;
     updateInteraction();
-    if (m_builder->isRunning())
+    if (m_builder->isRunning() || m_filler->isRunning())
         return; // the selection is placed once the text is in
     const Range wanted = clamped(input.selection, m_text.size());
     if (wanted != selectedRange())

@@ -145,6 +145,10 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
     QString large;
     while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
         large += QString::fromUtf8(kSample);
+    // Too long to be styled: put into the view in slices.
+    QString huge;
+    while (huge.size() <= MarkdownTextAttributes::maximumStyledLength)
+        huge += QString::fromUtf8(kSample);
     struct Case {
         const char* name;
         QString text;
@@ -156,6 +160,8 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         {"small, while reading", QString::fromUtf8(kSample), true},
         {"large, while reading", large, true},
         {"large, while building", large, false},
+        {"too long to style, while reading", huge, true},
+        {"too long to style, while put in", huge + QStringLiteral("end\n"), false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -191,7 +197,8 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         EXPECT_EQ(editor()->textCursor().position(), 3) << c.name;
         // Styled as it was built: a heading sits apart from the text above.
         const QTextBlock heading = editor()->document()->findBlock(int(editor()->currentText().indexOf("## Checklist")));
-        EXPECT_GT(heading.blockFormat().topMargin(), MarkdownTextAttributes::baseParagraph().topMargin()) << c.name;
+        if (c.text.size() <= MarkdownTextAttributes::maximumStyledLength)
+            EXPECT_GT(heading.blockFormat().topMargin(), MarkdownTextAttributes::baseParagraph().topMargin()) << c.name;
         EXPECT_TRUE(session.isEditorDirty()) << c.name;
         session.saveNow();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
