@@ -24,7 +24,7 @@ public:
     bool isRunning() const { return m_document != nullptr; }
 
     // How long one slice may take, in milliseconds.
-    static constexpr int sliceBudget = 8;
+    static constexpr int sliceBudget = 5;
 
 signals:
     void filled();
