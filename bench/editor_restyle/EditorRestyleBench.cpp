@@ -139,13 +139,15 @@ int main(int argc, char** argv) {
     }
     editor.apply(input);
     longestTurnUntil([&] { return !editor.isLoading(); });
-    for (QTextEdit* view : {static_cast<QTextEdit*>(&plainView), static_cast<QTextEdit*>(&editor)}) {
+    auto caretToMiddle = [&](auto* view) {
         QTextCursor cursor = view->textCursor();
         cursor.setPosition(int(middle));
         view->setTextCursor(cursor);
         view->ensureCursorVisible();
         view->setFocus();
-    }
+    };
+    caretToMiddle(&plainView);
+    caretToMiddle(&editor);
     QApplication::processEvents();
     Stats plainPaint;
     Stats editorPaint;

@@ -1,17 +1,18 @@
 #include "EditorDocumentBuilder.h"
 
+#include "MarkdownBlockLayout.h"
 #include "MarkdownHighlighter.h"
 #include "MarkdownTextAttributes.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QAbstractTextDocumentLayout>
 
 #include <memory>
 
@@ -40,27 +41,30 @@ QTextDocument* EditorDocumentBuilder::build(const QString& text, const Setup& se
     document->setDocumentMargin(0);
     document->setDefaultFont(setup.font);
     document->setDefaultTextOption(setup.option);
-    document->rootFrame()->setFrameFormat(setup.frame);
     // Attached while the document is empty. A document without a layout
-    // tells nobody of its changes, so the text is styled here in one pass,
-    // and the layout is made on the GUI thread without telling it again.
+    // tells nobody of its changes, so the text is styled here in one pass.
     auto* highlighter = new MarkdownHighlighter(document, setup.scheme);
     QTextCursor cursor(document);
     cursor.setBlockFormat(MarkdownTextAttributes::baseParagraph());
     cursor.insertText(text);
     if (!text.isEmpty() && text.size() <= MarkdownTextAttributes::maximumStyledLength)
         highlighter->rehighlight();
+    {
+        // Set last, and quietly: it reports the whole text as changed, which
+        // would style it again. It lays nothing out until a view shows it.
+        // The empty edit hands it the change the text made without a layout,
+        // which the next edit would otherwise report again.
+        const QSignalBlocker quiet(document);
+        document->setDocumentLayout(new MarkdownBlockLayout(document));
+        cursor.beginEditBlock();
+        cursor.endEditBlock();
+    }
+    // Every paragraph's layout object is made here: the view clears each
+    // one when it takes the document, and making them there would hold the
+    // window for a long note.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout();
     return document;
-}
-
-void EditorDocumentBuilder::prepareForView(QTextDocument* document) {
-    // Making the layout reports the whole text as changed, and so does the
-    // next edit for the text put in without one; it was styled when built.
-    const QSignalBlocker quiet(document);
-    document->documentLayout();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.endEditBlock();
 }
 
 MarkdownHighlighter* EditorDocumentBuilder::highlighterOf(const QTextDocument* document) {

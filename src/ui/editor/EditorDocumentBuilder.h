@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
-#include <QTextFrameFormat>
 #include <QTextOption>
 
 class QTextDocument;
@@ -24,19 +23,17 @@ public:
     struct Setup {
         QFont font;
         QTextOption option;
-        QTextFrameFormat frame;
         ColorScheme scheme = ColorScheme::dark;
     };
 
     explicit EditorDocumentBuilder(QObject* parent = nullptr);
     ~EditorDocumentBuilder() override;
 
-    // A document holding `text`, styled by a highlighter that is its child.
-    // Runs on any thread; the document lives in the calling thread.
+    // A document holding `text`, styled by a highlighter that is its child,
+    // with the editor's paragraph layout. Runs on any thread; the document
+    // lives in the calling thread.
     static QTextDocument* build(const QString& text, const Setup& setup);
     static MarkdownHighlighter* highlighterOf(const QTextDocument* document);
-    // Readies a built document for a view, on the view's thread.
-    static void prepareForView(QTextDocument* document);
 
     // Starts building `text`; a build still running is forgotten.
     void start(const QString& text, const Setup& setup);

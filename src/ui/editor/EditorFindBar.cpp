@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 namespace vantle {
 
-EditorFindBar::EditorFindBar(QTextEdit* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {
+EditorFindBar::EditorFindBar(QPlainTextEdit* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(6);
@@ -38,7 +38,7 @@ EditorFindBar::EditorFindBar(QTextEdit* editor, QWidget* parent) : QWidget(paren
     connect(next, &QPushButton::clicked, this, &EditorFindBar::findNext);
     connect(done, &QPushButton::clicked, this, &EditorFindBar::close);
     connect(m_field, &QLineEdit::textChanged, this, [this] { m_status->clear(); });
-    connect(m_editor, &QTextEdit::selectionChanged, this, [this] {
+    connect(m_editor, &QPlainTextEdit::selectionChanged, this, [this] {
         if (!isShowingMatch())
             m_match = {-1, -1};
     });

@@ -6,7 +6,7 @@
 
 class QLabel;
 class QLineEdit;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace vantle {
 
@@ -17,7 +17,7 @@ namespace vantle {
 class EditorFindBar : public QWidget {
     Q_OBJECT
 public:
-    EditorFindBar(QTextEdit* editor, QWidget* parent = nullptr);
+    EditorFindBar(QPlainTextEdit* editor, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     QLabel* status() const { return m_status; }
@@ -39,7 +39,7 @@ protected:
 private:
     bool find(bool backward);
 
-    QTextEdit* m_editor;
+    QPlainTextEdit* m_editor;
     QLineEdit* m_field = nullptr;
     QLabel* m_status = nullptr;
     // The match selected last, as start and end; empty when the user has

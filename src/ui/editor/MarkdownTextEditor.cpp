@@ -1,12 +1,13 @@
 #include "MarkdownTextEditor.h"
 
+#include "EditorTextFiller.h"
+#include "MarkdownBlockLayout.h"
 #include "MarkdownHighlighter.h"
 #include "MarkdownTextAttributes.h"
 
 #include "ui/components/Theme.h"
 #include "ui/editor/core/EditorGeometry.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -16,7 +17,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 
 #include <algorithm>
 
@@ -38,19 +38,21 @@ MarkdownStyler::Range clamped(MarkdownStyler::Range range, qsizetype length) {
 
 } // namespace
 
-MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QTextEdit(parent) {
-    setAcceptRichText(false);
+MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(false);
     setAutoFillBackground(true);
-    connect(this, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::onCursorMoved);
-    connect(this, &QTextEdit::selectionChanged, this, &MarkdownTextEditor::onCursorMoved);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::onCursorMoved);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &MarkdownTextEditor::onCursorMoved);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownTextEditor::selectionGeometryChanged);
     m_builder = new EditorDocumentBuilder(this);
     connect(m_builder, &EditorDocumentBuilder::built, this, &MarkdownTextEditor::takeBuiltDocument);
+    m_filler = new EditorTextFiller(this);
+    connect(m_filler, &EditorTextFiller::filled, this, &MarkdownTextEditor::takeFilledText);
     m_loadingLabel = new QLabel(QStringLiteral("Loading…"), viewport());
     m_loadingLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_loadingLabel->setAutoFillBackground(true);
@@ -61,9 +63,11 @@ MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QTextEdit(parent) {
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setup.option = option;
-    setup.frame = document()->rootFrame()->frameFormat();
     adoptDocument(EditorDocumentBuilder::build(QString(), setup));
-    applyInset();
+}
+
+MarkdownBlockLayout* MarkdownTextEditor::blockLayout() const {
+    return qobject_cast<MarkdownBlockLayout*>(document()->documentLayout());
 }
 
 EditorDocumentBuilder::Setup MarkdownTextEditor::documentSetup() const {
@@ -71,7 +75,6 @@ EditorDocumentBuilder::Setup MarkdownTextEditor::documentSetup() const {
     const QTextDocument* doc = document();
     setup.font = doc->defaultFont();
     setup.option = doc->defaultTextOption();
-    setup.frame = doc->rootFrame()->frameFormat();
     setup.scheme = m_highlighter->scheme();
     return setup;
 }
@@ -81,7 +84,6 @@ void MarkdownTextEditor::adoptDocument(QTextDocument* doc) {
     // those it made.
     const QPointer<QTextDocument> old = document();
     doc->setParent(this);
-    EditorDocumentBuilder::prepareForView(doc);
     m_highlighter = EditorDocumentBuilder::highlighterOf(doc);
     // After the highlighter's own connection, so a change is styled first.
     connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextEditor::onContentsChange);
@@ -95,13 +97,40 @@ void MarkdownTextEditor::adoptDocument(QTextDocument* doc) {
         delete old.data();
 }
 
+void MarkdownTextEditor::startFilling(const QString& text) {
+    m_filler->cancel();
+    // A new empty document takes the text; the old one goes at once.
+    adoptDocument(EditorDocumentBuilder::build(QString(), documentSetup()));
+    m_text.clear();
+    m_partialText = true;
+    m_filler->start(document(), text);
+}
+
+void MarkdownTextEditor::dropPartialText() {
+    m_filler->cancel();
+    if (!std::exchange(m_partialText, false))
+        return;
+    adoptDocument(EditorDocumentBuilder::build(QString(), documentSetup()));
+    m_text.clear();
+}
+
+void MarkdownTextEditor::takeFilledText() {
+    m_partialText = false;
+    m_text = std::exchange(m_buildingText, QString());
+    select(clamped(m_wantedSelection, m_text.size()));
+    updateInteraction();
+    emit selectionGeometryChanged();
+    if (!m_heldKeys.empty())
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldKeys, Qt::QueuedConnection);
+}
+
 void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
+    m_partialText = false;
     const int scroll = verticalScrollBar()->value();
     m_text = std::exchange(m_buildingText, QString());
     adoptDocument(doc);
     if (m_highlighter->scheme() != m_scheme)
         m_highlighter->setScheme(m_scheme);
-    applyInset();
     verticalScrollBar()->setValue(scroll);
     select(clamped(m_wantedSelection, m_text.size()));
     updateInteraction();
@@ -111,7 +140,7 @@ void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
 }
 
 bool MarkdownTextEditor::isLoading() const {
-    return m_ownerLoading || m_builder->isRunning();
+    return m_ownerLoading || m_builder->isRunning() || m_filler->isRunning();
 }
 
 void MarkdownTextEditor::updateInteraction() {
@@ -172,16 +201,24 @@ void MarkdownTextEditor::apply(const Input& given) {
     m_ownerLoading = input.isLoading;
     m_ownerEditable = input.isEditable;
     m_wantedSelection = input.selection;
-    const bool building = m_builder->isRunning();
+    const bool building = m_builder->isRunning() || m_filler->isRunning();
     const QString& shown = building ? m_buildingText : m_text;
     if (input.revision != m_appliedRevision && input.text != shown) {
         const Stretch stretch = differingStretch(m_text, input.text);
         if (!input.undoableRevision &&
             (building || std::max(stretch.removed, stretch.inserted) >= backgroundBuildLength)) {
             m_buildingText = input.text;
-            m_builder->start(input.text, documentSetup());
+            if (input.text.size() > MarkdownTextAttributes::maximumStyledLength) {
+                // Too long to be styled: nothing to do away from the window.
+                m_builder->cancel();
+                startFilling(input.text);
+            } else {
+                m_filler->cancel(); // what it put in stays until the built text replaces it
+                m_builder->start(input.text, documentSetup());
+            }
         } else {
             m_builder->cancel();
+            dropPartialText();
             m_buildingText.clear();
             const Range old = selectedRange();
             replaceText(input.text, input.undoableRevision ? Change::undoable : Change::programmatic);
@@ -191,7 +228,7 @@ void MarkdownTextEditor::apply(const Input& given) {
     }
     m_appliedRevision = input.revision;
     updateInteraction();
-    if (m_builder->isRunning())
+    if (m_builder->isRunning() || m_filler->isRunning())
         return; // the selection is placed once the text is in
     const Range wanted = clamped(input.selection, m_text.size());
     if (wanted != selectedRange())
@@ -307,13 +344,26 @@ QRectF MarkdownTextEditor::selectionRect() const {
         return {};
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
+    // Only the paragraphs on screen are measured, so that a selection over a
+    // long note lays out no more than is shown; a selection wholly above or
+    // below the view is measured at its nearest paragraph.
+    const QTextBlock first = document()->findBlock(start);
+    const QTextBlock last = document()->findBlock(end);
+    QTextBlock shown = firstVisibleBlock();
+    const qreal height = viewport()->height();
+    if (last.blockNumber() < shown.blockNumber())
+        shown = last;
+    else if (first.blockNumber() > shown.blockNumber())
+        shown = first;
     QRectF bounds;
-    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
-         block = block.next()) {
+    for (QTextBlock block = shown; block.isValid() && block.position() <= end; block = block.next()) {
+        const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+        if (box.top() > height && !bounds.isNull())
+            break;
         const QTextLayout* textLayout = block.layout();
         if (!textLayout)
             continue;
-        const QPointF origin = textLayout->position();
+        const QPointF origin = box.topLeft();
         const int from = std::max(start, block.position()) - block.position();
         const int to = std::min(end, block.position() + block.length() - 1) - block.position();
         for (int i = 0; i < textLayout->lineCount(); ++i) {
@@ -328,8 +378,7 @@ QRectF MarkdownTextEditor::selectionRect() const {
             bounds = bounds.isNull() ? piece : bounds.united(piece);
         }
     }
-    // Document to viewport coordinates.
-    return bounds.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    return bounds; // in viewport coordinates
 }
 
 // ---- Keys ----
@@ -373,7 +422,7 @@ bool MarkdownTextEditor::event(QEvent* event) {
             return true;
         }
     }
-    return QTextEdit::event(event);
+    return QPlainTextEdit::event(event);
 }
 
 namespace {
@@ -399,12 +448,12 @@ private:
 
 void MarkdownTextEditor::mousePressEvent(QMouseEvent* event) {
     m_undo.seal(); // typing elsewhere starts a new undo step
-    QTextEdit::mousePressEvent(event);
+    QPlainTextEdit::mousePressEvent(event);
 }
 
 void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     EditScope scope(m_editSelection, selectedRange());
-    QTextEdit::inputMethodEvent(event);
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
@@ -451,7 +500,7 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
         (event->modifiers() & Qt::ControlModifier))
         return void(QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
                                                 !(event->modifiers() & Qt::ShiftModifier)));
-    QTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 bool MarkdownTextEditor::continueListOnReturn() {
@@ -527,25 +576,11 @@ void MarkdownTextEditor::redo() {
 // ---- Layout ----
 
 void MarkdownTextEditor::resizeEvent(QResizeEvent* event) {
-    QTextEdit::resizeEvent(event);
-    applyInset();
+    // The layout centres the text column for the new width.
+    QPlainTextEdit::resizeEvent(event);
     if (m_loadingLabel->isVisible())
         updateInteraction();
     emit selectionGeometryChanged();
-}
-
-void MarkdownTextEditor::applyInset() {
-    const qreal horizontal = EditorGeometry::horizontalInset(viewport()->width());
-    QTextFrame* root = document()->rootFrame();
-    QTextFrameFormat format = root->frameFormat();
-    if (format.leftMargin() == horizontal && format.rightMargin() == horizontal &&
-        format.topMargin() == EditorGeometry::kVerticalInset && format.bottomMargin() == EditorGeometry::kVerticalInset)
-        return;
-    format.setLeftMargin(horizontal);
-    format.setRightMargin(horizontal);
-    format.setTopMargin(EditorGeometry::kVerticalInset);
-    format.setBottomMargin(EditorGeometry::kVerticalInset);
-    root->setFrameFormat(format);
 }
 
 } // namespace vantle

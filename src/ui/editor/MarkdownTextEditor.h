@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QList>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <memory>
 #include <optional>
@@ -19,6 +19,8 @@ class QLabel;
 namespace vantle {
 
 class EditorDocumentBuilder;
+class EditorTextFiller;
+class MarkdownBlockLayout;
 class MarkdownHighlighter;
 
 // The live-styled markdown text view. Its owner hands it text by revision:
@@ -27,10 +29,14 @@ class MarkdownHighlighter;
 // flows back through textEdited. It keeps its own undo history per document,
 // continues lists on Return and centres a 720-point text column.
 //
-// A long text is built into a new document away from the GUI thread. Until
+// Paragraphs are laid out as they are shown (MarkdownBlockLayout), so a key
+// costs as much in a long note as in a short one.
+//
+// A long text is built into a new document away from the GUI thread, or,
+// when it is too long to be styled, put into a new one in slices. Until
 // the owner's text is in, the view shows "Loading…" and takes no edits; the
 // keys typed meanwhile are kept and typed into the text once it is in.
-class MarkdownTextEditor : public QTextEdit {
+class MarkdownTextEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
     using Range = MarkdownStyler::Range;
@@ -60,10 +66,11 @@ public:
     quint64 appliedRevision() const { return m_appliedRevision; }
     QString appliedDocumentId() const { return m_appliedDocumentId; }
     MarkdownHighlighter* highlighter() const { return m_highlighter; }
+    MarkdownBlockLayout* blockLayout() const;
     // The owner's text is not in yet: being read, or being built.
     bool isLoading() const;
     // Texts whose changed stretch is at least this long are built away
-    // from the GUI thread.
+    // from the GUI thread, or put in by slices when too long to style.
     static constexpr qsizetype backgroundBuildLength = 32'768;
 
     void undo();
@@ -104,7 +111,6 @@ private:
 
     void onContentsChange(int position, int removed, int added);
     void onCursorMoved();
-    void applyInset();
     // Where two texts differ: the common start, and the lengths between the
     // common start and end in each.
     struct Stretch {
@@ -121,6 +127,10 @@ private:
     EditorDocumentBuilder::Setup documentSetup() const;
     void adoptDocument(QTextDocument* document);
     void takeBuiltDocument(QTextDocument* document);
+    void startFilling(const QString& text);
+    void takeFilledText();
+    // Forgets a text only partly put in, with the document holding it.
+    void dropPartialText();
     void updateInteraction();
     void replayHeldKeys();
 
@@ -138,6 +148,9 @@ private:
     QList<QKeySequence> m_commandKeys;
 
     EditorDocumentBuilder* m_builder = nullptr;
+    EditorTextFiller* m_filler = nullptr;
+    // The document holds part of m_buildingText, and not m_text.
+    bool m_partialText = false;
     // The text being built, while a build runs.
     QString m_buildingText;
     bool m_ownerLoading = false;

@@ -145,6 +145,10 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
     QString large;
     while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
         large += QString::fromUtf8(kSample);
+    // Too long to be styled: put into the view in slices.
+    QString huge;
+    while (huge.size() <= MarkdownTextAttributes::maximumStyledLength)
+        huge += QString::fromUtf8(kSample);
     struct Case {
         const char* name;
         QString text;
@@ -156,6 +160,8 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         {"small, while reading", QString::fromUtf8(kSample), true},
         {"large, while reading", large, true},
         {"large, while building", large, false},
+        {"too long to style, while reading", huge, true},
+        {"too long to style, while put in", huge + QStringLiteral("end\n"), false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -175,12 +181,14 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         ASSERT_TRUE(label) << c.name;
         EXPECT_TRUE(label->isVisible()) << c.name;
         EXPECT_EQ(label->text(), QStringLiteral("Loading…")) << c.name;
+        // Until the text is in, the view may still show the note before.
+        const QString shown = editor()->currentText();
         QTest::keyClicks(editor(), QStringLiteral("ab"));
         QTest::keyClick(editor(), Qt::Key_Return);
         // On a busy machine the text can be in already (the keys then stand
         // at the caret); while it is not, the keys are not shown.
         if (editor()->isLoading())
-            EXPECT_EQ(editor()->currentText().indexOf(QStringLiteral("ab")), -1) << c.name << ": shown before the text";
+            EXPECT_EQ(editor()->currentText(), shown) << c.name << ": shown before the text";
         ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
         test::spin(10);
         EXPECT_FALSE(label->isVisible()) << c.name;
@@ -189,7 +197,8 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         EXPECT_EQ(editor()->textCursor().position(), 3) << c.name;
         // Styled as it was built: a heading sits apart from the text above.
         const QTextBlock heading = editor()->document()->findBlock(int(editor()->currentText().indexOf("## Checklist")));
-        EXPECT_GT(heading.blockFormat().topMargin(), MarkdownTextAttributes::baseParagraph().topMargin()) << c.name;
+        if (c.text.size() <= MarkdownTextAttributes::maximumStyledLength)
+            EXPECT_GT(heading.blockFormat().topMargin(), MarkdownTextAttributes::baseParagraph().topMargin()) << c.name;
         EXPECT_TRUE(session.isEditorDirty()) << c.name;
         session.saveNow();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -234,9 +243,9 @@ TEST_F(PaneTest, TheToolbarFloatsOverASelectionAndGoesWithTheCaret) {
     pane.resize(900, 300);
     test::spin(20);
     QScrollBar* scroll = editor()->verticalScrollBar();
-    ASSERT_GT(scroll->maximum(), 200);
+    ASSERT_GT(scroll->maximum(), 5); // in lines
     auto barTop = [&] { return pane.toolbar()->geometry().top() - editor()->viewport()->geometry().top(); };
-    scroll->setValue(40);
+    scroll->setValue(1);
     test::spin(10);
     const int h = pane.toolbar()->height();
     EXPECT_NEAR(barTop(), std::max<qreal>(editor()->selectionRect().top() - h + 8, 0), 1.0);

@@ -1,15 +1,20 @@
 // The text view's contract with its owner (revision, document id), its own
 // undo history, list continuation on Return and the text inset.
 
+#include "ui/editor/MarkdownBlockLayout.h"
 #include "ui/editor/MarkdownHighlighter.h"
+#include "ui/editor/MarkdownTextAttributes.h"
 #include "ui/editor/MarkdownTextEditor.h"
+#include "ui/editor/core/EditorGeometry.h"
 
 #include "ui/components/Fonts.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -231,13 +236,116 @@ TEST_F(EditorTest, TheTextColumnInsetFollowsTheWidth) {
     editor.resize(1000 + (editor.width() - editor.viewport()->width()), 400);
     test::spin(20);
     ASSERT_EQ(editor.viewport()->width(), 1000);
-    const QTextFrameFormat frame = editor.document()->rootFrame()->frameFormat();
-    EXPECT_DOUBLE_EQ(frame.leftMargin(), 106);
-    EXPECT_DOUBLE_EQ(frame.rightMargin(), 106);
-    EXPECT_DOUBLE_EQ(frame.topMargin(), 24);
+    auto firstLine = [&] {
+        const QTextBlock block = editor.document()->firstBlock();
+        editor.blockLayout()->blockBoundingRect(block);
+        return block.layout()->lineAt(0).position();
+    };
+    EXPECT_DOUBLE_EQ(editor.blockLayout()->horizontalInset(), 106);
+    EXPECT_EQ(firstLine(), QPointF(106 + 34, 24));
+    QTextBlock only = editor.document()->firstBlock();
+    EXPECT_DOUBLE_EQ(only.layout()->lineAt(0).width(), 1000 - 2 * 106 - 34);
     editor.resize(500, 400);
     test::spin(20);
-    EXPECT_DOUBLE_EQ(editor.document()->rootFrame()->frameFormat().leftMargin(), 8);
+    EXPECT_DOUBLE_EQ(editor.blockLayout()->horizontalInset(), 8);
+    EXPECT_EQ(firstLine(), QPointF(8 + 34, 24));
+}
+
+// Where each line of a styled note is drawn, relative to the top of the
+// text: the paragraph layout must place them where the rich text layout
+// places the same paragraph formats (margins, first-line indents, the
+// spacing between lines and the collapsed margins between paragraphs).
+struct PlacedLine {
+    int start = 0;
+    int length = 0;
+    QPointF at;
+};
+
+std::vector<PlacedLine> linesOfRichLayout(const QString& text, const QFont& font, qreal width) {
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(font);
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(option);
+    const qreal inset = EditorGeometry::horizontalInset(width);
+    QTextFrameFormat frame = doc.rootFrame()->frameFormat();
+    frame.setLeftMargin(inset);
+    frame.setRightMargin(inset);
+    frame.setTopMargin(EditorGeometry::kVerticalInset);
+    frame.setBottomMargin(EditorGeometry::kVerticalInset);
+    doc.rootFrame()->setFrameFormat(frame);
+    doc.documentLayout(); // the rich text layout, made now so that styling follows the text
+    MarkdownHighlighter highlighter(&doc);
+    QTextCursor cursor(&doc);
+    cursor.setBlockFormat(MarkdownTextAttributes::baseParagraph());
+    cursor.insertText(text);
+    doc.setTextWidth(width);
+    doc.documentLayout()->documentSize(); // lays it all out
+    std::vector<PlacedLine> lines;
+    for (QTextBlock block = doc.firstBlock(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const int offset = block.position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back({offset + line.textStart(), line.textLength(), layout->position() + line.position()});
+        }
+    }
+    return lines;
+}
+
+std::vector<PlacedLine> linesOfEditor(const MarkdownTextEditor& editor) {
+    std::vector<PlacedLine> lines;
+    qreal top = 0;
+    for (QTextBlock block = editor.document()->firstBlock(); block.isValid(); block = block.next()) {
+        const qreal height = editor.blockLayout()->blockBoundingRect(block).height();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back({block.position() + line.textStart(), line.textLength(), line.position() + QPointF(0, top)});
+        }
+        top += height;
+    }
+    return lines;
+}
+
+TEST_F(EditorTest, LinesSitWhereTheParagraphFormatsPutThem) {
+    const QString note = QStringLiteral(
+        "---\ntags: [a, b]\n---\n# Heading one\n\nA paragraph long enough to wrap onto a second line in a narrow "
+        "column, with **bold**, *italic*, `code` and a [link](https://example.com).\n## Heading two\n"
+        "- a bullet that also goes on for long enough to wrap at the narrower of the two widths tried here\n"
+        "  - a nested bullet\n1. first\n10. tenth\n- [ ] a task\n- [x] done\n\n"
+        "> a quote that goes on for long enough to wrap at the narrower of the two widths tried here\n\n"
+        "```\nconst x = 1;\n```\n### Heading three\nlast line");
+    give(note);
+    for (const int width : {1200, 520}) {
+        editor.resize(width + (editor.width() - editor.viewport()->width()), 2000);
+        test::spin(20);
+        const qreal viewWidth = editor.viewport()->width();
+        const std::vector<PlacedLine> want = linesOfRichLayout(note, editor.document()->defaultFont(), viewWidth);
+        const std::vector<PlacedLine> got = linesOfEditor(editor);
+        ASSERT_EQ(got.size(), want.size()) << "width " << width;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const QString line = note.mid(want[i].start, want[i].length);
+            EXPECT_EQ(got[i].start, want[i].start) << line.toStdString();
+            EXPECT_NEAR(got[i].at.x(), want[i].at.x(), 0.5) << width << ": " << line.toStdString();
+            EXPECT_NEAR(got[i].at.y(), want[i].at.y(), 0.5) << width << ": " << line.toStdString();
+        }
+    }
+    // A paragraph that becomes a heading moves the paragraph after it, whose
+    // space above follows the heading's margin below.
+    give(QStringLiteral("para\nnext\nthird"));
+    const QString edited = QStringLiteral("# para\nnext\nthird");
+    caretAt(0);
+    QTest::keyClicks(&editor, QStringLiteral("# "));
+    ASSERT_EQ(editor.currentText(), edited);
+    const std::vector<PlacedLine> want =
+        linesOfRichLayout(edited, editor.document()->defaultFont(), editor.viewport()->width());
+    const std::vector<PlacedLine> got = linesOfEditor(editor);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i].at.y(), want[i].at.y(), 0.5) << i;
 }
 
 } // namespace
