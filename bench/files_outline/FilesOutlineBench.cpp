@@ -9,6 +9,7 @@
 // Prints the median ratio and the longest stalls beside their goals.
 
 #include "../common/BenchSupport.h"
+#include "../common/StallStacks.h"
 
 #include "mcp/LocalMCPServer.h"
 #include "mcp/MCPToolHandler.h"
@@ -177,10 +178,12 @@ void fileToolStalls(const QString& home) {
     };
     StallWatch watch;
     watch.start();
+    bench::StallStacks stacks;
     int id = 0;
     for (const auto& call : calls) {
         watch.resetLongest();
         watch.phase(call.tool);
+        stacks.phase(call.tool);
         QElapsedTimer took;
         took.start();
         bool answered = false;
@@ -197,6 +200,7 @@ void fileToolStalls(const QString& home) {
         std::printf("files_outline_bench file tool %-12s longest GUI-thread stall %6.1f ms  (goal < 50 ms; answered "
                     "after %lld ms%s)\n",
                     call.tool, watch.longest(), qlonglong(ms), answer.contains("isError\":true") ? ", an error" : "");
+        stacks.report();
     }
     watch.stop();
     QCoro::waitFor(std::move(firstIndex));
@@ -223,6 +227,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
+        if (app.arguments().contains(QStringLiteral("--file-tools-only"))) {
+            fileToolStalls(dir.path());
+            return 0;
+        }
         const QString vault = dir.path() + QStringLiteral("/Vault");
         QStringList folders{QString()};
         for (int area = 0; area < kAreas; ++area) {

@@ -140,6 +140,11 @@ private:
     QJsonObject toolCallResult(const QString& name, const QJsonObject& arguments);
     QCoro::Task<QJsonObject> toolCallResultAsync(QString name, QJsonObject arguments);
     QCoro::Task<QByteArray> answerRPCAsync(RPCCall call);
+    // A GUI-path call answered whole on the tool handler's database thread,
+    // in its turn.
+    QCoro::Task<QByteArray> answerOnDatabaseThread(RPCCall call);
+    // The answer to a call the quit ended before it finished.
+    static QByteArray stoppedAnswer(const QJsonValue& id);
     QCoro::Task<void> drainCalls();
     static QJsonObject toolAnswer(const QJsonObject& result);
     static QJsonObject toolError(const QString& errorText);
