@@ -197,9 +197,12 @@ void fileToolStalls(const QString& home) {
         if (!runUntil([&] { return answered; }, 300'000))
             throw std::runtime_error(std::string(call.tool) + " was never answered");
         const qint64 ms = took.elapsed();
-        std::printf("files_outline_bench file tool %-12s longest GUI-thread stall %6.1f ms  (goal < 50 ms; answered "
-                    "after %lld ms%s)\n",
-                    call.tool, watch.longest(), qlonglong(ms), answer.contains("isError\":true") ? ", an error" : "");
+        // On a busy machine a gap also holds time the thread waited for a
+        // core: what it ran itself is printed beside it.
+        std::printf("files_outline_bench file tool %-12s longest GUI-thread stall %6.1f ms, of which it ran %5.1f ms  "
+                    "(goal < 50 ms; answered after %lld ms%s)\n",
+                    call.tool, watch.longest(), watch.longestCpu(), qlonglong(ms),
+                    answer.contains("isError\":true") ? ", an error" : "");
         stacks.report();
     }
     watch.stop();
