@@ -68,13 +68,15 @@ public:
     }
 
     // Prints the `top` most frequent stacks of every phase, then forgets them.
-    void report(int top = 4, int depth = 28) {
+    void report(int top = 0, int depth = 28) {
         if (!enabled())
             return;
         std::map<std::string, std::map<std::vector<void*>, int>> samples;
+        std::map<std::string, std::vector<std::vector<std::vector<void*>>>> episodes;
         {
             std::lock_guard lock(m_lock);
             samples.swap(m_samples);
+            episodes.swap(m_episodes);
             m_paused = true; // the report's own time is not a stall of the bench
         }
         for (const auto& [phase, stacks] : samples) {
@@ -87,6 +89,39 @@ public:
             std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
             std::printf("stall stacks during %s: %d samples (every %d ms past %d ms)\n", phase.c_str(), total,
                         kSampleMs, m_thresholdMs);
+            // Functions by the samples they are on (inclusive).
+            std::map<std::string, int> inclusive;
+            for (const auto& [stack, count] : stacks) {
+                std::map<std::string, bool> seen;
+                for (int f = 2; f < int(stack.size()); ++f)
+                    seen[symbol(stack[f])] = true;
+                for (const auto& [name, _] : seen)
+                    inclusive[name] += count;
+            }
+            std::vector<std::pair<int, std::string>> byCount;
+            for (const auto& [name, count] : inclusive)
+                byCount.push_back({count, name});
+            std::sort(byCount.rbegin(), byCount.rend());
+            std::printf("  functions on the most samples:\n");
+            for (int i = 0; i < int(byCount.size()) && i < 45; ++i)
+                std::printf("    %4d  %s\n", byCount[i].first, byCount[i].second.c_str());
+            // The longest stalls, a sample a line: its innermost frames.
+            auto& list = episodes[phase];
+            std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+            for (int e = 0; e < int(list.size()) && e < 3; ++e) {
+                std::printf("  stall of %zu samples:\n", list[e].size());
+                for (const auto& stack : list[e]) {
+                    std::string line;
+                    for (int f = 2, shown = 0; f < int(stack.size()) && shown < 7; ++f) {
+                        std::string name = symbol(stack[f]);
+                        name = name.substr(0, name.find("  "));
+                        if (name.size() > 60)
+                            name = name.substr(0, 60);
+                        line += (shown++ ? " < " : "") + name;
+                    }
+                    std::printf("    %s\n", line.c_str());
+                }
+            }
             for (int i = 0; i < int(order.size()) && i < top; ++i) {
                 std::printf("  %d samples:\n", order[i].first);
                 const std::vector<void*>& stack = *order[i].second;
@@ -126,13 +161,26 @@ private:
                 continue;
             std::vector<void*> stack(s_frames, s_frames + depth);
             std::lock_guard lock(m_lock);
-            if (!m_paused)
-                ++m_samples[m_phase][stack];
+            if (m_paused)
+                continue;
+            ++m_samples[m_phase][stack];
+            // One stall, sampled again and again, is one episode.
+            if (m_lastBeat != m_heartbeat.load() || m_episodes[m_phase].empty()) {
+                m_lastBeat = m_heartbeat.load();
+                m_episodes[m_phase].push_back({});
+            }
+            m_episodes[m_phase].back().push_back(stack);
         }
     }
 
     // The function at `address`: its exported name, else addr2line's answer.
-    static std::string symbol(void* address) {
+    std::string symbol(void* address) {
+        auto known = m_symbols.find(address);
+        if (known != m_symbols.end())
+            return known->second;
+        return m_symbols[address] = lookUp(address);
+    }
+    static std::string lookUp(void* address) {
         Dl_info info{};
         if (!dladdr(address, &info) || !info.dli_fname)
             return "?";
@@ -176,7 +224,10 @@ private:
     std::thread m_watchdog;
     std::mutex m_lock;
     std::string m_phase = "start";
+    std::map<void*, std::string> m_symbols;
     std::map<std::string, std::map<std::vector<void*>, int>> m_samples;
+    std::map<std::string, std::vector<std::vector<std::vector<void*>>>> m_episodes;
+    qint64 m_lastBeat = -1;
 };
 
 } // namespace vantle::bench
