@@ -60,7 +60,7 @@ LocalMCPServer::~LocalMCPServer() {
     stop();
 }
 
-void LocalMCPServer::stop() {
+void LocalMCPServer::stopAccepting() {
     // No new connections from here on; one that has not sent a whole
     // request yet has no call to answer and is closed.
     if (m_listener) {
@@ -82,6 +82,10 @@ void LocalMCPServer::stop() {
     }
     for (const TicketPtr& ticket : refused)
         ticket->reply(refusal(ticket->id));
+}
+
+void LocalMCPServer::stop() {
+    stopAccepting();
     // The call running on the database thread ends and answers; the calls
     // queued behind it were refused above and never start.
     m_handler->stopDatabaseThread();

@@ -99,6 +99,12 @@ public:
     // to call on either thread.
     void dispatchRPC(RPCCall call, std::function<void(QByteArray)> reply);
 
+    // The quit's first step, taken as soon as the quit begins: no new
+    // connection is taken, a call that comes later is refused, and the calls
+    // waiting their turn are refused now. The running call goes on; the
+    // server's end answers it.
+    void stopAccepting();
+
     // Calls taken and not yet answered: those running, and those waiting
     // their turn.
     struct CallCounts {
