@@ -34,8 +34,11 @@ class MCPToolHandler;
 // time, in arrival order, so tool calls never overlap each other. The board
 // and task tools run on the tool handler's database thread (each
 // card-changing call in one transaction) and, while no other call is ahead of
-// them, never pass through the GUI thread; everything else is answered on the
-// GUI thread. It listens on 127.0.0.1 and ::1 only.
+// them, never pass through the GUI thread; everything else takes its turn on
+// the GUI thread, where list_files and read_file are handed whole (their
+// answer's text included) to the database thread and the other file tools
+// wait for their folder's queue without holding it. It listens on 127.0.0.1
+// and ::1 only.
 //
 // Destroying the server is its quit: it stops accepting, answers the calls
 // still waiting their turn with an error, lets the call that runs on the

@@ -49,7 +49,8 @@ public:
     // one at a time in the order they are called, and a tool that changes
     // cards commits once; the tools that change a folder (create_file,
     // attach_file, tag_file, delete_file) do their work on its indexing queue
-    // and answer once it has run. A call resumed after the handler has gone
+    // and answer once it has run; what they read first from the database is
+    // read on the database thread. A call resumed after the handler has gone
     // fails without touching it.
     QCoro::Task<QJsonObject> callToolAsync(QString name, QJsonObject arguments);
 
