@@ -16,6 +16,7 @@
 #include <atspi/atspi.h>
 
 #include "../common/LoopbackHttp.h"
+#include "../common/StallStacks.h"
 
 #include "mcp/LocalMCPServer.h"
 #include "mcp/MCPToolHandler.h"
@@ -144,6 +145,8 @@ double percentile(std::vector<double> values, double p) {
 // calling (GUI) thread runs its event loop and a 1 ms timer measures its gaps.
 FloodResult flood(quint16 port, const QByteArray& token) {
     FloodResult result;
+    bench::StallStacks stacks;
+    stacks.phase("the flood");
     std::mutex lock;
     QElapsedTimer sinceTick;
     QTimer ticker;
@@ -189,6 +192,7 @@ FloodResult flood(quint16 port, const QByteArray& token) {
     });
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ticker.stop();
+    stacks.report();
     return result;
 }
 

@@ -9,6 +9,7 @@
 // Prints the median ratio and the longest stalls beside their goals.
 
 #include "../common/BenchSupport.h"
+#include "../common/StallStacks.h"
 
 #include "mcp/LocalMCPServer.h"
 #include "mcp/MCPToolHandler.h"
@@ -177,10 +178,12 @@ void fileToolStalls(const QString& home) {
     };
     StallWatch watch;
     watch.start();
+    bench::StallStacks stacks;
     int id = 0;
     for (const auto& call : calls) {
         watch.resetLongest();
         watch.phase(call.tool);
+        stacks.phase(call.tool);
         QElapsedTimer took;
         took.start();
         bool answered = false;
@@ -194,9 +197,13 @@ void fileToolStalls(const QString& home) {
         if (!runUntil([&] { return answered; }, 300'000))
             throw std::runtime_error(std::string(call.tool) + " was never answered");
         const qint64 ms = took.elapsed();
-        std::printf("files_outline_bench file tool %-12s longest GUI-thread stall %6.1f ms  (goal < 50 ms; answered "
-                    "after %lld ms%s)\n",
-                    call.tool, watch.longest(), qlonglong(ms), answer.contains("isError\":true") ? ", an error" : "");
+        // On a busy machine a gap also holds time the thread waited for a
+        // core: what it ran itself is printed beside it.
+        std::printf("files_outline_bench file tool %-12s longest GUI-thread stall %6.1f ms, of which it ran %5.1f ms  "
+                    "(goal < 50 ms; answered after %lld ms%s)\n",
+                    call.tool, watch.longest(), watch.longestCpu(), qlonglong(ms),
+                    answer.contains("isError\":true") ? ", an error" : "");
+        stacks.report();
     }
     watch.stop();
     QCoro::waitFor(std::move(firstIndex));
@@ -223,6 +230,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
+        if (app.arguments().contains(QStringLiteral("--file-tools-only"))) {
+            fileToolStalls(dir.path());
+            return 0;
+        }
         const QString vault = dir.path() + QStringLiteral("/Vault");
         QStringList folders{QString()};
         for (int area = 0; area < kAreas; ++area) {

@@ -60,7 +60,7 @@ LocalMCPServer::~LocalMCPServer() {
     stop();
 }
 
-void LocalMCPServer::stop() {
+void LocalMCPServer::stopAccepting() {
     // No new connections from here on; one that has not sent a whole
     // request yet has no call to answer and is closed.
     if (m_listener) {
@@ -82,6 +82,10 @@ void LocalMCPServer::stop() {
     }
     for (const TicketPtr& ticket : refused)
         ticket->reply(refusal(ticket->id));
+}
+
+void LocalMCPServer::stop() {
+    stopAccepting();
     // The call running on the database thread ends and answers; the calls
     // queued behind it were refused above and never start.
     m_handler->stopDatabaseThread();
@@ -94,11 +98,7 @@ void LocalMCPServer::stop() {
         unfinished.swap(m_calls);
     }
     for (const TicketPtr& ticket : unfinished)
-        ticket->reply(HTTPResponse::json(
-            200, {{"jsonrpc", "2.0"},
-                  {"id", ticket->id},
-                  {"error", QJsonObject{{"code", kStoppedCode},
-                                        {"message", "The server stopped before the call finished."}}}}));
+        ticket->reply(stoppedAnswer(ticket->id));
     // The listener writes out the answers handed to it before it closes.
     stopThread();
 }
@@ -389,12 +389,38 @@ QCoro::Task<void> LocalMCPServer::databaseToolsDone() {
 QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {
     if (call.method != u"tools/call")
         co_return answerRPC(call);
+    if (MCPToolHandler::readsFilesOnDatabaseThread(toolName(call))) {
+        QCoro::Task<QByteArray> answering = answerOnDatabaseThread(std::move(call));
+        co_return co_await answering;
+    }
     const QJsonValue arguments = call.params.value(QLatin1StringView("arguments"));
     QCoro::Task<QJsonObject> calling =
         toolCallResultAsync(toolName(call), arguments.isObject() ? arguments.toObject() : QJsonObject());
     const QJsonObject result = co_await calling;
     const QJsonObject reply{{"jsonrpc", "2.0"}, {"id", call.id}, {"result", result}};
     co_return HTTPResponse::json(200, reply, {});
+}
+
+QCoro::Task<QByteArray> LocalMCPServer::answerOnDatabaseThread(RPCCall call) {
+    // The whole answer, its text included, is made there: a list of tens of
+    // thousands of files takes a long while to turn into JSON.
+    const QJsonValue id = call.id;
+    const auto response = std::make_shared<std::optional<QByteArray>>();
+    QFuture<void> done = m_handler->startOnDatabaseThread(
+        [this, call = std::move(call), response] { *response = answerRPC(call); });
+    co_await done;
+    // Nothing here touches the server: the stop that dropped the call may
+    // have ended it.
+    if (!*response)
+        co_return stoppedAnswer(id);
+    co_return std::move(**response);
+}
+
+QByteArray LocalMCPServer::stoppedAnswer(const QJsonValue& id) {
+    return HTTPResponse::json(
+        200, {{"jsonrpc", "2.0"},
+              {"id", id},
+              {"error", QJsonObject{{"code", kStoppedCode}, {"message", "The server stopped before the call finished."}}}});
 }
 
 QJsonObject LocalMCPServer::toolAnswer(const QJsonObject& result) {

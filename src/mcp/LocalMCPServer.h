@@ -34,8 +34,11 @@ class MCPToolHandler;
 // time, in arrival order, so tool calls never overlap each other. The board
 // and task tools run on the tool handler's database thread (each
 // card-changing call in one transaction) and, while no other call is ahead of
-// them, never pass through the GUI thread; everything else is answered on the
-// GUI thread. It listens on 127.0.0.1 and ::1 only.
+// them, never pass through the GUI thread; everything else takes its turn on
+// the GUI thread, where list_files and read_file are handed whole (their
+// answer's text included) to the database thread and the other file tools
+// wait for their folder's queue without holding it. It listens on 127.0.0.1
+// and ::1 only.
 //
 // Destroying the server is its quit: it stops accepting, answers the calls
 // still waiting their turn with an error, lets the call that runs on the
@@ -99,6 +102,12 @@ public:
     // to call on either thread.
     void dispatchRPC(RPCCall call, std::function<void(QByteArray)> reply);
 
+    // The quit's first step, taken as soon as the quit begins: no new
+    // connection is taken, a call that comes later is refused, and the calls
+    // waiting their turn are refused now. The running call goes on; the
+    // server's end answers it.
+    void stopAccepting();
+
     // Calls taken and not yet answered: those running, and those waiting
     // their turn.
     struct CallCounts {
@@ -140,6 +149,11 @@ private:
     QJsonObject toolCallResult(const QString& name, const QJsonObject& arguments);
     QCoro::Task<QJsonObject> toolCallResultAsync(QString name, QJsonObject arguments);
     QCoro::Task<QByteArray> answerRPCAsync(RPCCall call);
+    // A GUI-path call answered whole on the tool handler's database thread,
+    // in its turn.
+    QCoro::Task<QByteArray> answerOnDatabaseThread(RPCCall call);
+    // The answer to a call the quit ended before it finished.
+    static QByteArray stoppedAnswer(const QJsonValue& id);
     QCoro::Task<void> drainCalls();
     static QJsonObject toolAnswer(const QJsonObject& result);
     static QJsonObject toolError(const QString& errorText);

@@ -156,26 +156,35 @@ void MCPToolHandler::endQueueWork() {
 }
 
 QJsonObject MCPToolHandler::createFile(const QJsonObject& arguments) {
-    const NewFile file = writeNewFile(arguments);
+    const NewFile file = placeNewFile(newFileRequest(arguments));
     onIndexQueue(file.root, [&] { FolderIndexer(*db).indexFolder(file.root); });
-    return newFileAnswer(file);
+    return newFileAnswer(*db, file);
 }
 
-QCoro::Task<QJsonObject> MCPToolHandler::createFileAsync(QJsonObject arguments) {
-    const NewFile file = writeNewFile(arguments);
-    // The answer waits for the index; the calling thread does not. Only the
-    // shared work state is touched until the handler is known to live.
+QCoro::Task<QJsonObject> MCPToolHandler::createFileAsync(QJsonObject arguments, std::optional<QString> cardId) {
+    // Only the arguments are checked here; the file is written, indexed and
+    // looked up (and linked) on the folder's queue, so the calling thread
+    // never waits for the disk or the database lock. Only the shared work
+    // state is touched until the handler is known to live.
+    const NewFileRequest request = newFileRequest(arguments);
     const std::shared_ptr<QueueWork> work = m_queueWork;
-    const QString root = file.root;
-    QFuture<void> indexing = runOnIndexQueue(root, [root](DatabaseManager& database, const std::atomic<bool>& stop) {
-        FolderIndexer(database, &stop).indexFolder(root);
-    });
-    co_await indexing;
+    const auto answer = std::make_shared<QJsonObject>();
+    QFuture<void> creating =
+        runOnIndexQueue(request.root, [this, request, cardId, answer](DatabaseManager& database,
+                                                                      const std::atomic<bool>& stop) {
+            const NewFile file = placeNewFile(request);
+            FolderIndexer(database, &stop).indexFolder(file.root);
+            *answer = newFileAnswer(database, file);
+            // The queue's job runs only while the handler lives.
+            if (cardId)
+                *answer = linkCreatedFile(*cardId, *answer);
+        });
+    co_await creating;
     throwIfEnded(*work);
-    co_return newFileAnswer(file);
+    co_return *answer;
 }
 
-MCPToolHandler::NewFile MCPToolHandler::writeNewFile(const QJsonObject& arguments) {
+MCPToolHandler::NewFileRequest MCPToolHandler::newFileRequest(const QJsonObject& arguments) const {
     const std::optional<QString> filename = toolargs::optionalString(arguments, "filename");
     if (!filename)
         throw ToolError::missingParam(QStringLiteral("filename"));
@@ -186,22 +195,22 @@ MCPToolHandler::NewFile MCPToolHandler::writeNewFile(const QJsonObject& argument
         throw ToolError::noVaultConfigured();
     if (!toolfiles::isSingleComponent(*filename))
         throw ToolError::invalidArgument(QStringLiteral("filename must be a plain file name with no '/', '\\' or '..'"));
-    const QString root = folderManager->folders().first().path;
-
-    QStringList components;
+    NewFileRequest request{folderManager->folders().first().path, {}, *filename, content->toUtf8()};
     if (const std::optional<QString> subfolder = toolargs::optionalString(arguments, "subfolder"))
-        components = subfolderComponents(text::trimmedWhitespace(*subfolder));
-    const QString subpath = components.join(u'/');
-    const QString directory = vaultpath::appendingPathComponent(root, subpath);
-    makeTargetDirectory(root, directory);
-
-    const QString chosen = toolfiles::createNewFile(directory, *filename, content->toUtf8());
-    return {root, directory, subpath, chosen};
+        request.subpath = subfolderComponents(text::trimmedWhitespace(*subfolder)).join(u'/');
+    return request;
 }
 
-QJsonObject MCPToolHandler::newFileAnswer(const NewFile& file) const {
+MCPToolHandler::NewFile MCPToolHandler::placeNewFile(const NewFileRequest& request) {
+    const QString directory = vaultpath::appendingPathComponent(request.root, request.subpath);
+    makeTargetDirectory(request.root, directory);
+    const QString chosen = toolfiles::createNewFile(directory, request.filename, request.content);
+    return {request.root, directory, request.subpath, chosen};
+}
+
+QJsonObject MCPToolHandler::newFileAnswer(DatabaseManager& database, const NewFile& file) {
     const QString relativePath = file.subpath.isEmpty() ? file.chosen : file.subpath + u'/' + file.chosen;
-    const std::optional<FileEntry> entry = db->fetchFile(file.root, relativePath);
+    const std::optional<FileEntry> entry = database.fetchFile(file.root, relativePath);
     return {{"ok", true},
             {"id", entry ? entry->id : QString()},
             {"path", vaultpath::appendingPathComponent(file.directory, file.chosen)},
@@ -315,8 +324,12 @@ QJsonObject MCPToolHandler::tagFile(const QJsonObject& arguments) {
 }
 
 QCoro::Task<QJsonObject> MCPToolHandler::tagFileAsync(QJsonObject arguments) {
-    const TagChange change = tagChange(arguments);
     const std::shared_ptr<QueueWork> work = m_queueWork;
+    // The file's row is read on the database thread: a running index may
+    // hold the database lock.
+    QCoro::Task<TagChange> checking = onDatabaseThread<TagChange>([this, arguments] { return tagChange(arguments); });
+    const TagChange change = co_await checking;
+    throwIfEnded(*work);
     const auto names = std::make_shared<QStringList>();
     QFuture<void> tagging = runOnIndexQueue(
         change.file.folderPath,
@@ -351,19 +364,28 @@ QJsonObject MCPToolHandler::attachFile(const QJsonObject& arguments) {
 }
 
 QCoro::Task<QJsonObject> MCPToolHandler::attachFileAsync(QJsonObject arguments) {
-    // With a file id nothing is indexed: the plain tool answers at once.
+    const std::shared_ptr<QueueWork> work = m_queueWork;
+    // With a file id nothing is indexed: the plain tool, on the database
+    // thread.
     if (arguments.contains(QStringLiteral("file_id")) || !arguments.contains(QStringLiteral("filename")) ||
-        !arguments.contains(QStringLiteral("content")) || !arguments.contains(QStringLiteral("card_id")))
-        co_return attachFile(arguments);
+        !arguments.contains(QStringLiteral("content")) || !arguments.contains(QStringLiteral("card_id"))) {
+        QCoro::Task<QJsonObject> linking =
+            onDatabaseThread<QJsonObject>([this, arguments] { return attachFile(arguments); });
+        co_return co_await linking;
+    }
     const QString cardId = requiredString(arguments, QStringLiteral("card_id"));
-    requiredCard(cardId);
+    QCoro::Task<bool> checking = onDatabaseThread<bool>([this, cardId] {
+        requiredCard(cardId);
+        return true;
+    });
+    co_await checking;
+    throwIfEnded(*work);
     const QString filename = requiredString(arguments, QStringLiteral("filename"));
     const QString content = requiredString(arguments, QStringLiteral("content"));
     if (toolfiles::isSingleComponent(filename) && !vaultnames::isMarkdownFile(filename))
         throw ToolError::invalidArgument(QStringLiteral("filename must end in .md, .markdown or .mdx to be linked"));
-    QCoro::Task<QJsonObject> creating = createFileAsync({{"filename", filename}, {"content", content}});
-    const QJsonObject created = co_await creating;
-    co_return linkCreatedFile(cardId, created);
+    QCoro::Task<QJsonObject> creating = createFileAsync({{"filename", filename}, {"content", content}}, cardId);
+    co_return co_await creating;
 }
 
 QJsonObject MCPToolHandler::linkCreatedFile(const QString& cardId, const QJsonObject& created) {
@@ -389,8 +411,11 @@ QJsonObject MCPToolHandler::deleteFile(const QJsonObject& arguments) {
 }
 
 QCoro::Task<QJsonObject> MCPToolHandler::deleteFileAsync(QJsonObject arguments) {
-    const FileEntry file = requiredFile(requiredString(arguments, "id"));
     const std::shared_ptr<QueueWork> work = m_queueWork;
+    QCoro::Task<FileEntry> finding =
+        onDatabaseThread<FileEntry>([this, arguments] { return requiredFile(requiredString(arguments, "id")); });
+    const FileEntry file = co_await finding;
+    throwIfEnded(*work);
     QFuture<void> deleting = runOnIndexQueue(
         file.folderPath, [file](DatabaseManager& database, const std::atomic<bool>&) { removeFileAndRow(database, file); });
     co_await deleting;

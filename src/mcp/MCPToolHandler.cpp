@@ -79,6 +79,10 @@ bool MCPToolHandler::isDatabaseTool(const QString& name) {
     return tools().contains(name) && !kFileTools.contains(name);
 }
 
+bool MCPToolHandler::readsFilesOnDatabaseThread(const QString& name) {
+    return name == u"list_files" || name == u"read_file";
+}
+
 const QHash<QString, MCPToolHandler::Tool>& MCPToolHandler::tools() {
     static const QHash<QString, Tool> table = {
         {"list_tasks", &MCPToolHandler::listTasks},
@@ -132,7 +136,7 @@ QCoro::Task<QJsonObject> MCPToolHandler::callToolAsync(QString name, QJsonObject
     }
     // The reading file tools touch only the database and the file: off the
     // calling thread too.
-    if (isDatabaseTool(name) || name == u"list_files" || name == u"read_file") {
+    if (isDatabaseTool(name) || readsFilesOnDatabaseThread(name)) {
         QCoro::Task<QJsonObject> running = callDatabaseToolAsync(std::move(name), std::move(arguments));
         co_return co_await running;
     }
@@ -148,31 +152,23 @@ void MCPToolHandler::runOnDatabaseThread(std::function<void()> work) {
     m_databaseQueue->async(std::move(work));
 }
 
+QFuture<void> MCPToolHandler::startOnDatabaseThread(std::function<void()> work) {
+    startDatabaseThread();
+    return m_databaseQueue->run(std::move(work));
+}
+
+Error MCPToolHandler::stoppedBeforeRunning() {
+    return Error(QStringLiteral("The server stopped before the tool ran"));
+}
+
 void MCPToolHandler::stopDatabaseThread() {
     m_databaseQueue.reset();
 }
 
 QCoro::Task<QJsonObject> MCPToolHandler::callDatabaseToolAsync(QString name, QJsonObject arguments) {
-    startDatabaseThread();
-    struct Outcome {
-        std::optional<QJsonObject> result;
-        std::exception_ptr error;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    QFuture<void> running = m_databaseQueue->run([this, outcome, name, arguments] {
-        try {
-            outcome->result = callToolInOneWrite(name, arguments);
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-    });
-    co_await running;
-    // Nothing here touches the handler: after a cancelled run it may be gone.
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    if (!outcome->result)
-        throw Error(QStringLiteral("The server stopped before the tool ran"));
-    co_return std::move(*outcome->result);
+    QCoro::Task<QJsonObject> running =
+        onDatabaseThread<QJsonObject>([this, name, arguments] { return callToolInOneWrite(name, arguments); });
+    co_return co_await running;
 }
 
 QJsonObject MCPToolHandler::callToolInOneWrite(const QString& name, const QJsonObject& arguments) {

@@ -2,7 +2,9 @@
 
 #include "model/CardEvent.h"
 #include "model/FileEntry.h"
+#include "platform/Error.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
 #include <QHash>
@@ -47,12 +49,16 @@ public:
     // one at a time in the order they are called, and a tool that changes
     // cards commits once; the tools that change a folder (create_file,
     // attach_file, tag_file, delete_file) do their work on its indexing queue
-    // and answer once it has run. A call resumed after the handler has gone
+    // and answer once it has run; what they read first from the database is
+    // read on the database thread. A call resumed after the handler has gone
     // fails without touching it.
     QCoro::Task<QJsonObject> callToolAsync(QString name, QJsonObject arguments);
 
     // Whether the named tool touches nothing but the board database.
     static bool isDatabaseTool(const QString& name);
+    // list_files and read_file: file tools that change nothing, run whole on
+    // the database thread.
+    static bool readsFilesOnDatabaseThread(const QString& name);
 
     // The database thread: made by startDatabaseThread (or the first
     // asynchronous database tool) on the handler's own thread; work handed to
@@ -60,11 +66,17 @@ public:
     // is running and drops the rest.
     void startDatabaseThread();
     void runOnDatabaseThread(std::function<void()> work);
+    // The same; the future ends once `work` has run, or is cancelled when the
+    // thread stops before it.
+    QFuture<void> startOnDatabaseThread(std::function<void()> work);
     void stopDatabaseThread();
 
     // callTool, with the steps of a card-changing tool in one transaction and
     // those of a board read of several queries in one read.
     QJsonObject callToolInOneWrite(const QString& name, const QJsonObject& arguments);
+
+    // The error of a call the handler's stop dropped before it ran.
+    static Error stoppedBeforeRunning();
 
     // The string member `key` of `arguments`; throws missingParam when it is
     // absent and invalidArgument when it is not a string. An empty string is
@@ -83,6 +95,11 @@ private:
 
     // A database tool on the database thread, its answer or error handed back.
     QCoro::Task<QJsonObject> callDatabaseToolAsync(QString name, QJsonObject arguments);
+    // `work` on the database thread, its result or exception handed back;
+    // throws when the handler stopped before it ran. Nothing after the wait
+    // touches the handler, which may be gone by then.
+    template <typename T>
+    QCoro::Task<T> onDatabaseThread(std::function<T()> work);
 
     // ---- Board reading tools (MCPBoardTools.cpp) ----
     QJsonObject listTasks(const QJsonObject& arguments);
@@ -145,6 +162,13 @@ private:
     QJsonObject attachFile(const QJsonObject& arguments);
     QJsonObject deleteFile(const QJsonObject& arguments);
 
+    // create_file's arguments, checked without touching the disk.
+    struct NewFileRequest {
+        QString root;
+        QString subpath;
+        QString filename;
+        QByteArray content;
+    };
     // A new file written for create_file, not yet indexed.
     struct NewFile {
         QString root;
@@ -152,11 +176,13 @@ private:
         QString subpath;
         QString chosen;
     };
-    // create_file's checks and the file itself, without the indexing.
-    NewFile writeNewFile(const QJsonObject& arguments);
+    NewFileRequest newFileRequest(const QJsonObject& arguments) const;
+    // The file itself, under its folder, without the indexing.
+    static NewFile placeNewFile(const NewFileRequest& request);
     // create_file's answer, with the file's id once it is indexed.
-    QJsonObject newFileAnswer(const NewFile& file) const;
-    QCoro::Task<QJsonObject> createFileAsync(QJsonObject arguments);
+    static QJsonObject newFileAnswer(DatabaseManager& database, const NewFile& file);
+    // create_file; with a card id, attach_file's linking of the new file too.
+    QCoro::Task<QJsonObject> createFileAsync(QJsonObject arguments, std::optional<QString> cardId = std::nullopt);
     QCoro::Task<QJsonObject> attachFileAsync(QJsonObject arguments);
     QCoro::Task<QJsonObject> tagFileAsync(QJsonObject arguments);
     QCoro::Task<QJsonObject> deleteFileAsync(QJsonObject arguments);
@@ -186,5 +212,27 @@ private:
     // so it is gone (its running call ended) before anything it uses.
     std::unique_ptr<SerialQueue> m_databaseQueue;
 };
+
+template <typename T>
+QCoro::Task<T> MCPToolHandler::onDatabaseThread(std::function<T()> work) {
+    struct Outcome {
+        std::optional<T> result;
+        std::exception_ptr error;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    QFuture<void> running = startOnDatabaseThread([outcome, work = std::move(work)] {
+        try {
+            outcome->result = work();
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+    });
+    co_await running;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if (!outcome->result)
+        throw stoppedBeforeRunning();
+    co_return std::move(*outcome->result);
+}
 
 } // namespace vantle

@@ -204,6 +204,8 @@ public:
     QCoro::Task<void> indexRegisteredFoldersInBackground();
     // Starts the local MCP server once; a failure is printed and leaves no server.
     void startMCPServer();
+    // The quit has begun: agents' new connections and calls are refused.
+    void stopTakingAgentCalls();
 
     // ---- Observation and reload ----
 
@@ -569,6 +571,7 @@ private:
     // Why the on-disk database could not be opened, told by the load.
     std::optional<QString> m_openFailureNotice;
     std::unique_ptr<LocalMCPServer> m_mcpServer;
+    bool m_agentCallsStopped = false;
     QPointer<SyncEngineRef> m_syncEngine;
     std::optional<db::Observation> m_dbObserver;
     std::optional<db::Observation> m_fileObserver;

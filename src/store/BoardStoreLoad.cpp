@@ -323,7 +323,7 @@ QCoro::Task<void> BoardStore::reindexFolder(QString path) {
 }
 
 void BoardStore::startMCPServer() {
-    if (m_mcpServer || !m_services.makeMCPServer)
+    if (m_mcpServer || !m_services.makeMCPServer || m_agentCallsStopped)
         return;
     std::unique_ptr<LocalMCPServer> server;
     try {
@@ -336,6 +336,12 @@ void BoardStore::startMCPServer() {
     m_mcpServer = std::move(server);
     Log::info(QStringLiteral("[MCP] Local server started on port ") +
               QString::number(m_mcpServer->actualPort()));
+}
+
+void BoardStore::stopTakingAgentCalls() {
+    m_agentCallsStopped = true;
+    if (m_mcpServer)
+        m_mcpServer->stopAccepting();
 }
 
 } // namespace vantle

@@ -12,6 +12,7 @@
 #include <QSemaphore>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -550,6 +551,65 @@ TEST_F(FileToolsTest, FileChangingToolsWaitForTheFolderQueueElsewhereInCallOrder
     EXPECT_EQ(compact(tagging->value->value("tags")), R"(["x"])");
     EXPECT_FALSE(QFile::exists(vault + "/a.md"));
     EXPECT_FALSE(db.fetchFile(vault, "a.md"));
+}
+
+// While another thread holds the database lock (a first index's write, say),
+// every file tool leaves the calling thread free at once and answers, as it
+// would have, once the lock is let go.
+TEST_F(FileToolsTest, FileToolsLeaveTheCallerFreeWhileTheDatabaseIsHeld) {
+    write(vault + "/a.md", "# A\n");
+    write(vault + "/b.md", "# B\n");
+    write(vault + "/c.md", "# C\n");
+    index(vault);
+    const Card card = addCard("card", "This Week");
+    const struct {
+        const char* tool;
+        QJsonObject arguments;
+        const char* answer;
+    } cases[] = {
+        {"tag_file", {{"file_id", fileId("a.md")}, {"add", QJsonArray{"x"}}}, R"({"ok":true,"tags":["x"]})"},
+        {"tag_file", {{"file_id", "nope"}, {"add", QJsonArray{"x"}}}, "Not found: File nope"},
+        {"create_file", {{"filename", "new.md"}, {"content", "# N\n"}}, R"("filename":"new.md")"},
+        {"create_file", {{"filename", "new.md"}, {"content", "# N\n"}, {"subfolder", "../out"}},
+         "Invalid argument: subfolder must be a simple relative path with no '..' components"},
+        {"attach_file", {{"card_id", card.id}, {"filename", "linked.md"}, {"content", "# L\n"}}, R"("ok":true)"},
+        {"attach_file", {{"card_id", "nope"}, {"filename", "never.md"}, {"content", "# L\n"}}, "Not found: Card nope"},
+        {"attach_file", {{"card_id", card.id}, {"file_id", fileId("b.md")}}, R"({"ok":true})"},
+        {"read_file", {{"path", "a.md"}}, "tags:"},
+        {"list_files", {}, "linked.md"},
+        {"delete_file", {{"id", fileId("c.md")}}, R"({"ok":true})"},
+        {"delete_file", {{"id", "nope"}}, "Not found: File nope"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + compact(c.arguments).toStdString());
+        std::atomic<bool> holding{false};
+        std::atomic<bool> gaveUp{false};
+        QSemaphore letGo;
+        std::thread holder([&] {
+            db.dbQueue().write([&](db::Connection&) {
+                holding = true;
+                // A caller that waits for the lock is let go in the end, and
+                // the test sees that it waited.
+                if (!letGo.tryAcquire(1, 4000))
+                    gaveUp = true;
+            });
+        });
+        while (!holding)
+            std::this_thread::yield();
+        const auto outcome = test::probe(handler.callToolAsync(QString::fromUtf8(c.tool), c.arguments));
+        const bool callerWaited = gaveUp;
+        letGo.release();
+        holder.join();
+        EXPECT_FALSE(callerWaited) << "the calling thread waited for the database";
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 20000));
+        const QString answer = outcome->error ? outcome->errorText() : compact(*outcome->value);
+        EXPECT_TRUE(answer.contains(QString::fromUtf8(c.answer))) << answer.toStdString();
+    }
+    EXPECT_EQ(fileTagNames(fileId("a.md")), QStringList{"x"});
+    EXPECT_FALSE(QFile::exists(vault + "/c.md"));
+    EXPECT_FALSE(QFile::exists(vault + "/never.md"));
+    EXPECT_FALSE(QFile::exists(outside + "/new.md"));
+    EXPECT_EQ(db.fetchLinkedFilesByCard().value(card.id).size(), 2);
 }
 
 // Quit while an agent's create_file indexes a big folder: the handler ends

@@ -299,6 +299,10 @@ void VantleApp::quit() {
     if (m_quitting)
         return;
     m_quitting = true;
+    // Agents' calls first: one that came in while the rest of the quit runs
+    // would find the board closing under it.
+    if (m_store)
+        m_store->stopTakingAgentCalls();
     AgentSessionRegistry::shared().stopAll();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
