@@ -93,6 +93,17 @@ endfunction()
 # One GoogleTest executable from the *.cpp files of the calling folder whose
 # names match *Test.cpp (or the given SOURCES); each test case becomes its own
 # ctest entry, so every case runs in a fresh process with its own HOME.
+# The race detector's options for every test program. Qt is not built with
+# the detector, so its own loads and stores are never seen; with
+# ignore_noninstrumented_modules the allocator and memory calls Qt makes on
+# its own memory (freeing an event, copying a string's bytes) are not
+# checked either, as its loads and stores are not. The locking calls Qt
+# makes (pthread mutexes, condition variables, thread creation) are still
+# seen and still order our code, and every access of our code (and of Qt's
+# templates compiled into it) is checked.
+set(VANTLE_TSAN_OPTIONS
+  "suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1:ignore_noninstrumented_modules=1")
+
 function(vantle_add_test name)
   cmake_parse_arguments(ARG "GUI" "LABEL" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   if(ARG_SOURCES)
@@ -103,8 +114,8 @@ function(vantle_add_test name)
   vantle_batch_sources(${name} compiled 0 ${sources})
   add_executable(${name} ${compiled})
   if(VANTLE_THREAD_SANITIZE)
-    # Tells the race detector about the hand-offs of Qt's event queues.
-    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/RaceHandOffs.cpp")
+    # Tells the race detector about the hand-offs Qt makes through its futexes.
+    target_link_libraries(${name} PRIVATE vantle_race_handoffs)
   endif()
   vantle_batch_includes(${name})
   vantle_refresh_autogen(${name} "${sources}")
@@ -117,7 +128,7 @@ function(vantle_add_test name)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
           "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-          "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
+          "TSAN_OPTIONS=${VANTLE_TSAN_OPTIONS}"
           "VANTLE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
           ${ARG_ENVIRONMENT})
   if(ARG_LABEL STREQUAL "gui")

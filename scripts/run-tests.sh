@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every ctest label whose needs are present: unit and gui always, x11
 # under a private Xvfb, interop when Node.js is there, and the benchmarks from
-# the optimised build, and on request the threaded code's tests again under
+# the optimised build, then the threaded code's tests again under
 # ThreadSanitizer. Keychain tests get a private D-Bus session with an
 # unlocked gnome-keyring. Exits non-zero when any test fails.
 set -euo pipefail
@@ -91,20 +91,34 @@ fi
 ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" ${known_open:+-E "$known_open"} || status=1
 scripts/check-screenshots.sh build/screenshots || status=1
 
-# The race detector's build of the threaded code's tests, built here when
-# VANTLE_TSAN_BUILD_DIR names build/tsan (another folder is only tested). Off
-# by default while the Qt the tests link is not built with the race detector:
-# tests/support/RaceHandOffs.cpp tells it our queued calls and the posts to a
-# running event loop, but Qt's own objects made after that hand-off (the
-# queued call's event, a post to a thread whose loop has not started, a
-# QFuture's state) still show as races.
-tsan_dir=${VANTLE_TSAN_BUILD_DIR:-}
+# The race detector's build of the threaded code's tests (database, store,
+# MCP server and tools, vault, editor session), built and run here after the
+# other tests. VANTLE_TSAN_BUILD_DIR names another folder to test (only
+# build/tsan is built here); empty skips it. Any report of the detector fails
+# the run. Its programs run many times slower, so a test that failed without
+# any report (a time limit missed) is run once more, and fails the run only if
+# it fails again; the same tests' timings are held without a second chance in
+# the checked build above.
+tsan_dir=${VANTLE_TSAN_BUILD_DIR-build/tsan}
 if [ -n "$tsan_dir" ]; then
   echo "ThreadSanitizer build of the threaded code's tests:"
+  tsan_built=1
   if [ "$tsan_dir" = build/tsan ]; then
     [ -f build/tsan/build.ninja ] || cmake --preset tsan >/dev/null
-    cmake --build --preset tsan || status=1
+    cmake --build --preset tsan || { status=1; tsan_built=0; }
   fi
-  ctest --test-dir "$tsan_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
+  if [ $tsan_built -eq 1 ]; then
+    tsan_log="$tsan_dir/race-tests.log"
+    if ! ctest --test-dir "$tsan_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" 2>&1 | tee "$tsan_log"; then
+      if grep -q "WARNING: ThreadSanitizer" "$tsan_log"; then
+        echo "The race detector reported (above)."
+        status=1
+      else
+        echo "Failed under the race detector without a report; once more:"
+        ctest --test-dir "$tsan_dir" --rerun-failed --output-on-failure 2>&1 | tee -a "$tsan_log" || status=1
+        grep -q "WARNING: ThreadSanitizer" "$tsan_log" && status=1
+      fi
+    fi
+  fi
 fi
 exit $status

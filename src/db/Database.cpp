@@ -272,6 +272,8 @@ Observation Database::observe(const QSet<QString>& tables, QObject* context,
     observer->tables = lowered(tables);
     observer->onChange = std::move(onChange);
     observer->relay = std::make_unique<ObservationRelay>();
+    // Announcements are posted to the relay and emitted on the context's thread.
+    observer->relay->moveToThread(context->thread());
     std::weak_ptr<detail::Observer> weak = observer;
     QObject::connect(
         observer->relay.get(), &ObservationRelay::changed, context,
@@ -286,8 +288,7 @@ Observation Database::observe(const QSet<QString>& tables, QObject* context,
             } catch (...) {
                 Log::system(QStringLiteral("[Database] a change observer failed"));
             }
-        },
-        Qt::QueuedConnection);
+        });
     QMutexLocker lock(&m_observersMutex);
     m_observers.push_back(observer);
     return Observation(std::move(observer));
@@ -317,8 +318,14 @@ void Database::announceCommit() {
                     matched.insert(table);
             }
         }
-        if (!matched.isEmpty())
-            emit observer->relay->changed(matched);
+        if (!matched.isEmpty()) {
+            // A queued call, not a queued signal: its copy of the set is made
+            // here, before the post, where the race detector's build sees the
+            // hand-off (a queued signal copies its arguments inside Qt).
+            ObservationRelay* relay = observer->relay.get();
+            QMetaObject::invokeMethod(
+                relay, [relay, matched] { emit relay->changed(matched); }, Qt::QueuedConnection);
+        }
     }
 }
 

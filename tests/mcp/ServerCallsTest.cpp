@@ -11,7 +11,9 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QTcpSocket>
+#include <QThread>
 
+#include <atomic>
 #include <thread>
 
 using namespace vantle;
@@ -151,6 +153,33 @@ TEST_F(ServerCallsTest, FailuresOnTheDatabaseThreadAreAnsweredAndTheThreadGoesOn
     EXPECT_TRUE(replies.text("database error").contains("cards refused")) << replies.text("database error").toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'blocked'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'still served'"), 1);
+}
+
+// Calls handed over on the listener's thread while the GUI thread answers
+// its own. Once a GUI-thread call is answered, none is counted on the GUI
+// thread any more, so the next board tool is answered on the database thread
+// with no event loop turning. The race detector's build also sees that the
+// count, written on the GUI thread and read on the listener's, is kept under
+// its lock: the listener's thread learns that the answer is out through a
+// relaxed flag, which orders nothing, as from an agent in another process.
+TEST_F(ServerCallsTest, OnceTheGuiThreadsCallIsAnsweredABoardToolTakesTheDatabaseThread) {
+    std::atomic<bool> listAnswered{false};
+    std::thread listener([&] {
+        server->dispatchRPC({1, "tools/list", {}}, replies.to("list"));
+        while (!listAnswered.load(std::memory_order_relaxed))
+            QThread::msleep(1);
+        server->dispatchRPC(toolCall(2, "create_task", {{"title", "after the list"}}), replies.to("create"));
+    });
+    const bool listed = waitUntil([&] { return replies.has("list"); });
+    // Nothing turns the GUI thread's event loop from here on.
+    listAnswered.store(true, std::memory_order_relaxed);
+    const bool bothAnswered = replies.arrived.tryAcquire(2, 10000);
+    listener.join();
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(bothAnswered) << replies.seen().join(", ").toStdString();
+    EXPECT_EQ(replies.seen(), (QStringList{"list", "create"}));
+    EXPECT_TRUE(replies.text("create").startsWith("{\"id\":")) << replies.text("create").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'after the list'"), 1);
 }
 
 // One request over its own connection on a thread of its own, read until

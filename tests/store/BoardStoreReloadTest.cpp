@@ -192,8 +192,11 @@ TEST_F(BoardStoreReload, FailedCardsReadLeavesTheBoardAsItWas) {
 }
 
 TEST_F(BoardStoreReload, UnchangedBoardAnnouncesNothingButTheReload) {
+    QSignalSpy caughtUp(store.get(), &BoardStore::reloadApplied);
     store->db().insertCard(makeCard(QStringLiteral("A"), thisWeek));
-    QCoro::waitFor(store->reload());
+    // The reload the insert's announcement brings, so that none comes later.
+    ASSERT_TRUE(caughtUp.wait(5000));
+    settle();
     QSignalSpy cardChanges(store.get(), &BoardStore::cardsByColumnChanged);
     QSignalSpy columnChanges(store.get(), &BoardStore::columnsChanged);
     QSignalSpy overdueChanges(store.get(), &BoardStore::overdueCountChanged);
