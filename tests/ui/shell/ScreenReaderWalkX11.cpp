@@ -49,6 +49,7 @@ struct Node {
     AtspiRole role = ATSPI_ROLE_INVALID;
     QString roleName;
     bool focusable = false;
+    bool enabled = false;
     bool focused = false;
     QRect rect;
     QString parentName;
@@ -126,6 +127,7 @@ void collect(const std::shared_ptr<AtspiAccessible>& parent, const Node& parentN
         node.handle = child;
         node.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
         node.focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        node.enabled = states && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
         if (states)
             g_object_unref(states);
         if (!showing)
@@ -169,7 +171,8 @@ protected:
         bus.reset();
     }
 
-    void start(bool onboarded) {
+    // `environment` adds to the program's own.
+    void start(bool onboarded, const QList<QPair<QString, QString>>& environment = {}) {
         Defaults(AppPaths::configDir() + "/defaults.json").setBool("onboardingCompleted", onboarded);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus->address());
@@ -188,6 +191,8 @@ protected:
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         env.insert("PATH", bin + ":" + env.value("PATH"));
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VANTLE_BINARY), {});
@@ -386,9 +391,11 @@ protected:
             stops << *focused;
         }
         ASSERT_FALSE(stops.isEmpty()) << screen.toStdString();
-        // One stop on a screen of several controls: Tab is held there.
+        // One stop on a screen of several controls: Tab is held there. A
+        // control turned off takes no stop.
         const std::vector<Node> shown = walk();
-        const auto focusable = std::count_if(shown.begin(), shown.end(), [](const Node& n) { return n.focusable; });
+        const auto focusable =
+            std::count_if(shown.begin(), shown.end(), [](const Node& n) { return n.focusable && n.enabled; });
         EXPECT_TRUE(stops.size() > 1 || focusable <= 1)
             << screen.toStdString() << ": Tab never leaves " << stops.first().describe().toStdString();
         QStringList order;
@@ -529,7 +536,10 @@ TEST_F(ScreenReaderWalk, FilesEditorAndToast) {
 }
 
 TEST_F(ScreenReaderWalk, ProfileScreensSettingsAndAbout) {
-    start(true);
+    // The About window's links go to the configured addresses (without one
+    // they are turned off); nothing listens there, and nothing is opened.
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort());
+    start(true, {{"VANTLE_SERVICE_URL", nowhere}, {"VANTLE_SOURCE_URL", nowhere + "/source"}});
     ASSERT_TRUE(waitFor("Sign in", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
     ASSERT_TRUE(press("Sign in"));
     ASSERT_TRUE(waitFor("AI tools"));
