@@ -79,16 +79,7 @@ if [ -n "$bench_dir" ]; then
   [ $status -eq 0 ] || { echo "A benchmark failed to run:"; tail -n 40 "$bench_dir/bench.log"; }
   echo
 fi
-# Two screen-reader walks still fail on Tab faults that are not mended yet:
-# Tab from the inspector's title leaves the inspector before its body, and
-# Tab never leaves the About window's scroll area. They stay out of the run
-# until those are mended; VANTLE_RUN_OPEN_FAULTS=1 runs them.
-known_open=""
-if [ -z "${VANTLE_RUN_OPEN_FAULTS:-}" ]; then
-  known_open='^ScreenReaderWalk\.(BoardInspectorSetUpSheetAndRunPanel|ProfileScreensSettingsAndAbout)$'
-  echo "Left out until their faults are mended: ScreenReaderWalk.BoardInspectorSetUpSheetAndRunPanel, ScreenReaderWalk.ProfileScreensSettingsAndAbout"
-fi
-ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" ${known_open:+-E "$known_open"} || status=1
+ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
 scripts/check-screenshots.sh build/screenshots || status=1
 
 # The race detector's build of the threaded code's tests (database, store,

@@ -11,6 +11,7 @@
 #include "store/BoardStore.h"
 #include "ui/components/Theme.h"
 
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -50,6 +51,14 @@ BoardView::BoardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_st
 
     m_overlay = new ScanningOverlay(this);
 
+    m_tabOrderTimer.setSingleShot(true);
+    m_tabOrderTimer.setInterval(100);
+    connect(&m_tabOrderTimer, &QTimer::timeout, this, [this] {
+        if (m_tabOrderStale)
+            refreshTabOrder();
+    });
+    connect(&store, &BoardStore::cardsByColumnChanged, this, &BoardView::markTabOrderStale);
+
     connect(&store, &BoardStore::columnsChanged, this, &BoardView::syncColumns);
     connect(&store, &BoardStore::isScanningGranolaChanged, this,
             [this] { m_overlay->setScanning(m_store.isScanningGranola()); });
@@ -75,6 +84,7 @@ void BoardView::syncColumns() {
                 view->setColumn(column);
         } else {
             auto* created = new ColumnView(m_store, column, m_columnHeight, m_strip);
+            connect(created->list(), &CardListView::tilesRebound, this, &BoardView::markTabOrderStale);
             m_columns.insert(column.id, created);
         }
     }
@@ -97,53 +107,72 @@ void BoardView::syncColumns() {
     }
     for (ColumnView* view : std::as_const(m_columns))
         view->show();
-    // Once the new columns have their controls.
-    QMetaObject::invokeMethod(this, &BoardView::refreshTabOrder, Qt::QueuedConnection);
+    markTabOrderStale();
 }
 
 QList<QWidget*> BoardView::focusOrder() const {
     struct Entry {
         QWidget* widget;
         int column;
-        int band; // above the column's list, in it, below it
-        int unitTop;
-        int inUnit; // the tile first, then its controls
-        QPoint at;
+        int band;       // above the column's list, in it, below it
+        qsizetype unit; // in the list: the card's place, its footer after every card
+        int inUnit;     // the tile first, then its controls
+        QRect rect;     // in the column
+        int row = 0;    // controls side by side share a row, whatever their heights
     };
     QList<Entry> entries;
     const QList<ColumnView*> columns = columnViews();
     const auto collect = [&entries](QWidget* root, int column) {
         QList<QWidget*> widgets = root->findChildren<QWidget*>();
         widgets.prepend(root);
+        auto* view = qobject_cast<ColumnView*>(root);
+        CardListView* list = view ? view->list() : nullptr;
         for (QWidget* widget : std::as_const(widgets)) {
             if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(root->window()) ||
                 !widget->isEnabled() || widget->focusProxy())
                 continue;
-            QWidget* unit = widget;
-            for (QWidget* up = widget; up && up != root; up = up->parentWidget()) {
-                if (qobject_cast<CardView*>(up)) {
-                    unit = up;
-                    break;
-                }
-            }
-            // The list's tiles (also those scrolled past its bottom edge)
-            // and its composer come between the header and the foot.
+            CardView* tile = nullptr;
+            for (QWidget* up = widget; up && up != root && !tile; up = up->parentWidget())
+                tile = qobject_cast<CardView*>(up);
             int band = 1;
-            if (auto* view = qobject_cast<ColumnView*>(root)) {
-                CardListView* list = view->list();
-                if (widget != list && !list->isAncestorOf(widget))
-                    band = widget->mapTo(root, QPoint()).y() < list->y() ? 0 : 2;
+            qsizetype unit = 0;
+            if (list && (widget == list || list->isAncestorOf(widget))) {
+                // Tiles in their cards' order (also while they move, and those
+                // scrolled past the list's edges), then the composer.
+                unit = tile ? list->cardIndex(tile->card().id) : list->cards().size();
+                if (unit < 0)
+                    continue; // a removed card's tile on its way out
+            } else if (list) {
+                band = widget->mapTo(root, QPoint()).y() < list->y() ? 0 : 2;
             }
-            entries.append({widget, column, band, unit->mapTo(root, QPoint()).y(), unit == widget ? 0 : 1,
-                            widget->mapTo(root, QPoint())});
+            entries.append({widget, column, band, unit, widget == tile ? 0 : 1,
+                            QRect(widget->mapTo(root, QPoint()), widget->size())});
         }
     };
     for (int c = 0; c < columns.size(); ++c)
         collect(columns[c], c);
     collect(m_addColumn, int(columns.size()));
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::make_tuple(a.column, a.band, a.unitTop, a.inUnit, a.at.y(), a.at.x()) <
-               std::make_tuple(b.column, b.band, b.unitTop, b.inUnit, b.at.y(), b.at.x());
+    const auto group = [](const Entry& e) { return std::make_tuple(e.column, e.band, e.unit, e.inUnit); };
+    std::stable_sort(entries.begin(), entries.end(), [&group](const Entry& a, const Entry& b) {
+        return std::make_tuple(group(a), a.rect.top()) < std::make_tuple(group(b), b.rect.top());
+    });
+    // A control starts a new row once it lies wholly below the row above.
+    for (qsizetype i = 0, row = 0, bottom = 0; i < entries.size(); ++i) {
+        Entry& entry = entries[i];
+        if (i == 0 || group(entry) != group(entries[i - 1])) {
+            row = 0;
+            bottom = entry.rect.bottom();
+        } else if (entry.rect.top() > bottom) {
+            ++row;
+            bottom = entry.rect.bottom();
+        } else {
+            bottom = std::max<qsizetype>(bottom, entry.rect.bottom());
+        }
+        entry.row = int(row);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&group](const Entry& a, const Entry& b) {
+        return std::make_tuple(group(a), a.row, a.rect.left()) <
+               std::make_tuple(group(b), b.row, b.rect.left());
     });
     QList<QWidget*> order;
     for (const Entry& entry : std::as_const(entries))
@@ -152,14 +181,49 @@ QList<QWidget*> BoardView::focusOrder() const {
 }
 
 void BoardView::refreshTabOrder() {
+    m_tabOrderStale = false;
+    ++m_tabOrderBuilds;
+    // Every control that could take a stop reports its changes, also the
+    // hidden ones that may show later.
+    QList<QWidget*> watched = m_strip->findChildren<QWidget*>();
+    for (QWidget* widget : std::as_const(watched))
+        if (widget->focusPolicy() & Qt::TabFocus)
+            widget->installEventFilter(this);
     const QList<QWidget*> order = focusOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+bool BoardView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+    case QEvent::ParentChange:
+        markTabOrderStale();
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        // A tile makes its controls on its first hover or focus.
+        if (static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            markTabOrderStale();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BoardView::markTabOrderStale() {
+    m_tabOrderStale = true;
+    // Settled changes are taken in soon, for a Tab that comes from outside
+    // the board; a Tab inside it takes them in at once.
+    m_tabOrderTimer.start();
+}
+
 bool BoardView::focusNextPrevChild(bool next) {
-    // Tiles come and go with the scroll: the order is taken as it is now.
-    refreshTabOrder();
+    if (m_tabOrderStale)
+        refreshTabOrder();
     return QWidget::focusNextPrevChild(next);
 }
 
@@ -176,6 +240,22 @@ bool BoardView::focusCard(const QString& cardId) {
     m_scroll->ensureWidgetVisible(column, 0, 0);
     tile->setFocus(Qt::TabFocusReason);
     return true;
+}
+
+bool BoardView::focusColumn(const QString& columnId) {
+    ColumnView* column = m_columns.value(columnId);
+    if (!column)
+        return false;
+    for (QWidget* control :
+         {static_cast<QWidget*>(column->footButton()), static_cast<QWidget*>(column->addButton()),
+          static_cast<QWidget*>(column->titleButton())}) {
+        if (control && control->isVisibleTo(window()) && control->isEnabled()) {
+            m_scroll->ensureWidgetVisible(column, 0, 0);
+            control->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void BoardView::applyColumnHeight() {

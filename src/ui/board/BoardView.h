@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -36,18 +37,27 @@ public:
     QList<QWidget*> focusOrder() const;
     // Gives the tile of `cardId` the keyboard, scrolled into view.
     bool focusCard(const QString& cardId);
+    // Gives the keyboard to a column's own control, as when its last card
+    // went: its "Add a card", else its header.
+    bool focusColumn(const QString& columnId);
+    // How often the focus chain was put in screen order.
+    int tabOrderBuilds() const { return m_tabOrderBuilds; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncColumns();
     void applyColumnHeight();
     // Tab follows focusOrder(): the window's focus chain is put in that
-    // order, also for tiles reused for other cards after a scroll.
+    // order when the board has changed since it last was (columns, cards,
+    // tiles reused for other cards after a scroll, controls shown, hidden
+    // or made), not on every Tab.
     void refreshTabOrder();
+    void markTabOrderStale();
 
     BoardStore& m_store;
     QScrollArea* m_scroll = nullptr;
@@ -58,6 +68,9 @@ private:
     AddColumnButton* m_addColumn = nullptr;
     ScanningOverlay* m_overlay = nullptr;
     double m_columnHeight = 0;
+    bool m_tabOrderStale = true;
+    QTimer m_tabOrderTimer;
+    int m_tabOrderBuilds = 0;
 };
 
 } // namespace vantle

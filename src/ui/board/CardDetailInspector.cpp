@@ -4,6 +4,7 @@
 
 #include "ActivityFeedText.h"
 #include "BoardIconButton.h"
+#include "BoardView.h"
 #include "CardInspectorHeaderRules.h"
 #include "CardListView.h"
 #include "CardView.h"
@@ -111,11 +112,15 @@ void CardDetailInspector::setCommandFinder(std::function<std::optional<QString>(
 void CardDetailInspector::build() {
     // Closed or its card deleted, the inspector hands the keyboard back to
     // the board: to the card's tile, or to the tile that took its place.
-    m_model->setFocusReturn([this](const QString& cardId) { focusTileLater(window(), cardId); });
+    m_model->setFocusReturn([this](const QString& cardId, const QString& columnId) {
+        focusTileLater(window(), cardId, columnId);
+    });
     setObjectName(QStringLiteral("cardInspector"));
     setAccessibleName(QStringLiteral("Card inspector"));
     AccessibleRole::set(this, QAccessible::Pane);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keys when a field lets them go (Escape still closes it),
+    // but draws no focus: Tab goes to its controls, not to it.
+    setFocusPolicy(Qt::ClickFocus);
     setMinimumWidth(kWidth);
 
     auto* layout = new QVBoxLayout(this);
@@ -129,6 +134,7 @@ void CardDetailInspector::build() {
     m_scroll = new QScrollArea(this);
     m_scroll->setAccessibleName(QStringLiteral("Card inspector"));
     AccessibleRole::set(m_scroll, QAccessible::Pane);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the body's controls are the stops
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -362,17 +368,23 @@ void CardDetailInspector::boardChanged() {
         m_model->setCard(shown->card);
 }
 
-void CardDetailInspector::focusTileLater(QWidget* window, const QString& cardId) {
-    if (!window || cardId.isEmpty())
+void CardDetailInspector::focusTileLater(QWidget* window, const QString& cardId, const QString& columnId) {
+    if (!window || (cardId.isEmpty() && columnId.isEmpty()))
         return;
     // After the board has taken in the change; the inspector may be gone.
-    QTimer::singleShot(0, window, [window, cardId] {
-        for (CardListView* list : window->findChildren<CardListView*>()) {
-            if (CardView* tile = list->tileFor(cardId); tile && tile->isVisible()) {
-                tile->setFocus(Qt::OtherFocusReason);
-                return;
+    QTimer::singleShot(0, window, [window, cardId, columnId] {
+        if (!cardId.isEmpty()) {
+            for (CardListView* list : window->findChildren<CardListView*>()) {
+                if (CardView* tile = list->tileFor(cardId); tile && tile->isVisible()) {
+                    tile->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
             }
         }
+        if (cardId.isEmpty())
+            for (BoardView* board : window->findChildren<BoardView*>())
+                if (board->isVisible() && board->focusColumn(columnId))
+                    return;
     });
 }
 
@@ -417,9 +429,11 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
                                                         : CardInspectorModel::TextField::description,
                                      in);
     }
-    if (watched == m_description &&
+    if ((watched == m_description || watched == m_title) &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        // Tab is text in the description; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+        // Tab is text in the description; Ctrl+Tab and Ctrl+Shift+Tab leave
+        // it, and the title too, which wraps like it (and reads as text of
+        // several lines) though Tab already leaves it.
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             (key->modifiers() & Qt::ControlModifier)) {

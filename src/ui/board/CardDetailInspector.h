@@ -120,8 +120,9 @@ private:
     void fitTextHeights();
     void boardChanged();
     // Gives the keyboard to the card's tile on the board in `window` once
-    // the events in hand are done.
-    static void focusTileLater(QWidget* window, const QString& cardId);
+    // the events in hand are done; with no card (the column's last was
+    // deleted), to the column's own control.
+    static void focusTileLater(QWidget* window, const QString& cardId, const QString& columnId);
 
     BoardStore& m_store;
     std::unique_ptr<TimerScheduler> m_ownScheduler;

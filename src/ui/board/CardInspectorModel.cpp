@@ -283,11 +283,13 @@ void CardInspectorModel::requestDelete() {
     request.isDestructive = true;
     request.action = [store = &m_store, id = m_card.id, onClose = m_onClose, focusReturn = m_focusReturn] {
         const std::optional<QString> neighbour = neighbourOf(*store, id);
+        const auto found = store->findCard(id);
+        const QString columnId = found ? found->columnId : QString();
         store->deleteCard(id);
         if (onClose)
             onClose();
         if (focusReturn)
-            focusReturn(store->findCard(id) ? id : neighbour.value_or(QString()));
+            focusReturn(store->findCard(id) ? id : neighbour.value_or(QString()), columnId);
     };
     m_store.setConfirmRequest(std::move(request));
 }
@@ -307,8 +309,10 @@ std::optional<QString> CardInspectorModel::neighbourOf(const BoardStore& store, 
 void CardInspectorModel::close() {
     if (m_onClose)
         m_onClose();
-    if (m_focusReturn)
-        m_focusReturn(m_card.id);
+    if (m_focusReturn) {
+        const auto found = m_store.findCard(m_card.id);
+        m_focusReturn(m_card.id, found ? found->columnId : m_card.columnId);
+    }
 }
 
 QList<CardEvent> CardInspectorModel::activity() const {

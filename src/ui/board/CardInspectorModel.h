@@ -92,8 +92,9 @@ public:
     void close();
     // Where the keyboard goes once the inspector has closed: handed the
     // card's id, or after a delete the id of the card that took its place
-    // in the column (empty when none did). Called after the close callback.
-    void setFocusReturn(std::function<void(const QString& cardId)> focusReturn) {
+    // in the column (empty when none did), with the card's column either
+    // way. Called after the close callback.
+    void setFocusReturn(std::function<void(const QString& cardId, const QString& columnId)> focusReturn) {
         m_focusReturn = std::move(focusReturn);
     }
     // The card after this one in its column, else the one before.
@@ -137,7 +138,7 @@ private:
     BoardStore& m_store;
     EditorScheduler& m_scheduler;
     std::function<void()> m_onClose;
-    std::function<void(const QString&)> m_focusReturn;
+    std::function<void(const QString&, const QString&)> m_focusReturn;
     Card m_card;
     QString m_title;
     QString m_description;

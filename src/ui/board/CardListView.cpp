@@ -8,6 +8,7 @@
 #include "ui/effects/Animation.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -133,10 +134,12 @@ void CardListView::updateVisibleTiles() {
     inRange.reserve(end - begin);
     for (qsizetype i = begin; i < end; ++i)
         inRange.insert(m_cards.at(i).id);
+    bool rebound = false;
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!inRange.contains(it.key())) {
             retire(it.value());
             it = m_tiles.erase(it);
+            rebound = true;
         } else {
             ++it;
         }
@@ -153,6 +156,7 @@ void CardListView::updateVisibleTiles() {
             tile = m_spare.isEmpty() ? nullptr : m_spare.takeLast();
             if (!tile) {
                 tile = new CardView(m_store, viewport());
+                tile->installEventFilter(this);
                 connect(tile, &CardView::dragRequested, this, &CardListView::dragRequested);
                 connect(tile, &CardView::dismissRequested, this, &CardListView::dismiss);
             }
@@ -160,6 +164,7 @@ void CardListView::updateVisibleTiles() {
             // tile's own width.
             tile->setGeometry(wanted);
             m_tiles.insert(card.id, tile);
+            rebound = true;
             CardTileState& state = m_states.try_emplace(card.id, card.isDone).first->second;
             tile->setCard(card, m_contextOf(card), &state);
             // The shine starts off the tile's left edge, so the first frame
@@ -191,6 +196,21 @@ void CardListView::updateVisibleTiles() {
         const int footerHeight = m_footer->sizeHint().height();
         m_footer->setGeometry(kSidePadding, y - scroll, width, footerHeight);
     }
+    if (rebound)
+        emit tilesRebound();
+}
+
+bool CardListView::eventFilter(QObject* watched, QEvent* event) {
+    // A tile reached by Tab comes into view, and with it the tiles around
+    // it, so the next Tab goes on to the next card.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* tile = qobject_cast<CardView*>(watched);
+        if (tile && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+            m_tiles.value(tile->card().id) == tile)
+            revealCard(tile->card().id);
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 std::pair<qsizetype, qsizetype> CardListView::rangeInView() const {

@@ -88,6 +88,8 @@ public:
     // Scrolls the card wholly into view when it is not, which builds its
     // tile; the tile, or none for a card not in the list.
     CardView* revealCard(const QString& cardId);
+    // The card's place in the list, or -1.
+    qsizetype cardIndex(const QString& cardId) const { return index().value(cardId, -1); }
     // The tile shown for a card, when it has one now.
     CardView* tileFor(const QString& cardId) const { return m_tiles.value(cardId); }
     qsizetype tileWidgetCount() const { return m_tiles.size() + m_spare.size(); }
@@ -98,6 +100,8 @@ public:
 
 signals:
     void dragRequested(const QString& cardId, const QPoint& globalPos);
+    // Tiles went back to the pool or were handed other cards.
+    void tilesRebound();
     // A shown card turned done; `center` is the checkbox centre in the viewport.
     void doneCelebration(const QString& cardId, QPoint center);
 
@@ -105,6 +109,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int tileWidth() const;

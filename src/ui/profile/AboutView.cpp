@@ -273,6 +273,8 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
 
     m_scroll->setAccessibleName(QStringLiteral("About vantle"));
     AccessibleRole::set(m_scroll, QAccessible::Pane);
+    // A stop that draws nothing and never lets Tab go on to the links.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setGeometry(rect());
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

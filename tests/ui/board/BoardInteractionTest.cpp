@@ -619,6 +619,11 @@ TEST_F(BoardGui, TabGoesInScreenOrderAlsoAfterAScroll) {
             }
         }
     }
+    // A header's controls left to right: the title before the add button.
+    for (ColumnView* view : columns)
+        if (view->addButton()->isVisibleTo(board))
+            EXPECT_LT(order.indexOf(view->titleButton()), order.indexOf(view->addButton()))
+                << view->column().title.toStdString();
     // This Week's tiles in card order, its foot button after them.
     QStringList tiles;
     qsizetype lastTile = -1;
@@ -634,21 +639,94 @@ TEST_F(BoardGui, TabGoesInScreenOrderAlsoAfterAScroll) {
     EXPECT_EQ(tiles, sorted);
     EXPECT_LT(lastTile, order.indexOf(week.footButton()));
 
-    // Real Tab presses walk the same order, from the Inbox to "Add column".
+    // Real Tab presses walk the order as it stands before each press, from
+    // the Inbox to "Add column"; a tile reached comes into view with the
+    // ones after it, so Tab goes on to the column's last card.
     order.first()->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    for (qsizetype i = 1; i < order.size(); ++i) {
+    QStringList visited;
+    for (int step = 0; step < 200; ++step) {
         QWidget* before = QApplication::focusWidget();
+        const QList<QWidget*> was = board->focusOrder();
+        const qsizetype at = was.indexOf(before);
+        ASSERT_GE(at, 0) << step;
+        if (at + 1 >= was.size())
+            break;
         QTest::keyClick(before, Qt::Key_Tab);
         QApplication::processEvents();
-        const QList<QWidget*> now = board->focusOrder();
-        const qsizetype at = now.indexOf(before);
-        ASSERT_GE(at, 0) << i;
-        if (at + 1 >= now.size())
-            break;
-        ASSERT_EQ(QApplication::focusWidget(), now[at + 1])
-            << describe(QApplication::focusWidget()).toStdString() << " after " << describe(before).toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), was[at + 1])
+            << describe(QApplication::focusWidget()).toStdString() << " after "
+            << describe(before).toStdString();
+        if (auto* tile = qobject_cast<CardView*>(QApplication::focusWidget());
+            tile && week.isAncestorOf(tile))
+            visited << tile->card().id;
     }
+    EXPECT_EQ(QApplication::focusWidget(), board->focusOrder().last());
+    ASSERT_FALSE(visited.isEmpty());
+    // From the first card in view down to the last card, none skipped.
+    EXPECT_EQ(visited.join(u' ').toStdString(),
+              many.mid(many.indexOf(visited.first())).join(u' ').toStdString());
+}
+
+namespace {
+// Tabs from the board's first stop to its last; each press must land on the
+// next stop of the order as it stands before it. The stops reached.
+QStringList tabAcross(BoardView& board) {
+    QStringList reached;
+    board.focusOrder().first()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (int step = 0; step < 100; ++step) {
+        QWidget* before = QApplication::focusWidget();
+        const QList<QWidget*> was = board.focusOrder();
+        const qsizetype at = was.indexOf(before);
+        if (at < 0) {
+            ADD_FAILURE() << "Tab left the board at " << describe(before).toStdString();
+            break;
+        }
+        if (at + 1 >= was.size())
+            break;
+        QTest::keyClick(before, Qt::Key_Tab);
+        QApplication::processEvents();
+        if (QApplication::focusWidget() != was[at + 1]) {
+            ADD_FAILURE() << describe(QApplication::focusWidget()).toStdString() << " after "
+                          << describe(before).toStdString() << ", not "
+                          << describe(was[at + 1]).toStdString();
+            break;
+        }
+        reached << describe(was[at + 1]);
+    }
+    return reached;
+}
+} // namespace
+
+// The order Tab follows is kept while the board stays as it is, and made
+// again once it changes: a new card and a new column take their places.
+TEST_F(BoardGui, TabOrderIsKeptUntilTheBoardChanges) {
+    addStored(thisWeek, {"A", "B"});
+    addStored(inProgress, {"X"});
+    show();
+    settle();
+    tabAcross(*board);
+    const int builds = board->tabOrderBuilds();
+    EXPECT_GE(builds, 1);
+    tabAcross(*board);
+    EXPECT_EQ(board->tabOrderBuilds(), builds) << "made again with nothing changed";
+
+    addStored(inProgress, {"Y"});
+    store->addColumn(QStringLiteral("Later"));
+    ASSERT_TRUE(waitUntil([&] { return store->columns().size() == 5; }, 5000));
+    settle();
+    const QStringList reached = tabAcross(*board);
+    EXPECT_GT(board->tabOrderBuilds(), builds);
+    EXPECT_EQ(reached.indexOf("card Y"), reached.indexOf("card X") + 3) << reached.join(", ").toStdString();
+    ColumnView* later = nullptr;
+    for (ColumnView* view : board->columnViews())
+        if (view->column().title == QStringLiteral("Later"))
+            later = view;
+    ASSERT_TRUE(later);
+    const QList<QWidget*> order = board->focusOrder();
+    EXPECT_GT(order.indexOf(later->titleButton()), order.indexOf(column(done).footButton()));
+    EXPECT_EQ(reached.size(), order.size() - 1);
 }
 
 // With no card open the arrows move the keyboard from tile to tile and

@@ -358,11 +358,10 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
         << context(keyed).toStdString();
 
     // Into the title, then back along the Tab path to "More actions":
-    // Shift+Tab passes the scroll area and the close button.
+    // Shift+Tab passes the close button (the body's scroll area is no stop).
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "0", "0"})); // the pointer is still over the title
     ASSERT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
     test::spin(300);
-    ASSERT_TRUE(key("shift+Tab"));
     ASSERT_TRUE(key("shift+Tab"));
     ASSERT_TRUE(key("shift+Tab"));
     ASSERT_TRUE(key("space"));

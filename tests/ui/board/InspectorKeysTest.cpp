@@ -282,22 +282,26 @@ TEST_F(InspectorKeys, TheDueDateCalendarIsUsedByKeys) {
 }
 
 // Closed by Escape, or its card deleted, the inspector hands the keys to the
-// card's tile, or to the tile that took the deleted card's place.
+// card's tile, or to the tile that took the deleted card's place; when the
+// column is left empty, to its "Add a card" (the Inbox has none: its header).
 TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
     const struct {
         const char* what;
+        QString column;
         QStringList cards;
         bool deletes;
-        const char* focused;
+        const char* focused; // a tile, else the column's own control
     } cases[] = {
-        {"escape", {"A", "B"}, false, "A"},
-        {"delete, the next card", {"A", "B"}, true, "B"},
-        {"delete the last card, the one before", {"Z", "A"}, true, "Z"},
+        {"escape", thisWeek, {"A", "B"}, false, "A"},
+        {"delete, the next card", thisWeek, {"A", "B"}, true, "B"},
+        {"delete the last card, the one before", thisWeek, {"Z", "A"}, true, "Z"},
+        {"delete the only card, Add a card", thisWeek, {"A"}, true, nullptr},
+        {"delete the Inbox's only card, its header", inbox, {"A"}, true, nullptr},
     };
     for (const auto& c : cases) {
         execute(db(), QStringLiteral("DELETE FROM cards"));
         reloadNow();
-        addStored(thisWeek, c.cards);
+        addStored(c.column, c.cards);
         open(Focus::inspector);
         ASSERT_FALSE(HasFatalFailure()) << c.what;
         if (c.deletes) {
@@ -310,9 +314,12 @@ TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
             QTest::keyClick(inspector.get(), Qt::Key_Escape);
         }
         EXPECT_FALSE(store->selectedCardId()) << c.what;
-        CardView* tile = column(thisWeek).list()->tileFor(c.focused);
-        ASSERT_TRUE(tile) << c.what;
-        EXPECT_TRUE(waitUntil([&] { return tile->hasFocus(); }))
+        ColumnView& view = column(c.column);
+        QWidget* wanted = c.focused           ? static_cast<QWidget*>(view.list()->tileFor(c.focused))
+                          : c.column == inbox ? static_cast<QWidget*>(view.titleButton())
+                                              : static_cast<QWidget*>(view.footButton());
+        ASSERT_TRUE(wanted) << c.what;
+        EXPECT_TRUE(waitUntil([&] { return wanted->hasFocus(); }))
             << c.what << ": "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                             : "nothing");

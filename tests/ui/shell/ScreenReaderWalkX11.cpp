@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantle {
@@ -49,6 +50,7 @@ struct Node {
     AtspiRole role = ATSPI_ROLE_INVALID;
     QString roleName;
     bool focusable = false;
+    bool enabled = false;
     bool focused = false;
     QRect rect;
     QString parentName;
@@ -126,6 +128,7 @@ void collect(const std::shared_ptr<AtspiAccessible>& parent, const Node& parentN
         node.handle = child;
         node.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
         node.focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        node.enabled = states && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
         if (states)
             g_object_unref(states);
         if (!showing)
@@ -169,7 +172,8 @@ protected:
         bus.reset();
     }
 
-    void start(bool onboarded) {
+    // `environment` adds to the program's own.
+    void start(bool onboarded, const QList<QPair<QString, QString>>& environment = {}) {
         Defaults(AppPaths::configDir() + "/defaults.json").setBool("onboardingCompleted", onboarded);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus->address());
@@ -188,6 +192,8 @@ protected:
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         env.insert("PATH", bin + ":" + env.value("PATH"));
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VANTLE_BINARY), {});
@@ -386,9 +392,11 @@ protected:
             stops << *focused;
         }
         ASSERT_FALSE(stops.isEmpty()) << screen.toStdString();
-        // One stop on a screen of several controls: Tab is held there.
+        // One stop on a screen of several controls: Tab is held there. A
+        // control turned off takes no stop.
         const std::vector<Node> shown = walk();
-        const auto focusable = std::count_if(shown.begin(), shown.end(), [](const Node& n) { return n.focusable; });
+        const auto focusable =
+            std::count_if(shown.begin(), shown.end(), [](const Node& n) { return n.focusable && n.enabled; });
         EXPECT_TRUE(stops.size() > 1 || focusable <= 1)
             << screen.toStdString() << ": Tab never leaves " << stops.first().describe().toStdString();
         QStringList order;
@@ -529,7 +537,10 @@ TEST_F(ScreenReaderWalk, FilesEditorAndToast) {
 }
 
 TEST_F(ScreenReaderWalk, ProfileScreensSettingsAndAbout) {
-    start(true);
+    // The About window's links go to the configured addresses (without one
+    // they are turned off); nothing listens there, and nothing is opened.
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort());
+    start(true, {{"VANTLE_SERVICE_URL", nowhere}, {"VANTLE_SOURCE_URL", nowhere + "/source"}});
     ASSERT_TRUE(waitFor("Sign in", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
     ASSERT_TRUE(press("Sign in"));
     ASSERT_TRUE(waitFor("AI tools"));
@@ -587,6 +598,150 @@ TEST_F(ScreenReaderWalk, ProfileScreensSettingsAndAbout) {
                        {"Dark", ATSPI_ROLE_RADIO_BUTTON},
                        {"Snippet shortcut", ATSPI_ROLE_PUSH_BUTTON}});
     tabRound("settings");
+}
+
+// The board by real keys in the real program: Tab goes through each column's
+// header left to right, its cards top to bottom (a long column follows the
+// focus down to its last card, also from the middle after a scroll), its
+// "Add a card", and "Add column" last; with no card open the arrows move
+// between the tiles and open nothing.
+class BoardKeysX11 : public ScreenReaderWalk {
+protected:
+    // Presses `keys` and waits for the keyboard to land somewhere other
+    // than `from`; what has it then, or nothing.
+    std::optional<Node> moveFocus(const QString& keys, const std::optional<Node>& from) {
+        if (!key(keys))
+            return std::nullopt;
+        std::optional<Node> landed;
+        waitUntil(
+            [&] {
+                // The tree read before, walked again when none of it has
+                // the keyboard now.
+                const Node* focused = focusedIn(seen);
+                if (!focused || (from && focused->handle == from->handle)) {
+                    seen = walk();
+                    focused = focusedIn(seen);
+                }
+                if (!focused || (from && focused->handle == from->handle))
+                    return false;
+                landed = *focused;
+                // A tile handed another card keeps its object: its name is
+                // read again.
+                atspi_accessible_clear_cache(landed->handle.get());
+                landed->name = nameOf(landed->handle.get());
+                return true;
+            },
+            5000);
+        return landed;
+    }
+    // Tabs until the keyboard is on `name`, or gives up.
+    std::optional<Node> tabTo(const QString& name, int most = 80) {
+        std::optional<Node> at;
+        for (int i = 0; i < most; ++i) {
+            at = moveFocus("Tab", at);
+            if (!at)
+                return std::nullopt;
+            if (at->name == name)
+                return at;
+        }
+        return std::nullopt;
+    }
+    // Tabs from where the keyboard is until "Add column"; the names of the
+    // stops, without a tile's own controls.
+    QStringList tabToAddColumn(std::optional<Node> at) {
+        QStringList names;
+        for (int i = 0; i < 120; ++i) {
+            at = moveFocus("Tab", at);
+            if (!at) {
+                ADD_FAILURE() << "Tab left the focus on an object the tree does not show, after "
+                              << names.join(", ").toStdString();
+                break;
+            }
+            if (at->name != QLatin1String("Mark as done") && at->name != QLatin1String("Set priority"))
+                names << at->name;
+            if (at->name == QLatin1String("Add column"))
+                break;
+        }
+        return names;
+    }
+    bool inspectorShows() { return shows("Card inspector"); }
+
+    std::vector<Node> seen;
+};
+
+TEST_F(BoardKeysX11, TabGoesInScreenOrderAndArrowsMoveBetweenTiles) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    // More cards in This Week than its list shows, and two in In Progress,
+    // typed into each column's composer.
+    QStringList week;
+    for (int i = 1; i <= 14; ++i)
+        week << QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+    for (const auto& [adder, titles] :
+         {std::pair{QStringLiteral("Add card to This Week"), week},
+          std::pair{QStringLiteral("Add card to In Progress"), QStringList{"P1", "P2"}}}) {
+        ASSERT_TRUE(press(adder));
+        test::spin(600);
+        for (const QString& title : titles) {
+            ASSERT_TRUE(xdotool({"type", "--delay", "30", title}));
+            ASSERT_TRUE(key("Return"));
+            ASSERT_TRUE(waitFor(title, ATSPI_ROLE_LIST_ITEM, 10000)) << title.toStdString();
+        }
+        ASSERT_TRUE(key("Escape"));
+        test::spin(600);
+    }
+    // The composer scrolled the list to its end; the wheel takes it back up.
+    const auto wheel = [&](int button, int clicks) {
+        const std::vector<Node> nodes = walk();
+        const Node* list = find(nodes, "This Week", ATSPI_ROLE_LIST);
+        EXPECT_TRUE(list) << "no list \"This Week\"";
+        return list &&
+               // Not --sync: the pointer may be there already.
+               xdotool({"mousemove", QString::number(list->rect.center().x()),
+                        QString::number(list->rect.center().y())}) &&
+               xdotool({"click", "--repeat", QString::number(clicks), "--delay", "60", QString::number(button)});
+    };
+    ASSERT_TRUE(wheel(4, 20));
+    test::spin(800);
+
+    // From the Inbox's header to "Add column".
+    std::optional<Node> at = tabTo("Rename Inbox");
+    ASSERT_TRUE(at) << "Tab never reached the Inbox's header";
+    const QStringList expected = QStringList{"Rename This Week", "Add card to This Week"} + week +
+                                 QStringList{"Add a card", "Rename In Progress", "Add card to In Progress", "P1",
+                                             "P2", "Add a card", "Rename Done", "Add card to Done", "Add a card",
+                                             "Add column"};
+    EXPECT_EQ(tabToAddColumn(at).join(", ").toStdString(), expected.join(", ").toStdString());
+
+    // The arrows with no card open: down, up, across to the same row or the
+    // last card, and back to the top of the long column.
+    at = tabTo("C13");
+    ASSERT_TRUE(at);
+    const struct {
+        const char* key;
+        const char* to;
+    } arrows[] = {{"Down", "C14"}, {"Up", "C13"}, {"Right", "P2"}, {"Up", "P1"}, {"Left", "C01"}, {"Down", "C02"}};
+    for (const auto& arrow : arrows) {
+        at = moveFocus(arrow.key, at);
+        ASSERT_TRUE(at) << arrow.key;
+        EXPECT_EQ(at->name.toStdString(), arrow.to) << arrow.key;
+        EXPECT_EQ(at->role, ATSPI_ROLE_LIST_ITEM) << arrow.key;
+    }
+    EXPECT_FALSE(inspectorShows()) << "an arrow opened a card";
+
+    // Scrolled down part way, This Week's tiles hold other cards: Tab from
+    // its header goes on from the first card with a tile down to the last,
+    // then to "Add a card".
+    ASSERT_TRUE(wheel(5, 6));
+    test::spin(800);
+    at = tabTo("Add card to This Week");
+    ASSERT_TRUE(at);
+    const QStringList after = tabToAddColumn(at);
+    ASSERT_FALSE(after.isEmpty());
+    const qsizetype first = week.indexOf(after.first());
+    ASSERT_GT(first, 0) << "the list did not scroll: " << after.join(", ").toStdString();
+    EXPECT_EQ(after.mid(0, week.size() - first + 1).join(", ").toStdString(),
+              (week.mid(first) + QStringList{"Add a card"}).join(", ").toStdString());
 }
 
 } // namespace
