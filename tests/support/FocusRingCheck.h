@@ -44,7 +44,9 @@ inline void expectFocusRing(QWidget* target, const QString& name) {
     for (int y = 0; y < on.height(); ++y) {
         for (int x = 0; x < on.width(); ++x) {
             const QColor a = on.pixelColor(x, y), b = off.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60)
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                    std::abs(a.blue() - b.blue()) >
+                60)
                 ++changed;
             if (near(a, ring))
                 ++ringColoured;
@@ -53,7 +55,8 @@ inline void expectFocusRing(QWidget* target, const QString& name) {
     const int perimeter = 2 * (on.width() + on.height());
     EXPECT_GE(changed, perimeter) << what << ": the focus changes too little to be seen";
     EXPECT_GE(ringColoured, perimeter / 2) << what << ": no ring in the theme's colour";
-    const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+    const QString dir =
+        qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
     QDir().mkpath(dir);
     QString file = name;
     file.replace(u' ', u'-');

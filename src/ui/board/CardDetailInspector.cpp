@@ -1,5 +1,6 @@
 #include "CardDetailInspector.h"
 
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/AccessibleRole.h"
 
 #include "ActivityFeedText.h"
@@ -116,6 +117,9 @@ void CardDetailInspector::build() {
     setAccessibleName(QStringLiteral("Card inspector"));
     AccessibleRole::set(this, QAccessible::Pane);
     setFocusPolicy(Qt::StrongFocus);
+    // The inspector itself takes the keys (arrows, Escape) between its
+    // fields.
+    FocusRingOverlay::attach(this);
     setMinimumWidth(kWidth);
 
     auto* layout = new QVBoxLayout(this);
@@ -128,6 +132,8 @@ void CardDetailInspector::build() {
 
     m_scroll = new QScrollArea(this);
     m_scroll->setAccessibleName(QStringLiteral("Card inspector"));
+    // A Tab stop of its own, whose keys scroll it.
+    FocusRingOverlay::attach(m_scroll);
     AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

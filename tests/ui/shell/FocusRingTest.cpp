@@ -17,7 +17,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTextEdit>
 
 #include <functional>
 
@@ -29,7 +33,8 @@ namespace {
 // The visible control named `label` (its text or accessible name).
 QWidget* control(QWidget* window, const QString& label) {
     for (auto* button : window->findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && (button->text().remove(u'&') == label || button->accessibleName() == label))
+        if (button->isVisible() &&
+            (button->text().remove(u'&') == label || button->accessibleName() == label))
             return button;
     }
     return nullptr;
@@ -90,8 +95,7 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
         std::function<QWidget*()> find;
         How how;
     } rows[] = {
-        {"get started", false, [] {},
-         [this] { return control(window.get(), "Get started"); }, How::tab},
+        {"get started", false, [] {}, [this] { return control(window.get(), "Get started"); }, How::tab},
         {"agent tools skip", false, [this] { onboarding()->state().getStarted(); },
          [this] { return control(window.get(), "Skip"); }, How::tab},
         {"install adapter", false,
@@ -102,7 +106,8 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
              spin(800);
              // The agent tool found, its adapter not.
              if (onboarding()->detailContent())
-                 onboarding()->detailContent()->setStatus(HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
+                 onboarding()->detailContent()->setStatus(
+                     HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
          },
          [this] { return control(window.get(), "Install adapter"); }, How::tab},
         {"shortcuts continue", false,
@@ -128,8 +133,7 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
              onboarding()->state().continueFromShortcuts();
          },
          [this] { return control(window.get(), "Skip for now"); }, How::tab},
-        {"profile row", true,
-         [this] { state->openProfile(AppShellState::ProfileRoute::overview); },
+        {"profile row", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); },
          [this] -> QWidget* {
              for (auto* row : window->findChildren<ProfileRowButton*>()) {
                  if (row->isVisible())
@@ -179,9 +183,106 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
                 ASSERT_TRUE(inspector) << what;
                 inspector->setFocus(Qt::TabFocusReason);
                 QTest::keyClick(inspector, Qt::Key_Escape);
-                ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }, 3000)) << what << ": focus not given back";
+                ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }, 3000))
+                    << what << ": focus not given back";
             }
             expectFocusRing(target, QString::fromStdString(what));
         }
+    }
+}
+
+// Every Tab stop of these screens shows where the focus is: the window's
+// picture of a stop changes when the next Tab takes the focus on.
+TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
+    const struct {
+        const char* screen;
+        bool onboarded;
+        std::function<void()> go;
+    } screens[] = {
+        {"welcome", false, [] {}},
+        {"agent tools", false, [this] { onboarding()->state().getStarted(); }},
+        {"tool detail", false,
+         [this] {
+             onboarding()->state().getStarted();
+             spin(800);
+             onboarding()->state().openHarnessDetail(HarnessDefinition::all().first());
+             spin(800);
+             if (onboarding()->detailContent())
+                 onboarding()->detailContent()->setStatus(
+                     HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
+         }},
+        {"sign in", false,
+         [this] {
+             onboarding()->state().getStarted();
+             onboarding()->state().skipAgentTools();
+             spin(2500);
+             onboarding()->state().continueFromShortcuts();
+         }},
+        {"profile", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); }},
+        {"board", true, [this] { state->pick(AppSection::board); }},
+        {"inspector", true,
+         [this] {
+             state->pick(AppSection::board);
+             spin(600);
+             for (auto* tile : window->findChildren<CardView*>()) {
+                 if (tile->isVisible() && tile->look() == CardTileLook::normal) {
+                     store->setSelectedCardId(tile->card().id);
+                     break;
+                 }
+             }
+             spin(800);
+             if (auto* inspector = window->findChild<CardDetailInspector*>())
+                 inspector->setFocus(Qt::TabFocusReason);
+         }},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.screen);
+        window.reset();
+        showMain(s.onboarded);
+        ASSERT_FALSE(HasFatalFailure());
+        s.go();
+        spin(1200);
+        // Each stop's picture with the focus, against the same area once the
+        // next Tab has taken the focus on.
+        QList<QPointer<QWidget>> stops;
+        QImage focusedPicture;
+        for (int i = 0; i < 80; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            // A multi-line text takes Tab as text; Ctrl+Tab leaves it.
+            const auto* multiLine = qobject_cast<QTextEdit*>(focused);
+            QTest::keyClick(focused ? focused : window.get(), Qt::Key_Tab,
+                            multiLine && !multiLine->isReadOnly() && !multiLine->tabChangesFocus()
+                                ? Qt::ControlModifier
+                                : Qt::NoModifier);
+            spin(120);
+            const QPointer<QWidget> now = QApplication::focusWidget();
+            ASSERT_TRUE(now) << "Tab left nothing focused";
+            const QPointer<QWidget> last = stops.isEmpty() ? nullptr : stops.last();
+            // A text shows its focus with the caret, which blinks.
+            const bool text = qobject_cast<QTextEdit*>(last) || qobject_cast<QLineEdit*>(last) ||
+                              qobject_cast<QPlainTextEdit*>(last);
+            if (last && now != last && !text) {
+                const QImage after = seenInWindow(last);
+                ASSERT_EQ(after.size(), focusedPicture.size());
+                int changed = 0;
+                for (int y = 0; y < after.height(); ++y) {
+                    for (int x = 0; x < after.width(); ++x) {
+                        const QColor a = focusedPicture.pixelColor(x, y), b = after.pixelColor(x, y);
+                        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                std::abs(a.blue() - b.blue()) >
+                            60)
+                            ++changed;
+                    }
+                }
+                EXPECT_GE(changed, 2 * (after.width() + after.height()))
+                    << last->metaObject()->className() << " \"" << last->accessibleName().toStdString()
+                    << "\" shows no focus";
+            }
+            if (now == last || (stops.size() > 1 && now == stops.first()))
+                break;
+            stops.append(now);
+            focusedPicture = seenInWindow(now);
+        }
+        EXPECT_GE(stops.size(), 1);
     }
 }
