@@ -376,7 +376,9 @@ void CardDetailInspector::focusTileLater(QWidget* window, const QString& cardId,
         if (!cardId.isEmpty()) {
             for (CardListView* list : window->findChildren<CardListView*>()) {
                 if (CardView* tile = list->tileFor(cardId); tile && tile->isVisible()) {
-                    tile->setFocus(Qt::OtherFocusReason);
+                    // Keys closed the inspector (Escape, or a confirmed
+                    // delete): the tile shows it has them.
+                    tile->setFocus(Qt::ShortcutFocusReason);
                     return;
                 }
             }

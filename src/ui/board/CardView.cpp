@@ -424,7 +424,9 @@ void CardView::moveFocus(int key) {
 }
 
 void CardView::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    // A key moved it here: Tab, or Escape closing the inspector.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
     ensureControlWidgets();
     update();
     QWidget::focusInEvent(event);

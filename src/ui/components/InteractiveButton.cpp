@@ -91,6 +91,12 @@ bool InteractiveButton::event(QEvent* event) {
         m_keyboardFocus = false;
         update();
     }
+    // A key that leaves the focus here shows it: Tab on the screen's only
+    // button, whose focus came with the window, moves it nowhere.
+    if (event->type() == QEvent::KeyPress && hasFocus() && !m_keyboardFocus) {
+        m_keyboardFocus = true;
+        update();
+    }
     return handled;
 }
 

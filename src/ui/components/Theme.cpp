@@ -71,6 +71,7 @@ VANTLE_THEME_CONSTANT(ThemeColor, decisionBadgeBackground, adaptive("#312e81", "
 VANTLE_THEME_CONSTANT(ThemeColor, decisionBadgeForeground, adaptive("#a5b4fc", "#3730a3"))
 
 VANTLE_THEME_CONSTANT(ThemeColor, focusRing, adaptive("#daff7d", "#5a7a1a"))
+VANTLE_THEME_CONSTANT(ThemeColor, focusRingGap, adaptive("#161616", "#ffffff"))
 
 VANTLE_THEME_CONSTANT(ThemeColor, wash, adaptive("#ffffff", "#000000").withOpacity(0.08))
 VANTLE_THEME_CONSTANT(ThemeColor, washStrong, adaptive("#ffffff", "#000000").withOpacity(0.12))
@@ -119,11 +120,17 @@ void Theme::paintFocusRing(QPainter& painter, const QRectF& outline, qreal radiu
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(focusRing().resolved(), kFocusRingWidth));
-    const qreal half = kFocusRingWidth / 2;
-    const QRectF ring = outline.adjusted(half, half, -half, -half);
-    const qreal r = std::clamp(radius - half, 0.0, std::min(ring.width(), ring.height()) / 2);
-    painter.drawRoundedRect(ring, r, r);
+    const auto stroke = [&](const QColor& color, qreal inset, qreal width) {
+        const qreal middle = inset + width / 2;
+        const QRectF line = outline.adjusted(middle, middle, -middle, -middle);
+        if (line.width() <= 0 || line.height() <= 0)
+            return;
+        const qreal r = std::clamp(radius - middle, 0.0, std::min(line.width(), line.height()) / 2);
+        painter.setPen(QPen(color, width));
+        painter.drawRoundedRect(line, r, r);
+    };
+    stroke(focusRingGap().resolved(), kFocusRingWidth, kFocusRingGapWidth);
+    stroke(focusRing().resolved(), 0, kFocusRingWidth);
     painter.restore();
 }
 

@@ -82,11 +82,16 @@ public:
     static const QPen& priorityUnsetDash();
 
     // The keyboard focus ring every focused control draws: 2 pt wide, on
-    // the control's own outline, lime on dark and deep green on light.
+    // the control's own outline, lime on dark and deep green on light. A
+    // line of the gap colour runs just inside it, so that the ring stands
+    // out also on a fill of its own colour (the lime of a primary button).
     static constexpr qreal kFocusRingWidth = 2;
+    static constexpr qreal kFocusRingGapWidth = 1.5;
     static const ThemeColor& focusRing();
-    // Strokes the ring just inside `outline` (a rounded rectangle of
-    // `radius`), so that it shows within the control's own bounds.
+    static const ThemeColor& focusRingGap();
+    // Strokes the ring and its gap just inside `outline` (a rounded
+    // rectangle of `radius`), so that they show within the control's own
+    // bounds.
     static void paintFocusRing(QPainter& painter, const QRectF& outline, qreal radius);
 
     // `color` with its brightness walked until it reads as text on the

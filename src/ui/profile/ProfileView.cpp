@@ -7,6 +7,7 @@
 
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
@@ -46,6 +47,8 @@ ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll->setAccessibleName(QStringLiteral("Profile"));
+    // A Tab stop of its own, whose keys scroll it.
+    FocusRingOverlay::attach(m_scroll);
     AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

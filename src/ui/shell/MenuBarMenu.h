@@ -24,6 +24,7 @@ public:
 
     explicit MenuBarMenu(Actions actions, QWidget* parent = nullptr);
 
+    // The entry titled `title` (as shown, without its mnemonic), or nullptr.
     QAction* entry(const QString& title) const;
 };
 

@@ -37,13 +37,31 @@ QAction* MenuCommands::add(QMenu* menu, const QString& title, const QKeySequence
 
 QAction* MenuCommands::action(const QString& title) const {
     for (QAction* action : m_actions) {
-        if (QString(action->text()).remove(u'&') == title)
+        if (action && QString(action->text()).remove(u'&') == title)
             return action;
     }
     return nullptr;
 }
 
+QList<QAction*> MenuCommands::living(const QList<QPointer<QAction>>& actions) {
+    QList<QAction*> alive;
+    for (QAction* action : actions) {
+        if (action)
+            alive.append(action);
+    }
+    return alive;
+}
+
+void MenuCommands::forgetGoneActions() {
+    const auto gone = [](const QPointer<QAction>& action) { return action.isNull(); };
+    m_actions.removeIf(gone);
+    m_fileActions.removeIf(gone);
+    m_applicationActions.removeIf(gone);
+    m_textActions.removeIf([](const auto& entry) { return entry.first.isNull(); });
+}
+
 void MenuCommands::populate(QMenuBar* bar) {
+    forgetGoneActions();
     BoardStore& store = m_context.store;
     using Kind = BoardStore::FileCommand::Kind;
 
@@ -105,7 +123,7 @@ void MenuCommands::populate(QMenuBar* bar) {
         if (item.separatorAfter)
             edit->addSeparator();
     }
-    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::refreshTextActions);
+    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::refreshTextActions, Qt::UniqueConnection);
     connect(edit, &QMenu::aboutToShow, this, &MenuCommands::refreshTextActions);
     add(edit, QStringLiteral("Capture &Snippet"), {}, m_hooks.captureSelection, everywhere);
 
@@ -139,8 +157,10 @@ void MenuCommands::refreshTextActions() {
 
 void MenuCommands::refreshEnabled() {
     const bool files = m_context.store.activeSection() == AppSection::files;
-    for (QAction* action : std::as_const(m_fileActions))
-        action->setEnabled(files);
+    for (QAction* action : std::as_const(m_fileActions)) {
+        if (action)
+            action->setEnabled(files);
+    }
 }
 
 } // namespace vantle

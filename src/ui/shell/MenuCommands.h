@@ -43,11 +43,11 @@ public:
     void populate(QMenuBar* bar);
     // The action titled `title` (as shown, without mnemonics), or nullptr.
     QAction* action(const QString& title) const;
-    const QList<QAction*>& fileCommandActions() const { return m_fileActions; }
+    QList<QAction*> fileCommandActions() const { return living(m_fileActions); }
     // The commands of the program rather than of the main window (About,
     // updates, Settings, Quit, the capture): their keys act from every window
     // the actions are added to.
-    const QList<QAction*>& applicationActions() const { return m_applicationActions; }
+    QList<QAction*> applicationActions() const { return living(m_applicationActions); }
 
 private:
     enum class Scope { window, application };
@@ -56,12 +56,17 @@ private:
     void refreshEnabled();
     void refreshTextActions();
 
+    static QList<QAction*> living(const QList<QPointer<QAction>>& actions);
+    void forgetGoneActions();
+
     ShellContext m_context;
     Hooks m_hooks;
-    QList<QAction*> m_actions;
-    QList<QAction*> m_fileActions;
-    QList<QAction*> m_applicationActions;
-    // Guarded: focus changes still arrive while the window and its menus go.
+    // Every action belongs to the menus of a main window, which can go while
+    // the commands stay (a window made again, the program's end): the store's
+    // signals, focus changes and windows shown later must not reach them.
+    QList<QPointer<QAction>> m_actions;
+    QList<QPointer<QAction>> m_fileActions;
+    QList<QPointer<QAction>> m_applicationActions;
     QList<std::pair<QPointer<QAction>, FocusedTextCommands::Command>> m_textActions;
 };
 

@@ -1,4 +1,5 @@
 #include "RunPanelTestSupport.h"
+#include "support/FocusRingCheck.h"
 
 #include "agents/SessionFixture.h"
 #include "agents/WorkspaceMemory.h"
@@ -306,6 +307,35 @@ TEST_F(RunPanelTest, ShowsPermissionRequestsOneAtATimeAndAnswersThem) {
     EXPECT_EQ(outcome(answers[0]), (QJsonObject{{"outcome", "selected"}, {"optionId", "once"}}));
     EXPECT_EQ(answers[1].value("id").toInt(), 51);
     EXPECT_EQ(outcome(answers[1]), (QJsonObject{{"outcome", "selected"}, {"optionId", "reject"}}));
+}
+
+// Each of a request's options, reached with Tab, draws the theme's ring in
+// both appearances: the lime "Allow" as well as the plain "Reject".
+TEST_F(RunPanelTest, PermissionOptionsReachedByTabDrawTheRing) {
+    const QString options = R"([{"optionId":"once","name":"Allow","kind":"allow_once"},)"
+                            R"({"optionId":"reject","name":"Reject","kind":"reject_once"}])";
+    script(handshake() + QStringList{"read", "read", permission(50, kTool.arg(1).arg("cmake --build build"), options),
+                                     "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(reaches(PhaseKind::waitingForPermission));
+    PermissionBlock* block = panel()->permissionBlock();
+    ASSERT_TRUE(test::waitUntil([&] { return block->isVisible() && block->optionButtons().size() == 2; }));
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        for (StyledButton* button : block->optionButtons()) {
+            const QString name = QStringLiteral("permission ") + button->text();
+            SCOPED_TRACE(name.toStdString() + (scheme == ColorScheme::dark ? " dark" : " light"));
+            bool reached = false;
+            for (int i = 0; i < 40 && !reached; ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused ? focused : host->window.get(), Qt::Key_Tab);
+                reached = button->hasFocus();
+            }
+            ASSERT_TRUE(reached) << "Tab never reaches " << name.toStdString();
+            test::expectFocusRing(button, name);
+        }
+    }
+    Appearance::shared().setScheme(ColorScheme::dark);
 }
 
 TEST_F(RunPanelTest, StopAnswersEveryPendingRequestCancelledBeforeCancellingTheTurn) {

@@ -15,6 +15,7 @@
 #include "ui/shell/AppearancePreference.h"
 #include "ui/shell/DesktopColorScheme.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuBarMenu.h"
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/SchemeHandlerRegistration.h"
 #include "ui/shell/SettingsWindow.h"
@@ -135,9 +136,21 @@ TEST_F(DesktopShell, MenusOpenFromTheKeyboardAndKeepTheirTexts) {
 TEST_F(DesktopShell, EveryMenuItemHasAMnemonicAndAltAloneShowsTheBar) {
     MainWindow& main = showMain();
     QMenuBar* bar = main.menuBar();
-    for (QAction* menu : bar->actions()) {
+    int trayOpened = 0;
+    MenuBarMenu::Actions trayActions;
+    trayActions.openBoard = [&] { ++trayOpened; };
+    trayActions.captureSnippet = [] {};
+    trayActions.openSettings = [] {};
+    trayActions.checkForUpdates = [] {};
+    trayActions.openAbout = [] {};
+    trayActions.quit = [] {};
+    MenuBarMenu tray(trayActions);
+    QList<QMenu*> menus{&tray};
+    for (QAction* menu : bar->actions())
+        menus.append(menu->menu());
+    for (QMenu* menu : menus) {
         QSet<QChar> letters;
-        for (QAction* item : menu->menu()->actions()) {
+        for (QAction* item : menu->actions()) {
             if (item->isSeparator())
                 continue;
             const QString text = item->text();
@@ -155,6 +168,15 @@ TEST_F(DesktopShell, EveryMenuItemHasAMnemonicAndAltAloneShowsTheBar) {
     QTest::keyClick(openMenu(bar), Qt::Key_N);
     EXPECT_TRUE(waitUntil([&] { return store->pendingComposerColumnId().has_value(); }, 3000));
     waitUntil([&] { return openMenu(bar) == nullptr; }, 2000);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    // With the tray menu open, "o" is Open Board.
+    tray.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray));
+    QTest::keyClick(&tray, Qt::Key_O);
+    EXPECT_TRUE(waitUntil([&] { return trayOpened == 1; }, 3000)) << "\"o\" in the tray menu did nothing";
+    tray.hide();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
 
@@ -230,6 +252,30 @@ TEST_F(DesktopShell, ProgramCommandsAreApplicationWideAndTheOthersWindowWide) {
     EXPECT_TRUE(titles.contains("Quit vantle"));
     EXPECT_TRUE(titles.contains("Settings\u2026"));
     EXPECT_EQ(commands->action("New Card")->shortcutContext(), Qt::WindowShortcut);
+}
+
+// The actions live in a main window's menus; the commands outlive it. The
+// store's section change, a focus change and a window shown later reach
+// only the actions of a window still there.
+TEST_F(DesktopShell, CommandsOutliveTheWindowWhoseMenusHoldThem) {
+    showMain();
+    ASSERT_FALSE(commands->applicationActions().isEmpty());
+    window.reset();
+    store->setActiveSection(AppSection::files);
+    QWidget other;
+    other.show();
+    other.addActions(commands->applicationActions());
+    EXPECT_TRUE(commands->applicationActions().isEmpty());
+    EXPECT_TRUE(commands->fileCommandActions().isEmpty());
+    EXPECT_EQ(commands->action("Rename"), nullptr);
+
+    // A window made again gets its own, which follow the store.
+    showMain();
+    ASSERT_TRUE(commands->action("Rename"));
+    EXPECT_TRUE(commands->action("Rename")->isEnabled());
+    store->setActiveSection(AppSection::board);
+    EXPECT_FALSE(commands->action("Rename")->isEnabled());
+    EXPECT_EQ(commands->fileCommandActions().size(), 4);
 }
 
 // The program itself hands its commands to each window it shows: Ctrl+,

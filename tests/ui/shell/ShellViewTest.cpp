@@ -285,12 +285,13 @@ TEST_P(ShellView, TrayMenuEntriesWithScreenshot) {
     MenuBarMenu menu(actions);
     QStringList titles;
     for (QAction* action : menu.actions())
-        titles.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+        titles.append(action->isSeparator() ? QStringLiteral("|") : QString(action->text()).remove(u'&'));
     EXPECT_EQ(titles, QStringList({"Open Board", "Capture Snippet", "|", "Settings\u2026", "Check for Updates\u2026",
                                    "About vantle", "Quit vantle"}));
     // Only Settings and Quit carry keys.
     for (QAction* action : menu.actions()) {
-        const bool keyed = action->text() == "Settings\u2026" || action->text() == "Quit vantle";
+        const QString title = QString(action->text()).remove(u'&');
+        const bool keyed = title == "Settings\u2026" || title == "Quit vantle";
         EXPECT_EQ(action->shortcut().isEmpty(), !keyed) << action->text().toStdString();
     }
     EXPECT_EQ(menu.entry("Quit vantle")->shortcut(), QKeySequence("Ctrl+Q"));

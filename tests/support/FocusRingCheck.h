@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/TestUtil.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace vantle::test {
+
+// What the window shows of `target`'s area: effects and overlaps of its
+// parents included, unlike a grab of the control alone.
+inline QImage seenInWindow(QWidget* target) {
+    QWidget* window = target->window();
+    return window->grab(QRect(target->mapTo(window, QPoint(0, 0)), target->size())).toImage();
+}
+
+// Checks the ring on `target`, which has the keyboard's focus: its area
+// changes along the whole outline once the focus goes (a ring of the fill's
+// own colour does not) and shows the ring's colour all around while
+// focused. Takes the focus away. Saves the focused picture as
+// build/screenshots/focus-ring-<name>-<dark|light>.png.
+inline void expectFocusRing(QWidget* target, const QString& name) {
+    const std::string what = name.toStdString();
+    ASSERT_TRUE(target->hasFocus()) << what;
+    spin(300);
+    const QImage on = seenInWindow(target);
+    target->clearFocus();
+    spin(300);
+    const QImage off = seenInWindow(target);
+    ASSERT_EQ(on.size(), off.size()) << what;
+    const QColor ring = Theme::focusRing().resolved();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+               std::abs(a.blue() - b.blue()) < 40;
+    };
+    int changed = 0, ringColoured = 0;
+    for (int y = 0; y < on.height(); ++y) {
+        for (int x = 0; x < on.width(); ++x) {
+            const QColor a = on.pixelColor(x, y), b = off.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                    std::abs(a.blue() - b.blue()) >
+                60)
+                ++changed;
+            if (near(a, ring))
+                ++ringColoured;
+        }
+    }
+    const int perimeter = 2 * (on.width() + on.height());
+    EXPECT_GE(changed, perimeter) << what << ": the focus changes too little to be seen";
+    EXPECT_GE(ringColoured, perimeter / 2) << what << ": no ring in the theme's colour";
+    const QString dir =
+        qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+    QDir().mkpath(dir);
+    QString file = name;
+    file.replace(u' ', u'-');
+    on.save(dir + QStringLiteral("focus-ring-") + file +
+            (Appearance::shared().scheme() == ColorScheme::dark ? QStringLiteral("-dark.png")
+                                                                : QStringLiteral("-light.png")));
+}
+
+} // namespace vantle::test

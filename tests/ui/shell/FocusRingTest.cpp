@@ -1,0 +1,288 @@
+// The focus ring as the keyboard user sees it: each control is reached with
+// the keys on its real screen inside the main window, and the window's own
+// picture of it must show the ring (expectFocusRing).
+#include "ShellFixture.h"
+
+#include "agents/HarnessDefinition.h"
+#include "support/FocusRingCheck.h"
+#include "support/TestUtil.h"
+#include "ui/agents/HarnessDetailContent.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/board/CardListView.h"
+#include "ui/board/CardView.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/profile/ProfileRowButton.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuCommands.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTextEdit>
+
+#include <functional>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+// The visible control named `label` (its text or accessible name).
+QWidget* control(QWidget* window, const QString& label) {
+    for (auto* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() &&
+            (button->text().remove(u'&') == label || button->accessibleName() == label))
+            return button;
+    }
+    return nullptr;
+}
+
+class FocusRing : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
+    }
+    void TearDown() override {
+        window.reset();
+        Appearance::shared().setScheme(ColorScheme::dark);
+    }
+
+    void showMain(bool onboarded) {
+        session->setOnboardingCompleted(onboarded);
+        window = std::make_unique<MainWindow>(*context, *commands, false);
+        window->resize(1280, 820);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // The screens' entrance animations end.
+        spin(1200);
+    }
+    OnboardingView* onboarding() const { return qobject_cast<OnboardingView*>(window->centralWidget()); }
+
+    // Tab, as a user would, until `target` has the focus.
+    static bool tabTo(QWidget* target) {
+        // At least once: the focus may have come with the window.
+        for (int i = 0; i < 60; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : target->window(), Qt::Key_Tab);
+            QApplication::processEvents();
+            if (target->hasFocus())
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<MenuCommands> commands;
+    std::unique_ptr<MainWindow> window;
+    QString openedCard;
+};
+
+} // namespace
+
+// One row per control; each starts from a new main window, in both
+// appearances.
+TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
+    enum class How { tab, escapeFromInspector };
+    const struct Row {
+        const char* what;
+        bool onboarded;
+        std::function<void()> go; // to the screen
+        std::function<QWidget*()> find;
+        How how;
+    } rows[] = {
+        {"get started", false, [] {}, [this] { return control(window.get(), "Get started"); }, How::tab},
+        {"agent tools skip", false, [this] { onboarding()->state().getStarted(); },
+         [this] { return control(window.get(), "Skip"); }, How::tab},
+        {"install adapter", false,
+         [this] {
+             onboarding()->state().getStarted();
+             spin(800);
+             onboarding()->state().openHarnessDetail(HarnessDefinition::all().first());
+             spin(800);
+             // The agent tool found, its adapter not.
+             if (onboarding()->detailContent())
+                 onboarding()->detailContent()->setStatus(
+                     HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
+         },
+         [this] { return control(window.get(), "Install adapter"); }, How::tab},
+        {"shortcuts continue", false,
+         [this] {
+             onboarding()->state().getStarted();
+             onboarding()->state().skipAgentTools();
+             spin(2500);
+         },
+         [this] { return control(window.get(), "Continue"); }, How::tab},
+        {"sign in with browser", false,
+         [this] {
+             onboarding()->state().getStarted();
+             onboarding()->state().skipAgentTools();
+             spin(2500);
+             onboarding()->state().continueFromShortcuts();
+         },
+         [this] { return control(window.get(), "Sign in with browser"); }, How::tab},
+        {"skip for now", false,
+         [this] {
+             onboarding()->state().getStarted();
+             onboarding()->state().skipAgentTools();
+             spin(2500);
+             onboarding()->state().continueFromShortcuts();
+         },
+         [this] { return control(window.get(), "Skip for now"); }, How::tab},
+        {"profile row", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); },
+         [this] -> QWidget* {
+             for (auto* row : window->findChildren<ProfileRowButton*>()) {
+                 if (row->isVisible())
+                     return row;
+             }
+             return nullptr;
+         },
+         How::tab},
+        {"tile after escape", true,
+         [this] {
+             state->pick(AppSection::board);
+             spin(600);
+             for (auto* tile : window->findChildren<CardView*>()) {
+                 if (tile->isVisible() && tile->look() == CardTileLook::normal) {
+                     openedCard = tile->card().id;
+                     break;
+                 }
+             }
+             store->setSelectedCardId(openedCard);
+             spin(600);
+         },
+         [this]() -> QWidget* {
+             for (auto* list : window->findChildren<CardListView*>()) {
+                 if (CardView* tile = list->tileFor(openedCard))
+                     return tile;
+             }
+             return nullptr;
+         },
+         How::escapeFromInspector},
+    };
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        for (const Row& row : rows) {
+            const std::string what = row.what;
+            SCOPED_TRACE(what + (scheme == ColorScheme::dark ? " dark" : " light"));
+            window.reset();
+            showMain(row.onboarded);
+            ASSERT_FALSE(HasFatalFailure());
+            row.go();
+            spin(1200);
+            QWidget* target = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (target = row.find()) != nullptr; }, 5000)) << what;
+            if (row.how == How::tab) {
+                ASSERT_TRUE(tabTo(target)) << what << ": Tab never reaches it";
+            } else {
+                auto* inspector = window->findChild<CardDetailInspector*>();
+                ASSERT_TRUE(inspector) << what;
+                inspector->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(inspector, Qt::Key_Escape);
+                ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }, 3000))
+                    << what << ": focus not given back";
+            }
+            expectFocusRing(target, QString::fromStdString(what));
+        }
+    }
+}
+
+// Every Tab stop of these screens shows where the focus is: the window's
+// picture of a stop changes when the next Tab takes the focus on.
+TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
+    const struct {
+        const char* screen;
+        bool onboarded;
+        std::function<void()> go;
+    } screens[] = {
+        {"welcome", false, [] {}},
+        {"agent tools", false, [this] { onboarding()->state().getStarted(); }},
+        {"tool detail", false,
+         [this] {
+             onboarding()->state().getStarted();
+             spin(800);
+             onboarding()->state().openHarnessDetail(HarnessDefinition::all().first());
+             spin(800);
+             if (onboarding()->detailContent())
+                 onboarding()->detailContent()->setStatus(
+                     HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
+         }},
+        {"sign in", false,
+         [this] {
+             onboarding()->state().getStarted();
+             onboarding()->state().skipAgentTools();
+             spin(2500);
+             onboarding()->state().continueFromShortcuts();
+         }},
+        {"profile", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); }},
+        {"board", true, [this] { state->pick(AppSection::board); }},
+        {"inspector", true,
+         [this] {
+             state->pick(AppSection::board);
+             spin(600);
+             for (auto* tile : window->findChildren<CardView*>()) {
+                 if (tile->isVisible() && tile->look() == CardTileLook::normal) {
+                     store->setSelectedCardId(tile->card().id);
+                     break;
+                 }
+             }
+             spin(800);
+             if (auto* inspector = window->findChild<CardDetailInspector*>())
+                 inspector->setFocus(Qt::TabFocusReason);
+         }},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.screen);
+        window.reset();
+        showMain(s.onboarded);
+        ASSERT_FALSE(HasFatalFailure());
+        s.go();
+        spin(1200);
+        // Each stop's picture with the focus, against the same area once the
+        // next Tab has taken the focus on.
+        QList<QPointer<QWidget>> stops;
+        QImage focusedPicture;
+        for (int i = 0; i < 80; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            // A multi-line text takes Tab as text; Ctrl+Tab leaves it.
+            const auto* multiLine = qobject_cast<QTextEdit*>(focused);
+            QTest::keyClick(focused ? focused : window.get(), Qt::Key_Tab,
+                            multiLine && !multiLine->isReadOnly() && !multiLine->tabChangesFocus()
+                                ? Qt::ControlModifier
+                                : Qt::NoModifier);
+            spin(120);
+            const QPointer<QWidget> now = QApplication::focusWidget();
+            ASSERT_TRUE(now) << "Tab left nothing focused";
+            const QPointer<QWidget> last = stops.isEmpty() ? nullptr : stops.last();
+            // A text shows its focus with the caret, which blinks.
+            const bool text = qobject_cast<QTextEdit*>(last) || qobject_cast<QLineEdit*>(last) ||
+                              qobject_cast<QPlainTextEdit*>(last);
+            if (last && now != last && !text) {
+                const QImage after = seenInWindow(last);
+                ASSERT_EQ(after.size(), focusedPicture.size());
+                int changed = 0;
+                for (int y = 0; y < after.height(); ++y) {
+                    for (int x = 0; x < after.width(); ++x) {
+                        const QColor a = focusedPicture.pixelColor(x, y), b = after.pixelColor(x, y);
+                        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                std::abs(a.blue() - b.blue()) >
+                            60)
+                            ++changed;
+                    }
+                }
+                EXPECT_GE(changed, 2 * (after.width() + after.height()))
+                    << last->metaObject()->className() << " \"" << last->accessibleName().toStdString()
+                    << "\" shows no focus";
+            }
+            if (now == last || (stops.size() > 1 && now == stops.first()))
+                break;
+            stops.append(now);
+            focusedPicture = seenInWindow(now);
+        }
+        EXPECT_GE(stops.size(), 1);
+    }
+}
