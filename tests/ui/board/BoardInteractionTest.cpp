@@ -620,10 +620,12 @@ TEST_F(BoardGui, TabGoesInScreenOrderAlsoAfterAScroll) {
         }
     }
     // A header's controls left to right: the title before the add button.
-    for (ColumnView* view : columns)
-        if (view->addButton()->isVisibleTo(board))
+    for (ColumnView* view : columns) {
+        if (view->addButton()->isVisibleTo(board)) {
             EXPECT_LT(order.indexOf(view->titleButton()), order.indexOf(view->addButton()))
                 << view->column().title.toStdString();
+        }
+    }
     // This Week's tiles in card order, its foot button after them.
     QStringList tiles;
     qsizetype lastTile = -1;

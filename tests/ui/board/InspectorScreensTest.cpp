@@ -316,8 +316,9 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
         reloadNow();
         QApplication::processEvents();
         EXPECT_EQ(field->toPlainText(), mine) << what;
-        if (c.field == Field::description)
+        if (c.field == Field::description) {
             EXPECT_FALSE(view.titleNotice()->isVisible()) << what;
+        }
         if (round == 1)
             shoot(view, "inspector-outside-change");
 
