@@ -247,7 +247,10 @@ TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
             << overview->granolaStatusLabel()->fullText().toStdString();
         QCoreApplication::processEvents();
         const QImage picture = page->grab().toImage();
-        picture.save(screenshotPath("profile-overview", c.state));
+        // The signed-out and signed-in overviews are pictured by the test
+        // above; these two are the states only this table reaches.
+        if (c.server == Server::running)
+            picture.save(screenshotPath("profile-overview", c.state));
 
         struct Label {
             const char* name;
