@@ -26,6 +26,25 @@
 
 namespace vantle::test {
 
+// The processes of session `session` that still run (zombies do not).
+inline QList<qint64> runningInSession(qint64 session) {
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 3 && fields[3].toLongLong() == session && fields[0] != "Z")
+            found << pid;
+    }
+    return found;
+}
+
 class OwnDesktop : public ::testing::Test {
 protected:
     static constexpr int kWidth = 1600;

@@ -33,25 +33,6 @@ qint64 sessionOf(qint64 pid) {
     return fields.size() > 3 ? fields[3].toLongLong() : 0;
 }
 
-// The processes of session `session` that still run (zombies do not).
-QList<qint64> runningInSession(qint64 session) {
-    QList<qint64> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 3 && fields[3].toLongLong() == session && fields[0] != "Z")
-            found << pid;
-    }
-    return found;
-}
-
 class AdapterInstallQuit : public test::OwnDesktop {
 protected:
     void SetUp() override {
@@ -128,12 +109,12 @@ TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
     const qint64 session = sessionOf(npm);
     ASSERT_GT(session, 0);
     ASSERT_NE(session, sessionOf(app->processId())) << "the install runs in a session of its own";
-    EXPECT_FALSE(runningInSession(session).isEmpty());
+    EXPECT_FALSE(test::runningInSession(session).isEmpty());
 
     ASSERT_TRUE(keys(sheet, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q during the install did nothing";
-    EXPECT_TRUE(test::waitUntil([&] { return runningInSession(session).isEmpty(); }, 10000))
-        << "still running after the program: " << runningInSession(session).size();
+    EXPECT_TRUE(test::waitUntil([&] { return test::runningInSession(session).isEmpty(); }, 10000))
+        << "still running after the program: " << test::runningInSession(session).size();
     EXPECT_TRUE(test::processGone(npm));
     EXPECT_TRUE(test::processGone(child)) << "npm's child, deaf to SIGTERM, outlived the program";
 }

@@ -7,7 +7,7 @@
 // connection.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
-#include "support/LocalServerSupport.h"
+#include "support/OwnDesktop.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -31,25 +31,6 @@ namespace {
 
 constexpr int kNotes = 40'000;
 
-// The processes, zombies aside, whose session is `session`.
-QList<qint64> runningInSession(qint64 session) {
-    QList<qint64> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 3 && fields[3].toLongLong() == session && fields[0] != "Z")
-            found << pid;
-    }
-    return found;
-}
-
 // One agent call, one connection, through curl: what it answered.
 struct AgentCall {
     QProcess* curl = nullptr;
@@ -72,69 +53,14 @@ QString errorText(const QJsonObject& answer) {
     return answer.value("error").toObject().value("message").toString();
 }
 
-class AgentCallsQuit : public ::testing::Test {
+class AgentCallsQuit : public test::OwnDesktop {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "curl"}) {
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        }
-        for (int n = 350 + int(::getpid() % 80); n < 450 && display.isEmpty(); ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                display = QStringLiteral(":%1").arg(n);
-        }
-        ASSERT_FALSE(display.isEmpty());
-        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}));
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
-        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
-        test::spin(800);
-        port = test::freeLoopbackPort();
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("VANTLE_MCP_PORT", QString::number(port));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        startDesktop(350, 450, {"curl"});
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Defaults defaults(AppPaths::configDir() + "/defaults.json");
         defaults.setBool("onboardingCompleted", true);
-    }
-
-    void TearDown() override {
-        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            QProcess* p = *it;
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(3000);
-                }
-            }
-            delete p;
-        }
-    }
-
-    QProcess* run(const QString& program, const QStringList& arguments, bool merged = true) {
-        auto* process = new QProcess;
-        processes.append(process);
-        QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
-        environment.insert("DISPLAY", display);
-        process->setProcessEnvironment(environment);
-        if (merged)
-            process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
-        return process->waitForStarted(10000) ? process : nullptr;
-    }
-
-    QString xdotool(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        process.setProcessEnvironment(environment);
-        process.start("xdotool", arguments);
-        if (!process.waitForFinished(10000) || process.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
     AgentCall call(int id, const char* tool, const QJsonObject& arguments) {
@@ -145,8 +71,7 @@ protected:
                                     .toJson(QJsonDocument::Compact);
         const QString url = QStringLiteral("http://127.0.0.1:%1/mcp").arg(port);
         return {run("curl", {"-s", "-m", "120", "-H", "Authorization: Bearer " + token, "-H",
-                             "Content-Type: application/json", "-d", QString::fromUtf8(body), url},
-                    false)};
+                             "Content-Type: application/json", "-d", QString::fromUtf8(body), url})};
     }
 
     // A connection to the server now, with its health check.
@@ -165,11 +90,7 @@ protected:
         return reply.isEmpty() ? Probe::closedUnanswered : Probe::answered;
     }
 
-    QString display;
-    quint16 port = 0;
     QString token;
-    QProcessEnvironment env;
-    QList<QProcess*> processes;
 };
 
 } // namespace
@@ -283,8 +204,8 @@ TEST_F(AgentCallsQuit, CtrlQWithAgentCallsInFlightAnswersEachAndLeavesNothingRun
         << QJsonDocument(created).toJson().toStdString();
     for (const AgentCall& c : queued)
         EXPECT_EQ(errorText(c.answer()), "The server is stopping; the call was not run.");
-    EXPECT_TRUE(test::waitUntil([&] { return runningInSession(session).isEmpty(); }, 10000))
-        << runningInSession(session).size() << " processes of the program's session still run";
+    EXPECT_TRUE(test::waitUntil([&] { return test::runningInSession(session).isEmpty(); }, 10000))
+        << test::runningInSession(session).size() << " processes of the program's session still run";
 
     // What was acknowledged is stored; what was refused left nothing.
     QProcess sqlite;
