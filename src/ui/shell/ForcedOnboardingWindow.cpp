@@ -7,6 +7,7 @@
 #include "store/BoardStore.h"
 #include "ui/onboarding/OnboardingView.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -15,7 +16,8 @@
 
 namespace vantle {
 
-ForcedOnboardingWindow::ForcedOnboardingWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+ForcedOnboardingWindow::ForcedOnboardingWindow(std::function<void()> quit, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_quit(std::move(quit)) {
     setObjectName(QStringLiteral("forcedOnboarding"));
     setWindowTitle(QStringLiteral("vantle"));
     try {
@@ -31,6 +33,14 @@ ForcedOnboardingWindow::ForcedOnboardingWindow(QWidget* parent) : QWidget(parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_onboarding);
+
+    auto* quitAction = new QAction(this);
+    quitAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quitAction, &QAction::triggered, this, [this] {
+        if (m_quit)
+            m_quit();
+    });
+    addAction(quitAction);
 
     // Completing the first run closes this window; going back to "not done"
     // changes nothing here.

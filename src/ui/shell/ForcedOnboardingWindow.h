@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace vantle {
@@ -22,8 +23,10 @@ public:
     static constexpr int kHeight = 820;
 
     // Stops the process with the store's fatal message when no board can be
-    // made, as the program's own store does.
-    explicit ForcedOnboardingWindow(QWidget* parent = nullptr);
+    // made, as the program's own store does. `quit` is the program's Quit:
+    // the window carries its own Ctrl+Q, since the program's commands are
+    // made with a main window, and there may be none.
+    explicit ForcedOnboardingWindow(std::function<void()> quit, QWidget* parent = nullptr);
     ~ForcedOnboardingWindow() override;
 
     UserSession& session() const { return *m_session; }
@@ -31,6 +34,7 @@ public:
     QWidget* onboarding() const { return m_onboarding; }
 
 private:
+    std::function<void()> m_quit;
     std::unique_ptr<UserSession> m_session;
     std::unique_ptr<BoardStore> m_store;
     QWidget* m_onboarding = nullptr;

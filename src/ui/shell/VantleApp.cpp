@@ -184,7 +184,7 @@ void VantleApp::launch() {
 
     if (arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument))) {
         // The main window is not opened at all; the tray still opens it.
-        m_forcedOnboarding = new ForcedOnboardingWindow;
+        m_forcedOnboarding = new ForcedOnboardingWindow([this] { quit(); });
         m_forcedOnboarding->show();
         m_forcedOnboarding->raise();
         m_forcedOnboarding->activateWindow();
@@ -231,7 +231,9 @@ bool VantleApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && widget != m_mainWindow)
+        // The forced first run's window carries its own Quit.
+        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && widget != m_mainWindow &&
+            !qobject_cast<ForcedOnboardingWindow*>(widget))
             widget->addActions(m_commands->applicationActions());
     }
     // Once the main window has painted, the late work starts on the next turn.

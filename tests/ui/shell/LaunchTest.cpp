@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -99,6 +100,19 @@ TEST(AppLaunch, ForceOnboardingShowsTheFirstRunInAWindowOfItsOwn) {
     forced->session().setOnboardingCompleted(true);
     EXPECT_FALSE(forced->isVisible());
     EXPECT_EQ(app.mainWindow(), nullptr);
+}
+
+// With no main window, none of the program's commands exist yet; Ctrl+Q in
+// the first run's own window still quits.
+TEST(AppLaunch, CtrlQInTheForcedFirstRunQuits) {
+    int quits = 0;
+    ForcedOnboardingWindow window([&] { ++quits; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
 }
 
 } // namespace
