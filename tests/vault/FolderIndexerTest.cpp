@@ -475,6 +475,11 @@ TEST_F(FolderIndexerTest, TheFirstIndexHoldsTheLockOnlyBriefly) {
 // clean: each file's row is there with all its tags or not at all, and the
 // next scan writes the rest.
 TEST_F(FolderIndexerTest, AScanKilledHalfwayLeavesAConsistentDatabase) {
+#if defined(__SANITIZE_THREAD__)
+    // The race detector stops a threaded process that starts a child; the
+    // checked build runs this one.
+    GTEST_SKIP() << "starts a child process, which the race detector does not follow";
+#endif
     constexpr int files = 3000;
     if (const QByteArray dataHome = qgetenv("VANTLE_TEST_KILLED_SCAN_DATA"); !dataHome.isEmpty()) {
         // In the child: the process dies while the scan reads and writes.
