@@ -19,6 +19,9 @@ class PressFeedbackEffect;
 class InteractiveButton : public QAbstractButton {
     Q_OBJECT
 public:
+    // The focus came by the keyboard (Tab, a shortcut), not by a click or
+    // the window's activation.
+    bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
     explicit InteractiveButton(const ButtonStyle& style = ButtonStyle::interactivePlain(),
                                QWidget* parent = nullptr);
 
@@ -90,9 +93,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // The focus came by the keyboard (Tab, a shortcut), not by a click or
-    // the window's activation.
-    bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
 
 private:
     bool adoptBaseText() const;

@@ -148,6 +148,26 @@ TEST_F(FirstRun, SkippingTheSignInEndsOnTheBoard) {
     EXPECT_EQ(PainterClashes::count(), before) << "every screen drawn whole through its transitions";
 }
 
+// Return presses the button the keys moved to ("Skip for now" here), not
+// the screen's default ("Sign in with browser").
+TEST_F(FirstRun, ReturnPressesTheButtonTabReached) {
+    OnboardingView* view = onboardingOf(*window);
+    ASSERT_TRUE(view);
+    walkToSignIn(*view);
+    ASSERT_TRUE(waitUntil([&] { return view->state().signInShortcutsArmed(); }, 1000));
+    auto* signIn = screenAs<SignInScreen>(*view);
+    ASSERT_TRUE(signIn);
+    QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    for (int i = 0; i < 6 && !signIn->skipButton()->hasFocus(); ++i) {
+        QTest::keyClick(from, Qt::Key_Tab);
+        from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    }
+    ASSERT_TRUE(signIn->skipButton()->hasFocus()) << "Tab never reached Skip for now";
+    QTest::keyClick(signIn->skipButton(), Qt::Key_Return);
+    EXPECT_FALSE(view->state().isAuthenticating()) << "the default action ran instead";
+    expectBoard();
+}
+
 TEST_F(FirstRun, SigningInAgainstALoopbackServiceEndsOnTheBoard) {
     // The sign-in page answers with the redirect to the program's scheme.
     HttpTestServer service([](const HttpTestServer::Request& request) {
