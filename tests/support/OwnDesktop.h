@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -133,6 +134,33 @@ protected:
         if (output)
             *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         return true;
+    }
+    // A click at `at` on the screen, the pointer resting first as a hand does.
+    bool click(const QPoint& at) {
+        return xdo(
+            {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
+    }
+    // `combination` pressed in `window`, brought to the front first.
+    bool keys(const QString& window, const QString& combination) {
+        xdotool({"windowactivate", "--sync", window});
+        test::spin(300);
+        return xdo({"key", "--clearmodifiers", combination});
+    }
+    // A card titled `title` made with This Week's "Add a card" of the main
+    // window whose corner is `window`, then opened in the inspector by a click
+    // on its tile.
+    bool makeAndOpenCard(const QPoint& window, const QString& title) {
+        if (!click(window + QPoint(470, 755)))
+            return false;
+        test::spin(800);
+        xdotool({"type", "--delay", "30", title});
+        xdotool({"key", "Return"});
+        test::spin(800);
+        xdotool({"key", "Escape"});
+        test::spin(500);
+        const bool opened = click(window + QPoint(452, 168));
+        test::spin(1500);
+        return opened;
     }
     // The visible windows whose title is `title` (a regular expression).
     QStringList windowsNamed(const QString& title) {

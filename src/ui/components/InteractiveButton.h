@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
-
 namespace vantle {
 
 class PressFeedbackEffect;

@@ -28,18 +28,18 @@ namespace vantle {
 OnboardingView::OnboardingView(UserSession& session, BoardStore& store, OnboardingState::Services services,
                                WaitingViewFactory makeWaitingView, QWidget* parent)
     : QWidget(parent), m_state(std::make_unique<OnboardingState>(session, store, std::move(services))),
-      m_makeWaitingView(std::move(makeWaitingView)),
-      m_detailPresented(new BoolBinding(false, this)) {
+      m_makeWaitingView(std::move(makeWaitingView)), m_detailPresented(new BoolBinding(false, this)) {
     setObjectName(QStringLiteral("onboarding"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_stack = new QWidget(this);
     const OnboardingFlow::Screen first = m_state->flow().screen();
     m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
-    m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount, kSegmentWidth,
-                                        kActiveSegmentWidth, m_stack);
+    m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount,
+                                        kSegmentWidth, kActiveSegmentWidth, m_stack);
 
     // The agent tool's detail sheet covers the whole onboarding.
-    m_detailSheet = new BlurModalModifier(m_stack, m_detailPresented, [this] { return makeDetailContent(); }, this);
+    m_detailSheet = new BlurModalModifier(
+        m_stack, m_detailPresented, [this] { return makeDetailContent(); }, this);
     connect(m_state.get(), &OnboardingState::harnessDetailChanged, this,
             [this] { m_detailPresented->setValue(m_state->harnessDetail().has_value()); });
     connect(m_detailPresented, &BoolBinding::valueChanged, this, [this](bool presented) {
@@ -57,7 +57,8 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
 
     m_screen = makeScreen();
     connect(&m_state->flow(), &OnboardingFlow::screenChanged, this, &OnboardingView::stepTo);
-    connect(m_state.get(), &OnboardingState::authenticatingChanged, this, &OnboardingView::authenticatingChanged);
+    connect(m_state.get(), &OnboardingState::authenticatingChanged, this,
+            &OnboardingView::authenticatingChanged);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
 
     // The default action (Return) and the cancel action (Escape) of the
@@ -124,7 +125,9 @@ QWidget* OnboardingView::makeDetailContent() {
     return content;
 }
 
-HarnessDetailContent* OnboardingView::detailContent() const { return m_detailContent; }
+HarnessDetailContent* OnboardingView::detailContent() const {
+    return m_detailContent;
+}
 
 bool OnboardingView::isTransitioning() const {
     return (m_insertAnimation && m_insertAnimation->state() == QAbstractAnimation::Running) ||
@@ -157,11 +160,12 @@ void OnboardingView::stepTo(OnboardingFlow::Screen screen) {
         animation->setEndValue(1.0);
         animation->setDuration(transition.removeMs);
         animation->setEasingCurve(transition.removeCurve);
-        connect(animation, &QVariantAnimation::valueChanged, effect, [effect, transition](const QVariant& value) {
-            const qreal p = value.toReal();
-            effect->setOpacity(1.0 - p);
-            effect->setXOffset(transition.removeOffset * p);
-        });
+        connect(animation, &QVariantAnimation::valueChanged, effect,
+                [effect, transition](const QVariant& value) {
+                    const qreal p = value.toReal();
+                    effect->setOpacity(1.0 - p);
+                    effect->setXOffset(transition.removeOffset * p);
+                });
         connect(animation, &QVariantAnimation::finished, old, &QObject::deleteLater);
         m_removeAnimation = animation;
         animation->start();
@@ -187,7 +191,8 @@ void OnboardingView::stepTo(OnboardingFlow::Screen screen) {
         effect->setXOffset(transition.insertOffset * (1.0 - p));
     });
     // Drawn untouched once in place.
-    connect(animation, &QVariantAnimation::finished, incoming, [incoming] { incoming->setGraphicsEffect(nullptr); });
+    connect(animation, &QVariantAnimation::finished, incoming,
+            [incoming] { incoming->setGraphicsEffect(nullptr); });
     m_insertAnimation = animation;
     animation->start();
     m_state->screenAppeared();
@@ -236,8 +241,8 @@ void OnboardingView::placeChildren() {
     m_stack->setGeometry(rect());
     m_label->setGeometry(QRect(QPoint(kEdgePadding, kEdgePadding), m_label->sizeHint()));
     const QSize footer = m_footer->sizeHint();
-    m_footer->setGeometry((width() - footer.width()) / 2, height() - kEdgePadding - footer.height(), footer.width(),
-                          footer.height());
+    m_footer->setGeometry((width() - footer.width()) / 2, height() - kEdgePadding - footer.height(),
+                          footer.width(), footer.height());
     if (m_screen)
         m_screen->setGeometry(screenRect(m_screen));
     if (m_leaving)
@@ -266,6 +271,8 @@ void OnboardingView::showEvent(QShowEvent* event) {
     }
 }
 
-void OnboardingView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::heroBackground().resolved()); }
+void OnboardingView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::heroBackground().resolved());
+}
 
 } // namespace vantle

@@ -42,16 +42,6 @@ protected:
         Defaults defaults(AppPaths::configDir() + "/defaults.json");
         defaults.setBool("onboardingCompleted", true);
     }
-
-    bool click(const QPoint& at) {
-        return xdo(
-            {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
-    }
-    bool keys(const QString& window, const QString& combination) {
-        xdotool({"windowactivate", "--sync", window});
-        test::spin(300);
-        return xdo({"key", "--clearmodifiers", combination});
-    }
 };
 
 } // namespace
@@ -73,16 +63,7 @@ TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
     test::spin(2500);
     const QRect window = geometryOf(main);
     ASSERT_EQ(window.size(), QSize(1400, 820));
-    // A card made with This Week's "Add a card", opened in the inspector.
-    ASSERT_TRUE(click(window.topLeft() + QPoint(470, 755)));
-    test::spin(800);
-    xdotool({"type", "--delay", "30", "Install the adapter"});
-    xdotool({"key", "Return"});
-    test::spin(800);
-    xdotool({"key", "Escape"});
-    test::spin(500);
-    ASSERT_TRUE(click(window.topLeft() + QPoint(452, 168)));
-    test::spin(1500);
+    ASSERT_TRUE(makeAndOpenCard(window.topLeft(), "Install the adapter"));
     const QStringList before = programWindows();
     ASSERT_TRUE(click(window.topLeft() + QPoint(1298, 72)));
     const QString sheet = waitForNewWindow(before);

@@ -42,12 +42,6 @@ protected:
         defaults.setBool("onboardingCompleted", true);
     }
 
-    bool keys(const QString& window, const QString& combination) {
-        xdotool({"windowactivate", "--sync", window});
-        test::spin(300);
-        return xdo({"key", "--clearmodifiers", combination});
-    }
-
     // The window manager's allowed actions of `window` (an xdotool id) hold
     // one named `action` (e.g. "_NET_WM_ACTION_MAXIMIZE_VERT").
     bool allows(const QString& window, const char* action) {
@@ -70,11 +64,6 @@ protected:
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
         return std::find(atoms, atoms + count, wanted) != atoms + count;
-    }
-
-    bool click(const QPoint& at) {
-        return xdo(
-            {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
     }
 
     static int lightPixels(const QImage& image) {
@@ -204,17 +193,8 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
     test::spin(2500);
     const QRect window = geometryOf(main);
     ASSERT_EQ(window.size(), QSize(1400, 820));
-    // A card made with This Week's "Add a card"; a click on it opens its
-    // inspector, whose run button sits at the top right.
-    ASSERT_TRUE(click(window.topLeft() + QPoint(470, 755)));
-    test::spin(800);
-    xdotool({"type", "--delay", "30", "Write the docs"});
-    xdotool({"key", "Return"});
-    test::spin(800);
-    xdotool({"key", "Escape"});
-    test::spin(500);
-    ASSERT_TRUE(click(window.topLeft() + QPoint(452, 168)));
-    test::spin(1500);
+    // A card opened in the inspector, whose run button sits at the top right.
+    ASSERT_TRUE(makeAndOpenCard(window.topLeft(), "Write the docs"));
     const QPoint runButton = window.topLeft() + QPoint(1298, 72);
 
     // No agent tool here: the run button opens the set-up sheet. Closed from
