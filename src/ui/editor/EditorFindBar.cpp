@@ -1,13 +1,13 @@
 #include "EditorFindBar.h"
 
 #include "ui/components/Fonts.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTextDocument>
 #include <QPlainTextEdit>
 
@@ -24,19 +24,20 @@ EditorFindBar::EditorFindBar(QPlainTextEdit* editor, QWidget* parent) : QWidget(
     m_field->installEventFilter(this);
     m_status = new QLabel(this);
     m_status->setFont(Fonts::system(11));
-    auto* previous = new QPushButton(QStringLiteral("Previous"), this);
-    auto* next = new QPushButton(QStringLiteral("Next"), this);
-    auto* done = new QPushButton(QStringLiteral("Done"), this);
-    for (QPushButton* button : {previous, next, done})
+    const ButtonStyle style = ButtonStyle::secondary(ThemedButtonSize::compact);
+    auto* previous = new StyledButton(style, QStringLiteral("Previous"), this);
+    auto* next = new StyledButton(style, QStringLiteral("Next"), this);
+    auto* done = new StyledButton(style, QStringLiteral("Done"), this);
+    for (StyledButton* button : {previous, next, done})
         button->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_field, 1);
     row->addWidget(m_status);
     row->addWidget(previous);
     row->addWidget(next);
     row->addWidget(done);
-    connect(previous, &QPushButton::clicked, this, &EditorFindBar::findPrevious);
-    connect(next, &QPushButton::clicked, this, &EditorFindBar::findNext);
-    connect(done, &QPushButton::clicked, this, &EditorFindBar::close);
+    connect(previous, &QAbstractButton::clicked, this, &EditorFindBar::findPrevious);
+    connect(next, &QAbstractButton::clicked, this, &EditorFindBar::findNext);
+    connect(done, &QAbstractButton::clicked, this, &EditorFindBar::close);
     connect(m_field, &QLineEdit::textChanged, this, [this] { m_status->clear(); });
     connect(m_editor, &QPlainTextEdit::selectionChanged, this, [this] {
         if (!isShowingMatch())

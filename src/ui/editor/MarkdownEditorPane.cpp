@@ -6,6 +6,7 @@
 
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/editor/core/EditorGeometry.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -54,14 +54,16 @@ MarkdownEditorPane::MarkdownEditorPane(MarkdownEditorSession& session, QWidget* 
     m_noticeLabel->setTextFormat(Qt::PlainText);
     m_noticeLabel->setWordWrap(true);
     m_noticeLabel->setFont(Fonts::system(13));
-    m_keepButton = new QPushButton(QStringLiteral("Keep My Changes"), m_notice);
-    m_reloadButton = new QPushButton(QStringLiteral("Reload from Disk"), m_notice);
+    m_keepButton = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact),
+                                    QStringLiteral("Keep My Changes"), m_notice);
+    m_reloadButton = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact),
+                                      QStringLiteral("Reload from Disk"), m_notice);
     noticeRow->addWidget(m_noticeLabel, 1);
     noticeRow->addWidget(m_keepButton);
     noticeRow->addWidget(m_reloadButton);
     column->addWidget(m_notice);
-    connect(m_keepButton, &QPushButton::clicked, &m_session, &MarkdownEditorSession::keepMyChanges);
-    connect(m_reloadButton, &QPushButton::clicked, &m_session, &MarkdownEditorSession::reloadFromDisk);
+    connect(m_keepButton, &QAbstractButton::clicked, &m_session, &MarkdownEditorSession::keepMyChanges);
+    connect(m_reloadButton, &QAbstractButton::clicked, &m_session, &MarkdownEditorSession::reloadFromDisk);
 
     m_editor = new MarkdownTextEditor(this);
     m_editor->setAccessibleName(QStringLiteral("Editor"));

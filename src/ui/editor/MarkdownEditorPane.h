@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
 class QShortcut;
 
 namespace vantle {
@@ -14,6 +13,7 @@ class EditorFindBar;
 class FloatingMarkdownToolbar;
 class MarkdownEditorSession;
 class MarkdownTextEditor;
+class StyledButton;
 
 // The open file's editor as a files screen's detail pane shows it: the
 // live-styled text view bound to an editor session, the formatting toolbar
@@ -51,8 +51,8 @@ private:
     EditorFindBar* m_findBar = nullptr;
     QWidget* m_notice = nullptr;
     QLabel* m_noticeLabel = nullptr;
-    QPushButton* m_keepButton = nullptr;
-    QPushButton* m_reloadButton = nullptr;
+    StyledButton* m_keepButton = nullptr;
+    StyledButton* m_reloadButton = nullptr;
     QList<QShortcut*> m_shortcuts;
 };
 

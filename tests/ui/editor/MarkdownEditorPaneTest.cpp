@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -392,6 +393,14 @@ TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
     EXPECT_TRUE(pane.noticeLabel()->isVisible());
     EXPECT_EQ(pane.noticeLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(pane.noticeLabel()->text().contains(QStringLiteral("read-only")));
+}
+
+// The conflict notice's and the find bar's buttons are the program's own,
+// like every other button, not the desktop's stock grey ones.
+TEST_F(PaneTest, ItsButtonsAreTheProgramsOwn) {
+    pane.findBar()->open();
+    EXPECT_TRUE(pane.findChildren<QPushButton*>().isEmpty());
+    EXPECT_GE(pane.findChildren<StyledButton*>().size(), 5);
 }
 
 class PaneScreenshot : public PaneTest, public testing::WithParamInterface<ColorScheme> {};
