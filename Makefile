@@ -17,7 +17,9 @@ build-debug: deps
 run: build-release
 	@./build/release/src/vantle $(ARGS)
 
-test: build-debug build-release
+# The optimised build (for the benchmarks) and the race detector's build are
+# made by the test script while the checked build's tests run.
+test: build-debug
 	@bash scripts/run-tests.sh
 
 clean:

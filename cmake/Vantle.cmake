@@ -119,6 +119,11 @@ function(vantle_add_test name)
   endif()
   vantle_batch_includes(${name})
   vantle_refresh_autogen(${name} "${sources}")
+  # A test's own code is glue around the code it checks: unoptimised it
+  # compiles in about half the time, and the libraries keep the build's level.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE vantle_test_main_gui)
   else()
