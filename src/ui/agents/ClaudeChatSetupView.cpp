@@ -205,6 +205,10 @@ void ClaudeChatSetupView::refresh() {
     m_generate->setEnabled(!m_generating);
     m_generate->setText(m_generating ? QStringLiteral("Generating\u2026") : QStringLiteral("Generate API token"));
     m_urlRow->setVisible(hasToken);
+    // The step's layout keeps the height it last read of the accessory until
+    // the accessory lays itself out, a pass after the page; told now, the
+    // first frame has the step's own spacing.
+    m_urlRow->parentWidget()->updateGeometry();
     const QString url = connectorURL();
     m_url->setFullText(ClaudeChatSetupState::displayedURL(url, m_showToken));
     const bool copied = m_copiedURL->value();

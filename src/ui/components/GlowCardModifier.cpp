@@ -27,23 +27,32 @@ QImage GlowCardModifier::halo(const QSizeF& size, qreal dpr) {
     const int m = margin();
     const QRectF card(m, m, size.width(), size.height());
     const QSize pixels = ((size + QSizeF(2 * m, 2 * m)) * dpr).toSize();
-    auto layer = [&](qreal grow, qreal opacity, qreal blur) {
+    // Each layer is blurred as coverage alone and the colour goes on once at
+    // the end: a blur of premultiplied colour rounds each channel apart from
+    // its alpha, and the faint outer edge then came out darker than what it
+    // lies on.
+    auto layer = [&](qreal grow, qreal blur) {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.scale(dpr, dpr);
-            QColor color = surface;
-            color.setAlphaF(float(color.alphaF() * opacity));
-            painter.fillPath(ContinuousShape::roundedRect(card.adjusted(-grow, -grow, grow, grow), kCornerRadius), color);
+            painter.fillPath(ContinuousShape::roundedRect(card.adjusted(-grow, -grow, grow, grow), kCornerRadius),
+                             Qt::white);
         }
         return Blur::gaussianFast(image, blur * dpr);
     };
-    QImage made = layer(m_spread, kOuterOpacity, kOuterBlur);
+    QImage made(pixels, QImage::Format_ARGB32_Premultiplied);
+    made.fill(Qt::transparent);
     {
         QPainter painter(&made);
-        painter.drawImage(0, 0, layer(m_spread / 2, 1.0, kInnerBlur));
+        painter.setOpacity(kOuterOpacity);
+        painter.drawImage(0, 0, layer(m_spread, kOuterBlur));
+        painter.setOpacity(1);
+        painter.drawImage(0, 0, layer(m_spread / 2, kInnerBlur));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(made.rect(), surface);
     }
     made.setDevicePixelRatio(dpr);
     m_halo = made;

@@ -110,6 +110,43 @@ TEST_F(CardEffects, GlowSpreadsTheSurfaceColourAroundTheCard) {
     EXPECT_COLOR_WITHIN(pixelAt(image, &window, wide, QPointF(-20, 40)), wideHalo, 4);
 }
 
+// The halo only ever lightens towards the surface: outside the card no
+// pixel is darker than what it lies on, by more than a level of rounding,
+// on the page and on a pane of the surface colour itself, in both
+// appearances.
+TEST_F(CardEffects, GlowLeavesNoDarkRimAroundTheCard) {
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        for (const QColor& under : {Theme::appBackground().resolved(), Theme::surface().resolved()}) {
+            SCOPED_TRACE(::testing::Message() << (scheme == ColorScheme::dark ? "dark on " : "light on ")
+                                              << under.name().toStdString());
+            GlowCardModifier glow(28);
+            const QRectF card(glow.margin() + 10, glow.margin() + 10, 240, 160);
+            QImage image(QSize(int(card.width()), int(card.height())) + QSize(2, 2) * (glow.margin() + 10),
+                         QImage::Format_RGB32);
+            image.fill(under);
+            {
+                QPainter painter(&image);
+                glow.paintHalo(painter, card);
+            }
+            int darker = 0;
+            QPoint first;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (card.contains(QPointF(x + 0.5, y + 0.5)))
+                        continue;
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() < under.red() - 1 || c.green() < under.green() - 1 || c.blue() < under.blue() - 1) {
+                        if (darker++ == 0)
+                            first = QPoint(x, y);
+                    }
+                }
+            EXPECT_EQ(darker, 0) << "first at " << first.x() << "," << first.y() << ": "
+                                 << image.pixelColor(first).name().toStdString();
+        }
+    }
+}
+
 TEST_F(CardEffects, RainbowRingRunsClockwiseFromLimeAndLetsClicksThrough) {
     Defaults::standard().setBool(QString::fromLatin1(ReduceMotion::kDefaultsKey), true);
     auto* control = new StyledButton(ButtonStyle::secondary(), QStringLiteral("Scan meetings"), &window);

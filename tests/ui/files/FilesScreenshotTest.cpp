@@ -21,6 +21,12 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 using namespace vantle;
 using namespace vantle::test;
 
@@ -238,6 +244,83 @@ TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
     EXPECT_TRUE(bulk->actions().first()->text().contains(QLatin1String("2"))) << "not the bulk menu";
     save("outline-bulk-menu", bulk);
     bulk->close();
+}
+
+// A note that is a named pipe: reading it waits until release() writes its
+// text in, so a test holds the editor's read of it as long as it wants.
+// Released at the latest when it goes, so no read is left waiting.
+class HeldNote {
+public:
+    HeldNote(QString path, QByteArray text) : m_path(std::move(path)), m_text(std::move(text)) {
+        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0644) == 0;
+    }
+    ~HeldNote() { release(); }
+    bool made() const { return m_made; }
+    // The writer waits for the reader on a thread of its own; the text goes
+    // in once the read has opened the pipe.
+    void release() {
+        if (!m_made || m_released)
+            return;
+        m_released = true;
+        std::thread([path = QFile::encodeName(m_path), text = m_text] {
+            const int fd = ::open(path.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            for (qsizetype done = 0; done < text.size();) {
+                const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            ::close(fd);
+        }).detach();
+    }
+
+private:
+    QString m_path;
+    QByteArray m_text;
+    bool m_made = false;
+    bool m_released = false;
+};
+
+// "Loading…" in the open note's header while the editor's read of it runs,
+// and gone once the text is in.
+TEST_P(FilesScreenshots, LoadingWhileTheReadRuns) {
+    seedVault();
+    HeldNote note(vault + "/plans/Launch checklist.md", "# Launch checklist\n\n- Write the release notes\n");
+    ASSERT_TRUE(note.made());
+    store->db().insertFileEntry(fileEntry("launch", vault, "plans/Launch checklist.md", "Launch checklist"));
+    open(GetParam(), true);
+    FilesScreenState& state = view->state();
+    state.setItemExpanded("root:" + vault, true);
+    state.setItemExpanded("dir:" + vault + "/plans", true);
+    ASSERT_TRUE(waitUntil([&] { return state.cachedFile("launch").has_value(); }));
+    state.selectFile(*state.cachedFile("launch"));
+    state.revealInOutline(*state.cachedFile("launch"));
+
+    FileHeaderBar* header = view->detail()->headerBar();
+    ASSERT_TRUE(waitUntil([&] {
+        return header->status()->text() == QStringLiteral("Loading\u2026") && header->statusOpacity().value() == 1.0;
+    })) << header->status()->text().toStdString();
+    auto* editor = view->findChild<MarkdownTextEditor*>();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isLoading());
+    test::spin(60);
+    const QImage image = view->grab().toImage();
+    saveImage(image, "loading");
+    // The status line is drawn in the tertiary colour, to the right of the title.
+    const QRect status = QRect(header->status()->mapTo(view.data(), QPoint()), header->status()->size());
+    const QColor ink = over(Theme::textTertiary().resolved(GetParam()), image.pixelColor(status.topLeft()));
+    bool inked = false;
+    for (int y = status.top(); y <= status.bottom() && !inked; ++y)
+        for (int x = status.left(); x <= status.right() && !inked; ++x)
+            inked = near(image.pixelColor(x, y), ink, 24);
+    EXPECT_TRUE(inked) << "no \"Loading\u2026\" drawn in the header";
+
+    note.release();
+    ASSERT_TRUE(waitUntil([&] { return editor->currentText().startsWith("# Launch checklist"); }, 10000));
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_TRUE(waitUntil([&] { return header->statusOpacity().value() == 0.0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, FilesScreenshots,

@@ -81,13 +81,17 @@ public:
         }
         test::spin(60);
         const QImage image = (widget ? widget : view.data())->grab().toImage();
+        saveImage(image, state);
+        return image;
+    }
+    // Saves `image` as build/screenshots/files-<state>-<scheme>.png.
+    static void saveImage(const QImage& image, const QString& state) {
         const QString dir =
             qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
         const QString scheme = Appearance::shared().scheme() == ColorScheme::dark ? "dark" : "light";
         const QString path = dir + QStringLiteral("files-%1-%2.png").arg(state, scheme);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
-        return image;
     }
 
     FileTreeOutlineView& outline() { return *view->sidebar()->outline(); }

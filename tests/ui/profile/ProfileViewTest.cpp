@@ -369,14 +369,10 @@ TEST_P(ProfileScreens, EachRouteAndBack) {
     QCoreApplication::processEvents();
     auto* chat = qobject_cast<ClaudeChatSetupView*>(page->pane());
     ASSERT_TRUE(chat);
-    // Once laid out for its width, the first step holds its button 8 below
-    // its text, and the next step follows 24 below it. (The first pass,
-    // before the labels know their width, is taller.)
+    // From its first layout on, as the page shows it after one turn of
+    // events, the first step holds its button 8 below its text, and the next
+    // step follows 24 below it.
     {
-        ASSERT_TRUE(waitUntil([&] {
-            auto* first = chat->findChildren<SetupStepRow*>().value(0);
-            return first && first->height() == first->heightForWidth(first->width());
-        }));
         QList<SetupStepRow*> steps = chat->findChildren<SetupStepRow*>();
         std::sort(steps.begin(), steps.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
         ASSERT_GE(steps.size(), 2);

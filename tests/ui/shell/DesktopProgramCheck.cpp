@@ -3,13 +3,15 @@
 // program gets the item, Alt+F opens File, Escape closes the settings window,
 // Ctrl+Q ends the program from the settings window, from a dialog that
 // blocks the main window and from a card's run panel, and the agent set-up
-// sheet closed by the window manager opens again from the run button.
+// sheet closed by the window manager opens again from the run button; the
+// capture window, pictured in each appearance.
 #include "../../agents/AgentTestUtil.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
 #include "support/TestUtil.h"
+#include "ui/components/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +66,21 @@ protected:
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
         return std::find(atoms, atoms + count, wanted) != atoms + count;
+    }
+
+    // Where the inside of `window` is on the screen, as the X server has it.
+    QRect clientArea(const QString& window) {
+        const xcb_window_t id = window.toUInt();
+        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0),
+                                            nullptr),
+            &std::free);
+        if (!geometry || !origin)
+            return {};
+        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     }
 
     static int lightPixels(const QImage& image) {
@@ -178,6 +195,88 @@ TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
     ASSERT_TRUE(keys(chooser, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in a dialog over the main window did nothing";
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+// The capture window as the program shows it, in each appearance: the
+// capture shortcut with text selected on the desktop opens "Capture Snippet",
+// a window of its own with the window manager's frame, 560 wide and centred
+// on the screen, holding the selection; pictured with its frame once its
+// sheet has drawn.
+TEST_F(DesktopProgram, CaptureWindowInEachAppearance) {
+    if (QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "xclip is not installed";
+    const QByteArray selection = "Notes from the standup: ship the capture window";
+    for (const auto& [scheme, light] : {std::pair{"light", true}, {"dark", false}}) {
+        SCOPED_TRACE(scheme);
+        Defaults(AppPaths::configDir() + "/defaults.json").setString("appearancePreference", scheme);
+        QProcess* app = run("vantle", {});
+        ASSERT_TRUE(app);
+        ASSERT_FALSE(waitForWindow("^vantle$").isEmpty());
+        // Text selected elsewhere: PRIMARY, held by xclip.
+        QProcess* holder = run("xclip", {"-selection", "primary", "-quiet", "-i"});
+        ASSERT_TRUE(holder);
+        holder->write(selection);
+        holder->closeWriteChannel();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                QProcess check;
+                check.setProcessEnvironment(env);
+                check.start("xclip", {"-selection", "primary", "-o"});
+                return check.waitForFinished(3000) && check.readAllStandardOutput() == selection;
+            },
+            10000));
+        test::spin(1000);
+
+        ASSERT_TRUE(xdo({"key", "ctrl+alt+s"}));
+        const QString window = waitForWindow("^Capture Snippet$", 20000);
+        ASSERT_FALSE(window.isEmpty()) << "the shortcut opened no capture window";
+        const QRect client = clientArea(window);
+        EXPECT_EQ(client.width(), 560);
+        EXPECT_GE(client.height(), 400);
+        EXPECT_LE(std::abs(client.center().x() - kWidth / 2), 2) << client.x();
+        EXPECT_LE(std::abs(client.center().y() - kHeight / 2), 40) << client.y();
+        // Drawn: the lime Save button, on the appearance's own background.
+        const QColor lime = Theme::accentLime().resolved(light ? ColorScheme::light : ColorScheme::dark);
+        auto limePixels = [&](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    count += std::abs(c.red() - lime.red()) + std::abs(c.green() - lime.green()) +
+                                 std::abs(c.blue() - lime.blue()) <
+                             12;
+                }
+            return count;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return limePixels(grab(client)) > 600; }, 15000))
+            << "the capture window never drew its Save button";
+        const QColor corner(grab(client).pixel(8, client.height() / 2));
+        EXPECT_EQ(corner.lightness() > 128, light) << corner.name().toStdString();
+
+        // The frame the window manager put around it, from its extents.
+        QRect framed = client;
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 18, "_NET_FRAME_EXTENTS"), nullptr),
+            &std::free);
+        if (atom) {
+            const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+                xcb_get_property_reply(
+                    connection, xcb_get_property(connection, 0, window.toUInt(), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                    nullptr),
+                &std::free);
+            if (reply && xcb_get_property_value_length(reply.get()) == 16) {
+                const auto* e = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+                framed.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+            }
+        }
+        EXPECT_LT(framed.top(), client.top()) << "no title bar above the capture window";
+        save(grab(framed), QStringLiteral("capture-window-%1").arg(scheme));
+
+        app->terminate();
+        EXPECT_TRUE(app->waitForFinished(20000));
+        holder->terminate();
+        holder->waitForFinished(5000);
+    }
 }
 
 TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
