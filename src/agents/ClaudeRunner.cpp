@@ -2,6 +2,7 @@
 
 #include "HarnessDetector.h"
 #include "ProcessRun.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Text.h"
 
 #include <QCoroFuture>
@@ -41,7 +42,7 @@ std::optional<QString> ClaudeRunner::findClaudeExecutable(const ClaudeSearch& se
 
 QCoro::Task<std::optional<QString>> ClaudeRunner::findClaudeExecutableAsync(ClaudeSearch search) {
     QFuture<std::optional<QString>> found =
-        QtConcurrent::run([search = std::move(search)] { return findClaudeExecutable(search); });
+        QtConcurrent::run(BackgroundPool::instance(), [search = std::move(search)] { return findClaudeExecutable(search); });
     co_return co_await found;
 }
 

@@ -1,5 +1,7 @@
 #include "SecretServiceKeychain.h"
 
+#include "BackgroundPool.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoroSignal>
@@ -43,7 +45,7 @@ void SecretServiceKeychain::preloadBackend() {
     // QtKeychain loads the library by this name and version on its first
     // job; loading it is the slow part of that job. A missing library is
     // left for the job to report.
-    QThreadPool::globalInstance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
+    BackgroundPool::instance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
 }
 
 QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, QString account) {

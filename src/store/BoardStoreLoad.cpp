@@ -8,6 +8,7 @@
 #include "mcp/LocalMCPServer.h"
 #include "model/DatabaseError.h"
 #include "model/DatabaseManager.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Log.h"
 #include "vault/FolderManager.h"
 
@@ -92,7 +93,7 @@ QCoro::Task<void> BoardStore::loadBoard() {
     const auto read = std::make_shared<BoardLoadRead>();
     {
         // Named, not a temporary of the co_await expression (see reload()).
-        QFuture<void> reading = QtConcurrent::run([db, read] { read->readBoard(*db); });
+        QFuture<void> reading = QtConcurrent::run(BackgroundPool::instance(), [db, read] { read->readBoard(*db); });
         co_await reading;
     }
     if (!self)
@@ -102,7 +103,7 @@ QCoro::Task<void> BoardStore::loadBoard() {
 
     const auto tidy = std::make_shared<BoardLoadTidy>();
     {
-        QFuture<void> tidying = QtConcurrent::run([db, tidy] { tidy->run(*db); });
+        QFuture<void> tidying = QtConcurrent::run(BackgroundPool::instance(), [db, tidy] { tidy->run(*db); });
         co_await tidying;
     }
     if (!self)
@@ -241,7 +242,7 @@ QCoro::Task<void> BoardStore::refreshIntegrations() {
     const quint64 serial = ++m_integrationRefreshes;
     std::optional<QString> path;
     if (const auto find = m_services.findClaudeExecutable) {
-        QFuture<std::optional<QString>> search = QtConcurrent::run(find);
+        QFuture<std::optional<QString>> search = QtConcurrent::run(BackgroundPool::instance(), find);
         path = co_await search;
     }
     if (!self || serial != m_integrationRefreshes)

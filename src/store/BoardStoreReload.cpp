@@ -4,6 +4,7 @@
 #include "CardContent.h"
 
 #include "model/DatabaseManager.h"
+#include "platform/BackgroundPool.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -154,7 +155,7 @@ QCoro::Task<void> BoardStore::reload() {
     const auto result = std::make_shared<Read>();
     // Named, not a temporary of the co_await expression: GCC 12 destroys such
     // temporaries twice.
-    QFuture<void> reading = QtConcurrent::run([database, selected, readSnapshot, result, shown, shownLinks] {
+    QFuture<void> reading = QtConcurrent::run(BackgroundPool::instance(), [database, selected, readSnapshot, result, shown, shownLinks] {
         try {
             result->snapshot = readSnapshot(*database, selected);
             if (result->snapshot) {
@@ -232,7 +233,7 @@ void BoardStore::applySnapshot(ReloadSnapshot snapshot, std::optional<QHash<QStr
 
     // Freeing a whole board costs about as much as building it: what is no
     // longer shown is released on a worker thread.
-    (void)QtConcurrent::run([leftovers = std::move(snapshot), oldIndex = std::move(cardColumnIndex)] {});
+    (void)QtConcurrent::run(BackgroundPool::instance(), [leftovers = std::move(snapshot), oldIndex = std::move(cardColumnIndex)] {});
 }
 
 } // namespace vantle

@@ -3,6 +3,7 @@
 #include "agents/LoginShell.h"
 #include "mcp/LocalMCPServer.h"
 #include "mcp/MCPAuthToken.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -79,7 +80,7 @@ std::optional<QString> manualSetupCommand(AISetupTool tool, const LocalMCPServer
 void restoreMissingTokenFile(const QString& token) {
     if (token.isEmpty())
         return;
-    (void)QtConcurrent::run([token] {
+    (void)QtConcurrent::run(BackgroundPool::instance(), [token] {
         if (tokenFileHoldsToken())
             return;
         try {

@@ -342,7 +342,7 @@ void CardListView::setBackdrop(Backdrop backdrop) {
     viewport()->update();
 }
 
-void CardListView::paintEvent(QPaintEvent*) {
+void CardListView::paintEvent(QPaintEvent* event) {
     if (!m_drawn) {
         // The tiles ahead of the view come after the first frame.
         m_drawn = true;
@@ -359,7 +359,7 @@ void CardListView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     if (m_backdrop) {
         painter.save();
-        m_backdrop(painter, viewport());
+        m_backdrop(painter, viewport(), event->region());
         painter.restore();
     }
     const QColor ink = Theme::accentText().withOpacity(0.55).resolved();

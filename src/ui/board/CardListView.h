@@ -43,7 +43,7 @@ public:
     // Paints what lies behind the viewport (the board and the column), so
     // the viewport can be opaque: a scroll then moves its pixels and paints
     // only the strip that comes into view.
-    using Backdrop = std::function<void(QPainter&, QWidget* viewport)>;
+    using Backdrop = std::function<void(QPainter&, QWidget* viewport, const QRegion& exposed)>;
 
     CardListView(BoardStore& store, ContextOf contextOf, QWidget* parent = nullptr);
 

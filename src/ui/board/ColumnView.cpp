@@ -233,7 +233,9 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     m_list->setFixedWidth(BoardLayout::kColumnWidth);
     layout->addWidget(m_list, 1);
     connect(m_list, &CardListView::dragRequested, this, &ColumnView::startDrag);
-    m_list->setBackdrop([this](QPainter& painter, QWidget* target) { paintBackdrop(painter, target); });
+    m_list->setBackdrop([this](QPainter& painter, QWidget* target, const QRegion& exposed) {
+        paintBackdrop(painter, target, exposed);
+    });
     // Celebrations spray over the list: the done spray from a checkbox, the
     // acceptance spray from the list's top centre.
     m_spray = new ParticleSpray(m_list);
@@ -513,40 +515,30 @@ QMenu* ColumnView::buildHeaderMenu(QWidget* parent) {
     return menu;
 }
 
-void ColumnView::paintColumn(QPainter& painter) const {
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape(rect());
-    const ThemeColor& base = m_model.isInbox() ? Theme::columnBackground() : Theme::subtleSurface();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(base.resolved());
-    painter.drawPath(ContinuousShape::roundedRect(shape, kColumnRadius));
+ColumnLook ColumnView::look() const {
+    ColumnLook look;
+    look.size = size();
+    look.radius = kColumnRadius;
+    look.fill = (m_model.isInbox() ? Theme::columnBackground() : Theme::subtleSurface()).resolved();
     if (m_highlight > 0) {
-        painter.setBrush(Theme::accentWash().withOpacity(0.55 * m_highlight).resolved());
-        painter.drawPath(ContinuousShape::roundedRect(shape, kColumnRadius));
+        look.highlight = Theme::accentWash().withOpacity(0.55 * m_highlight).resolved();
+        look.highlightEdge = Theme::accentText().withOpacity(0.45 * m_highlight).resolved();
     }
-    painter.setBrush(Qt::NoBrush);
-    const QRectF edge = shape.adjusted(0.25, 0.25, -0.25, -0.25);
-    if (m_highlight < 1) {
-        painter.setPen(QPen(Theme::wash().withOpacity(1 - m_highlight).resolved(), 0.5));
-        painter.drawPath(ContinuousShape::roundedRect(edge, kColumnRadius));
-    }
-    if (m_highlight > 0) {
-        painter.setPen(QPen(Theme::accentText().withOpacity(0.45 * m_highlight).resolved(), 0.5));
-        painter.drawPath(ContinuousShape::roundedRect(edge, kColumnRadius));
-    }
+    if (m_highlight < 1)
+        look.edge = Theme::wash().withOpacity(1 - m_highlight).resolved();
+    return look;
 }
 
-void ColumnView::paintBackdrop(QPainter& painter, QWidget* target) const {
+void ColumnView::paintBackdrop(QPainter& painter, QWidget* target, const QRegion& exposed) {
     const QPoint offset = target->mapTo(this, QPoint(0, 0));
     painter.translate(-offset);
     // The board shows through the column's rounded corners.
-    painter.fillRect(QRect(offset, target->size()), Theme::appBackground().resolved());
-    paintColumn(painter);
+    m_surface.paint(painter, exposed.translated(offset), look(), Theme::appBackground().resolved());
 }
 
-void ColumnView::paintEvent(QPaintEvent*) {
+void ColumnView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paintColumn(painter);
+    m_surface.paint(painter, event->region(), look());
     if (m_model.isEditingTitle()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::surfaceRaised().withOpacity(0.5).resolved());

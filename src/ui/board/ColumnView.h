@@ -2,6 +2,7 @@
 
 #include "CardListView.h"
 #include "ColumnModel.h"
+#include "ColumnSurface.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -74,9 +75,10 @@ protected:
 
 private:
     // The board's background and the column's own look (colour, drop
-    // highlight, border) over `target`'s rectangle, in its coordinates.
-    void paintBackdrop(QPainter& painter, QWidget* target) const;
-    void paintColumn(QPainter& painter) const;
+    // highlight, border) over the `exposed` part of `target`, in its
+    // coordinates.
+    void paintBackdrop(QPainter& painter, QWidget* target, const QRegion& exposed);
+    ColumnLook look() const;
     void buildHeader();
     void buildComposer();
     void refreshCards();
@@ -98,6 +100,7 @@ private:
     double m_columnHeight;
     qreal m_highlight = 0;
     QVariantAnimation m_highlightAnimation;
+    ColumnSurface m_surface;
     int m_shownFocusRequest = 0;
 
     QWidget* m_header = nullptr;

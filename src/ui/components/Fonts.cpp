@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include "platform/BackgroundPool.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QThreadPool>
@@ -30,7 +32,7 @@ void Fonts::installApplicationFont() { QGuiApplication::setFont(system(kBodySize
 void Fonts::preloadDatabase() {
     // Fonts are safe off the GUI thread; the database is shared, and filled
     // once by whichever thread asks first.
-    QThreadPool::globalInstance()->start(
+    BackgroundPool::instance()->start(
         [] { QFontMetricsF(system(kBodySize)).horizontalAdvance(QStringLiteral("Board")); });
 }
 

@@ -3,6 +3,7 @@
 #include "MarkdownBlockLayout.h"
 #include "MarkdownHighlighter.h"
 #include "MarkdownTextAttributes.h"
+#include "platform/BackgroundPool.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -85,7 +86,7 @@ void EditorDocumentBuilder::start(const QString& text, const Setup& setup) {
         emit built(document);
     });
     QThread* home = thread();
-    watcher->setFuture(QtConcurrent::run([text, setup, home] {
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [text, setup, home] {
         auto result = std::make_shared<Built>();
         result->document = build(text, setup);
         result->document->moveToThread(home);

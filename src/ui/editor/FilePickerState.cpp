@@ -2,6 +2,7 @@
 
 #include "model/DatabaseManager.h"
 #include "model/ToastMessage.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Text.h"
 #include "store/BoardStore.h"
 #include "store/ErrorText.h"
@@ -49,7 +50,7 @@ QList<FileEntry> FilePickerState::filteredFiles() const {
 QCoro::Task<void> FilePickerState::load() {
     QPointer<FilePickerState> self(this);
     std::shared_ptr<DatabaseManager> db = m_store.sharedDb();
-    auto reading = QtConcurrent::run([db]() -> QList<FileEntry> {
+    auto reading = QtConcurrent::run(BackgroundPool::instance(), [db]() -> QList<FileEntry> {
         try {
             return db->fetchAllFiles();
         } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include "account/AnonymousShareService.h"
 #include "account/ShareError.h"
+#include "platform/BackgroundPool.h"
 #include "platform/ServiceConfig.h"
 #include "store/BoardStore.h"
 #include "ui/editor/core/EditorScheduler.h"
@@ -228,7 +229,7 @@ QCoro::Task<void> ShareFileState::runShare(Request request) {
         text = request.currentText();
     if (!text) {
         const QString path = joinPath(request.folderPath, request.relativePath);
-        auto reading = QtConcurrent::run([path] { return readUtf8(path); });
+        auto reading = QtConcurrent::run(BackgroundPool::instance(), [path] { return readUtf8(path); });
         text = co_await reading;
     }
     if (!text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BackgroundPool.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QThreadPool>
@@ -21,14 +23,14 @@ template <typename Work, typename Done> void runOffThread(QObject* receiver, Wor
                          done(watcher->result());
                          watcher->deleteLater();
                      });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), std::move(work)));
 }
 
 // Lets the last references to replaced data go on the pool: freeing tens of
 // thousands of strings and nodes would otherwise hold up the GUI thread.
 template <typename... Containers> void releaseOffThread(Containers&&... containers) {
     auto held = std::make_shared<std::tuple<std::decay_t<Containers>...>>(std::move(containers)...);
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    BackgroundPool::instance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace vantle

@@ -1,6 +1,7 @@
 #include "OnboardingFlow.h"
 
 #include "WelcomeChime.h"
+#include "platform/BackgroundPool.h"
 
 #include <QPointer>
 #include <QtConcurrent>
@@ -14,7 +15,7 @@ OnboardingFlow::OnboardingFlow(UserSession& session, ChimeLoader loader, QObject
         loader = [] { return WelcomeChime::load(); };
     // The flow may be gone when the lookup ends: the sound is then dropped.
     const QPointer<OnboardingFlow> self(this);
-    auto future = QtConcurrent::run(std::move(loader));
+    auto future = QtConcurrent::run(BackgroundPool::instance(), std::move(loader));
     auto* watcher = new QFutureWatcher<Chime>(this);
     connect(watcher, &QFutureWatcher<Chime>::finished, this, [self, watcher] {
         watcher->deleteLater();

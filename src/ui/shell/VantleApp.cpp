@@ -25,6 +25,7 @@
 #include "mcp/LocalMCPServer.h"
 #include "mcp/MCPToolHandler.h"
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -211,8 +212,8 @@ void VantleApp::startLateWork() {
     m_lateWorkStarted = true;
     // Small file work, off the GUI thread; both are best effort.
     const QString home = AppPaths::homeDir();
-    (void)QtConcurrent::run([home] { AgentSlashCommand::install(home); });
-    (void)QtConcurrent::run([] {
+    (void)QtConcurrent::run(BackgroundPool::instance(), [home] { AgentSlashCommand::install(home); });
+    (void)QtConcurrent::run(BackgroundPool::instance(), [] {
         const auto result = SchemeHandlerRegistration::ensureForThisProgram();
         if (!result.error.isEmpty())
             Log::info(QStringLiteral("[vantle] Could not register the vantle:// handler: ") + result.error);

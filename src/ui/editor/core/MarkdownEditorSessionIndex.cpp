@@ -4,6 +4,7 @@
 
 #include "model/DatabaseManager.h"
 #include "model/Tag.h"
+#include "platform/BackgroundPool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -104,7 +105,7 @@ void MarkdownEditorSession::loadFileIndexFromDatabase() {
             emit fileIndexLoaded();
         }
     });
-    watcher->setFuture(QtConcurrent::run([db]() -> std::optional<Index> {
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [db]() -> std::optional<Index> {
         Index index;
         try {
             for (const FileEntry& entry : db->fetchAllFiles())

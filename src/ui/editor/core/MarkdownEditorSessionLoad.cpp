@@ -1,5 +1,7 @@
 #include "MarkdownEditorSession.h"
 
+#include "platform/BackgroundPool.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vantle {
@@ -26,7 +28,7 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
         }
         applyLoadedText(watcher->result(), id, generation);
     });
-    watcher->setFuture(QtConcurrent::run([path] { return EditorFile::read(path); }));
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path] { return EditorFile::read(path); }));
 }
 
 void MarkdownEditorSession::noticeDiskChange() {

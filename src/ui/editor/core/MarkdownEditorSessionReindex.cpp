@@ -3,6 +3,7 @@
 #include "EditorEnvironment.h"
 
 #include "model/DatabaseManager.h"
+#include "platform/BackgroundPool.h"
 #include "vault/Frontmatter.h"
 
 #include <QFileInfo>
@@ -48,7 +49,7 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
         runLandedIndexWrites();
     });
     m_reindexing.insert(watcher);
-    watcher->setFuture(QtConcurrent::run([db, updated, tags] {
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [db, updated, tags] {
         try {
             db->updateFileEntry(updated);
         } catch (const std::exception&) {

@@ -1,0 +1,29 @@
+#include "BackgroundPool.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+namespace vantle {
+
+namespace {
+
+QThreadPool* makePool() {
+    auto* pool = new QThreadPool;
+    pool->setObjectName(QStringLiteral("vantle background"));
+    pool->setMaxThreadCount(QThread::idealThreadCount());
+    // Like Qt's own pool: work still running when the application object
+    // goes is finished then, not cut off later at exit.
+    qAddPostRoutine([] { BackgroundPool::instance()->waitForDone(); });
+    return pool;
+}
+
+} // namespace
+
+QThreadPool* BackgroundPool::instance() {
+    // Never freed: a task may still be handed over while statics go.
+    static QThreadPool* const pool = makePool();
+    return pool;
+}
+
+} // namespace vantle

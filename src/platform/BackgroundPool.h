@@ -1,0 +1,16 @@
+#pragma once
+
+class QThreadPool;
+
+namespace vantle {
+
+// The threads our own background work runs on: board reads, file reads and
+// writes, searches. Not Qt's global pool: Qt's painting and image code split
+// their work over that pool and wait for it on the GUI thread, so a read of
+// ours queued there would hold up a paint.
+class BackgroundPool {
+public:
+    static QThreadPool* instance();
+};
+
+} // namespace vantle
