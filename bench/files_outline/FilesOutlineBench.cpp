@@ -180,6 +180,28 @@ void fileToolStalls(const QString& home) {
     watch.start();
     bench::StallStacks stacks;
     int id = 0;
+    {
+        // A board tool while the first index writes: it waits for at most
+        // the index's current write, not for the rest of the scan.
+        if (!runUntil([&] { return db.countFiles() > 1000; }, 300'000))
+            throw std::runtime_error("the first index wrote nothing");
+        QElapsedTimer took;
+        took.start();
+        bool answered = false;
+        QByteArray answer;
+        server.answerRPCLater({++id, QStringLiteral("tools/call"),
+                               QJsonObject{{"name", QStringLiteral("create_task")},
+                                           {"arguments", QJsonObject{{"title", QStringLiteral("During the index")}}}}},
+                              [&](QByteArray response) {
+                                  answer = std::move(response);
+                                  answered = true;
+                              });
+        if (!runUntil([&] { return answered; }, 300'000))
+            throw std::runtime_error("create_task was never answered");
+        std::printf("files_outline_bench board tool create_task answered after %lld ms  (goal < 250 ms; while the "
+                    "first index ran%s)\n",
+                    qlonglong(took.elapsed()), answer.contains("isError\":true") ? ", an error" : "");
+    }
     for (const auto& call : calls) {
         watch.resetLongest();
         watch.phase(call.tool);

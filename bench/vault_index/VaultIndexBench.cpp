@@ -155,9 +155,11 @@ double longestStallMs(DatabaseManager& db, int readEvery, F&& work) {
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longest = std::max(longest, sinceTick.nsecsElapsed());
+        // Restarted before the read: a read waiting for the lock is part of
+        // the gap before the next tick.
+        sinceTick.restart();
         if (readEvery > 0 && ++ticks % readEvery == 0)
             (void)db.fetchColumns();
-        sinceTick.restart();
     });
     sinceTick.start();
     ticker.start();

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "SqlError.h"
+#include "TurnLock.h"
 
 #include <QMutex>
 #include <QObject>
@@ -51,8 +52,8 @@ private:
 };
 
 // One SQLite connection guarded by one lock: every access is serial, and the
-// caller waits for it. Foreign keys are on; the journal is SQLite's default
-// rollback journal.
+// caller waits for it, behind those that asked before it. Foreign keys are
+// on; the journal is SQLite's default rollback journal.
 //
 // Writes run inside BEGIN IMMEDIATE … COMMIT and roll back entirely when the
 // body throws. The tables a write changed are collected while it runs and, once
@@ -145,7 +146,7 @@ private:
         void finish();
 
         Database& m_db;
-        std::unique_lock<std::recursive_mutex> m_lock;
+        std::unique_lock<TurnLock> m_lock;
         Connection m_connection;
         bool m_write;
         bool m_outermost = false;
@@ -166,9 +167,9 @@ private:
     std::unique_ptr<ChangeTracker> m_tracker;
     std::unique_ptr<StatementCache> m_cache;
 
-    // A standard mutex rather than QRecursiveMutex, whose locking happens
+    // Standard parts rather than QRecursiveMutex, whose locking happens
     // inside Qt where the race detector cannot see it.
-    std::recursive_mutex m_mutex;
+    TurnLock m_mutex;
     int m_readDepth = 0;  // open reads of the thread holding m_mutex
     int m_writeDepth = 0; // open writes (or a migration) of that thread
     int m_holdDepth = 0;  // open accesses of that thread

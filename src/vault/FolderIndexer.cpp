@@ -30,12 +30,13 @@ namespace vantle {
 
 namespace {
 
-// Each write of new and changed rows aims to hold the database lock about
-// this long: its size follows the time the last one took.
-constexpr std::chrono::microseconds writeBudget{4000};
-constexpr qsizetype firstWriteRows = 200;
+// The statements of each write of new and changed rows aim to last as long
+// as the last commit took, within these bounds (see WriteSizer).
+constexpr std::chrono::microseconds statementBudget{4000};
+constexpr std::chrono::microseconds longestStatements{12000};
+constexpr qsizetype firstWriteRows = 400;
 constexpr qsizetype fewestWriteRows = 16;
-constexpr qsizetype mostWriteRows = 500;
+constexpr qsizetype mostWriteRows = 4000;
 // Stored rows are read, and gone rows removed, this many at a time.
 constexpr qsizetype rowsPerRead = 1000;
 constexpr qsizetype removalsPerWrite = 500;
@@ -257,9 +258,13 @@ private:
     int m_rows = 0;
 };
 
-// The size of the next write: its statements aim at writeBudget, going by
-// the time the last write's statements took. The commit itself syncs
-// nothing (the write-ahead log), so it adds little to the hold.
+// The size of the next write. With the rollback journal every commit syncs
+// the disk several times with the lock held, a cost that hardly depends on
+// the rows written; so a write's statements may last as long as the last
+// commit took (at least statementBudget, at most longestStatements): a hold
+// is then at most about twice the sync, and the scan syncs no more often
+// than that. A write cut short by the scheduler looks slow, so each step at
+// most halves or doubles the size.
 class WriteSizer {
 public:
     qsizetype rows() const { return m_rows; }
@@ -269,15 +274,16 @@ public:
     void timed(qsizetype rows, Write&& write) {
         using namespace std::chrono;
         steady_clock::duration inBody{};
-        write([&inBody](auto&& body) {
+        steady_clock::time_point bodyEnded;
+        write([&](auto&& body) {
             const auto bodyStarted = steady_clock::now();
             body();
-            inBody = steady_clock::now() - bodyStarted;
+            bodyEnded = steady_clock::now();
+            inBody = bodyEnded - bodyStarted;
         });
-        // A write cut short by the scheduler looks slow; the next one is at
-        // most halved and at most doubled.
-        const double scale = double(duration_cast<steady_clock::duration>(writeBudget).count()) /
-                             double(std::max<steady_clock::rep>(inBody.count(), 1));
+        const steady_clock::duration commit = steady_clock::now() - bodyEnded;
+        const auto budget = std::clamp<steady_clock::duration>(commit, statementBudget, longestStatements);
+        const double scale = double(budget.count()) / double(std::max<steady_clock::rep>(inBody.count(), 1));
         m_rows = std::clamp(qsizetype(double(rows) * std::clamp(scale, 0.5, 2.0)), fewestWriteRows, mostWriteRows);
     }
 
@@ -405,12 +411,10 @@ void FolderIndexer::indexFolder(const QString& path) {
         }
         const Change* first = changes.constData() + start;
         const Change* last = changes.constData() + end;
-        auto tw=std::chrono::steady_clock::now(); double bodyMs=0;
         sizer.timed(end - start, [&](auto&& statements) {
             m_db.dbQueue().write(
-                [&](db::Connection& conn) { auto tb=std::chrono::steady_clock::now(); statements([&] { writeRows(conn, path, createdAt, first, last); }); bodyMs=std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-tb).count(); });
+                [&](db::Connection& conn) { statements([&] { writeRows(conn, path, createdAt, first, last); }); });
         });
-        if (getenv("IDXPROF")) fprintf(stderr, "rows %d body %.1f whole %.1f\n", int(end-start), bodyMs, std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now()-tw).count());
         start = end;
     }
 }

@@ -5,16 +5,21 @@
 #include "platform/Log.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -51,20 +56,49 @@ class Walker {
 public:
     Walker(FolderWalk& result, const QByteArray& root) : m_result(result), m_root(root) {}
 
+    struct Entry {
+        QByteArray name;
+        QString decoded;
+        timespec modified{};
+        bool isDirectory = false;
+        bool isLink = false;
+    };
+
     void directory(const QByteArray& path, const QString& relative) {
+        for (const Entry& entry : list(path, relative))
+            visit(path, relative, entry);
+    }
+
+    // The root's subfolders are walked by helpers of the global pool too,
+    // each into a result of its own, joined in the serial walk's order.
+    void root(const QByteArray& path) {
+        const std::vector<Entry> entries = list(path, QString());
+        std::vector<const Entry*> folders;
+        for (const Entry& entry : entries) {
+            if (entry.isDirectory)
+                folders.push_back(&entry);
+        }
+        SubfolderWalks walks(m_root, path, folders);
+        qsizetype next = 0;
+        for (const Entry& entry : entries) {
+            if (!entry.isDirectory) {
+                visit(path, QString(), entry);
+                continue;
+            }
+            const FolderWalk& sub = walks.at(next, m_hasLinks);
+            ++next;
+            m_result.files.append(sub.files);
+            m_result.unlistedFolders.append(sub.unlistedFolders);
+        }
+    }
+
+    std::vector<Entry> list(const QByteArray& path, const QString& relative) {
+        std::vector<Entry> entries;
         DIR* dir = ::opendir(path.constData());
         if (!dir) {
             unlisted(path, relative, errno);
-            return;
+            return entries;
         }
-        struct Entry {
-            QByteArray name;
-            QString decoded;
-            timespec modified{};
-            bool isDirectory = false;
-            bool isLink = false;
-        };
-        std::vector<Entry> entries;
         const int fd = ::dirfd(dir);
         int readError = 0;
         for (;;) {
@@ -111,18 +145,25 @@ public:
             unlisted(path, relative, readError);
 
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        for (const Entry& entry : entries) {
-            const QString childRelative = relative.isEmpty() ? entry.decoded : relative + u'/' + entry.decoded;
-            if (entry.isDirectory) {
-                directory(childPath(path, entry.name), childRelative);
-            } else if (entry.isLink) {
-                const QByteArray link = childPath(path, entry.name);
-                m_result.files.append({linkedRelativePath(link), link, FolderWalk::lastModified(entry.modified)});
-                m_hasLinks = true;
-            } else {
-                m_result.files.append({childRelative, QByteArray(), FolderWalk::lastModified(entry.modified)});
-            }
+        return entries;
+    }
+
+    void visit(const QByteArray& path, const QString& relative, const Entry& entry) {
+        const QString childRelative = relative.isEmpty() ? entry.decoded : relative + u'/' + entry.decoded;
+        if (entry.isDirectory) {
+            directory(childPath(path, entry.name), childRelative);
+        } else if (entry.isLink) {
+            const QByteArray link = childPath(path, entry.name);
+            m_result.files.append({linkedRelativePath(link), link, FolderWalk::lastModified(entry.modified)});
+            m_hasLinks = true;
+        } else {
+            m_result.files.append({childRelative, QByteArray(), FolderWalk::lastModified(entry.modified)});
         }
+    }
+
+    bool hasLinks() const { return m_hasLinks; }
+    static QByteArray childPath(const QByteArray& folder, const QByteArray& name) {
+        return (folder.endsWith('/') ? folder : folder + '/') + name;
     }
 
     // A link may name a file found elsewhere too: the first finding counts.
@@ -172,11 +213,76 @@ private:
         return result;
     }
 
+    // Walks the root's subfolders in order, with the help of idle threads
+    // of the global pool: helpers are only taken when free at once, and the
+    // walking thread walks a subfolder itself when no helper has taken it.
+    class SubfolderWalks {
+    public:
+        SubfolderWalks(const QByteArray& root, const QByteArray& path, const std::vector<const Entry*>& folders)
+            : m_root(root), m_path(path), m_folders(folders), m_walks(folders.size()),
+              m_done(std::make_unique<std::atomic<bool>[]>(folders.size())) {
+            const int wanted = int(std::min<qsizetype>(QThread::idealThreadCount() - 1, qsizetype(folders.size()) - 1));
+            for (int i = 0; i < wanted; ++i) {
+                if (!QThreadPool::globalInstance()->tryStart([this] {
+                        for (size_t next; !m_stop && (next = m_next.fetch_add(1)) < m_folders.size();)
+                            walk(next);
+                        m_finished.release();
+                    }))
+                    break;
+                ++m_helpers;
+            }
+        }
+
+        ~SubfolderWalks() {
+            m_stop = true;
+            m_finished.acquire(m_helpers);
+        }
+
+        SubfolderWalks(const SubfolderWalks&) = delete;
+        SubfolderWalks& operator=(const SubfolderWalks&) = delete;
+
+        // The walk of subfolder `index` once done; call in index order.
+        const FolderWalk& at(qsizetype index, bool& hasLinks) {
+            while (m_next.load() <= size_t(index)) {
+                const size_t next = m_next.fetch_add(1);
+                if (next >= m_folders.size())
+                    break;
+                walk(next);
+            }
+            m_done[size_t(index)].wait(false);
+            hasLinks = hasLinks || m_walks[size_t(index)].hasLinks;
+            return m_walks[size_t(index)].result;
+        }
+
+    private:
+        struct Walk {
+            FolderWalk result;
+            bool hasLinks = false;
+        };
+
+        void walk(size_t index) {
+            Walk& target = m_walks[index];
+            Walker walker(target.result, m_root);
+            const Entry& folder = *m_folders[index];
+            walker.directory(childPath(m_path, folder.name), folder.decoded);
+            target.hasLinks = walker.hasLinks();
+            m_done[index].store(true);
+            m_done[index].notify_all();
+        }
+
+        const QByteArray& m_root;
+        const QByteArray& m_path;
+        const std::vector<const Entry*>& m_folders;
+        std::vector<Walk> m_walks;
+        std::unique_ptr<std::atomic<bool>[]> m_done;
+        std::atomic<size_t> m_next{0};
+        std::atomic<bool> m_stop{false};
+        QSemaphore m_finished;
+        int m_helpers = 0;
+    };
+
     FolderWalk& m_result;
     QByteArray m_root;
-    static QByteArray childPath(const QByteArray& folder, const QByteArray& name) {
-        return (folder.endsWith('/') ? folder : folder + '/') + name;
-    }
 
     QByteArray m_resolvedRoot; // null until a link needs it
     bool m_hasLinks = false;
@@ -208,7 +314,7 @@ FolderWalk FolderWalk::walk(const QString& root) {
         path.chop(1);
     result.root = path;
     Walker walker(result, path);
-    walker.directory(path, QString());
+    walker.root(path);
     walker.dropRepeatedPaths();
     return result;
 }

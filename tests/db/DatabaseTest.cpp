@@ -1,12 +1,15 @@
 #include "DbTestSupport.h"
 #include "db/Database.h"
 #include "support/TestEnvironment.h"
+#include "support/TestUtil.h"
 
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <atomic>
 
 using namespace vantle;
 using namespace vantle::db;
@@ -251,4 +254,32 @@ TEST(Database, ConcurrentAccessFromSeveralThreadsIsSerial) {
         ASSERT_TRUE(worker->wait(60000));
     EXPECT_EQ(db->read([](Connection& c) { return c.queryOne("SELECT value FROM counter")->integer("value"); }),
               threads * increments);
+}
+
+// A writer going from one short write straight to the next (as the first
+// index does) does not keep another thread out: that thread waits only for
+// the write under way when it asked.
+TEST(Database, AWaitingThreadGoesBeforeTheHoldersNextAccess) {
+    auto db = Database::openInMemory();
+    db->write([](Connection& c) { c.createTable("t", {"id INTEGER PRIMARY KEY"}); });
+    std::atomic<int> writes{0};
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        for (int i = 0; i < 500 && !done; ++i) {
+            db->write([&](Connection& c) {
+                c.execute("INSERT INTO t DEFAULT VALUES");
+                QThread::msleep(3);
+            });
+            ++writes;
+        }
+    }));
+    writer->start();
+    ASSERT_TRUE(test::waitUntil([&] { return writes >= 3; }, 30000));
+    const int before = writes;
+    db->read([](Connection& c) { c.scalar("SELECT count(*) FROM t"); });
+    const int during = writes - before;
+    done = true;
+    ASSERT_TRUE(writer->wait(60000));
+    // One write under way, and a little room for a busy machine.
+    EXPECT_LE(during, 5) << during << " writes went first";
 }

@@ -2,6 +2,7 @@
 
 #include "vault/FileWatcher.h"
 #include "vault/FolderIndexer.h"
+#include "vault/FolderWalk.h"
 #include "vault/SerialQueue.h"
 
 #include "db/SqlError.h"
@@ -63,6 +64,23 @@ TEST_F(FolderIndexerTest, IndexesTheMarkdownFilesOfTheTreeOnly) {
     EXPECT_EQ(a->lastModified, 1.7e9 + 0.25 - referenceDate);
     EXPECT_EQ(FolderIndexer::lastModified(pathOf("a.md")), a->lastModified);
     EXPECT_EQ(a->title, "A");
+}
+
+// The root's subfolders are walked on several threads; the files still come
+// depth first, names in byte order, as one thread finds them.
+TEST_F(FolderIndexerTest, TheWalkGoesDepthFirstInNameOrder) {
+    QStringList expected{"a.md"};
+    for (int folder = 0; folder < 12; ++folder) {
+        const QString name = QString("f%1").arg(folder, 2, 10, QChar('0'));
+        expected << name + "/n0.md" << name + "/n1.md" << name + "/z/deep.md";
+    }
+    expected << "m.md";
+    for (const QString& path : std::as_const(expected))
+        write(path, "# Note");
+    QStringList walked;
+    for (const FolderWalk::File& file : FolderWalk::walk(root).files)
+        walked << file.relativePath;
+    EXPECT_EQ(walked, expected);
 }
 
 TEST_F(FolderIndexerTest, TakesTitleAndTagsFromTheText) {
@@ -302,7 +320,7 @@ TEST_F(FolderIndexerTest, LinksThatLeadNowhereDoNotKeepTheRowsOfDeletedNotes) {
         {"dangling", [&](const QString& link) { return QFile::link(outside + "/missing.md", link); }},
         {"self", [](const QString& link) { return QFile::link(link, link); }},
         // Its folder refuses the look-up; root is refused too while
-        // WithoutPermissionOverride lives on the scanning thread.
+        // WithoutPermissionOverride lives.
         {"unreadable", [&](const QString& link) { return QFile::link(outside + "/locked/target.md", link); }},
     };
     write("kept.md", "# Kept");

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -91,12 +92,21 @@ protected:
     QString root;
 };
 
-// While it lives, the calling thread is refused what file permissions refuse,
-// even when the tests run as root (which otherwise reads every file).
+// While it lives, the calling thread, and the helpers it starts in the
+// global thread pool, are refused what file permissions refuse, even when the
+// tests run as root (which otherwise reads every file). Capabilities belong
+// to a thread and are inherited by the threads it creates: the pool is
+// emptied on each change, so its next threads are made by this one.
 class WithoutPermissionOverride {
 public:
-    WithoutPermissionOverride() { set(false); }
-    ~WithoutPermissionOverride() { set(true); }
+    WithoutPermissionOverride() {
+        set(false);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    ~WithoutPermissionOverride() {
+        set(true);
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
 private:
     static void set(bool on) {
