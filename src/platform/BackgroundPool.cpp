@@ -26,4 +26,11 @@ QThreadPool* BackgroundPool::instance() {
     return pool;
 }
 
+bool BackgroundPool::tryStartLeavingOneFree(std::function<void()> work) {
+    QThreadPool* pool = instance();
+    if (pool->activeThreadCount() >= pool->maxThreadCount() - 1)
+        return false;
+    return pool->tryStart(std::move(work));
+}
+
 } // namespace vantle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QThreadPool;
 
 namespace vantle {
@@ -11,6 +13,11 @@ namespace vantle {
 class BackgroundPool {
 public:
     static QThreadPool* instance();
+
+    // Starts long bulk work (the index's readers and walkers) only on a
+    // thread that is free now, and only while another stays free for the
+    // short reads a screen waits for (a board reload, a file opened).
+    static bool tryStartLeavingOneFree(std::function<void()> work);
 };
 
 } // namespace vantle

@@ -5,6 +5,7 @@
 
 #include "model/DatabaseManager.h"
 #include "model/TagName.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
@@ -103,7 +104,7 @@ TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& fi
 }
 
 // Reads the changed files in order, with the help of idle threads of the
-// global pool when there are many, while the scanning thread writes the rows
+// background pool when there are many, while the scanning thread writes the rows
 // of the files already read. Helpers are only taken when free at once, so a
 // busy pool never makes the scan wait: the scanning thread reads a file
 // itself when no helper has taken it yet. Nothing here holds the database
@@ -118,7 +119,7 @@ public:
         // scanning thread is one of those readers.
         const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, m_count / filesPerHelper));
         for (int i = 0; i < wanted; ++i) {
-            if (!QThreadPool::globalInstance()->tryStart([this] {
+            if (!BackgroundPool::tryStartLeavingOneFree([this] {
                     for (qsizetype next; !m_stop && (next = m_next.fetch_add(1)) < m_count;)
                         read(next);
                     m_finished.release();

@@ -2,6 +2,7 @@
 
 #include "VaultNames.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/Log.h"
 
 #include <QFile>
@@ -69,7 +70,7 @@ public:
             visit(path, relative, entry);
     }
 
-    // The root's subfolders are walked by helpers of the global pool too,
+    // The root's subfolders are walked by helpers of the background pool too,
     // each into a result of its own, joined in the serial walk's order.
     void root(const QByteArray& path) {
         const std::vector<Entry> entries = list(path, QString());
@@ -214,7 +215,7 @@ private:
     }
 
     // Walks the root's subfolders in order, with the help of idle threads
-    // of the global pool: helpers are only taken when free at once, and the
+    // of the background pool: helpers are only taken when free at once, and the
     // walking thread walks a subfolder itself when no helper has taken it.
     class SubfolderWalks {
     public:
@@ -223,7 +224,7 @@ private:
               m_done(std::make_unique<std::atomic<bool>[]>(folders.size())) {
             const int wanted = int(std::min<qsizetype>(QThread::idealThreadCount() - 1, qsizetype(folders.size()) - 1));
             for (int i = 0; i < wanted; ++i) {
-                if (!QThreadPool::globalInstance()->tryStart([this] {
+                if (!BackgroundPool::tryStartLeavingOneFree([this] {
                         for (size_t next; !m_stop && (next = m_next.fetch_add(1)) < m_folders.size();)
                             walk(next);
                         m_finished.release();

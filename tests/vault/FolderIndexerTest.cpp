@@ -6,6 +6,7 @@
 #include "vault/SerialQueue.h"
 
 #include "db/SqlError.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Clock.h"
 #include "support/QtPrinters.h"
 #include "support/TaskProbe.h"
@@ -14,12 +15,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -465,6 +470,57 @@ TEST_F(FolderIndexerTest, AFileReadHeldOpenLeavesTheDatabaseToOthers) {
     EXPECT_EQ(card->title, "Written meanwhile");
     EXPECT_EQ(rows().size(), 21);
     EXPECT_EQ(rows().value("slow.md").title, "Slow");
+}
+
+// Two first indexes reading many files at once never take the last thread
+// of the background pool: a screen's short read (a board reload, a file
+// opened) still runs while every index read is held.
+TEST_F(FolderIndexerTest, IndexReadsLeaveAThreadOfTheBackgroundPoolFree) {
+    const QString other = root + "-other";
+    const int files = int(64 * QThread::idealThreadCount());
+    for (int i = 0; i < files; ++i) {
+        write(QString("a/f%1.md").arg(i), "# A\n");
+        write(QString("../notes-other/b/f%1.md").arg(i), "# B\n");
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    int reading = 0;
+    const auto reader = [&](const QByteArray& path) {
+        std::unique_lock lock(mutex);
+        ++reading;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !held; });
+        return FolderIndexer::readRegularFile(path);
+    };
+    FolderIndexer first(db);
+    FolderIndexer second(db);
+    first.setFileReader(reader);
+    second.setFileReader(reader);
+    std::thread scanFirst([&] { first.indexFolder(root); });
+    std::thread scanSecond([&] { second.indexFolder(other); });
+    {
+        // Both scanning threads read, and so do whatever helpers they took.
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reading >= 2; }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    QSemaphore ran;
+    BackgroundPool::instance()->start([&] { ran.release(); });
+    const bool ranMeanwhile = ran.tryAcquire(1, 5000);
+    {
+        std::lock_guard lock(mutex);
+        held = false;
+    }
+    changed.notify_all();
+    scanFirst.join();
+    scanSecond.join();
+    EXPECT_TRUE(ranMeanwhile) << "the index's readers took every thread of the pool";
+    if (!ranMeanwhile)
+        ran.tryAcquire(1, 30000); // not gone before the task that uses it
+    EXPECT_EQ(db.fetchFiles(root).size(), files);
+    EXPECT_EQ(db.fetchFiles(other).size(), files);
 }
 
 // The first index of a big folder writes in many short transactions: no hold

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseManager.h"
+#include "platform/BackgroundPool.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUtil.h"
 
@@ -93,7 +94,7 @@ protected:
 };
 
 // While it lives, the calling thread, and the helpers it starts in the
-// global thread pool, are refused what file permissions refuse, even when the
+// background pool, are refused what file permissions refuse, even when the
 // tests run as root (which otherwise reads every file). Capabilities belong
 // to a thread and are inherited by the threads it creates: the pool is
 // emptied on each change, so its next threads are made by this one.
@@ -101,11 +102,11 @@ class WithoutPermissionOverride {
 public:
     WithoutPermissionOverride() {
         set(false);
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
     }
     ~WithoutPermissionOverride() {
         set(true);
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
     }
 
 private:
