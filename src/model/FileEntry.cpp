@@ -29,16 +29,18 @@ FileEntry FileEntry::fromJson(const QJsonObject& object) {
                      in.number("createdAt"_L1)};
 }
 
-// Function-local statics: built once, thread-safe on first use.
+// Built once, thread-safe on first use, and never destroyed: the watcher's
+// and the index's threads may still ask while the process exits.
 const QSet<QString>& FileEntry::ignoredDirectoryNames() {
-    static const QSet<QString> names{u"node_modules"_s, u"dist"_s,   u"build"_s,       u"DerivedData"_s,
-                                     u"target"_s,       u"vendor"_s, u"__pycache__"_s, u".venv"_s};
-    return names;
+    static const QSet<QString>* const names =
+        new QSet<QString>{u"node_modules"_s, u"dist"_s,   u"build"_s,       u"DerivedData"_s,
+                          u"target"_s,       u"vendor"_s, u"__pycache__"_s, u".venv"_s};
+    return *names;
 }
 
 const QSet<QString>& FileEntry::markdownExtensions() {
-    static const QSet<QString> extensions{u"md"_s, u"markdown"_s, u"mdx"_s};
-    return extensions;
+    static const QSet<QString>* const extensions = new QSet<QString>{u"md"_s, u"markdown"_s, u"mdx"_s};
+    return *extensions;
 }
 
 size_t qHash(const FileEntry& entry, size_t seed) noexcept {

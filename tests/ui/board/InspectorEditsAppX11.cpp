@@ -138,6 +138,18 @@ protected:
     bool type(const QString& text) { return xdotool({"type", "--delay", "30", text}); }
     bool key(const QString& name) { return xdotool({"key", name}); }
 
+    // Whether a popup of the program (the calendar) shows beside its main
+    // window, waited for rather than guessed: a loaded machine opens it late.
+    bool popupShown(bool shown) {
+        return test::waitUntil(
+            [&] {
+                QString ids;
+                xdotool({"search", "--onlyvisible", "--pid", QString::number(app.processId())}, &ids);
+                return (ids.split('\n', Qt::SkipEmptyParts).size() > 1) == shown;
+            },
+            10000);
+    }
+
     QProcess app;
     QString printed;
     quint16 port = 0;
@@ -326,7 +338,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     test::spin(300);
     // The calendar: a day to the right, Return.
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(1500); // the calendar opens with the keys
+    ASSERT_TRUE(popupShown(true)); // the calendar opens with the keys
     shoot("x11-inspector-keys-0-calendar");
     ASSERT_TRUE(key("Right"));
     ASSERT_TRUE(key("Return"));
@@ -334,10 +346,11 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
         << context(keyed).toStdString();
     // Escape leaves the date as it was; the keys are in the title again.
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(1500); // the calendar opens with the keys
+    ASSERT_TRUE(popupShown(true)); // the calendar opens with the keys
     ASSERT_TRUE(key("Next"));
     ASSERT_TRUE(key("Escape"));
-    test::spin(1000);
+    ASSERT_TRUE(popupShown(false));
+    test::spin(300);
     ASSERT_TRUE(type(" ok"));
     EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "title") == "Keyed card ok"; }, 5000))
         << context(keyed).toStdString();
@@ -351,7 +364,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("Return"));
     test::spin(1200);
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(1500); // the calendar opens with the keys
+    ASSERT_TRUE(popupShown(true)); // the calendar opens with the keys
     ASSERT_TRUE(key("Right"));
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "dueDate") == day(today.addDays(2)); }, 5000))
@@ -379,7 +392,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("Return"));
     test::spin(1200);
     ASSERT_TRUE(key("ctrl+d"));
-    test::spin(1500); // the calendar opens with the keys
+    ASSERT_TRUE(popupShown(true)); // the calendar opens with the keys
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return field(next, "dueDate") == day(today); }, 5000))
         << context(next).toStdString();
