@@ -2,29 +2,26 @@
 
 #include "FolderWalk.h"
 #include "Frontmatter.h"
+#include "InOrderWork.h"
 
 #include "model/DatabaseManager.h"
 #include "model/TagName.h"
-#include "platform/BackgroundPool.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSemaphore>
-#include <QThreadPool>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
-#include <memory>
 #include <vector>
 
 namespace vantle {
@@ -113,61 +110,27 @@ class FileReaders {
 public:
     FileReaders(const FolderWalk& walk, QList<Change>& changes, const FolderIndexer::FileReader& reader)
         // Detached here, once: a detach racing on several threads corrupts the heap.
-        : m_walk(walk), m_reader(reader), m_changes(changes.data()), m_count(changes.size()),
-          m_read(std::make_unique<std::atomic<bool>[]>(size_t(m_count))) {
-        // The pool is as large as the cores the process may use; the
-        // scanning thread is one of those readers.
-        const int wanted = int(qMin<qsizetype>(QThread::idealThreadCount() - 1, m_count / filesPerHelper));
-        for (int i = 0; i < wanted; ++i) {
-            if (!BackgroundPool::tryStartLeavingOneFree([this] {
-                    for (qsizetype next; !m_stop && (next = m_next.fetch_add(1)) < m_count;)
-                        read(next);
-                    m_finished.release();
-                }))
-                break;
-            ++m_helpers;
-        }
-    }
-
-    // Waits for the helpers, which may still be reading when a write failed
-    // or the scan was stopped.
-    ~FileReaders() {
-        m_stop = true;
-        m_finished.acquire(m_helpers);
-    }
-
-    FileReaders(const FileReaders&) = delete;
-    FileReaders& operator=(const FileReaders&) = delete;
+        : m_walk(walk), m_reader(reader), m_changes(changes.data()),
+          // The pool is as large as the cores the process may use; the
+          // scanning thread is one of those readers.
+          m_work(size_t(changes.size()),
+                 int(qMin<qsizetype>(QThread::idealThreadCount() - 1, changes.size() / filesPerHelper)),
+                 [this](size_t index) {
+                     Change& change = m_changes[index];
+                     change.read = readTitleAndTags(m_walk, *change.file, m_reader);
+                 }) {}
 
     // The change at `index` once its file is read; call in index order.
     const Change& at(qsizetype index) {
-        while (m_next.load() <= index) {
-            const qsizetype next = m_next.fetch_add(1);
-            if (next >= m_count)
-                break;
-            read(next);
-        }
-        m_read[size_t(index)].wait(false);
+        m_work.waitFor(size_t(index));
         return m_changes[index];
     }
 
 private:
-    void read(qsizetype index) {
-        Change& change = m_changes[index];
-        change.read = readTitleAndTags(m_walk, *change.file, m_reader);
-        m_read[size_t(index)].store(true);
-        m_read[size_t(index)].notify_all();
-    }
-
     const FolderWalk& m_walk;
     const FolderIndexer::FileReader& m_reader;
     Change* const m_changes;
-    const qsizetype m_count;
-    std::unique_ptr<std::atomic<bool>[]> m_read;
-    std::atomic<qsizetype> m_next{0};
-    std::atomic<bool> m_stop{false};
-    QSemaphore m_finished;
-    int m_helpers = 0;
+    InOrderWork m_work; // last: it waits for its helpers before the rest goes
 };
 
 // Tag ids for every tag name of a batch, found or created in one go. Each

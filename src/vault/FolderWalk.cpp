@@ -2,25 +2,21 @@
 
 #include "VaultNames.h"
 
-#include "platform/BackgroundPool.h"
+#include "InOrderWork.h"
 #include "platform/Log.h"
 
 #include <QFile>
-#include <QSemaphore>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -221,36 +217,13 @@ private:
     public:
         SubfolderWalks(const QByteArray& root, const QByteArray& path, const std::vector<const Entry*>& folders)
             : m_root(root), m_path(path), m_folders(folders), m_walks(folders.size()),
-              m_done(std::make_unique<std::atomic<bool>[]>(folders.size())) {
-            const int wanted = int(std::min<qsizetype>(QThread::idealThreadCount() - 1, qsizetype(folders.size()) - 1));
-            for (int i = 0; i < wanted; ++i) {
-                if (!BackgroundPool::tryStartLeavingOneFree([this] {
-                        for (size_t next; !m_stop && (next = m_next.fetch_add(1)) < m_folders.size();)
-                            walk(next);
-                        m_finished.release();
-                    }))
-                    break;
-                ++m_helpers;
-            }
-        }
-
-        ~SubfolderWalks() {
-            m_stop = true;
-            m_finished.acquire(m_helpers);
-        }
-
-        SubfolderWalks(const SubfolderWalks&) = delete;
-        SubfolderWalks& operator=(const SubfolderWalks&) = delete;
+              m_work(folders.size(),
+                     int(std::min<qsizetype>(QThread::idealThreadCount() - 1, qsizetype(folders.size()) - 1)),
+                     [this](size_t index) { walk(index); }) {}
 
         // The walk of subfolder `index` once done; call in index order.
         const FolderWalk& at(qsizetype index, bool& hasLinks) {
-            while (m_next.load() <= size_t(index)) {
-                const size_t next = m_next.fetch_add(1);
-                if (next >= m_folders.size())
-                    break;
-                walk(next);
-            }
-            m_done[size_t(index)].wait(false);
+            m_work.waitFor(size_t(index));
             hasLinks = hasLinks || m_walks[size_t(index)].hasLinks;
             return m_walks[size_t(index)].result;
         }
@@ -267,19 +240,13 @@ private:
             const Entry& folder = *m_folders[index];
             walker.directory(childPath(m_path, folder.name), folder.decoded);
             target.hasLinks = walker.hasLinks();
-            m_done[index].store(true);
-            m_done[index].notify_all();
         }
 
         const QByteArray& m_root;
         const QByteArray& m_path;
         const std::vector<const Entry*>& m_folders;
         std::vector<Walk> m_walks;
-        std::unique_ptr<std::atomic<bool>[]> m_done;
-        std::atomic<size_t> m_next{0};
-        std::atomic<bool> m_stop{false};
-        QSemaphore m_finished;
-        int m_helpers = 0;
+        InOrderWork m_work; // last: it waits for its helpers before the rest goes
     };
 
     FolderWalk& m_result;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/BackgroundPool.h"
+
+#include <QSemaphore>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace vantle {
+
+// Items 0 to count - 1, each done once, by the calling thread and by idle
+// threads of the background pool, and taken back in order: `waitFor(i)`
+// returns once item i is done, doing items no helper has taken meanwhile.
+// Helpers are only taken when free at once, so a busy pool never makes the
+// caller wait for a thread.
+class InOrderWork {
+public:
+    InOrderWork(size_t count, int helpersWanted, std::function<void(size_t)> work)
+        : m_count(count), m_work(std::move(work)), m_done(std::make_unique<std::atomic<bool>[]>(count)) {
+        for (int i = 0; i < helpersWanted; ++i) {
+            if (!BackgroundPool::tryStartLeavingOneFree([this] {
+                    for (size_t next; !m_stop && (next = m_next.fetch_add(1)) < m_count;)
+                        run(next);
+                    m_finished.release();
+                }))
+                break;
+            ++m_helpers;
+        }
+    }
+
+    // Waits for the helpers, which may still be at work when the caller
+    // stopped early (a failed write, a stopped scan).
+    ~InOrderWork() {
+        m_stop = true;
+        m_finished.acquire(m_helpers);
+    }
+
+    InOrderWork(const InOrderWork&) = delete;
+    InOrderWork& operator=(const InOrderWork&) = delete;
+
+    void waitFor(size_t index) {
+        while (m_next.load() <= index) {
+            const size_t next = m_next.fetch_add(1);
+            if (next >= m_count)
+                break;
+            run(next);
+        }
+        m_done[index].wait(false);
+    }
+
+private:
+    void run(size_t index) {
+        m_work(index);
+        m_done[index].store(true);
+        m_done[index].notify_all();
+    }
+
+    const size_t m_count;
+    const std::function<void(size_t)> m_work;
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    QSemaphore m_finished;
+    int m_helpers = 0;
+};
+
+} // namespace vantle
