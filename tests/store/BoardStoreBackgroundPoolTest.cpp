@@ -42,16 +42,6 @@ private:
     QSemaphore m_release;
 };
 
-bool boardHoldsCard(const BoardStore& store, const QString& cardId) {
-    for (const QList<Card>& cards : store.cardsByColumn()) {
-        for (const Card& card : cards) {
-            if (card.id == cardId)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(BoardStoreBackgroundPool, LoadAndReloadFinishWhileQtsGlobalPoolIsBusy) {
@@ -70,6 +60,6 @@ TEST(BoardStoreBackgroundPool, LoadAndReloadFinishWhileQtsGlobalPoolIsBusy) {
         db->insertCard(makeCard(QStringLiteral("WHILE-BUSY"), thisWeek));
     });
     writer.join();
-    EXPECT_TRUE(waitUntil([&] { return boardHoldsCard(store, QStringLiteral("WHILE-BUSY")); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return holdsCard(store, QStringLiteral("WHILE-BUSY")); }, 10000))
         << "the reload waited for Qt's pool";
 }

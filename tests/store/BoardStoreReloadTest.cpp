@@ -15,16 +15,6 @@ using namespace vantle::test;
 
 namespace {
 
-bool holdsCard(const BoardStore& store, const QString& cardId) {
-    for (const QList<Card>& cards : store.cardsByColumn()) {
-        for (const Card& card : cards) {
-            if (card.id == cardId)
-                return true;
-        }
-    }
-    return false;
-}
-
 // A store on a real on-disk database, loaded, with every commit of the load
 // settled.
 class BoardStoreReload : public ::testing::Test {

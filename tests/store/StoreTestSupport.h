@@ -83,6 +83,17 @@ private:
     std::shared_ptr<IndexingCalls> m_calls;
 };
 
+// Whether the store's published board shows the card.
+inline bool holdsCard(const BoardStore& store, const QString& cardId) {
+    for (const QList<Card>& cards : store.cardsByColumn()) {
+        for (const Card& card : cards) {
+            if (card.id == cardId)
+                return true;
+        }
+    }
+    return false;
+}
+
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
