@@ -17,9 +17,7 @@ build-debug: deps
 run: build-release
 	@./build/release/src/vantle $(ARGS)
 
-# The optimised build (for the benchmarks) and the race detector's build are
-# made by the test script while the checked build's tests run.
-test: build-debug
+test: build-debug build-release
 	@bash scripts/run-tests.sh
 
 clean:

@@ -1,14 +1,9 @@
 #!/usr/bin/env bash
 # Runs every ctest label whose needs are present: unit and gui always, x11
-# under a private Xvfb, interop when Node.js is there; then the threaded
-# code's tests again under ThreadSanitizer, and last the benchmarks from the
-# optimised build. Keychain tests get a private D-Bus session with an
+# under a private Xvfb, interop when Node.js is there, and the benchmarks from
+# the optimised build, then the threaded code's tests again under
+# ThreadSanitizer. Keychain tests get a private D-Bus session with an
 # unlocked gnome-keyring. Exits non-zero when any test fails.
-#
-# The optimised and race-detector builds are made at the lowest priority
-# while the checked build's tests run: those tests spend much of their time
-# waiting on a program or a window, and on a machine of few cores the builds
-# take that time instead of following the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +32,6 @@ fi
 
 xvfb_pid=""
 cleanup() {
-  [ -n "${builds_pid:-}" ] && kill -- "$builds_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   [ -n "$keyring_dir" ] && rm -rf "$keyring_dir" || true
 }
@@ -77,68 +71,45 @@ exclude_regex="bench"
 for l in "${exclude[@]}"; do exclude_regex="$exclude_regex|$l"; done
 [ ${#exclude[@]} -gt 0 ] && echo "Skipping labels without their needs here: ${exclude[*]}"
 
-tsan_dir=${VANTLE_TSAN_BUILD_DIR-build/tsan}
-builds_log=$(mktemp)
-builds_pid=""
-if [ "$bench_dir" = build/release ] || [ "$tsan_dir" = build/tsan ]; then
-  (
-    set -e
-    renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
-    if [ "$bench_dir" = build/release ]; then
-      [ -f build/release/build.ninja ] || cmake --preset release >/dev/null
-      cmake --build --preset release
-    fi
-    if [ "$tsan_dir" = build/tsan ]; then
-      [ -f build/tsan/build.ninja ] || cmake --preset tsan >/dev/null
-      cmake --build --preset tsan
-    fi
-  ) > "$builds_log" 2>&1 < /dev/null &
-  builds_pid=$!
-fi
-
 status=0
+if [ -n "$bench_dir" ]; then
+  echo "Benchmarks (reports: each prints its ratio against a baseline measured in the same run):"
+  ctest --test-dir "$bench_dir" -L '^bench$' --output-on-failure -V > "$bench_dir/bench.log" 2>&1 || status=1
+  grep -E '^[0-9]+: ' "$bench_dir/bench.log" | sed -E 's/^[0-9]+: //' | grep -vE '^(Test command|Working Directory|Environment variables|Test timeout|-+$)' || true
+  [ $status -eq 0 ] || { echo "A benchmark failed to run:"; tail -n 40 "$bench_dir/bench.log"; }
+  echo
+fi
 ctest --test-dir "$test_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" || status=1
 scripts/check-screenshots.sh build/screenshots || status=1
 
-builds_ok=1
-if [ -n "$builds_pid" ] && ! wait "$builds_pid"; then
-  builds_ok=0
-  status=1
-  echo "The optimised or race-detector build failed:"
-  tail -n 60 "$builds_log"
-fi
-builds_pid=""
-rm -f "$builds_log"
-
 # The race detector's build of the threaded code's tests (database, store,
-# MCP server and tools, vault, editor session). VANTLE_TSAN_BUILD_DIR names
-# another folder to test (only build/tsan is built here); empty skips it. Any
-# report of the detector fails the run. Its programs run many times slower,
-# so a test that failed without any report (a time limit missed) is run once
-# more, and fails the run only if it fails again; the same tests' timings are
-# held without a second chance in the checked build above.
-if [ -n "$tsan_dir" ] && [ $builds_ok -eq 1 ]; then
+# MCP server and tools, vault, editor session), built and run here after the
+# other tests. VANTLE_TSAN_BUILD_DIR names another folder to test (only
+# build/tsan is built here); empty skips it. Any report of the detector fails
+# the run. Its programs run many times slower, so a test that failed without
+# any report (a time limit missed) is run once more, and fails the run only if
+# it fails again; the same tests' timings are held without a second chance in
+# the checked build above.
+tsan_dir=${VANTLE_TSAN_BUILD_DIR-build/tsan}
+if [ -n "$tsan_dir" ]; then
   echo "ThreadSanitizer build of the threaded code's tests:"
-  tsan_log="$tsan_dir/race-tests.log"
-  if ! ctest --test-dir "$tsan_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" 2>&1 | tee "$tsan_log"; then
-    if grep -q "WARNING: ThreadSanitizer" "$tsan_log"; then
-      echo "The race detector reported (above)."
-      status=1
-    else
-      echo "Failed under the race detector without a report; once more:"
-      ctest --test-dir "$tsan_dir" --rerun-failed --output-on-failure 2>&1 | tee -a "$tsan_log" || status=1
-      grep -q "WARNING: ThreadSanitizer" "$tsan_log" && status=1
+  tsan_built=1
+  if [ "$tsan_dir" = build/tsan ]; then
+    [ -f build/tsan/build.ninja ] || cmake --preset tsan >/dev/null
+    cmake --build --preset tsan || { status=1; tsan_built=0; }
+  fi
+  if [ $tsan_built -eq 1 ]; then
+    tsan_log="$tsan_dir/race-tests.log"
+    if ! ctest --test-dir "$tsan_dir" -j "$jobs" --output-on-failure -LE "^($exclude_regex)\$" 2>&1 | tee "$tsan_log"; then
+      if grep -q "WARNING: ThreadSanitizer" "$tsan_log"; then
+        echo "The race detector reported (above)."
+        status=1
+      else
+        echo "Failed under the race detector without a report; once more:"
+        ctest --test-dir "$tsan_dir" --rerun-failed --output-on-failure 2>&1 | tee -a "$tsan_log" || status=1
+        grep -q "WARNING: ThreadSanitizer" "$tsan_log" && status=1
+      fi
     fi
   fi
-fi
-
-# Last, on a machine no longer building or testing.
-if [ -n "$bench_dir" ] && [ $builds_ok -eq 1 ]; then
-  echo
-  echo "Benchmarks (reports: each prints its ratio against a baseline measured in the same run):"
-  bench_status=0
-  ctest --test-dir "$bench_dir" -L '^bench$' --output-on-failure -V > "$bench_dir/bench.log" 2>&1 || bench_status=1
-  grep -E '^[0-9]+: ' "$bench_dir/bench.log" | sed -E 's/^[0-9]+: //' | grep -vE '^(Test command|Working Directory|Environment variables|Test timeout|-+$)' || true
-  [ $bench_status -eq 0 ] || { status=1; echo "A benchmark failed to run:"; tail -n 40 "$bench_dir/bench.log"; }
 fi
 exit $status
