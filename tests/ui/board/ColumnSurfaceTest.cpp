@@ -138,8 +138,9 @@ TEST(ColumnSurface, CopiedRowsAreThePixelsDrawingStraightGives) {
             }
         }
         EXPECT_EQ(differing, 0);
-        if (!drawnStraight)
+        if (!drawnStraight) {
             EXPECT_EQ(outside, 0) << "painted outside what was exposed";
+        }
     }
 }
 

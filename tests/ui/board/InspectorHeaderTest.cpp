@@ -143,8 +143,9 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
         const int slack = runLeft - tagRight - 8;
         const QFontMetrics dueMetrics(view.dueDateButton()->textLabel()->font());
-        if (!dueWords)
+        if (!dueWords) {
             EXPECT_GT(dueMetrics.horizontalAdvance(words) + 4, slack) << "words hidden with room for them";
+        }
         int oneMoreLetter = 0;
         bool shortened = false;
         for (TagChip* chip : view.tagChips()) {
