@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/LocalServerSupport.h"
+#include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -12,11 +13,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -53,9 +55,8 @@ protected:
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(test::waitUntil([&] { return output().contains("Local server started"); }, 60000))
             << output().toStdString();
-        QFile tokenFile(AppPaths::dataDir() + "/mcp.token");
-        ASSERT_TRUE(tokenFile.open(QIODevice::ReadOnly));
-        token = QString::fromUtf8(tokenFile.readAll()).trimmed();
+        ASSERT_TRUE(QFile::exists(AppPaths::dataDir() + "/mcp.token"));
+        mcp.emplace(port);
     }
     void TearDown() override {
         if (app.state() != QProcess::NotRunning) {
@@ -71,22 +72,7 @@ protected:
 
     // One tool of the program's MCP server, as an agent calls it; the text
     // of its reply.
-    QString callTool(const QString& name, const QJsonObject& arguments) {
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(port)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setRawHeader("Accept", "application/json, text/event-stream");
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        const QJsonObject body{{"jsonrpc", "2.0"},
-                               {"id", ++rpcId},
-                               {"method", "tools/call"},
-                               {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
-        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        test::waitUntil([&] { return reply->isFinished(); }, 10000);
-        const QJsonObject result =
-            QJsonDocument::fromJson(reply->readAll()).object().value("result").toObject();
-        reply->deleteLater();
-        return result.value("content").toArray().first().toObject().value("text").toString();
-    }
+    QString callTool(const QString& name, const QJsonObject& arguments) { return mcp->callTool(name, arguments); }
 
     // The id of the card with this title, as the agent reads the board.
     QString idOf(const QString& title) {
@@ -153,10 +139,8 @@ protected:
     QProcess app;
     QString printed;
     quint16 port = 0;
-    QString token;
+    std::optional<test::ProgramMcp> mcp;
     QString windowId;
-    QNetworkAccessManager network;
-    int rpcId = 0;
 };
 
 } // namespace
