@@ -21,6 +21,20 @@ inline QImage seenInWindow(QWidget* target) {
     return window->grab(QRect(target->mapTo(window, QPoint(0, 0)), target->size())).toImage();
 }
 
+// How many pixels of two pictures of one size differ clearly (by more than
+// 60 over the three channels): what a person sees change.
+inline int pixelsThatDiffer(const QImage& one, const QImage& other) {
+    int changed = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QColor a = one.pixelColor(x, y), b = other.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60)
+                ++changed;
+        }
+    }
+    return changed;
+}
+
 // Checks the ring on `target`, which has the keyboard's focus: its area
 // changes along the whole outline once the focus goes (a ring of the fill's
 // own colour does not) and shows the ring's colour all around while
@@ -40,15 +54,11 @@ inline void expectFocusRing(QWidget* target, const QString& name) {
         return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
                std::abs(a.blue() - b.blue()) < 40;
     };
-    int changed = 0, ringColoured = 0;
+    const int changed = pixelsThatDiffer(on, off);
+    int ringColoured = 0;
     for (int y = 0; y < on.height(); ++y) {
         for (int x = 0; x < on.width(); ++x) {
-            const QColor a = on.pixelColor(x, y), b = off.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                    std::abs(a.blue() - b.blue()) >
-                60)
-                ++changed;
-            if (near(a, ring))
+            if (near(on.pixelColor(x, y), ring))
                 ++ringColoured;
         }
     }

@@ -64,6 +64,40 @@ protected:
     }
     OnboardingView* onboarding() const { return qobject_cast<OnboardingView*>(window->centralWidget()); }
 
+    // The first run's screens, reached as their state moves on.
+    void toToolDetail() {
+        onboarding()->state().getStarted();
+        spin(800);
+        onboarding()->state().openHarnessDetail(HarnessDefinition::all().first());
+        spin(800);
+        // The agent tool found, its adapter not.
+        if (onboarding()->detailContent())
+            onboarding()->detailContent()->setStatus(HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
+    }
+    void toShortcuts() {
+        onboarding()->state().getStarted();
+        onboarding()->state().skipAgentTools();
+        spin(2500);
+    }
+    void toSignIn() {
+        toShortcuts();
+        onboarding()->state().continueFromShortcuts();
+    }
+    // The board with its first plain card open in the inspector; that card's id.
+    QString openFirstCard() {
+        state->pick(AppSection::board);
+        spin(600);
+        QString id;
+        for (auto* tile : window->findChildren<CardView*>()) {
+            if (tile->isVisible() && tile->look() == CardTileLook::normal) {
+                id = tile->card().id;
+                break;
+            }
+        }
+        store->setSelectedCardId(id);
+        return id;
+    }
+
     // Tab, as a user would, until `target` has the focus.
     static bool tabTo(QWidget* target) {
         // At least once: the focus may have come with the window.
@@ -99,39 +133,16 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
         {"agent tools skip", false, [this] { onboarding()->state().getStarted(); },
          [this] { return control(window.get(), "Skip"); }, How::tab},
         {"install adapter", false,
-         [this] {
-             onboarding()->state().getStarted();
-             spin(800);
-             onboarding()->state().openHarnessDetail(HarnessDefinition::all().first());
-             spin(800);
-             // The agent tool found, its adapter not.
-             if (onboarding()->detailContent())
-                 onboarding()->detailContent()->setStatus(
-                     HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
-         },
+         [this] { toToolDetail(); },
          [this] { return control(window.get(), "Install adapter"); }, How::tab},
         {"shortcuts continue", false,
-         [this] {
-             onboarding()->state().getStarted();
-             onboarding()->state().skipAgentTools();
-             spin(2500);
-         },
+         [this] { toShortcuts(); },
          [this] { return control(window.get(), "Continue"); }, How::tab},
         {"sign in with browser", false,
-         [this] {
-             onboarding()->state().getStarted();
-             onboarding()->state().skipAgentTools();
-             spin(2500);
-             onboarding()->state().continueFromShortcuts();
-         },
+         [this] { toSignIn(); },
          [this] { return control(window.get(), "Sign in with browser"); }, How::tab},
         {"skip for now", false,
-         [this] {
-             onboarding()->state().getStarted();
-             onboarding()->state().skipAgentTools();
-             spin(2500);
-             onboarding()->state().continueFromShortcuts();
-         },
+         [this] { toSignIn(); },
          [this] { return control(window.get(), "Skip for now"); }, How::tab},
         {"profile row", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); },
          [this] -> QWidget* {
@@ -144,15 +155,7 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
          How::tab},
         {"tile after escape", true,
          [this] {
-             state->pick(AppSection::board);
-             spin(600);
-             for (auto* tile : window->findChildren<CardView*>()) {
-                 if (tile->isVisible() && tile->look() == CardTileLook::normal) {
-                     openedCard = tile->card().id;
-                     break;
-                 }
-             }
-             store->setSelectedCardId(openedCard);
+             openedCard = openFirstCard();
              spin(600);
          },
          [this]() -> QWidget* {
@@ -202,34 +205,14 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
         {"welcome", false, [] {}},
         {"agent tools", false, [this] { onboarding()->state().getStarted(); }},
         {"tool detail", false,
-         [this] {
-             onboarding()->state().getStarted();
-             spin(800);
-             onboarding()->state().openHarnessDetail(HarnessDefinition::all().first());
-             spin(800);
-             if (onboarding()->detailContent())
-                 onboarding()->detailContent()->setStatus(
-                     HarnessStatus::adapterMissing(QStringLiteral("/usr/bin/true")));
-         }},
+         [this] { toToolDetail(); }},
         {"sign in", false,
-         [this] {
-             onboarding()->state().getStarted();
-             onboarding()->state().skipAgentTools();
-             spin(2500);
-             onboarding()->state().continueFromShortcuts();
-         }},
+         [this] { toSignIn(); }},
         {"profile", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); }},
         {"board", true, [this] { state->pick(AppSection::board); }},
         {"inspector", true,
          [this] {
-             state->pick(AppSection::board);
-             spin(600);
-             for (auto* tile : window->findChildren<CardView*>()) {
-                 if (tile->isVisible() && tile->look() == CardTileLook::normal) {
-                     store->setSelectedCardId(tile->card().id);
-                     break;
-                 }
-             }
+             openFirstCard();
              spin(800);
              if (auto* inspector = window->findChild<CardDetailInspector*>())
                  inspector->setFocus(Qt::TabFocusReason);
@@ -264,16 +247,7 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
             if (last && now != last && !text) {
                 const QImage after = seenInWindow(last);
                 ASSERT_EQ(after.size(), focusedPicture.size());
-                int changed = 0;
-                for (int y = 0; y < after.height(); ++y) {
-                    for (int x = 0; x < after.width(); ++x) {
-                        const QColor a = focusedPicture.pixelColor(x, y), b = after.pixelColor(x, y);
-                        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                                std::abs(a.blue() - b.blue()) >
-                            60)
-                            ++changed;
-                    }
-                }
+                const int changed = pixelsThatDiffer(focusedPicture, after);
                 EXPECT_GE(changed, 2 * (after.width() + after.height()))
                     << last->metaObject()->className() << " \"" << last->accessibleName().toStdString()
                     << "\" shows no focus";
