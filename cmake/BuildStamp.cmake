@@ -2,6 +2,7 @@
 # (with "+" when the work tree had changes), else the date. Run at every
 # build, it rewrites the header only when the text changes.
 # Inputs: SOURCE_DIR, OUTPUT.
+cmake_minimum_required(VERSION 3.25)
 set(stamp "")
 find_package(Git QUIET)
 if(GIT_FOUND)

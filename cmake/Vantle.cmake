@@ -89,10 +89,6 @@ function(vantle_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vantle_add_test(<name> LABEL <label> [DEPS <targets>...] [GUI])
-# One GoogleTest executable from the *.cpp files of the calling folder whose
-# names match *Test.cpp (or the given SOURCES); each test case becomes its own
-# ctest entry, so every case runs in a fresh process with its own HOME.
 # The race detector's options for every test program. Qt is not built with
 # the detector, so its own loads and stores are never seen; with
 # ignore_noninstrumented_modules the allocator and memory calls Qt makes on
@@ -104,8 +100,23 @@ endfunction()
 set(VANTLE_TSAN_OPTIONS
   "suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1:ignore_noninstrumented_modules=1")
 
+# vantle_add_test(<name> LABEL <label> [DEPS <targets>...] [GUI] [EACH_CASE]
+#                 [CASE_TIMEOUT <seconds>] [PROPERTIES <ctest properties>...])
+# One GoogleTest executable from the *.cpp files of the calling folder whose
+# names match *Test.cpp (or the given SOURCES). Each suite of it becomes one
+# ctest entry, run in a process of its own; the test main gives each case of
+# the suite a fresh HOME. (A process per case spent about 0.4 s of start-up
+# and leak check on each, a quarter of the tests' time on two cores.)
+# EACH_CASE gives every case a process of its own instead, for a program
+# whose libraries keep what the first case set up. A suite may take
+# CASE_TIMEOUT (120) seconds per case; PROPERTIES (a resource lock) are set
+# on every entry.
 function(vantle_add_test name)
-  cmake_parse_arguments(ARG "GUI" "LABEL" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;EACH_CASE" "LABEL;CASE_TIMEOUT" "DEPS;SOURCES;ENVIRONMENT;PROPERTIES" ${ARGN})
+  if(NOT ARG_CASE_TIMEOUT)
+    set(ARG_CASE_TIMEOUT 120)
+  endif()
+  list(JOIN ARG_PROPERTIES " " properties)
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -124,6 +135,15 @@ function(vantle_add_test name)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${name} PRIVATE -O0)
   endif()
+  if(VANTLE_SANITIZE)
+    # Unoptimised, the null and alignment checks on every member access make
+    # up a quarter of a test's compile time; a null access still stops the
+    # run through AddressSanitizer. The libraries keep every check.
+    target_compile_options(${name} PRIVATE -fno-sanitize=null,alignment)
+    # A position-dependent program needs no relocating of its million
+    # pointers at each start.
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE vantle_test_main_gui)
   else()
@@ -139,19 +159,21 @@ function(vantle_add_test name)
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
-  # gtest_discover_tests flattens a list given in PROPERTIES, so only the
-  # first variable would survive; the environment is set on the discovered
-  # tests by a file that ctest includes after them.
-  set(env_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
-  file(WRITE "${env_file}"
-    "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(VANTLE_SUITE_SETTINGS [==[${include_file}]==])
+set(VANTLE_SUITE_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(VANTLE_SUITE_TARGET ${name})
+set(VANTLE_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(VANTLE_SUITE_LABEL ${ARG_LABEL})
+set(VANTLE_SUITE_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VANTLE_SUITE_ENVIRONMENT [==[${env}]==])
+set(VANTLE_SUITE_CASE_TIMEOUT ${ARG_CASE_TIMEOUT})
+set(VANTLE_SUITE_EACH_CASE ${ARG_EACH_CASE})
+set(VANTLE_SUITE_PROPERTIES [==[${properties}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # vantle_add_benchmark(<name> [DEPS <targets>...] SOURCES <files>...)

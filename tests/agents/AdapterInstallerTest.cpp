@@ -296,8 +296,9 @@ TEST_F(AdapterInstallerTest, CancelRightAfterTheStartStillEndsTheInstall) {
     EXPECT_EQ(installer.phase(), AdapterInstaller::Phase::of(Kind::idle));
     EXPECT_EQ(installer.log(), QStringList{kCommandLine});
     const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
-    if (npm > 0)
+    if (npm > 0) {
         EXPECT_TRUE(test::waitUntil([&] { return test::processGone(npm); }, 5000));
+    }
 }
 
 TEST(AdapterInstallerLines, SplitsChunksAtLineFeedsOnly) {

@@ -11,7 +11,7 @@ using namespace vantle;
 
 namespace {
 
-TEST(PermissionPolicy, BoardToolsAreTheCataloguesToolsLessTheDeletingOnes) {
+TEST(PermissionPolicyCatalogue, BoardToolsAreTheCataloguesToolsLessTheDeletingOnes) {
     QStringList catalogue;
     for (const QJsonValue& tool : MCPToolHandler::toolDefinitions())
         catalogue.append(tool.toObject().value("name").toString());

@@ -175,8 +175,9 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
         QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
         session.selectFile(note);
-        if (!c.whileReading)
+        if (!c.whileReading) {
             ASSERT_TRUE(loaded.wait(10000)) << c.name;
+        }
         ASSERT_TRUE(editor()->isLoading()) << c.name;
         const QLabel* label = editor()->findChild<QLabel*>();
         ASSERT_TRUE(label) << c.name;
@@ -188,8 +189,9 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         QTest::keyClick(editor(), Qt::Key_Return);
         // On a busy machine the text can be in already (the keys then stand
         // at the caret); while it is not, the keys are not shown.
-        if (editor()->isLoading())
+        if (editor()->isLoading()) {
             EXPECT_EQ(editor()->currentText(), shown) << c.name << ": shown before the text";
+        }
         ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
         test::spin(10);
         EXPECT_FALSE(label->isVisible()) << c.name;
@@ -198,8 +200,9 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         EXPECT_EQ(editor()->textCursor().position(), 3) << c.name;
         // Styled as it was built: a heading sits apart from the text above.
         const QTextBlock heading = editor()->document()->findBlock(int(editor()->currentText().indexOf("## Checklist")));
-        if (c.text.size() <= MarkdownTextAttributes::maximumStyledLength)
+        if (c.text.size() <= MarkdownTextAttributes::maximumStyledLength) {
             EXPECT_GT(heading.blockFormat().topMargin(), MarkdownTextAttributes::baseParagraph().topMargin()) << c.name;
+        }
         EXPECT_TRUE(session.isEditorDirty()) << c.name;
         session.saveNow();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

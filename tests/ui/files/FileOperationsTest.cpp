@@ -714,8 +714,9 @@ TEST_F(Ops, TagRowLeavesAnUnreadableFileAndItsIndexAlone) {
         }
         index();
         const FileEntry entry = row(vault, name);
-        if (c.bytes.isEmpty())
+        if (c.bytes.isEmpty()) {
             ASSERT_TRUE(QFile::remove(path));
+        }
         toasts.clear();
         ops->addFileTag(entry, Tag{tagId, "alpha", "#ff0000", 0});
         EXPECT_TRUE(store->db().fetchTags(entry.id).isEmpty()) << "the index agrees with the file";
@@ -881,8 +882,9 @@ TEST(FileSystemOpsAcrossDevices, TheSourceGoesOnlyOnceItsCopyHasTakenAFreeName) 
         EXPECT_EQ(outcome, c.outcome);
         const bool moved = c.outcome == fsops::Outcome::done;
         EXPECT_EQ(QFile::exists(source), !moved);
-        if (!moved)
+        if (!moved) {
             EXPECT_EQ(readText(source), "mine");
+        }
         if (c.target)
             EXPECT_EQ(readText(target), QString::fromUtf8(c.target));
         else

@@ -219,6 +219,9 @@ TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
     ASSERT_TRUE(waitUntil([&] { return row("file:hiring").isValid(); }));
 
     const QPoint hiring = outline().visualRect(row("file:hiring")).center();
+    // The pointer may rest there already from the other appearance's case,
+    // and a move to where it is sends no event.
+    QTest::mouseMove(outline().viewport(), QPoint(1, 1));
     QTest::mouseMove(outline().viewport(), hiring);
     ASSERT_TRUE(waitUntil([&] { return outline().hoveredIndex() == row("file:hiring"); }));
     ASSERT_TRUE(waitUntil([&] { return outline().actionsControl()->isVisible(); }));

@@ -217,8 +217,9 @@ TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
         // A server that cannot take its port does not run.
         const quint16 port = freeLoopbackPort();
         QTcpServer taken;
-        if (c.server == Server::failed)
+        if (c.server == Server::failed) {
             ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, port));
+        }
         BoardStoreServices services = c.server == Server::none ? BoardStoreServices{} : servicesServingOn(port);
         if (c.server == Server::none) {
             services.findClaudeExecutable = [] { return std::nullopt; };
@@ -230,10 +231,12 @@ TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
         await(store->loadBoard());
         if (c.server != Server::none)
             store->startMCPServer();
-        if (c.server == Server::running)
+        if (c.server == Server::running) {
             ASSERT_TRUE(store->mcpServer() && store->mcpServer()->isRunning());
-        if (c.server == Server::failed)
+        }
+        if (c.server == Server::failed) {
             ASSERT_FALSE(store->mcpServer() && store->mcpServer()->isRunning());
+        }
         session->clearSession();
         if (c.signedIn)
             signIn();

@@ -204,8 +204,9 @@ TEST_P(WindowClosedX11, TypedTextReachesTheDiskOrTheCopy) {
     // As a window manager closes it; once more if a busy display lost the
     // first request (what is checked is the text, not the request's way).
     ASSERT_TRUE(closeWindow(window));
-    if (!test::waitUntil([&] { return !windowShows(); }, 4000))
+    if (!test::waitUntil([&] { return !windowShows(); }, 4000)) {
         ASSERT_TRUE(closeWindow(window));
+    }
     ASSERT_TRUE(test::waitUntil([&] { return !windowShows(); }, 10000)) << "the window did not close";
     ASSERT_EQ(app.state(), QProcess::Running) << "closing the window only hides it";
     if (c.outside == WindowClosedCase::Outside::nothing) {

@@ -332,8 +332,9 @@ TEST_F(FilesSectionEdits, AnOutsideChangeRightAfterTheOwnSaveIsSeen) {
         SCOPED_TRACE(c.name);
         section.reset();
         const QString moved = vault + "/a/moved.md";
-        if (QFile::exists(moved))
+        if (QFile::exists(moved)) {
             ASSERT_TRUE(QFile::rename(moved, vault + "/a/plan.md"));
+        }
         writeBehindOurBack(vault + "/a/plan.md", "# Plan\n");
         store->fileWatcher()->indexFolderSync(vault);
         store->addFolder(vault); // watched, as at the program's start

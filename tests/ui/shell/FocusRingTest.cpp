@@ -145,7 +145,7 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
          [this] { toSignIn(); },
          [this] { return control(window.get(), "Skip for now"); }, How::tab},
         {"profile row", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); },
-         [this] -> QWidget* {
+         [this]() -> QWidget* {
              for (auto* row : window->findChildren<ProfileRowButton*>()) {
                  if (row->isVisible())
                      return row;

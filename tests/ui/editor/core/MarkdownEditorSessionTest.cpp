@@ -11,6 +11,7 @@
 
 #include "model/DatabaseManager.h"
 #include "model/Tag.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Error.h"
@@ -534,7 +535,7 @@ TEST_F(SessionTest, ARenamesIndexWriteFollowsTheSavesReindexWithoutWaiting) {
     session.afterIndexWrites([&] { ranAtOnce = true; });
     EXPECT_TRUE(ranAtOnce) << "nothing to wait for";
 
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = BackgroundPool::instance(); // where the re-index runs
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     QSemaphore release;
@@ -573,7 +574,7 @@ TEST_F(SessionTest, ARenamesIndexWriteFollowsTheSavesReindexWithoutWaiting) {
 // stays in the row.
 TEST_F(SessionTest, AWaitForIndexWritesAlsoCoversSavesMadeDuringIt) {
     open(a);
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = BackgroundPool::instance(); // where the re-index runs
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1); // the re-indexes end in the order they started
     QSemaphore release;
@@ -1073,8 +1074,9 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
         type(QStringLiteral("# C\nline\nmine\n"));
         session.saveNow(); // held against their change
         ASSERT_TRUE(session.hasHeldEdits());
-        if (c.folderGone)
+        if (c.folderGone) {
             ASSERT_TRUE(QDir(sub).removeRecursively());
+        }
         EXPECT_EQ(session.keepHeldEditsAside(), QStringList{c.expectedPath});
         EXPECT_EQ(readBytes(c.expectedPath), c.expected);
         EXPECT_EQ(readBytes(folder + QStringLiteral("/c (unsaved).md")), QByteArray("earlier"));
