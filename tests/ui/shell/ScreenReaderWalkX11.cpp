@@ -261,6 +261,11 @@ protected:
         const auto nodes = walk();
         return find(nodes, name, role) != nullptr;
     }
+    bool showsEnabled(const QString& name, AtspiRole role) {
+        const auto nodes = walk();
+        const Node* node = find(nodes, name, role);
+        return node && hasState(node->handle.get(), ATSPI_STATE_ENABLED);
+    }
     // Presses a control the tree shows by its name, as a screen reader does.
     bool press(const QString& name, bool prefix = false) {
         const auto nodes = walk();
@@ -452,8 +457,10 @@ TEST_F(ScreenReaderWalk, OnboardingScreensAndTheToolDetail) {
     ASSERT_TRUE(waitUntil([&] { return !showsRole("Claude Code", ATSPI_ROLE_DIALOG); }, 10000));
     ASSERT_TRUE(press("Skip"));
 
-    ASSERT_TRUE(waitFor("Continue", ATSPI_ROLE_PUSH_BUTTON));
-    test::spin(1500);
+    // Continue, the screen's one control, opens two seconds after the
+    // screen shows; until then Tab has nowhere to go.
+    ASSERT_TRUE(waitUntil([&] { return showsEnabled("Continue", ATSPI_ROLE_PUSH_BUTTON); }, 20000));
+    test::spin(500);
     check("shortcuts");
     tabRound("shortcuts");
     ASSERT_TRUE(press("Continue"));
