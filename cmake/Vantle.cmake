@@ -176,6 +176,16 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
+# vantle_define_program_path(<target> <macro> <program target>)
+# Defines <macro> in <target> as the path of <program target>'s file from the
+# folder of <target>'s own file: unlike an absolute path it is the same in
+# every clone, so the compile cache serves them all. Tests read it through
+# test::builtProgram(<macro>).
+function(vantle_define_program_path target macro program)
+  target_compile_definitions(${target} PRIVATE
+    ${macro}="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${program}>,$<TARGET_FILE_DIR:${target}>>")
+endfunction()
+
 # vantle_add_benchmark(<name> [DEPS <targets>...] SOURCES <files>...)
 function(vantle_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})

@@ -461,7 +461,7 @@ int main(int argc, char** argv) {
         measuring = false;
         scroller.stop();
         // Every acknowledged card reaches the list.
-        waitFor([&] { return inView.size() >= shown.acknowledged.size(); }, 5000);
+        waitFor([&] { return size_t(inView.size()) >= shown.acknowledged.size(); }, 5000);
 
         std::vector<double> latencies;
         long missing = 0;

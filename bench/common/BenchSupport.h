@@ -3,6 +3,8 @@
 // Helpers the benchmarks share: plain sqlite3 calls for the hand-written
 // baselines, and timing in alternating slices.
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QString>
 
 #include <sqlite3.h>
@@ -13,6 +15,12 @@
 #include <vector>
 
 namespace vantle::bench {
+
+// A path given from the folder of the bench's own program (a relative path
+// keeps the compile line, and so the compile cache, the same in every clone).
+inline QString besideBench(const char* relativePath) {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(relativePath));
+}
 
 // Throws SQLite's message unless `rc` reports success.
 inline void check(int rc, sqlite3* db) {

@@ -3,6 +3,7 @@
 // minimal server written with the official MCP TypeScript SDK (the baseline),
 // measured in the same run on loopback only.
 
+#include "../common/BenchSupport.h"
 #include "../common/LoopbackHttp.h"
 
 #include "mcp/LocalMCPServer.h"
@@ -31,7 +32,7 @@ constexpr auto kWarmUp = std::chrono::milliseconds(500);
 constexpr auto kMeasure = std::chrono::seconds(4);
 const char* const kToken = "bench-token-0123456789";
 
-const QString kSourceDir = QStringLiteral(VANTLE_SOURCE_DIR);
+QString sourceDir() { return vantle::bench::besideBench(VANTLE_SOURCE_DIR); }
 
 struct Result {
     double requestsPerSecond = 0;
@@ -96,8 +97,8 @@ void print(const char* name, const Result& r) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString interop = kSourceDir + "/tests/interop/mcp";
-    const QString golden = kSourceDir + "/tests/mcp/tools-list.golden.json";
+    const QString interop = sourceDir() + "/tests/interop/mcp";
+    const QString golden = sourceDir() + "/tests/mcp/tools-list.golden.json";
     // The SDK server is the baseline: its locked packages are installed here
     // when missing, as `make test` does, so the figure is always printed.
     const QString sdkPackage = interop + "/node_modules/@modelcontextprotocol/sdk/package.json";

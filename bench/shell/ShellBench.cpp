@@ -4,6 +4,8 @@
 // vault (goal under 50 ms each), and the resident memory after start-up
 // (goal under 100 MB), and the time from quitting to the process being gone
 // (goal under 0.5 s) beside a bare Qt window's. A report, not a pass or fail.
+#include "../common/BenchSupport.h"
+
 #include "mcp/MCPToolHandler.h"
 #include "model/DatabaseManager.h"
 #include "platform/AppPaths.h"
@@ -186,11 +188,11 @@ int main(int argc, char** argv) {
     std::vector<qint64> bare, program, stalls, memory, quits, bareQuits;
     for (int run = 0; run < kPaintRuns; ++run) {
         bare.push_back(launch(dir + "/shell_bare_window", env, Until::Exit).firstPaintMs);
-        program.push_back(launch(QStringLiteral(VANTLE_BINARY), env, Until::FirstPaint).firstPaintMs);
+        program.push_back(launch(bench::besideBench(VANTLE_BINARY), env, Until::FirstPaint).firstPaintMs);
     }
     QByteArray lastProbe;
     for (int run = 0; run < kFullRuns; ++run) {
-        const Launch started = launch(QStringLiteral(VANTLE_BINARY), env, Until::Settled);
+        const Launch started = launch(bench::besideBench(VANTLE_BINARY), env, Until::Settled);
         lastProbe = started.probeLines;
         stalls.push_back(started.longestStallMs);
         memory.push_back(started.rssKb);

@@ -63,7 +63,7 @@ protected:
         qputenv("VANTLE_FAKE_ADAPTER_SCRIPT", path.toUtf8());
     }
 
-    std::unique_ptr<ACPClient> makeClient(const QString& path = QStringLiteral(VANTLE_FAKE_ADAPTER)) {
+    std::unique_ptr<ACPClient> makeClient(const QString& path = vantle::test::builtProgram(VANTLE_FAKE_ADAPTER)) {
         return std::make_unique<ACPClient>(path, [this](const ACPEvent& event) {
             events.push_back(event);
             if (event.as<ACPEvent::ProcessExited>())
@@ -283,7 +283,7 @@ TEST_F(ACPClientTest, FailsPendingRequestsBeforeReportingTheExit) {
 TEST_F(ACPClientTest, TheOwnerMayDropTheClientFromItsExitEvent) {
     script({"pid", "exit 0"});
     std::unique_ptr<ACPClient> client;
-    client = std::make_unique<ACPClient>(QStringLiteral(VANTLE_FAKE_ADAPTER), [&](const ACPEvent& event) {
+    client = std::make_unique<ACPClient>(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), [&](const ACPEvent& event) {
         events.push_back(event);
         client.reset();
     });
@@ -482,7 +482,7 @@ TEST_F(ACPClientTest, LaunchesWithoutArgumentsWithTheRebuiltPathAndOurFolder) {
     auto client = makeClient();
     client->start();
     ASSERT_TRUE(test::waitUntil([&] { return exited(); }));
-    const QString adapterDir = QFileInfo(QStringLiteral(VANTLE_FAKE_ADAPTER)).path();
+    const QString adapterDir = QFileInfo(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER)).path();
     EXPECT_EQ(recorded(), (QStringList{
                               "argc 1",
                               "PATH " + HarnessDetector::augmentedPATH("/usr/bin:/bin", QDir::homePath(), {adapterDir}),

@@ -21,7 +21,7 @@ inline QString installStandInClaudeCode() {
     qputenv("PATH", "/usr/bin:/bin");
     writeScript(bin + "/claude",
                 "[ \"$1 $2\" = 'mcp list' ] && cat \"$HOME/mcp-list.txt\" 2>/dev/null\nexit 0\n");
-    QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp");
+    QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp");
     return bin;
 }
 
@@ -42,7 +42,7 @@ protected:
         qputenv("VANTLE_FAKE_ADAPTER_RECORD", recordPath.toUtf8());
     }
 
-    void installAdapter() { QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"); }
+    void installAdapter() { QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"); }
     void removeAdapter() { QFile::remove(bin + "/claude-agent-acp"); }
 
     // The adapter's script for its next start.

@@ -240,7 +240,7 @@ TEST_F(GranolaConnect, SecondLaunchDeliversTheCallback) {
 
     const auto launch = [&](const QString& argument) {
         QProcess second;
-        second.start(VANTLE_SECOND_LAUNCH, {socketPath, "--some-flag", argument});
+        second.start(vantle::test::builtProgram(VANTLE_SECOND_LAUNCH), {socketPath, "--some-flag", argument});
         EXPECT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000));
         return second.exitCode();
     };

@@ -6,6 +6,7 @@
 // starts end with it, the last started first.
 #include "LocalServerSupport.h"
 #include "TestUtil.h"
+#include "TestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ protected:
         environment.insert("DISPLAY", display);
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program == "vantle" ? QStringLiteral(VANTLE_BINARY) : program, arguments);
+        process->start(program == "vantle" ? vantle::test::builtProgram(VANTLE_BINARY) : program, arguments);
         return process->waitForStarted(10000) ? process : nullptr;
     }
 

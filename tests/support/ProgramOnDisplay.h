@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "vault/FolderManager.h"
+#include "TestUtil.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -81,7 +82,7 @@ public:
     QString start() {
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(VANTLE_BINARY), {});
+        app.start(vantle::test::builtProgram(VANTLE_BINARY), {});
         if (!app.waitForStarted(10000))
             return {};
         const QString pid = QString::number(app.processId());

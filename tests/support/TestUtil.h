@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QThread>
 
@@ -29,6 +30,13 @@ inline void spin(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
+}
+
+// A program built beside the tests, given by its path from the folder of the
+// test's own program (vantle_define_program_path), so that no compile line
+// names the clone's folder.
+inline QString builtProgram(const char* relativePath) {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(relativePath));
 }
 
 } // namespace vantle::test

@@ -51,7 +51,7 @@ protected:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(VANTLE_BINARY), {});
+        app.start(vantle::test::builtProgram(VANTLE_BINARY), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(test::waitUntil([&] { return output().contains("Local server started"); }, 60000))
             << output().toStdString();

@@ -137,7 +137,7 @@ protected:
         env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VANTLE_BINARY), {});
+        program.start(vantle::test::builtProgram(VANTLE_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(waitUntil([&] { return output().contains("Local server started"); }, 30000)) << log();
         ASSERT_TRUE(waitUntil([&] { return application() != nullptr; }, 15000))

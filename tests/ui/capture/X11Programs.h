@@ -2,6 +2,7 @@
 
 // Other programs the X11 capture tests drive: xdotool for real key events
 // and a small window of another program holding a selection.
+#include "support/TestUtil.h"
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ public:
         const QString& text, int repeat = 1, const QStringList& more = {},
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(VANTLE_SELECTION_OWNER),
+        m_process.start(vantle::test::builtProgram(VANTLE_SELECTION_OWNER),
                         QStringList{text, QString::number(repeat)} + more);
         if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(10000)) {
             const QByteArray line = m_process.readLine().trimmed();

@@ -56,7 +56,7 @@ TEST(FirstRunOnX11, TheWelcomeChimeSoundsOnce) {
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(VANTLE_BINARY), {});
+    app.start(vantle::test::builtProgram(VANTLE_BINARY), {});
     ASSERT_TRUE(app.waitForStarted(10000));
 
     const bool shown = test::waitUntil([&] { return windowShown(env, QStringLiteral("vantle")); }, 30000);

@@ -54,7 +54,7 @@ protected:
         processes.append(process);
         process->setProcessEnvironment(environment ? *environment : env);
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral(VANTLE_BINARY), arguments);
+        process->start(vantle::test::builtProgram(VANTLE_BINARY), arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }

@@ -319,7 +319,7 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
     // the run panel; Ctrl+Q there ends the program.
     const QString bin = QDir::homePath() + "/.local/bin";
     test::writeScript(bin + "/claude", "exit 0\n");
-    ASSERT_TRUE(QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
+    ASSERT_TRUE(QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
     const QStringList before = programWindows();
     ASSERT_TRUE(click(runButton));
     const QString panel = waitForNewWindow(before);

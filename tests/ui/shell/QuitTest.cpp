@@ -40,7 +40,7 @@ TEST(AppQuit, QuitFromTheMenuStopsTheAgentAndLeavesNoAdapter) {
     QDir().mkpath(bin);
     qputenv("PATH", "/usr/bin:/bin");
     writeScript(bin + "/claude", "exit 0\n");
-    QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp");
+    QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp");
     const QString record = sandboxRoot() + "/quit-adapter-record.txt";
     qputenv("VANTLE_FAKE_ADAPTER_RECORD", record.toUtf8());
     const QString script = writeFile(sandboxRoot() + "/quit-adapter-script.txt", "ignoreterm\npid\nreadeof\n");

@@ -196,7 +196,7 @@ protected:
             env.insert(name, value);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VANTLE_BINARY), {});
+        program.start(vantle::test::builtProgram(VANTLE_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(waitUntil([&] { return application() != nullptr; }, 60000)) << log();
     }
@@ -512,7 +512,7 @@ TEST_F(ScreenReaderWalk, BoardInspectorSetUpSheetAndRunPanel) {
 
     // With the tool and its adapter, the run panel.
     const QString bin = AppPaths::homeDir() + "/bin";
-    ASSERT_TRUE(QFile::link(QStringLiteral(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
+    ASSERT_TRUE(QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
     ASSERT_TRUE(press("Run with Claude"));
     ASSERT_TRUE(waitFor("Transcript"));
     test::spin(1500);
