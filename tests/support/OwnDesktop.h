@@ -6,7 +6,6 @@
 // starts end with it, the last started first.
 #include "LocalServerSupport.h"
 #include "TestUtil.h"
-#include "TestUtil.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,6 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "vault/FolderManager.h"
-#include "TestUtil.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -3,6 +3,7 @@
 // Other programs the X11 capture tests drive: xdotool for real key events
 // and a small window of another program holding a selection.
 #include "support/TestUtil.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
