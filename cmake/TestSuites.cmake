@@ -62,10 +62,12 @@ if(NOT EXISTS "${VANTLE_SUITE_LIST}" OR "${VANTLE_SUITE_PROGRAM}" IS_NEWER_THAN 
     if(VANTLE_SUITE_EACH_CASE)
       set(filter "${entry}")
     endif()
-    # Each case keeps the time it had when it ran alone.
+    # Each case keeps the time it had when it ran alone, up to ten minutes a
+    # suite (the longest takes under two on two cores), so that a hung case
+    # does not hold the run for long.
     math(EXPR timeout "${VANTLE_SUITE_CASE_TIMEOUT} * ${cases_${entry}}")
-    if(timeout GREATER 1500)
-      set(timeout 1500)
+    if(timeout GREATER 600)
+      set(timeout 600)
     endif()
     string(APPEND text
       "add_test([==[${entry}]==] [==[${VANTLE_SUITE_PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"

@@ -106,11 +106,11 @@ set(VANTLE_TSAN_OPTIONS
 # names match *Test.cpp (or the given SOURCES). Each suite of it becomes one
 # ctest entry, run in a process of its own; the test main gives each case of
 # the suite a fresh HOME. (A process per case spent about 0.4 s of start-up
-# and leak check on each, a quarter of the tests' time on two cores.)
+# and leak check on each, half the tests' time on two cores.)
 # EACH_CASE gives every case a process of its own instead, for a program
 # whose libraries keep what the first case set up. A suite may take
-# CASE_TIMEOUT (120) seconds per case; PROPERTIES (a resource lock) are set
-# on every entry.
+# CASE_TIMEOUT (120) seconds per case, ten minutes at most; PROPERTIES (a
+# resource lock) are set on every entry.
 function(vantle_add_test name)
   cmake_parse_arguments(ARG "GUI;EACH_CASE" "LABEL;CASE_TIMEOUT" "DEPS;SOURCES;ENVIRONMENT;PROPERTIES" ${ARGN})
   if(NOT ARG_CASE_TIMEOUT)
