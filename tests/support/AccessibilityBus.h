@@ -25,11 +25,17 @@ public:
     static bool installed() { return QFile::exists(launcher()); }
 
     AccessibilityBus() {
+        // Without a display neither the launcher nor one the bus starts for
+        // a caller touches the X root window: the address they leave there
+        // outlives a killed launcher, and a later test on the same server
+        // would read the dead bus from it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        m_bus.setProcessEnvironment(environment);
         m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
         if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(5000))
             return;
         m_address = QString::fromUtf8(m_bus.readLine().trimmed());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         m_launcher.setProcessEnvironment(environment);
         m_launcher.start(launcher(), {});

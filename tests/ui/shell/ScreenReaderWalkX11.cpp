@@ -350,6 +350,58 @@ protected:
         return item;
     }
 
+    // For a failure's message: the objects that read as focused anywhere in
+    // the tree, shown or not, and the X window that has the keyboard.
+    QString whereFocusIs() {
+        QStringList found;
+        std::function<void(const std::shared_ptr<AtspiAccessible>&, int)> visit =
+            [&](const std::shared_ptr<AtspiAccessible>& parent, int depth) {
+                GError* error = nullptr;
+                const gint count = atspi_accessible_get_child_count(parent.get(), &error);
+                g_clear_error(&error);
+                for (gint i = 0; i < count && depth < 40; ++i) {
+                    auto child = own(atspi_accessible_get_child_at_index(parent.get(), i, &error));
+                    g_clear_error(&error);
+                    if (!child)
+                        continue;
+                    atspi_accessible_clear_cache(child.get());
+                    if (hasState(child.get(), ATSPI_STATE_FOCUSED)) {
+                        const AtspiRole role = atspi_accessible_get_role(child.get(), &error);
+                        g_clear_error(&error);
+                        found << QStringLiteral("%1 \"%2\" showing %3 visible %4 focusable %5")
+                                     .arg(QString::fromUtf8(atspi_role_get_name(role)), nameOf(child.get()))
+                                     .arg(hasState(child.get(), ATSPI_STATE_SHOWING))
+                                     .arg(hasState(child.get(), ATSPI_STATE_VISIBLE))
+                                     .arg(hasState(child.get(), ATSPI_STATE_FOCUSABLE));
+                    }
+                    visit(child, depth + 1);
+                }
+            };
+        QStringList windows;
+        if (auto app = application()) {
+            visit(app, 0);
+            GError* error = nullptr;
+            const gint count = atspi_accessible_get_child_count(app.get(), &error);
+            g_clear_error(&error);
+            for (gint i = 0; i < count; ++i) {
+                auto window = own(atspi_accessible_get_child_at_index(app.get(), i, &error));
+                g_clear_error(&error);
+                if (window)
+                    windows << QStringLiteral("\"%1\" active %2 showing %3")
+                                   .arg(nameOf(window.get()))
+                                   .arg(hasState(window.get(), ATSPI_STATE_ACTIVE))
+                                   .arg(hasState(window.get(), ATSPI_STATE_SHOWING));
+            }
+        }
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), {"getwindowfocus", "getwindowname"});
+        xdo.waitForFinished(5000);
+        return QStringLiteral("windows: %1; focused in the tree: %2; X focus on: %3")
+            .arg(windows.join(QStringLiteral(", ")),
+                 found.isEmpty() ? QStringLiteral("nothing") : found.join(QStringLiteral(", ")),
+                 QString::fromUtf8(xdo.readAll()).trimmed());
+    }
+
     // Tab goes round the screen: every stop is an object the tree shows,
     // and the stops follow the screen's order (top bar, then each column
     // or pane left to right, top to bottom in it), wrapping once.
@@ -376,7 +428,8 @@ protected:
             if (!focused) {
                 ADD_FAILURE() << screen.toStdString() << ": Tab number " << step + 1
                               << " left the focus on an object the tree does not show, after "
-                              << (stops.isEmpty() ? QString("nothing") : stops.last().describe()).toStdString();
+                              << (stops.isEmpty() ? QString("nothing") : stops.last().describe()).toStdString()
+                              << "\n" << whereFocusIs().toStdString();
                 return;
             }
             if (!stops.isEmpty() && focused->handle == stops.first().handle)
@@ -458,7 +511,9 @@ TEST_F(ScreenReaderWalk, OnboardingScreensAndTheToolDetail) {
     ASSERT_TRUE(press("Skip"));
 
     // Continue, the screen's one control, opens two seconds after the
-    // screen shows; until then Tab has nowhere to go.
+    // screen shows; until then Tab has nowhere to go. The screen left
+    // fades out with a Continue of its own: wait for it to go first.
+    ASSERT_TRUE(waitGone("Skip"));
     ASSERT_TRUE(waitUntil([&] { return showsEnabled("Continue", ATSPI_ROLE_PUSH_BUTTON); }, 20000));
     test::spin(500);
     check("shortcuts");
