@@ -108,14 +108,27 @@ void FileTreeOutlineView::sync() {
         return;
     m_appliedRevision = m_state.outlineRevision();
     m_syncing = true;
+    // The keys stay on their row through the reload, which resets the model.
+    const FileOutlineItem* current = m_model->itemAt(currentIndex());
+    const QString currentId = current ? current->id() : QString();
     m_hovered = QModelIndex();
     m_editing = QModelIndex();
     m_model->setRoots(m_state.outlineRoots());
     applyExpansion(QModelIndex());
     applySelection();
+    if (const QModelIndex kept = m_model->indexOfId(currentId); kept.isValid() && isShown(kept))
+        selectionModel()->setCurrentIndex(kept, QItemSelectionModel::NoUpdate);
     m_syncing = false;
     applyEditing();
     placeRowControls();
+}
+
+bool FileTreeOutlineView::isShown(const QModelIndex& index) const {
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
+        if (!isExpanded(parent))
+            return false;
+    }
+    return true;
 }
 
 void FileTreeOutlineView::applyExpansion(const QModelIndex& parent) {

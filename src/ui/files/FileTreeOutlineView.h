@@ -86,6 +86,8 @@ protected:
 private:
     DropDecision decide(const QDropEvent* event) const;
     void setDropHighlight(const FileOutlineItem* item);
+    // Whether every folder above the row is open.
+    bool isShown(const QModelIndex& index) const;
     void applyExpansion(const QModelIndex& parent);
     void applySelection();
     void applyEditing();

@@ -367,6 +367,15 @@ TEST_F(FilesViewGui, ExpansionAndSelectionSurviveAReindex) {
     EXPECT_EQ(outline().outlineModel()->itemAt(row("dir:" + vault + "/docs")), docsItem); // same object
     EXPECT_TRUE(outline().selectionModel()->isSelected(row("file:d1")));
     EXPECT_EQ(v.state().selectedFileIds(), QSet<QString>{"d1"});
+
+    // The keys moved on to a folder stay there through the next reload.
+    QTest::keyClick(&outline(), Qt::Key_Up);
+    ASSERT_EQ(outline().currentIndex(), row("dir:" + vault + "/docs/deeper"));
+    const int again = v.state().appliedSnapshots();
+    addFile("d4", "docs/four.md", "Four");
+    waitForReload(again);
+    ASSERT_TRUE(waitUntil([&] { return row("file:d4").isValid(); }));
+    EXPECT_EQ(outline().currentIndex(), row("dir:" + vault + "/docs/deeper"));
 }
 
 // The buttons a row draws are named widgets for assistive technology, on
