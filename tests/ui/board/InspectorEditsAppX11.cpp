@@ -328,6 +328,9 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "dueDate") == day(today.addDays(1)); }, 5000))
         << context(keyed).toStdString();
+    // The date is stored a moment before the calendar closes: the next keys
+    // wait for it to go, as a user's do.
+    ASSERT_TRUE(popupShown(false));
     // Escape leaves the date as it was; the keys are in the title again.
     ASSERT_TRUE(key("ctrl+d"));
     ASSERT_TRUE(popupShown(true)); // the calendar opens with the keys
@@ -353,6 +356,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "dueDate") == day(today.addDays(2)); }, 5000))
         << context(keyed).toStdString();
+    ASSERT_TRUE(popupShown(false));
 
     // Into the title, then back along the Tab path to "More actions":
     // Shift+Tab passes the close button (the body's scroll area is no stop).
