@@ -283,10 +283,13 @@ void X11SelectedTextReader::activate(qint64 processId) {
             message.type = active;
             message.data.data32[0] = 2; // a request on the user's behalf
             message.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(x11.get(), 0, x11.root(),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&message));
-            xcb_flush(x11.get());
+            // Waited for: a request only flushed before the connection
+            // closes can be dropped by a busy server.
+            std::free(xcb_request_check(
+                x11.get(), xcb_send_event_checked(x11.get(), 0, x11.root(),
+                                                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                      XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                  reinterpret_cast<const char*>(&message))));
             return;
         }
     });

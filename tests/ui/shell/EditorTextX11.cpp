@@ -53,9 +53,13 @@ bool closeWindow(const QString& window) {
     message.type = atom("WM_PROTOCOLS");
     message.data.data32[0] = atom("WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    const bool sent = xcb_flush(connection) > 0;
+    // Checked: the reply says the server has handled the request before the
+    // connection goes.
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&message)));
+    const bool sent = error == nullptr;
+    std::free(error);
     xcb_disconnect(connection);
     return sent && message.type != XCB_NONE;
 }
@@ -201,12 +205,8 @@ TEST_P(WindowClosedX11, TypedTextReachesTheDiskOrTheCopy) {
     }
     if (c.outside != WindowClosedCase::Outside::nothing)
         QTest::qWait(3000); // the watcher's report: the text is held on screen
-    // As a window manager closes it; once more if a busy display lost the
-    // first request (what is checked is the text, not the request's way).
+    // As a window manager closes it.
     ASSERT_TRUE(closeWindow(window));
-    if (!test::waitUntil([&] { return !windowShows(); }, 4000)) {
-        ASSERT_TRUE(closeWindow(window));
-    }
     ASSERT_TRUE(test::waitUntil([&] { return !windowShows(); }, 10000)) << "the window did not close";
     ASSERT_EQ(app.state(), QProcess::Running) << "closing the window only hides it";
     if (c.outside == WindowClosedCase::Outside::nothing) {

@@ -75,6 +75,21 @@ std::shared_ptr<AtspiAccessible> own(AtspiAccessible* object) {
     });
 }
 
+// The children of `parent`, each held.
+std::vector<std::shared_ptr<AtspiAccessible>> childrenOf(AtspiAccessible* parent) {
+    std::vector<std::shared_ptr<AtspiAccessible>> children;
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(parent, &error);
+    g_clear_error(&error);
+    for (gint i = 0; i < count; ++i) {
+        auto child = own(atspi_accessible_get_child_at_index(parent, i, &error));
+        g_clear_error(&error);
+        if (child)
+            children.push_back(std::move(child));
+    }
+    return children;
+}
+
 QString nameOf(AtspiAccessible* object) {
     GError* error = nullptr;
     gchar* name = atspi_accessible_get_name(object, &error);
@@ -207,17 +222,12 @@ protected:
 
     std::shared_ptr<AtspiAccessible> application() {
         auto desktop = own(atspi_get_desktop(0));
-        GError* error = nullptr;
-        const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
-        g_clear_error(&error);
-        for (gint i = 0; i < count; ++i) {
-            auto app = own(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+        for (auto& app : childrenOf(desktop.get())) {
+            GError* error = nullptr;
+            const qint64 pid = atspi_accessible_get_process_id(app.get(), &error);
             g_clear_error(&error);
-            if (app && qint64(atspi_accessible_get_process_id(app.get(), &error)) == program.processId()) {
-                g_clear_error(&error);
+            if (pid == program.processId())
                 return app;
-            }
-            g_clear_error(&error);
         }
         return nullptr;
     }
@@ -354,44 +364,30 @@ protected:
     // the tree, shown or not, and the X window that has the keyboard.
     QString whereFocusIs() {
         QStringList found;
-        std::function<void(const std::shared_ptr<AtspiAccessible>&, int)> visit =
-            [&](const std::shared_ptr<AtspiAccessible>& parent, int depth) {
-                GError* error = nullptr;
-                const gint count = atspi_accessible_get_child_count(parent.get(), &error);
-                g_clear_error(&error);
-                for (gint i = 0; i < count && depth < 40; ++i) {
-                    auto child = own(atspi_accessible_get_child_at_index(parent.get(), i, &error));
+        std::function<void(AtspiAccessible*, int)> visit = [&](AtspiAccessible* parent, int depth) {
+            for (const auto& child : childrenOf(parent)) {
+                if (hasState(child.get(), ATSPI_STATE_FOCUSED)) {
+                    GError* error = nullptr;
+                    const AtspiRole role = atspi_accessible_get_role(child.get(), &error);
                     g_clear_error(&error);
-                    if (!child)
-                        continue;
-                    atspi_accessible_clear_cache(child.get());
-                    if (hasState(child.get(), ATSPI_STATE_FOCUSED)) {
-                        const AtspiRole role = atspi_accessible_get_role(child.get(), &error);
-                        g_clear_error(&error);
-                        found << QStringLiteral("%1 \"%2\" showing %3 visible %4 focusable %5")
-                                     .arg(QString::fromUtf8(atspi_role_get_name(role)), nameOf(child.get()))
-                                     .arg(hasState(child.get(), ATSPI_STATE_SHOWING))
-                                     .arg(hasState(child.get(), ATSPI_STATE_VISIBLE))
-                                     .arg(hasState(child.get(), ATSPI_STATE_FOCUSABLE));
-                    }
-                    visit(child, depth + 1);
+                    found << QStringLiteral("%1 \"%2\" showing %3 visible %4 focusable %5")
+                                 .arg(QString::fromUtf8(atspi_role_get_name(role)), nameOf(child.get()))
+                                 .arg(hasState(child.get(), ATSPI_STATE_SHOWING))
+                                 .arg(hasState(child.get(), ATSPI_STATE_VISIBLE))
+                                 .arg(hasState(child.get(), ATSPI_STATE_FOCUSABLE));
                 }
-            };
+                if (depth < 40)
+                    visit(child.get(), depth + 1);
+            }
+        };
         QStringList windows;
         if (auto app = application()) {
-            visit(app, 0);
-            GError* error = nullptr;
-            const gint count = atspi_accessible_get_child_count(app.get(), &error);
-            g_clear_error(&error);
-            for (gint i = 0; i < count; ++i) {
-                auto window = own(atspi_accessible_get_child_at_index(app.get(), i, &error));
-                g_clear_error(&error);
-                if (window)
-                    windows << QStringLiteral("\"%1\" active %2 showing %3")
-                                   .arg(nameOf(window.get()))
-                                   .arg(hasState(window.get(), ATSPI_STATE_ACTIVE))
-                                   .arg(hasState(window.get(), ATSPI_STATE_SHOWING));
-            }
+            visit(app.get(), 0);
+            for (const auto& window : childrenOf(app.get()))
+                windows << QStringLiteral("\"%1\" active %2 showing %3")
+                               .arg(nameOf(window.get()))
+                               .arg(hasState(window.get(), ATSPI_STATE_ACTIVE))
+                               .arg(hasState(window.get(), ATSPI_STATE_SHOWING));
         }
         QProcess xdo;
         xdo.start(QStringLiteral("xdotool"), {"getwindowfocus", "getwindowname"});
