@@ -111,13 +111,17 @@ void FileTreeOutlineView::sync() {
     // The keys stay on their row through the reload, which resets the model.
     const FileOutlineItem* current = m_model->itemAt(currentIndex());
     const QString currentId = current ? current->id() : QString();
+    const bool currentSelected = selectionModel()->isSelected(currentIndex());
     m_hovered = QModelIndex();
     m_editing = QModelIndex();
     m_model->setRoots(m_state.outlineRoots());
     applyExpansion(QModelIndex());
     applySelection();
+    // A folder row selected by the keys shows where they are; the screen's
+    // selection holds files only.
     if (const QModelIndex kept = m_model->indexOfId(currentId); kept.isValid() && isShown(kept))
-        selectionModel()->setCurrentIndex(kept, QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(kept, currentSelected ? QItemSelectionModel::Select
+                                                                : QItemSelectionModel::NoUpdate);
     m_syncing = false;
     applyEditing();
     placeRowControls();

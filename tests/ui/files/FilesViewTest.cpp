@@ -376,6 +376,7 @@ TEST_F(FilesViewGui, ExpansionAndSelectionSurviveAReindex) {
     waitForReload(again);
     ASSERT_TRUE(waitUntil([&] { return row("file:d4").isValid(); }));
     EXPECT_EQ(outline().currentIndex(), row("dir:" + vault + "/docs/deeper"));
+    EXPECT_TRUE(outline().selectionModel()->isSelected(row("dir:" + vault + "/docs/deeper"))); // and shows
 }
 
 // The buttons a row draws are named widgets for assistive technology, on
