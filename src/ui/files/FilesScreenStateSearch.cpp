@@ -81,11 +81,14 @@ void FilesScreenState::rebuildOutline() {
     QHash<QString, RegisteredFolder> foldersByPath;
     for (const RegisteredFolder& folder : m_store.folderManager().folders())
         foldersByPath.insert(folder.path, folder);
-    releaseOffThread(
+    Outline replaced =
         std::exchange(m_outline, buildOutline(m_sectionsCache, m_destinationTree, m_store.favorites().items(),
-                                              m_filesById, foldersByPath, m_outline.index)));
+                                              m_filesById, foldersByPath, m_outline.index));
     ++m_outlineRevision;
+    // A view's indexes point at the old items until it has reset to the
+    // new ones: they go only after that.
     emit outlineChanged(m_outlineRevision);
+    releaseOffThread(std::move(replaced));
 }
 
 void FilesScreenState::clearSearchAnimated() {

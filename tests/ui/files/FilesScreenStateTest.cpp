@@ -2,6 +2,7 @@
 // selection with its loading indicator, and the empty-state glyph.
 #include "FilesTestSupport.h"
 
+#include "platform/BackgroundPool.h"
 #include "ui/files/FilesScreenState.h"
 
 #include <QElapsedTimer>
@@ -267,10 +268,23 @@ TEST_F(FilesState, FilterAndFavoritesRebuildTheOutlineKeepingItems) {
     const FileOutlineItemPtr rootBefore = s.outlineIndex().value("root:" + vault);
     ASSERT_TRUE(rootBefore);
     const quint64 revision = s.outlineRevision();
+    // A row the filter drops lives on while the outline's listeners move to
+    // the new rows: a view reads its current row's item then.
+    const std::weak_ptr<FileOutlineItem> dropped = s.outlineIndex().value("file:n1");
+    ASSERT_FALSE(dropped.expired());
+    bool aliveWhileListenersMove = true;
+    const QMetaObject::Connection listener = QObject::connect(&s, &FilesScreenState::outlineChanged, [&] {
+        BackgroundPool::instance()->waitForDone();
+        aliveWhileListenersMove = aliveWhileListenersMove && !dropped.expired();
+    });
     s.setSearchQuery("o"); // overtaken by the next keystroke
     s.setSearchQuery("two");
     EXPECT_TRUE(s.isFiltering());
     ASSERT_TRUE(waitUntil([&] { return !s.isFiltering(); }));
+    QObject::disconnect(listener);
+    EXPECT_TRUE(aliveWhileListenersMove);
+    BackgroundPool::instance()->waitForDone();
+    EXPECT_TRUE(dropped.expired()) << "released once the listeners have moved";
     EXPECT_EQ(s.filteredEntries().size(), 1);
     EXPECT_GT(s.outlineRevision(), revision);
     EXPECT_EQ(s.outlineIndex().value("root:" + vault), rootBefore); // same object

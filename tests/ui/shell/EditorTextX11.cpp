@@ -32,12 +32,13 @@ QString noteText(const QString& path) {
 }
 
 // Asks `window` to close as a window manager's close button does
-// (WM_DELETE_WINDOW); the program decides what closing means.
-bool closeWindow(const QString& window) {
+// (WM_DELETE_WINDOW); the program decides what closing means. Empty when the
+// server took the request, else what went wrong.
+QString closeWindow(const QString& window) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
+    if (const int failure = xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return false;
+        return QString("no connection to the display (%1)").arg(failure);
     }
     const auto atom = [&](const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -58,10 +59,14 @@ bool closeWindow(const QString& window) {
     xcb_generic_error_t* error = xcb_request_check(
         connection, xcb_send_event_checked(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
                                            reinterpret_cast<const char*>(&message)));
-    const bool sent = error == nullptr;
+    QString problem;
+    if (message.type == XCB_NONE)
+        problem = "no WM_PROTOCOLS atom";
+    else if (error)
+        problem = QString("X error %1 for window %2").arg(error->error_code).arg(window);
     std::free(error);
     xcb_disconnect(connection);
-    return sent && message.type != XCB_NONE;
+    return problem;
 }
 
 // The program in this test's HOME with one registered folder, a new note
@@ -206,7 +211,10 @@ TEST_P(WindowClosedX11, TypedTextReachesTheDiskOrTheCopy) {
     if (c.outside != WindowClosedCase::Outside::nothing)
         QTest::qWait(3000); // the watcher's report: the text is held on screen
     // As a window manager closes it.
-    ASSERT_TRUE(closeWindow(window));
+    const QString problem = closeWindow(window);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString() << "; the program "
+                                   << (app.state() == QProcess::Running ? "runs" : "has ended") << ":\n"
+                                   << app.readAll().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return !windowShows(); }, 10000)) << "the window did not close";
     ASSERT_EQ(app.state(), QProcess::Running) << "closing the window only hides it";
     if (c.outside == WindowClosedCase::Outside::nothing) {
