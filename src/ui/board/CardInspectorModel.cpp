@@ -38,7 +38,13 @@ void CardInspectorModel::leaveCard() {
     }
     if (!kept.isEmpty())
         emit outsideChangesChanged();
-    saveNow();
+    // A change made elsewhere just now, not yet on the board, is replaced
+    // the same way.
+    const unsigned replaced = save(NewerText::replace);
+    if ((replaced & titleField) && !kept.contains(QStringLiteral("title")))
+        kept.prepend(QStringLiteral("title"));
+    if ((replaced & descriptionField) && !kept.contains(QStringLiteral("description")))
+        kept.append(QStringLiteral("description"));
     if (kept.isEmpty())
         return;
     const bool both = kept.size() > 1;
@@ -178,48 +184,78 @@ QString CardInspectorModel::savedTitle() const {
     return title.isEmpty() ? m_card.title : title;
 }
 
-void CardInspectorModel::applyEdits(Card& card) const {
-    // A field whose outside change waits for the user's choice is not
-    // written: the other text stays stored until they pick.
-    const unsigned edited = m_dirty & ~heldFields();
-    if (edited & titleField)
+void CardInspectorModel::applyEdits(Card& card, unsigned fields) const {
+    if (fields & titleField)
         card.title = savedTitle();
-    if (edited & descriptionField)
+    if (fields & descriptionField)
         card.description = m_description.isEmpty() ? std::nullopt : std::optional<QString>(m_description);
-    if (edited & tagsField)
+    if (fields & tagsField)
         card.tags = m_tags;
-    if (edited & dueDateField)
+    if (fields & dueDateField)
         card.dueDate = m_dueDate;
 }
 
-void CardInspectorModel::saveNow() {
+void CardInspectorModel::saveNow() { save(NewerText::offer); }
+
+unsigned CardInspectorModel::save(NewerText newer) {
     cancelPendingSave();
+    // A field whose outside change waits for the user's choice is not
+    // written: the other text stays stored until they pick.
     const unsigned saving = m_dirty & ~heldFields();
     if (!saving)
-        return;
-    m_store.updateCard(m_card.id, [this](Card& card) { applyEdits(card); });
+        return 0;
+    // The edit lands on the row as it is now: a text another writer stored
+    // since the copy last agreed with the store, which the board may not
+    // have reloaded yet, is compared there, never silently written over.
+    unsigned newerFields = 0;
+    QString newerTitle;
+    QString newerDescription;
+    unsigned writing = saving;
+    m_store.updateCard(m_card.id, [&](Card& card) {
+        const QString description = card.description.value_or(QString());
+        if ((saving & titleField) && card.title != m_baseTitle && card.title != savedTitle()) {
+            newerFields |= titleField;
+            newerTitle = card.title;
+        }
+        if ((saving & descriptionField) && description != m_baseDescription && description != m_description) {
+            newerFields |= descriptionField;
+            newerDescription = description;
+        }
+        if (newer == NewerText::offer)
+            writing = saving & ~newerFields;
+        applyEdits(card, writing);
+    });
     // A field counts as saved once the store shows its value; after a failed
     // write (the store's toast) the next trigger tries again.
     const auto stored = m_store.findCard(m_card.id);
     if (!stored) {
         m_dirty = 0; // the card is gone: nothing left to write to
-        return;
+        return 0;
     }
     Card expected = stored->card;
-    applyEdits(expected);
+    applyEdits(expected, writing);
     const Card& shown = stored->card;
-    if ((saving & titleField) && shown.title == expected.title) {
+    if ((writing & titleField) && shown.title == expected.title) {
         m_dirty &= ~unsigned(titleField);
         m_baseTitle = shown.title;
     }
-    if ((saving & descriptionField) && shown.description == expected.description) {
+    if ((writing & descriptionField) && shown.description == expected.description) {
         m_dirty &= ~unsigned(descriptionField);
         m_baseDescription = shown.description.value_or(QString());
     }
-    if ((saving & tagsField) && shown.tags == expected.tags)
+    if ((writing & tagsField) && shown.tags == expected.tags)
         m_dirty &= ~unsigned(tagsField);
-    if ((saving & dueDateField) && shown.dueDate == expected.dueDate)
+    if ((writing & dueDateField) && shown.dueDate == expected.dueDate)
         m_dirty &= ~unsigned(dueDateField);
+    if (newer == NewerText::replace)
+        return newerFields;
+    // Offered as if the board had shown it first; the copy stays edited.
+    if (newerFields & titleField)
+        takeStored(titleField, m_title, savedTitle(), m_baseTitle, m_outsideTitle, newerTitle);
+    if (newerFields & descriptionField)
+        takeStored(descriptionField, m_description, m_description, m_baseDescription, m_outsideDescription,
+                   newerDescription);
+    return newerFields;
 }
 
 const std::optional<QString>& CardInspectorModel::outsideChange(TextField field) const {

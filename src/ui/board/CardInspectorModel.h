@@ -62,6 +62,10 @@ public:
 
     void scheduleSave();
     void saveNow();
+    // Leaving the card (closing, another card, quit): an offer still up
+    // counts as "Keep mine", with a toast that the other text was replaced;
+    // then what waits is written.
+    void leaveCard();
     bool hasPendingSave() const { return m_pendingSave != 0; }
     bool hasUnsavedEdits() const { return m_dirty != 0; }
 
@@ -77,9 +81,6 @@ public:
     // "Show theirs": the offer is settled; the view then types the other
     // text in, so it can be undone.
     void settleOutsideChange(TextField field);
-
-    // The edit a save hands to BoardStore::updateCard (edited fields only).
-    void applyEdits(Card& card) const;
 
     // Escape and the arrow keys. `textFocused`: a text field of the
     // inspector has focus (the arrows then move the caret).
@@ -121,11 +122,15 @@ signals:
 private:
     enum Field : unsigned { titleField = 1, descriptionField = 2, tagsField = 4, dueDateField = 8 };
     void loadFromCard();
-    // Leaving the card: an offer still up counts as "Keep mine", with a
-    // toast that the other text was replaced; then what waits is written.
-    void leaveCard();
     // The fields whose outside change waits for the user's choice.
     unsigned heldFields() const;
+    // What a save does with a text stored elsewhere since the copy last
+    // agreed with the store, which the board may not show yet.
+    enum class NewerText { offer, replace };
+    // Writes the edited fields; the fields in which it met a newer text.
+    unsigned save(NewerText newer);
+    // The copies of `fields` written onto `card`.
+    void applyEdits(Card& card, unsigned fields) const;
     // The stored text of a field changed: follow it, or hold it as an
     // outside change while the field is being edited. True when the copy
     // changed.

@@ -312,6 +312,70 @@ TEST_F(Inspector, WhileAnOutsideChangeIsOfferedNothingIsWrittenOverIt) {
     }
 }
 
+// An agent stores a text just before the save, and the board has not
+// reloaded yet: the save does not write over it unseen. While the card is
+// open the text is offered; leaving the card keeps the user's text and
+// says so, as for an offer already up.
+TEST_F(Inspector, ASaveMeetingANewerStoredTextDoesNotWriteOverItUnseen) {
+    using Field = CardInspectorModel::TextField;
+    const struct {
+        const char* name;
+        Field field;
+        bool leave;
+    } cases[] = {
+        {"description, saved while open", Field::description, false},
+        {"title, saved while open", Field::title, false},
+        {"description, card closed", Field::description, true},
+        {"title, card closed", Field::title, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool title = c.field == Field::title;
+        const QString mine = title ? QStringLiteral("My title") : QStringLiteral("My notes");
+        const QString theirs = title ? QStringLiteral("Agent title") : QStringLiteral("Agent notes");
+        const auto stored = [&] {
+            const Card card = storedCard("A");
+            return title ? card.title : card.description.value_or(QString());
+        };
+        changeElsewhere("A", [](Card& card) {
+            card.title = QStringLiteral("Write the brief");
+            card.description = QStringLiteral("First draft");
+        });
+        auto inspector = open("A");
+        inspector->setFieldFocused(c.field, true);
+        if (title)
+            inspector->setTitle(mine);
+        else
+            inspector->setDescription(mine);
+        Card card = storedCard("A");
+        (title ? card.title : card.description.emplace()) = theirs;
+        db().updateCard(card); // not reloaded
+        store->showToast(QStringLiteral("before"), ToastMessage::ToastType::info);
+
+        if (c.leave) {
+            inspector.reset();
+            EXPECT_EQ(stored(), mine);
+            ASSERT_TRUE(store->toast());
+            EXPECT_EQ(store->toast()->message,
+                      QStringLiteral("Kept your %1; the change made elsewhere was replaced")
+                          .arg(title ? QStringLiteral("title") : QStringLiteral("description")));
+            continue;
+        }
+        clock.advance(CardInspectorModel::kSaveDelayMs);
+        EXPECT_EQ(stored(), theirs);
+        EXPECT_EQ(title ? inspector->title() : inspector->description(), mine);
+        EXPECT_EQ(inspector->outsideChange(c.field), theirs);
+        EXPECT_EQ(store->toast()->message, "before");
+        // The board's reload of the same text is the same offer.
+        reloadNow();
+        inspector->setCard(*shownCard("A"));
+        EXPECT_EQ(inspector->outsideChange(c.field), theirs);
+        inspector->keepMine(c.field);
+        EXPECT_EQ(stored(), mine);
+        EXPECT_FALSE(inspector->outsideChange(c.field));
+    }
+}
+
 TEST_F(Inspector, AnEditTheStoreRefusedIsNotCountedAsSaved) {
     const struct {
         const char* what;
