@@ -5,6 +5,8 @@
 
 #include "account/UserSession.h"
 #include "store/BoardStore.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/board/CardInspectorModel.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
@@ -209,6 +211,19 @@ void AppShellView::refreshContent() {
         }
     }
     refreshInspector();
+}
+
+AppShellView::~AppShellView() {
+    // The inspector writes what it still holds as it goes, after this
+    // object's own part is gone: the board's signals of that write must not
+    // reach it.
+    disconnect(&m_context.store, nullptr, this, nullptr);
+    disconnect(&m_context.shell, nullptr, this, nullptr);
+}
+
+void AppShellView::settleInspector() {
+    if (auto* inspector = qobject_cast<CardDetailInspector*>(m_inspector.data()))
+        inspector->model().leaveCard();
 }
 
 void AppShellView::refreshInspector() {

@@ -28,12 +28,17 @@ class AppShellView : public QWidget {
     Q_OBJECT
 public:
     AppShellView(ShellContext context, QWidget* parent = nullptr);
+    ~AppShellView() override;
 
     AppShellState& state() const { return m_context.shell; }
     // The view the detail area shows now (section or profile).
     QWidget* currentContent() const;
     // The inspector, while a card is selected and on the board.
     QWidget* inspector() const { return m_inspector; }
+    // Writes what the inspector still holds, as leaving its card does. Quit
+    // calls it while the windows are whole: written during their teardown,
+    // its toast and signals would reach half-gone widgets.
+    void settleInspector();
     bool isInspectorInline() const;
     // How far the inspector has come in from the trailing edge, 0 to 1.
     qreal inspectorProgress() const { return m_inspectorIn; }

@@ -9,6 +9,7 @@
 #include "support/LocalServerSupport.h"
 #include "support/ManualAnimationClock.h"
 #include "support/TestUtil.h"
+#include "model/DatabaseManager.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/shell/AppShellView.h"
@@ -24,6 +25,8 @@
 #include "ui/shell/UpdateCheckPrompt.h"
 #include "ui/profile/UpdatesSettingsView.h"
 #include "ui/agents/ThemedLabel.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/board/CardInspectorModel.h"
 #include "ui/shell/VantleApp.h"
 
 #include <QAbstractButton>
@@ -313,6 +316,41 @@ TEST(DesktopProgramCommands, ActFromEveryWindowOfTheProgram) {
     QTest::keyClick(&sheet, Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_TRUE(app.settingsWindow()->isVisible()) << "Ctrl+, in a sheet did nothing";
     app.settingsWindow()->hide();
+}
+
+// Quit with a card open whose description was typed in and whose other
+// text is offered: the user's text is written while the windows are whole,
+// and the program goes without a fault.
+TEST(DesktopProgramQuit, AnOpenCardsEditIsWrittenBeforeTheWindowsGo) {
+    Defaults::standard().setBool(QStringLiteral("onboardingCompleted"), true);
+    VantleApp::Options options;
+    options.mcpPort = test::freeLoopbackPort();
+    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
+    auto app = std::make_unique<VantleApp>(options);
+    BoardStore& store = app->store();
+    await(store.loadBoard());
+    ASSERT_FALSE(store.columns().isEmpty());
+    store.addCard(QStringLiteral("Open at quit"), store.columns().first().id, CardSource::granola);
+    ASSERT_FALSE(store.allCards().isEmpty());
+    const QString id = store.allCards().last().id;
+    app->openMainWindow();
+    ASSERT_TRUE(app->mainWindow() && app->mainWindow()->shell());
+    AppShellView& shell = *app->mainWindow()->shell();
+    store.setSelectedCardId(id);
+    ASSERT_TRUE(waitUntil([&] { return shell.inspector() != nullptr; }));
+    CardInspectorModel& inspector = qobject_cast<CardDetailInspector*>(shell.inspector())->model();
+    using Field = CardInspectorModel::TextField;
+    inspector.setFieldFocused(Field::description, true);
+    inspector.setDescription(QStringLiteral("Mine, typed before quitting"));
+    Card theirs = *store.db().fetchCard(id);
+    theirs.description = QStringLiteral("An agent's");
+    store.db().updateCard(theirs);
+    await(store.reload());
+    ASSERT_TRUE(waitUntil([&] { return inspector.outsideChange(Field::description).has_value(); }));
+
+    const std::shared_ptr<DatabaseManager> db = store.sharedDb();
+    app.reset();
+    EXPECT_EQ(db->fetchCard(id)->description, "Mine, typed before quitting");
 }
 
 TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
@@ -726,6 +764,24 @@ TEST(ProgramIcon, InstalledAsAScalableHicolorIconOnce) {
     const QImage painted = BrandIcon::pixmap(96).toImage();
     EXPECT_EQ(painted.pixelColor(48, 10), Theme::accentLime().resolved());
     EXPECT_EQ(painted.pixelColor(1, 1).alpha(), 0);
+}
+
+// Quit takes the window down with the inspector open: what was typed there
+// is written as it goes, while the shell around it is half gone.
+TEST_F(DesktopShell, AnInspectorEditWaitingWhenTheWindowGoesIsWritten) {
+    const QString id = someCardId();
+    auto shell = std::make_unique<AppShellView>(*context);
+    shell->resize(1400, 820);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    store->setSelectedCardId(id);
+    ASSERT_TRUE(waitUntil([&] { return shell->inspector() != nullptr; }));
+    auto* inspector = qobject_cast<CardDetailInspector*>(shell->inspector());
+    ASSERT_TRUE(inspector);
+    inspector->model().setDescription(QStringLiteral("Typed just before quitting"));
+    ASSERT_TRUE(inspector->model().hasPendingSave());
+    shell.reset();
+    EXPECT_EQ(store->findCard(id)->card.description, "Typed just before quitting");
 }
 
 TEST_F(DesktopShell, InspectorMovesInAndOutFromTheTrailingEdgeOnEveryShowing) {
