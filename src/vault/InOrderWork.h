@@ -15,20 +15,15 @@ namespace vantle {
 // threads of the background pool, and taken back in order: `waitFor(i)`
 // returns once item i is done, doing items no helper has taken meanwhile.
 // Helpers are only taken when free at once, so a busy pool never makes the
-// caller wait for a thread.
+// caller wait for a thread; one that was busy at the start is asked again
+// as the work goes on (a pool thread that has just finished other work, the
+// walk's say, counts as busy for a moment).
 class InOrderWork {
 public:
     InOrderWork(size_t count, int helpersWanted, std::function<void(size_t)> work)
-        : m_count(count), m_work(std::move(work)), m_done(std::make_unique<std::atomic<bool>[]>(count)) {
-        for (int i = 0; i < helpersWanted; ++i) {
-            if (!BackgroundPool::tryStartLeavingOneFree([this] {
-                    for (size_t next; !m_stop && (next = m_next.fetch_add(1)) < m_count;)
-                        run(next);
-                    m_finished.release();
-                }))
-                break;
-            ++m_helpers;
-        }
+        : m_count(count), m_helpersWanted(helpersWanted), m_work(std::move(work)),
+          m_done(std::make_unique<std::atomic<bool>[]>(count)) {
+        recruit();
     }
 
     // Waits for the helpers, which may still be at work when the caller
@@ -42,6 +37,8 @@ public:
     InOrderWork& operator=(const InOrderWork&) = delete;
 
     void waitFor(size_t index) {
+        if (m_helpers < m_helpersWanted && index % kItemsPerRecruit == 0)
+            recruit();
         while (m_next.load() <= index) {
             const size_t next = m_next.fetch_add(1);
             if (next >= m_count)
@@ -52,6 +49,20 @@ public:
     }
 
 private:
+    static constexpr size_t kItemsPerRecruit = 64;
+
+    void recruit() {
+        while (m_helpers < m_helpersWanted && m_next.load() < m_count) {
+            if (!BackgroundPool::tryStartLeavingOneFree([this] {
+                    for (size_t next; !m_stop && (next = m_next.fetch_add(1)) < m_count;)
+                        run(next);
+                    m_finished.release();
+                }))
+                return;
+            ++m_helpers;
+        }
+    }
+
     void run(size_t index) {
         m_work(index);
         m_done[index].store(true);
@@ -59,6 +70,7 @@ private:
     }
 
     const size_t m_count;
+    const int m_helpersWanted;
     const std::function<void(size_t)> m_work;
     std::unique_ptr<std::atomic<bool>[]> m_done;
     std::atomic<size_t> m_next{0};

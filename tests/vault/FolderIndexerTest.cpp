@@ -523,6 +523,49 @@ TEST_F(FolderIndexerTest, IndexReadsLeaveAThreadOfTheBackgroundPoolFree) {
     EXPECT_EQ(db.fetchFiles(other).size(), files);
 }
 
+// A pool with no thread to spare when the scan starts (a walk's helper
+// still ending, say) lends one as soon as it is free: the scan does not read
+// alone to the end.
+TEST_F(FolderIndexerTest, AHelperBusyWhenTheScanStartsJoinsOnceFree) {
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: the scan reads alone";
+    const int files = 512;
+    for (int i = 0; i < files; ++i)
+        write(QString("a/f%1.md").arg(i), "# A\n");
+    QThreadPool* pool = BackgroundPool::instance();
+    QSemaphore release;
+    const int blockers = pool->maxThreadCount() - 1;
+    for (int i = 0; i < blockers; ++i)
+        pool->start([&] { release.acquire(); });
+
+    std::mutex mutex;
+    std::vector<std::thread::id> readers;
+    const auto reader = [&](const QByteArray& path) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::lock_guard lock(mutex);
+        readers.push_back(std::this_thread::get_id());
+        return FolderIndexer::readRegularFile(path);
+    };
+    FolderIndexer indexer(db);
+    indexer.setFileReader(reader);
+    std::thread::id scanning;
+    std::thread scan([&] {
+        scanning = std::this_thread::get_id();
+        indexer.indexFolder(root);
+    });
+    // Under way, with every spare thread of the pool taken; then they free.
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return readers.size() >= 16;
+    }));
+    release.release(blockers);
+    scan.join();
+    const auto byHelpers =
+        std::count_if(readers.begin(), readers.end(), [&](std::thread::id id) { return id != scanning; });
+    EXPECT_GT(byHelpers, 0) << "the scan read all " << readers.size() << " files alone";
+    EXPECT_EQ(db.fetchFiles(root).size(), files);
+}
+
 // The first index of a big folder writes in many short transactions: no hold
 // of the lock comes near the length of the scan.
 TEST_F(FolderIndexerTest, TheFirstIndexHoldsTheLockOnlyBriefly) {
