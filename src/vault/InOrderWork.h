@@ -16,8 +16,8 @@ namespace vantle {
 // returns once item i is done, doing items no helper has taken meanwhile.
 // Helpers are only taken when free at once, so a busy pool never makes the
 // caller wait for a thread; one that was busy at the start is asked again
-// as the work goes on (a pool thread that has just finished other work, the
-// walk's say, counts as busy for a moment).
+// as the work goes on (a pool thread that has just finished other work, such
+// as the walk's, still counts as busy for a moment).
 class InOrderWork {
 public:
     InOrderWork(size_t count, int helpersWanted, std::function<void(size_t)> work)
