@@ -554,12 +554,13 @@ TEST_F(FolderIndexerTest, AHelperBusyWhenTheScanStartsJoinsOnceFree) {
         indexer.indexFolder(root);
     });
     // Under way, with every spare thread of the pool taken; then they free.
-    ASSERT_TRUE(test::waitUntil([&] {
+    const bool underWay = test::waitUntil([&] {
         std::lock_guard lock(mutex);
         return readers.size() >= 16;
-    }));
+    });
     release.release(blockers);
     scan.join();
+    ASSERT_TRUE(underWay) << "the scan did not start reading";
     const auto byHelpers =
         std::count_if(readers.begin(), readers.end(), [&](std::thread::id id) { return id != scanning; });
     EXPECT_GT(byHelpers, 0) << "the scan read all " << readers.size() << " files alone";
