@@ -338,7 +338,9 @@ TEST(DesktopProgramQuit, AnOpenCardsEditIsWrittenBeforeTheWindowsGo) {
     AppShellView& shell = *app->mainWindow()->shell();
     store.setSelectedCardId(id);
     ASSERT_TRUE(waitUntil([&] { return shell.inspector() != nullptr; }));
-    CardInspectorModel& inspector = qobject_cast<CardDetailInspector*>(shell.inspector())->model();
+    auto* view = qobject_cast<CardDetailInspector*>(shell.inspector());
+    ASSERT_TRUE(view);
+    CardInspectorModel& inspector = view->model();
     using Field = CardInspectorModel::TextField;
     inspector.setFieldFocused(Field::description, true);
     inspector.setDescription(QStringLiteral("Mine, typed before quitting"));
