@@ -35,9 +35,9 @@ public:
     QWidget* currentContent() const;
     // The inspector, while a card is selected and on the board.
     QWidget* inspector() const { return m_inspector; }
-    // Writes what the inspector still holds, as leaving its card does. Quit
-    // calls it while the windows are whole: written during their teardown,
-    // its toast and signals would reach half-gone widgets.
+    // Writes what the inspector still holds, as leaving its card does. The
+    // main window calls it before it goes: written during its teardown, the
+    // inspector's toast and signals would reach half-gone widgets.
     void settleInspector();
     bool isInspectorInline() const;
     // How far the inspector has come in from the trailing edge, 0 to 1.

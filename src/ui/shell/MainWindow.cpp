@@ -61,6 +61,10 @@ void MainWindow::chooseContent() {
 }
 
 MainWindow::~MainWindow() {
+    // While the window is whole: what the card inspector still holds is
+    // written, with its toast, before the widgets go.
+    if (m_shell)
+        m_shell->settleInspector();
     if (m_frameSave.isActive())
         saveFrame();
 }

@@ -1,7 +1,6 @@
 #include "VantleApp.h"
 
 #include "AgentSlashCommand.h"
-#include "AppShellView.h"
 #include "AppearancePreference.h"
 #include "CloseKeys.h"
 #include "DesktopColorScheme.h"
@@ -138,8 +137,6 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
 }
 
 VantleApp::~VantleApp() {
-    if (m_mainWindow && m_mainWindow->shell())
-        m_mainWindow->shell()->settleInspector();
     delete m_mainWindow;
     delete m_settings;
     delete m_about;
