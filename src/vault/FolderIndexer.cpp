@@ -54,8 +54,21 @@ struct Change {
     const FolderWalk::File* file = nullptr;
     QString id;   // for a new file: made just before its write
     bool isNew = false;
+    // Set by the read: the time of the content read, else the walk's; none
+    // for a file no longer there or no longer a regular file.
+    std::optional<double> lastModified;
     TitleAndTags read;
 };
+
+// Whether the folder has any rows: without, the scan is its first index.
+bool hasRows(DatabaseManager& db, const QString& folderPath) {
+    bool found = false;
+    db.dbQueue().read([&](db::Connection& conn) {
+        found = !conn.scalar(QStringLiteral("SELECT 1 FROM file_index WHERE folderPath = ? LIMIT 1"), {folderPath})
+                     .isNull();
+    });
+    return found;
+}
 
 // The folder's rows, read a page at a time so that no read holds the lock
 // for long.
@@ -85,19 +98,29 @@ QString fallbackTitle(const QString& relativePath) {
     return dot > 0 ? name.left(dot) : name;
 }
 
-// Title and tags of a file; the fallback title and no tags when it cannot be
-// read or is not UTF-8.
-TitleAndTags readTitleAndTags(const FolderWalk& walk, const FolderWalk::File& file,
-                              const FolderIndexer::FileReader& reader) {
-    const QString fallback = fallbackTitle(file.relativePath);
-    const QByteArray path = walk.pathOf(file);
-    const std::optional<QByteArray> bytes = reader ? reader(path) : FolderIndexer::readRegularFile(path);
-    if (!bytes)
-        return {fallback, {}};
-    const std::optional<QString> text = text::strictUtf8(*bytes);
-    if (!text)
-        return {fallback, {}};
-    return titleAndTags(*text, fallback);
+// The modification time of a regular file (or a link to one).
+std::optional<double> regularFileTime(const QByteArray& path) {
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FolderWalk::lastModified(info.st_mtim);
+}
+
+// Reads the change's file for its title and tags, and the time of what was
+// read; the fallback title and no tags when it cannot be read or is not UTF-8.
+void readFile(const FolderWalk& walk, Change& change, const FolderIndexer::FileReader& reader) {
+    const QString fallback = fallbackTitle(change.file->relativePath);
+    const QByteArray path = walk.pathOf(*change.file);
+    const std::optional<FolderIndexer::FileContent> content =
+        reader ? reader(path) : FolderIndexer::readRegularFile(path);
+    if (!content) {
+        change.lastModified = change.file->lastModified ? change.file->lastModified : regularFileTime(path);
+        change.read = {fallback, {}};
+        return;
+    }
+    change.lastModified = content->lastModified;
+    const std::optional<QString> text = text::strictUtf8(content->bytes);
+    change.read = text ? titleAndTags(*text, fallback) : TitleAndTags{fallback, {}};
 }
 
 // Reads the changed files in order, with the help of idle threads of the
@@ -115,10 +138,7 @@ public:
           // scanning thread is one of those readers.
           m_work(size_t(changes.size()),
                  int(qMin<qsizetype>(QThread::idealThreadCount() - 1, changes.size() / filesPerHelper)),
-                 [this](size_t index) {
-                     Change& change = m_changes[index];
-                     change.read = readTitleAndTags(m_walk, *change.file, m_reader);
-                 }) {}
+                 [this](size_t index) { readFile(m_walk, m_changes[index], m_reader); }) {}
 
     // The change at `index` once its file is read; call in index order.
     const Change& at(qsizetype index) {
@@ -265,9 +285,9 @@ void writeRows(db::Connection& conn, const QString& folderPath, double createdAt
                                     "lastModified, createdAt) VALUES "),
                      7, 100);
     for (const Change* change = begin; change != end; ++change) {
-        if (change->isNew) {
+        if (change->isNew && change->lastModified) {
             rows.add({change->id, folderPath, change->file->relativePath, change->read.title, db::SqlValue(),
-                      change->file->lastModified, createdAt});
+                      *change->lastModified, createdAt});
         }
     }
     rows.flush();
@@ -276,6 +296,8 @@ void writeRows(db::Connection& conn, const QString& folderPath, double createdAt
     // A new row has no tag links to clear.
     RowInserter links(conn, QStringLiteral("INSERT INTO file_tags (fileId, tagId, position) VALUES "), 3, 300);
     for (const Change* change = begin; change != end; ++change) {
+        if (!change->lastModified)
+            continue; // gone since the walk
         if (change->isNew) {
             const QStringList ids = tags.idsOf(change->read.tags);
             for (qsizetype position = 0; position < ids.size(); ++position)
@@ -284,7 +306,7 @@ void writeRows(db::Connection& conn, const QString& folderPath, double createdAt
         }
         links.flush(); // the links keep the order of their files
         conn.execute(QStringLiteral("UPDATE file_index SET title = ?, lastModified = ? WHERE id = ?"),
-                     {change->read.title, change->file->lastModified, change->id});
+                     {change->read.title, *change->lastModified, change->id});
         if (conn.changes() == 0)
             continue; // removed meanwhile (by a file tool)
         DatabaseManager::replaceFileTags(conn, change->id, tags.idsOf(change->read.tags));
@@ -317,11 +339,16 @@ void FolderIndexer::indexFolder(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return; // the rows of a vanished folder stay
 
-    // The stored rows are read while the folder is walked.
-    std::future<std::vector<StoredRow>> stored =
-        std::async(std::launch::async, [this, &path] { return storedRows(m_db, path); });
-    const FolderWalk walk = FolderWalk::walk(path);
-    std::vector<StoredRow> rows = stored.get();
+    // A first index reads every file it finds, and takes the times from
+    // the reads. Otherwise the stored rows are read while the folder is
+    // walked.
+    const bool firstIndex = !hasRows(m_db, path);
+    std::future<std::vector<StoredRow>> stored;
+    if (!firstIndex)
+        stored = std::async(std::launch::async, [this, &path] { return storedRows(m_db, path); });
+    const FolderWalk walk =
+        FolderWalk::walk(path, firstIndex ? FolderWalk::Times::leftToReader : FolderWalk::Times::looked);
+    std::vector<StoredRow> rows = firstIndex ? std::vector<StoredRow>() : stored.get();
     QHash<QString, StoredRow*> rowByPath;
     rowByPath.reserve(qsizetype(rows.size()));
     QList<std::pair<QString, QString>> removals; // row id, id of the row that takes its links
@@ -335,6 +362,7 @@ void FolderIndexer::indexFolder(const QString& path) {
     }
 
     QList<Change> changes;
+    changes.reserve(walk.files.size());
     for (const FolderWalk::File& file : walk.files) {
         StoredRow* row = rowByPath.value(file.relativePath);
         if (row) {
@@ -342,7 +370,7 @@ void FolderIndexer::indexFolder(const QString& path) {
             if (row->lastModified == file.lastModified)
                 continue;
         }
-        changes.append(Change{&file, row ? row->id : QString(), row == nullptr, {}});
+        changes.append(Change{&file, row ? row->id : QString(), row == nullptr, {}, {}});
     }
 
     // Only files really gone lose their rows: not those in folders that
@@ -383,28 +411,34 @@ void FolderIndexer::indexFolder(const QString& path) {
     }
 }
 
-std::optional<QByteArray> FolderIndexer::readRegularFile(const QByteArray& path) {
+std::optional<FolderIndexer::FileContent> FolderIndexer::readRegularFile(const QByteArray& path) {
     // Non-blocking, so a path swapped for a pipe cannot stall the scan.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    std::optional<QByteArray> content;
+    std::optional<FileContent> content;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        QByteArray bytes;
-        bytes.reserve(qsizetype(info.st_size) + 1);
-        char buffer[65536];
+        // Room for one byte more than the size: a read that stops short of
+        // it at exactly the size has reached the end, and the usual second
+        // read for the end is saved. A file that grew meanwhile is read on.
+        const qsizetype size = qsizetype(info.st_size);
+        QByteArray bytes(size + 1, Qt::Uninitialized);
+        qsizetype length = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) {
-                bytes.append(buffer, got);
-                continue;
-            }
+            if (length == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got == 0)
-                content = std::move(bytes);
-            break;
+            if (got < 0)
+                break;
+            length += got;
+            if (got == 0 || (length == size && length < bytes.size())) {
+                bytes.truncate(length);
+                content = FileContent{std::move(bytes), FolderWalk::lastModified(info.st_mtim)};
+                break;
+            }
         }
     }
     ::close(fd);

@@ -25,8 +25,14 @@ class DatabaseManager;
 // and writers of the board never wait for a file read or a long scan.
 class FolderIndexer {
 public:
-    // The whole content of a regular file; nothing when it cannot be read.
-    using FileReader = std::function<std::optional<QByteArray>(const QByteArray& path)>;
+    // A regular file's whole content, and its modification time as its row
+    // keeps it (seconds since 2001-01-01 UTC).
+    struct FileContent {
+        QByteArray bytes;
+        double lastModified = 0;
+    };
+    // The file's content; nothing when it cannot be read.
+    using FileReader = std::function<std::optional<FileContent>(const QByteArray& path)>;
 
     // With `stop`, a scan ends early (between two writes) once it is set;
     // what was written stays, and the next scan does the rest.
@@ -48,7 +54,7 @@ public:
     static std::optional<double> lastModified(const QString& filePath);
 
     // The plain reader: a regular file only, opened without blocking.
-    static std::optional<QByteArray> readRegularFile(const QByteArray& path);
+    static std::optional<FileContent> readRegularFile(const QByteArray& path);
 
 private:
     bool stopped() const { return m_stop && m_stop->load(); }

@@ -51,12 +51,13 @@ RawName lookAtRawName(const char* name) {
 
 class Walker {
 public:
-    Walker(FolderWalk& result, const QByteArray& root) : m_result(result), m_root(root) {}
+    Walker(FolderWalk& result, const QByteArray& root, FolderWalk::Times times)
+        : m_result(result), m_root(root), m_times(times) {}
 
     struct Entry {
         QByteArray name;
         QString decoded;
-        timespec modified{};
+        std::optional<timespec> modified;
         bool isDirectory = false;
         bool isLink = false;
     };
@@ -75,7 +76,7 @@ public:
             if (entry.isDirectory)
                 folders.push_back(&entry);
         }
-        SubfolderWalks walks(m_root, path, folders);
+        SubfolderWalks walks(m_root, m_times, path, folders);
         qsizetype next = 0;
         for (const Entry& entry : entries) {
             if (!entry.isDirectory) {
@@ -114,9 +115,11 @@ public:
                 item->d_type == DT_DIR || item->d_type == DT_UNKNOWN ? RawName::undecided : lookAtRawName(name);
             if (look == RawName::notMarkdown)
                 continue;
-            Entry entry{QByteArray(name), QFile::decodeName(name)};
+            Entry entry{QByteArray(name), QFile::decodeName(name), {}};
             if (item->d_type == DT_DIR) {
                 entry.isDirectory = true;
+            } else if (item->d_type == DT_REG && m_times == FolderWalk::Times::leftToReader) {
+                // Taken at its word: the read checks it is still a regular file.
             } else {
                 // The link's target decides what it is; a dangling link is nothing.
                 struct stat info {};
@@ -151,10 +154,10 @@ public:
             directory(childPath(path, entry.name), childRelative);
         } else if (entry.isLink) {
             const QByteArray link = childPath(path, entry.name);
-            m_result.files.append({linkedRelativePath(link), link, FolderWalk::lastModified(entry.modified)});
+            m_result.files.append({linkedRelativePath(link), link, timeOf(entry)});
             m_hasLinks = true;
         } else {
-            m_result.files.append({childRelative, QByteArray(), FolderWalk::lastModified(entry.modified)});
+            m_result.files.append({childRelative, QByteArray(), timeOf(entry)});
         }
     }
 
@@ -177,6 +180,12 @@ public:
     }
 
 private:
+    static std::optional<double> timeOf(const Entry& entry) {
+        if (!entry.modified)
+            return std::nullopt;
+        return FolderWalk::lastModified(*entry.modified);
+    }
+
     void unlisted(const QByteArray& path, const QString& relative, int error) {
         Log::system(QStringLiteral("[FileWatcher] enumerator error at ") + QFile::decodeName(path) +
                     QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
@@ -215,8 +224,9 @@ private:
     // walking thread walks a subfolder itself when no helper has taken it.
     class SubfolderWalks {
     public:
-        SubfolderWalks(const QByteArray& root, const QByteArray& path, const std::vector<const Entry*>& folders)
-            : m_root(root), m_path(path), m_folders(folders), m_walks(folders.size()),
+        SubfolderWalks(const QByteArray& root, FolderWalk::Times times, const QByteArray& path,
+                       const std::vector<const Entry*>& folders)
+            : m_root(root), m_times(times), m_path(path), m_folders(folders), m_walks(folders.size()),
               m_work(folders.size(),
                      int(std::min<qsizetype>(QThread::idealThreadCount() - 1, qsizetype(folders.size()) - 1)),
                      [this](size_t index) { walk(index); }) {}
@@ -236,13 +246,14 @@ private:
 
         void walk(size_t index) {
             Walk& target = m_walks[index];
-            Walker walker(target.result, m_root);
+            Walker walker(target.result, m_root, m_times);
             const Entry& folder = *m_folders[index];
             walker.directory(childPath(m_path, folder.name), folder.decoded);
             target.hasLinks = walker.hasLinks();
         }
 
         const QByteArray& m_root;
+        const FolderWalk::Times m_times;
         const QByteArray& m_path;
         const std::vector<const Entry*>& m_folders;
         std::vector<Walk> m_walks;
@@ -251,6 +262,7 @@ private:
 
     FolderWalk& m_result;
     QByteArray m_root;
+    FolderWalk::Times m_times;
 
     QByteArray m_resolvedRoot; // null until a link needs it
     bool m_hasLinks = false;
@@ -275,13 +287,13 @@ bool FolderWalk::isInUnlistedFolder(const QString& relativePath) const {
     return false;
 }
 
-FolderWalk FolderWalk::walk(const QString& root) {
+FolderWalk FolderWalk::walk(const QString& root, Times times) {
     FolderWalk result;
     QByteArray path = QFile::encodeName(root);
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     result.root = path;
-    Walker walker(result, path);
+    Walker walker(result, path, times);
     walker.root(path);
     walker.dropRepeatedPaths();
     return result;

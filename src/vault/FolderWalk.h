@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <ctime>
+#include <optional>
 
 namespace vantle {
 
@@ -17,9 +18,15 @@ struct FolderWalk {
         // Inside the folder, components joined with "/". A link to a file
         // outside the folder counts under its target's name at the top.
         QString relativePath;
-        QByteArray linkPath;     // for a link: where it was found; else empty
-        double lastModified = 0; // see lastModified(const timespec&)
+        QByteArray linkPath; // for a link: where it was found; else empty
+        // See lastModified(const timespec&); nothing for a regular file of a
+        // walk that leaves the times to whoever opens the files.
+        std::optional<double> lastModified;
     };
+
+    // Whether the walk looks up each file's modification time. A caller that
+    // opens every file anyway takes it from the open file, one call fewer.
+    enum class Times { looked, leftToReader };
 
     // In order of discovery (depth first, names in byte order per folder);
     // each relative path appears once.
@@ -38,8 +45,9 @@ struct FolderWalk {
     bool isInUnlistedFolder(const QString& relativePath) const;
 
     // Walks `root`, which must be a folder. Folders that cannot be listed are
-    // logged and recorded, and the walk goes on.
-    static FolderWalk walk(const QString& root);
+    // logged and recorded, and the walk goes on. With Times::leftToReader, a
+    // directory entry of a regular file is taken at its word, unexamined.
+    static FolderWalk walk(const QString& root, Times times = Times::looked);
 
     // A modification time as the index keeps it: seconds since 2001-01-01
     // 00:00:00 UTC.

@@ -13,7 +13,8 @@ namespace vantle {
 
 // Items 0 to count - 1, each done once, by the calling thread and by idle
 // threads of the background pool, and taken back in order: `waitFor(i)`
-// returns once item i is done, doing items no helper has taken meanwhile.
+// returns once item i is done, doing items no helper has taken meanwhile
+// (item i itself, or later ones while a helper finishes item i).
 // Helpers are only taken when free at once, so a busy pool never makes the
 // caller wait for a thread; one that was busy at the start is asked again
 // as the work goes on (a pool thread that has just finished other work, such
@@ -39,13 +40,17 @@ public:
     void waitFor(size_t index) {
         if (m_helpers < m_helpersWanted && index % kItemsPerRecruit == 0)
             recruit();
-        while (m_next.load() <= index) {
+        // While a helper is still at the item, the caller does the next
+        // ones rather than wait idle: with one helper, the two then share
+        // the items instead of the helper doing them all.
+        while (!m_done[index].load()) {
             const size_t next = m_next.fetch_add(1);
-            if (next >= m_count)
+            if (next >= m_count) {
+                m_done[index].wait(false);
                 break;
+            }
             run(next);
         }
-        m_done[index].wait(false);
     }
 
 private:

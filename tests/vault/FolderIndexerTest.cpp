@@ -260,6 +260,66 @@ TEST_F(FolderIndexerTest, AFileThatCannotBeReadGetsItsNameAsTitleAndNoTags) {
     EXPECT_TRUE(tagNames(row.id).isEmpty());
 }
 
+// A first index takes each file's time from its read. A file it cannot read
+// still gets a row with its time; one gone or no longer a regular file by
+// the time it is read gets none.
+TEST_F(FolderIndexerTest, AFirstIndexKnowsFilesByTheirReads) {
+    write("locked.md", "# Locked\n", 1.7e9 + 1);
+    write("gone.md", "# Gone\n", 1.7e9 + 2);
+    write("swapped.md", "# Swapped\n", 1.7e9 + 3);
+    write("plain.md", "# Plain\n", 1.7e9 + 4);
+    ASSERT_EQ(::chmod(QFile::encodeName(pathOf("locked.md")).constData(), 0), 0);
+    FolderIndexer indexer(db);
+    indexer.setFileReader([&](const QByteArray& path) {
+        if (path.endsWith("/gone.md")) {
+            EXPECT_EQ(::unlink(path.constData()), 0);
+        } else if (path.endsWith("/swapped.md")) {
+            EXPECT_TRUE(::unlink(path.constData()) == 0 && ::mkfifo(path.constData(), 0600) == 0);
+        }
+        return FolderIndexer::readRegularFile(path);
+    });
+    {
+        // Few files: the scanning thread reads them all, without the override.
+        test::WithoutPermissionOverride refused;
+        indexer.indexFolder(root);
+    }
+    const QMap<QString, FileEntry> found = rows();
+    EXPECT_EQ(found.keys(), QStringList({"locked.md", "plain.md"}));
+    EXPECT_EQ(found.value("locked.md").title, "locked");
+    EXPECT_EQ(found.value("locked.md").lastModified, 1.7e9 + 1 - referenceDate);
+    EXPECT_EQ(found.value("plain.md").title, "Plain");
+    EXPECT_EQ(found.value("plain.md").lastModified, 1.7e9 + 4 - referenceDate);
+}
+
+// The plain reader reads a file whole whatever its size, also one that holds
+// more than its size says (as files of /proc do), and refuses what is not a
+// regular file without blocking.
+TEST_F(FolderIndexerTest, ThePlainReaderReadsRegularFilesWhole) {
+    for (const qsizetype size : {0, 1, 4095, 4096, 200000}) {
+        QByteArray content(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            content[i] = char('a' + i % 26);
+        write("f.md", content, 1.7e9);
+        const auto read = FolderIndexer::readRegularFile(QFile::encodeName(pathOf("f.md")));
+        ASSERT_TRUE(read) << size;
+        EXPECT_EQ(read->bytes, content) << size;
+        EXPECT_EQ(read->lastModified, 1.7e9 - referenceDate) << size;
+    }
+
+    struct stat info {};
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_TRUE(S_ISREG(info.st_mode) && info.st_size == 0);
+    const auto status = FolderIndexer::readRegularFile("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->bytes.startsWith("Name:")) << status->bytes.left(40).constData();
+    EXPECT_TRUE(status->bytes.endsWith('\n'));
+
+    const QByteArray fifo = QFile::encodeName(pathOf("pipe.md"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_FALSE(FolderIndexer::readRegularFile(fifo));
+    EXPECT_FALSE(FolderIndexer::readRegularFile(QFile::encodeName(pathOf("missing.md"))));
+}
+
 TEST_F(FolderIndexerTest, AFileThatIsNotUtf8GetsItsNameAsTitleAndNoTags) {
     // Bad bytes inside, and a sequence cut off at the very end of the file.
     write("inside.md", "---\ntags: [a]\n---\n# Caf\xe9 notes\n", 1.7e9);
@@ -564,6 +624,56 @@ TEST_F(FolderIndexerTest, AHelperBusyWhenTheScanStartsJoinsOnceFree) {
     const auto byHelpers =
         std::count_if(readers.begin(), readers.end(), [&](std::thread::id id) { return id != scanning; });
     EXPECT_GT(byHelpers, 0) << "the scan read all " << readers.size() << " files alone";
+    EXPECT_EQ(db.fetchFiles(root).size(), files);
+}
+
+// While a helper is still reading the file the scan waits for, the scan reads
+// the next ones itself: with one helper the two share the reads, and a
+// helper held up does not hold up the scan.
+TEST_F(FolderIndexerTest, TheScanReadsOnWhileAHelperReadsTheFileItWaitsFor) {
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: the scan reads alone";
+    const int files = 300;
+    for (int i = 0; i < files; ++i)
+        write(QString("f%1.md").arg(i, 3, 10, QChar(u'0')), "# F\n");
+    std::atomic<int> readByScan{0};
+    std::atomic<int> held{-1}; // the number of the file a helper was held on
+    std::atomic<bool> helperFreed{false};
+    thread_local bool isScan = false;
+    const auto reader = [&](const QByteArray& path) {
+        if (isScan) {
+            // Slow enough for a helper to join long before the end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++readByScan;
+        } else if (int none = -1; held.compare_exchange_strong(none, path.right(6).left(3).toInt())) {
+            // The first read a helper makes waits until the scan has read
+            // on without it.
+            const int until = readByScan + 20;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (readByScan < until && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            helperFreed = readByScan >= until;
+        }
+        return FolderIndexer::readRegularFile(path);
+    };
+    // One helper: the pool's other spare threads are taken.
+    QThreadPool* pool = BackgroundPool::instance();
+    QSemaphore release;
+    const int blockers = pool->maxThreadCount() - 2;
+    for (int i = 0; i < blockers; ++i)
+        pool->start([&] { release.acquire(); });
+    FolderIndexer indexer(db);
+    indexer.setFileReader(reader);
+    std::thread scan([&] {
+        isScan = true;
+        indexer.indexFolder(root);
+    });
+    scan.join();
+    release.release(blockers);
+    ASSERT_GE(held, 0) << "no helper read a file";
+    ASSERT_LT(held, files - 20) << "the helper joined too late to tell";
+    EXPECT_TRUE(helperFreed) << "the scan waited for the held read of f" << held << ".md, having read "
+                             << readByScan << " files";
     EXPECT_EQ(db.fetchFiles(root).size(), files);
 }
 
