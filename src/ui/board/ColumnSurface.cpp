@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 
 namespace vantle {
@@ -96,17 +97,44 @@ void ColumnSurface::prepare(const ColumnLook& look, QPoint inset) {
         return;
     m_look = look;
     m_inset = inset;
-    m_opaque = QRect();
     if (look.size.isEmpty()) {
         m_image = QImage();
+        m_opaque = QRect();
         return;
     }
-    const QSize pixels = look.size + QSize(inset.x() + kMaxInset, inset.y() + kMaxInset);
-    if (m_image.size() != pixels)
-        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(Qt::transparent);
+    std::deque<Prepared>& shared = sharedImages();
+    const auto found = std::find_if(shared.begin(), shared.end(), [&](const Prepared& prepared) {
+        return prepared.look == look && prepared.inset == inset;
+    });
+    if (found == shared.end()) {
+        shared.push_front(drawn(look, inset));
+        if (shared.size() > kSharedImages)
+            shared.pop_back();
+    } else if (found != shared.begin()) {
+        std::rotate(shared.begin(), found, found + 1);
+    }
+    m_image = shared.front().image;
+    m_opaque = shared.front().opaque;
+}
+
+std::deque<ColumnSurface::Prepared>& ColumnSurface::sharedImages() {
+    // The columns of a board mostly look alike: they share one image (on
+    // the GUI thread only), so a board's first paint draws it once, not
+    // once per column.
+    static std::deque<Prepared> shared;
+    return shared;
+}
+
+size_t ColumnSurface::sharedImageCount() { return sharedImages().size(); }
+
+ColumnSurface::Prepared ColumnSurface::drawn(const ColumnLook& look, QPoint inset) {
+    Prepared prepared{look, inset, QImage(look.size + QSize(inset.x() + kMaxInset, inset.y() + kMaxInset),
+                                          QImage::Format_ARGB32_Premultiplied),
+                      QRect()};
+    QImage& image = prepared.image;
+    image.fill(Qt::transparent);
     {
-        QPainter painter(&m_image);
+        QPainter painter(&image);
         painter.translate(inset);
         draw(painter, look);
     }
@@ -115,13 +143,14 @@ void ColumnSurface::prepare(const ColumnLook& look, QPoint inset) {
     const int left = inset.x();
     const int right = inset.x() + look.size.width();
     int top = 0;
-    while (top < look.size.height() && !opaqueRow(m_image, inset.y() + top, left, right))
+    while (top < look.size.height() && !opaqueRow(image, inset.y() + top, left, right))
         ++top;
     int bottom = top;
-    while (bottom < look.size.height() && opaqueRow(m_image, inset.y() + bottom, left, right))
+    while (bottom < look.size.height() && opaqueRow(image, inset.y() + bottom, left, right))
         ++bottom;
     if (bottom > top)
-        m_opaque = QRect(0, top, look.size.width(), bottom - top);
+        prepared.opaque = QRect(0, top, look.size.width(), bottom - top);
+    return prepared;
 }
 
 } // namespace vantle

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <deque>
 #include <optional>
 
 class QPainter;
@@ -41,11 +42,23 @@ public:
     void paint(QPainter& painter, const QRegion& exposed, const ColumnLook& look, const QColor& background = {});
     // The shape drawn straight, at the painter's origin.
     static void draw(QPainter& painter, const ColumnLook& look);
+    // How many drawn shapes the columns share now (at most kSharedImages).
+    static size_t sharedImageCount();
+    // Images of the looks drawn last, shared by the columns that have them.
+    static constexpr size_t kSharedImages = 4;
 
 private:
-    // Redraws the image when the look or the shape's inset from the image's
-    // edges changed.
+    struct Prepared {
+        ColumnLook look;
+        QPoint inset;
+        QImage image;
+        QRect opaque;
+    };
+    // Takes the image of the look, drawn when no column has it yet, when the
+    // look or the shape's inset from the image's edges changed.
     void prepare(const ColumnLook& look, QPoint inset);
+    static Prepared drawn(const ColumnLook& look, QPoint inset);
+    static std::deque<Prepared>& sharedImages();
 
     std::optional<ColumnLook> m_look;
     QPoint m_inset;

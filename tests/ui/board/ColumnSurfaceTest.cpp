@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vantle;
 
 namespace {
@@ -164,4 +166,23 @@ TEST(ColumnSurface, RowsBetweenTheCornersAreCopiedNotDrawn) {
         surface.paint(painter, QRegion(0, 0, 288, 38), look);
     }
     EXPECT_GT(target.engine.shapes, 0);
+}
+
+// Columns of one look share one drawn shape, and only the looks drawn last
+// are kept, however many sizes a resized window went through.
+TEST(ColumnSurface, ColumnsShareTheShapesOfTheLastFewLooks) {
+    const auto paintAll = [](std::vector<ColumnSurface>& surfaces, const ColumnLook& look) {
+        QImage target = device(1);
+        QPainter painter(&target);
+        painter.translate(24, 24);
+        for (ColumnSurface& surface : surfaces)
+            surface.paint(painter, QRegion(0, 100, 288, 40), look);
+    };
+    std::vector<ColumnSurface> columns(5);
+    for (int height = 500; height < 500 + 3 * int(ColumnSurface::kSharedImages); height += 3) {
+        ColumnLook look = lookOf(0);
+        look.size.setHeight(height);
+        paintAll(columns, look);
+    }
+    EXPECT_EQ(ColumnSurface::sharedImageCount(), ColumnSurface::kSharedImages);
 }
