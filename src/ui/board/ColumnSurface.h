@@ -30,10 +30,10 @@ struct ColumnLook {
 // tiles many times a second, and rasterising the whole antialiased outline
 // for each paint was most of its cost (Qt splits a tall shape's spans over
 // helper threads and waits for them). The shape is drawn once into an
-// image; a paint that only exposes rows between the corners, where that
-// image is opaque, copies its pixels, which are the ones drawing straight
-// gives. A paint that exposes a corner, which blends with what lies
-// beneath, draws the shape straight as before.
+// image, which the columns of one look share; a paint that only exposes
+// rows between the corners, where that image is opaque, copies its pixels,
+// which are the ones drawing straight gives. A paint that exposes a corner,
+// which blends with what lies beneath, draws the shape straight as before.
 class ColumnSurface {
 public:
     // The shape over the `exposed` part, in the column's coordinates.
@@ -48,6 +48,7 @@ public:
     static constexpr size_t kSharedImages = 4;
 
 private:
+    // A look's shape drawn into an image, with the rows where it is opaque.
     struct Prepared {
         ColumnLook look;
         QPoint inset;
