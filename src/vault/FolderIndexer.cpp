@@ -60,36 +60,35 @@ struct Change {
     TitleAndTags read;
 };
 
-// Whether the folder has any rows: without, the scan is its first index.
-bool hasRows(DatabaseManager& db, const QString& folderPath) {
-    bool found = false;
-    db.dbQueue().read([&](db::Connection& conn) {
-        found = !conn.scalar(QStringLiteral("SELECT 1 FROM file_index WHERE folderPath = ? LIMIT 1"), {folderPath})
-                     .isNull();
-    });
-    return found;
-}
-
 // The folder's rows, read a page at a time so that no read holds the lock
 // for long.
-std::vector<StoredRow> storedRows(DatabaseManager& db, const QString& folderPath) {
-    std::vector<StoredRow> rows;
-    for (qint64 after = -1;;) {
+class StoredRows {
+public:
+    explicit StoredRows(DatabaseManager& db, const QString& folderPath) : m_db(db), m_folderPath(folderPath) {}
+
+    // Reads the next page; false once the last one is read.
+    bool readPage() {
         qsizetype got = 0;
-        db.dbQueue().read([&](db::Connection& conn) {
+        m_db.dbQueue().read([&](db::Connection& conn) {
             conn.forEach(QStringLiteral("SELECT rowid, id, relativePath, lastModified FROM file_index "
                                         "WHERE folderPath = ? AND rowid > ? ORDER BY rowid LIMIT ?"),
-                         {folderPath, after, qint64(rowsPerRead)}, [&](const db::Row& row) {
-                             after = row.integer("rowid");
+                         {m_folderPath, m_after, qint64(rowsPerRead)}, [&](const db::Row& row) {
+                             m_after = row.integer("rowid");
                              rows.push_back({row.text("id"), row.text("relativePath"), row.real("lastModified"),
                                              false});
                              ++got;
                          });
         });
-        if (got < rowsPerRead)
-            return rows;
+        return got == rowsPerRead;
     }
-}
+
+    std::vector<StoredRow> rows;
+
+private:
+    DatabaseManager& m_db;
+    const QString& m_folderPath;
+    qint64 m_after = -1;
+};
 
 // The file name without its extension.
 QString fallbackTitle(const QString& relativePath) {
@@ -339,16 +338,22 @@ void FolderIndexer::indexFolder(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return; // the rows of a vanished folder stay
 
-    // A first index reads every file it finds, and takes the times from
-    // the reads. Otherwise the stored rows are read while the folder is
-    // walked.
-    const bool firstIndex = !hasRows(m_db, path);
-    std::future<std::vector<StoredRow>> stored;
-    if (!firstIndex)
-        stored = std::async(std::launch::async, [this, &path] { return storedRows(m_db, path); });
+    // A folder without rows is indexed for the first time: the scan reads
+    // every file it finds and takes the times from the reads. Otherwise the
+    // rest of the stored rows are read while the folder is walked.
+    StoredRows stored(m_db, path);
+    std::future<void> rest;
+    if (stored.readPage())
+        rest = std::async(std::launch::async, [&stored] {
+            while (stored.readPage()) {
+            }
+        });
+    const bool firstIndex = stored.rows.empty();
     const FolderWalk walk =
         FolderWalk::walk(path, firstIndex ? FolderWalk::Times::leftToReader : FolderWalk::Times::looked);
-    std::vector<StoredRow> rows = firstIndex ? std::vector<StoredRow>() : stored.get();
+    if (rest.valid())
+        rest.get();
+    std::vector<StoredRow>& rows = stored.rows;
     QHash<QString, StoredRow*> rowByPath;
     rowByPath.reserve(qsizetype(rows.size()));
     QList<std::pair<QString, QString>> removals; // row id, id of the row that takes its links

@@ -26,6 +26,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vantle;
@@ -33,6 +34,31 @@ using namespace vantle;
 namespace {
 
 constexpr double referenceDate = 978307200; // 2001-01-01 in seconds since 1970
+
+// Keeps `count` threads of the background pool busy until released, so
+// that a scan finds only the rest free.
+class PoolThreadsTaken {
+public:
+    explicit PoolThreadsTaken(int count) : m_count(std::max(count, 0)) {
+        for (int i = 0; i < m_count; ++i) {
+            BackgroundPool::instance()->start([this] {
+                m_release.acquire();
+                m_ended.release();
+            });
+        }
+    }
+    ~PoolThreadsTaken() {
+        release();
+        m_ended.acquire(m_count);
+    }
+    void release() { m_release.release(m_count - std::exchange(m_released, m_count)); }
+
+private:
+    const int m_count;
+    int m_released = 0;
+    QSemaphore m_release;
+    QSemaphore m_ended;
+};
 
 class FolderIndexerTest : public test::IndexFixture {
 protected:
@@ -592,11 +618,7 @@ TEST_F(FolderIndexerTest, AHelperBusyWhenTheScanStartsJoinsOnceFree) {
     const int files = 512;
     for (int i = 0; i < files; ++i)
         write(QString("a/f%1.md").arg(i), "# A\n");
-    QThreadPool* pool = BackgroundPool::instance();
-    QSemaphore release;
-    const int blockers = pool->maxThreadCount() - 1;
-    for (int i = 0; i < blockers; ++i)
-        pool->start([&] { release.acquire(); });
+    PoolThreadsTaken taken(BackgroundPool::instance()->maxThreadCount() - 1);
 
     std::mutex mutex;
     std::vector<std::thread::id> readers;
@@ -618,7 +640,7 @@ TEST_F(FolderIndexerTest, AHelperBusyWhenTheScanStartsJoinsOnceFree) {
         std::lock_guard lock(mutex);
         return readers.size() >= 16;
     });
-    release.release(blockers);
+    taken.release();
     scan.join();
     ASSERT_TRUE(underWay) << "the scan did not start reading";
     const auto byHelpers =
@@ -657,11 +679,7 @@ TEST_F(FolderIndexerTest, TheScanReadsOnWhileAHelperReadsTheFileItWaitsFor) {
         return FolderIndexer::readRegularFile(path);
     };
     // One helper: the pool's other spare threads are taken.
-    QThreadPool* pool = BackgroundPool::instance();
-    QSemaphore release;
-    const int blockers = pool->maxThreadCount() - 2;
-    for (int i = 0; i < blockers; ++i)
-        pool->start([&] { release.acquire(); });
+    PoolThreadsTaken taken(BackgroundPool::instance()->maxThreadCount() - 2);
     FolderIndexer indexer(db);
     indexer.setFileReader(reader);
     std::thread scan([&] {
@@ -669,7 +687,7 @@ TEST_F(FolderIndexerTest, TheScanReadsOnWhileAHelperReadsTheFileItWaitsFor) {
         indexer.indexFolder(root);
     });
     scan.join();
-    release.release(blockers);
+    taken.release();
     ASSERT_GE(held, 0) << "no helper read a file";
     ASSERT_LT(held, files - 20) << "the helper joined too late to tell";
     EXPECT_TRUE(helperFreed) << "the scan waited for the held read of f" << held << ".md, having read "
