@@ -9,6 +9,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
@@ -238,7 +239,26 @@ QMenu* FileTreeOutlineView::showMenu(const QModelIndex& index, const QPoint& glo
     return menu;
 }
 
+bool FileTreeOutlineView::showsKeysOn(const QModelIndex& index) const {
+    return m_focusByKeys && hasFocus() && index.isValid() && index == currentIndex() &&
+           !selectionModel()->isSelected(index);
+}
+
+void FileTreeOutlineView::focusInEvent(QFocusEvent* event) {
+    // Back from another window or a popup, the focus is as it was.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_focusByKeys = event->reason() != Qt::MouseFocusReason;
+    QTreeView::focusInEvent(event); // sets a current row when there is none
+    viewport()->update();
+}
+
+void FileTreeOutlineView::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void FileTreeOutlineView::mousePressEvent(QMouseEvent* event) {
+    m_focusByKeys = false;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (const FileOutlineItem* item = m_model->itemAt(index); item && event->button() == Qt::LeftButton) {
         const OutlineRowGeometry g = OutlineRowGeometry::of(visualRect(index), *item);

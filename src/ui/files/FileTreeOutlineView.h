@@ -49,6 +49,9 @@ public:
     FilesScreenState& state() const { return m_state; }
     // The row whose rename field is open, if any.
     QModelIndex editingIndex() const { return m_editing; }
+    // Whether the row draws the focus ring: the keys brought the focus to
+    // the outline and are on this row, which no selection shows.
+    bool showsKeysOn(const QModelIndex& index) const;
 
     // Applies the screen's outline when its revision is new.
     void sync();
@@ -68,6 +71,8 @@ signals:
 
 protected:
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -96,6 +101,7 @@ private:
     void placeRowControls();
 
     FilesScreenState& m_state;
+    bool m_focusByKeys = false;
     FileOutlineTreeModel* m_model;
     OutlineRowDelegate* m_delegate;
     OutlineRowActions m_actions;

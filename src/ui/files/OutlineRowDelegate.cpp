@@ -78,11 +78,14 @@ void OutlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         fill = Theme::washStrong().resolved();
     else if (hovered)
         fill = Theme::wash().resolved();
+    const QRectF shape = QRectF(g.row).adjusted(2, 0, -2, 0);
     if (fill.alpha() > 0) {
         QPainterPath path;
-        path.addPath(ContinuousShape::roundedRect(QRectF(g.row).adjusted(2, 0, -2, 0), 6));
+        path.addPath(ContinuousShape::roundedRect(shape, 6));
         painter->fillPath(path, fill);
     }
+    if (m_view->showsKeysOn(index))
+        Theme::paintFocusRing(*painter, shape, 6);
 
     const QColor secondary = Theme::textSecondary().resolved();
     const QColor primary = Theme::textPrimary().resolved();

@@ -16,6 +16,7 @@
 #include "ui/shell/MenuCommands.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -195,7 +196,8 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
 }
 
 // Every Tab stop of these screens shows where the focus is: the window's
-// picture of a stop changes when the next Tab takes the focus on.
+// picture of a stop changes when the next Tab takes the focus on, round the
+// stop or, in a list, round its current row.
 TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
     const struct {
         const char* screen;
@@ -210,6 +212,7 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
          [this] { toSignIn(); }},
         {"profile", true, [this] { state->openProfile(AppShellState::ProfileRoute::overview); }},
         {"board", true, [this] { state->pick(AppSection::board); }},
+        {"files", true, [this] { state->pick(AppSection::files); }},
         {"inspector", true,
          [this] {
              openFirstCard();
@@ -229,6 +232,7 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
         // next Tab has taken the focus on.
         QList<QPointer<QWidget>> stops;
         QImage focusedPicture;
+        QSize ringed; // what the stop's ring goes round: it, or a list's current row
         for (int i = 0; i < 80; ++i) {
             QWidget* focused = QApplication::focusWidget();
             // A multi-line text takes Tab as text; Ctrl+Tab leaves it.
@@ -248,7 +252,7 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
                 const QImage after = seenInWindow(last);
                 ASSERT_EQ(after.size(), focusedPicture.size());
                 const int changed = pixelsThatDiffer(focusedPicture, after);
-                EXPECT_GE(changed, 2 * (after.width() + after.height()))
+                EXPECT_GE(changed, 2 * (ringed.width() + ringed.height()))
                     << last->metaObject()->className() << " \"" << last->accessibleName().toStdString()
                     << "\" shows no focus";
             }
@@ -256,6 +260,10 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
                 break;
             stops.append(now);
             focusedPicture = seenInWindow(now);
+            ringed = now->size();
+            const auto* list = qobject_cast<QAbstractItemView*>(now.data());
+            if (list && list->currentIndex().isValid())
+                ringed = list->visualRect(list->currentIndex()).intersected(list->viewport()->rect()).size();
         }
         EXPECT_GE(stops.size(), 1);
     }
