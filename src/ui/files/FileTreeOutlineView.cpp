@@ -240,8 +240,7 @@ QMenu* FileTreeOutlineView::showMenu(const QModelIndex& index, const QPoint& glo
 }
 
 bool FileTreeOutlineView::showsKeysOn(const QModelIndex& index) const {
-    return m_focusByKeys && hasFocus() && index.isValid() && index == currentIndex() &&
-           !selectionModel()->isSelected(index);
+    return m_focusByKeys && hasFocus() && index.isValid() && index == currentIndex();
 }
 
 void FileTreeOutlineView::focusInEvent(QFocusEvent* event) {

@@ -50,7 +50,8 @@ public:
     // The row whose rename field is open, if any.
     QModelIndex editingIndex() const { return m_editing; }
     // Whether the row draws the focus ring: the keys brought the focus to
-    // the outline and are on this row, which no selection shows.
+    // the outline and are on this row. A selected row looks the same
+    // focused or not, so it draws the ring too.
     bool showsKeysOn(const QModelIndex& index) const;
 
     // Applies the screen's outline when its revision is new.
