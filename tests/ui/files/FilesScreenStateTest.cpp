@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <optional>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -272,17 +273,21 @@ TEST_F(FilesState, FilterAndFavoritesRebuildTheOutlineKeepingItems) {
     // the new rows: a view reads its current row's item then.
     const std::weak_ptr<FileOutlineItem> dropped = s.outlineIndex().value("file:n1");
     ASSERT_FALSE(dropped.expired());
-    bool aliveWhileListenersMove = true;
+    // Checked as the listeners hear of the outline that drops it; a later
+    // rebuild may come after it is gone.
+    std::optional<bool> aliveWhileListenersMove;
     const QMetaObject::Connection listener = QObject::connect(&s, &FilesScreenState::outlineChanged, [&] {
+        if (aliveWhileListenersMove || s.outlineIndex().contains("file:n1"))
+            return;
         BackgroundPool::instance()->waitForDone();
-        aliveWhileListenersMove = aliveWhileListenersMove && !dropped.expired();
+        aliveWhileListenersMove = !dropped.expired();
     });
     s.setSearchQuery("o"); // overtaken by the next keystroke
     s.setSearchQuery("two");
     EXPECT_TRUE(s.isFiltering());
     ASSERT_TRUE(waitUntil([&] { return !s.isFiltering(); }));
     QObject::disconnect(listener);
-    EXPECT_TRUE(aliveWhileListenersMove);
+    EXPECT_EQ(aliveWhileListenersMove, true);
     BackgroundPool::instance()->waitForDone();
     EXPECT_TRUE(dropped.expired()) << "released once the listeners have moved";
     EXPECT_EQ(s.filteredEntries().size(), 1);
