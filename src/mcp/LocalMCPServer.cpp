@@ -27,7 +27,7 @@ namespace vantle {
 namespace {
 
 const QString kServerName = QStringLiteral("vantle-local");
-// JSON-RPC's range for errors of the server's own.
+// JSON-RPC's range for errors of the server's own: stopping, or busy.
 constexpr int kStoppedCode = -32000;
 
 QJsonObject jsonError(const char* text) {
@@ -109,6 +109,15 @@ QByteArray LocalMCPServer::refusal(const QJsonValue& id) {
               {"id", id},
               {"error", QJsonObject{{"code", kStoppedCode},
                                     {"message", "The server is stopping; the call was not run."}}}});
+}
+
+QByteArray LocalMCPServer::busyAnswer() {
+    return HTTPResponse::json(
+        503,
+        {{"jsonrpc", "2.0"},
+         {"id", QJsonValue::Null},
+         {"error", QJsonObject{{"code", kStoppedCode}, {"message", "The server is busy; try again shortly."}}}},
+        {{QStringLiteral("Retry-After"), QStringLiteral("1")}});
 }
 
 LocalMCPServer::CallCounts LocalMCPServer::callCounts() const {

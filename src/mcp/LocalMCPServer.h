@@ -52,10 +52,16 @@ public:
 
     // Limits for peers that hold connections open; tests shorten them.
     struct Limits {
-        // A connection that has not sent a whole request by then is closed.
+        // A connection that has not sent a whole request by then is closed;
+        // so is one whose reply has not moved on for that long.
         int requestTimeoutMs = 5000;
-        // Beyond this many open connections, new ones wait to be accepted.
-        int maxConnections = 64;
+        // Connections served at once: reading a request, waiting for its
+        // call or taking its reply. Beyond them a new connection is answered
+        // 503 at once (busyAnswer), never left waiting unanswered.
+        int maxConnections = 256;
+        // At the cap, a connection that has been sending its request for
+        // this long gives its place to the new one and is answered 503.
+        int makeRoomAfterMs = 1000;
     };
 
     // A JSON-RPC request handed to the GUI thread.
@@ -118,6 +124,9 @@ public:
 
     // The answer to a call refused because the server is stopping; it never ran.
     static QByteArray refusal(const QJsonValue& id);
+    // The answer to a connection the server had no room for; nothing of it
+    // was read or run.
+    static QByteArray busyAnswer();
 
 private:
     // One call from the moment it is taken until it is answered. Its reply is

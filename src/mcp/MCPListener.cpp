@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -24,6 +25,12 @@ constexpr int kReadsPerWakeUp = 32;
 constexpr int kAnyPortAttempts = 8;
 // How long the quit waits for peers that read their replies slowly.
 constexpr int kFlushAtQuitMs = 1000;
+// Connections are taken as they come, so the kernel's queue only holds a
+// burst between two turns of the thread's loop.
+constexpr int kListenBacklog = 1024;
+// Answered connections waiting for their peer's end; beyond them the oldest
+// is closed outright (its reply is out; only the wait is cut short).
+constexpr qsizetype kMaxLingering = 64;
 
 // A listener that hands each accepted socket over as a plain descriptor.
 class DescriptorServer : public QTcpServer {
@@ -54,8 +61,6 @@ MCPListener::~MCPListener() {
         delete connection;
     }
     m_connections.clear();
-    for (int fd : std::as_const(m_waiting))
-        ::close(fd);
     closeListeners();
 }
 
@@ -70,6 +75,7 @@ quint16 MCPListener::listen(quint16 port, QString* error) {
 bool MCPListener::bind(quint16 port, QString* error) {
     const auto accept = [this](int fd) { accepted(fd); };
     auto* v4 = new DescriptorServer(accept, this);
+    v4->setListenBacklogSize(kListenBacklog);
     if (!v4->listen(QHostAddress::LocalHost, port)) {
         *error = v4->errorString();
         delete v4;
@@ -79,6 +85,7 @@ bool MCPListener::bind(quint16 port, QString* error) {
     m_port = v4->serverPort();
 
     auto* v6 = new DescriptorServer(accept, this);
+    v6->setListenBacklogSize(kListenBacklog);
     if (v6->listen(QHostAddress::LocalHostIPv6, m_port)) {
         m_listeners.append(v6);
         return true;
@@ -104,9 +111,6 @@ void MCPListener::closeListeners() {
 void MCPListener::stopAccepting() {
     m_stopped = true;
     closeListeners();
-    for (int fd : std::as_const(m_waiting))
-        ::close(fd);
-    m_waiting.clear();
     QList<quint64> reading;
     for (const Connection* connection : std::as_const(m_connections))
         if (connection->phase == Phase::Reading)
@@ -136,25 +140,26 @@ void MCPListener::flushReplies(QDeadlineTimer deadline) {
     }
 }
 
+// Every connection is taken at once: served while there is room, else
+// answered 503 at once, so none waits unanswered in the kernel's queue.
 void MCPListener::accepted(int fd) {
     if (m_stopped) {
         ::close(fd);
         return;
     }
-    if (m_connections.size() < m_limits.maxConnections && m_waiting.isEmpty())
-        open(fd);
-    else
-        m_waiting.enqueue(fd);
-    updateAccepting();
+    Connection& connection = open(fd);
+    if (servedCount() > m_limits.maxConnections && !makeRoom(connection))
+        refuse(connection);
 }
 
-void MCPListener::open(int fd) {
+MCPListener::Connection& MCPListener::open(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     auto* connection = new Connection;
     const quint64 id = m_nextId++;
     connection->id = id;
     connection->fd = fd;
+    connection->opened.start();
     connection->deadline = QDeadlineTimer(m_limits.requestTimeoutMs);
     connection->readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connection->writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
@@ -164,16 +169,35 @@ void MCPListener::open(int fd) {
     m_connections.insert(id, connection);
     if (!m_sweepTimer.isActive())
         m_sweepTimer.start();
+    return *connection;
 }
 
-// At the cap, new connections wait in the kernel's queue until one closes.
-void MCPListener::updateAccepting() {
-    const bool full = m_connections.size() >= m_limits.maxConnections;
-    if (full == m_paused)
-        return;
-    m_paused = full;
-    for (QTcpServer* listener : std::as_const(m_listeners))
-        full ? listener->pauseAccepting() : listener->resumeAccepting();
+qsizetype MCPListener::servedCount() const {
+    qsizetype served = 0;
+    for (const Connection* connection : std::as_const(m_connections))
+        served += !connection->refused && connection->phase != Phase::Closing;
+    return served;
+}
+
+// Idle or slow peers cannot keep the others out: at the cap, the one that
+// has been sending its request longest makes way, told to come back.
+bool MCPListener::makeRoom(const Connection& newcomer) {
+    Connection* slowest = nullptr;
+    for (Connection* connection : std::as_const(m_connections)) {
+        if (connection == &newcomer || connection->refused || connection->phase != Phase::Reading)
+            continue;
+        if (!slowest || connection->opened.elapsed() > slowest->opened.elapsed())
+            slowest = connection;
+    }
+    if (!slowest || slowest->opened.elapsed() < m_limits.makeRoomAfterMs)
+        return false;
+    refuse(*slowest);
+    return true;
+}
+
+void MCPListener::refuse(Connection& connection) {
+    connection.refused = true;
+    respond(connection, LocalMCPServer::busyAnswer());
 }
 
 void MCPListener::onReadable(quint64 id) {
@@ -244,6 +268,9 @@ void MCPListener::respond(Connection& connection, const QByteArray& response) {
     connection.readable->setEnabled(false);
     connection.output = response;
     connection.written = 0;
+    // A peer that stops taking its reply is dropped once it has not moved
+    // on for this long.
+    connection.deadline = QDeadlineTimer(m_limits.requestTimeoutMs);
     onWritable(connection.id);
 }
 
@@ -266,6 +293,7 @@ void MCPListener::onWritable(quint64 id) {
             return;
         }
         connection->written += n;
+        connection->deadline = QDeadlineTimer(m_limits.requestTimeoutMs);
     }
     // End our side only and read on until the peer closes: closing outright
     // while unread bytes sit in the kernel would reset the connection and
@@ -276,6 +304,21 @@ void MCPListener::onWritable(quint64 id) {
     connection->phase = Phase::Closing;
     connection->deadline = QDeadlineTimer(kLingerMs);
     connection->readable->setEnabled(true);
+    trimLingering();
+}
+
+void MCPListener::trimLingering() {
+    QList<Connection*> lingering;
+    for (Connection* connection : std::as_const(m_connections))
+        if (connection->phase == Phase::Closing)
+            lingering.append(connection);
+    if (lingering.size() <= kMaxLingering)
+        return;
+    std::sort(lingering.begin(), lingering.end(), [](const Connection* a, const Connection* b) {
+        return a->deadline.deadlineNSecs() < b->deadline.deadlineNSecs();
+    });
+    for (qsizetype i = 0; i < lingering.size() - kMaxLingering; ++i)
+        closeConnection(lingering[i]->id);
 }
 
 void MCPListener::closeConnection(quint64 id) {
@@ -289,17 +332,15 @@ void MCPListener::closeConnection(quint64 id) {
     }
     ::close(connection->fd);
     delete connection;
-    while (!m_waiting.isEmpty() && m_connections.size() < m_limits.maxConnections)
-        open(m_waiting.dequeue());
     if (m_connections.isEmpty())
         m_sweepTimer.stop();
-    updateAccepting();
 }
 
 void MCPListener::sweep() {
     QList<quint64> expired;
     for (const Connection* connection : std::as_const(m_connections)) {
-        const bool timed = connection->phase == Phase::Reading || connection->phase == Phase::Closing;
+        // A call being answered is never cut short.
+        const bool timed = connection->phase != Phase::Answering;
         if (timed && connection->deadline.hasExpired())
             expired.append(connection->id);
     }

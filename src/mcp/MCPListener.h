@@ -5,10 +5,10 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QQueue>
 #include <QTimer>
 
 class QSocketNotifier;
@@ -52,6 +52,9 @@ private:
         QSocketNotifier* writable = nullptr;
         HTTPRequestReader reader;
         Phase phase = Phase::Reading;
+        // Turned away with busyAnswer: it takes no place among those served.
+        bool refused = false;
+        QElapsedTimer opened;
         QDeadlineTimer deadline;
         QByteArray output;
         qsizetype written = 0;
@@ -60,13 +63,19 @@ private:
     bool bind(quint16 port, QString* error);
     void closeListeners();
     void accepted(int fd);
-    void open(int fd);
+    Connection& open(int fd);
     void onReadable(quint64 id);
     void onWritable(quint64 id);
     void dispatch(Connection& connection);
     void respond(Connection& connection, const QByteArray& response);
+    void refuse(Connection& connection);
+    // Refuses the connection that has been sending its request longest, once
+    // that is makeRoomAfterMs or more; false when none has.
+    bool makeRoom(const Connection& newcomer);
+    qsizetype servedCount() const;
+    // Closes the oldest answered connections beyond the lingering cap.
+    void trimLingering();
     void closeConnection(quint64 id);
-    void updateAccepting();
     void sweep();
     // Writes what is left of the replies, waiting at most until `deadline`.
     void flushReplies(QDeadlineTimer deadline);
@@ -75,12 +84,9 @@ private:
     const LocalMCPServer::Limits m_limits;
     QList<QTcpServer*> m_listeners;
     quint16 m_port = 0;
-    bool m_paused = false;
     bool m_stopped = false;
     quint64 m_nextId = 1;
     QHash<quint64, Connection*> m_connections;
-    // Accepted beyond the cap, in the same burst; served as others close.
-    QQueue<int> m_waiting;
     QTimer m_sweepTimer;
 };
 

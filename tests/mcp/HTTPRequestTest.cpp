@@ -13,12 +13,6 @@ using namespace vantle::test;
 
 namespace {
 
-const QByteArray kList = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
-
-bool isToolList(const RawResponse& response) {
-    return response.status == 200 &&
-           response.json().value("result").toObject().value("tools").toArray().size() == 19;
-}
 bool isParseError(const RawResponse& response) {
     return response.status == 200 &&
            response.json().value("error").toObject().value("code").toInt() == -32700;
@@ -207,31 +201,6 @@ TEST_F(HTTPRequestTest, SecondRequestOnAConnectionIsNeverRead) {
     const RawResponse response = exchange(port, twice);
     EXPECT_TRUE(isToolList(response));
     EXPECT_EQ(response.raw.count("HTTP/1.1 "), 1);
-}
-
-TEST_F(HTTPRequestTest, OpenConnectionsAreCapped) {
-    server.reset();
-    start({.requestTimeoutMs = 5000, .maxConnections = 2});
-
-    // Two idle connections fill the server.
-    RawConnection first(port), second(port);
-    for (RawConnection* idle : {&first, &second}) {
-        ASSERT_TRUE(idle->connected);
-        idle->socket.write("GET /mcp HTTP/1.1\r\n");
-    }
-    spin(200);
-
-    // The kernel completes the third connection, but the server takes it
-    // only once another one has gone.
-    RawConnection third(port);
-    third.socket.write(httpRequest("GET", "/mcp", {hostHeader(port)}));
-    spin(400);
-    EXPECT_TRUE(third.received.isEmpty()) << "answered beyond the cap";
-
-    first.socket.abort();
-    EXPECT_TRUE(waitUntil([&] { return third.closed; }));
-    EXPECT_TRUE(third.received.startsWith("HTTP/1.1 200 OK\r\n"));
-    EXPECT_TRUE(second.received.isEmpty());
 }
 
 } // namespace

@@ -6,13 +6,16 @@
 #include "mcp/MCPToolHandler.h"
 #include "support/TestUtil.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QTcpSocket>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace vantle::test {
 
@@ -67,8 +70,10 @@ struct RawConnection {
     explicit RawConnection(quint16 port) {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
         QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        // Also when the server answers and closes before the next look.
+        QObject::connect(&socket, &QTcpSocket::connected, [this] { connected = true; });
         socket.connectToHost(QHostAddress::LocalHost, port);
-        connected = waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+        waitUntil([this] { return connected; });
     }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
@@ -124,6 +129,62 @@ inline QByteArray bearerHeader() { return "Authorization: Bearer " + kToken.toUt
 // An authorised JSON-RPC POST to /mcp.
 inline QByteArray rpcRequest(quint16 port, const QByteArray& body) {
     return httpRequest("POST", "/mcp", {hostHeader(port), bearerHeader()}, body);
+}
+
+inline const QByteArray kList = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
+
+inline bool isToolList(const RawResponse& response) {
+    return response.status == 200 &&
+           response.json().value("result").toObject().value("tools").toArray().size() == 19;
+}
+
+// One request over its own connection on a thread of its own, read until
+// the server closes; `done` tells the test's thread that it has ended.
+struct WireCall {
+    explicit WireCall(quint16 port, QByteArray body) {
+        thread = std::thread([this, port, body = std::move(body)] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(5000)) {
+                refused = true;
+                done = true;
+                return;
+            }
+            socket.write(rpcRequest(port, body));
+            socket.waitForBytesWritten(5000);
+            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+                received += socket.readAll();
+            received += socket.readAll();
+            done = true;
+        });
+    }
+    ~WireCall() { finish(); }
+    WireCall(const WireCall&) = delete;
+    WireCall& operator=(const WireCall&) = delete;
+    void finish() {
+        if (thread.joinable())
+            thread.join();
+    }
+    // Read once finish() has returned.
+    RawResponse response() const { return parseResponse(received, true); }
+    QJsonObject json() const { return response().json(); }
+
+    std::thread thread;
+    QByteArray received;
+    bool refused = false;
+    std::atomic<bool> done{false};
+};
+
+inline QByteArray toolCallBody(int id, const QString& tool, const QJsonObject& arguments) {
+    return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                     {"id", id},
+                                     {"method", "tools/call"},
+                                     {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray createTask(int id, const QString& title) {
+    return toolCallBody(id, QStringLiteral("create_task"), {{"title", title}});
 }
 
 } // namespace vantle::test

@@ -182,45 +182,6 @@ TEST_F(ServerCallsTest, OnceTheGuiThreadsCallIsAnsweredABoardToolTakesTheDatabas
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title = 'after the list'"), 1);
 }
 
-// One request over its own connection on a thread of its own, read until
-// the server closes.
-struct WireCall {
-    explicit WireCall(quint16 port, QByteArray body) {
-        thread = std::thread([this, port, body = std::move(body)] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (!socket.waitForConnected(5000)) {
-                refused = true;
-                return;
-            }
-            socket.write(rpcRequest(port, body));
-            socket.waitForBytesWritten(5000);
-            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-                received += socket.readAll();
-            received += socket.readAll();
-        });
-    }
-    ~WireCall() { finish(); }
-    void finish() {
-        if (thread.joinable())
-            thread.join();
-    }
-    QJsonObject json() const { return parseResponse(received, true).json(); }
-
-    std::thread thread;
-    QByteArray received;
-    bool refused = false;
-};
-
-QByteArray createTask(int id, const QString& title) {
-    return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                     {"id", id},
-                                     {"method", "tools/call"},
-                                     {"params", QJsonObject{{"name", "create_task"},
-                                                            {"arguments", QJsonObject{{"title", title}}}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
 // Quit with calls in flight: the call that runs finishes and is answered,
 // the ones waiting their turn on either thread are refused and never run,
 // and a connection made during the quit is not served. Every write an
