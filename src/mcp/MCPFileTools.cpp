@@ -365,26 +365,32 @@ QJsonObject MCPToolHandler::attachFile(const QJsonObject& arguments) {
 
 QCoro::Task<QJsonObject> MCPToolHandler::attachFileAsync(QJsonObject arguments) {
     const std::shared_ptr<QueueWork> work = m_queueWork;
+    // The arguments are told apart by type as attach_file tells them: a
+    // file_id that is no string is as good as none.
+    const std::optional<QString> cardId = toolargs::optionalString(arguments, "card_id");
+    if (!cardId)
+        throw ToolError::missingParam(QStringLiteral("card_id"));
     // With a file id nothing is indexed: the plain tool, on the database
     // thread.
-    if (arguments.contains(QStringLiteral("file_id")) || !arguments.contains(QStringLiteral("filename")) ||
-        !arguments.contains(QStringLiteral("content")) || !arguments.contains(QStringLiteral("card_id"))) {
+    if (toolargs::optionalString(arguments, "file_id")) {
         QCoro::Task<QJsonObject> linking =
             onDatabaseThread<QJsonObject>([this, arguments] { return attachFile(arguments); });
         co_return co_await linking;
     }
-    const QString cardId = requiredString(arguments, QStringLiteral("card_id"));
     QCoro::Task<bool> checking = onDatabaseThread<bool>([this, cardId] {
-        requiredCard(cardId);
+        requiredCard(*cardId);
         return true;
     });
     co_await checking;
     throwIfEnded(*work);
-    const QString filename = requiredString(arguments, QStringLiteral("filename"));
-    const QString content = requiredString(arguments, QStringLiteral("content"));
-    if (toolfiles::isSingleComponent(filename) && !vaultnames::isMarkdownFile(filename))
+    const std::optional<QString> filename = toolargs::optionalString(arguments, "filename");
+    const std::optional<QString> content = toolargs::optionalString(arguments, "content");
+    if (!filename || !content)
+        throw ToolError::missingParam(QStringLiteral("file_id or filename+content"));
+    if (toolfiles::isSingleComponent(*filename) && !vaultnames::isMarkdownFile(*filename))
         throw ToolError::invalidArgument(QStringLiteral("filename must end in .md, .markdown or .mdx to be linked"));
-    QCoro::Task<QJsonObject> creating = createFileAsync({{"filename", filename}, {"content", content}}, cardId);
+    // Read on this thread, where the folder registry lives.
+    QCoro::Task<QJsonObject> creating = createFileAsync({{"filename", *filename}, {"content", *content}}, *cardId);
     co_return co_await creating;
 }
 

@@ -1,5 +1,6 @@
 // The file tools on a temporary vault folder and a real board database.
 
+#include "McpTestClient.h"
 #include "ToolFixture.h"
 
 #include "vault/FileWatcher.h"
@@ -67,8 +68,26 @@ protected:
         return names;
     }
 
+    // The error an agent reads for the call through the local server, over
+    // a real connection (the tools' asynchronous path); "<no error>" when
+    // it succeeds.
+    QString serverError(const QString& name, const QJsonObject& arguments) {
+        if (!server) {
+            server = std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), 0, kToken);
+            server->start();
+        }
+        const quint16 port = server->actualPort();
+        const RawResponse response = exchange(port, rpcRequest(port, toolCallBody(1, name, arguments)), 20000);
+        const QJsonObject result = response.json().value("result").toObject();
+        const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();
+        if (!result.value("isError").toBool())
+            return text.isEmpty() ? "<no answer: " + QString::fromUtf8(response.raw) + '>' : "<no error>";
+        return text.startsWith("Error: ") ? text.sliced(7) : "<not an error text: " + text + '>';
+    }
+
     QString vault;
     QString outside;
+    std::unique_ptr<LocalMCPServer> server;
 };
 
 TEST_F(FileToolsTest, CreateFileTakesTheNextFreeName) {
@@ -189,8 +208,12 @@ TEST_F(FileToolsTest, PathEscapesAreRefusedWithNothingWritten) {
 }
 
 TEST_F(FileToolsTest, CreateFileArgumentErrors) {
-    EXPECT_EQ(callError("create_file", {{"filename", 12}, {"content", "x"}}), "Missing required parameter: filename");
-    EXPECT_EQ(callError("create_file", {{"filename", "a.md"}}), "Missing required parameter: content");
+    for (const QString& error : {callError("create_file", {{"filename", 12}, {"content", "x"}}),
+                                 serverError("create_file", {{"filename", 12}, {"content", "x"}})})
+        EXPECT_EQ(error, "Missing required parameter: filename");
+    for (const QString& error :
+         {callError("create_file", {{"filename", "a.md"}}), serverError("create_file", {{"filename", "a.md"}})})
+        EXPECT_EQ(error, "Missing required parameter: content");
     folders.unregisterFolder(vault);
     // Without a folder the missing arguments are told first, then the
     // missing vault, whatever the name or subfolder.
@@ -204,8 +227,11 @@ TEST_F(FileToolsTest, CreateFileArgumentErrors) {
         {{{"filename", ""}, {"content", "x"}}, noVault},
         {{{"filename", "a.md"}, {"content", "x"}, {"subfolder", "../up"}}, noVault},
     };
-    for (const auto& [arguments, error] : cases)
-        EXPECT_EQ(callError("create_file", arguments), error) << QJsonDocument(arguments).toJson().toStdString();
+    for (const auto& [arguments, error] : cases) {
+        SCOPED_TRACE(compact(arguments).toStdString());
+        EXPECT_EQ(callError("create_file", arguments), error);
+        EXPECT_EQ(serverError("create_file", arguments), error);
+    }
     EXPECT_TRUE(QDir(vault).isEmpty());
 }
 
@@ -339,8 +365,9 @@ TEST_F(FileToolsTest, TagFileErrorsChangeNothing) {
         {{{"file_id", fileId("gone.md")}, {"remove", QJsonArray{"x"}}}, "Couldn't read " + vault + "/gone.md"},
     };
     for (const Case& c : cases) {
-        const QString error = callError("tag_file", c.arguments);
-        EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        SCOPED_TRACE(compact(c.arguments).toStdString());
+        for (const QString& error : {callError("tag_file", c.arguments), serverError("tag_file", c.arguments)})
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
     }
     EXPECT_EQ(tableCounts(), counts);
     EXPECT_EQ(db.fetchTagsByFile(), tagsBefore);
@@ -405,14 +432,52 @@ TEST_F(FileToolsTest, AttachFileErrors) {
         {{{"card_id", card.id}}, "Missing required parameter: file_id or filename+content"},
         {{{"card_id", card.id}, {"filename", "b.md"}}, "Missing required parameter: file_id or filename+content"},
         {{{"card_id", card.id}, {"content", "x"}}, "Missing required parameter: file_id or filename+content"},
+        // Arguments of another type count as absent.
+        {{{"card_id", 5}, {"filename", "b.md"}, {"content", "x"}}, "Missing required parameter: card_id"},
+        {{{"card_id", card.id}, {"filename", "b.md"}, {"content", 7}},
+         "Missing required parameter: file_id or filename+content"},
+        {{{"card_id", card.id}, {"file_id", QJsonValue::Null}, {"filename", QJsonArray{"b.md"}}, {"content", "x"}},
+         "Missing required parameter: file_id or filename+content"},
+        {{{"card_id", "nope"}, {"filename", "b.md"}, {"content", 7}}, "Not found: Card nope"},
         // What would not be indexed could not be linked: nothing is written.
         {{{"card_id", card.id}, {"filename", "b.txt"}, {"content", "x"}},
          "Invalid argument: filename must end in .md, .markdown or .mdx to be linked"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(callError("attach_file", c.arguments), c.error) << compact(c.arguments).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(compact(c.arguments).toStdString());
+        EXPECT_EQ(callError("attach_file", c.arguments), c.error);
+        EXPECT_EQ(serverError("attach_file", c.arguments), c.error);
+    }
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(tableCounts(), counts);
+}
+
+// A file_id that is no string is as good as none: attach_file creates the
+// file, and does it on the folder's queue, not on the database thread: a
+// board tool called while the folder is busy is answered meanwhile.
+TEST_F(FileToolsTest, AttachFileWithAFileIdThatIsNoStringCreatesOffTheDatabaseThread) {
+    const Card card = addCard("card", "This Week");
+    const QJsonValue notStrings[] = {QJsonValue::Null, 12};
+    int made = 0;
+    for (const QJsonValue& notString : notStrings) {
+        SCOPED_TRACE(compact(notString).toStdString());
+        const QString name = QStringLiteral("made-%1.md").arg(++made);
+        QSemaphore release;
+        FileWatcher::indexQueue(vault).async([&] { release.tryAcquire(1, 10000); });
+        const auto attaching = test::probe(handler.callToolAsync(
+            "attach_file", {{"card_id", card.id}, {"file_id", notString}, {"filename", name}, {"content", "# M\n"}}));
+        const auto listing = test::probe(handler.callToolAsync("list_columns", {}));
+        const bool boardToolAnswered = waitUntil([&] { return listing->done; }, 2000);
+        const bool attachWaited = !attaching->done;
+        release.release();
+        EXPECT_TRUE(boardToolAnswered) << "the database thread waited for the folder";
+        EXPECT_TRUE(attachWaited);
+        ASSERT_TRUE(waitUntil([&] { return attaching->done; }, 20000));
+        ASSERT_FALSE(attaching->error) << attaching->errorText().toStdString();
+        EXPECT_EQ(attaching->value->value("id").toString(), fileId(name));
+        EXPECT_EQ(read(vault + "/" + name), "# M\n");
+    }
+    EXPECT_EQ(db.fetchLinkedFilesByCard().value(card.id).size(), 2);
 }
 
 TEST_F(FileToolsTest, DeleteFileRemovesFileRowTagsAndLinks) {
