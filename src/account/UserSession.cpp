@@ -62,6 +62,14 @@ QCoro::Task<void> UserSession::keychainSettled() {
     co_await qCoro(this, &UserSession::keychainIdle);
 }
 
+QCoro::Task<bool> UserSession::keychainSettled(std::chrono::milliseconds limit) {
+    if (!m_keychainBusy)
+        co_return true;
+    QCoro::Task<std::optional<std::tuple<>>> idle = qCoro(this, &UserSession::keychainIdle, limit);
+    const std::optional<std::tuple<>> settled = co_await idle;
+    co_return settled.has_value();
+}
+
 QCoro::Task<void> UserSession::loadFromKeychain() {
     const QPointer<UserSession> self(this);
     auto awaited1 = migrateKeychainV1();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -71,6 +72,8 @@ public:
     bool hasPendingKeychainWork() const { return m_keychainBusy; }
     // Resumes once every keychain write queued so far has ended.
     QCoro::Task<void> keychainSettled();
+    // The same, waiting at most `limit`; true when the work has ended.
+    QCoro::Task<bool> keychainSettled(std::chrono::milliseconds limit);
 
     static QString accountName(KeychainAccount account);
 

@@ -141,9 +141,17 @@ void resetSandboxAfterEachTest() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new Reset);
 }
 
+namespace {
+const char kOwnProcessMarker[] = "VANTLE_TEST_OWN_PROCESS";
+} // namespace
+
+bool isOwnProcessRun() {
+    return qEnvironmentVariableIsSet(kOwnProcessMarker);
+}
+
 bool ranInOwnProcess(const QHash<QString, QString>& environment) {
-    static const char kMarker[] = "VANTLE_TEST_OWN_PROCESS";
-    if (qEnvironmentVariableIsSet(kMarker))
+    static const char* const kMarker = kOwnProcessMarker;
+    if (isOwnProcessRun())
         return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;

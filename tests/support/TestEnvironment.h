@@ -27,5 +27,7 @@ void resetSandboxAfterEachTest();
 // Returns true in this process, which then skips the test's body; false in
 // the new one, which runs it.
 bool ranInOwnProcess(const QHash<QString, QString>& environment);
+// Whether this process is the one ranInOwnProcess started.
+bool isOwnProcessRun();
 
 } // namespace vantle::test

@@ -307,6 +307,21 @@ void VantleApp::quit() {
     if (m_store)
         m_store->stopTakingAgentCalls();
     AgentSessionRegistry::shared().stopAll();
+    endAfterKeychainWork();
+}
+
+QCoro::Task<void> VantleApp::endAfterKeychainWork() {
+    const QPointer<VantleApp> self(this);
+    // Token writes wait in the session's queue: dropped at the way out, a
+    // sign-out would leave its tokens to load at the next start. A keyring
+    // that does not answer (an unlock prompt left open) does not keep the
+    // program.
+    QCoro::Task<bool> settling = m_session->keychainSettled(m_options.keychainWaitAtQuit);
+    const bool settled = co_await settling;
+    if (!self)
+        co_return;
+    if (!settled)
+        Log::info(QStringLiteral("[vantle] Quitting before the keychain answered"));
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
 

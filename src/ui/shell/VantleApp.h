@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -43,6 +44,8 @@ public:
         quint16 mcpPort = 0;
         StartupTask::Registrar registrar; // empty: the agent tool's registration
         StartupTask::Timing timing;
+        // How long the quit waits for the keychain work still queued.
+        std::chrono::milliseconds keychainWaitAtQuit{5000};
     };
 
     // The longest the late launch work waits for the main window's first frame.
@@ -67,8 +70,10 @@ public:
     void openMainWindow();
     void openSettings();
     void openAbout();
-    // Stops every agent session, then ends the event loop on its next turn,
-    // so the stops' own queued work runs first.
+    // Takes no more agent calls and stops every agent session, lets the
+    // keychain work still queued (a sign-out's deletions, a sign-in's
+    // tokens) finish, for at most keychainWaitAtQuit, then ends the event
+    // loop on its next turn, so the stops' own queued work runs first.
     void quit();
     // Hands a second launch's request over: a vantle:// URL goes to the
     // waiting sign-in, and the main window comes forward.
@@ -105,6 +110,7 @@ private:
     void matchTrayGlyphToPanel();
     void chooseFolder();
     QCoro::Task<void> runStartup();
+    QCoro::Task<void> endAfterKeychainWork();
 
     Options m_options;
     std::unique_ptr<BoardStore> m_store;
