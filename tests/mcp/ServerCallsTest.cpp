@@ -8,6 +8,8 @@
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTcpSocket>
@@ -117,6 +119,31 @@ TEST_F(ServerCallsTest, FileToolWaitsForTheBoardToolsBeforeIt) {
     ASSERT_TRUE(waitUntil([&] { return replies.has("delete") && replies.has("files"); }));
     EXPECT_EQ(replies.seen(), (QStringList{"delete", "files"}));
     EXPECT_EQ(replies.text("files"), "{\"files\":[],\"text\":\"No files found.\"}");
+}
+
+// A tool that runs on the GUI thread (create_file) waits for the board
+// tools handed to the database thread before it: an agent that deletes a
+// card and then files a note of the same name gets the two answers in that
+// order, the note written after the card has gone.
+TEST_F(ServerCallsTest, GuiThreadToolWaitsForTheBoardToolsBeforeIt) {
+    const QString vault = AppPaths::documentsDir() + "/vault";
+    QDir().mkpath(vault);
+    folders.registerFolder(vault);
+    const Card card = addCard("plan", "This Week");
+
+    holdDatabaseThread();
+    server->dispatchRPC(toolCall(1, "delete_task", {{"id", card.id}}), replies.to("delete"));
+    server->dispatchRPC(toolCall(2, "create_file", {{"filename", "plan.md"}, {"content", "# Plan\n"}}),
+                        replies.to("create"));
+    spin(300);
+    EXPECT_FALSE(replies.has("create")) << replies.text("create").toStdString();
+    EXPECT_FALSE(QFile::exists(vault + "/plan.md"));
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return replies.has("delete") && replies.has("create"); }));
+    EXPECT_EQ(replies.seen(), (QStringList{"delete", "create"}));
+    EXPECT_EQ(replies.text("delete"), "{\"ok\":true}");
+    EXPECT_TRUE(replies.text("create").contains("\"filename\":\"plan.md\"")) << replies.text("create").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE id = ?", {card.id}), 0);
 }
 
 // A tool that fails on the database thread is answered with its error, and
