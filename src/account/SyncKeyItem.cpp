@@ -22,10 +22,11 @@ QCoro::Task<void> SyncKeyItem::saveSyncKey(QByteArray key) {
 }
 
 QCoro::Task<void> SyncKeyItem::migrateSyncKey() {
+    const std::weak_ptr<const bool> life = m_life;
     const Query legacy = legacyQuery();
     auto awaited2 = m_keychain->read(legacy.service, legacy.account);
     const Keychain::ReadResult found = co_await awaited2;
-    if (found.status != Keychain::Success)
+    if (life.expired() || found.status != Keychain::Success)
         co_return;
     try {
         auto awaited3 = saveSyncKey(found.data);
@@ -33,6 +34,8 @@ QCoro::Task<void> SyncKeyItem::migrateSyncKey() {
     } catch (const SyncCryptoError&) {
         co_return; // the legacy item stays the key's one copy
     }
+    if (life.expired())
+        co_return;
     auto awaited4 = m_keychain->remove(legacy.service, legacy.account);
     co_await awaited4;
 }

@@ -7,11 +7,15 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
+
 namespace vantle {
 
 // The sync key's own keychain item: service "<bundle identifier>.sync-key",
-// account "default". Every operation is awaited; the item must outlive it. Nothing creates a key in this version; the item is only
-// moved out of the legacy keychain once and deleted at sign-out.
+// account "default". Every operation is awaited; one resumed after its item
+// has gone (the session deleted at quit) stops without touching it. Nothing
+// creates a key in this version; the item is only moved out of the legacy
+// keychain once and deleted at sign-out.
 class SyncKeyItem {
 public:
     struct Query {
@@ -21,6 +25,13 @@ public:
 
     explicit SyncKeyItem(Keychain& keychain = Keychain::system(),
                          QString bundleIdentifier = ServiceConfig::bundleIdentifier());
+    // A copy has a life of its own.
+    SyncKeyItem(const SyncKeyItem& other) : m_keychain(other.m_keychain), m_service(other.m_service) {}
+    SyncKeyItem& operator=(const SyncKeyItem& other) {
+        m_keychain = other.m_keychain;
+        m_service = other.m_service;
+        return *this;
+    }
 
     // The item in the current keychain.
     Query syncKeyQuery() const;
@@ -39,6 +50,8 @@ public:
 private:
     Keychain* m_keychain;
     QString m_service;
+    // Expires with the item; looked at after each wait.
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };
 
 } // namespace vantle

@@ -505,31 +505,47 @@ TEST(UserSessionDeferred, ATokenSetDuringTheStartupReadWins) {
 // A session deleted while its start-up migrations wait on the keychain (the
 // program quitting early) must not be touched when the keychain answers.
 TEST(UserSessionDeferred, DeletedWhileMigratingIsNotTouchedAgain) {
+    // When the session goes: after so many milliseconds, or once the keychain
+    // has answered a call (the next one then waits), here the sync key's
+    // read and its save in the current keychain.
+    struct Moment {
+        int afterMs;
+        QString afterCall;
+    };
+    const Moment moments[] = {{0, {}},  {10, {}}, {30, {}}, {50, {}}, {70, {}}, {110, {}},
+                              {0, "remove " + kLegacy + '/' + kApi},
+                              {0, "read " + kLegacySyncKey + "/default"}};
     // Also while a save that failed is caught: the fallback to the legacy
     // keychain and the giving up both come after a wait.
     for (const qint32 currentWrites : {qint32(Keychain::Success), qint32(Keychain::MissingEntitlement),
                                        qint32(Keychain::InternalError)})
-    for (const int deleteAfterMs : {0, 10, 30, 50, 70, 110}) {
-        SCOPED_TRACE(deleteAfterMs);
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.afterMs);
+        SCOPED_TRACE(moment.afterCall.toStdString());
         SCOPED_TRACE(currentWrites);
         test::DeferredKeychain keychain;
-        Defaults defaults(AppPaths::configDir() + "/deleted-" + QString::number(deleteAfterMs) + "-" +
-                          QString::number(currentWrites) + ".json");
+        Defaults defaults(AppPaths::configDir() + "/deleted-" + QString::number(moment.afterMs) +
+                          QString::number(qHash(moment.afterCall)) + "-" + QString::number(currentWrites) + ".json");
         defaults.setString(kAccess, QStringLiteral("old access"));
         keychain.items[{kLegacy, kRefresh}] = "legacy refresh";
         keychain.items[{kLegacy, kApi}] = "legacy api";
+        keychain.items[{kLegacySyncKey, "default"}] = "legacy sync key";
         if (currentWrites != Keychain::Success) {
             for (const QString& account : {kAccess, kRefresh, kApi})
                 keychain.fail(Op::write, kCurrent, account, currentWrites);
         }
 
         auto session = std::make_unique<UserSession>(KeychainStore(keychain, kCurrent), defaults);
-        QTest::qWait(deleteAfterMs);
+        QTest::qWait(moment.afterMs);
+        // A migration that gave up earlier never makes the call.
+        if (!moment.afterCall.isEmpty())
+            QTest::qWaitFor([&] { return keychain.calls.contains(moment.afterCall); }, 1000);
         session.reset();
         QTest::qWait(400); // every pending keychain call answers
         // Cut short or not, no token is lost on the way.
         for (const QString& account : {kRefresh, kApi})
             EXPECT_TRUE(keychain.has(kCurrent, account) || keychain.has(kLegacy, account)) << account.toStdString();
         EXPECT_TRUE(keychain.has(kCurrent, kAccess) || keychain.has(kLegacy, kAccess) || defaults.string(kAccess));
+        EXPECT_TRUE(keychain.has(kSyncKey, "default") || keychain.has(kLegacySyncKey, "default"));
     }
 }
