@@ -150,7 +150,6 @@ bool isOwnProcessRun() {
 }
 
 bool ranInOwnProcess(const QHash<QString, QString>& environment) {
-    static const char* const kMarker = kOwnProcessMarker;
     if (isOwnProcessRun())
         return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -158,7 +157,7 @@ bool ranInOwnProcess(const QHash<QString, QString>& environment) {
     QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         childEnvironment.insert(it.key(), it.value());
-    childEnvironment.insert(QString::fromLatin1(kMarker), QStringLiteral("1"));
+    childEnvironment.insert(QString::fromLatin1(kOwnProcessMarker), QStringLiteral("1"));
     child.setProcessEnvironment(childEnvironment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
