@@ -25,7 +25,9 @@ TEST_F(SessionControllerEnd, ItsEndTakesAHungServerListAndItsChild) {
     auto controller = std::make_unique<ACPSessionController>();
     controller->start(card(), test::scratchDir("end-workspace"), localMCPServerEntry(19840, "tok"));
     const QString home = QDir::homePath();
-    ASSERT_TRUE(test::waitUntil([&] { return !test::readLines(home + "/end-list-child").isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !test::readLines(home + "/end-list-child").isEmpty() && !test::readLines(home + "/end-list-pid").isEmpty();
+    }));
     const qint64 list = test::readLines(home + "/end-list-pid").value(0).toLongLong();
     const qint64 child = test::readLines(home + "/end-list-child").value(0).toLongLong();
     ASSERT_GT(list, 0);
