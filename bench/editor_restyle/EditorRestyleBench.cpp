@@ -9,12 +9,17 @@
 //                           the longest the GUI thread is busy at a stretch, and the time
 //                           until the text is in and editable, vs a plain
 //                           QPlainTextEdit::setPlainText of the same text; then the echo of
-//                           one key typed into it.
+//                           one key typed into it;
+//   long lines              a note of three 50,000-character lines open in the editor pane:
+//                           the echo of one key, and the longest the GUI thread is busy at a
+//                           stretch while keys arrive as typed, vs a plain QPlainTextEdit;
+//                           and the time Find takes to reach a match near the end.
 // Prints each median ratio beside its goal.
 
 #include "../common/BenchSupport.h"
 
 #include "ui/components/Fonts.h"
+#include "ui/editor/EditorFindBar.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownHighlighter.h"
 #include "ui/editor/MarkdownTextEditor.h"
@@ -27,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -46,6 +52,8 @@ constexpr qsizetype kLength = 200'000;
 constexpr int kKeystrokes = 200;
 constexpr qsizetype kLargeBytes = 2'000'000;
 constexpr int kLargeKeystrokes = 20;
+constexpr qsizetype kLongLine = 50'000;
+constexpr int kLongLineKeystrokes = 32;
 
 // No folders, watcher, toasts or database around the editor.
 class BareEnvironment : public EditorEnvironment {
@@ -92,6 +100,44 @@ void typeKey(QWidget* target, QChar c) {
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(c));
     QApplication::sendEvent(target, &release);
+}
+
+// Three paragraphs of one line each: two of prose as pasted from a chat,
+// with some markup, and one of data without a space (as a key or an
+// encoded image is pasted).
+QString generateLongLines() {
+    const QString words = QStringLiteral(
+        "Notes from the long planning call, pasted as one line: the team agreed to ship the **editor** first, "
+        "then the [outline](https://example.com/outline) and the `release` notes, and to measure again after. ");
+    QString prose;
+    while (prose.size() < kLongLine)
+        prose += words;
+    prose.truncate(kLongLine);
+    QString data;
+    while (data.size() < kLongLine)
+        data += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg");
+    data.truncate(kLongLine);
+    return prose + u'\n' + prose + u'\n' + data;
+}
+
+// Keys posted to `target` one after another as a typist sends them, each
+// once the one before was taken; the longest single turn of the event loop
+// from the first until all were taken and the queue ran dry, in seconds.
+double longestTurnWhileTyping(QWidget* target, int keys) {
+    int sent = 0;
+    double longest = 0;
+    QElapsedTimer quiet;
+    while (sent < keys || !quiet.isValid() || quiet.elapsed() < 300) {
+        if (sent < keys) {
+            const QChar c = QChar(u'a' + sent % 26);
+            QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c)));
+            QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c)));
+            if (++sent == keys)
+                quiet.start();
+        }
+        longest = std::max(longest, seconds([] { QApplication::processEvents(QEventLoop::AllEvents); }));
+    }
+    return longest;
 }
 
 struct Stats {
@@ -252,6 +298,90 @@ int main(int argc, char** argv) {
     }
     session.reloadFromDisk(); // nothing typed there is kept
 
+    // ---- Long lines ----
+    const QString longLines = generateLongLines();
+    const FileEntry longNote{QStringLiteral("long"), dir.path(), QStringLiteral("long.md"), QStringLiteral("Long"),
+                             std::nullopt, 0, 0};
+    {
+        QFile file(MarkdownEditorSession::pathOf(longNote));
+        if (!file.open(QIODevice::WriteOnly) || file.write(longLines.toUtf8()) < 0) {
+            std::fprintf(stderr, "editor_restyle_bench: could not write the note of long lines\n");
+            return 1;
+        }
+    }
+    session.setFileIndex({{note.id, note}, {longNote.id, longNote}}, {});
+    session.selectFile(longNote);
+    longestTurnUntil([&] {
+        return !session.isLoading() && !paneEditor->isLoading() && paneEditor->currentText() == longLines;
+    });
+    QPlainTextEdit plainLong;
+    plainLong.resize(1000, 800);
+    plainLong.setPlainText(longLines);
+    plainLong.show();
+    // The caret in the middle line, as a person types there.
+    const int longMiddle = int(kLongLine + 1 + kLongLine / 2);
+    for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&plainLong), static_cast<QPlainTextEdit*>(paneEditor)}) {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(longMiddle);
+        view->setTextCursor(cursor);
+        view->ensureCursorVisible();
+        view->setFocus();
+    }
+    QApplication::processEvents();
+    Stats plainLongKey;
+    Stats editorLongKey;
+    bench::alternate(
+        kLongLineKeystrokes,
+        [&](int) {
+            plainLongKey.times.push_back(seconds([&] {
+                typeKey(&plainLong, u'q');
+                plainLong.viewport()->repaint();
+            }));
+        },
+        [&](int) {
+            editorLongKey.times.push_back(seconds([&] {
+                typeKey(paneEditor, u'q');
+                paneEditor->viewport()->repaint();
+            }));
+        });
+    const double plainLongStall = longestTurnWhileTyping(&plainLong, kLongLineKeystrokes);
+    const double editorLongStall = longestTurnWhileTyping(paneEditor, kLongLineKeystrokes);
+    if (!session.content().contains(QString(kLongLineKeystrokes, u'q')) ||
+        !session.content().contains(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdef"))) {
+        std::fprintf(stderr, "editor_restyle_bench: the keystrokes did not reach the note of long lines\n");
+        return 1;
+    }
+    // Find: the last word of the last line, from the start of the text.
+    const QString needle = QStringLiteral("zebra");
+    {
+        QTextCursor cursor = paneEditor->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(needle);
+        cursor.movePosition(QTextCursor::Start);
+        paneEditor->setTextCursor(cursor);
+        QTextCursor plainCursor = plainLong.textCursor();
+        plainCursor.movePosition(QTextCursor::End);
+        plainCursor.insertText(needle);
+        plainCursor.movePosition(QTextCursor::Start);
+        plainLong.setTextCursor(plainCursor);
+    }
+    QApplication::processEvents();
+    const double plainFind = seconds([&] {
+        plainLong.find(needle);
+        plainLong.viewport()->repaint();
+    });
+    pane.findBar()->open();
+    pane.findBar()->field()->setText(needle);
+    const double editorFind = seconds([&] {
+        pane.findBar()->findNext();
+        paneEditor->viewport()->repaint();
+    });
+    if (!paneEditor->textCursor().hasSelection() || paneEditor->textCursor().selectedText() != needle) {
+        std::fprintf(stderr, "editor_restyle_bench: Find did not reach the match in the long lines\n");
+        return 1;
+    }
+    session.reloadFromDisk();
+
     std::printf("editor_restyle_bench: %lld UTF-16 units of markdown, %d keystrokes per side\n", qlonglong(text.size()),
                 kKeystrokes);
     std::printf("editor_restyle_bench restyle per keystroke  editor/plain edit %.2f  (goal: within one frame; "
@@ -277,5 +407,17 @@ int main(int argc, char** argv) {
                 "max %.2f ms (goal <= 16 ms: %s); plain view median %.2f ms\n",
                 editorLargeKey.median() * 1e3, editorLargeKey.max() * 1e3,
                 editorLargeKey.median() * 1e3 <= 16.0 ? "met" : "missed", plainLargeKey.median() * 1e3);
+    std::printf("editor_restyle_bench long lines (3 x 50,000) key echo: editor median %.2f ms, max %.2f ms "
+                "(goal <= 16 ms: %s); plain view median %.2f ms, ratio %.2f\n",
+                editorLongKey.median() * 1e3, editorLongKey.max() * 1e3,
+                editorLongKey.median() * 1e3 <= 16.0 ? "met" : "missed", plainLongKey.median() * 1e3,
+                editorLongKey.median() / plainLongKey.median());
+    std::printf("editor_restyle_bench                        longest GUI stall while typing %d keys: editor %.1f ms "
+                "(goal <= 50 ms: %s); plain view %.1f ms, ratio %.2f\n",
+                kLongLineKeystrokes, editorLongStall * 1e3, editorLongStall * 1e3 <= 50.0 ? "met" : "missed",
+                plainLongStall * 1e3, editorLongStall / plainLongStall);
+    std::printf("editor_restyle_bench                        Find of the last word: editor %.1f ms, plain view "
+                "%.1f ms, ratio %.2f\n",
+                editorFind * 1e3, plainFind * 1e3, editorFind / plainFind);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "MarkdownBlockLayout.h"
 
+#include "MarkdownTextAttributes.h"
+
 #include "ui/editor/core/EditorGeometry.h"
 
 #include <QPaintDevice>
@@ -13,7 +15,8 @@
 
 namespace vantle {
 
-MarkdownBlockLayout::MarkdownBlockLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+MarkdownBlockLayout::MarkdownBlockLayout(QTextDocument* document)
+    : QPlainTextDocumentLayout(document), m_blockCount(document->blockCount()) {}
 
 qreal MarkdownBlockLayout::viewWidth() const {
     // The plain layout keeps the view's width to itself; its frame is as
@@ -65,6 +68,9 @@ void MarkdownBlockLayout::place(const QTextBlock& block) const {
     QTextOption option = document()->defaultTextOption();
     option.setTabs(format.tabPositions());
     layout->setTextOption(option);
+    // A long paragraph is laid out more than once after an edit (by the
+    // plain layout, then here): its shaped text is kept between the two.
+    layout->setCacheEnabled(block.length() > MarkdownTextAttributes::longParagraphLength);
     if (!layout->position().isNull())
         layout->setPosition(QPointF());
     qreal y = origin.y();
@@ -108,6 +114,27 @@ QRectF MarkdownBlockLayout::blockBoundingRect(const QTextBlock& block) const {
         height += std::max<qreal>(block.blockFormat().bottomMargin() * scale(), 0) + EditorGeometry::kVerticalInset;
     const qreal right = block.layout()->boundingRect().right() + horizontalInset();
     return QRectF(0, 0, std::max(viewWidth(), right), height);
+}
+
+void MarkdownBlockLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
+    // A change inside one paragraph: the plain layout takes the removed and
+    // the added characters for one stretch, so a restyled paragraph (which
+    // reports all its characters as both) reaches into the next one, whose
+    // layout it then drops; and it lays the paragraph out three times (for
+    // its old rectangle, at the left edge, for its new one). In a paragraph
+    // of tens of thousands of characters each pass holds the window, so it
+    // is laid out once, here, and the view redrawn.
+    QTextDocument* doc = document();
+    const QTextBlock block = doc->findBlock(from);
+    const bool oneBlock = block.isValid() && block.isVisible() && doc->blockCount() == m_blockCount &&
+                          block.contains(from + std::max(charsAdded, 1) - 1);
+    m_blockCount = doc->blockCount();
+    if (!oneBlock) {
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        return;
+    }
+    place(block);
+    emit update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
 }
 
 void MarkdownBlockLayout::reportLineCount() const {

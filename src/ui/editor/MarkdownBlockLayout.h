@@ -23,6 +23,9 @@ public:
     // Where `block`'s first line starts, relative to its bounding rectangle.
     QPointF firstLineOrigin(const QTextBlock& block) const;
 
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
 private:
     qreal viewWidth() const;
     qreal scale() const;
@@ -34,6 +37,7 @@ private:
 
     mutable bool m_reporting = false;
     mutable bool m_reportAgain = false;
+    int m_blockCount = 0;
 };
 
 } // namespace vantle

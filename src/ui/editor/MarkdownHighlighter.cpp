@@ -17,6 +17,13 @@ namespace {
 using BlockState = MarkdownStyler::BlockState;
 
 int styleKey(const MarkdownStyler::Style& style) { return int(style.kind) * 8 + style.level; }
+
+bool isLongParagraph(const QString& text) { return text.size() >= MarkdownTextAttributes::longParagraphLength; }
+
+QTextCharFormat withoutShaping(QTextCharFormat format) {
+    format.setFontStyleStrategy(QFont::PreferNoShaping);
+    return format;
+}
 } // namespace
 
 MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, ColorScheme scheme)
@@ -47,6 +54,9 @@ void MarkdownHighlighter::keepFormats() {
 
 void MarkdownHighlighter::highlightBlock(const QString& text) {
     const qsizetype length = document()->characterCount() - 1;
+    const bool longParagraph = isLongParagraph(text);
+    if (longParagraph)
+        setFormat(0, int(text.size()), withoutShaping({}));
     if (length < 1 || length > MarkdownTextAttributes::maximumStyledLength) {
         keepFormats();
         return;
@@ -91,7 +101,7 @@ void MarkdownHighlighter::highlightBlock(const QString& text) {
         for (int run : active)
             merged.merge(attributes(runs[run].style));
         if (!merged.properties().isEmpty())
-            setFormat(int(at), int(edges[e].at - at), merged);
+            setFormat(int(at), int(edges[e].at - at), longParagraph ? withoutShaping(merged) : merged);
     }
 
     QTextBlockFormat paragraph = MarkdownTextAttributes::baseParagraph();

@@ -19,6 +19,11 @@ public:
 
     // Texts longer than this are left unstyled.
     static constexpr qsizetype maximumStyledLength = 200'000;
+    // Paragraphs at least this long are drawn without the font's optional
+    // shaping (kerning, ligatures): shaping tens of thousands of characters
+    // again on every key would hold the window. Scripts that need shaping
+    // keep it.
+    static constexpr qsizetype longParagraphLength = 4'096;
     static constexpr qreal headIndent = 34;
     static constexpr qreal listIndent = 50;
 

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -496,11 +497,37 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if ((event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine)) &&
+        moveToVisualLineEnd(event->matches(QKeySequence::SelectEndOfLine))) {
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
         (event->modifiers() & Qt::ControlModifier))
         return void(QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
                                                 !(event->modifiers() & Qt::ShiftModifier)));
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool MarkdownTextEditor::moveToVisualLineEnd(bool select) {
+    // The text view puts the caret after a wrapped line's last character,
+    // which is where the next line starts: where the line breaks inside a
+    // word, the caret shows on the next line, and End from there goes on
+    // to the line after. The caret goes before the last character instead,
+    // as it does where a line breaks at a space.
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() < 2)
+        return false;
+    const QTextLine line = layout->lineForTextPosition(cursor.position() - block.position());
+    if (!line.isValid() || line.lineNumber() == layout->lineCount() - 1 || line.textLength() == 0)
+        return false;
+    const int end = layout->previousCursorPosition(line.textStart() + line.textLength());
+    cursor.setPosition(block.position() + end, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 bool MarkdownTextEditor::continueListOnReturn() {

@@ -133,6 +133,9 @@ private:
     void dropPartialText();
     void updateInteraction();
     void replayHeldKeys();
+    // End (or Shift+End) to the end of the caret's visual line; false where
+    // the text view's own move is right.
+    bool moveToVisualLineEnd(bool select);
 
     MarkdownHighlighter* m_highlighter = nullptr;
     QString m_text;

@@ -146,7 +146,8 @@ TEST(MarkdownTextAttributes, TheLengthLimitIsTwoHundredThousandUnits) {
     Styled atLimit(text(200'000));
     EXPECT_EQ(atLimit.formatAt(0, 2).font().weight(), QFont::Bold);
     Styled over(text(200'001));
-    EXPECT_TRUE(over.doc.firstBlock().layout()->formats().isEmpty());
+    EXPECT_NE(over.formatAt(0, 2).font().weight(), QFont::Bold);
+    EXPECT_FALSE(over.formatAt(0, 0).hasProperty(QTextFormat::ForegroundBrush)); // markers not dimmed
 
     // Growing past the limit keeps what was there.
     Styled grown(text(200'000));
@@ -159,6 +160,28 @@ TEST(MarkdownTextAttributes, TheLengthLimitIsTwoHundredThousandUnits) {
 
     Styled empty(QString{});
     EXPECT_EQ(empty.highlighter.styledBlockCount(), 0);
+}
+
+// A paragraph of thousands of characters is laid out again on every key:
+// from the long-paragraph length on, its text (styled or not) skips the
+// font's optional shaping; shorter ones keep it.
+TEST(MarkdownTextAttributes, LongParagraphsSkipOptionalShaping) {
+    const QString words = QStringLiteral("plain words and **bold** ones ");
+    for (const qsizetype length :
+         {MarkdownTextAttributes::longParagraphLength - 1, MarkdownTextAttributes::longParagraphLength}) {
+        QString line = words.repeated(length / words.size() + 1);
+        line.truncate(length);
+        Styled styled(QStringLiteral("# Title\n") + line + QStringLiteral("\nshort **one**"));
+        const bool skips = length >= MarkdownTextAttributes::longParagraphLength;
+        const qsizetype bold = line.indexOf(QStringLiteral("bold"));
+        ASSERT_EQ(styled.formatAt(1, int(bold)).font().weight(), QFont::Bold);
+        for (const int at : {0, int(bold), int(length - 1)}) {
+            EXPECT_EQ(bool(styled.formatAt(1, at).fontStyleStrategy() & QFont::PreferNoShaping), skips)
+                << length << " at " << at;
+        }
+        for (const int block : {0, 2})
+            EXPECT_FALSE(styled.formatAt(block, 3).fontStyleStrategy() & QFont::PreferNoShaping) << block;
+    }
 }
 
 } // namespace

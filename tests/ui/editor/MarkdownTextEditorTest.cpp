@@ -348,6 +348,66 @@ TEST_F(EditorTest, LinesSitWhereTheParagraphFormatsPutThem) {
         EXPECT_NEAR(got[i].at.y(), want[i].at.y(), 0.5) << i;
 }
 
+// A key in one paragraph lays out only that paragraph: the next one keeps
+// its lines (laying out thousands of characters again would hold the
+// window), and the lines a key adds move what is below.
+TEST_F(EditorTest, AKeyInALongParagraphLeavesTheNextOneLaidOut) {
+    const QString words = QStringLiteral("words that wrap in the column **and** go on ");
+    QString paragraph = words.repeated(200);
+    give(paragraph + u'\n' + paragraph + QStringLiteral("\nlast"));
+    test::spin(20);
+    caretAt(paragraph.size() / 2);
+    const QTextBlock second = editor.document()->findBlockByNumber(1);
+    const auto topOfSecond = [&] { return editor.blockLayout()->blockBoundingRect(editor.document()->firstBlock()).height(); };
+    const int firstLines = editor.document()->firstBlock().layout()->lineCount();
+    const qreal top = topOfSecond();
+    ASSERT_GT(second.layout()->lineCount(), 10);
+    const QTextLine before = second.layout()->lineAt(3);
+    // One line's worth of letters, checked before the window draws again.
+    for (int i = 0; i < 120; ++i) {
+        QTest::keyClick(&editor, Qt::Key_Q);
+        ASSERT_GT(second.layout()->lineCount(), 10) << "after key " << i;
+    }
+    EXPECT_EQ(second.layout()->lineAt(3).position(), before.position());
+    EXPECT_GT(editor.document()->firstBlock().layout()->lineCount(), firstLines);
+    EXPECT_GT(topOfSecond(), top);
+    EXPECT_EQ(editor.document()->lineCount(),
+              editor.document()->firstBlock().lineCount() + second.lineCount() + 1);
+    EXPECT_TRUE(editor.currentText().contains(QString(120, u'q')));
+}
+
+// Home and End go to the ends of the visual line the caret is on, and stay
+// there when pressed again; a line broken inside a word (no space to break
+// at) behaves as one broken at a space.
+TEST_F(EditorTest, HomeAndEndKeepToTheVisualLine) {
+    const QString prose = QStringLiteral("lorem ipsum dolor sit amet ").repeated(60);
+    const QString unbroken = QString(1600, u'x');
+    for (const QString& paragraph : {prose, unbroken}) {
+        give(paragraph + QStringLiteral("\nnext"));
+        test::spin(20);
+        const QTextLayout* layout = editor.document()->firstBlock().layout();
+        ASSERT_GT(layout->lineCount(), 4);
+        const QTextLine line = layout->lineAt(1);
+        caretAt(line.textStart() + 5);
+        const int row = editor.cursorRect().center().y();
+        QTest::keyClick(&editor, Qt::Key_End);
+        const int end = editor.textCursor().position();
+        EXPECT_GT(end, line.textStart() + line.textLength() - 3) << paragraph.left(5).toStdString();
+        EXPECT_EQ(editor.cursorRect().center().y(), row) << paragraph.left(5).toStdString();
+        QTest::keyClick(&editor, Qt::Key_End);
+        EXPECT_EQ(editor.textCursor().position(), end) << paragraph.left(5).toStdString();
+        QTest::keyClick(&editor, Qt::Key_Home);
+        EXPECT_EQ(editor.textCursor().position(), line.textStart()) << paragraph.left(5).toStdString();
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(editor.textCursor().selectionStart(), line.textStart());
+        EXPECT_EQ(editor.textCursor().selectionEnd(), end);
+        // The last line of the paragraph ends at the paragraph's end.
+        caretAt(layout->lineAt(layout->lineCount() - 1).textStart());
+        QTest::keyClick(&editor, Qt::Key_End);
+        EXPECT_EQ(editor.textCursor().position(), paragraph.size());
+    }
+}
+
 } // namespace
 } // namespace vantle
 
