@@ -93,8 +93,23 @@ bool EditorFindBar::find(bool backward) {
     m_status->clear();
     m_match = {found.selectionStart(), found.selectionEnd()};
     m_editor->setTextCursor(found);
-    m_editor->ensureCursorVisible();
+    reveal();
     return true;
+}
+
+void EditorFindBar::reveal() {
+    // The text view scrolls a match from below just inside the bottom edge
+    // (from above, to the top edge), where its line's room is cut off: a
+    // match without a line to spare from either edge comes to the middle.
+    m_editor->ensureCursorVisible();
+    QTextCursor start = m_editor->textCursor();
+    start.setPosition(start.selectionStart());
+    const QRect first = m_editor->cursorRect(start);
+    const QRect last = m_editor->cursorRect();
+    const int room = last.height();
+    const QRect view = m_editor->viewport()->rect();
+    if (first.top() < view.top() + room || last.bottom() > view.bottom() - room)
+        m_editor->centerCursor();
 }
 
 bool EditorFindBar::isShowingMatch() const {

@@ -38,6 +38,8 @@ protected:
 
 private:
     bool find(bool backward);
+    // Scrolls the selected match wholly into view.
+    void reveal();
 
     QPlainTextEdit* m_editor;
     QLineEdit* m_field = nullptr;

@@ -381,6 +381,51 @@ TEST_F(PaneTest, CtrlFFindsInTheTextForwardAndBackAroundTheEnd) {
     EXPECT_EQ(searched.count(), 0);
 }
 
+// Find brings each match wholly into view, however the paragraphs above
+// it are spaced: never cut at the bottom edge, nor above the top.
+TEST_F(PaneTest, FindShowsTheWholeMatch) {
+    // Short paragraphs of each kind, then one long paragraph of many lines.
+    QString note = QStringLiteral("# Far notes\n\n");
+    for (int i = 0; i < 30; ++i) {
+        note += QStringLiteral("## Section %1\n\n- an item that goes on long enough to wrap in the column of text, "
+                               "once or twice, before it ends\n\n> a quote\n\nplain words mark%1 here\n\n")
+                    .arg(i);
+    }
+    for (int i = 30; i < 400; ++i)
+        note += QStringLiteral("words of a long paragraph go on with mark%1 in them ").arg(i);
+    QFile file(MarkdownEditorSession::pathOf(entry));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(note.toUtf8());
+    file.close();
+    session.reloadFromDisk();
+    ASSERT_TRUE(test::waitUntil([&] { return editor()->currentText() == note && !editor()->isLoading(); }));
+    test::spin(20);
+    select(0, 0);
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* field = pane.findBar()->field();
+    ASSERT_TRUE(field->hasFocus());
+    QList<QString> needles = {QStringLiteral("mark7 "), QStringLiteral("mark29 ")};
+    for (int i = 40; i < 400; i += 23)
+        needles << QStringLiteral("mark%1 ").arg(i);
+    needles << QStringLiteral("mark2 ");
+    for (const QString& needle : needles) {
+        field->selectAll();
+        QTest::keyClicks(field, needle);
+        QTest::keyClick(field, Qt::Key_Return);
+        test::spin(10);
+        ASSERT_EQ(editor()->textCursor().selectedText(), needle);
+        // The lines the match's highlight covers, with a line's room to
+        // spare from each edge (the start of the text is at the top).
+        const QRectF match = editor()->selectionRect();
+        const QRectF view = editor()->viewport()->rect();
+        const qreal room = editor()->cursorRect().height();
+        if (editor()->verticalScrollBar()->value() > 0) {
+            EXPECT_GE(match.top(), view.top() + room) << needle.toStdString();
+        }
+        EXPECT_LE(match.bottom(), view.bottom() - room) << needle.toStdString();
+    }
+}
+
 TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
     const FileEntry bad{
         QStringLiteral("bad"), folder, QStringLiteral("bad.md"), QStringLiteral("bad"), {}, 0, 0};
