@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
@@ -113,6 +114,8 @@ void FileTreeOutlineView::sync() {
     const FileOutlineItem* current = m_model->itemAt(currentIndex());
     const QString currentId = current ? current->id() : QString();
     const bool currentSelected = selectionModel()->isSelected(currentIndex());
+    // A row that goes (trashed, moved away) hands the keys to a neighbour.
+    const QStringList neighbours = current ? neighbourIds(currentIndex()) : QStringList();
     m_hovered = QModelIndex();
     m_editing = QModelIndex();
     m_model->setRoots(m_state.outlineRoots());
@@ -120,10 +123,25 @@ void FileTreeOutlineView::sync() {
     applySelection();
     // A folder row selected by the keys shows where they are; the screen's
     // selection holds files only.
-    if (const QModelIndex kept = m_model->indexOfId(currentId); kept.isValid() && isShown(kept))
+    QModelIndex neighbour;
+    if (const QModelIndex kept = m_model->indexOfId(currentId); kept.isValid() && isShown(kept)) {
         selectionModel()->setCurrentIndex(kept, currentSelected ? QItemSelectionModel::Select
                                                                 : QItemSelectionModel::NoUpdate);
+    } else {
+        for (const QString& id : neighbours) {
+            if (const QModelIndex near = m_model->indexOfId(id); near.isValid() && isShown(near)) {
+                neighbour = near;
+                break;
+            }
+        }
+    }
     m_syncing = false;
+    if (neighbour.isValid()) {
+        // Chosen as the keys would choose it: a file that is chosen opens.
+        selectionModel()->setCurrentIndex(neighbour, currentSelected ? QItemSelectionModel::ClearAndSelect
+                                                                     : QItemSelectionModel::NoUpdate);
+        scrollTo(neighbour);
+    }
     applyEditing();
     placeRowControls();
 }
@@ -150,6 +168,40 @@ void FileTreeOutlineView::applyExpansion(const QModelIndex& parent) {
             setExpanded(index, false);
         }
     }
+}
+
+QStringList FileTreeOutlineView::neighbourIds(const QModelIndex& index) const {
+    QStringList ids;
+    for (QModelIndex below = indexBelow(index), above = indexAbove(index); below.isValid() || above.isValid();
+         below = indexBelow(below), above = indexAbove(above)) {
+        // Not the rows inside the one that goes.
+        for (const QModelIndex& near : {below, above}) {
+            const FileOutlineItem* item = m_model->itemAt(near);
+            bool inside = false;
+            for (QModelIndex parent = near.parent(); parent.isValid() && !inside; parent = parent.parent())
+                inside = parent == index;
+            if (item && !inside)
+                ids << item->id();
+        }
+        if (ids.size() >= 6)
+            break;
+    }
+    return ids;
+}
+
+void FileTreeOutlineView::expandAllBelow(const QModelIndex& index) {
+    const FileOutlineItem* item = m_model->itemAt(index);
+    if (!item || !isExpandable(*item))
+        return;
+    std::function<void(const FileOutlineItem&)> open = [&](const FileOutlineItem& folder) {
+        m_state.setItemExpanded(folder.id(), true);
+        for (const FileOutlineItemPtr& child : folder.children) {
+            if (isExpandable(*child))
+                open(*child);
+        }
+    };
+    open(*item);
+    m_state.applyOutlineState();
 }
 
 void FileTreeOutlineView::applySelection() {
@@ -237,6 +289,36 @@ QMenu* FileTreeOutlineView::showMenu(const QModelIndex& index, const QPoint& glo
     menu->popup(globalPos);
     emit menuShown(menu);
     return menu;
+}
+
+void FileTreeOutlineView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const FileOutlineItem* item = m_model->itemAt(current);
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (item && isReturn && modifiers == Qt::NoModifier) {
+        // Return on a note opens it for typing: the editor takes the keys.
+        if (const FileEntry* entry = fileEntryOf(*item)) {
+            const FileEntry opened = *entry;
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            m_state.giveEditorKeys(opened.id);
+        }
+        event->accept();
+        return;
+    }
+    if (item && event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        showMenu(current, viewport()->mapToGlobal(visualRect(current).bottomLeft()));
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Asterisk) {
+        // The view's own expand-all opens folders without listing their
+        // rows; the screen's set opens them.
+        expandAllBelow(current);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 bool FileTreeOutlineView::showsKeysOn(const QModelIndex& index) const {
@@ -344,6 +426,13 @@ void FileTreeOutlineView::leaveEvent(QEvent* event) {
 }
 
 void FileTreeOutlineView::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key comes with the pointer's place: the row the keys are on
+    // is meant, and its menu shows by it.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (const QModelIndex current = currentIndex(); current.isValid())
+            showMenu(current, viewport()->mapToGlobal(visualRect(current).bottomLeft()));
+        return;
+    }
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid())
         showMenu(index, event->globalPos());

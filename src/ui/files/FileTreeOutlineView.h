@@ -72,6 +72,7 @@ signals:
 
 protected:
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -95,6 +96,10 @@ private:
     // Whether every folder above the row is open.
     bool isShown(const QModelIndex& index) const;
     void applyExpansion(const QModelIndex& parent);
+    // The folder and every folder below it open, through the screen's set.
+    void expandAllBelow(const QModelIndex& index);
+    // The rows above and below `index` that show, nearest first.
+    QStringList neighbourIds(const QModelIndex& index) const;
     void applySelection();
     void applyEditing();
     void selectionFromView();

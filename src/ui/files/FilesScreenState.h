@@ -144,6 +144,9 @@ public:
     // loading, if any; from the first call on the screen reads nothing itself.
     void followEditorLoad(const std::optional<QString>& loadingFileId);
     void revealInOutline(const FileEntry& entry);
+    // The open file is to be typed into: its editor takes the keys once
+    // the text is in, the caret where the body starts.
+    void giveEditorKeys(const QString& fileId) { emit editorKeysRequested(fileId); }
     std::optional<RegisteredFolder> registeredFolder(const QString& path) const;
     void handleFileCommand();
     void openPendingFile();
@@ -182,6 +185,7 @@ signals:
     void filterTagIdsChanged();
     void searchFieldFocusChanged(bool focused);
     void editingOutlineItemIdChanged();
+    void editorKeysRequested(const QString& fileId);
     void glyphJumped();
     void glyphSprayed();
     void snapshotApplied();

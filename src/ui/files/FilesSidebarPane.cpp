@@ -110,7 +110,10 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     m_results = new QListView(resultsPage);
     m_resultsModel = new SearchResultsModel(state, m_results);
     m_results->setModel(m_resultsModel);
-    m_results->setItemDelegate(new SearchResultDelegate(state, m_results));
+    auto* resultDelegate = new SearchResultDelegate(state, m_results);
+    resultDelegate->focusByKeys = [this] { return m_resultsFocusByKeys; };
+    m_results->setItemDelegate(resultDelegate);
+    m_results->installEventFilter(this);
     m_results->setFrameShape(QFrame::NoFrame);
     m_results->setMouseTracking(true);
     m_results->setUniformItemSizes(true);
@@ -254,7 +257,31 @@ QWidget* FilesSidebarPane::makeSearchRow() {
 }
 
 bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_results) {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_resultsFocusByKeys = reason != Qt::MouseFocusReason;
+        } else if (event->type() == QEvent::KeyPress) {
+            // Return, Enter and Space open the result the keys are on.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+            if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                if (const FileEntry* entry = m_resultsModel->entryAt(m_results->currentIndex().row()))
+                    m_state.selectFile(*entry);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_search) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+            showsResults() && m_resultsModel->rowCount() > 0) {
+            // Down goes on into the results, the first one chosen.
+            m_results->setFocus(Qt::TabFocusReason);
+            m_results->setCurrentIndex(m_resultsModel->index(0, 0));
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             // First Escape empties the field, the next one leaves it.
             if (!m_state.searchQuery().isEmpty()) {

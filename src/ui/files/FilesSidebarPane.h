@@ -92,6 +92,7 @@ private:
     AnimatedValue* m_padding = nullptr;
     AnimatedValue* m_clearFade = nullptr;
     AnimatedValue* m_outlineFade = nullptr;
+    bool m_resultsFocusByKeys = false;
 };
 
 } // namespace vantle

@@ -80,7 +80,12 @@ void FilesView::build(FilesSceneStorage& scene) {
     });
 }
 
-FilesView::~FilesView() = default;
+FilesView::~FilesView() {
+    // The panes and operations use the state: they go before it (a focused
+    // search field still tells the state it lost the focus as it goes).
+    while (!children().isEmpty())
+        delete children().first();
+}
 
 void FilesView::setEditorWidget(QWidget* editor) {
     m_detail->setEditorWidget(editor);

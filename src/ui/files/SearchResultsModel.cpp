@@ -106,12 +106,15 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect.adjusted(6, 1, -6, -1);
     const bool open = m_state.selectedFileId() == index.data(SearchResultsModel::IdRole).toString();
+    const bool chosen = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
-    if (open || hovered) {
+    if (open || chosen || hovered) {
         QPainterPath path;
         path.addPath(ContinuousShape::roundedRect(QRectF(row), 6));
-        painter->fillPath(path, (open ? Theme::washStrong() : Theme::wash()).resolved());
+        painter->fillPath(path, (open || chosen ? Theme::washStrong() : Theme::wash()).resolved());
     }
+    if ((option.state & QStyle::State_HasFocus) && focusByKeys && focusByKeys())
+        Theme::paintFocusRing(*painter, QRectF(row), 6);
     Symbols::paint(*painter, QRectF(row.left() + 8, row.center().y() - 9, 18, 18), QStringLiteral("doc.text"), 12,
                    QFont::Normal, Theme::textSecondary().resolved());
     const QList<Tag> tags = m_state.cachedTagsByFileId().value(index.data(SearchResultsModel::IdRole).toString());

@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 namespace vantle {
 
 class FilesScreenState;
@@ -32,11 +34,16 @@ private:
 };
 
 // One result: the document symbol, the title and the path inside its folder.
+// The row the keys chose is drawn as the open one is, and the row they are
+// on carries the focus ring while the keys brought the focus to the list.
 class SearchResultDelegate : public QStyledItemDelegate {
 public:
     SearchResultDelegate(FilesScreenState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Whether the list's focus came by the keys.
+    std::function<bool()> focusByKeys;
 
 private:
     FilesScreenState& m_state;

@@ -15,6 +15,7 @@
 
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
+#include "vault/Frontmatter.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -84,8 +85,14 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     // had the focus (a section button, which Space pressed).
     const auto focusWhenLoaded = [this](const QString& fileId) {
         m_focusWhenLoaded = fileId;
+        m_caretToBody = false;
         focusNewFileWhenLoaded();
     };
+    connect(&m_files->state(), &FilesScreenState::editorKeysRequested, this, [this](const QString& fileId) {
+        m_focusWhenLoaded = fileId;
+        m_caretToBody = true;
+        focusNewFileWhenLoaded();
+    });
     connect(&m_files->operations(), &FileOperations::fileCreated, this, focusWhenLoaded);
     connect(&store, &BoardStore::fileCreated, this, focusWhenLoaded);
     connect(session, &MarkdownEditorSession::loadFinished, this, &FilesSection::focusNewFileWhenLoaded);
@@ -172,7 +179,16 @@ void FilesSection::focusNewFileWhenLoaded() {
     }
     m_focusWhenLoaded.clear();
     MarkdownTextEditor* editor = m_pane->editor();
-    editor->moveCursor(QTextCursor::End);
+    if (m_caretToBody) {
+        // Past the frontmatter, where the words are.
+        const std::optional<FrontmatterSplit> split = splitFrontmatter(editor->currentText());
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(int(split ? split->bodyStart : 0));
+        editor->setTextCursor(cursor);
+        editor->ensureCursorVisible();
+    } else {
+        editor->moveCursor(QTextCursor::End);
+    }
     editor->setFocus(Qt::OtherFocusReason);
 }
 

@@ -39,10 +39,12 @@ protected:
 private:
     void updateFileIndex();
     void followSelection();
-    // Puts the keyboard in the editor, at the end of the text, once the
-    // file `m_focusWhenLoaded` names is on show.
+    // Puts the keyboard in the editor once the file `m_focusWhenLoaded`
+    // names is on show: at the end of a new file's text, or where the body
+    // of a file opened for typing starts.
     void focusNewFileWhenLoaded();
     QString m_focusWhenLoaded;
+    bool m_caretToBody = false;
     // The window the section is in: closing it only hides it, so the open
     // text is settled then, and told of when it shows again.
     QWidget* m_window = nullptr;

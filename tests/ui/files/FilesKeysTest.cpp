@@ -1,0 +1,200 @@
+// The files sidebar by keyboard alone: from the search field into its
+// results and open one; expand a whole folder with "*"; open a note from
+// the outline into the editor; the row menu by Shift+F10; where the keys
+// go after a row is trashed.
+#include "FilesViewTestSupport.h"
+
+#include "support/FocusRingCheck.h"
+#include "ui/editor/MarkdownEditorPane.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class FilesKeys : public FilesViewFixture {
+protected:
+    // What the list shows of one row.
+    static QImage rowImage(QListView* list, int row) {
+        return seenInWindow(list->viewport()).copy(list->visualRect(list->model()->index(row, 0)));
+    }
+    // Gives the outline the keys, as Tab would, on the row `id`.
+    void keysOnRow(const QString& id) {
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        outline().setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return outline().hasFocus(); }));
+        ASSERT_TRUE(row(id).isValid()) << id.toStdString();
+        outline().selectionModel()->setCurrentIndex(row(id), QItemSelectionModel::NoUpdate);
+    }
+};
+
+TEST_F(FilesKeys, SearchResultsAreReachedAndOpenedByKeys) {
+    addFile("a", "alpha.md", "Alpha plan");
+    addFile("b", "beta.md", "Beta plan");
+    addFile("g", "gamma.md", "Gamma");
+    FilesView& v = open();
+    FilesSidebarPane& side = *v.sidebar();
+    QLineEdit* field = side.searchField();
+    QListView* list = side.resultsList();
+    field->setFocus(Qt::ShortcutFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, "plan");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering() && list->model()->rowCount() == 2; }));
+    spin(30);
+    const QImage plainRow = rowImage(list, 0);
+
+    // Down goes from the field to the first result, drawn as chosen.
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(list->selectionModel()->isSelected(list->currentIndex()));
+    spin(30);
+    EXPECT_GT(pixelsThatDiffer(plainRow, rowImage(list, 0)), 40);
+    EXPECT_FALSE(v.state().selectedFileId()); // choosing is not opening
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("b"));
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("a"));
+
+    // Tab from the field reaches the results too, with the keys' ring on a row.
+    field->setFocus(Qt::ShortcutFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    list->setCurrentIndex(list->model()->index(1, 0));
+    list->selectionModel()->clearSelection();
+    spin(30);
+    const QImage unfocused = rowImage(list, 1);
+    for (int tabs = 0; tabs < 5 && !list->hasFocus(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->currentIndex().row(), 1);
+    spin(30);
+    EXPECT_GT(pixelsThatDiffer(unfocused, rowImage(list, 1)), 40);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("b"));
+}
+
+// "*" opens the folder under the keys and every folder below it, listing
+// their rows; the arrows and clicks go on working.
+TEST_F(FilesKeys, StarExpandsTheWholeFolder) {
+    addFile("d", "one/two/three/deep.md", "Deep");
+    addFile("x", "one/x.md", "X");
+    addFile("t", "top.md", "Top");
+    open();
+    const QString root = "root:" + vault;
+    keysOnRow(root);
+    QTest::keyClick(&outline(), Qt::Key_Asterisk);
+    spin(30);
+    for (const QString& id : {root, "dir:" + vault + "/one", "dir:" + vault + "/one/two",
+                              "dir:" + vault + "/one/two/three"}) {
+        EXPECT_TRUE(outline().isExpanded(row(id))) << id.toStdString();
+        EXPECT_TRUE(view->state().expandedOutlineIds().contains(id)) << id.toStdString();
+    }
+    for (const char* id : {"file:d", "file:x", "file:t"})
+        EXPECT_FALSE(outline().visualRect(row(id)).isEmpty()) << id;
+    // The keys move on through the listed rows, and a click still folds.
+    QTest::keyClick(&outline(), Qt::Key_Down);
+    EXPECT_EQ(outline().currentIndex(), row("dir:" + vault + "/one"));
+    const QModelIndex one = row("dir:" + vault + "/one");
+    QTest::keyClick(&outline(), Qt::Key_Left);
+    EXPECT_FALSE(outline().isExpanded(one));
+    EXPECT_TRUE(outline().visualRect(row("file:d")).isEmpty());
+}
+
+// Return on a note opens it and hands the editor the keys, the caret where
+// the body starts; letters typed then go into the note, not to the outline.
+TEST_F(FilesKeys, ReturnOnANoteGivesTheEditorTheKeysAtTheBody) {
+    const QString body = QStringLiteral("---\ntags: [work]\n---\n\n# Plan\n\nFirst line\n");
+    addFile("p", "plan.md", "Plan", body);
+    addFile("z", "zebra.md", "Zebra");
+    open(ColorScheme::dark, true);
+    view->state().setItemExpanded("root:" + vault, true);
+    view->state().applyOutlineState();
+    keysOnRow("file:p");
+    QTest::keyClick(&outline(), Qt::Key_Return);
+    auto* editor = view->findChild<MarkdownTextEditor*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+    EXPECT_EQ(view->state().selectedFileId(), std::optional<QString>("p"));
+    EXPECT_EQ(editor->textCursor().position(), body.indexOf("# Plan"));
+    QTest::keyClicks(QApplication::focusWidget(), "z");
+    EXPECT_EQ(editor->currentText(), QString(body).insert(body.indexOf("# Plan"), "z"));
+    EXPECT_EQ(view->state().selectedFileId(), std::optional<QString>("p"));
+}
+
+// Shift+F10 opens the menu of the row the keys are on, as the Menu key does.
+TEST_F(FilesKeys, ShiftF10OpensTheRowsMenu) {
+    addFile("a", "a.md", "A");
+    addFile("b", "b.md", "B");
+    open();
+    view->state().setItemExpanded("root:" + vault, true);
+    view->state().applyOutlineState();
+    QList<QMenu*> menus;
+    QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { menus << menu; });
+    const auto byRow = [&](QMenu* menu) {
+        const QRect at = outline().visualRect(row("file:b")).translated(outline().viewport()->mapToGlobal(QPoint()));
+        return std::abs(menu->pos().y() - at.bottom()) <= at.height();
+    };
+    keysOnRow("file:b");
+    QTest::keyClick(&outline(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menus.size(), 1);
+    QMenu* menu = menus.takeLast();
+    EXPECT_TRUE(shownTexts(menu).contains("Move to Trash"));
+    EXPECT_TRUE(byRow(menu)) << menu->pos().y(); // by the row, not where the pointer is
+    menu->close();
+    // The Menu key reaches the view as the desktop sends it: a keyboard
+    // context-menu event at the pointer, here over another row.
+    const QPoint pointer = outline().visualRect(row("file:a")).center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, pointer, outline().viewport()->mapToGlobal(pointer));
+    QApplication::sendEvent(outline().viewport(), &menuKey);
+    ASSERT_EQ(menus.size(), 1);
+    menu = menus.takeLast();
+    EXPECT_TRUE(byRow(menu)) << menu->pos().y();
+    menu->close();
+}
+
+// After a row is trashed by its menu, the keys and the selection go to the
+// row below it (above it, for the last), which opens.
+TEST_F(FilesKeys, TrashingARowHandsTheKeysToItsNeighbour) {
+    addFile("a", "a.md", "A");
+    addFile("b", "b.md", "B");
+    addFile("c", "c.md", "C");
+    open();
+    view->state().setItemExpanded("root:" + vault, true);
+    view->state().applyOutlineState();
+    QList<QMenu*> menus;
+    QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { menus << menu; });
+    const struct {
+        QString trashed;
+        QString neighbour;
+    } steps[] = {{"b", "c"}, {"c", "a"}};
+    for (const auto& step : steps) {
+        keysOnRow("file:" + step.trashed);
+        outline().selectionModel()->select(row("file:" + step.trashed), QItemSelectionModel::ClearAndSelect);
+        ASSERT_EQ(view->state().selectedFileId(), std::optional<QString>(step.trashed));
+        QTest::keyClick(&outline(), Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_EQ(menus.size(), 1);
+        QMenu* menu = menus.takeLast();
+        QAction* trash = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "Move to Trash")
+                trash = action;
+        ASSERT_TRUE(trash);
+        menu->close(); // as a menu closes before its action runs
+        trash->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !row("file:" + step.trashed).isValid(); })) << step.trashed.toStdString();
+        spin(30);
+        EXPECT_EQ(outline().currentIndex(), row("file:" + step.neighbour)) << step.trashed.toStdString();
+        EXPECT_TRUE(outline().selectionModel()->isSelected(row("file:" + step.neighbour)));
+        EXPECT_EQ(view->state().selectedFileId(), std::optional<QString>(step.neighbour));
+    }
+}
+
+} // namespace
