@@ -102,3 +102,33 @@ TEST_F(FilesKeys, NewFileKeyOnTheEmptyPaneAndARestartReopensIt) {
         << readText(created).toStdString();
     quit();
 }
+
+// The outline by keys alone: from the search field into the outline, to a
+// note by its name, and Return: the editor has the keys, the caret where
+// the body starts (after the frontmatter), so the letters typed reach the
+// note on disk there, and nothing else opens.
+TEST_F(FilesKeys, ReturnInTheOutlineOpensTheNoteForTyping) {
+    const QString plan = vault + "/plan.md";
+    {
+        QFile file(plan);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("---\ntags: [work]\n---\n\n# Plan\n\nFirst line\n");
+    }
+    const QString window = startWindow();
+    ASSERT_FALSE(window.isEmpty()) << app.readAll().toStdString();
+    key(window, "ctrl+f");        // the files' search field
+    key(window, "Tab");           // the tag filter
+    key(window, "Tab");           // the outline
+    key(window, "End");           // the folder's row
+    key(window, "Right");         // open
+    test::xdoOutput({"type", "--window", window, "--delay", "60", "plan"});
+    QTest::qWait(600);
+    key(window, "Return");
+    QTest::qWait(800);
+    test::xdoOutput({"type", "--window", window, "--delay", "40", "zq"});
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return readText(plan) == "---\ntags: [work]\n---\n\nzq# Plan\n\nFirst line\n"; }, 10000))
+        << readText(plan).toStdString();
+    EXPECT_EQ(readText(vault + "/seed.md"), "# Seed\n");
+    quit();
+}
