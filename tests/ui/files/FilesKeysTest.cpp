@@ -16,7 +16,7 @@ using namespace vantle::test;
 
 namespace {
 
-class FilesKeys : public FilesViewFixture {
+class SidebarKeys : public FilesViewFixture {
 protected:
     // What the list shows of one row.
     static QImage rowImage(QListView* list, int row) {
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(FilesKeys, SearchResultsAreReachedAndOpenedByKeys) {
+TEST_F(SidebarKeys, SearchResultsAreReachedAndOpenedByKeys) {
     addFile("a", "alpha.md", "Alpha plan");
     addFile("b", "beta.md", "Beta plan");
     addFile("g", "gamma.md", "Gamma");
@@ -83,7 +83,7 @@ TEST_F(FilesKeys, SearchResultsAreReachedAndOpenedByKeys) {
 
 // "*" opens the folder under the keys and every folder below it, listing
 // their rows; the arrows and clicks go on working.
-TEST_F(FilesKeys, StarExpandsTheWholeFolder) {
+TEST_F(SidebarKeys, StarExpandsTheWholeFolder) {
     addFile("d", "one/two/three/deep.md", "Deep");
     addFile("x", "one/x.md", "X");
     addFile("t", "top.md", "Top");
@@ -110,7 +110,7 @@ TEST_F(FilesKeys, StarExpandsTheWholeFolder) {
 
 // Return on a note opens it and hands the editor the keys, the caret where
 // the body starts; letters typed then go into the note, not to the outline.
-TEST_F(FilesKeys, ReturnOnANoteGivesTheEditorTheKeysAtTheBody) {
+TEST_F(SidebarKeys, ReturnOnANoteGivesTheEditorTheKeysAtTheBody) {
     const QString body = QStringLiteral("---\ntags: [work]\n---\n\n# Plan\n\nFirst line\n");
     addFile("p", "plan.md", "Plan", body);
     addFile("z", "zebra.md", "Zebra");
@@ -130,7 +130,7 @@ TEST_F(FilesKeys, ReturnOnANoteGivesTheEditorTheKeysAtTheBody) {
 }
 
 // Shift+F10 opens the menu of the row the keys are on, as the Menu key does.
-TEST_F(FilesKeys, ShiftF10OpensTheRowsMenu) {
+TEST_F(SidebarKeys, ShiftF10OpensTheRowsMenu) {
     addFile("a", "a.md", "A");
     addFile("b", "b.md", "B");
     open();
@@ -162,7 +162,7 @@ TEST_F(FilesKeys, ShiftF10OpensTheRowsMenu) {
 
 // After a row is trashed by its menu, the keys and the selection go to the
 // row below it (above it, for the last), which opens.
-TEST_F(FilesKeys, TrashingARowHandsTheKeysToItsNeighbour) {
+TEST_F(SidebarKeys, TrashingARowHandsTheKeysToItsNeighbour) {
     addFile("a", "a.md", "A");
     addFile("b", "b.md", "B");
     addFile("c", "c.md", "C");
