@@ -310,19 +310,29 @@ void VantleApp::quit() {
     endAfterKeychainWork();
 }
 
-QCoro::Task<void> VantleApp::endAfterKeychainWork() {
-    const QPointer<VantleApp> self(this);
+void VantleApp::endAfterKeychainWork() {
     // Token writes wait in the session's queue: dropped at the way out, a
     // sign-out would leave its tokens to load at the next start. A keyring
     // that does not answer (an unlock prompt left open) does not keep the
-    // program.
-    QCoro::Task<bool> settling = m_session->keychainSettled(m_options.keychainWaitAtQuit);
-    const bool settled = co_await settling;
-    if (!self)
-        co_return;
-    if (!settled)
+    // program. Plain connections, not an awaiting coroutine: they go with
+    // this object, so an app deleted first leaves nothing waiting.
+    auto end = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
+    if (!m_session->hasPendingKeychainWork()) {
+        end();
+        return;
+    }
+    auto* bound = new QTimer(this);
+    bound->setSingleShot(true);
+    connect(m_session.get(), &UserSession::keychainIdle, bound, [bound, end] {
+        bound->deleteLater();
+        end();
+    });
+    connect(bound, &QTimer::timeout, this, [bound, end] {
         Log::info(QStringLiteral("[vantle] Quitting before the keychain answered"));
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        bound->deleteLater();
+        end();
+    });
+    bound->start(m_options.keychainWaitAtQuit);
 }
 
 void VantleApp::attachSingleInstance(SingleInstance& instance) {

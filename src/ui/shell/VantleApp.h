@@ -110,7 +110,7 @@ private:
     void matchTrayGlyphToPanel();
     void chooseFolder();
     QCoro::Task<void> runStartup();
-    QCoro::Task<void> endAfterKeychainWork();
+    void endAfterKeychainWork();
 
     Options m_options;
     std::unique_ptr<BoardStore> m_store;
