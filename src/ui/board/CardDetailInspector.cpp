@@ -112,9 +112,13 @@ void CardDetailInspector::setCommandFinder(std::function<std::optional<QString>(
 void CardDetailInspector::build() {
     // Closed or its card deleted, the inspector hands the keyboard back to
     // the board: to the card's tile, or to the tile that took its place.
-    m_model->setFocusReturn([this](const QString& cardId, const QString& columnId) {
-        focusTileLater(window(), cardId, columnId);
-    });
+    // A confirmation answered after the inspector went (its card deleted
+    // elsewhere meanwhile) finds it gone and moves no focus.
+    m_model->setFocusReturn(
+        [self = QPointer<CardDetailInspector>(this)](const QString& cardId, const QString& columnId) {
+            if (self)
+                focusTileLater(self->window(), cardId, columnId);
+        });
     setObjectName(QStringLiteral("cardInspector"));
     setAccessibleName(QStringLiteral("Card inspector"));
     AccessibleRole::set(this, QAccessible::Pane);

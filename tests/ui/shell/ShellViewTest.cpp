@@ -8,6 +8,7 @@
 #include "ui/board/BoardView.h"
 #include "ui/board/DecisionsView.h"
 #include "ui/board/ScanMeetingsButton.h"
+#include "ui/components/ConfirmOverlay.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/SectionPickerView.h"
 #include "ui/components/StyledButton.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -211,6 +213,36 @@ TEST_P(ShellView, ResizingAcross1000MovesTheInspector) {
     EXPECT_FALSE(shell.isInspectorInline());
     EXPECT_EQ(shell.inspector(), inspector); // the same card keeps its inspector
     EXPECT_EQ(inspector->width(), 900);
+}
+
+// "Delete this card?" stays on screen while an agent deletes the card and
+// the shell lets its inspector go; the answer then reaches no freed
+// inspector (AddressSanitizer watches) and the board keeps its other cards.
+TEST_P(ShellView, DeleteConfirmedAfterTheInspectorWentTouchesNothingFreed) {
+    auto window = showMainWindow({1400, 820});
+    AppShellView* shell = window->shell();
+    const QList<Card> cards = store->allCards();
+    ASSERT_GE(cards.size(), 2);
+    const QString id = cards.first().id;
+    store->setSelectedCardId(id);
+    QCoreApplication::processEvents();
+    QPointer<QWidget> inspector = shell->inspector();
+    ASSERT_TRUE(inspector);
+    QTest::keyClick(inspector, Qt::Key_Backspace, Qt::ControlModifier);
+    auto* overlay = window->findChild<ConfirmOverlay*>();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(waitUntil([&] { return overlay->confirmButton() != nullptr; }));
+
+    // The agent's delete_task: the row goes, the board reloads.
+    store->db().deleteCard(id);
+    await(store->reload());
+    ASSERT_TRUE(waitUntil([&] { return inspector.isNull(); }, 5000));
+
+    QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(store->findCard(id));
+    EXPECT_EQ(store->allCards().size(), cards.size() - 1);
+    EXPECT_FALSE(store->selectedCardId());
 }
 
 TEST_P(ShellView, MemoryOnlyBoardIsSaidOnScreenWithItsReason) {
