@@ -1,6 +1,7 @@
 // Card creation, editing, completion and deletion.
 
 #include "BoardStore.h"
+#include "CardContent.h"
 #include "ErrorText.h"
 #include "MeetingCardMatch.h"
 
@@ -110,6 +111,7 @@ bool BoardStore::storeCardEdit(const QString& id, const CardEdit& edit) {
         return false;
 
     Card written;
+    bool rowChanged = false;
     try {
         // Read and write in one transaction: the edit lands on the row as it
         // is, so another writer's change to a field the edit leaves alone
@@ -123,11 +125,20 @@ bool BoardStore::storeCardEdit(const QString& id, const CardEdit& edit) {
             current->isNudge = found->card.isNudge;
             current->isDismissing = found->card.isDismissing;
             current->isNew = found->card.isNew;
+            const Card stored = *current;
             edit(*current);
             // An edit never moves a card.
             current->columnId = storedColumnId;
             current->position = storedPosition;
-            m_db->updateCard(*current);
+            // The view's flags are never stored: a row the edit leaves as it
+            // was keeps its time and goes to sync no second time.
+            Card asStored = *current;
+            asStored.isNudge = stored.isNudge;
+            asStored.isDismissing = stored.isDismissing;
+            asStored.isNew = stored.isNew;
+            rowChanged = !sameContent(asStored, stored);
+            if (rowChanged)
+                m_db->updateCard(*current);
             return *current;
         });
     } catch (const std::exception& error) {
@@ -140,10 +151,13 @@ bool BoardStore::storeCardEdit(const QString& id, const CardEdit& edit) {
     Card shown = written;
     shown.columnId = found->columnId;
     shown.position = found->card.position;
-    QList<Card> cards = m_cardsByColumn.value(found->columnId);
-    cards[found->index] = shown;
-    publishCards(found->columnId, std::move(cards));
-    enqueueCardSync(kUpdate, written);
+    if (!sameContent(shown, found->card)) {
+        QList<Card> cards = m_cardsByColumn.value(found->columnId);
+        cards[found->index] = shown;
+        publishCards(found->columnId, std::move(cards));
+    }
+    if (rowChanged)
+        enqueueCardSync(kUpdate, written);
     return true;
 }
 

@@ -184,6 +184,47 @@ TEST_F(CardsOps, EditKeepsWhatAnotherWriterChanged) {
     Clock::setSourceForTesting({});
 }
 
+// An edit that leaves the row as stored writes nothing: the row keeps its
+// time and no sync update is queued, also when the board shows an older
+// copy than the row another writer left.
+TEST_F(CardsOps, AnEditThatChangesNothingWritesNothing) {
+    addStored(thisWeek, {QStringLiteral("A")});
+    const QString a = QStringLiteral("A");
+    const double written = storedUpdatedAt(a);
+    Clock::setSourceForTesting([] { return 1'750'000'000.0; });
+    const struct {
+        const char* name;
+        BoardStore::CardEdit edit;
+    } cases[] = {
+        {"no field", [](Card&) {}},
+        {"the same title", [](Card& card) { card.title = card.title; }},
+        {"the same tags and due date", [](Card& card) { card.tags = QList<Tag>(card.tags); }},
+        {"view flags only", [](Card& card) { card.isNew = !card.isNew; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->updateCard(a, c.edit);
+        EXPECT_EQ(storedUpdatedAt(a), written);
+        EXPECT_TRUE(syncRows(db()).isEmpty());
+        EXPECT_FALSE(store->toast());
+    }
+
+    // Another writer's text the board has not taken in yet: an edit that
+    // adds nothing to it leaves the row alone, and the board shows it.
+    execute(db(), QStringLiteral("UPDATE cards SET description = 'from the agent' WHERE id = 'A'"));
+    const double agents = storedUpdatedAt(a);
+    store->updateCard(a, [](Card&) {});
+    EXPECT_EQ(storedUpdatedAt(a), agents);
+    EXPECT_TRUE(syncRows(db()).isEmpty());
+    EXPECT_EQ(shownCard(a)->description, QStringLiteral("from the agent"));
+
+    // A real change is written and queued.
+    store->updateCard(a, [](Card& card) { card.title = QStringLiteral("Renamed"); });
+    EXPECT_EQ(storedUpdatedAt(a), 1'750'000'000.0);
+    EXPECT_EQ(syncRows(db()).size(), 1);
+    Clock::setSourceForTesting({});
+}
+
 TEST_F(CardsOps, ToggleTwiceCompletesThenReopens) {
     addStored(thisWeek, {QStringLiteral("A")});
     store->toggleDone(QStringLiteral("A"));

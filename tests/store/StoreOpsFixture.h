@@ -69,6 +69,14 @@ public:
         return card.value_or(Card{});
     }
 
+    // When the card's row was last written.
+    double storedUpdatedAt(const QString& id) {
+        return db().dbQueue().read([&](db::Connection& conn) {
+            const auto row = conn.queryOne(QStringLiteral("SELECT updatedAt FROM cards WHERE id = ?"), {id});
+            return row ? row->real(QStringLiteral("updatedAt")) : -1.0;
+        });
+    }
+
     std::optional<Card> shownCard(const QString& id) const {
         const auto location = store->findCard(id);
         if (!location)

@@ -361,8 +361,14 @@ TEST_F(Inspector, ASaveMeetingANewerStoredTextDoesNotWriteOverItUnseen) {
                           .arg(title ? QStringLiteral("title") : QStringLiteral("description")));
             continue;
         }
+        // The save meets the other text and has no field to write: the row
+        // is left as the other writer left it, and no sync update follows.
+        const double agentsWrite = storedUpdatedAt("A");
+        const qsizetype queued = syncRows(db()).size();
         clock.advance(CardInspectorModel::kSaveDelayMs);
         EXPECT_EQ(stored(), theirs);
+        EXPECT_EQ(storedUpdatedAt("A"), agentsWrite);
+        EXPECT_EQ(syncRows(db()).size(), queued);
         EXPECT_EQ(title ? inspector->title() : inspector->description(), mine);
         EXPECT_EQ(inspector->outsideChange(c.field), theirs);
         EXPECT_EQ(store->toast()->message, "before");
