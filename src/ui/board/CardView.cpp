@@ -58,6 +58,7 @@ CardView::CardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_stor
 void CardView::setCard(const Card& card, const CardTileContext& context, CardTileState* state) {
     // A tile handed another card starts without the pointer over it.
     if (card.id != m_card.id) {
+        closePriorityMenu();
         m_hovered = m_hovered && underMouse();
         m_liftAnimation.stop();
         m_lift = m_hovered && !reducesMotion() ? 1 : 0;
@@ -73,8 +74,15 @@ void CardView::setCard(const Card& card, const CardTileContext& context, CardTil
 }
 
 void CardView::forgetState() {
+    // Its card left the list, or the tile went back to the pool.
+    closePriorityMenu();
     m_state = nullptr;
     refreshEffect();
+}
+
+void CardView::closePriorityMenu() {
+    if (m_priority)
+        m_priority->closeMenu();
 }
 
 void CardView::rebuildChildren() {
@@ -154,8 +162,13 @@ void CardView::ensureControlWidgets() {
     m_checkbox = new DoneCheckbox(m_card.isDone, m_hovered, reducesMotion(), this);
     connect(m_checkbox, &QAbstractButton::clicked, this, [this] { m_store.toggleDone(m_card.id); });
     m_priority = new PriorityDot(m_card.priority, this);
-    connect(m_priority, &PriorityDot::prioritySet, this,
-            [this](std::optional<Priority> priority) { m_store.setPriority(m_card.id, priority); });
+    // The list may hand this tile another card while the menu is open: a
+    // choice goes to the card the menu was opened for.
+    connect(m_priority, &PriorityDot::menuAboutToShow, this, [this] { m_priorityMenuCardId = m_card.id; });
+    connect(m_priority, &PriorityDot::prioritySet, this, [this](std::optional<Priority> priority) {
+        if (!m_priorityMenuCardId.isEmpty())
+            m_store.setPriority(m_priorityMenuCardId, priority);
+    });
     // Right after the tile, so Tab goes on from the tile to its controls.
     setTabOrder(this, m_checkbox);
     setTabOrder(m_checkbox, m_priority);

@@ -176,6 +176,9 @@ private:
     // The arrow `key` with no card open: the neighbouring tile takes the
     // keyboard.
     void moveFocus(int key);
+    // The priority menu belongs to the card it was opened for: it closes
+    // when the tile no longer shows that card.
+    void closePriorityMenu();
     void paintNormal(QPainter& painter, const QRect& tile);
     void paintSuggestion(QPainter& painter, const QRect& tile);
     void paintNudge(QPainter& painter, const QRect& tile);
@@ -204,6 +207,8 @@ private:
 
     DoneCheckbox* m_checkbox = nullptr;
     PriorityDot* m_priority = nullptr;
+    // The card the priority menu was last opened for.
+    QString m_priorityMenuCardId;
     DueDateChip* m_due = nullptr;
     QList<TagChip*> m_tagChips;
     OverflowChip* m_overflow = nullptr;

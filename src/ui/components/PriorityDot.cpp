@@ -25,9 +25,15 @@ QMenu* PriorityDot::priorityMenu() {
             const auto value = item.value;
             m_menu->addAction(item.title, this, [this, value] { emit prioritySet(value); });
         }
+        connect(m_menu.get(), &QMenu::aboutToShow, this, &PriorityDot::menuAboutToShow);
         setMenu(m_menu.get());
     }
     return m_menu.get();
+}
+
+void PriorityDot::closeMenu() {
+    if (m_menu && m_menu->isVisible())
+        m_menu->hide();
 }
 
 void PriorityDot::mousePressEvent(QMouseEvent* event) {

@@ -25,9 +25,14 @@ public:
 
     // Made on first use: a board shows many dots and opens few menus.
     QMenu* priorityMenu();
+    // Closes the menu when it is open; a choice no longer comes.
+    void closeMenu();
 
 signals:
     void prioritySet(std::optional<vantle::Priority> priority);
+    // The menu is about to open: whoever shows the dot binds it to what it
+    // shows now.
+    void menuAboutToShow();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -10,6 +10,8 @@
 #include "ui/components/TagChip.h"
 
 #include <QAccessible>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -103,6 +105,58 @@ TEST_F(BoardGui, TheDrawnCheckboxAndDotReadOutTheirStateAndAct) {
     EXPECT_EQ(names.count(QStringLiteral("Mark as not done")), 1) << names.join('|').toStdString();
     EXPECT_EQ(names.count(QStringLiteral("Priority: High")), 1) << names.join('|').toStdString();
     EXPECT_FALSE(childWithRole(tile, QAccessible::CheckBox));
+}
+
+// The priority menu belongs to the card it was opened for. An agent moves
+// that card away while the menu is open: the menu closes, and the list,
+// which hands the tile to the next card that needs one, never lets a choice
+// of that menu reach the new card.
+TEST_F(BoardGui, APriorityMenuStaysWithTheCardItWasOpenedFor) {
+    addStored(thisWeek, {"A", "B", "C"});
+    show();
+    CardListView* list = column(thisWeek).list();
+    QPointer<CardView> tile = list->tileFor("A");
+    ASSERT_TRUE(tile);
+    tile->pressControl(CardView::Mark::Kind::priority);
+    QMenu* menu = tile->priorityDot()->priorityMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* high = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("High"))
+            high = action;
+    ASSERT_TRUE(high);
+
+    // The agent's move_task, then its create_task: the row moves, the board
+    // reloads, and the tile goes to the new card.
+    db().moveCard("A", inProgress, 0);
+    reloadNow();
+    EXPECT_FALSE(menu->isVisible());
+    settle(1000);
+    db().insertCard(makeCard("D", thisWeek, 2));
+    reloadNow();
+    settle(300);
+    ASSERT_TRUE(tile);
+    ASSERT_EQ(tile->card().id, QStringLiteral("D")) << "the list made a new tile";
+
+    // A choice already on its way when the menu closed.
+    high->trigger();
+    EXPECT_EQ(shownCard("A")->priority, Priority::high);
+    EXPECT_FALSE(shownCard("D")->priority);
+
+    // A tile handed another card while its menu is open closes it too.
+    CardView lone(*store, window.get());
+    CardTileState state;
+    lone.setCard(*shownCard("B"), {}, &state);
+    lone.setGeometry(0, 0, 260, 80);
+    lone.show();
+    lone.pressControl(CardView::Mark::Kind::priority);
+    QMenu* loneMenu = lone.priorityDot()->priorityMenu();
+    ASSERT_TRUE(waitUntil([&] { return loneMenu->isVisible(); }));
+    lone.setCard(*shownCard("C"), {}, &state);
+    EXPECT_FALSE(loneMenu->isVisible());
+    loneMenu->actions().constFirst()->trigger();
+    EXPECT_EQ(shownCard("B")->priority, Priority::high);
+    EXPECT_FALSE(shownCard("C")->priority);
 }
 
 TEST_F(BoardGui, ArrowKeysBuildAndFocusATileFarBelowTheView) {
