@@ -264,7 +264,8 @@ public:
     std::optional<Card> existingCard(const Card& incoming) const;
     // Applies the edit to the card as the database holds it, so fields an
     // agent changed meanwhile stay, stores it and shows it at once. An edit
-    // never moves a card. Unknown ids do nothing; a failed write is an error
+    // never moves a card. Unknown ids do nothing; a card whose row another
+    // writer deleted is taken off by a reload; a failed write is an error
     // toast and changes nothing.
     void updateCard(const QString& id, const CardEdit& edit);
     // Sets the card's done flag to the opposite of what the board shows and
@@ -440,6 +441,9 @@ public:
 signals:
     void columnsChanged();
     void cardsByColumnChanged();
+    // A card deleted here (deleteCard), before the board lets it go; one an
+    // agent deletes leaves with a reload instead.
+    void cardDeleted(const QString& id);
     void linkedFilesByCardChanged();
     void linkedCardsByFileChanged();
     void granolaSourceFileByCardChanged();

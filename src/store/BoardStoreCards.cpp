@@ -141,6 +141,14 @@ bool BoardStore::storeCardEdit(const QString& id, const CardEdit& edit) {
                 m_db->updateCard(*current);
             return *current;
         });
+    } catch (const DatabaseError& error) {
+        // Deleted by another writer: nothing to write to. The reload takes
+        // it off the board, and whoever was editing it learns so there.
+        if (error.kind() == DatabaseError::Kind::cardNotFound)
+            scheduleReload();
+        else
+            showErrorToast(QStringLiteral("Couldn't update card: "), error);
+        return false;
     } catch (const std::exception& error) {
         showErrorToast(QStringLiteral("Couldn't update card: "), error);
         return false;
@@ -193,6 +201,7 @@ void BoardStore::deleteCard(const QString& id) {
         showErrorToast(QStringLiteral("Couldn't delete card: "), error);
         return;
     }
+    emit cardDeleted(id);
 
     if (m_selectedCardId == id)
         setSelectedCardId(std::nullopt);

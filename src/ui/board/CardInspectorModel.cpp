@@ -2,6 +2,9 @@
 
 #include "platform/Text.h"
 #include "store/BoardStore.h"
+#include "store/ErrorText.h"
+#include "vault/FolderManager.h"
+#include "vault/UnsavedCopy.h"
 #include "ui/editor/core/EditorScheduler.h"
 
 namespace vantle {
@@ -18,6 +21,56 @@ CardInspectorModel::CardInspectorModel(BoardStore& store, const Card& card, Edit
         if (m_store.selectedCardId() != m_card.id)
             leaveCard();
     });
+    // Deleted by the user: what waited goes with the card.
+    connect(&m_store, &BoardStore::cardDeleted, this, [this](const QString& id) {
+        if (id != m_card.id)
+            return;
+        m_deletedHere = true;
+        cancelPendingSave();
+        m_dirty = 0;
+    });
+    connect(&m_store, &BoardStore::cardsByColumnChanged, this, &CardInspectorModel::boardChanged);
+}
+
+void CardInspectorModel::boardChanged() {
+    if (m_goneCheckPosted || m_deletedHere || m_store.findCard(m_card.id))
+        return;
+    m_goneCheckPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_goneCheckPosted = false;
+            if (!m_store.findCard(m_card.id))
+                keepWordsOfRemovedCard();
+        },
+        Qt::QueuedConnection);
+}
+
+void CardInspectorModel::keepWordsOfRemovedCard() {
+    constexpr unsigned text = titleField | descriptionField;
+    const bool words = (m_dirty & text) || (m_typed && (m_focused & text));
+    cancelPendingSave();
+    m_dirty = 0;
+    m_typed = false;
+    if (!words || m_deletedHere)
+        return;
+    QString note = QStringLiteral("# ") + savedTitle() + u'\n';
+    if (!m_description.isEmpty()) {
+        note += u'\n' + m_description;
+        if (!note.endsWith(u'\n'))
+            note += u'\n';
+    }
+    const QString name = unsavedcopy::fileName(savedTitle(), QStringLiteral("Untitled task"));
+    try {
+        const QString path =
+            unsavedcopy::keepInNotes(m_store.folderManager().firstFolderOrDefault(), name, note.toUtf8());
+        m_store.showToast(QStringLiteral("This card was deleted elsewhere. What you typed was kept in ") + path,
+                          ToastMessage::ToastType::info);
+    } catch (const std::exception& error) {
+        m_store.showToast(QStringLiteral("This card was deleted elsewhere, and what you typed could not be kept: ") +
+                              describe(error),
+                          ToastMessage::ToastType::error);
+    }
 }
 
 CardInspectorModel::~CardInspectorModel() { leaveCard(); }
@@ -66,6 +119,7 @@ void CardInspectorModel::loadFromCard() {
     m_tags = m_card.tags;
     m_dueDate = m_card.dueDate;
     m_dirty = 0;
+    m_typed = false;
     m_baseTitle = m_title;
     m_baseDescription = m_description;
     const bool hadOutside = m_outsideTitle || m_outsideDescription;
@@ -134,6 +188,7 @@ void CardInspectorModel::setTitle(const QString& title) {
     if (title == m_title)
         return;
     m_title = title;
+    m_typed = true;
     markEdited(titleField);
     scheduleSave();
 }
@@ -142,6 +197,7 @@ void CardInspectorModel::setDescription(const QString& description) {
     if (description == m_description)
         return;
     m_description = description;
+    m_typed = true;
     markEdited(descriptionField);
     scheduleSave();
 }
@@ -229,7 +285,7 @@ unsigned CardInspectorModel::save(NewerText newer) {
     // write (the store's toast) the next trigger tries again.
     const auto stored = m_store.findCard(m_card.id);
     if (!stored) {
-        m_dirty = 0; // the card is gone: nothing left to write to
+        keepWordsOfRemovedCard(); // nothing left to write to
         return 0;
     }
     Card expected = stored->card;

@@ -23,7 +23,10 @@ class EditorScheduler;
 // already offers a change never replaces the user's text: the newest such
 // value is offered until the user picks one of the two, and no save writes
 // the field meanwhile. Leaving the card undecided (closing, another card)
-// keeps the user's text and says so in a toast.
+// keeps the user's text and says so in a toast. Words typed into a card that
+// is deleted elsewhere (an agent's tool) are kept in a note, "<title>
+// (unsaved).md" in the notes folder, and a toast says where; a card the user
+// deletes here takes what waited with it.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -138,6 +141,14 @@ private:
                     std::optional<QString>& outside, const QString& stored);
     void markEdited(Field field);
     void cancelPendingSave();
+    // The board no longer shows the card: checked once the change in hand
+    // is done (a move takes a card off one column before it shows in the
+    // other).
+    void boardChanged();
+    // The card went without the user deleting it here: words typed into it
+    // that its row no longer holds, or that are still being typed, go into
+    // a note the toast names.
+    void keepWordsOfRemovedCard();
     void pendingTitleFocusChanged();
 
     BoardStore& m_store;
@@ -157,6 +168,10 @@ private:
     std::optional<QString> m_outsideDescription;
     unsigned m_dirty = 0;
     unsigned m_focused = 0;
+    // The user typed into the title or the description of this card.
+    bool m_typed = false;
+    bool m_deletedHere = false;
+    bool m_goneCheckPosted = false;
     quint64 m_pendingSave = 0;
 };
 

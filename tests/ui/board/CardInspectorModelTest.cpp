@@ -6,6 +6,10 @@
 
 #include "ui/board/CardInspectorModel.h"
 
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 using namespace vantle;
@@ -453,6 +457,7 @@ TEST_F(Inspector, DeleteAsksFirstAndConfirmingDeletesAndCloses) {
     EXPECT_TRUE(store->confirmRequest()->isDestructive);
     EXPECT_TRUE(shownCard("B")); // nothing happens before the answer
 
+    inspector->setFieldFocused(CardInspectorModel::TextField::title, true);
     inspector->setTitle("Typed before deleting");
     const ConfirmRequest request = *store->confirmRequest();
     store->setConfirmRequest(std::nullopt);
@@ -460,8 +465,81 @@ TEST_F(Inspector, DeleteAsksFirstAndConfirmingDeletesAndCloses) {
     EXPECT_FALSE(shownCard("B"));
     EXPECT_FALSE(db().fetchCard("B"));
     EXPECT_EQ(closes, 1);
+    QCoreApplication::processEvents();
     inspector.reset(); // the closing save finds no card and writes nothing
     EXPECT_FALSE(db().fetchCard("B"));
+    // Deleted by the user: the words went with the card, on purpose.
+    EXPECT_FALSE(QDir(AppPaths::documentsDir() + "/vantle/notes").exists());
+}
+
+// Words typed into a card that an agent deletes are kept in a note beside
+// the other notes, and the toast says where; the row's own words, no longer
+// being typed, go with the card as the agent meant.
+TEST_F(Inspector, WordsTypedIntoACardDeletedElsewhereAreKeptInANote) {
+    using Field = CardInspectorModel::TextField;
+    const QString notes = AppPaths::documentsDir() + "/vantle/notes";
+    const QString words = QStringLiteral("Call the venue\nthen the caterer");
+    const struct {
+        const char* name;
+        bool typed;
+        bool savedFirst;
+        bool focused;
+        bool saveMeetsNoRow; // the save runs before the board has reloaded
+        bool goneAtOnce;     // the inspector goes in the reload's own turn
+        bool kept;
+    } cases[] = {
+        {"waiting for its save", true, false, false, false, false, true},
+        {"its save meets no row", true, false, true, true, false, true},
+        {"saved, still being typed in", true, true, true, false, false, true},
+        {"waiting, the inspector gone at once", true, false, true, false, true, true},
+        {"saved, the field left", true, true, false, false, false, false},
+        {"nothing typed, the field focused", false, false, true, false, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(notes).removeRecursively();
+        const QString id = QStringLiteral("K%1").arg(++n);
+        addStored(thisWeek, {id});
+        changeElsewhere(id, [](Card& card) { card.title = QStringLiteral("Plan the launch"); });
+        store->setSelectedCardId(id);
+        store->showToast(QStringLiteral("before"), ToastMessage::ToastType::info);
+        auto inspector = open(id);
+        inspector->setFieldFocused(Field::description, c.focused);
+        if (c.typed)
+            inspector->setDescription(words);
+        if (c.savedFirst) {
+            clock.advance(CardInspectorModel::kSaveDelayMs);
+            ASSERT_EQ(storedCard(id).description, words);
+        }
+
+        // The agent's delete_task.
+        db().deleteCard(id);
+        if (c.saveMeetsNoRow) {
+            clock.advance(CardInspectorModel::kSaveDelayMs);
+            EXPECT_EQ(store->toast()->message, "before");
+        }
+        reloadNow();
+        if (c.goneAtOnce)
+            inspector.reset();
+        QCoreApplication::processEvents();
+        // On disk while the inspector still shows, as it slides away.
+        const QStringList kept = QDir(notes).entryList(QDir::Files);
+        inspector.reset();
+        EXPECT_EQ(QDir(notes).entryList(QDir::Files), kept);
+        if (!c.kept) {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(", ").toStdString();
+            EXPECT_EQ(store->toast()->message, "before");
+            continue;
+        }
+        ASSERT_EQ(kept, QStringList{"Plan the launch (unsaved).md"});
+        QFile note(notes + "/" + kept.first());
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(note.readAll()), "# Plan the launch\n\n" + words + "\n");
+        ASSERT_TRUE(store->toast());
+        EXPECT_EQ(store->toast()->message,
+                  "This card was deleted elsewhere. What you typed was kept in " + notes + "/" + kept.first());
+    }
 }
 
 TEST_F(Inspector, TitleFocusRequestForThisCardIsTakenOnce) {

@@ -385,3 +385,34 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     EXPECT_TRUE(test::waitUntil([&] { return field(next, "dueDate") == day(today); }, 5000))
         << context(next).toStdString();
 }
+
+// An agent deletes the card being typed in, 0.3 s after the last key: the
+// words typed are kept in a note beside the other notes, on disk at once.
+TEST_F(InspectorEditsApp, WordsTypedIntoACardAnAgentDeletesAreKeptInANote) {
+    callTool("create_task", {{"title", "Launch plan"}, {"column", "This Week"}});
+    QRect window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
+    test::spin(1500);
+    const QString id = idOf("Launch plan");
+    ASSERT_FALSE(id.isEmpty()) << callTool("list_tasks", {}).toStdString();
+    ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
+    test::spin(1200);
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1050, 313)));
+    test::spin(300);
+    ASSERT_TRUE(type("book the venue first"));
+    test::spin(300);
+    callTool("delete_task", {{"id", id}});
+
+    const QString note = AppPaths::documentsDir() + "/vantle/notes/Launch plan (unsaved).md";
+    const auto kept = [&] {
+        QFile file(note);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return kept() == "# Launch plan\n\nbook the venue first\n"; }, 3000))
+        << kept().toStdString() << "\n"
+        << QDir(AppPaths::documentsDir() + "/vantle/notes").entryList().join(", ").toStdString() << "\n"
+        << output().toStdString();
+    EXPECT_TRUE(idOf("Launch plan").isEmpty());
+    test::spin(500);
+    shoot("x11-inspector-8-deleted-elsewhere");
+}

@@ -3,32 +3,13 @@
 #include "EditorEnvironment.h"
 
 #include "platform/Log.h"
-#include "platform/SafeFileWriter.h"
 #include "vault/Frontmatter.h"
+#include "vault/UnsavedCopy.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace vantle {
-
-namespace {
-// Writes `bytes` next to `path` as "name (unsaved).md", else "name (unsaved
-// 2).md" and so on; never over a file. The path written.
-QString writeUnsavedBeside(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
-    const QString directory = info.absolutePath();
-    SafeFileWriter writer(directory, bytes, 0644);
-    const auto pathFor = [&](qint64 n) {
-        const QString mark = n == 1 ? QStringLiteral(" (unsaved)") : QStringLiteral(" (unsaved %1)").arg(n);
-        return directory + u'/' + base + mark + extension;
-    };
-    return pathFor(writer.publishUnderFreeName(1, 999, pathFor));
-}
-} // namespace
 
 // ---- Conflicts and held text ----
 
@@ -116,7 +97,7 @@ std::optional<QString> MarkdownEditorSession::setAsideOpenText(bool tell) {
     // Beside the file; in the home folder when its folder is gone.
     for (const QString& near : {path, QDir::homePath() + u'/' + QFileInfo(path).fileName()}) {
         try {
-            const QString written = writeUnsavedBeside(near, text.toUtf8());
+            const QString written = unsavedcopy::writeBeside(near, text.toUtf8());
             changeText([](OpenText& open) { open.setAside(); });
             if (tell)
                 m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + written,

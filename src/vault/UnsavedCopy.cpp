@@ -1,0 +1,57 @@
+#include "UnsavedCopy.h"
+
+#include "VaultPath.h"
+
+#include "platform/SafeFileWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vantle::unsavedcopy {
+
+QString writeBeside(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
+    const QString directory = info.absolutePath();
+    SafeFileWriter writer(directory, bytes, 0644);
+    const auto pathFor = [&](qint64 n) {
+        const QString mark = n == 1 ? QStringLiteral(" (unsaved)") : QStringLiteral(" (unsaved %1)").arg(n);
+        return directory + u'/' + base + mark + extension;
+    };
+    return pathFor(writer.publishUnderFreeName(1, 999, pathFor));
+}
+
+QString fileName(const QString& text, const QString& fallback) {
+    QString name;
+    for (const QChar c : text)
+        name += (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) ? u' ' : c;
+    name = name.simplified();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    // Room for " (unsaved 999).md" within the file system's 255 bytes.
+    while (name.toUtf8().size() > 200)
+        name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1);
+    name = name.trimmed();
+    return name.isEmpty() ? fallback : name;
+}
+
+QString keepInNotes(const QString& folder, const QString& name, const QByteArray& bytes) {
+    const QString notes = vaultpath::appendingPathComponent(folder, QStringLiteral("notes"));
+    for (const QString& directory : {notes, QDir::homePath()}) {
+        try {
+            QDir().mkpath(directory); // a failure shows as the write's
+            return writeBeside(directory + u'/' + name + QStringLiteral(".md"), bytes);
+        } catch (const SafeFileWriter::Failure&) {
+            if (directory != notes)
+                throw;
+        }
+    }
+    return {};
+}
+
+} // namespace vantle::unsavedcopy

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vantle::unsavedcopy {
+
+// Words that could not go where they belong, kept on disk under a name that
+// says so: "name (unsaved).md", else "name (unsaved 2).md" and on, never
+// over a file.
+
+// Beside `path`, named after its file name without the extension. The path
+// written; throws SafeFileWriter::Failure.
+QString writeBeside(const QString& path, const QByteArray& bytes);
+
+// A text as one file name: no "/", "\", NUL or other control characters, no
+// leading dot, at most 200 bytes of UTF-8; `fallback` when nothing is left.
+QString fileName(const QString& text, const QString& fallback);
+
+// Into the "notes" folder of `folder` (made when missing), else the home
+// folder, as "`name` (unsaved).md". The path written; throws the last
+// failure when neither can be written.
+QString keepInNotes(const QString& folder, const QString& name, const QByteArray& bytes);
+
+} // namespace vantle::unsavedcopy
