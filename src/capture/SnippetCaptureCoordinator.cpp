@@ -123,11 +123,17 @@ void SnippetCaptureCoordinator::openAccessibilitySettings(std::function<void(con
                           });
 }
 
+QList<GlobalShortcut::HeldKey> SnippetCaptureCoordinator::takeHeldKeys() {
+    return m_shortcut ? m_shortcut->takeHeldKeys() : QList<GlobalShortcut::HeldKey>{};
+}
+
 void SnippetCaptureCoordinator::captureSelection() {
     // The alert is up for an earlier press: that request, and the
-    // application it was made for, stand.
-    if (m_asking)
+    // application it was made for, stand; the alert has the keyboard.
+    if (m_asking) {
+        takeHeldKeys();
         return;
+    }
     // The desktop's selection needs no trust: when it holds text, that is
     // the capture, whatever else was under way.
     QPointer<SnippetCaptureCoordinator> self(this);
@@ -209,6 +215,9 @@ void SnippetCaptureCoordinator::setTrusted(bool trusted) {
 }
 
 void SnippetCaptureCoordinator::promptForAccessibility() {
+    // No sheet follows: what was typed after the press goes nowhere, and
+    // the alert gets the keyboard.
+    takeHeldKeys();
     if (!m_prompt) {
         m_asking = false;
         m_pendingSourcePID.reset();

@@ -73,6 +73,10 @@ public:
 
     // Why the global shortcut is not in place; empty when it is.
     const QString& shortcutProblem() const { return m_shortcutProblem; }
+    // The keys typed since the shortcut was pressed, which no other window
+    // got; the sheet takes them once it has the keyboard, and from then on
+    // keys reach it directly.
+    QList<GlobalShortcut::HeldKey> takeHeldKeys();
 
     // Turns the desktop's accessibility on; `done` gets the reason when it
     // could not be (empty when it is on), on the GUI thread.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +13,17 @@ class GlobalShortcut : public QObject {
 public:
     using QObject::QObject;
 
+    // The longest the keyboard stays held after a press (see takeHeldKeys).
+    static constexpr int kKeyHoldLimitMs = 5000;
+
+    // A key typed while the keyboard was held.
+    struct HeldKey {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        friend bool operator==(const HeldKey&, const HeldKey&) = default;
+    };
+
     // Takes `keys` for the desktop under `name`, in place of the keys the
     // name held. The earlier keys are let go only once the new ones are
     // held: when these cannot be had (another program holds them, or there
@@ -20,6 +32,14 @@ public:
     virtual bool bind(const QString& name, QKeyCombination keys, QString* problem) = 0;
     // Lets go of the keys bound for `name`, if any.
     virtual void unbind(const QString& name) { Q_UNUSED(name) }
+
+    // From the press of bound keys, the keys typed anywhere on the desktop
+    // wait here rather than reach the window in front, so that what is
+    // typed right after the shortcut goes where the shortcut leads: this
+    // lets the keyboard go and hands over what was typed since, in order.
+    // Unclaimed, the keyboard is let go after kKeyHoldLimitMs and what
+    // waited is dropped.
+    virtual QList<HeldKey> takeHeldKeys() { return {}; }
 
     // The keys as a user reads them, "Ctrl+Alt+S".
     static QString displayText(QKeyCombination keys);

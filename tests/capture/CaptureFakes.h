@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "capture/AccessibilityPrompt.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/GlobalShortcut.h"
@@ -133,6 +135,13 @@ public:
     void unbind(const QString& name) override {
         calls << QStringLiteral("unbind ") + name;
         held.remove(name);
+    }
+    // Keys typed after the press, waiting for whoever takes them.
+    QList<HeldKey> typedAfterPress;
+    int takes = 0;
+    QList<HeldKey> takeHeldKeys() override {
+        ++takes;
+        return std::exchange(typedAfterPress, {});
     }
 };
 

@@ -2,11 +2,8 @@
 
 #include "X11Connection.h"
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
 #include <cstdlib>
-#include <vector>
+#include <utility>
 
 namespace vantle {
 
@@ -52,17 +49,68 @@ quint16 modifierMaskFor(xcb_connection_t* connection, xcb_key_symbols_t* symbols
     std::free(codes);
     return mask;
 }
+// Shift, Control, Alt and the other keys that only modify others.
+bool isModifierKeysym(xcb_keysym_t keysym) {
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || (keysym >= 0xfe01 && keysym <= 0xfe0f) ||
+           keysym == 0xff7e || keysym == kNumLock;
+}
+
+// Qt's key and text for a keysym of the keys that type or edit text; none
+// for the rest.
+std::optional<std::pair<int, QString>> qtKeyFor(xcb_keysym_t keysym) {
+    switch (keysym) {
+    case 0xff08: return std::pair(int(Qt::Key_Backspace), QStringLiteral("\b"));
+    case 0xff09: return std::pair(int(Qt::Key_Tab), QStringLiteral("\t"));
+    case 0xfe20: return std::pair(int(Qt::Key_Backtab), QString());
+    case 0xff0d: return std::pair(int(Qt::Key_Return), QStringLiteral("\r"));
+    case 0xff8d: return std::pair(int(Qt::Key_Enter), QStringLiteral("\r"));
+    case 0xff1b: return std::pair(int(Qt::Key_Escape), QStringLiteral("\x1b"));
+    case 0xffff: return std::pair(int(Qt::Key_Delete), QStringLiteral("\x7f"));
+    case 0xff50: return std::pair(int(Qt::Key_Home), QString());
+    case 0xff51: return std::pair(int(Qt::Key_Left), QString());
+    case 0xff52: return std::pair(int(Qt::Key_Up), QString());
+    case 0xff53: return std::pair(int(Qt::Key_Right), QString());
+    case 0xff54: return std::pair(int(Qt::Key_Down), QString());
+    case 0xff55: return std::pair(int(Qt::Key_PageUp), QString());
+    case 0xff56: return std::pair(int(Qt::Key_PageDown), QString());
+    case 0xff57: return std::pair(int(Qt::Key_End), QString());
+    default: break;
+    }
+    char32_t code = 0;
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        code = keysym; // Latin-1 keysyms are their characters
+    else if (keysym >= 0x1000100 && keysym <= 0x110ffff)
+        code = keysym - 0x1000000;
+    else if (keysym >= 0xffb0 && keysym <= 0xffb9)
+        code = U'0' + (keysym - 0xffb0); // the keypad's digits
+    if (!code)
+        return std::nullopt;
+    const char32_t upper = QChar::toUpper(code);
+    return std::pair(int(upper), QString::fromUcs4(&code, 1));
+}
 } // namespace
 
-X11GlobalShortcut::X11GlobalShortcut(QObject* parent) : GlobalShortcut(parent) {}
+X11GlobalShortcut::X11GlobalShortcut(QObject* parent) : GlobalShortcut(parent) {
+    m_holdLimit.setSingleShot(true);
+    m_holdLimit.setInterval(kKeyHoldLimitMs);
+    connect(&m_holdLimit, &QTimer::timeout, this, [this] {
+        // Nobody came for the keys: the desktop has its keyboard back.
+        letKeyboardGo();
+        m_held.clear();
+    });
+}
 
 X11GlobalShortcut::~X11GlobalShortcut() {
     m_notifier.reset();
     if (m_x11 && m_x11->isOpen()) {
+        if (m_holding)
+            xcb_ungrab_keyboard(m_x11->get(), XCB_CURRENT_TIME);
         for (const Binding& binding : m_bindings)
             ungrab(binding);
         xcb_flush(m_x11->get());
     }
+    if (m_symbols)
+        xcb_key_symbols_free(m_symbols);
 }
 
 QList<quint16> X11GlobalShortcut::lockVariants() const {
@@ -151,8 +199,11 @@ bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString*
     std::vector<xcb_void_cookie_t> cookies;
     for (const quint8 keycode : binding.keycodes) {
         for (const quint16 variant : lockVariants())
+            // The keyboard freezes at the press until this connection has
+            // taken it over (holdKeyboard): no key typed right after the
+            // shortcut slips past to the window in front.
             cookies.push_back(xcb_grab_key_checked(connection, 1, m_x11->root(), binding.modifiers | variant,
-                                                   keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                                   keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
     }
     bool taken = false;
     bool failed = false;
@@ -191,46 +242,140 @@ qsizetype X11GlobalShortcut::indexOf(const QString& name) const {
 }
 
 void X11GlobalShortcut::readEvents() {
-    xcb_connection_t* connection = m_x11->get();
-    if (xcb_connection_has_error(connection)) {
+    if (xcb_connection_has_error(m_x11->get())) {
         m_notifier->setEnabled(false);
         return;
     }
-    std::vector<xcb_generic_event_t*> events;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
-        events.push_back(event);
+    for (const QString& name : handle(pendingEvents()))
+        emit this->released(name);
+}
 
+std::vector<xcb_generic_event_t*> X11GlobalShortcut::pendingEvents() {
+    std::vector<xcb_generic_event_t*> events;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x11->get()))
+        events.push_back(event);
+    return events;
+}
+
+QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& events) {
+    const quint16 locks = quint16(XCB_MOD_MASK_LOCK | m_numLockMask);
     QStringList released;
     for (size_t i = 0; i < events.size(); ++i) {
         const uint8_t type = events[i]->response_type & 0x7f;
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             continue;
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(events[i]);
+        // While the keyboard is held every key comes here: a press is the
+        // shortcut's only with its modifiers; its key's release after its
+        // press is its release whatever was let go first.
+        Binding* shortcut = nullptr;
         for (Binding& binding : m_bindings) {
-            if (!binding.keycodes.contains(key->detail))
+            if (binding.keycodes.contains(key->detail) &&
+                (type == XCB_KEY_PRESS ? (key->state & ~locks) == binding.modifiers : binding.pressed))
+                shortcut = &binding;
+        }
+        if (!shortcut) {
+            if (m_holding && type == XCB_KEY_PRESS)
+                if (const std::optional<HeldKey> held = heldKeyFor(key->detail, key->state))
+                    m_held << *held;
+            continue;
+        }
+        if (type == XCB_KEY_PRESS) {
+            shortcut->pressed = true;
+            holdKeyboard(key->time);
+            continue;
+        }
+        // Key repeat sends a release and a press with the same time.
+        if (i + 1 < events.size() && (events[i + 1]->response_type & 0x7f) == XCB_KEY_PRESS) {
+            const auto* next = reinterpret_cast<const xcb_key_press_event_t*>(events[i + 1]);
+            if (next->detail == key->detail && next->time == key->time) {
+                ++i;
                 continue;
-            if (type == XCB_KEY_PRESS) {
-                binding.pressed = true;
-                continue;
-            }
-            // Key repeat sends a release and a press with the same time.
-            if (i + 1 < events.size() && (events[i + 1]->response_type & 0x7f) == XCB_KEY_PRESS) {
-                const auto* next = reinterpret_cast<const xcb_key_press_event_t*>(events[i + 1]);
-                if (next->detail == key->detail && next->time == key->time) {
-                    ++i;
-                    continue;
-                }
-            }
-            if (binding.pressed) {
-                binding.pressed = false;
-                released << binding.name;
             }
         }
+        shortcut->pressed = false;
+        released << shortcut->name;
     }
     for (xcb_generic_event_t* event : events)
         std::free(event);
-    for (const QString& name : released)
-        emit this->released(name);
+    return released;
+}
+
+void X11GlobalShortcut::holdKeyboard(quint32 time) {
+    xcb_connection_t* connection = m_x11->get();
+    if (!m_holding) {
+        // Taken over from the grab the press started, while the keyboard
+        // is frozen: the keys queued behind the press come here.
+        const xcb_grab_keyboard_cookie_t cookie =
+            xcb_grab_keyboard(connection, 0, m_x11->root(), time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_discard_reply(connection, cookie.sequence);
+        m_holding = true;
+        m_held.clear();
+        m_holdLimit.start();
+    }
+    // Never left frozen, whatever became of the grab.
+    xcb_allow_events(connection, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+void X11GlobalShortcut::letKeyboardGo() {
+    if (!m_holding)
+        return;
+    m_holdLimit.stop();
+    xcb_ungrab_keyboard(m_x11->get(), XCB_CURRENT_TIME);
+    xcb_flush(m_x11->get());
+    m_holding = false;
+}
+
+QList<GlobalShortcut::HeldKey> X11GlobalShortcut::takeHeldKeys() {
+    if (!m_holding || !m_x11 || !m_x11->isOpen())
+        return {};
+    xcb_connection_t* connection = m_x11->get();
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    // One round trip: every key the server sent before it let go is here
+    // now, and every later one goes to the window with the focus.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const QStringList released = handle(pendingEvents());
+    m_holdLimit.stop();
+    m_holding = false;
+    if (!released.isEmpty())
+        QTimer::singleShot(0, this, [this, released] {
+            for (const QString& name : released)
+                emit this->released(name);
+        });
+    return std::exchange(m_held, {});
+}
+
+std::optional<GlobalShortcut::HeldKey> X11GlobalShortcut::heldKeyFor(quint8 keycode, quint16 state) {
+    if (!m_symbols)
+        m_symbols = xcb_key_symbols_alloc(m_x11->get());
+    const xcb_keysym_t plain = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+    xcb_keysym_t shifted = xcb_key_symbols_get_keysym(m_symbols, keycode, 1);
+    if (shifted == XCB_NO_SYMBOL)
+        shifted = plain;
+    if (plain == XCB_NO_SYMBOL || isModifierKeysym(plain))
+        return std::nullopt;
+    const bool shift = state & XCB_MOD_MASK_SHIFT;
+    const bool letter = QChar::isLower(char32_t(plain)) && plain < 0x100;
+    const bool caps = (state & XCB_MOD_MASK_LOCK) && letter;
+    const auto qt = qtKeyFor(shift != caps ? shifted : plain);
+    if (!qt)
+        return std::nullopt;
+    HeldKey held;
+    held.key = qt->first;
+    held.text = qt->second;
+    if (shift)
+        held.modifiers |= Qt::ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        held.modifiers |= Qt::ControlModifier;
+    if (state & m_altMask)
+        held.modifiers |= Qt::AltModifier;
+    if (state & m_superMask)
+        held.modifiers |= Qt::MetaModifier;
+    // With Control, Alt or Super held the key is a command, not text.
+    if (held.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        held.text.clear();
+    return held;
 }
 
 } // namespace vantle

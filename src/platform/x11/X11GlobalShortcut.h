@@ -4,8 +4,14 @@
 
 #include <QList>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantle {
 
@@ -14,7 +20,9 @@ class X11Connection;
 // Global keys grabbed on the X11 root window (X11 and XWayland), with the
 // Caps Lock and Num Lock variants, so the keys work whatever lock is on.
 // Acts on the release of the key after its press; key repeat while the keys
-// are held does not count.
+// are held does not count. The press turns the server's grab of the keys
+// into a grab of the whole keyboard, which lasts past the release: the keys
+// typed meanwhile reach this connection, in order, and no other window.
 class X11GlobalShortcut : public GlobalShortcut {
     Q_OBJECT
 public:
@@ -23,6 +31,8 @@ public:
 
     bool bind(const QString& name, QKeyCombination keys, QString* problem) override;
     void unbind(const QString& name) override;
+    QList<HeldKey> takeHeldKeys() override;
+    bool holdsKeyboard() const { return m_holding; }
 
 private:
     struct Binding {
@@ -33,6 +43,14 @@ private:
     };
 
     void readEvents();
+    // The events waiting on the connection.
+    std::vector<xcb_generic_event_t*> pendingEvents();
+    // Takes the key events in (and frees them all); the names whose keys
+    // were let go.
+    QStringList handle(const std::vector<xcb_generic_event_t*>& events);
+    void holdKeyboard(quint32 time);
+    void letKeyboardGo();
+    std::optional<HeldKey> heldKeyFor(quint8 keycode, quint16 state);
     qsizetype indexOf(const QString& name) const;
     void ungrab(const Binding& binding);
     QList<quint16> lockVariants() const;
@@ -43,6 +61,10 @@ private:
     quint16 m_numLockMask = 0;
     quint16 m_altMask = 0;
     quint16 m_superMask = 0;
+    bool m_holding = false;
+    QList<HeldKey> m_held;
+    QTimer m_holdLimit;
+    xcb_key_symbols_t* m_symbols = nullptr;
 };
 
 } // namespace vantle

@@ -61,6 +61,9 @@ void SnippetCapturePresenter::showWindow() {
     window->centre();
     window->raise();
     window->activateWindow();
+    // Already in front with the keys (a capture while it shows): the keys
+    // typed since the shortcut go in now, as no focus change will come.
+    m_sheet->takeHeldKeysWhenFocused();
 }
 
 SnippetCaptureWindow* SnippetCapturePresenter::makeWindow() {

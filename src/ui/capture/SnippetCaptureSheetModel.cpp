@@ -1,5 +1,6 @@
 #include "SnippetCaptureSheetModel.h"
 
+#include "capture/CaptureDraft.h"
 #include "capture/CaptureLog.h"
 #include "capture/SnippetCaptureCoordinator.h"
 #include "capture/SnippetNote.h"
@@ -10,11 +11,24 @@
 #include "store/ErrorText.h"
 #include "vault/FolderManager.h"
 
+#include <QCoreApplication>
+
 namespace vantle {
 
 SnippetCaptureSheetModel::SnippetCaptureSheetModel(BoardStore* store, SnippetCaptureCoordinator* coordinator,
                                                    QObject* parent)
     : QObject(parent), m_store(store), m_coordinator(coordinator), m_now([] { return Clock::now(); }) {
+    // Typed before a quit or a crash: the sheet holds it again.
+    if (const std::optional<CaptureDraft> draft = CaptureDraft::load()) {
+        m_title = draft->title;
+        m_text = draft->text;
+    }
+    m_draftTimer.setSingleShot(true);
+    m_draftTimer.setInterval(kDraftDelayMs);
+    connect(&m_draftTimer, &QTimer::timeout, this, &SnippetCaptureSheetModel::writeDraft);
+    // Quit (the command or SIGTERM) ends the event loop before any window
+    // goes: the words are written first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SnippetCaptureSheetModel::keepDraftNow);
     if (coordinator) {
         connect(coordinator, &SnippetCaptureCoordinator::triggerCountChanged, this,
                 &SnippetCaptureSheetModel::triggerCountChanged);
@@ -25,10 +39,13 @@ SnippetCaptureSheetModel::SnippetCaptureSheetModel(BoardStore* store, SnippetCap
     }
 }
 
+SnippetCaptureSheetModel::~SnippetCaptureSheetModel() {}
+
 void SnippetCaptureSheetModel::setTitle(const QString& title) {
     if (m_title == title)
         return;
     m_title = title;
+    typed();
     emit changed();
 }
 
@@ -36,7 +53,49 @@ void SnippetCaptureSheetModel::setText(const QString& text) {
     if (m_text == text)
         return;
     m_text = text;
+    typed();
     emit changed();
+}
+
+void SnippetCaptureSheetModel::typed() {
+    // Within a second of the first key not yet on disk, however long the
+    // typing goes on.
+    if (!m_draftTimer.isActive())
+        m_draftTimer.start();
+}
+
+bool SnippetCaptureSheetModel::holdsTypedText() const {
+    return (m_title != m_filledTitle || m_text != m_filledText) &&
+           (!text::trimmed(m_title).isEmpty() || !text::trimmed(m_text).isEmpty());
+}
+
+void SnippetCaptureSheetModel::writeDraft() {
+    m_draftTimer.stop();
+    if (!holdsTypedText()) {
+        CaptureDraft::remove();
+        return;
+    }
+    try {
+        CaptureDraft::store({m_title, m_text});
+    } catch (const std::exception& error) {
+        qCWarning(snippetCaptureViewLog).noquote() << "the typed snippet could not be kept:" << describe(error);
+    }
+}
+
+void SnippetCaptureSheetModel::keepDraftNow() {
+    if (m_draftTimer.isActive())
+        writeDraft();
+}
+
+void SnippetCaptureSheetModel::forgetTypedText() {
+    m_filledTitle = m_title;
+    m_filledText = m_text;
+    m_draftTimer.stop();
+    CaptureDraft::remove();
+}
+
+QList<GlobalShortcut::HeldKey> SnippetCaptureSheetModel::takeHeldKeys() {
+    return m_coordinator ? m_coordinator->takeHeldKeys() : QList<GlobalShortcut::HeldKey>{};
 }
 
 bool SnippetCaptureSheetModel::canSave() const { return !text::trimmed(m_text).isEmpty(); }
@@ -58,20 +117,66 @@ void SnippetCaptureSheetModel::appear() {
         m_seenTriggerCount = m_coordinator->triggerCount();
         m_coordinator->refreshTrust();
     }
-    prefill();
+    // Typed text kept from before meets the capture that opened the sheet.
+    if (holdsTypedText() && captureWaits())
+        m_asksToReplace = true;
+    else if (!holdsTypedText()) {
+        prefill();
+        m_filledTitle = m_title;
+        m_filledText = m_text;
+    }
     emit changed();
     emit focusTextRequested();
+}
+
+bool SnippetCaptureSheetModel::captureWaits() const {
+    return m_coordinator && m_coordinator->capturedSelection() && !m_coordinator->capturedSelection()->isEmpty();
 }
 
 void SnippetCaptureSheetModel::triggerCountChanged(int count) {
     if (count == m_seenTriggerCount)
         return;
     m_seenTriggerCount = count;
+    if (holdsTypedText()) {
+        // The typed text stays; a new selection waits for the user's answer,
+        // an empty capture has nothing to put in its place.
+        m_asksToReplace = captureWaits();
+        m_errorMessage.reset();
+        emit changed();
+        emit focusTextRequested();
+        return;
+    }
+    resetForCapture();
+    prefill();
+    forgetTypedText();
+    emit changed();
+    emit focusTextRequested();
+}
+
+void SnippetCaptureSheetModel::resetForCapture() {
     m_title.clear();
     m_text.clear();
     m_errorMessage.reset();
     m_prefilledFromSelection = false;
+    m_asksToReplace = false;
+}
+
+void SnippetCaptureSheetModel::replaceWithNewCapture() {
+    if (!m_asksToReplace)
+        return;
+    resetForCapture();
     prefill();
+    forgetTypedText();
+    emit changed();
+    emit focusTextRequested();
+}
+
+void SnippetCaptureSheetModel::keepTypedText() {
+    if (!m_asksToReplace)
+        return;
+    m_asksToReplace = false;
+    if (m_coordinator)
+        m_coordinator->setCapturedSelection(std::nullopt);
     emit changed();
     emit focusTextRequested();
 }
@@ -94,6 +199,13 @@ void SnippetCaptureSheetModel::setErrorMessage(const std::optional<QString>& mes
 }
 
 void SnippetCaptureSheetModel::cancel() {
+    // Cancel discards: the text stays in the sheet until the next capture
+    // empties it, but it is no longer kept.
+    forgetTypedText();
+    if (m_asksToReplace) {
+        m_asksToReplace = false;
+        emit changed();
+    }
     if (m_coordinator)
         m_coordinator->setIsPresented(false);
 }
@@ -123,6 +235,8 @@ void SnippetCaptureSheetModel::save() {
     m_title.clear();
     m_text.clear();
     m_errorMessage.reset();
+    m_asksToReplace = false;
+    forgetTypedText();
     emit changed();
     if (m_coordinator)
         m_coordinator->setIsPresented(false);

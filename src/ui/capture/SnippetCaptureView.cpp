@@ -11,7 +11,10 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -136,6 +139,21 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     static_cast<QHBoxLayout*>(m_limitedRow->layout())->addStretch(1);
     column->addWidget(m_limitedRow);
 
+    m_replaceRow = new QWidget(this);
+    auto* replaceLayout = new QHBoxLayout(m_replaceRow);
+    replaceLayout->setContentsMargins(0, 0, 0, 0);
+    replaceLayout->setSpacing(8);
+    m_replaceText = plainLabel(QLatin1String(SnippetCaptureSheetModel::kReplaceQuestion), Fonts::system(13), m_replaceRow);
+    m_replaceText->setWordWrap(true);
+    m_keepMineButton = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Keep mine"),
+                                        m_replaceRow);
+    m_replaceButton = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Replace"),
+                                       m_replaceRow);
+    replaceLayout->addWidget(m_replaceText, 1, Qt::AlignVCenter);
+    replaceLayout->addWidget(m_keepMineButton, 0, Qt::AlignVCenter);
+    replaceLayout->addWidget(m_replaceButton, 0, Qt::AlignVCenter);
+    column->addWidget(m_replaceRow);
+
     m_prefilledRow = hintRow(this, m_prefilledIcon, m_prefilledText, QStringLiteral("Pre-filled from selection"));
     static_cast<QHBoxLayout*>(m_prefilledRow->layout())->addStretch(1);
     column->addWidget(m_prefilledRow);
@@ -179,6 +197,10 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     connect(m_cancelButton, &QAbstractButton::clicked, m_model, &SnippetCaptureSheetModel::cancel);
     connect(m_saveButton, &QAbstractButton::clicked, m_model, &SnippetCaptureSheetModel::save);
     connect(m_enableButton, &QAbstractButton::clicked, m_model, &SnippetCaptureSheetModel::openAccessibilitySettings);
+    connect(m_keepMineButton, &QAbstractButton::clicked, m_model, &SnippetCaptureSheetModel::keepTypedText);
+    connect(m_replaceButton, &QAbstractButton::clicked, m_model, &SnippetCaptureSheetModel::replaceWithNewCapture);
+    m_titleField->installEventFilter(this);
+    m_editor->installEventFilter(this);
     connect(m_model, &SnippetCaptureSheetModel::changed, this, &SnippetCaptureView::refresh);
     connect(m_model, &SnippetCaptureSheetModel::focusTextRequested, m_editor,
             [this] { m_editor->setFocus(Qt::OtherFocusReason); });
@@ -195,6 +217,31 @@ void SnippetCaptureView::showEvent(QShowEvent* event) {
     m_model->appear();
 }
 
+bool SnippetCaptureView::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_editor || watched == m_titleField) && event->type() == QEvent::FocusIn)
+        takeHeldKeysWhenFocused();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnippetCaptureView::takeHeldKeysWhenFocused() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!isVisible() || !window()->isActiveWindow() || !focused || !isAncestorOf(focused))
+        return;
+    // In the order they were typed, as if typed now: into the field with
+    // the focus, never into another window.
+    for (const GlobalShortcut::HeldKey& held : m_model->takeHeldKeys()) {
+        QPointer<QWidget> target = QApplication::focusWidget();
+        if (!target || !isAncestorOf(target))
+            break;
+        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
+        QCoreApplication::sendEvent(target, &press);
+        if (!target)
+            break;
+        QKeyEvent release(QEvent::KeyRelease, held.key, held.modifiers, held.text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
 void SnippetCaptureView::refresh() {
     const SnippetCaptureSheetModel& model = *m_model;
     if (m_titleField->text() != model.title())
@@ -209,6 +256,7 @@ void SnippetCaptureView::refresh() {
     m_editor->setAccessibleDescription(model.textAccessibilityHint());
     m_limitedRow->setVisible(model.showsLimitedCapture());
     m_prefilledRow->setVisible(model.prefilledFromSelection());
+    m_replaceRow->setVisible(model.asksToReplace());
     const std::optional<QString> message = model.captureMessage();
     m_messageLabel->setVisible(message.has_value());
     m_messageLabel->setText(message.value_or(QString()));
@@ -239,6 +287,7 @@ void SnippetCaptureView::applyColors() {
     setTextColor(m_placeholder, Theme::textTertiary().resolved());
     for (QLabel* label : {m_limitedText, m_prefilledText, m_messageLabel, m_footnote})
         setTextColor(label, secondary);
+    setTextColor(m_replaceText, primary);
     setTextColor(m_errorLabel, Theme::danger().resolved());
     setSymbol(m_limitedIcon, QStringLiteral("hand.raised"), secondary);
     setSymbol(m_prefilledIcon, QStringLiteral("text.cursor"), secondary);

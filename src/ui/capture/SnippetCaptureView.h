@@ -36,9 +36,19 @@ public:
     QLabel* errorLabel() const { return m_errorLabel; }
     StyledButton* cancelButton() const { return m_cancelButton; }
     StyledButton* saveButton() const { return m_saveButton; }
+    // The question before a new capture replaces typed text.
+    QWidget* replaceRow() const { return m_replaceRow; }
+    StyledButton* keepMineButton() const { return m_keepMineButton; }
+    StyledButton* replaceButton() const { return m_replaceButton; }
+
+    // Once a field of the sheet has the keyboard, it takes the keys typed
+    // since the shortcut was pressed (the presenter asks after showing the
+    // window; a field asks when the focus reaches it).
+    void takeHeldKeysWhenFocused();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -63,6 +73,10 @@ private:
     QLabel* m_footnote = nullptr;
     StyledButton* m_cancelButton = nullptr;
     StyledButton* m_saveButton = nullptr;
+    QWidget* m_replaceRow = nullptr;
+    QLabel* m_replaceText = nullptr;
+    StyledButton* m_keepMineButton = nullptr;
+    StyledButton* m_replaceButton = nullptr;
 };
 
 } // namespace vantle

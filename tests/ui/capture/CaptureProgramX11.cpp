@@ -15,6 +15,7 @@
 #include "platform/x11/X11Connection.h"
 #include "support/AccessibilityBus.h"
 #include "support/LocalServerSupport.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -133,6 +135,7 @@ protected:
     }
 
     void startProgram() {
+        m_output.clear();
         QProcessEnvironment env = environment;
         env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
         program.setProcessEnvironment(env);
@@ -334,6 +337,96 @@ TEST_F(CaptureProgram, WithNothingSelectedTheAlertTurnsTheSwitchOnAndTheFrontPro
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
     ASSERT_TRUE(waitUntil([&] { return captureWindowShows() && sheetText() == text; }, 10000)) << log();
     EXPECT_FALSE(shows(QStringLiteral("Open Settings")));
+}
+
+// A note open in the editor, and keys typed the moment after the shortcut:
+// they go into the capture sheet, never into the note.
+TEST_F(CaptureProgram, KeysTypedRightAfterTheShortcutGoToTheSheetNotTheOpenNote) {
+    const QString vault = AppPaths::homeDir() + "/Notes";
+    const QString note = vault + "/Untitled.md";
+    ASSERT_TRUE(QDir().mkpath(vault));
+    test::registerVault(vault);
+    selectWithXclip(QStringLiteral("picked"));
+    startProgram();
+    const QString window =
+        test::xdoOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "^vantle$"})
+            .section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty()) << log();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+n"}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(note); }, 20000)) << log();
+    test::spin(1500);
+    const QSize size = test::windowSize(window);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window, QString::number(size.width() * 3 / 4),
+                         QString::number(size.height() * 3 / 4), "click", "1"}));
+    test::spin(300);
+    ASSERT_TRUE(xdotool({"key", "ctrl+End", "q"}));
+    const auto noteText = [&] {
+        QFile file(note);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return noteText().endsWith("q"); }, 10000)) << "the editor has not the keys";
+    const QString before = noteText();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "--delay", "20", "held words"}));
+    EXPECT_TRUE(waitUntil([&] { return sheetText() == QStringLiteral("pickedheld words"); }, 10000))
+        << sheetText().value_or("<no sheet>").toStdString();
+    // Past the editor's autosave: nothing reached the note.
+    test::spin(3500);
+    EXPECT_EQ(noteText(), before);
+}
+
+// Words typed into the sheet outlive Quit, SIGTERM and a kill (the last
+// second aside): the next capture shows them again and asks before its
+// selection takes their place.
+TEST_F(CaptureProgram, TextTypedIntoTheSheetOutlivesQuitTermAndKill) {
+    selectWithXclip(QStringLiteral("picked"));
+    const auto kept = [] {
+        QFile file(AppPaths::dataDir() + "/capture-draft.json");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const struct {
+        const char* how;
+        QString typed;
+    } ends[] = {{"ctrl+q", " one"}, {"SIGTERM", " two"}, {"SIGKILL", " three"}};
+    QString expected = QStringLiteral("picked");
+    bool first = true;
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.how);
+        startProgram();
+        // The main window has come forward, as after any start.
+        const QString pid = QString::number(program.processId());
+        ASSERT_TRUE(waitUntil(
+            [&] { return !test::xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).isEmpty(); },
+            20000));
+        test::spin(1500);
+        ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
+        ASSERT_TRUE(waitUntil([&] { return sheetText() == expected; }, 10000))
+            << sheetText().value_or("<no sheet>").toStdString() << "\n" << log();
+        if (!first) {
+            // Kept from before; the selection waits for the answer.
+            ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Keep mine")); }, 5000));
+            ASSERT_TRUE(press(QStringLiteral("Keep mine")));
+            ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Keep mine")); }, 5000));
+        }
+        first = false;
+        test::spin(500);
+        ASSERT_TRUE(xdotool({"type", "--delay", "20", end.typed}));
+        expected += end.typed;
+        ASSERT_TRUE(waitUntil([&] { return sheetText() == expected; }, 5000))
+            << sheetText().value_or("<no sheet>").toStdString() << " focus: "
+            << test::xdoOutput({"getwindowfocus", "getwindowname"}).toStdString();
+        if (QLatin1String(end.how) == QLatin1String("ctrl+q")) {
+            ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+        } else if (QLatin1String(end.how) == QLatin1String("SIGTERM")) {
+            ::kill(pid_t(program.processId()), SIGTERM);
+        } else {
+            test::spin(1500); // past the draft's one second
+            ::kill(pid_t(program.processId()), SIGKILL);
+        }
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_TRUE(kept().contains("\"" + expected + "\"")) << kept().toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "capture/CaptureFakes.h"
 #include "store/StoreTestSupport.h"
 
+#include "capture/CaptureDraft.h"
 #include "capture/SnippetCaptureCoordinator.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/capture/SnippetCapturePresenter.h"
@@ -42,6 +43,8 @@ class CaptureScreenFixture {
 public:
     explicit CaptureScreenFixture(bool shortcutGrantable = true)
         : store(std::make_unique<BoardStore>(true, quietServices())) {
+        // A sheet of an earlier case may have kept its typed text.
+        CaptureDraft::remove();
         shortcut.grantable = shortcutGrantable;
         capture = std::make_unique<SnippetCapture>(reader, trust, &shortcut);
         Fonts::installApplicationFont();

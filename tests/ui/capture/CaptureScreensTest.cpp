@@ -39,6 +39,13 @@ TEST_P(CaptureScreensTest, WindowWithSelectionAndEmptyWithHints) {
     QTest::keyClicks(sheet()->titleField(), QStringLiteral("Capture design"));
     saveScreenshot(grabWindow(), QStringLiteral("capture-prefilled"), GetParam());
 
+    // A capture with text while the typed title waits: the question.
+    reader->text = QStringLiteral("A newer selection");
+    ASSERT_TRUE(captureAndShow());
+    ASSERT_FALSE(sheet()->replaceRow()->isHidden());
+    saveScreenshot(grabWindow(), QStringLiteral("capture-replace-question"), GetParam());
+    sheet()->model().cancel();
+
     reader->text.reset();
     ASSERT_TRUE(captureAndShow());
     trust->trusted = false;

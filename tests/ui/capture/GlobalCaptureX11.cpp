@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -78,6 +79,57 @@ TEST_F(GlobalCaptureX11, ShortcutCapturesTheSelectionOnceOnRelease) {
     EXPECT_TRUE(second);
     spin(300);
     EXPECT_EQ(real.coordinator().triggerCount(), 2);
+}
+
+// Keys typed the moment after the shortcut never reach the window that had
+// the keyboard: they wait, in order, for whoever takes them, and the window
+// has the keyboard again at once after; unclaimed, the keyboard comes back
+// by itself and what waited is dropped.
+TEST_F(GlobalCaptureX11, KeysTypedRightAfterTheShortcutWaitForWhoeverTakesThem) {
+    QLineEdit field;
+    field.setWindowTitle(QStringLiteral("Another field"));
+    field.resize(300, 40);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    field.activateWindow();
+    field.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
+    ASSERT_TRUE(xdotool({"type", "a"}));
+    ASSERT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("a"); }));
+
+    X11GlobalShortcut shortcut;
+    const QString name = ShortcutName::captureSnippet().name;
+    QString problem;
+    ASSERT_TRUE(shortcut.bind(name, ShortcutName::captureSnippet().defaultKeys, &problem)) << problem.toStdString();
+    int released = 0;
+    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "--delay", "15", "Hi there"}));
+    ASSERT_TRUE(waitUntil([&] { return released == 1; }));
+    spin(300);
+    EXPECT_EQ(field.text(), QStringLiteral("a"));
+    EXPECT_TRUE(shortcut.holdsKeyboard());
+    const QList<GlobalShortcut::HeldKey> held = shortcut.takeHeldKeys();
+    QString typed;
+    for (const GlobalShortcut::HeldKey& key : held)
+        typed += key.text;
+    EXPECT_EQ(typed, QStringLiteral("Hi there"));
+    ASSERT_FALSE(held.isEmpty());
+    EXPECT_EQ(held.first().key, int(Qt::Key_H));
+    EXPECT_EQ(held.first().modifiers, Qt::ShiftModifier);
+    EXPECT_FALSE(shortcut.holdsKeyboard());
+    ASSERT_TRUE(xdotool({"type", "b"}));
+    EXPECT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("ab"); }));
+
+    // Nobody takes them.
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "lost"}));
+    ASSERT_TRUE(waitUntil([&] { return released == 2; }));
+    spin(300);
+    EXPECT_EQ(field.text(), QStringLiteral("ab"));
+    ASSERT_TRUE(waitUntil([&] { return !shortcut.holdsKeyboard(); }, GlobalShortcut::kKeyHoldLimitMs + 2000));
+    EXPECT_TRUE(shortcut.takeHeldKeys().isEmpty());
+    ASSERT_TRUE(xdotool({"type", "c"}));
+    EXPECT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("abc"); }));
 }
 
 TEST_F(GlobalCaptureX11, NothingSelectedOpensTheSheetEmptyWithTheHint) {

@@ -1,5 +1,6 @@
 #include "CaptureScreenFixture.h"
 
+#include "capture/CaptureDraft.h"
 #include "capture/ShortcutSettings.h"
 
 #include "ui/capture/AccessibilityAlert.h"
@@ -10,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "vault/FolderManager.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,9 +54,29 @@ TEST_F(CaptureSheetTest, CaptureWithSelectionFillsTheReusedWindow) {
     EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("  selected words \n\n"));
     QTest::keyClick(sheet()->editor(), Qt::Key_Backspace);
 
-    // What was typed is dropped by the next capture; the window is the same.
+    // What was typed stays through a capture that brings nothing; the
+    // window is the same.
     QTest::keyClicks(sheet()->titleField(), QStringLiteral("draft"));
     QTest::keyClicks(sheet()->editor(), QStringLiteral(" more"));
+    reader->text.reset();
+    ASSERT_TRUE(captureAndShow());
+    EXPECT_EQ(window(), first);
+    EXPECT_EQ(sheet()->titleField()->text(), QStringLiteral("draft"));
+    EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("  selected words \n more"));
+    EXPECT_TRUE(sheet()->replaceRow()->isHidden());
+    // A capture with text asks before it takes the typed text's place.
+    reader->text = QStringLiteral("newer");
+    ASSERT_TRUE(captureAndShow());
+    EXPECT_FALSE(sheet()->replaceRow()->isHidden());
+    EXPECT_EQ(sheet()->titleField()->text(), QStringLiteral("draft"));
+    EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("  selected words \n more"));
+    QTest::mouseClick(sheet()->replaceButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet()->replaceRow()->isHidden());
+    EXPECT_TRUE(sheet()->titleField()->text().isEmpty());
+    EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("newer"));
+    EXPECT_FALSE(sheet()->prefilledRow()->isHidden());
+
+    // Nothing typed since: an empty capture empties the sheet.
     reader->text.reset();
     ASSERT_TRUE(captureAndShow());
     EXPECT_EQ(window(), first);
@@ -168,9 +190,94 @@ TEST_F(CaptureSheetTest, FailedSaveShowsWhyAndChangesNothing) {
     EXPECT_TRUE(store->db().fetchAllFiles().isEmpty());
     EXPECT_EQ(readAll(vault.path() + QStringLiteral("/notes")), "not a folder");
 
-    // The next capture clears the error.
+    // The next capture clears the error; the text that failed to save is
+    // still the user's.
     ASSERT_TRUE(captureAndShow());
     EXPECT_TRUE(sheet()->errorLabel()->isHidden());
+    EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("kept text"));
+}
+
+// Typed text is on disk a moment after the keys, and a program that went
+// (quit, crash) finds it again at the next capture, which asks before its
+// selection takes the text's place. Cancel is the one discard.
+TEST_F(CaptureSheetTest, TypedTextIsKeptOnDiskAndOfferedAtTheNextCapture) {
+    reader->text = QStringLiteral("picked");
+    ASSERT_TRUE(captureAndShow());
+    EXPECT_FALSE(CaptureDraft::load());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(sheet()->titleField(), QStringLiteral("Plan"));
+    QTest::keyClicks(sheet()->editor(), QStringLiteral(" and mine"));
+    const auto kept = [](const QString& title, const QString& text) {
+        const std::optional<CaptureDraft> draft = CaptureDraft::load();
+        return draft && draft->title == title && draft->text == text;
+    };
+    ASSERT_TRUE(waitUntil([&] { return kept("Plan", "picked and mine"); }, 5000));
+    EXPECT_LT(clock.elapsed(), 3000);
+
+    // More keys, and the program goes before the next write is due.
+    QTest::keyClicks(sheet()->editor(), QStringLiteral("!"));
+    capture.reset();
+    EXPECT_TRUE(kept("Plan", "picked and mine!"));
+
+    capture = std::make_unique<SnippetCapture>(reader, trust, &shortcut);
+    capture->configure(store.get());
+    reader->text = QStringLiteral("a later selection");
+    ASSERT_TRUE(captureAndShow());
+    EXPECT_EQ(sheet()->titleField()->text(), QStringLiteral("Plan"));
+    EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("picked and mine!"));
+    EXPECT_FALSE(sheet()->replaceRow()->isHidden());
+    // Kept: the new selection is dropped, the text is still the user's.
+    QTest::mouseClick(sheet()->keepMineButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet()->replaceRow()->isHidden());
+    EXPECT_EQ(coordinator().capturedSelection(), std::nullopt);
+    EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("picked and mine!"));
+    EXPECT_TRUE(kept("Plan", "picked and mine!"));
+
+    // Cancel discards.
+    QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(CaptureDraft::load());
+    reader->text.reset();
+    ASSERT_TRUE(captureAndShow());
+    EXPECT_TRUE(sheet()->editor()->toPlainText().isEmpty());
+    EXPECT_TRUE(sheet()->replaceRow()->isHidden());
+}
+
+// Keys typed between the shortcut and the sheet's focus reach the sheet's
+// field, in order; with no sheet to come (the permission question) they are
+// dropped, never left for another window.
+TEST_F(CaptureSheetTest, KeysTypedAfterTheShortcutGoIntoTheSheetOrNowhere) {
+    using Held = GlobalShortcut::HeldKey;
+    shortcut.typedAfterPress = {Held{Qt::Key_H, Qt::ShiftModifier, QStringLiteral("H")},
+                                Held{Qt::Key_I, {}, QStringLiteral("i")},
+                                Held{Qt::Key_Return, {}, QStringLiteral("\r")},
+                                Held{Qt::Key_X, {}, QStringLiteral("x")},
+                                Held{Qt::Key_Backspace, {}, QStringLiteral("\b")}};
+    reader->text = QStringLiteral("picked ");
+    ASSERT_TRUE(captureAndShow());
+    ASSERT_TRUE(waitUntil([&] { return sheet()->editor()->toPlainText() == QStringLiteral("picked Hi\n"); }, 3000))
+        << sheet()->editor()->toPlainText().toStdString();
+    EXPECT_TRUE(shortcut.typedAfterPress.isEmpty());
+    // Pressed again while the sheet has the keys: no focus change comes,
+    // and the keys still arrive.
+    ASSERT_TRUE(sheet()->editor()->hasFocus());
+    shortcut.typedAfterPress = {Held{Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!")}};
+    reader->text.reset();
+    ASSERT_TRUE(captureAndShow());
+    EXPECT_TRUE(waitUntil([&] { return sheet()->editor()->toPlainText() == QStringLiteral("picked Hi\n!"); }, 3000))
+        << sheet()->editor()->toPlainText().toStdString();
+
+    coordinator().setIsPresented(false);
+    ASSERT_TRUE(waitUntil([&] { return !window()->isVisible(); }));
+    trust->trusted = false;
+    reader->text.reset();
+    shortcut.typedAfterPress = {Held{Qt::Key_Q, {}, QStringLiteral("q")}};
+    const int takes = shortcut.takes;
+    capture->capture();
+    ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
+    EXPECT_GT(shortcut.takes, takes);
+    EXPECT_TRUE(shortcut.typedAfterPress.isEmpty());
+    capture->alert().box()->buttons().first()->click();
 }
 
 TEST_F(CaptureSheetTest, LimitedCaptureHintFollowsTrustAndOpensTheSettings) {
