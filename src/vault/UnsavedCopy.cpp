@@ -29,7 +29,8 @@ QString fileName(const QString& text, const QString& fallback) {
     for (const QChar c : text)
         name += (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) ? u' ' : c;
     name = name.simplified();
-    while (name.startsWith(u'.'))
+    // Not hidden, and never "." or "..".
+    while (!name.isEmpty() && (name.front() == u'.' || name.front() == u' '))
         name.remove(0, 1);
     // Room for " (unsaved 999).md" within the file system's 255 bytes.
     while (name.toUtf8().size() > 200)

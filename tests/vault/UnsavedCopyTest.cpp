@@ -1,0 +1,53 @@
+// Words kept under a name that says they were not saved: one file name that
+// stays in its folder whatever the title, and never over a file.
+#include "vault/UnsavedCopy.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vantle;
+
+TEST(UnsavedCopy, ATitleBecomesOneFileNameInsideItsFolder) {
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Plan the launch", "Plan the launch"},
+        {"../../etc/passwd", "etc passwd"},
+        {"a/b\\c", "a b c"},
+        {"...hidden", "hidden"},
+        {"tab\tand\nline", "tab and line"},
+        {"   ", "Untitled task"},
+        {"/", "Untitled task"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unsavedcopy::fileName(QString::fromUtf8(c.title), QStringLiteral("Untitled task")),
+                  QString::fromUtf8(c.name))
+            << c.title;
+    // Long titles are cut to leave room for the mark, on a whole character.
+    const QString name = unsavedcopy::fileName(QString(300, QChar(0x00e9)), QStringLiteral("x"));
+    EXPECT_LE(name.toUtf8().size(), 200);
+    EXPECT_EQ(name, QString(100, QChar(0x00e9)));
+}
+
+TEST(UnsavedCopy, KeptInTheNotesFolderUnderAFreeName) {
+    QTemporaryDir folder;
+    const QString notes = folder.path() + "/notes";
+    EXPECT_EQ(unsavedcopy::keepInNotes(folder.path(), "Plan", "one"), notes + "/Plan (unsaved).md");
+    EXPECT_EQ(unsavedcopy::keepInNotes(folder.path(), "Plan", "two"), notes + "/Plan (unsaved 2).md");
+    QFile first(notes + "/Plan (unsaved).md");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), "one");
+
+    // A folder that cannot hold a notes folder: the home folder takes it.
+    QFile blocker(folder.path() + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(unsavedcopy::keepInNotes(folder.path() + "/blocked", "Plan", "three"),
+              QDir::homePath() + "/Plan (unsaved).md");
+}
