@@ -39,7 +39,7 @@ SnippetCaptureSheetModel::SnippetCaptureSheetModel(BoardStore* store, SnippetCap
     }
 }
 
-SnippetCaptureSheetModel::~SnippetCaptureSheetModel() {}
+SnippetCaptureSheetModel::~SnippetCaptureSheetModel() { keepDraftNow(); }
 
 void SnippetCaptureSheetModel::setTitle(const QString& title) {
     if (m_title == title)
