@@ -146,29 +146,24 @@ void SnippetCaptureSheetModel::triggerCountChanged(int count) {
         emit focusTextRequested();
         return;
     }
-    resetForCapture();
-    prefill();
-    forgetTypedText();
-    emit changed();
-    emit focusTextRequested();
+    showNewCapture();
 }
 
-void SnippetCaptureSheetModel::resetForCapture() {
+void SnippetCaptureSheetModel::showNewCapture() {
     m_title.clear();
     m_text.clear();
     m_errorMessage.reset();
     m_prefilledFromSelection = false;
     m_asksToReplace = false;
-}
-
-void SnippetCaptureSheetModel::replaceWithNewCapture() {
-    if (!m_asksToReplace)
-        return;
-    resetForCapture();
     prefill();
     forgetTypedText();
     emit changed();
     emit focusTextRequested();
+}
+
+void SnippetCaptureSheetModel::replaceWithNewCapture() {
+    if (m_asksToReplace)
+        showNewCapture();
 }
 
 void SnippetCaptureSheetModel::keepTypedText() {

@@ -87,8 +87,8 @@ signals:
 private:
     void triggerCountChanged(int count);
     void prefill();
-    // The fields emptied for a new capture, which fills them.
-    void resetForCapture();
+    // The fields emptied for the new capture, which fills them.
+    void showNewCapture();
     // A selection waits in the coordinator for the sheet.
     bool captureWaits() const;
     void setErrorMessage(const std::optional<QString>& message);
