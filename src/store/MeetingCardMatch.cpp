@@ -1,14 +1,15 @@
 #include "MeetingCardMatch.h"
 
-#include <QRegularExpression>
+#include "platform/Text.h"
 
 namespace vantle {
 
 QString normalizedMatchText(const std::optional<QString>& text) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     if (!text)
         return {};
-    return text->toLower().trimmed().replace(whiteSpace, QStringLiteral(" "));
+    // Any Unicode white space or line break separates words: a title typed
+    // with a no-break space still matches its twin.
+    return text::splitOnWhitespace(text->toLower()).join(QLatin1Char(' '));
 }
 
 bool repeatsSuggestion(const Card& candidate, const Card& incoming) {

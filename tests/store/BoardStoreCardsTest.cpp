@@ -93,6 +93,17 @@ TEST_F(CardsOps, RepeatedSuggestionsMergeIntoTheirInboxCardOnly) {
          false},
         {"other title", suggestion("E7", {}, title, QStringLiteral("Weekly")),
          suggestion("N7", {}, QStringLiteral("Send the deck"), QStringLiteral("Weekly")), false, false, true},
+        // Words apart by any Unicode white space are the same words.
+        {"no-break spaces in title and meeting", suggestion("E8", {}, title, QStringLiteral("Weekly Sync")),
+         suggestion("N8", {}, QStringLiteral("Send\u00a0the deck to\u00a0Ana"), QStringLiteral("Weekly\u00a0Sync")),
+         false, true, false},
+        {"ideographic space, line separator, narrow no-break space",
+         suggestion("E9", {}, title, QStringLiteral("Weekly Sync")),
+         suggestion("N9", {}, QStringLiteral("\u3000Send the\u2028deck to\u202fAna"), QStringLiteral("Weekly Sync")),
+         false, true, false},
+        {"a no-break space inside a word still splits it",
+         suggestion("E10", {}, QStringLiteral("Send the deck"), QStringLiteral("Weekly")),
+         suggestion("N10", {}, QStringLiteral("Send the de\u00a0ck"), QStringLiteral("Weekly")), false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
