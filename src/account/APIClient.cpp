@@ -3,6 +3,7 @@
 #include "model/DecodeError.h"
 #include "model/JsonCoding.h"
 #include "platform/ServiceConfig.h"
+#include "platform/ServiceErrorText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,7 +125,8 @@ QByteArray APIClient::validateResponse(const HttpResponse& response) {
         return response.body;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(response.body);
-    throw APIError::serverError(status, decoder.hasError() ? QStringLiteral("Unknown error") : text);
+    throw APIError::serverError(status, decoder.hasError() ? QStringLiteral("Unknown error")
+                                                           : ServiceErrorText::oneLine(text, status));
 }
 
 } // namespace vantle

@@ -9,6 +9,7 @@
 #include "model/DecodeError.h"
 #include "platform/Clock.h"
 #include "platform/ServiceConfig.h"
+#include "platform/ServiceErrorText.h"
 #include "platform/Text.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,11 @@ QString notConfigured() {
 
 MeetingHttpClient::Headers contentType(const char* type) { return {{"Content-Type", type}}; }
 
-QString bodyText(const QByteArray& body) { return text::strictUtf8(body).value_or(QString()); }
+// The body of a refusal as the detail of its error: one line, an HTML page
+// as its title.
+QString bodyText(const MeetingHttpClient::Answer& answer) {
+    return ServiceErrorText::oneLine(text::strictUtf8(answer.body).value_or(QString()), answer.status.value_or(0));
+}
 
 // A member that is a JSON string and not empty.
 std::optional<QString> textMember(const QJsonObject& object, const char* key) {
@@ -108,7 +113,7 @@ QCoro::Task<QString> registerClient(QString baseUrl) {
                                          contentType("application/json"),
                                          QJsonDocument(request).toJson(QJsonDocument::Compact), kRequestTimeout);
     if (answer.status != 201 && answer.status != 200)
-        throw GranolaAuthError::registrationFailed(bodyText(answer.body));
+        throw GranolaAuthError::registrationFailed(bodyText(answer));
     const QJsonValue reply = parseJsonBody(answer.body);
     const QJsonValue clientId = reply.toObject().value(QStringLiteral("client_id"));
     if (!reply.isObject() || !clientId.isString())
@@ -249,7 +254,7 @@ QCoro::Task<QString> GranolaAuth::refreshAccessToken() {
     const bool refused = answer.status == 400 || answer.status == 401 || answer.status == 403;
     if (refused && sameTokenStored)
         self->m_defaults.remove(tokenDefaultsKey());
-    throw GranolaAuthError::refreshFailed(bodyText(answer.body));
+    throw GranolaAuthError::refreshFailed(bodyText(answer));
 }
 
 QCoro::Task<void> GranolaAuth::connect() {
@@ -310,7 +315,7 @@ QCoro::Task<void> GranolaAuth::connect() {
         kRequestTimeout);
     stillWanted();
     if (answer.status != 200)
-        throw GranolaAuthError::tokenExchangeFailed(bodyText(answer.body));
+        throw GranolaAuthError::tokenExchangeFailed(bodyText(answer));
 
     GranolaToken token = parseTokenResponse(answer.body, clientId, std::nullopt);
     token.clientId = clientId;

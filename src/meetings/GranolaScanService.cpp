@@ -9,6 +9,7 @@
 #include "ScannedMeetingLedger.h"
 
 #include "platform/ServiceConfig.h"
+#include "platform/ServiceErrorText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,9 +56,11 @@ QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString column
     const int status = answer.status.value_or(0);
     if (status == 401)
         throw GranolaAuthError::notConnected();
-    if (status < 200 || status > 299)
-        throw GranolaScanServiceError::backend(ScanReply::errorMessage(answer.body)
-                                                   .value_or(QStringLiteral("Scan failed with status %1.").arg(status)));
+    if (status < 200 || status > 299) {
+        const std::optional<QString> message = ScanReply::errorMessage(answer.body);
+        throw GranolaScanServiceError::backend(message ? ServiceErrorText::oneLine(*message, status)
+                                                       : QStringLiteral("Scan failed with status %1.").arg(status));
+    }
 
     const ScanReply reply = ScanReply::decode(answer.body);
     // A disconnect (or a sign-in as someone else) while the answer was on its

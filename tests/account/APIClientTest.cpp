@@ -134,6 +134,15 @@ TEST(APIClientStatusMapping, StatusesBecomeTheirErrors) {
          APIError::serverError(429, "Too many requests, slow down")},
         {"500 empty", HttpTestServer::reply(500), APIError::serverError(500, "")},
         {"500 not UTF-8", HttpTestServer::reply(500, "\xff\xfe oops"), APIError::serverError(500, "Unknown error")},
+        // A proxy's page in front of the service: one line, its title.
+        {"502 proxy page",
+         HttpTestServer::reply(502, "<!DOCTYPE html>\n<html>\n<head><title>502 Bad Gateway</title>\n"
+                                    "<style>body { margin: 0 }</style></head>\n<body><h1>502 Bad Gateway</h1>\n"
+                                    "<hr><center>nginx</center>\n</body>\n</html>\n",
+                               {{"Content-Type", "text/html"}}),
+         APIError::serverError(502, "502 Bad Gateway")},
+        {"500 text over lines", HttpTestServer::reply(500, "Internal error\nrequest id: 42\n"),
+         APIError::serverError(500, "Internal error request id: 42")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -122,6 +122,8 @@ TEST_F(GranolaConnect, RegistrationAnswers) {
         {200, R"({"client_id":""})", nullptr},
         {400, "bad redirect", "Granola client registration failed: bad redirect"},
         {500, "", "Granola client registration failed: "},
+        {502, "<html><head><title>502 Bad Gateway</title></head>\n<body><h1>502 Bad Gateway</h1></body></html>",
+         "Granola client registration failed: 502 Bad Gateway"},
         {201, R"({"client_id":5})", "Granola client registration failed: No client_id in response"},
         {201, R"(["client_id"])", "Granola client registration failed: No client_id in response"},
         {201, "<html>", "The data couldn't be read because it isn't valid JSON."},

@@ -127,7 +127,11 @@ TEST_F(GranolaScan, ReplyShapes) {
         {500, R"({"error":5,"message":"Try later"})", {}, 0, {}, "Try later"},
         {500, R"({"error":""})", {}, 0, {}, ""},
         {500, "{}", {}, 0, {}, "Scan failed with status 500."},
-        {502, "<html>Bad gateway</html>", {}, 0, {}, "<html>Bad gateway</html>"},
+        {502, "<html>Bad gateway</html>", {}, 0, {}, "Bad gateway (HTTP 502)"},
+        {502, "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title><style>h1{}</style></head>\n<body>"
+              "<h1>Bad Gateway</h1>\n</body></html>\n",
+         {}, 0, {}, "502 Bad Gateway"},
+        {500, R"j({"error":"Worker failed:\n  at scan()\n  at run()"})j", {}, 0, {}, "Worker failed: at scan() at run()"},
         {503, "", {}, 0, {}, ""},
         {500, "\xff\xfe", {}, 0, {}, "Scan failed with status 500."},
         {404, R"(["error"])", {}, 0, {}, R"(["error"])"},

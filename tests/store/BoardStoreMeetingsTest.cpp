@@ -24,6 +24,21 @@ namespace {
 
 const QString kUuidA = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
 
+const QByteArray kProxyErrorPage = R"(<!DOCTYPE html>
+<html>
+<head>
+<title>502 Bad Gateway</title>
+<style>
+  body { width: 35em; margin: 0 auto; font-family: Tahoma, Verdana, Arial, sans-serif; }
+</style>
+</head>
+<body>
+<h1>502 Bad Gateway</h1>
+<p>The server returned an invalid or incomplete response.</p>
+</body>
+</html>
+)";
+
 QByteArray meetingJson(const char* id, const char* title) {
     return QByteArray(R"({"meeting_id":")") + id + R"(","title":")" + title +
            R"(","captured_at":"2025-03-04T10:00:00Z","transcript":"Ada: hi","summary":"Short"})";
@@ -106,6 +121,9 @@ TEST_F(GranolaBoard, EveryOutcomeIsOneToast) {
         {"token refused", {401, R"({"error":"expired"})"}, true, "Granola connection expired. Reconnect in Profile.",
          Type::error, 0, false, 1},
         {"service failure", {500, R"({"error":"Granola is down"})"}, true, "Granola is down", Type::error, 0, true, 1},
+        // A proxy in front of the service answers with its own page: the toast
+        // says it in one line.
+        {"proxy page", {502, kProxyErrorPage}, true, "502 Bad Gateway", Type::error, 0, true, 1},
         {"no inbox", {200, R"([{"title":"Send notes"}])"}, false, "No inbox column. Create one in the board first.",
          Type::error, 0, true, 0},
     };
