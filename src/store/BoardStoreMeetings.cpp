@@ -81,6 +81,11 @@ QCoro::Task<void> BoardStore::scanGranola() {
         showToast(QStringLiteral("No new tasks found"), ToastMessage::ToastType::info);
         break;
     case GranolaImportOutcome::Kind::notConnected:
+        // The stored token was refused (or can no longer be renewed): it is
+        // no connection any more, so the next look at the stored token (the
+        // profile, the set-up screen, the next start) says so too and offers
+        // to connect again. The scanned-meeting list and the name stay.
+        Defaults::standard().remove(GranolaAuth::tokenDefaultsKey());
         markGranolaDisconnected();
         showToast(QStringLiteral("Granola connection expired. Reconnect in Profile."), ToastMessage::ToastType::error);
         break;

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -73,16 +74,20 @@ protected:
             return HttpTestServer::reply(answer.status, answer.body, {{"Content-Type", "application/json"}});
         });
         qputenv("VANTLE_SERVICE_URL", service.baseUrl().toUtf8());
-        GranolaAuth::shared().saveToken(GranolaToken{"at-live", QStringLiteral("rt"), "client", 3600, Clock::now()});
         makeStore();
     }
 
+    // A new store over a connected Granola account.
     void makeStore() {
+        GranolaAuth::shared().saveToken(GranolaToken{"at-live", QStringLiteral("rt"), "client", 3600, Clock::now()});
+        startStore();
+    }
+
+    void startStore() {
         BoardStoreServices services = quietServices();
         services.granolaTokenStored = [] { return GranolaAuth::shared().loadToken().has_value(); };
         store = std::make_unique<BoardStore>(true, std::move(services));
         QCoro::waitFor(store->loadBoard());
-        ASSERT_TRUE(store->granolaConnected());
         inbox = columnId(store->columns(), QStringLiteral("Inbox"));
     }
 
@@ -130,6 +135,7 @@ TEST_F(GranolaBoard, EveryOutcomeIsOneToast) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeStore();
+        ASSERT_TRUE(store->granolaConnected());
         if (!c.withInbox) {
             Column column = store->columns().first();
             ASSERT_EQ(column.id, inbox);
@@ -163,6 +169,50 @@ TEST_F(GranolaBoard, NoScanWhileOneRunsOrAfterTheConnectionExpired) {
     scan();
     EXPECT_EQ(service.requests().size(), 1);
     EXPECT_EQ(store->toast()->id, expiredToast);
+}
+
+// A connection the scan found expired is not connected anywhere: the check
+// of the stored token that the profile and the set-up screen make, and the
+// next start, say the same as the toast, until the user connects again. What
+// the scans remembered (the scanned meetings, the name) stays.
+TEST_F(GranolaBoard, AnExpiredConnectionReadsAsExpiredEverywhereUntilConnectedAgain) {
+    const struct {
+        const char* name;
+        GranolaToken token;
+        HttpTestServer::Reply answer;
+    } cases[] = {
+        {"the service refuses the token", {"at-live", QStringLiteral("rt"), "client", 3600, Clock::now()}, {401, {}}},
+        {"an expired token without a refresh token", {"at-old", std::nullopt, "client", 3600, Clock::now() - 7200},
+         {200, "[]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Defaults::standard().setArray(ScannedMeetingLedger::defaultsKey(), QJsonArray{"m-earlier"});
+        Defaults::standard().setString(GranolaScanService::displayNameDefaultsKey(), QStringLiteral("Ada"));
+        GranolaAuth::shared().saveToken(c.token);
+        startStore();
+        ASSERT_TRUE(store->granolaConnected());
+        answer = c.answer;
+        scan();
+        EXPECT_EQ(toastText(*store), QStringLiteral("Granola connection expired. Reconnect in Profile."));
+        EXPECT_FALSE(store->granolaConnected());
+
+        // What the profile does when it is shown.
+        QCoro::waitFor(store->refreshIntegrations());
+        EXPECT_FALSE(store->granolaConnected()) << "the profile would show Connected again";
+        EXPECT_FALSE(GranolaAuth::shared().loadToken());
+        EXPECT_TRUE(Defaults::standard().contains(ScannedMeetingLedger::defaultsKey()));
+        EXPECT_EQ(Defaults::standard().string(GranolaScanService::displayNameDefaultsKey()), QStringLiteral("Ada"));
+
+        // The next start.
+        startStore();
+        EXPECT_FALSE(store->granolaConnected());
+
+        // Connecting again is connected again.
+        GranolaAuth::shared().saveToken(GranolaToken{"at-new", QStringLiteral("rt2"), "client", 3600, Clock::now()});
+        QCoro::waitFor(store->refreshIntegrations());
+        EXPECT_TRUE(store->granolaConnected());
+    }
 }
 
 // A clearing while the scan waits for its answer ends that scan: the answer
