@@ -82,8 +82,28 @@ Updater::Configuration Updater::standardConfiguration() {
 }
 
 void Updater::start() {
-    if (isAvailable() && automaticallyChecksForUpdates())
+    if (isBackgroundCheckDue())
         checkForUpdates(); // runs on by itself; its outcome lands in status()
+}
+
+bool Updater::isBackgroundCheckDue() const {
+    if (!isAvailable() || !automaticallyChecksForUpdates())
+        return false;
+    const std::optional<double> last = lastUpdateCheckDate();
+    const double now = Clock::now();
+    // A last check "in the future" (the clock was set back) does not stop
+    // checks for good.
+    return !last || now - *last >= kCheckInterval || *last > now;
+}
+
+bool Updater::takeReleaseToAnnounce() {
+    if (m_status != Status::updateAvailable || !m_release)
+        return false;
+    const std::optional<QString> told = m_defaults.string(kAnnouncedVersionKey);
+    if (told && !isNewer(m_release->version, *told))
+        return false;
+    m_defaults.setString(kAnnouncedVersionKey, m_release->version);
+    return true;
 }
 
 bool Updater::automaticallyChecksForUpdates() const { return m_defaults.boolValue(kAutomaticChecksKey).value_or(true); }

@@ -52,6 +52,10 @@ public:
 
     static inline const QString kAutomaticChecksKey = QStringLiteral("updater.automaticChecks");
     static inline const QString kLastCheckDateKey = QStringLiteral("updater.lastCheckDate");
+    // The newest version a background check has already told of.
+    static inline const QString kAnnouncedVersionKey = QStringLiteral("updater.announcedVersion");
+    // Background checks come at most this often (seconds).
+    static constexpr double kCheckInterval = 24 * 60 * 60;
 
     // `opener` empty: xdg-open.
     Updater(Configuration configuration, Fetch fetch, Defaults& defaults, PageOpener opener = {},
@@ -61,8 +65,11 @@ public:
     // ServiceConfig and the application's version.
     static Configuration standardConfiguration();
 
-    // Checks in the background when automatic checks are on.
+    // Checks in the background when automatic checks are on and the last
+    // check is a day old or more (or never ran).
     void start();
+    // Whether start() would check now.
+    bool isBackgroundCheckDue() const;
     // One check; its outcome is in status(). Never throws. Does nothing
     // while a check runs.
     QCoro::Task<void> checkForUpdates();
@@ -82,6 +89,9 @@ public:
     // Opens the page of the available release; false when there is none or
     // it could not be opened.
     bool openReleasePage() const;
+    // Whether a background check should tell the user of the available
+    // release: only the first time that version is found. Marks it told.
+    bool takeReleaseToAnnounce();
 
     // The release a signed feed announces. Throws FeedError when the
     // signature does not verify or the feed is malformed.

@@ -229,6 +229,40 @@ TEST_F(UpdaterFixture, AutomaticCheckHonoursItsFlag) {
     EXPECT_EQ(controller.updater().lastUpdateCheckDate(), 1750000000.0);
 }
 
+// The background check's schedule: a day after the last check that read a
+// feed, and whenever the last check lies ahead of the clock.
+TEST_F(UpdaterFixture, BackgroundChecksComeAtMostDaily) {
+    FeedServer feed(key);
+    const double now = 1750000000.0;
+    const struct {
+        const char* name;
+        std::optional<double> lastCheck;
+        bool automatic;
+        bool due;
+    } cases[] = {
+        {"never checked", std::nullopt, true, true},
+        {"checked a minute ago", now - 60, true, false},
+        {"checked a second short of a day ago", now - Updater::kCheckInterval + 1, true, false},
+        {"checked a day ago", now - Updater::kCheckInterval, true, true},
+        {"last check after now: the clock went back", now + 3600, true, true},
+        {"automatic checks off", std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lastCheck)
+            defaults.setNumber(Updater::kLastCheckDateKey, *c.lastCheck);
+        else
+            defaults.remove(Updater::kLastCheckDateKey);
+        defaults.setBool(Updater::kAutomaticChecksKey, c.automatic);
+        const auto updater = updaterFor(feed.configuration(key));
+        EXPECT_EQ(updater->isBackgroundCheckDue(), c.due);
+        const qsizetype before = feed.server.requests().size();
+        updater->start();
+        ASSERT_TRUE(test::waitUntil([&] { return updater->status() != Updater::Status::checking; }));
+        EXPECT_EQ(feed.server.requests().size() - before, c.due ? 2 : 0);
+    }
+}
+
 TEST_F(UpdaterFixture, WithoutFeedOrKeyUpdatesAreUnavailable) {
     FeedServer feed(key);
     const Updater::Configuration good = feed.configuration(key);

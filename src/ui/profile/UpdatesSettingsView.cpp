@@ -90,6 +90,9 @@ UpdatesSettingsView::UpdatesSettingsView(Updater& updater, std::function<void()>
     });
     connect(m_viewRelease, &QAbstractButton::clicked, this, [this] { m_updater.openReleasePage(); });
     connect(&m_updater, &Updater::statusChanged, this, &UpdatesSettingsView::showOutcome);
+    // A check that ends while the screen shows (its own "Check now", the
+    // menu's, the background one) moves "Last checked" on at once.
+    connect(&m_updater, &Updater::settingsChanged, this, &UpdatesSettingsView::reload);
     reload();
 }
 

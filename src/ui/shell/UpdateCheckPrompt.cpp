@@ -48,7 +48,7 @@ void UpdateCheckPrompt::announceBackgroundCheck(Updater& updater, std::function<
             return;
         QObject::disconnect(*connection);
         delete connection;
-        if (guard->status() == Updater::Status::updateAvailable)
+        if (guard->takeReleaseToAnnounce())
             show(*guard, parent ? parent() : nullptr);
     });
 }

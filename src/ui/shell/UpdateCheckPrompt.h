@@ -33,9 +33,11 @@ public:
     static void run(Updater& updater, QWidget* parent);
     // The dialog for a finished check.
     static QMessageBox* show(Updater& updater, QWidget* parent);
-    // The background check at launch: when it finds a newer version the same
-    // dialog opens (over the window `parent` gives at that moment); being up
-    // to date or failing stays quiet, as a background check should.
+    // The background check at launch: when it finds a newer version it has
+    // not told of before, the same dialog opens (over the window `parent`
+    // gives at that moment); a version already told of, being up to date or
+    // failing stays quiet, as a background check should. The Updates screen
+    // still shows what it found.
     static void announceBackgroundCheck(Updater& updater, std::function<QWidget*()> parent);
 };
 

@@ -218,10 +218,15 @@ void VantleApp::startLateWork() {
         if (!result.error.isEmpty())
             Log::info(QStringLiteral("[vantle] Could not register the vantle:// handler: ") + result.error);
     });
-    if (m_updater->updater().isAvailable() && m_updater->updater().automaticallyChecksForUpdates())
-        UpdateCheckPrompt::announceBackgroundCheck(m_updater->updater(),
-                                                   [this] { return visibleMainWindow(); });
-    m_updater->updater().start();
+    // No check on a launch that shows the first run: its question would
+    // cover the welcome. The next launch checks.
+    const bool firstRun = !m_session->onboardingCompleted() ||
+                          m_options.arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument));
+    Updater& updater = m_updater->updater();
+    if (!firstRun && updater.isBackgroundCheckDue()) {
+        UpdateCheckPrompt::announceBackgroundCheck(updater, [this] { return visibleMainWindow(); });
+        updater.start();
+    }
     runStartup();
 }
 

@@ -10,6 +10,7 @@
 #include "support/ManualAnimationClock.h"
 #include "support/TestUtil.h"
 #include "model/DatabaseManager.h"
+#include "platform/Clock.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/shell/AppShellView.h"
@@ -23,6 +24,7 @@
 #include "ui/shell/ShellStyle.h"
 #include "ui/shell/TrayHost.h"
 #include "ui/shell/UpdateCheckPrompt.h"
+#include "ui/profile/UpdatesSettingsModel.h"
 #include "ui/profile/UpdatesSettingsView.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/board/CardDetailInspector.h"
@@ -469,17 +471,41 @@ TEST_F(DesktopShell, UpdateCheckTellsWhatItFound) {
     }
 }
 
-TEST_F(DesktopShell, BackgroundCheckShowsANewerVersionOnlyAndThePaneOffersItsPage) {
+// The background check at start: at most once a day, and it asks about a
+// version once; the Updates pane still shows what it found. Each step is a
+// start of the program at the given time with the feed then served.
+TEST_F(DesktopShell, BackgroundCheckAsksAboutEachNewVersionOnceAndAtMostDaily) {
     FeedKey key;
-    const QByteArray newer = R"({"version": "9.0.0", "url": "https://example.org/9.0.0"})";
-    const QByteArray same = R"({"version": "1.0.0", "url": "https://example.org/1.0.0"})";
-    for (const auto& [feed, announced] : {std::pair{same, false}, std::pair{newer, true}}) {
-        SCOPED_TRACE(announced ? "newer" : "same");
+    const auto feed = [](const char* version) {
+        return QByteArray(R"({"version": ")") + version + R"(", "url": "https://example.org/)" + version + R"("})";
+    };
+    const double day = Updater::kCheckInterval;
+    const double t0 = 1'800'000'000;
+    const struct {
+        const char* name;
+        double at;
+        QByteArray feed;
+        bool checks;
+        bool asks;
+    } starts[] = {
+        {"first start, up to date", t0, feed("1.0.0"), true, false},
+        {"an hour later a new version is out, but the day is not over", t0 + 3600, feed("9.0.0"), false, false},
+        {"a day later: found, and asked about", t0 + day, feed("9.0.0"), true, true},
+        {"the next start, a day on: still out, not asked again", t0 + 2 * day + 1, feed("9.0.0"), true, false},
+        {"a newer one still: asked", t0 + 3 * day + 2, feed("9.1.0"), true, true},
+    };
+    defaults.remove(Updater::kLastCheckDateKey);
+    defaults.remove(Updater::kAnnouncedVersionKey);
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        Clock::setSourceForTesting([now = start.at] { return now; });
+        int fetches = 0;
         QList<QUrl> opened;
         UpdaterController controller(
             Updater::Configuration{"https://updates.example.org/feed.json", key.publicKeyText(), "1.0.0"},
-            [feed, signature = key.sign(feed)](QUrl url) -> QCoro::Task<QByteArray> {
-                co_return url.path().endsWith(".sig") ? signature : feed;
+            [&fetches, served = start.feed, signature = key.sign(start.feed)](QUrl url) -> QCoro::Task<QByteArray> {
+                ++fetches;
+                co_return url.path().endsWith(".sig") ? signature : served;
             },
             defaults, [&opened](const QUrl& url) {
                 opened.append(url);
@@ -491,26 +517,56 @@ TEST_F(DesktopShell, BackgroundCheckShowsANewerVersionOnlyAndThePaneOffersItsPag
         pane.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
 
+        // As the program's launch does it.
+        EXPECT_EQ(updaterObject.isBackgroundCheckDue(), start.checks);
         UpdateCheckPrompt::announceBackgroundCheck(updaterObject, [] { return nullptr; });
         updaterObject.start();
         ASSERT_TRUE(waitUntil([&] { return updaterObject.status() != Updater::Status::checking; }, 5000));
         spin(50);
+        EXPECT_EQ(fetches, start.checks ? 2 : 0);
         QMessageBox* box = shownMessage();
-        ASSERT_EQ(box != nullptr, announced);
-        EXPECT_EQ(pane.viewReleaseButton()->isVisible(), announced);
-        EXPECT_EQ(pane.outcomeLabel()->isVisible(), announced);
-        if (!announced)
+        ASSERT_EQ(box != nullptr, start.asks);
+        const bool found = start.checks && updaterObject.status() == Updater::Status::updateAvailable;
+        EXPECT_EQ(pane.viewReleaseButton()->isVisible(), found) << "the pane tells of a found version either way";
+        EXPECT_EQ(pane.outcomeLabel()->isVisible(), found);
+        if (start.checks)
+            EXPECT_EQ(pane.lastCheckLabel()->fullText(), UpdatesSettingsModel::lastCheckText(start.at));
+        if (!box)
             continue;
-        EXPECT_EQ(box->text(), "Version 9.0.0 is available.");
-        EXPECT_EQ(pane.outcomeLabel()->fullText(), "Version 9.0.0 is available.");
-        // A pane opened later still tells it.
-        UpdatesSettingsView later(updaterObject, {});
-        later.show();
-        EXPECT_TRUE(later.viewReleaseButton()->isVisible());
+        EXPECT_EQ(box->text(), updaterObject.statusMessage());
         QTest::mouseClick(pane.viewReleaseButton(), Qt::LeftButton);
-        EXPECT_EQ(opened, QList<QUrl>({QUrl("https://example.org/9.0.0")}));
+        EXPECT_EQ(opened, QList<QUrl>({updaterObject.availableRelease()->pageUrl}));
         delete box;
     }
+    Clock::setSourceForTesting({});
+}
+
+// "Check now" on the Updates pane: what it found and "Last checked" both
+// show the new check while the pane stays open.
+TEST_F(DesktopShell, CheckNowOnTheUpdatesPaneShowsTheNewLastCheck) {
+    FeedKey key;
+    const QByteArray same = R"({"version": "1.0.0", "url": "https://example.org/1.0.0"})";
+    const double earlier = 1'800'000'000;
+    const double now = earlier + 5 * 86400 + 3 * 3600;
+    defaults.setNumber(Updater::kLastCheckDateKey, earlier);
+    Clock::setSourceForTesting([now] { return now; });
+    UpdaterController controller(
+        Updater::Configuration{"https://updates.example.org/feed.json", key.publicKeyText(), "1.0.0"},
+        [same, signature = key.sign(same)](QUrl url) -> QCoro::Task<QByteArray> {
+            co_return url.path().endsWith(".sig") ? signature : same;
+        },
+        defaults);
+    UpdatesSettingsView pane(controller.updater(), {});
+    pane.resize(600, 400);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    EXPECT_EQ(pane.lastCheckLabel()->fullText(), UpdatesSettingsModel::lastCheckText(earlier));
+
+    QTest::mouseClick(pane.checkNowButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane.outcomeLabel()->fullText() == "You're up to date."; }, 5000));
+    EXPECT_EQ(pane.lastCheckLabel()->fullText(), UpdatesSettingsModel::lastCheckText(now));
+    EXPECT_NE(UpdatesSettingsModel::lastCheckText(now), UpdatesSettingsModel::lastCheckText(earlier));
+    Clock::setSourceForTesting({});
 }
 
 TEST_F(DesktopShell, MainWindowComesBackWhereTheUserLeftIt) {

@@ -1,10 +1,13 @@
 // The launch of the composition root: the main window paints its first frame
 // before the start-up work (board load, server, registration) begins, and
 // that work still runs to its end.
+#include "support/Ed25519TestKey.h"
+#include "support/HttpTestServer.h"
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 
 #include "account/UserSession.h"
+#include "platform/Defaults.h"
 #include "mcp/LocalMCPServer.h"
 #include "store/BoardStore.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -100,6 +104,59 @@ TEST(AppLaunch, ForceOnboardingShowsTheFirstRunInAWindowOfItsOwn) {
     forced->session().setOnboardingCompleted(true);
     EXPECT_FALSE(forced->isVisible());
     EXPECT_EQ(app.mainWindow(), nullptr);
+}
+
+QMessageBox* updateQuestion() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->isVisible() && box->objectName() == QLatin1String("updateCheck"))
+            return box;
+    }
+    return nullptr;
+}
+
+// The launch that shows the first run makes no background update check, so
+// no question covers the welcome; the next launch checks and asks.
+TEST(AppLaunch, NoUpdateQuestionOverTheFirstRunTheNextStartAsks) {
+    const test::Ed25519TestKey key;
+    const QByteArray feed = R"({"version":"9.0.0","url":"https://example.org/9.0.0"})";
+    HttpTestServer server([&](const HttpTestServer::Request& request) {
+        if (request.target == "/feed.json")
+            return HttpTestServer::reply(200, feed);
+        if (request.target == "/feed.json.sig")
+            return HttpTestServer::reply(200, key.sign(feed));
+        return HttpTestServer::reply(404);
+    });
+    qputenv("VANTLE_UPDATE_FEED_URL", (server.baseUrl() + "/feed.json").toUtf8());
+    qputenv("VANTLE_UPDATE_PUBLIC_KEY", key.publicKey().toBase64());
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    Defaults::standard().remove(QStringLiteral("onboardingCompleted"));
+    for (const bool firstRun : {true, false}) {
+        SCOPED_TRACE(firstRun ? "first run" : "next start");
+        VantleApp::Options options;
+        options.mcpPort = test::freeLoopbackPort();
+        options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
+        VantleApp app(options);
+        ASSERT_EQ(app.session().onboardingCompleted(), !firstRun);
+        app.launch();
+        ASSERT_TRUE(waitUntil([&] { return app.startupDone(); }, 20000));
+        if (firstRun) {
+            spin(500);
+            EXPECT_TRUE(server.requests().isEmpty());
+            EXPECT_EQ(updateQuestion(), nullptr);
+            // The first run ends; the program goes on until it is quit.
+            app.session().setOnboardingCompleted(true);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([] { return updateQuestion() != nullptr; }, 10000));
+        EXPECT_EQ(updateQuestion()->text(), QStringLiteral("Version 9.0.0 is available."));
+        EXPECT_EQ(server.requests().size(), 2);
+        delete updateQuestion();
+    }
+    QCoreApplication::setApplicationVersion(version);
+    qunsetenv("VANTLE_UPDATE_FEED_URL");
+    qunsetenv("VANTLE_UPDATE_PUBLIC_KEY");
 }
 
 // With no main window, none of the program's commands exist yet; Ctrl+Q in
