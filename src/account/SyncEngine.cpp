@@ -1,33 +1,25 @@
 #include "SyncEngine.h"
 
-#include "SyncPayloadCoder.h"
+#include "SyncSnapshot.h"
 #include "UserSession.h"
 
 #include "model/DatabaseManager.h"
 #include "model/SyncEventRecordRow.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Uuid.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent>
+
 namespace vantle {
 
 namespace {
-const QString kCardsTable = QStringLiteral("cards");
-const QString kColumnsTable = QStringLiteral("columns");
-const QString kUpdate = QStringLiteral("update");
-
 SyncEventRecord queueRow(const QString& table, const QString& rowId, const QString& operation,
                          const std::optional<QString>& payload, double timestamp, double createdAt) {
     return SyncEventRecord{newUuidString(), table,     rowId,        operation, payload,     false,
                            timestamp,       createdAt, std::nullopt, 0,         std::nullopt};
-}
-
-template <typename Record> QStringList idsOf(const QList<Record>& records) {
-    QStringList ids;
-    ids.reserve(records.size());
-    for (const Record& record : records)
-        ids.append(record.id);
-    return ids;
 }
 } // namespace
 
@@ -35,7 +27,10 @@ SyncEngine::SyncEngine(std::shared_ptr<DatabaseManager> db, SyncHTTPClient http,
                        QObject* parent)
     : QObject(parent), m_db(std::move(db)), m_http(std::move(http)), m_session(&session) {}
 
-SyncEngine::~SyncEngine() = default;
+SyncEngine::~SyncEngine() {
+    // A re-queue still running leaves its remaining batches undone.
+    m_snapshotStop->store(true);
+}
 
 void SyncEngine::enqueue(const QString& table, const QString& rowId, const QString& operation,
                          const std::optional<QString>& payload) {
@@ -51,27 +46,32 @@ void SyncEngine::enqueue(const QString& table, const QString& rowId, const QStri
 }
 
 QCoro::Task<void> SyncEngine::enqueueSnapshot() {
-    DatabaseManager& manager = *m_db;
-    // One transaction, so that a failure part-way never leaves the board's
-    // unsent rows deleted without their replacements.
-    manager.dbQueue().write([&](db::Connection& conn) {
-        const QList<Card> cards = manager.fetchAllCards();
-        const QList<Column> columns = manager.fetchColumns();
-        if (!cards.isEmpty())
-            manager.deleteUnsyncedEvents(kCardsTable, idsOf(cards));
-        if (!columns.isEmpty())
-            manager.deleteUnsyncedEvents(kColumnsTable, idsOf(columns));
-        const double now = Clock::now();
-        for (const Card& card : cards) {
-            const QString payload = SyncPayloadCoder::encodeCardPayload(card);
-            insertSyncEventRecord(conn, queueRow(kCardsTable, card.id, kUpdate, payload, now, now));
-        }
-        for (const Column& column : columns) {
-            const QString payload = SyncPayloadCoder::encodeColumnPayload(column);
-            insertSyncEventRecord(conn, queueRow(kColumnsTable, column.id, kUpdate, payload, now, now));
+    const QPointer<SyncEngine> self(this);
+    // One snapshot at a time, in the order asked: a later one starts when
+    // the one before it has ended, so its rows are the ones that stay.
+    while (self && m_snapshotRunning && !m_snapshotRunning->isFinished()) {
+        QFuture<void> running = *m_snapshotRunning;
+        co_await running;
+    }
+    if (!self)
+        co_return;
+    const std::shared_ptr<DatabaseManager> db = m_db;
+    const std::shared_ptr<std::atomic_bool> stopped = m_snapshotStop;
+    const double stamp = Clock::now();
+    const auto failure = std::make_shared<std::exception_ptr>();
+    // Off the GUI thread, in short batches: a big board's re-queue never
+    // holds the window up, nor the database lock for long.
+    QFuture<void> writing = QtConcurrent::run(BackgroundPool::instance(), [db, stopped, stamp, failure] {
+        try {
+            SyncSnapshot::write(*db, stamp, [&stopped] { return stopped->load(); });
+        } catch (...) {
+            *failure = std::current_exception();
         }
     });
-    co_return;
+    m_snapshotRunning = writing;
+    co_await writing;
+    if (*failure)
+        std::rethrow_exception(*failure);
 }
 
 QCoro::Task<void> SyncEngine::stop() {

@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -54,8 +56,9 @@ public:
 
     // Replaces the unsent rows of every existing card and column with one
     // "update" row each, all stamped with one time, whatever `syncEnabled`
-    // says. One transaction: any failed read, delete, encoding or insert
-    // throws and leaves the queue as it was.
+    // says. Runs on a worker thread in short transactions (SyncSnapshot),
+    // one snapshot after another; a failed batch throws, and every card and
+    // column is left with its old unsent rows or its new one.
     QCoro::Task<void> enqueueSnapshot();
 
     // Cancels and awaits the push and pull tasks (push first) and forgets
@@ -82,6 +85,11 @@ private:
     std::optional<QCoro::Task<void>> m_pullTask;
     std::optional<QByteArray> m_cachedKey;
     bool m_justRefetchedToken = false;
+
+    // The last snapshot started (finished or not), and the flag that ends
+    // the remaining batches of a running one when the engine goes.
+    std::optional<QFuture<void>> m_snapshotRunning;
+    std::shared_ptr<std::atomic_bool> m_snapshotStop = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace vantle

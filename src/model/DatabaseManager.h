@@ -79,6 +79,12 @@ public:
     QList<Card> fetchCards(const QString& columnId) const;
     // The same, inside the caller's read or write.
     static QList<Card> fetchCards(db::Connection& conn, const QString& columnId);
+    // Ids of every card, in card order across all columns, inside the
+    // caller's read.
+    static QStringList fetchCardIds(db::Connection& conn);
+    // The cards of `ids` that exist, with their tags, in the order of `ids`,
+    // inside the caller's read or write.
+    static QList<Card> fetchCardsWithIds(db::Connection& conn, const QStringList& ids);
     std::optional<Card> fetchCard(const QString& id) const;
     // Whether any card id begins with "seed-" (ASCII case ignored).
     bool countSeedCards() const;

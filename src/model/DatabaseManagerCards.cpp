@@ -7,6 +7,7 @@
 #include "ColumnRecord.h"
 #include "DatabaseError.h"
 #include "DueDate.h"
+#include "IdChunks.h"
 #include "Migrations.h"
 
 #include "db/RecordNotFound.h"
@@ -151,6 +152,36 @@ QList<Card> DatabaseManager::fetchCards(db::Connection& conn, const QString& col
     cards.reserve(qsizetype(records.size()));
     for (const CardRecord& record : records)
         cards.append(record.toCard(tagsByCard.value(record.id)));
+    return cards;
+}
+
+QStringList DatabaseManager::fetchCardIds(db::Connection& conn) {
+    QStringList ids;
+    conn.forEach(QStringLiteral("SELECT id FROM cards ORDER BY position, createdAt, id"), {},
+                 [&](const db::Row& row) { ids.append(row.text(QStringLiteral("id"))); });
+    return ids;
+}
+
+QList<Card> DatabaseManager::fetchCardsWithIds(db::Connection& conn, const QStringList& ids) {
+    QHash<QString, CardRecord> records;
+    for (const QStringList& chunk : idChunks(ids)) {
+        const db::Params params(chunk.cbegin(), chunk.cend());
+        for (const db::Row& row : conn.query(QStringLiteral("SELECT * FROM cards WHERE id IN (") +
+                                                 placeholderList(chunk.size()) + QStringLiteral(")"),
+                                             params)) {
+            CardRecord record = CardRecord::fromRow(row);
+            const QString id = record.id;
+            records.insert(id, std::move(record));
+        }
+    }
+    const QHash<QString, QList<Tag>> tagsByCard = fetchTagsByCard(conn, records.keys());
+    QList<Card> cards;
+    cards.reserve(records.size());
+    for (const QString& id : ids) {
+        const auto record = records.constFind(id);
+        if (record != records.cend())
+            cards.append(record->toCard(tagsByCard.value(id)));
+    }
     return cards;
 }
 

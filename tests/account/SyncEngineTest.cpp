@@ -2,6 +2,7 @@
 #include "support/TaskProbe.h"
 #include "FakeKeychain.h"
 #include "account/SyncPayloadCoder.h"
+#include "account/SyncSnapshot.h"
 #include "account/UserSession.h"
 #include "db/SqlError.h"
 #include "model/DatabaseManager.h"
@@ -12,9 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -193,16 +197,27 @@ TEST_F(SyncEngineFixture, SnapshotOfAnEmptyBoardChangesNothing) {
     EXPECT_EQ(asJson(queue()), before);
 }
 
-TEST_F(SyncEngineFixture, SnapshotThatFailsHalfwayLeavesTheQueueAsItWas) {
-    addCard("A", 0);
-    addCard("B", 1);
-    addCard("C", 2);
-    putRow("cards", "A", "insert", std::nullopt);
-    putRow("cards", "B", "update", std::nullopt);
-    putRow("cards", "B", "update", 42);
-    const QList<QJsonObject> before = asJson(queue());
-    // The old rows are deleted and A's new row is written before B's fails.
-    refuseQueueInserts(QStringLiteral("NEW.rowId = 'B'"));
+// A snapshot that fails part-way stops there and throws; the batches written
+// before stay, the failing one is undone whole, and every card keeps either
+// its old unsent rows or its one new row, never neither.
+TEST_F(SyncEngineFixture, SnapshotThatFailsPartWayLeavesEachCardItsOldRowsOrItsNewOne) {
+    const QString columnId = db->fetchColumns().at(1).id;
+    const int batch = int(SyncSnapshot::kBatchSize);
+    const int count = 2 * batch + 50;
+    const int failing = batch + batch / 2; // in the second batch
+    db->dbQueue().write([&](db::Connection&) {
+        for (int i = 0; i < count; ++i) {
+            Card card;
+            card.id = QStringLiteral("card-%1").arg(i, 4, 10, QLatin1Char('0'));
+            card.columnId = columnId;
+            card.title = card.id;
+            card.position = i;
+            db->insertCard(card);
+            putRow("cards", card.id, "insert", std::nullopt);
+        }
+    });
+    putRow("cards", "card-0000", "update", 42); // sent: stays whatever happens
+    refuseQueueInserts(QStringLiteral("NEW.rowId = 'card-%1' AND NEW.operation = 'update'").arg(failing, 4, 10, QLatin1Char('0')));
 
     try {
         test::await(engine.enqueueSnapshot());
@@ -211,7 +226,77 @@ TEST_F(SyncEngineFixture, SnapshotThatFailsHalfwayLeavesTheQueueAsItWas) {
         EXPECT_TRUE(error.message().contains("queue refused")) << error.what();
     }
 
-    EXPECT_EQ(asJson(queue()), before);
+    const QMap<QString, SyncEventRecord> rows = unsent("cards");
+    ASSERT_EQ(rows.size(), count) << "a card lost its unsent rows";
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("card-%1").arg(i, 4, 10, QLatin1Char('0'));
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(rows[id].operation, i < batch ? "update" : "insert");
+    }
+    EXPECT_TRUE(unsent("columns").isEmpty()) << "the columns come after the cards";
+    EXPECT_EQ(queue().size(), count + 1);
+}
+
+// Snapshots asked for one after the other run one after the other: the
+// second one's rows are the ones left, for every card.
+TEST_F(SyncEngineFixture, ASecondSnapshotWaitsForTheFirstAndItsRowsStay) {
+    const QString columnId = db->fetchColumns().at(1).id;
+    const int count = 10 * int(SyncSnapshot::kBatchSize);
+    db->dbQueue().write([&](db::Connection&) {
+        for (int i = 0; i < count; ++i) {
+            Card card;
+            card.id = QStringLiteral("card-%1").arg(i);
+            card.columnId = columnId;
+            card.title = card.id;
+            card.position = i;
+            db->insertCard(card);
+        }
+    });
+    now = 7000;
+    QCoro::Task<void> first = engine.enqueueSnapshot();
+    now = 8000;
+    QCoro::Task<void> second = engine.enqueueSnapshot();
+    test::await(std::move(first));
+    test::await(std::move(second));
+
+    const QMap<QString, SyncEventRecord> rows = unsent("cards");
+    ASSERT_EQ(rows.size(), count);
+    const double secondStamp = rows.first().timestamp;
+    EXPECT_GE(secondStamp, 8000);
+    for (const SyncEventRecord& row : rows)
+        ASSERT_EQ(row.timestamp, secondStamp) << row.rowId.toStdString() << " kept the first snapshot's row";
+}
+
+// The engine going while its snapshot runs ends the snapshot between two
+// batches; what was written stays whole.
+TEST_F(SyncEngineFixture, AnEngineThatGoesEndsItsSnapshotBetweenBatches) {
+    const QString columnId = db->fetchColumns().at(1).id;
+    const int count = 20 * int(SyncSnapshot::kBatchSize);
+    db->dbQueue().write([&](db::Connection&) {
+        for (int i = 0; i < count; ++i) {
+            Card card;
+            card.id = QStringLiteral("card-%1").arg(i);
+            card.columnId = columnId;
+            card.title = card.id;
+            card.position = i;
+            db->insertCard(card);
+        }
+    });
+    auto own = std::make_unique<SyncEngine>(db, SyncHTTPClient{QString()}, session);
+    // The first batch's write holds the queue until the engine has gone.
+    std::atomic_bool firstBatch{false};
+    db->dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration) {
+        if (QThread::currentThread() != qApp->thread())
+            firstBatch = true;
+    });
+    auto snapshot = std::make_unique<QCoro::Task<void>>(own->enqueueSnapshot());
+    ASSERT_TRUE(test::waitUntil([&] { return firstBatch.load(); }));
+    own.reset();
+    db->dbQueue().setLockHoldProbe({});
+    test::await(std::move(*snapshot));
+    const qsizetype written = unsent("cards").size();
+    EXPECT_LT(written, count) << "the snapshot ran to its end";
+    EXPECT_EQ(written % SyncSnapshot::kBatchSize, 0) << "a batch was cut in two";
 }
 
 TEST_F(SyncEngineFixture, SnapshotOfABoardBeyondOneStatementsParameterLimit) {

@@ -2,11 +2,20 @@
 #include "support/TestUtil.h"
 
 #include "account/FakeKeychain.h"
+#include "account/SyncEngine.h"
 #include "account/SyncPayloadCoder.h"
+#include "account/SyncSnapshot.h"
 #include "account/UserSession.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "store/SyncEngineAdapter.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QThread>
+
+#include <chrono>
 #include <cmath>
 
 using namespace vantle;
@@ -257,4 +266,82 @@ TEST_F(SessionBinding, ChangesWithoutAnEngineDoNothing) {
     session->setSyncEnabled(false);
     session->setCloudAccessEnabled(!session->cloudAccessEnabled());
     EXPECT_EQ(engine->stopCalls + engine->snapshotCalls, 0);
+}
+
+// Switching cloud access re-queues the whole board off the GUI thread, in
+// short transactions: the window's own database work waits for one batch at
+// most, never for the whole board, and a card edited meanwhile ends with a
+// queued row that carries the edit.
+TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
+    constexpr int cardCount = 2000;
+    auto store = std::make_unique<BoardStore>(true, quietServices());
+    const QList<Column> columns = store->db().fetchColumns();
+    store->db().dbQueue().write([&](db::Connection&) {
+        for (int i = 0; i < cardCount; ++i)
+            store->db().insertCard(makeCard(QStringLiteral("Card %1").arg(i), columns[1 + i % 3].id, i / 3));
+    });
+    QCoro::waitFor(store->reload());
+    FakeKeychain keychain;
+    UserSession session(KeychainStore(keychain), Defaults::standard());
+    session.setSyncEnabled(true);
+    SyncEngine engine(store->sharedDb(), SyncHTTPClient{QString()}, session);
+    store->setSyncEngine(new SyncEngineAdapter(engine));
+    store->observeSession(session);
+    const QString edited = store->allCards().value(cardCount / 2).id;
+    ASSERT_FALSE(edited.isEmpty());
+
+    struct Hold {
+        bool onGuiThread;
+        std::chrono::steady_clock::duration held;
+    };
+    QMutex holdsLock;
+    std::vector<Hold> holds;
+    QThread* const gui = QThread::currentThread();
+    store->db().dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration held) {
+        const QMutexLocker locked(&holdsLock);
+        holds.push_back({QThread::currentThread() == gui, held});
+    });
+    const auto unsentRowIds = [&](const char* table) {
+        return store->db().dbQueue().read([&](db::Connection& conn) {
+            return conn.queryOne(QStringLiteral("SELECT COUNT(DISTINCT rowId) AS n FROM sync_queue "
+                                                "WHERE syncedAt IS NULL AND tableName = ?"),
+                                 {QString::fromLatin1(table)})
+                ->integer(u"n");
+        });
+    };
+
+    const auto started = std::chrono::steady_clock::now();
+    session.setCloudAccessEnabled(!session.cloudAccessEnabled());
+    store->updateCard(edited, [](Card& card) { card.title = QStringLiteral("Edited while re-queued"); });
+    ASSERT_TRUE(waitUntil([&] { return unsentRowIds("columns") == columns.size(); }, 60000));
+    const auto took = std::chrono::steady_clock::now() - started;
+    store->db().dbQueue().setLockHoldProbe({});
+
+    EXPECT_EQ(unsentRowIds("cards"), cardCount);
+    std::chrono::steady_clock::duration longestOnGui{};
+    int offGui = 0;
+    {
+        const QMutexLocker locked(&holdsLock);
+        for (const Hold& hold : holds) {
+            if (hold.onGuiThread)
+                longestOnGui = std::max(longestOnGui, hold.held);
+            else
+                ++offGui;
+        }
+    }
+    const auto ms = [](auto d) { return double(std::chrono::duration_cast<std::chrono::microseconds>(d).count()) / 1e3; };
+    EXPECT_LT(longestOnGui * 5, took) << "the GUI thread held the lock " << ms(longestOnGui) << " ms of a "
+                                      << ms(took) << " ms re-queue";
+    EXPECT_GE(offGui, cardCount / int(SyncSnapshot::kBatchSize)) << "the rows went in a few long writes";
+
+    // The edit is the card's newest queued state, whichever came first.
+    QList<SyncEventRecord> editedRows;
+    for (const SyncEventRecord& row : syncRows(store->db())) {
+        if (row.rowId == edited && !row.syncedAt)
+            editedRows.append(row);
+    }
+    ASSERT_FALSE(editedRows.isEmpty());
+    ASSERT_TRUE(editedRows.last().payload);
+    EXPECT_EQ(QJsonDocument::fromJson(editedRows.last().payload->toUtf8()).object().value("title").toString(),
+              QStringLiteral("Edited while re-queued"));
 }
