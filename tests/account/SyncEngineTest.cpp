@@ -237,8 +237,8 @@ TEST_F(SyncEngineFixture, SnapshotThatFailsPartWayLeavesEachCardItsOldRowsOrItsN
     EXPECT_EQ(queue().size(), count + 1);
 }
 
-// Snapshots asked for one after the other run one after the other: the
-// second one's rows are the ones left, for every card.
+// Snapshots asked for one after the other run one after the other, never
+// side by side: the second one's rows are the ones left, for every card.
 TEST_F(SyncEngineFixture, ASecondSnapshotWaitsForTheFirstAndItsRowsStay) {
     const QString columnId = db->fetchColumns().at(1).id;
     const int count = 10 * int(SyncSnapshot::kBatchSize);
@@ -252,12 +252,25 @@ TEST_F(SyncEngineFixture, ASecondSnapshotWaitsForTheFirstAndItsRowsStay) {
             db->insertCard(card);
         }
     });
+    // Which worker thread held the lock, hold by hold (the probe runs with
+    // the lock held, so the lock guards the list).
+    std::vector<QThread*> holders;
+    db->dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration) {
+        if (QThread::currentThread() != qApp->thread())
+            holders.push_back(QThread::currentThread());
+    });
     now = 7000;
     QCoro::Task<void> first = engine.enqueueSnapshot();
     now = 8000;
     QCoro::Task<void> second = engine.enqueueSnapshot();
     test::await(std::move(first));
     test::await(std::move(second));
+    db->dbQueue().setLockHoldProbe({});
+    // Two snapshots side by side would take turns at the lock.
+    int turns = 0;
+    for (size_t i = 1; i < holders.size(); ++i)
+        turns += holders[i] != holders[i - 1] ? 1 : 0;
+    EXPECT_LE(turns, 1) << "the two snapshots ran side by side";
 
     const QMap<QString, SyncEventRecord> rows = unsent("cards");
     ASSERT_EQ(rows.size(), count);

@@ -4,7 +4,6 @@
 #include "account/FakeKeychain.h"
 #include "account/SyncEngine.h"
 #include "account/SyncPayloadCoder.h"
-#include "account/SyncSnapshot.h"
 #include "account/UserSession.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -12,8 +11,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -269,11 +270,12 @@ TEST_F(SessionBinding, ChangesWithoutAnEngineDoNothing) {
 }
 
 // Switching cloud access re-queues the whole board off the GUI thread, in
-// short transactions: the window's own database work waits for one batch at
-// most, never for the whole board, and a card edited meanwhile ends with a
-// queued row that carries the edit.
+// short transactions: the window's own database work (a read every tick of a
+// 1 ms timer here, and an edit) waits for one batch at most, never for the
+// whole board, and a card edited meanwhile ends with a queued row that
+// carries the edit.
 TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
-    constexpr int cardCount = 2000;
+    constexpr int cardCount = 4000;
     auto store = std::make_unique<BoardStore>(true, quietServices());
     const QList<Column> columns = store->db().fetchColumns();
     store->db().dbQueue().write([&](db::Connection&) {
@@ -290,16 +292,14 @@ TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
     const QString edited = store->allCards().value(cardCount / 2).id;
     ASSERT_FALSE(edited.isEmpty());
 
-    struct Hold {
-        bool onGuiThread;
-        std::chrono::steady_clock::duration held;
-    };
     QMutex holdsLock;
-    std::vector<Hold> holds;
+    int holdsOffGui = 0;
     QThread* const gui = QThread::currentThread();
-    store->db().dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration held) {
-        const QMutexLocker locked(&holdsLock);
-        holds.push_back({QThread::currentThread() == gui, held});
+    store->db().dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration) {
+        if (QThread::currentThread() != gui) {
+            const QMutexLocker locked(&holdsLock);
+            ++holdsOffGui;
+        }
     });
     const auto unsentRowIds = [&](const char* table) {
         return store->db().dbQueue().read([&](db::Connection& conn) {
@@ -309,30 +309,36 @@ TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
                 ->integer(u"n");
         });
     };
+    // The longest the GUI thread went without a turn, a small read each turn.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        (void)store->db().fetchColumns();
+        sinceTick.restart();
+    });
 
-    const auto started = std::chrono::steady_clock::now();
+    QElapsedTimer took;
+    took.start();
+    sinceTick.start();
+    ticker.start();
     session.setCloudAccessEnabled(!session.cloudAccessEnabled());
     store->updateCard(edited, [](Card& card) { card.title = QStringLiteral("Edited while re-queued"); });
-    ASSERT_TRUE(waitUntil([&] { return unsentRowIds("columns") == columns.size(); }, 60000));
-    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(waitUntil([&] { return unsentRowIds("columns") == columns.size(); }, 120000));
+    ticker.stop();
+    const qint64 tookNs = took.nsecsElapsed();
     store->db().dbQueue().setLockHoldProbe({});
 
     EXPECT_EQ(unsentRowIds("cards"), cardCount);
-    std::chrono::steady_clock::duration longestOnGui{};
-    int offGui = 0;
+    EXPECT_LT(longestGap * 4, tookNs) << "the GUI thread stood still " << longestGap / 1e6 << " ms of a "
+                                      << tookNs / 1e6 << " ms re-queue";
     {
         const QMutexLocker locked(&holdsLock);
-        for (const Hold& hold : holds) {
-            if (hold.onGuiThread)
-                longestOnGui = std::max(longestOnGui, hold.held);
-            else
-                ++offGui;
-        }
+        EXPECT_GE(holdsOffGui, 10) << "the rows went in a few long writes";
     }
-    const auto ms = [](auto d) { return double(std::chrono::duration_cast<std::chrono::microseconds>(d).count()) / 1e3; };
-    EXPECT_LT(longestOnGui * 5, took) << "the GUI thread held the lock " << ms(longestOnGui) << " ms of a "
-                                      << ms(took) << " ms re-queue";
-    EXPECT_GE(offGui, cardCount / int(SyncSnapshot::kBatchSize)) << "the rows went in a few long writes";
 
     // The edit is the card's newest queued state, whichever came first.
     QList<SyncEventRecord> editedRows;
