@@ -12,10 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -270,12 +270,13 @@ TEST_F(SessionBinding, ChangesWithoutAnEngineDoNothing) {
 }
 
 // Switching cloud access re-queues the whole board off the GUI thread, in
-// short transactions: the window's own database work (a read every tick of a
-// 1 ms timer here, and an edit) waits for one batch at most, never for the
-// whole board, and a card edited meanwhile ends with a queued row that
-// carries the edit.
+// short transactions: the window's own database work (here a read at every
+// tick of a 1 ms timer) waits for one batch at most, never for the whole
+// board; and every card edited meanwhile ends with a newest queued row that
+// carries its edit.
 TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
     constexpr int cardCount = 4000;
+    constexpr int stretch = 200; // the board's stretches edited at each tick
     auto store = std::make_unique<BoardStore>(true, quietServices());
     const QList<Column> columns = store->db().fetchColumns();
     store->db().dbQueue().write([&](db::Connection&) {
@@ -289,17 +290,17 @@ TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
     SyncEngine engine(store->sharedDb(), SyncHTTPClient{QString()}, session);
     store->setSyncEngine(new SyncEngineAdapter(engine));
     store->observeSession(session);
-    const QString edited = store->allCards().value(cardCount / 2).id;
-    ASSERT_FALSE(edited.isEmpty());
+    QStringList ids;
+    for (const Card& card : store->allCards())
+        ids.append(card.id);
+    ASSERT_EQ(ids.size(), cardCount);
 
-    QMutex holdsLock;
-    int holdsOffGui = 0;
+    // The worker's holds of the lock.
+    std::atomic_int holdsOffGui{0};
     QThread* const gui = QThread::currentThread();
     store->db().dbQueue().setLockHoldProbe([&](std::chrono::steady_clock::duration) {
-        if (QThread::currentThread() != gui) {
-            const QMutexLocker locked(&holdsLock);
+        if (QThread::currentThread() != gui)
             ++holdsOffGui;
-        }
     });
     const auto unsentRowIds = [&](const char* table) {
         return store->db().dbQueue().read([&](db::Connection& conn) {
@@ -309,15 +310,30 @@ TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
                 ->integer(u"n");
         });
     };
-    // The longest the GUI thread went without a turn, a small read each turn.
+    // The longest the GUI thread stood still: between two ticks, or in one
+    // tick's read. Each of the first ticks also edits one card in every
+    // stretch of the board, never one card twice (a later edit would mend a
+    // lost one), so edits meet the batches while they are written.
+    qint64 longestStall = 0;
     QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
+    QSet<QString> edited;
+    int ticks = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        longestStall = std::max(longestStall, sinceTick.nsecsElapsed());
+        QElapsedTimer reading;
+        reading.start();
         (void)store->db().fetchColumns();
+        longestStall = std::max(longestStall, reading.nsecsElapsed());
+        if (++ticks <= stretch) {
+            for (int start = 0; start < cardCount; start += stretch) {
+                const QString id = ids[start + ticks - 1];
+                edited.insert(id);
+                store->updateCard(id, [&](Card& card) { card.title = QStringLiteral("Edit %1").arg(ticks); });
+            }
+        }
         sinceTick.restart();
     });
 
@@ -326,28 +342,32 @@ TEST(CloudAccessSwitch, RequeuesABigBoardOffTheGuiThreadInShortTransactions) {
     sinceTick.start();
     ticker.start();
     session.setCloudAccessEnabled(!session.cloudAccessEnabled());
-    store->updateCard(edited, [](Card& card) { card.title = QStringLiteral("Edited while re-queued"); });
     ASSERT_TRUE(waitUntil([&] { return unsentRowIds("columns") == columns.size(); }, 120000));
     ticker.stop();
     const qint64 tookNs = took.nsecsElapsed();
     store->db().dbQueue().setLockHoldProbe({});
 
     EXPECT_EQ(unsentRowIds("cards"), cardCount);
-    EXPECT_LT(longestGap * 4, tookNs) << "the GUI thread stood still " << longestGap / 1e6 << " ms of a "
-                                      << tookNs / 1e6 << " ms re-queue";
-    {
-        const QMutexLocker locked(&holdsLock);
-        EXPECT_GE(holdsOffGui, 10) << "the rows went in a few long writes";
-    }
+    EXPECT_LT(longestStall * 4, tookNs) << "the GUI thread stood still " << longestStall / 1e6 << " ms of a "
+                                        << tookNs / 1e6 << " ms re-queue";
+    EXPECT_GE(holdsOffGui.load(), 10) << "the rows went in a few long writes";
 
-    // The edit is the card's newest queued state, whichever came first.
-    QList<SyncEventRecord> editedRows;
+    // Each edit is its card's newest queued state, whichever came first.
+    ASSERT_GE(edited.size(), 10) << "too few edits met the re-queue";
+    QHash<QString, SyncEventRecord> newest;
     for (const SyncEventRecord& row : syncRows(store->db())) {
-        if (row.rowId == edited && !row.syncedAt)
-            editedRows.append(row);
+        if (row.tableName == QStringLiteral("cards") && !row.syncedAt)
+            newest.insert(row.rowId, row);
     }
-    ASSERT_FALSE(editedRows.isEmpty());
-    ASSERT_TRUE(editedRows.last().payload);
-    EXPECT_EQ(QJsonDocument::fromJson(editedRows.last().payload->toUtf8()).object().value("title").toString(),
-              QStringLiteral("Edited while re-queued"));
+    int stale = 0;
+    for (const QString& id : edited) {
+        const SyncEventRecord row = newest.value(id);
+        const QString queued = QJsonDocument::fromJson(row.payload.value_or(QString()).toUtf8())
+                                   .object()
+                                   .value("title")
+                                   .toString();
+        if (queued != store->db().fetchCard(id)->title)
+            ++stale;
+    }
+    EXPECT_EQ(stale, 0) << "cards whose newest queued row lost their edit, of " << edited.size() << " edited";
 }
