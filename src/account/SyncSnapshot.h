@@ -16,8 +16,9 @@ class DatabaseManager;
 // on any thread; blocks while it works.
 class SyncSnapshot {
 public:
-    // Rows per transaction: a few milliseconds of work.
-    static constexpr qsizetype kBatchSize = 200;
+    // Cards per transaction: a few milliseconds of work, and one commit
+    // (whose sync to disk can cost as much again).
+    static constexpr qsizetype kBatchSize = 50;
 
     // `stamp` is the one time every row carries. `stopRequested` is asked
     // between batches; when it says yes the rest is left undone. A failed

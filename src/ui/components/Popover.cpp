@@ -40,6 +40,7 @@ void Popover::prepareToShow(bool leadingArrow) {
 }
 
 void Popover::showBeside(const QRect& area) {
+    m_besideArea = area;
     prepareToShow(true);
     if (m_anchor) {
         const QRect areaRect(m_anchor->mapToGlobal(area.topLeft()), area.size());
@@ -57,6 +58,7 @@ void Popover::showBeside(const QRect& area) {
 }
 
 void Popover::showBelowAnchor() {
+    m_besideArea.reset();
     prepareToShow(false);
     if (m_anchor) {
         const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
@@ -116,7 +118,39 @@ void Popover::mousePressEvent(QMouseEvent* event) {
 
 void Popover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    emit closed();
+    if (!m_steppedAside)
+        emit closed();
+}
+
+void Popover::closeEvent(QCloseEvent* event) {
+    const bool wasAside = m_steppedAside && !isVisible();
+    m_steppedAside = false;
+    QWidget::closeEvent(event);
+    // Already hidden: no hide follows to tell the owner.
+    if (wasAside)
+        emit closed();
+}
+
+void Popover::stepAside() {
+    if (!isVisible())
+        return;
+    m_steppedAside = true;
+    hide();
+}
+
+void Popover::comeBack() {
+    if (!m_steppedAside)
+        return;
+    if (!m_anchor || !m_anchor->isVisible()) {
+        close();
+        return;
+    }
+    m_steppedAside = false;
+    if (m_besideArea)
+        showBeside(*m_besideArea);
+    else
+        showBelowAnchor();
+    activateWindow();
 }
 
 } // namespace vantle

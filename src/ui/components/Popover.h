@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+
+#include <optional>
 
 namespace vantle {
 
@@ -29,18 +32,33 @@ public:
     // runs), rather than opaque around its shape.
     bool isTranslucent() const { return m_translucent; }
 
+    // Hides it without closing it, while a question of its own is asked over
+    // the window (a popup cannot stay open under another window); its
+    // content and state live on. comeBack() shows it again where it was, or
+    // closes it when its anchor has gone meanwhile. close() while stepped
+    // aside closes it.
+    void stepAside();
+    void comeBack();
+    bool isSteppedAside() const { return m_steppedAside; }
+
 signals:
+    // Hidden for good (not stepped aside): its owner lets it go.
     void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPointer<QWidget> m_anchor;
     QWidget* m_content;
     void prepareToShow(bool leadingArrow);
+
+    // Where it was last shown: beside this area of the anchor, or below it.
+    std::optional<QRect> m_besideArea;
+    bool m_steppedAside = false;
 
     qreal m_arrowX = 0;
     qreal m_arrowY = 0;

@@ -7,6 +7,8 @@
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/Popover.h"
+#include "ui/components/Sheet.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -173,7 +175,13 @@ ShareFileState::Services ShareFilePopover::withSheetConfirmation(ShareFileState:
         QWidget* from = self ? self->window() : nullptr;
         if (from && from->parentWidget())
             from = from->parentWidget()->window();
-        ConfirmSheet::present(std::move(request), from);
+        Sheet* sheet = ConfirmSheet::present(std::move(request), from);
+        // Answered either way, the popover comes back: the withdrawal runs
+        // and tells how it went where the person asked for it.
+        QObject::connect(sheet, &Sheet::closed, self, [self] {
+            if (auto* popover = self ? qobject_cast<Popover*>(self->window()) : nullptr)
+                popover->comeBack();
+        });
     };
     return services;
 }
@@ -241,9 +249,11 @@ ShareFilePopover::ShareFilePopover(BoardStore& store, const QString& folderPath,
     connect(m_update, &QAbstractButton::clicked, m_state, &ShareFileState::publish);
     connect(m_link, &QAbstractButton::clicked, m_state, [this] { m_state->copyLink(m_state->link()); });
     connect(m_stop, &QAbstractButton::clicked, m_state, [this] {
-        // The question is asked over the window, so the popover steps aside;
-        // a confirmed withdrawal runs without it.
-        if (window() != this && window()->windowFlags().testFlag(Qt::Popup))
+        // The question is asked over the window, so the popover steps aside
+        // until it is answered (a popup cannot stay open under it).
+        if (auto* popover = qobject_cast<Popover*>(window()))
+            popover->stepAside();
+        else if (window() != this && window()->windowFlags().testFlag(Qt::Popup))
             window()->close();
         m_state->confirmStopSharing();
     });

@@ -3,8 +3,10 @@
 // error texts, and the popover's look.
 
 #include "EditorSheetTestSupport.h"
+#include "support/HttpTestServer.h"
 
 #include "../components/ComponentTestSupport.h"
+#include "account/APIClient.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ConfirmContent.h"
 #include "ui/components/ConfirmSheet.h"
@@ -26,6 +28,7 @@ namespace vantle {
 namespace {
 
 using test::Gate;
+using test::HttpTestServer;
 
 const QString kFile = QStringLiteral("plans/launch.md");
 
@@ -443,6 +446,78 @@ TEST_P(ShareFilePopoverTest, StopSharingAsksInASheetOfTheWindow) {
         EXPECT_FALSE(view.state().isShared());
         EXPECT_EQ(askedSheet(), nullptr);
     }
+}
+
+// "Stop sharing" against the sharing API, as the files screen presents the
+// popover: the popover steps aside for the question and comes back when it is
+// answered. A withdrawal the API refuses with a 500 is told in the popover,
+// which still shows the file as shared; a cancel brings the popover back as
+// it was.
+TEST_P(ShareFilePopoverTest, AWithdrawalTheServiceRefusesIsToldInThePopoverStillShared) {
+    int deleteStatus = 500;
+    HttpTestServer api([&](const HttpTestServer::Request& request) {
+        if (request.path() != "/api/anon-share")
+            return HttpTestServer::reply(404);
+        if (request.method == "DELETE")
+            return HttpTestServer::reply(deleteStatus, "<html><title>500 Internal Server Error</title></html>");
+        return HttpTestServer::reply(
+            200, R"({"shareToken":"tok-9","manageToken":"manage-9","url":"https://share.test/n/tok-9"})",
+            {{"Content-Type", "application/json"}});
+    });
+    AnonymousShareService realService(std::make_shared<APIClient>(api.baseUrl()), store->sharedDb(), api.baseUrl());
+    writeFile(kFile, "text");
+    ShareFileServices own = services();
+    own.shareService = &realService;
+    own.askToConfirm = nullptr; // the program's own sheet
+    ShareFilePopover& view = open(kFile, own);
+    // The header bar lets a closed popover go.
+    QObject::connect(popover, &Popover::closed, popover, &QObject::deleteLater);
+    const QPointer<Popover> shown(popover);
+    view.publishButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return view.state().isShared() && !view.state().working(); }, 10000));
+    const auto askedSheet = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<Sheet*>(window); sheet && sheet->isVisible())
+                return sheet;
+        return static_cast<Sheet*>(nullptr);
+    };
+
+    // Cancelled: back as it was, nothing sent.
+    view.stopButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return askedSheet() != nullptr; }));
+    EXPECT_FALSE(popover->isVisible()) << "the popover steps aside for the question";
+    ConfirmSheet::contentOf(askedSheet())->cancelButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return shown && shown->isVisible(); })) << "the popover did not come back";
+    EXPECT_TRUE(view.sharedSection()->isVisible());
+    EXPECT_FALSE(view.errorLabel()->isVisible());
+    EXPECT_TRUE(api.requestsTo("/api/anon-share").size() == 1);
+
+    // Confirmed, and refused by the service.
+    view.stopButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return askedSheet() != nullptr; }));
+    ConfirmSheet::contentOf(askedSheet())->confirmButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return shown && shown->isVisible(); })) << "the popover did not come back";
+    ASSERT_TRUE(test::waitUntil([&] { return !api.requestsTo("/api/anon-share").isEmpty() &&
+                                             api.requests().last().method == "DELETE" && !view.state().working(); },
+                                10000));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(view.sharedSection()->isVisible()) << "the file is still shared";
+    EXPECT_FALSE(view.notSharedSection()->isVisible());
+    EXPECT_TRUE(store->fileShares().contains(FileSharePath{vault, kFile}));
+    EXPECT_TRUE(view.errorLabel()->isVisible());
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Couldn't reach share.test. Try again."));
+    EXPECT_TRUE(view.stopButton()->isEnabled()) << "ready to try again";
+    EXPECT_FALSE(store->toast()) << "share failures are never toasts";
+    save(QStringLiteral("stop-failed"));
+
+    // Tried again, and the service takes it.
+    deleteStatus = 200;
+    view.stopButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return askedSheet() != nullptr; }));
+    ConfirmSheet::contentOf(askedSheet())->confirmButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return shown && shown->isVisible() && !view.state().isShared(); }, 10000));
+    EXPECT_TRUE(view.notSharedSection()->isVisible());
+    EXPECT_FALSE(view.errorLabel()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ShareFilePopoverTest,
