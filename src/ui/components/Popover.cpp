@@ -4,7 +4,9 @@
 #include "ContinuousShape.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -141,8 +143,25 @@ void Popover::stepAside() {
 void Popover::comeBack() {
     if (!m_steppedAside)
         return;
+    m_comingBack.start();
+    // Not at once: the closing question's own focus change is still on its
+    // way, and would close a popup shown before it.
+    QTimer::singleShot(kComeBackPollMs, this, &Popover::showAgainWhenSettled);
+}
+
+void Popover::showAgainWhenSettled() {
+    if (!m_steppedAside)
+        return;
     if (!m_anchor || !m_anchor->isVisible()) {
         close();
+        return;
+    }
+    // The window the question covered takes the focus back first: a popup
+    // shown while the focus is still on its way would be closed by it.
+    const bool settled = QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                         m_anchor->window()->isActiveWindow() && !QApplication::activeModalWidget();
+    if (!settled && m_comingBack.elapsed() < kComeBackWaitMs) {
+        QTimer::singleShot(kComeBackPollMs, this, &Popover::showAgainWhenSettled);
         return;
     }
     m_steppedAside = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -35,8 +36,9 @@ public:
     // Hides it without closing it, while a question of its own is asked over
     // the window (a popup cannot stay open under another window); its
     // content and state live on. comeBack() shows it again where it was, or
-    // closes it when its anchor has gone meanwhile. close() while stepped
-    // aside closes it.
+    // closes it when its anchor has gone meanwhile; it waits for the focus to
+    // come back to the anchor's window first. close() while stepped aside
+    // closes it.
     void stepAside();
     void comeBack();
     bool isSteppedAside() const { return m_steppedAside; }
@@ -56,9 +58,17 @@ private:
     QWidget* m_content;
     void prepareToShow(bool leadingArrow);
 
+    void showAgainWhenSettled();
+
+    // How long comeBack() waits for the focus to settle on the anchor's
+    // window, looking every so often.
+    static constexpr int kComeBackWaitMs = 500;
+    static constexpr int kComeBackPollMs = 20;
+
     // Where it was last shown: beside this area of the anchor, or below it.
     std::optional<QRect> m_besideArea;
     bool m_steppedAside = false;
+    QElapsedTimer m_comingBack;
 
     qreal m_arrowX = 0;
     qreal m_arrowY = 0;
