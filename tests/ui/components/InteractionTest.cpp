@@ -355,3 +355,47 @@ TEST_F(Interaction, MenuChromeHasNoPressOrDisabledFeedback) {
 }
 
 } // namespace
+
+// A popover that steps aside for a question is hidden, not closed: its owner
+// keeps it, and it comes back where it was shown. Closed while aside, or with
+// its anchor gone by the time it would come back, it is closed for good.
+TEST_F(Interaction, APopoverSteppedAsideComesBackOrClosesForGood) {
+    auto* anchor = place(new QLabel(QStringLiteral("Share"), &window));
+    const auto makePopover = [&] {
+        auto* popover = new Popover(anchor, new QLabel(QStringLiteral("content")));
+        popover->showBelowAnchor();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popover));
+        return popover;
+    };
+
+    Popover* popover = makePopover();
+    const QPoint shownAt = popover->pos();
+    QSignalSpy closed(popover, &Popover::closed);
+    popover->stepAside();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_TRUE(popover->isSteppedAside());
+    EXPECT_EQ(closed.count(), 0);
+    popover->comeBack();
+    ASSERT_TRUE(test::waitUntil([&] { return popover->isVisible(); }, 3000));
+    EXPECT_EQ(popover->pos(), shownAt);
+    EXPECT_EQ(closed.count(), 0);
+
+    // Closed while aside (its file went meanwhile): the owner hears of it.
+    popover->stepAside();
+    popover->close();
+    EXPECT_EQ(closed.count(), 1);
+    popover->comeBack();
+    test::spin(50);
+    EXPECT_FALSE(popover->isVisible());
+    delete popover;
+
+    // The anchor went away while it was aside.
+    popover = makePopover();
+    QSignalSpy closedToo(popover, &Popover::closed);
+    popover->stepAside();
+    anchor->hide();
+    popover->comeBack();
+    ASSERT_TRUE(test::waitUntil([&] { return closedToo.count() == 1; }, 3000));
+    EXPECT_FALSE(popover->isVisible());
+    delete popover;
+}
