@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <memory>
+
 namespace vantle {
 
 UpdateCheckPrompt::Outcome UpdateCheckPrompt::outcomeOf(const Updater& updater) {
@@ -28,12 +30,13 @@ void UpdateCheckPrompt::run(Updater& updater, QWidget* parent) {
     QPointer<QWidget> owner(parent);
     QPointer<Updater> guard(&updater);
     // One answer per request: the first finished status after it.
-    auto* connection = new QMetaObject::Connection;
+    // Held by the slot itself: it goes with the connection, also when the
+    // updater goes first.
+    auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(&updater, &Updater::statusChanged, &updater, [guard, owner, connection] {
         if (!guard || outcomeOf(*guard).text.isEmpty())
             return;
         QObject::disconnect(*connection);
-        delete connection;
         show(*guard, owner);
     });
     updater.checkForUpdates();
@@ -41,13 +44,12 @@ void UpdateCheckPrompt::run(Updater& updater, QWidget* parent) {
 
 void UpdateCheckPrompt::announceBackgroundCheck(Updater& updater, std::function<QWidget*()> parent) {
     QPointer<Updater> guard(&updater);
-    auto* connection = new QMetaObject::Connection;
+    auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(&updater, &Updater::statusChanged, &updater,
                                    [guard, parent = std::move(parent), connection] {
         if (!guard || guard->status() == Updater::Status::checking)
             return;
         QObject::disconnect(*connection);
-        delete connection;
         if (guard->takeReleaseToAnnounce())
             show(*guard, parent ? parent() : nullptr);
     });

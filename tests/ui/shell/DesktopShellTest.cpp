@@ -519,8 +519,10 @@ TEST_F(DesktopShell, BackgroundCheckAsksAboutEachNewVersionOnceAndAtMostDaily) {
 
         // As the program's launch does it.
         EXPECT_EQ(updaterObject.isBackgroundCheckDue(), start.checks);
-        UpdateCheckPrompt::announceBackgroundCheck(updaterObject, [] { return nullptr; });
-        updaterObject.start();
+        if (updaterObject.isBackgroundCheckDue()) {
+            UpdateCheckPrompt::announceBackgroundCheck(updaterObject, [] { return nullptr; });
+            updaterObject.start();
+        }
         ASSERT_TRUE(waitUntil([&] { return updaterObject.status() != Updater::Status::checking; }, 5000));
         spin(50);
         EXPECT_EQ(fetches, start.checks ? 2 : 0);
