@@ -62,24 +62,27 @@ void populate(DatabaseManager& manager) {
                          {columnIds.last(), QStringLiteral("Project %1").arg(i), i, 1.7e9});
         }
         for (int i = 0; i < kTags; ++i) {
-            conn.execute(QStringLiteral("INSERT INTO tags (id, name, color, createdAt) VALUES (?, ?, ?, ?)"),
-                         {QStringLiteral("TAG-%1").arg(i), QStringLiteral("tag %1").arg(i), "#60a5fa", 1.7e9});
+            conn.execute(
+                QStringLiteral("INSERT INTO tags (id, name, color, createdAt) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("TAG-%1").arg(i), QStringLiteral("tag %1").arg(i), "#60a5fa", 1.7e9});
         }
         QList<int> perColumn(kColumns, 0);
         for (int i = 0; i < kCards; ++i) {
             const int column = 1 + i % (kColumns - 1);
             const QString id = QStringLiteral("CARD-%1").arg(i, 5, 10, QLatin1Char('0'));
             conn.execute(
-                QStringLiteral("INSERT INTO cards (id, columnId, title, description, position, source, priority, "
-                               "dueDate, cardType, isDone, createdAt, updatedAt) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'task', ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO cards (id, columnId, title, description, position, source, priority, "
+                    "dueDate, cardType, isDone, createdAt, updatedAt) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'task', ?, ?, ?)"),
                 {id, columnIds[column], QStringLiteral("Card %1: follow up on the quarterly plan").arg(i),
                  i % 4 ? db::SqlValue() : db::SqlValue("A few words of description."), perColumn[column]++,
                  i % 3 ? "manual" : "granola", i % 2 ? db::SqlValue("high") : db::SqlValue(),
                  i % 5 ? db::SqlValue() : db::SqlValue("2026-03-05"), i % 7 == 0, 1.7e9 + i, 1.7e9 + i});
             for (int k = 0; k < 2; ++k) {
-                conn.execute(QStringLiteral("INSERT INTO card_tags (cardId, tagId, position) VALUES (?, ?, ?)"),
-                             {id, QStringLiteral("TAG-%1").arg((i + k * 7) % kTags), k});
+                conn.execute(
+                    QStringLiteral("INSERT INTO card_tags (cardId, tagId, position) VALUES (?, ?, ?)"),
+                    {id, QStringLiteral("TAG-%1").arg((i + k * 7) % kTags), k});
             }
         }
     });
@@ -101,29 +104,28 @@ void requeueInOneTransaction(DatabaseManager& manager) {
         for (const Card& card : cards)
             insertSyncEventRecord(conn, SyncEventRecord{newUuidString(), QStringLiteral("cards"), card.id,
                                                         QStringLiteral("update"),
-                                                        SyncPayloadCoder::encodeCardPayload(card), false, now, now,
-                                                        std::nullopt, 0, std::nullopt});
+                                                        SyncPayloadCoder::encodeCardPayload(card), false, now,
+                                                        now, std::nullopt, 0, std::nullopt});
         for (const Column& column : columns)
             insertSyncEventRecord(conn, SyncEventRecord{newUuidString(), QStringLiteral("columns"), column.id,
                                                         QStringLiteral("update"),
-                                                        SyncPayloadCoder::encodeColumnPayload(column), false, now,
-                                                        now, std::nullopt, 0, std::nullopt});
+                                                        SyncPayloadCoder::encodeColumnPayload(column), false,
+                                                        now, now, std::nullopt, 0, std::nullopt});
     });
 }
 
 // Rows of the queue not yet sent, and the oldest time among them.
 std::pair<qint64, double> unsent(DatabaseManager& manager) {
     return manager.dbQueue().read([](db::Connection& conn) {
-        const auto row = conn.queryOne(
-            QStringLiteral("SELECT COUNT(*) AS n, MIN(timestamp) AS t FROM sync_queue WHERE syncedAt IS NULL"));
+        const auto row = conn.queryOne(QStringLiteral(
+            "SELECT COUNT(*) AS n, MIN(timestamp) AS t FROM sync_queue WHERE syncedAt IS NULL"));
         return std::pair{row->integer(u"n"), row->real(u"t")};
     });
 }
 
 // The longest the GUI thread went without a turn (a read of the columns at
 // each tick of a 1 ms timer) while `work` runs the event loop, in ms.
-template <typename F>
-double longestStallMs(DatabaseManager& manager, F&& work) {
+template <typename F> double longestStallMs(DatabaseManager& manager, F&& work) {
     QElapsedTimer sinceTick;
     qint64 longest = 0;
     QTimer ticker;
@@ -182,18 +184,19 @@ int main(int argc, char** argv) {
                 });
                 switchStalls.push_back(longestStallMs(store.db(), [&] {
                     switched = bench::seconds([&] {
-                        session.setCloudAccessEnabled(!session.cloudAccessEnabled());
-                        // Until every row is this re-queue's.
-                        QEventLoop waiting;
-                        QTimer poll;
-                        QObject::connect(&poll, &QTimer::timeout, [&] {
-                            const auto [count, oldest] = unsent(store.db());
-                            if (count == rows && oldest >= before)
-                                waiting.quit();
-                        });
-                        poll.start(2);
-                        waiting.exec();
-                    }) * 1e3;
+                                   session.setCloudAccessEnabled(!session.cloudAccessEnabled());
+                                   // Until every row is this re-queue's.
+                                   QEventLoop waiting;
+                                   QTimer poll;
+                                   QObject::connect(&poll, &QTimer::timeout, [&] {
+                                       const auto [count, oldest] = unsent(store.db());
+                                       if (count == rows && oldest >= before)
+                                           waiting.quit();
+                                   });
+                                   poll.start(2);
+                                   waiting.exec();
+                               }) *
+                               1e3;
                 }));
                 store.db().dbQueue().setLockHoldProbe({});
             };
@@ -220,20 +223,24 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        std::printf("sync_snapshot_bench: %d cards in %d columns, two tags each, on-disk file\n", kCards, kColumns);
-        std::printf("sync_snapshot_bench switch (worker, short batches) / one transaction   %.2f  (goal <= 8x: many short "
+        std::printf("sync_snapshot_bench: %d cards in %d columns, two tags each, on-disk file\n", kCards,
+                    kColumns);
+        std::printf("sync_snapshot_bench switch (worker, short batches) / one transaction   %.2f  (goal <= "
+                    "8x: many short "
                     "commits; median of %d alternating slices)\n",
                     timing.ratio(), kSlices);
         std::printf("sync_snapshot_bench               one transaction %8.2f ms  switch %8.2f ms  per run\n",
                     timing.raw / kSlices, timing.layer / kSlices);
         const double switchStall = bench::median(switchStalls), plainStall = bench::median(plainStalls);
         const double worstSwitchStall = *std::max_element(switchStalls.begin(), switchStalls.end());
-        std::printf("sync_snapshot_bench longest GUI-thread stall: switch %.2f ms (worst slice %.2f ms; goal < 50 "
-                    "ms), one transaction on the GUI thread %.2f ms  stall ratio %.3f; idle event loop %.2f ms\n",
-                    switchStall, worstSwitchStall, plainStall, switchStall / plainStall, bench::median(idleStalls));
-        std::printf("sync_snapshot_bench worker's holds of the database lock: %zu, median %.2f ms, longest %.2f ms\n",
-                    workerHolds.size() / kSlices, bench::median(workerHolds),
-                    *std::max_element(workerHolds.begin(), workerHolds.end()));
+        std::printf(
+            "sync_snapshot_bench longest GUI-thread stall: switch %.2f ms (worst slice %.2f ms; goal < 50 "
+            "ms), one transaction on the GUI thread %.2f ms  stall ratio %.3f; idle event loop %.2f ms\n",
+            switchStall, worstSwitchStall, plainStall, switchStall / plainStall, bench::median(idleStalls));
+        std::printf(
+            "sync_snapshot_bench worker's holds of the database lock: %zu, median %.2f ms, longest %.2f ms\n",
+            workerHolds.size() / kSlices, bench::median(workerHolds),
+            *std::max_element(workerHolds.begin(), workerHolds.end()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sync_snapshot_bench: %s\n", error.what());
         return 1;

@@ -13,9 +13,10 @@ const QString kSnapshotCardsTable = QStringLiteral("cards");
 const QString kSnapshotColumnsTable = QStringLiteral("columns");
 const QString kSnapshotUpdate = QStringLiteral("update");
 
-SyncEventRecord snapshotUpdateRow(const QString& table, const QString& rowId, const QString& payload, double stamp) {
-    return SyncEventRecord{newUuidString(), table, rowId,        kSnapshotUpdate, payload,     false,
-                           stamp,           stamp, std::nullopt, 0,       std::nullopt};
+SyncEventRecord snapshotUpdateRow(const QString& table, const QString& rowId, const QString& payload,
+                                  double stamp) {
+    return SyncEventRecord{newUuidString(), table,        rowId, kSnapshotUpdate, payload, false, stamp,
+                           stamp,           std::nullopt, 0,     std::nullopt};
 }
 
 template <typename Record> QStringList snapshotIdsOf(const QList<Record>& records) {
@@ -28,8 +29,8 @@ template <typename Record> QStringList snapshotIdsOf(const QList<Record>& record
 
 // One batch's rows in place of the unsent rows of its records.
 template <typename Record, typename Encode>
-void requeueBatch(db::Connection& conn, DatabaseManager& db, const QString& table, const QList<Record>& records,
-             double stamp, Encode encode) {
+void requeueBatch(db::Connection& conn, DatabaseManager& db, const QString& table,
+                  const QList<Record>& records, double stamp, Encode encode) {
     if (records.isEmpty())
         return;
     db.deleteUnsyncedEvents(table, snapshotIdsOf(records));
@@ -51,8 +52,8 @@ void SyncSnapshot::write(DatabaseManager& db, double stamp, const std::function<
     for (qsizetype start = 0; start < cardIds.size() && !stop(); start += kBatchSize) {
         const QStringList batch = cardIds.mid(start, kBatchSize);
         db.dbQueue().write([&](db::Connection& conn) {
-            requeueBatch(conn, db, kSnapshotCardsTable, DatabaseManager::fetchCardsWithIds(conn, batch), stamp,
-                    [](const Card& card) { return SyncPayloadCoder::encodeCardPayload(card); });
+            requeueBatch(conn, db, kSnapshotCardsTable, DatabaseManager::fetchCardsWithIds(conn, batch),
+                         stamp, [](const Card& card) { return SyncPayloadCoder::encodeCardPayload(card); });
         });
     }
     if (columnIds.isEmpty() || stop())
@@ -65,7 +66,7 @@ void SyncSnapshot::write(DatabaseManager& db, double stamp, const std::function<
                 columns.append(column);
         }
         requeueBatch(conn, db, kSnapshotColumnsTable, columns, stamp,
-                [](const Column& column) { return SyncPayloadCoder::encodeColumnPayload(column); });
+                     [](const Column& column) { return SyncPayloadCoder::encodeColumnPayload(column); });
     });
 }
 

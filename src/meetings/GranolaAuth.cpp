@@ -43,7 +43,8 @@ MeetingHttpClient::Headers contentType(const char* type) { return {{"Content-Typ
 // The body of a refusal as the detail of its error: one line, an HTML page
 // as its title.
 QString bodyText(const MeetingHttpClient::Answer& answer) {
-    return ServiceErrorText::oneLine(text::strictUtf8(answer.body).value_or(QString()), answer.status.value_or(0));
+    return ServiceErrorText::oneLine(text::strictUtf8(answer.body).value_or(QString()),
+                                     answer.status.value_or(0));
 }
 
 // A member that is a JSON string and not empty.

@@ -58,8 +58,9 @@ QCoro::Task<GranolaScanResult> GranolaScanService::scan(int days, QString column
         throw GranolaAuthError::notConnected();
     if (status < 200 || status > 299) {
         const std::optional<QString> message = ScanReply::errorMessage(answer.body);
-        throw GranolaScanServiceError::backend(message ? ServiceErrorText::oneLine(*message, status)
-                                                       : QStringLiteral("Scan failed with status %1.").arg(status));
+        throw GranolaScanServiceError::backend(
+            message ? ServiceErrorText::oneLine(*message, status)
+                    : QStringLiteral("Scan failed with status %1.").arg(status));
     }
 
     const ScanReply reply = ScanReply::decode(answer.body);

@@ -9,11 +9,13 @@ namespace vantle {
 
 namespace {
 
-constexpr auto kCaseless = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+constexpr auto kCaseless =
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
 
 // The character references a status page uses: the common names and numbers.
 QString decodeReferences(const QString& text) {
-    static const QRegularExpression reference(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});"));
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});"));
     if (!text.contains(QLatin1Char('&')))
         return text;
     QString out;
@@ -33,12 +35,18 @@ QString decodeReferences(const QString& text) {
             }
         } else {
             static const QHash<QString, QString> named{
-                {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
-                {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
-                {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
-                {QStringLiteral("ndash"), QStringLiteral("\u2013")}, {QStringLiteral("mdash"), QStringLiteral("\u2014")},
-                {QStringLiteral("hellip"), QStringLiteral("\u2026")}, {QStringLiteral("rsquo"), QStringLiteral("\u2019")},
-                {QStringLiteral("lsquo"), QStringLiteral("\u2018")}, {QStringLiteral("copy"), QStringLiteral("\u00a9")},
+                {QStringLiteral("amp"), QStringLiteral("&")},
+                {QStringLiteral("lt"), QStringLiteral("<")},
+                {QStringLiteral("gt"), QStringLiteral(">")},
+                {QStringLiteral("quot"), QStringLiteral("\"")},
+                {QStringLiteral("apos"), QStringLiteral("'")},
+                {QStringLiteral("nbsp"), QStringLiteral(" ")},
+                {QStringLiteral("ndash"), QStringLiteral("\u2013")},
+                {QStringLiteral("mdash"), QStringLiteral("\u2014")},
+                {QStringLiteral("hellip"), QStringLiteral("\u2026")},
+                {QStringLiteral("rsquo"), QStringLiteral("\u2019")},
+                {QStringLiteral("lsquo"), QStringLiteral("\u2018")},
+                {QStringLiteral("copy"), QStringLiteral("\u00a9")},
             };
             replacement = named.value(name.toLower(), replacement);
         }

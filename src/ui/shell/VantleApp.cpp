@@ -220,8 +220,9 @@ void VantleApp::startLateWork() {
     });
     // No check on a launch that shows the first run: its question would
     // cover the welcome. The next launch checks.
-    const bool firstRun = !m_session->onboardingCompleted() ||
-                          m_options.arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument));
+    const bool firstRun =
+        !m_session->onboardingCompleted() ||
+        m_options.arguments.contains(QString::fromLatin1(ForcedOnboardingWindow::kArgument));
     Updater& updater = m_updater->updater();
     if (!firstRun && updater.isBackgroundCheckDue()) {
         UpdateCheckPrompt::announceBackgroundCheck(updater, [this] { return visibleMainWindow(); });
