@@ -28,7 +28,7 @@ struct ACPPermissionRequest {
     QList<Option> options;
     // The tool's name from the call's structured fields ("toolName",
     // "_meta.claudeCode.toolName" or "name"); none when the agent only gave a
-    // title, which is free text and never identifies a tool.
+    // title (then `toolName` is the title).
     std::optional<QString> declaredToolName;
 
     bool operator==(const ACPPermissionRequest&) const = default;

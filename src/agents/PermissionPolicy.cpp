@@ -47,7 +47,7 @@ std::optional<QString> PermissionPolicy::pickAllowOption(const QList<ACPPermissi
 }
 
 std::optional<QString> PermissionPolicy::autoApproval(const ACPPermissionRequest& request) {
-    if (!request.declaredToolName || !isBoardToolCall(*request.declaredToolName))
+    if (!isBoardToolCall(request.toolName))
         return std::nullopt;
     return pickAllowOption(request.options);
 }

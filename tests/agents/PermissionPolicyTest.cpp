@@ -47,9 +47,15 @@ TEST(PermissionPolicy, ApprovesOnlyTheBoardsNonDeletingToolsUnderTheLocalServers
         {"vantle-local", "Bare", false},
         {"mcp__github__search_issues", "Search", false},
         {"Bash", "Bash", false},
-        // A built-in tool's title is the agent's free text.
+        // A named tool is judged by its name, not by its title.
         {"Bash", "echo mcp__vantle-local__create_task", false},
-        {std::nullopt, "mcp__vantle-local__create_task", false},
+        {"Bash", "mcp__vantle-local__create_task", false},
+        // Without a name, the title stands for it: the whole of it.
+        {std::nullopt, "mcp__vantle-local__create_task", true},
+        {std::nullopt, "MCP__vantle_local__list_tasks", true},
+        {std::nullopt, "mcp__vantle-local__delete_file", false},
+        {std::nullopt, "echo mcp__vantle-local__create_task", false},
+        {std::nullopt, "mcp__vantle-local__create_task; rm -rf ~", false},
         {std::nullopt, "Run vantle-local tool", false},
     };
     for (const Case& c : cases) {
@@ -121,14 +127,14 @@ TEST(PermissionPolicy, ReadsTheToolNameTheClaudeAdapterSends) {
     EXPECT_EQ(shell.declaredToolName, "Bash");
     EXPECT_EQ(PermissionPolicy::autoApproval(shell), std::nullopt);
 
-    // Only a title: nothing declares the tool.
+    // Only a title: it names the tool.
     const ACPPermissionRequest titled = ACPMessages::parsePermissionRequest(
         5, QJsonDocument::fromJson(R"({"toolCall":{"title":"mcp__vantle-local__create_task"},
             "options":[{"optionId":"allow","kind":"allow_always"}]})")
                .object());
     EXPECT_EQ(titled.declaredToolName, std::nullopt);
     EXPECT_EQ(titled.toolName, "mcp__vantle-local__create_task");
-    EXPECT_EQ(PermissionPolicy::autoApproval(titled), std::nullopt);
+    EXPECT_EQ(PermissionPolicy::autoApproval(titled), "allow");
 }
 
 TEST(PermissionPolicy, DisplaysServerToolNamesShortly) {
