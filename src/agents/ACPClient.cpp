@@ -7,15 +7,40 @@
 
 #include <QFileInfo>
 #include <QMutex>
+#include <QPointer>
 
 #include <csignal>
+#include <optional>
+#include <vector>
 
 namespace vantle {
+
+// An event for `onEvent`, or work handed over by guiPoster().
+struct ACPClient::Delivery {
+    std::optional<ACPEvent> event;
+    std::function<void()> work;
+};
 
 struct ACPClient::EventLink {
     QMutex mutex;
     ACPClient* client = nullptr;
+    // What waits for the GUI thread, in the order it was handed over.
+    std::vector<Delivery> inbox;
+    // A drain is asked for (or timed) and has not taken the inbox yet.
+    bool drainAsked = false;
 };
+
+void ACPClient::handOver(const std::shared_ptr<EventLink>& link, Delivery delivery) {
+    QMutexLocker locker(&link->mutex);
+    ACPClient* client = link->client;
+    if (!client)
+        return;
+    link->inbox.push_back(std::move(delivery));
+    if (std::exchange(link->drainAsked, true))
+        return;
+    // A queued call to a client deleted before it runs is dropped with it.
+    QMetaObject::invokeMethod(client, [client] { client->drain(); }, Qt::QueuedConnection);
+}
 
 ACPClient::ACPClient(const QString& executablePath, EventHandler onEvent, QObject* parent)
     : QObject(parent), m_executablePath(executablePath), m_onEvent(std::move(onEvent)),
@@ -23,15 +48,11 @@ ACPClient::ACPClient(const QString& executablePath, EventHandler onEvent, QObjec
     m_link->client = this;
     m_connection = new ACPConnection(executablePath, adapterEnvironment(executablePath),
                                      [link = m_link](ACPEvent event) {
-                                         // Runs on the client's thread. A queued call to a client
-                                         // deleted before it runs is dropped with it.
-                                         QMutexLocker locker(&link->mutex);
-                                         if (ACPClient* client = link->client) {
-                                             QMetaObject::invokeMethod(
-                                                 client, [client, event = std::move(event)] { client->deliver(event); },
-                                                 Qt::QueuedConnection);
-                                         }
+                                         // Runs on the client's thread.
+                                         handOver(link, Delivery{std::move(event), {}});
                                      });
+    m_nextBatch.setSingleShot(true);
+    connect(&m_nextBatch, &QTimer::timeout, this, &ACPClient::drain);
     m_thread->setObjectName(QStringLiteral("vantle.acp-client"));
     m_connection->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_connection, &QObject::deleteLater);
@@ -82,13 +103,43 @@ void ACPClient::post(std::function<void()> work) {
     QMetaObject::invokeMethod(m_connection, std::move(work), Qt::QueuedConnection);
 }
 
-void ACPClient::deliver(const ACPEvent& event) {
-    if (m_stopped || !m_onEvent)
+QString ACPClient::firstUnreadableLine() const { return m_connection->firstUnreadableLine(); }
+
+ACPClient::GuiPoster ACPClient::guiPoster() const {
+    return [link = m_link](std::function<void()> work) { handOver(link, Delivery{std::nullopt, std::move(work)}); };
+}
+
+void ACPClient::drain() {
+    // At most once a frame: however fast the adapter writes, the GUI thread
+    // takes its updates as one batch per frame.
+    if (m_sinceBatch.isValid() && m_sinceBatch.elapsed() < kFrameMs) {
+        if (!m_nextBatch.isActive())
+            m_nextBatch.start(int(kFrameMs - m_sinceBatch.elapsed()));
         return;
-    try {
-        m_onEvent(event);
-    } catch (...) {
     }
+    std::vector<Delivery> batch;
+    {
+        QMutexLocker locker(&m_link->mutex);
+        batch.swap(m_link->inbox);
+        m_link->drainAsked = false;
+    }
+    m_sinceBatch.start();
+    // A handler may end this client (its exit event does): nothing of it is
+    // touched after that.
+    QPointer<ACPClient> self(this);
+    for (Delivery& delivery : batch) {
+        try {
+            if (delivery.work)
+                delivery.work();
+            else if (!m_stopped && m_onEvent)
+                m_onEvent(*delivery.event);
+        } catch (...) {
+        }
+        if (!self)
+            return;
+    }
+    if (!batch.empty())
+        emit batchDelivered();
 }
 
 void ACPClient::sendRequest(const QString& method, const QJsonObject& params, Completion completion) {
@@ -158,6 +209,10 @@ void ACPClient::respondToPermission(qint64 requestId, const QString& optionId) {
 }
 
 void ACPClient::cancelPermission(qint64 requestId) { write(ACPMessages::permissionCancelled(requestId)); }
+
+bool ACPClient::failedByExit(const ACPError& error) {
+    return error == ACPError::agentError(ACPConnection::endedUnexpectedlyMessage);
+}
 
 QJsonObject ACPClient::httpMCPServer(const QString& name, const QString& url,
                                      const std::optional<QString>& bearerToken) {

@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -27,7 +29,9 @@ class ACPConnection;
 // thread. The pipes, the request table and every completion live on the
 // client's own thread ("vantle.acp-client"): a completion that touches GUI
 // state must hop there itself. Events reach `onEvent` on the GUI thread, in
-// order, and never after stop(). Destroying the client (on the GUI thread,
+// order, and never after stop(); what arrives while the GUI thread is busy
+// reaches it as one batch, at most once a frame (batchDelivered() follows
+// each batch). Destroying the client (on the GUI thread,
 // also from inside its own event handler) stops the adapter's group and
 // returns at once: the stop and the reaping finish on the client's thread
 // (AdapterStops waits for them at quit).
@@ -37,12 +41,16 @@ public:
     using SessionMode = ACPSessionMode;
     using EventHandler = std::function<void(const ACPEvent&)>;
     using Completion = std::function<void(const ACPOutcome<QJsonObject>&)>;
+    // Hands work to the GUI thread, in order with the events: from any thread.
+    using GuiPoster = std::function<void(std::function<void()>)>;
 
     struct NewSession {
         QString sessionId;
         QList<SessionMode> modes;
     };
 
+    // The shortest time between two batches of events: one frame.
+    static constexpr int kFrameMs = 16;
     // How long a stopped adapter's group may take to end after SIGTERM
     // before it is killed.
     static constexpr int kStopGraceMs = 2000;
@@ -75,6 +83,10 @@ public:
     // Answers a permission request that the user left open as cancelled.
     void cancelPermission(qint64 requestId);
 
+    // Whether a request failed because the adapter exited by itself; its
+    // processExited event follows.
+    static bool failedByExit(const ACPError& error);
+
     static QJsonObject httpMCPServer(const QString& name, const QString& url,
                                      const std::optional<QString>& bearerToken);
 
@@ -85,13 +97,29 @@ public:
     const QString& executablePath() const { return m_executablePath; }
     // The adapter's process id once started (it leads its own group), else 0.
     qint64 processId() const;
+    // The first line the adapter wrote that was no message for this client,
+    // shortened for showing; empty while there was none. Any thread.
+    QString firstUnreadableLine() const;
+
+    // Runs work on the GUI thread after every event that reached this client
+    // before it was handed over (a completion hands its outcome over this
+    // way, so that a reply never overtakes the updates sent before it).
+    // Work handed over after the client is gone is dropped.
+    GuiPoster guiPoster() const;
+
+signals:
+    // A batch of events (and work handed over) has been delivered.
+    void batchDelivered();
 
 private:
     void post(std::function<void()> work);
-    void deliver(const ACPEvent& event);
+    // Delivers what the client's thread handed over since the last batch.
+    void drain();
 
     // The connection's way back to the client, cut when the client goes.
     struct EventLink;
+    struct Delivery;
+    static void handOver(const std::shared_ptr<EventLink>& link, Delivery delivery);
 
     const QString m_executablePath;
     const EventHandler m_onEvent;
@@ -100,6 +128,8 @@ private:
     QThread* m_thread = nullptr;
     ACPConnection* m_connection = nullptr;
     bool m_stopped = false;
+    QElapsedTimer m_sinceBatch;
+    QTimer m_nextBatch;
 };
 
 } // namespace vantle

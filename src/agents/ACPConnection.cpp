@@ -2,6 +2,7 @@
 
 #include "ACPMessages.h"
 #include "ProcessGroup.h"
+#include "platform/Text.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -16,7 +17,6 @@ namespace vantle {
 
 namespace {
 
-const QString kEndedUnexpectedly = QStringLiteral("The Claude Code session ended unexpectedly.");
 const QString kSessionEnded = QStringLiteral("Session ended.");
 
 // The last `count` grapheme clusters of `text`.
@@ -35,6 +35,22 @@ QString graphemeSuffix(const QString& text, int count) {
     return text.mid(start);
 }
 
+// The start of `line` as a person can read it: undecodable bytes and
+// control characters become U+FFFD, cut after `length` characters.
+QString shownLine(QByteArrayView line, int length) {
+    // Four bytes a character at most: enough to show `length` of them.
+    const qsizetype decoded = std::min<qsizetype>(line.size(), qsizetype(length) * 4 + 4);
+    QString text = QString::fromUtf8(line.first(decoded));
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    const QString cut = text::graphemePrefix(text, length);
+    return cut.size() < text.size() || decoded < line.size() ? cut + QStringLiteral("\u2026") : cut;
+}
+
 // Completions belong to other code; a throwing one must not unwind the event loop.
 template <typename Function, typename... Args>
 void callSafely(const Function& function, Args&&... args) {
@@ -47,6 +63,9 @@ void callSafely(const Function& function, Args&&... args) {
 }
 
 } // namespace
+
+const QString ACPConnection::endedUnexpectedlyMessage =
+    QStringLiteral("The Claude Code session ended unexpectedly.");
 
 ACPConnection::ACPConnection(QString program, QProcessEnvironment environment, EventSink sink)
     : m_program(std::move(program)), m_environment(std::move(environment)), m_sink(std::move(sink)) {}
@@ -66,7 +85,9 @@ void ACPConnection::launch() {
     m_process->setProcessEnvironment(m_environment);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     ProcessGroup::isolate(*m_process);
-    connect(m_process, &QProcess::finished, this, [this](int exitCode) { handleFinished(exitCode); });
+    connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        handleFinished(exitCode, status == QProcess::CrashExit);
+    });
     connect(m_process, &QProcess::started, this, [this] {
         m_didStart = true;
         m_pid.store(m_process->processId());
@@ -127,17 +148,32 @@ void ACPConnection::readStandardError() {
 void ACPConnection::handleChunk(const QByteArray& chunk) {
     if (chunk.isEmpty())
         return;
-    m_stdoutBuffer.append(chunk);
+    QByteArrayView rest(chunk);
+    if (m_skippingLine) {
+        const qsizetype newline = rest.indexOf('\n');
+        if (newline < 0)
+            return;
+        m_skippingLine = false;
+        rest = rest.sliced(newline + 1);
+    }
+    // Only the new bytes can hold the next line feed.
+    qsizetype scanFrom = m_stdoutBuffer.size();
+    m_stdoutBuffer.append(rest);
     qsizetype start = 0;
     for (;;) {
-        const qsizetype newline = m_stdoutBuffer.indexOf('\n', start);
+        const qsizetype newline = m_stdoutBuffer.indexOf('\n', scanFrom);
         if (newline < 0)
             break;
         const QByteArray line = m_stdoutBuffer.mid(start, newline - start);
-        start = newline + 1;
+        start = scanFrom = newline + 1;
         handleLine(line);
     }
     m_stdoutBuffer.remove(0, start);
+    if (m_stdoutBuffer.size() > kMaxLineBytes) {
+        noteUnreadable(m_stdoutBuffer);
+        m_stdoutBuffer = QByteArray();
+        m_skippingLine = true;
+    }
 }
 
 void ACPConnection::flushLastLine() {
@@ -146,27 +182,40 @@ void ACPConnection::flushLastLine() {
     handleChunk(m_process->readAllStandardOutput());
     // The adapter's last message may lack its line feed.
     const QByteArray rest = std::exchange(m_stdoutBuffer, {});
-    handleLine(rest);
+    if (!std::exchange(m_skippingLine, false))
+        handleLine(rest);
 }
 
 void ACPConnection::handleLine(const QByteArray& line) {
-    if (line.isEmpty() || m_stopping.load())
+    if (line.trimmed().isEmpty() || m_stopping.load())
         return;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return;
-    handleMessage(document.object());
+        return noteUnreadable(line);
+    handleMessage(document.object(), line);
 }
 
-void ACPConnection::handleMessage(const QJsonObject& message) {
+void ACPConnection::noteUnreadable(const QByteArray& line) {
+    QMutexLocker locker(&m_unreadableLock);
+    if (m_firstUnreadable.isEmpty())
+        m_firstUnreadable = shownLine(line, kShownLineLength);
+}
+
+QString ACPConnection::firstUnreadableLine() const {
+    QMutexLocker locker(&m_unreadableLock);
+    return m_firstUnreadable;
+}
+
+void ACPConnection::handleMessage(const QJsonObject& message, const QByteArray& line) {
     const QJsonValue idValue = message.value(QStringLiteral("id"));
     const auto id = ACPMessages::integerId(idValue);
 
     if (id && !message.contains(QStringLiteral("method"))) {
         const auto entry = m_pending.find(*id);
+        // A reply to nothing this client asked.
         if (entry == m_pending.end())
-            return;
+            return noteUnreadable(line);
         const Completion completion = std::move(entry->second);
         m_pending.erase(entry);
 
@@ -184,7 +233,7 @@ void ACPConnection::handleMessage(const QJsonObject& message) {
 
     const QJsonValue methodValue = message.value(QStringLiteral("method"));
     if (!methodValue.isString())
-        return;
+        return noteUnreadable(line);
     const QString method = methodValue.toString();
     const QJsonObject params = message.value(QStringLiteral("params")).toObject();
 
@@ -199,15 +248,15 @@ void ACPConnection::handleMessage(const QJsonObject& message) {
     }
 }
 
-void ACPConnection::handleFinished(int exitCode) {
+void ACPConnection::handleFinished(int exitCode, bool crashed) {
     readStandardOutput();
     readStandardError();
     flushLastLine();
     if (m_stopping.load())
         return;
-    m_endedError = ACPError::agentError(kEndedUnexpectedly);
+    m_endedError = ACPError::agentError(endedUnexpectedlyMessage);
     failAllPending(*m_endedError);
-    emitEvent(ACPEvent{ACPEvent::ProcessExited{static_cast<qint32>(exitCode), m_stderrTail}});
+    emitEvent(ACPEvent{ACPEvent::ProcessExited{static_cast<qint32>(exitCode), m_stderrTail, crashed}});
 }
 
 void ACPConnection::failAllPending(const ACPError& error) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,6 +33,13 @@ public:
     using EventSink = std::function<void(ACPEvent)>;
 
     static constexpr int kStderrTailLength = 4000;
+    // What every pending request fails with when the adapter exits by itself.
+    static const QString endedUnexpectedlyMessage;
+    // The longest line kept while it waits for its line feed: the rest of a
+    // longer one is dropped unread, so garbage never grows memory.
+    static constexpr qsizetype kMaxLineBytes = 4 * 1024 * 1024;
+    // How much of an unreadable line is kept to be shown.
+    static constexpr int kShownLineLength = 80;
 
     ACPConnection(QString program, QProcessEnvironment environment, EventSink sink);
     ~ACPConnection() override;
@@ -53,6 +61,10 @@ public:
     // Any thread: drop whatever the adapter says from now on.
     void markStopping() { m_stopping.store(true); }
     qint64 processId() const { return m_pid.load(); }
+    // Any thread: the first line the adapter wrote that was no message for
+    // this client (not JSON, not an object, a reply to no request, too long),
+    // shortened for showing; empty while there was none.
+    QString firstUnreadableLine() const;
 
 private:
     void readStandardOutput();
@@ -60,8 +72,10 @@ private:
     void handleChunk(const QByteArray& chunk);
     void flushLastLine();
     void handleLine(const QByteArray& line);
-    void handleMessage(const QJsonObject& message);
-    void handleFinished(int exitCode);
+    void handleMessage(const QJsonObject& message, const QByteArray& line);
+    void noteUnreadable(const QByteArray& line);
+    // `crashed`: ended by a signal, whose number `exitCode` then is.
+    void handleFinished(int exitCode, bool crashed);
     void failAllPending(const ACPError& error);
     void startFailed();
     // Sends `signal` to the adapter's group once its child leads one.
@@ -80,10 +94,14 @@ private:
     qint64 m_nextRequestId = 1;
     std::map<qint64, Completion> m_pending;
     QByteArray m_stdoutBuffer;
+    // A line over kMaxLineBytes is being skipped up to its line feed.
+    bool m_skippingLine = false;
     QString m_stderrTail;
     QStringDecoder m_stderrDecoder{QStringDecoder::Utf8};
     std::atomic<bool> m_stopping{false};
     std::atomic<qint64> m_pid{0};
+    mutable QMutex m_unreadableLock;
+    QString m_firstUnreadable;
 };
 
 } // namespace vantle

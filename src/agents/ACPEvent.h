@@ -44,6 +44,8 @@ struct ACPEvent {
     struct ProcessExited {
         qint32 code = 0;
         QString stderrTail;
+        // Ended by a signal, whose number `code` then holds.
+        bool crashed = false;
         bool operator==(const ProcessExited&) const = default;
     };
 

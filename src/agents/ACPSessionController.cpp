@@ -44,6 +44,17 @@ const QString ACPSessionController::notSetUpMessage =
 const QString ACPSessionController::permissionModeKey = QStringLiteral("acp.permissionMode");
 const QString ACPSessionController::interruptedNote =
     QStringLiteral("Stopped. The session is still open \u2014 type to continue.");
+const QString ACPSessionController::noAnswerMessage =
+    QStringLiteral("Claude Code's adapter didn't answer within 30 seconds.");
+const QString ACPSessionController::unreadableLineMessage =
+    QStringLiteral("Claude Code's adapter didn't answer within 30 seconds. The first line it sent that "
+                   "couldn't be read: ");
+const QString ACPSessionController::turnNeverEndedNote =
+    QStringLiteral("Claude didn't finish the stopped turn within 10 seconds, so the session was ended. "
+                   "Start a new session to keep going.");
+const QString ACPSessionController::turnNeverEndedHeldNote =
+    QStringLiteral("Claude didn't finish the stopped turn within 10 seconds, so the session was ended and "
+                   "your message wasn't sent. Start a new session to keep going.");
 
 ACPSessionController::ACPSessionController(QObject* parent)
     : QObject(parent),
@@ -79,18 +90,22 @@ ACPSessionController::Completion<T>
 ACPSessionController::onGuiThread(std::function<void(const ACPOutcome<T>&)> handler) {
     QPointer<ACPSessionController> self(this);
     const quint64 serial = m_clientSerial;
-    return [self, serial, handler = std::move(handler)](const ACPOutcome<T>& outcome) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, serial, handler, outcome] {
-                if (!self || !self->isCurrentClient(serial))
-                    return;
-                try {
-                    handler(outcome);
-                } catch (...) {
-                }
-            },
-            Qt::QueuedConnection);
+    // Through the client's own hand-over: the reply comes after every update
+    // the agent sent before it.
+    const ACPClient::GuiPoster post = m_client->guiPoster();
+    return [self, serial, post, handler = std::move(handler)](const ACPOutcome<T>& outcome) {
+        post([self, serial, handler, outcome] {
+            if (!self || !self->isCurrentClient(serial))
+                return;
+            // The adapter's exit says more than the failure of its requests:
+            // its event follows.
+            if (!outcome.isSuccess() && ACPClient::failedByExit(outcome.error()))
+                return;
+            try {
+                handler(outcome);
+            } catch (...) {
+            }
+        });
     };
 }
 
@@ -107,6 +122,7 @@ void ACPSessionController::start(const Card& card, const QString& workspace,
     // A run that failed or lost its sign-in may still have its adapter running.
     dropClient();
     m_transcript.clear();
+    m_transcriptDirty = false;
     emit transcriptChanged();
     setPendingPermissions({});
     setPhase(Phase::of(Kind::launching));
@@ -114,8 +130,10 @@ void ACPSessionController::start(const Card& card, const QString& workspace,
     ++m_clientSerial;
     m_client = std::make_unique<ACPClient>(status.adapterPath,
                                            [this](const ACPEvent& event) { handleEvent(event); });
+    connect(m_client.get(), &ACPClient::batchDelivered, this, &ACPSessionController::announceTranscript);
     // A launch that fails fails the first request, which says so.
     m_client->start();
+    watchConnecting();
 
     const QString prompt = buildTaskPrompt(card);
     m_client->initialize(onGuiThread<QJsonObject>(
@@ -124,6 +142,18 @@ void ACPSessionController::start(const Card& card, const QString& workspace,
                 return handleError(outcome.error().description());
             openSession(workspace, mcpServer, prompt);
         }));
+}
+
+void ACPSessionController::watchConnecting() {
+    QTimer::singleShot(m_connectTimeout, this, [this, serial = m_clientSerial] {
+        if (!isCurrentClient(serial) || m_sessionId || m_phase.kind != Kind::launching)
+            return;
+        const QString unreadable = m_client->firstUnreadableLine();
+        // An adapter that never answered is not left running.
+        m_client->stop();
+        dropClient();
+        handleError(unreadable.isEmpty() ? noAnswerMessage : unreadableLineMessage + unreadable);
+    });
 }
 
 void ACPSessionController::openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer,
@@ -240,10 +270,24 @@ void ACPSessionController::promptAnswered(quint64 turn, const ACPOutcome<QString
 }
 
 void ACPSessionController::stoppedTurnClosed() {
-    m_stoppedTurn.reset();
-    m_stoppedNoteId.clear();
+    setStoppedTurn(std::nullopt);
     if (const std::optional<QString> held = std::exchange(m_heldPrompt, std::nullopt))
         sendPrompt(*held, false);
+}
+
+void ACPSessionController::stoppedTurnTimedOut() {
+    const bool held = m_heldPrompt.has_value();
+    stop();
+    appendItem(ItemKind::of(ItemKind::Case::info), held ? turnNeverEndedHeldNote : turnNeverEndedNote);
+}
+
+void ACPSessionController::setStoppedTurn(std::optional<quint64> turn) {
+    if (!turn)
+        m_stoppedNoteId.clear();
+    if (m_stoppedTurn == turn)
+        return;
+    m_stoppedTurn = turn;
+    emit turnEndingChanged();
 }
 
 void ACPSessionController::sendMessage(const QString& message) {
@@ -300,11 +344,11 @@ void ACPSessionController::interrupt() {
         appendItem(ItemKind::of(ItemKind::Case::info), interruptedNote);
         if (m_promptOpen && !m_stoppedTurn) {
             const quint64 turn = m_promptSerial;
-            m_stoppedTurn = turn;
             m_stoppedNoteId = m_transcript.last().id;
-            QTimer::singleShot(kStoppedTurnWaitMs, this, [this, turn] {
-                if (m_stoppedTurn == turn)
-                    stoppedTurnClosed();
+            setStoppedTurn(turn);
+            QTimer::singleShot(m_stoppedTurnWait, this, [this, turn, serial = m_clientSerial] {
+                if (m_stoppedTurn == turn && isCurrentClient(serial))
+                    stoppedTurnTimedOut();
             });
         }
         m_promptOpen = false;
@@ -329,13 +373,14 @@ void ACPSessionController::stop() {
 }
 
 void ACPSessionController::dropClient() {
+    // What the client delivered before it goes is announced first.
+    announceTranscript();
     // The client's destructor ends the adapter's group off the GUI thread;
     // its late replies fail the serial test.
     m_client.reset();
     m_sessionId.reset();
     m_promptOpen = false;
-    m_stoppedTurn.reset();
-    m_stoppedNoteId.clear();
+    setStoppedTurn(std::nullopt);
     m_heldPrompt.reset();
 }
 
@@ -343,7 +388,13 @@ void ACPSessionController::appendItem(TranscriptItem::Kind kind, const QString& 
     ++m_itemCounter;
     m_transcript.append(TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
                                        std::move(kind), text, std::nullopt});
+    m_transcriptDirty = false;
     emit transcriptChanged();
+}
+
+void ACPSessionController::announceTranscript() {
+    if (std::exchange(m_transcriptDirty, false))
+        emit transcriptChanged();
 }
 
 qsizetype ACPSessionController::updatePosition() const {
@@ -365,7 +416,7 @@ void ACPSessionController::appendChunk(const QString& text, TranscriptItem::Kind
         m_transcript.insert(at, TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
                                                std::move(kind), text, std::nullopt});
     }
-    emit transcriptChanged();
+    transcriptTouched();
 }
 
 void ACPSessionController::updateToolCall(const ACPEvent::ToolCallUpdate& update) {
@@ -380,7 +431,7 @@ void ACPSessionController::updateToolCall(const ACPEvent::ToolCallUpdate& update
             item.text = *update.title;
         if (update.preview)
             item.detail = update.preview;
-        emit transcriptChanged();
+        transcriptTouched();
         return;
     }
 }
@@ -394,7 +445,7 @@ void ACPSessionController::handleEvent(const ACPEvent& event) {
         m_transcript.insert(updatePosition(), TranscriptItem{kToolItemPrefix + call->id,
                                                              ItemKind::toolCall(call->status), call->title,
                                                              call->preview});
-        emit transcriptChanged();
+        transcriptTouched();
     } else if (const auto* update = event.as<ACPEvent::ToolCallUpdate>()) {
         updateToolCall(*update);
     } else if (const auto* permission = event.as<ACPEvent::PermissionRequest>()) {
@@ -405,7 +456,7 @@ void ACPSessionController::handleEvent(const ACPEvent& event) {
             emit currentModeIdChanged();
         }
     } else if (const auto* exit = event.as<ACPEvent::ProcessExited>()) {
-        handleProcessExit(exit->code, exit->stderrTail);
+        handleProcessExit(*exit);
     }
 }
 
@@ -443,20 +494,26 @@ void ACPSessionController::handleError(const QString& message) {
     }
 }
 
-void ACPSessionController::handleProcessExit(qint32 code, const QString& stderrTail) {
+void ACPSessionController::handleProcessExit(const ACPEvent::ProcessExited& exit) {
     // Called from the client's own event: dropping it here is allowed.
     dropClient();
-    const QString tail = text::trimmed(stderrTail);
+    const QString tail = text::trimmed(exit.stderrTail);
     if (isAuthFailure(tail))
         return handleError(tail);
     if (m_phase.isFinal())
         return;
-    if (code == 0)
+    if (exit.code == 0 && !exit.crashed)
         return setPhase(Phase::of(Kind::ended));
-    setPhase(Phase::failed(!tail.isEmpty()
-                               ? tail
-                               : QStringLiteral("The Claude Code session stopped unexpectedly (exit ") +
-                                     QString::number(code) + QStringLiteral(").")));
+    // The status, and the adapter's last words: the line that says what
+    // went wrong is most often the last one.
+    QString lastLine;
+    const QStringList lines = tail.split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend() && lastLine.isEmpty(); ++line)
+        lastLine = text::trimmed(*line);
+    const QString status = (exit.crashed ? QStringLiteral("signal ") : QStringLiteral("exit ")) +
+                           QString::number(exit.code);
+    setPhase(Phase::failed(QStringLiteral("The Claude Code session stopped unexpectedly (") + status +
+                           (lastLine.isEmpty() ? QStringLiteral(").") : QStringLiteral("): ") + lastLine)));
 }
 
 bool ACPSessionController::isAuthFailure(const QString& message) {
@@ -490,6 +547,8 @@ QString ACPSessionController::signInMessage(const QString& message) {
 void ACPSessionController::setPhase(const Phase& phase) {
     if (m_phase == phase)
         return;
+    // Whoever follows the phase sees the transcript that led to it.
+    announceTranscript();
     m_phase = phase;
     emit phaseChanged();
 }

@@ -69,12 +69,21 @@ public:
     static const QString notSetUpMessage;
     static const QString permissionModeKey;
     static const QString interruptedNote;
+    // The adapter was started but opened no session in time.
+    static const QString noAnswerMessage;
+    static const QString unreadableLineMessage;
+    // Said when a stopped turn never ended and the session was ended for it.
+    static const QString turnNeverEndedNote;
+    static const QString turnNeverEndedHeldNote;
     // How long `claude mcp list` may run at a session's start before it is
     // killed with its group.
     static constexpr std::chrono::milliseconds kHealthCheckTimeout{30000};
-    // How long a message sent after Stop waits for the stopped turn's answer
-    // before it goes anyway (an agent that never answers must not hold it).
-    static constexpr int kStoppedTurnWaitMs = 10000;
+    // How long the adapter may take to open a session before the run fails.
+    static constexpr std::chrono::milliseconds kConnectTimeout{30000};
+    // How long a turn stopped with Stop may take to end (its session/prompt
+    // answered) before the session is ended: until then nothing new is sent,
+    // so that what the agent still says for it never joins a new reply.
+    static constexpr std::chrono::milliseconds kStoppedTurnWait{10000};
 
     explicit ACPSessionController(QObject* parent = nullptr);
     // Stops the adapter; its group ends and is reaped in the background.
@@ -88,6 +97,10 @@ public:
     const std::optional<QString>& sessionId() const { return m_sessionId; }
     // The attached client, if any (owned by this controller).
     ACPClient* client() const { return m_client.get(); }
+
+    // A turn stopped with Stop has not ended yet: the agent may still speak
+    // for it, and a message sent meanwhile waits.
+    bool turnEnding() const { return m_stoppedTurn.has_value(); }
 
     std::optional<ACPPermissionRequest> firstPendingPermission() const;
     // The name of the current mode as the agent reported it, else its id.
@@ -113,10 +126,15 @@ public:
     static QString signInMessage(const QString& message);
 
     void setHealthCheckTimeoutForTesting(std::chrono::milliseconds timeout) { m_healthCheckTimeout = timeout; }
+    void setConnectTimeoutForTesting(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    void setStoppedTurnWaitForTesting(std::chrono::milliseconds wait) { m_stoppedTurnWait = wait; }
 
 signals:
     void phaseChanged();
+    // The transcript changed: once per batch of the agent's updates, at most
+    // once a frame while it streams.
     void transcriptChanged();
+    void turnEndingChanged();
     void pendingPermissionsChanged();
     void availableModesChanged();
     void currentModeIdChanged();
@@ -129,6 +147,7 @@ private:
     template <typename T> Completion<T> onGuiThread(std::function<void(const ACPOutcome<T>&)> handler);
     bool isCurrentClient(quint64 serial) const { return m_client && serial == m_clientSerial; }
 
+    void watchConnecting();
     void openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer,
                      const QString& prompt);
     void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt);
@@ -139,10 +158,13 @@ private:
     // The turn stopped with Stop has answered (or was given up on): a
     // message held back for it goes now.
     void stoppedTurnClosed();
+    // The stopped turn did not end in time: the session ends, and says why.
+    void stoppedTurnTimedOut();
+    void setStoppedTurn(std::optional<quint64> turn);
     void applyPreferredMode();
     void handleEvent(const ACPEvent& event);
     void handleError(const QString& message);
-    void handleProcessExit(qint32 code, const QString& stderrTail);
+    void handleProcessExit(const ACPEvent::ProcessExited& exit);
     void handlePermissionRequest(const ACPPermissionRequest& request);
     void appendChunk(const QString& text, TranscriptItem::Kind kind);
     // Where an update goes: the end of the transcript, or, while a stopped
@@ -151,6 +173,11 @@ private:
     void updateToolCall(const ACPEvent::ToolCallUpdate& update);
     // Stops and reaps the client (if any) and forgets the session.
     void dropClient();
+
+    // A streamed update changed the transcript: it is announced once the
+    // batch it came in has been applied (or before anything else is).
+    void transcriptTouched() { m_transcriptDirty = true; }
+    void announceTranscript();
 
     void setPhase(const Phase& phase);
     void setPendingPermissions(QList<ACPPermissionRequest> requests);
@@ -176,7 +203,10 @@ private:
     // A message sent meanwhile, held until the stopped turn has answered, so
     // that the stopped turn's late updates never mix into its reply.
     std::optional<QString> m_heldPrompt;
+    bool m_transcriptDirty = false;
     std::chrono::milliseconds m_healthCheckTimeout = kHealthCheckTimeout;
+    std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
+    std::chrono::milliseconds m_stoppedTurnWait = kStoppedTurnWait;
 };
 
 // The entry of the local MCP server ("vantle-local") for a session's

@@ -452,19 +452,20 @@ TEST_F(ACPClientTest, ALaunchFailureFailsEveryRequestWithItsReason) {
 TEST_F(ACPClientTest, StartReturnsWithoutWaitingForTheClientsThread) {
     auto client = makeClient();
     client->stop();
-    std::atomic<bool> busy{false};
+    // Shared: the completion outlives this test's frame.
+    const auto busy = std::make_shared<std::atomic<bool>>(false);
     // A stopped client fails a request at once, on its own thread.
-    client->sendRequest("hold", {}, [&](const ACPOutcome<QJsonObject>&) {
-        busy = true;
+    client->sendRequest("hold", {}, [busy](const ACPOutcome<QJsonObject>&) {
+        *busy = true;
         QThread::msleep(3000);
-        busy = false;
+        *busy = false;
     });
-    ASSERT_TRUE(test::waitUntil([&] { return busy.load(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return busy->load(); }));
     QElapsedTimer clock;
     clock.start();
     client->start();
     EXPECT_LT(clock.elapsed(), 1500);
-    EXPECT_TRUE(busy.load());
+    EXPECT_TRUE(busy->load());
 }
 
 TEST_F(ACPClientTest, StopBeforeStartFailsPendingRequests) {

@@ -4,6 +4,8 @@
 #include "SessionFixture.h"
 #include "platform/Defaults.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 
 using namespace vantle;
@@ -41,6 +43,10 @@ QJsonObject params(const QJsonObject& message) {
 QJsonObject answer(const QJsonObject& message) {
     return message.value("result").toObject().value("outcome").toObject();
 }
+QString chunk(const QString& text) {
+    return test::SessionFixture::update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")" +
+                                        text + "\"}}");
+}
 
 TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToolsItself) {
     script(
@@ -60,6 +66,9 @@ TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToo
             update(R"({"sessionUpdate":"tool_call_update","toolCallId":"nope","status":"failed"})"),
             permission(50, R"({"toolCallId":"c1","name":"mcp__vantle-local__create_task","title":"Create"})"),
             "read", // the automatic answer
+            // An adapter that names the tool only in its title.
+            permission(53, R"({"toolCallId":"c5","title":"mcp__vantle-local__list_tasks"})"),
+            "read", // answered by its title
             permission(51, R"({"toolCallId":"c3","name":"mcp__vantle-local__delete_task","title":"Delete"})"),
             permission(52,
                        R"({"toolCallId":"c4","name":"Bash","title":"echo mcp__vantle-local__create_task"})"),
@@ -128,7 +137,7 @@ TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToo
     EXPECT_EQ(controller.sessionId(), std::nullopt);
 
     const QList<QJsonObject> got = received();
-    ASSERT_EQ(got.size(), 9);
+    ASSERT_EQ(got.size(), 10);
     EXPECT_EQ(method(got[0]), "initialize");
     EXPECT_EQ(method(got[1]), "session/new");
     EXPECT_EQ(params(got[1]), (QJsonObject{{"cwd", workspace},
@@ -139,16 +148,20 @@ TEST_F(ACPSessionControllerTest, RunsACardQueuingPermissionsAndAnsweringBoardToo
     EXPECT_EQ(params(got[3]).value("prompt")[0]["text"].toString(), buildTaskPrompt(card()));
     EXPECT_EQ(got[4].value("id").toInt(), 50);
     EXPECT_EQ(answer(got[4]), (QJsonObject{{"outcome", "selected"}, {"optionId", "always"}}));
-    EXPECT_EQ(got[5].value("id").toInt(), 51);
-    EXPECT_EQ(answer(got[5]), (QJsonObject{{"outcome", "selected"}, {"optionId", "reject"}}));
-    EXPECT_EQ(got[6].value("id").toInt(), 52);
-    EXPECT_EQ(answer(got[6]), (QJsonObject{{"outcome", "selected"}, {"optionId", "once"}}));
-    EXPECT_EQ(params(got[7]).value("prompt")[0]["text"], "Next step");
-    EXPECT_EQ(params(got[8]), (QJsonObject{{"sessionId", "s1"}, {"modeId", "default"}}));
+    EXPECT_EQ(got[5].value("id").toInt(), 53);
+    EXPECT_EQ(answer(got[5]), (QJsonObject{{"outcome", "selected"}, {"optionId", "always"}}));
+    EXPECT_EQ(got[6].value("id").toInt(), 51);
+    EXPECT_EQ(answer(got[6]), (QJsonObject{{"outcome", "selected"}, {"optionId", "reject"}}));
+    EXPECT_EQ(got[7].value("id").toInt(), 52);
+    EXPECT_EQ(answer(got[7]), (QJsonObject{{"outcome", "selected"}, {"optionId", "once"}}));
+    EXPECT_EQ(params(got[8]).value("prompt")[0]["text"], "Next step");
+    EXPECT_EQ(params(got[9]), (QJsonObject{{"sessionId", "s1"}, {"modeId", "default"}}));
 }
 
 // The adapter's end, after the session opened: once it is ready (no request
-// outstanding) or in the middle of the first turn (its request fails first).
+// outstanding), in the middle of the first turn (its request fails first),
+// or after Stop while the stopped turn has not answered. A crash shows the
+// status and the adapter's last line in each case.
 TEST_F(ACPSessionControllerTest, EndsOnTheAdaptersExitAndSpotsSignInProblems) {
     const QString phrases[] = {
         "Failed to authenticate. API Error: 401",
@@ -160,36 +173,55 @@ TEST_F(ACPSessionControllerTest, EndsOnTheAdaptersExitAndSpotsSignInProblems) {
         "{\"type\":\"authentication_error\"}",
         "401 Unauthorized",
     };
+    enum class Stage { ready, midTurn, afterStop };
     struct Case {
-        bool whileReady;
+        Stage stage;
         QString stderrText;
-        int code;
+        QString end; // "exit N" or "raise N"
         Phase expected;
     };
+    const QString crashed = "\\n  at Socket.emit (node:events:519:28)\\nError: write EPIPE  \\n\\n";
     QList<Case> cases{
-        {true, "", 0, Phase::of(PhaseKind::ended)},
-        {true, "", 1, Phase::failed("The Claude Code session stopped unexpectedly (exit 1).")},
-        {true, "\\n  boom: disk full  \\n", 3, Phase::failed("boom: disk full")},
-        {false, "", 0, Phase::failed("The Claude Code session ended unexpectedly.")},
-        {true, "Error\\n" + phrases[0].toUpper() + "\\n", 0, Phase::needsAuth("Error")},
+        {Stage::ready, "", "exit 0", Phase::of(PhaseKind::ended)},
+        {Stage::ready, "", "exit 1", Phase::failed("The Claude Code session stopped unexpectedly (exit 1).")},
+        {Stage::ready, "\\n  boom: disk full  \\n", "exit 3",
+         Phase::failed("The Claude Code session stopped unexpectedly (exit 3): boom: disk full")},
+        {Stage::midTurn, "", "exit 0", Phase::of(PhaseKind::ended)},
+        {Stage::midTurn, "", "exit 2", Phase::failed("The Claude Code session stopped unexpectedly (exit 2).")},
+        {Stage::midTurn, crashed, "exit 7",
+         Phase::failed("The Claude Code session stopped unexpectedly (exit 7): Error: write EPIPE")},
+        {Stage::afterStop, crashed, "exit 7",
+         Phase::failed("The Claude Code session stopped unexpectedly (exit 7): Error: write EPIPE")},
+        {Stage::midTurn, crashed, "raise 9",
+         Phase::failed("The Claude Code session stopped unexpectedly (signal 9): Error: write EPIPE")},
+        {Stage::afterStop, crashed, "raise 9",
+         Phase::failed("The Claude Code session stopped unexpectedly (signal 9): Error: write EPIPE")},
+        {Stage::ready, "Error\\n" + phrases[0].toUpper() + "\\n", "exit 0", Phase::needsAuth("Error")},
     };
     for (const QString& phrase : phrases)
-        cases.append({false,
-                      "\\n  \\t\\n\\t Claude Code stopped \\nwhile starting\\n" + phrase.toUpper() + "\\n", 1,
+        cases.append({Stage::midTurn,
+                      "\\n  \\t\\n\\t Claude Code stopped \\nwhile starting\\n" + phrase.toUpper() + "\\n", "exit 1",
                       Phase::needsAuth("Claude Code stopped")});
 
     for (const Case& c : cases) {
         QStringList commands = handshake() + QStringList{"read", "read"};
-        if (c.whileReady)
+        if (c.stage == Stage::ready)
             commands += QStringList{reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"};
-        commands += QStringList{"err " + c.stderrText, "exit " + QString::number(c.code)};
+        if (c.stage == Stage::afterStop)
+            commands += QStringList{chunk("working"), "read", "record cancelled", "sleep 200"};
+        commands += QStringList{"err " + c.stderrText, c.end};
         script(commands);
         ACPSessionController controller;
         start(controller);
+        if (c.stage == Stage::afterStop) {
+            ASSERT_TRUE(test::waitUntil([&] { return controller.transcript().size() == 2; }));
+            controller.interrupt();
+            ASSERT_EQ(controller.phase(), Phase::of(PhaseKind::ready));
+        }
         ASSERT_TRUE(test::waitUntil([&] { return controller.client() == nullptr; }))
             << c.stderrText.toStdString();
         test::spin(50);
-        EXPECT_EQ(controller.phase(), c.expected) << c.stderrText.toStdString();
+        EXPECT_EQ(controller.phase(), c.expected) << c.stderrText.toStdString() << " " << c.end.toStdString();
     }
 }
 
@@ -340,10 +372,6 @@ TEST_F(ACPSessionControllerTest, InterruptCancelsTheTurnButKeepsTheSession) {
     EXPECT_EQ(idle.phase(), Phase::of(PhaseKind::ended));
 }
 
-QString chunk(const QString& text) {
-    return test::SessionFixture::update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")" +
-                                        text + "\"}}");
-}
 
 // After Stop the agent may still speak for the stopped turn before it
 // answers it. What it says stays in that turn, before the note, and the next
@@ -403,22 +431,130 @@ TEST_F(ACPSessionControllerTest, LateUpdatesOfAStoppedTurnStayInThatTurn) {
     controller.stop();
 }
 
-// An agent that never answers the stopped turn holds the next message only
-// for a while.
-TEST_F(ACPSessionControllerTest, AMessageHeldForAStoppedTurnGoesWhenTheTurnNeverAnswers) {
-    script(handshake() + QStringList{"read", "read", chunk("A01"), "read", "read",
-                                     reply(5, R"({"stopReason":"end_turn"})"), "sleep 300"});
+// An agent that ignores the cancel and streams on: nothing new is sent while
+// the stopped turn goes on, and when it has not ended in time the session
+// ends with a line that says why; what the agent said stays in its turn.
+TEST_F(ACPSessionControllerTest, AStoppedTurnThatNeverEndsEndsTheSessionAndSaysWhy) {
+    for (const bool messageSent : {false, true}) {
+        QStringList commands = handshake() + QStringList{"pid", "read", "read", chunk("A01"), "read"};
+        for (int i = 0; i < 60; ++i)
+            commands += QStringList{chunk(QString(" late%1").arg(i)), "sleep 50"};
+        commands += "sleep 30000";
+        script(commands);
+        ACPSessionController controller;
+        controller.setStoppedTurnWaitForTesting(std::chrono::milliseconds(1500));
+        start(controller);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !controller.transcript().isEmpty() && controller.transcript().last().text == "A01";
+        }));
+        const qint64 adapter = recordedNumber("pid");
+        int endingChanges = 0;
+        QObject::connect(&controller, &ACPSessionController::turnEndingChanged, [&] { ++endingChanges; });
+        controller.interrupt();
+        EXPECT_TRUE(controller.turnEnding());
+        EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::ready));
+        if (messageSent) {
+            controller.sendMessage("Next");
+            EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::running));
+        }
+        test::spin(1000);
+        EXPECT_TRUE(controller.turnEnding()) << "the agent still streams for the stopped turn";
+        ASSERT_TRUE(reaches(controller, PhaseKind::ended, 5000));
+        EXPECT_FALSE(controller.turnEnding());
+        EXPECT_EQ(endingChanges, 2);
+        EXPECT_EQ(controller.client(), nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); })) << "the adapter goes";
+
+        const QList<Item>& items = controller.transcript();
+        ASSERT_GE(items.size(), 3);
+        EXPECT_EQ(items.last().text, messageSent ? ACPSessionController::turnNeverEndedHeldNote
+                                                 : ACPSessionController::turnNeverEndedNote);
+        EXPECT_EQ(items.last().kind, ItemKind::of(Case::info));
+        // Every late chunk joined the stopped reply, before the Stop note.
+        EXPECT_TRUE(items[1].text.startsWith("A01 late0 late1")) << items[1].text.toStdString();
+        EXPECT_EQ(items[2].text, ACPSessionController::interruptedNote);
+        for (qsizetype i = 3; i < items.size(); ++i)
+            EXPECT_NE(items[i].kind, ItemKind::of(Case::agentText)) << "an update joined a later item";
+        int prompts = 0;
+        for (const QJsonObject& message : received())
+            prompts += method(message) == "session/prompt" ? 1 : 0;
+        EXPECT_EQ(prompts, 1) << "the held message was sent";
+        QFile::remove(recordPath);
+    }
+}
+
+// An adapter that opens no session: after the wait the run fails with the
+// reason (no answer, or the first line that could not be read, shortened)
+// and the adapter is ended.
+TEST_F(ACPSessionControllerTest, AnAdapterThatOpensNoSessionFailsWithTheReason) {
+    const QString init = R"(reply {"jsonrpc":"2.0","id":$ID,"result":{"protocolVersion":1}})";
+    const QString noAnswer = ACPSessionController::noAnswerMessage;
+    const QString unreadable = ACPSessionController::unreadableLineMessage;
+    const QString eighty = QString(80, 'x') + QString::fromUtf8("\u2026");
+    struct Case {
+        const char* name;
+        QStringList commands;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"silent", {"read"}, noAnswer},
+        {"no session", {init, "read"}, noAnswer},
+        {"not JSON", {"out this is not json", init, "read"}, unreadable + "this is not json"},
+        {"binary", {"out \\x01\\xff\\xfe\\tA\\x7f", "read"}, unreadable + QString::fromUtf8("\ufffd\ufffd\ufffd A\ufffd")},
+        {"array", {"read", "out [1,2,3]"}, unreadable + "[1,2,3]"},
+        {"wrong id", {R"(reply {"jsonrpc":"2.0","id":99,"result":{}})"},
+         unreadable + R"({"jsonrpc":"2.0","id":99,"result":{}})"},
+        {"8 MB without a line feed", {"read", "outrepeat 8388608 x"}, unreadable + eighty},
+        {"a long line", {"read", "out " + QString(200, 'y')}, unreadable + QString(80, 'y') + QString::fromUtf8("\u2026")},
+    };
+    for (const Case& c : cases) {
+        script(QStringList{"pid"} + c.commands + QStringList{"sleep 30000"});
+        ACPSessionController controller;
+        controller.setConnectTimeoutForTesting(std::chrono::milliseconds(1500));
+        start(controller);
+        ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; })) << c.name;
+        const qint64 adapter = recordedNumber("pid");
+        test::spin(800);
+        EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::launching)) << c.name;
+        ASSERT_TRUE(reaches(controller, PhaseKind::failed, 5000)) << c.name;
+        EXPECT_EQ(controller.phase().message, c.expected) << c.name;
+        EXPECT_EQ(controller.client(), nullptr) << c.name;
+        EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); })) << c.name;
+        QFile::remove(recordPath);
+    }
+}
+
+// However fast the agent streams, the transcript changes once a batch, at
+// most once a frame, and a reply never overtakes the updates before it.
+TEST_F(ACPSessionControllerTest, ABurstReachesTheTranscriptInAFewBatches) {
+    constexpr int kChunks = 2000;
+    QStringList commands = handshake() + QStringList{"read", "read"};
+    QString expected;
+    for (int i = 0; i < kChunks; ++i) {
+        commands += chunk(QString("w%1 ").arg(i));
+        expected += QString("w%1 ").arg(i);
+    }
+    commands += QStringList{reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"};
+    script(commands);
     ACPSessionController controller;
+    int changes = 0;
+    qsizetype textAtReady = -1;
+    QObject::connect(&controller, &ACPSessionController::transcriptChanged, [&] { ++changes; });
+    QObject::connect(&controller, &ACPSessionController::phaseChanged, [&] {
+        if (controller.phase().kind == PhaseKind::ready)
+            textAtReady = controller.transcript().last().text.size();
+    });
+    QElapsedTimer clock;
+    clock.start();
     start(controller);
-    ASSERT_TRUE(test::waitUntil([&] {
-        return !controller.transcript().isEmpty() && controller.transcript().last().text == "A01";
-    }));
-    controller.interrupt();
-    controller.sendMessage("Next");
-    test::spin(1000);
-    EXPECT_EQ(received().size(), 5) << "the message went before the wait was over";
-    ASSERT_TRUE(reaches(controller, PhaseKind::ready, ACPSessionController::kStoppedTurnWaitMs + 10000));
-    EXPECT_EQ(method(received().last()), "session/prompt");
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready, 20000));
+    const qint64 elapsed = clock.elapsed();
+    ASSERT_EQ(controller.transcript().size(), 2);
+    EXPECT_EQ(controller.transcript().last().text, expected);
+    EXPECT_EQ(textAtReady, expected.size()) << "the turn's end overtook its updates";
+    // Two for the start, then at most one a frame.
+    EXPECT_LE(changes, 2 + elapsed / ACPClient::kFrameMs + 1) << changes << " changes in " << elapsed << " ms";
+    EXPECT_LT(changes, kChunks / 10);
     controller.stop();
 }
 

@@ -6,6 +6,8 @@
 //   raw TEXT       write TEXT only (escapes: \n \r \t \\ \xHH)
 //   err TEXT       write TEXT to standard error (same escapes)
 //   errrepeat N T  write T to standard error N times, in one write
+//   outrepeat N T  write T to standard output N times, in one write
+//   stamp NAME     record NAME and the monotonic clock in milliseconds
 //   sleep MS       pause
 //   read           read one line from standard input and record it
 //   reply JSON     read and record one line, then answer with JSON, in which
@@ -17,9 +19,11 @@
 //   spawn          start a child that sleeps, and record its id
 //   ignoreterm     ignore SIGTERM from now on (a child spawned later too)
 //   obeyterm       end on SIGTERM again
+//   raise N        send this process signal N (SIGSEGV is 11)
 //   exit N         end with status N (the script's end exits with 0)
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -117,14 +121,20 @@ int main(int argc, char**) {
             writeAll(1, unescape(rest));
         } else if (verb == "err") {
             writeAll(2, unescape(rest));
-        } else if (verb == "errrepeat") {
+        } else if (verb == "errrepeat" || verb == "outrepeat") {
             const size_t gap = rest.find(' ');
             const int count = std::stoi(rest.substr(0, gap));
             const std::string unit = unescape(rest.substr(gap + 1));
             std::string all;
             for (int i = 0; i < count; ++i)
                 all += unit;
-            writeAll(2, all);
+            writeAll(verb == "errrepeat" ? 2 : 1, all);
+        } else if (verb == "stamp") {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            record(rest + " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+        } else if (verb == "raise") {
+            std::signal(std::stoi(rest), SIG_DFL);
+            ::raise(std::stoi(rest));
         } else if (verb == "sleep") {
             ::usleep(static_cast<useconds_t>(std::stoi(rest)) * 1000);
         } else if (verb == "read") {
