@@ -7,29 +7,68 @@
 #include "ui/components/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <cmath>
 
 namespace vantle {
 
-AgentTextView::AgentTextView(QWidget* parent) : QTextEdit(parent) {
+namespace {
+
+// The time this turn of the event loop has spent laying out texts: every
+// view shares it, so that many views drawing at once (a transcript opening)
+// hold the turn no longer than one.
+class TurnBudget {
+public:
+    static void open() {
+        if (s_open)
+            return;
+        s_open = true;
+        s_clock.start();
+        QTimer::singleShot(0, qApp, [] { s_open = false; });
+    }
+    static bool spent() { return s_open && s_clock.elapsed() >= AgentTextView::kTurnBudgetMs; }
+
+private:
+    static inline bool s_open = false;
+    static inline QElapsedTimer s_clock;
+};
+
+AgentTextView::LinkOpener& linkOpener() {
+    static AgentTextView::LinkOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+} // namespace
+
+AgentTextView::AgentTextView(QWidget* parent, Style style) : QTextEdit(parent), m_style(style) {
     setReadOnly(true);
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTextInteractionFlags(style == Style::reply ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                                  : Qt::NoTextInteraction);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
+    // The pointer turns into a hand over a link.
+    viewport()->setMouseTracking(style == Style::reply);
     setStyleSheet(QString());
     setAttribute(Qt::WA_TranslucentBackground);
     document()->setDocumentMargin(0);
-    setFont(Fonts::system(14));
+    QFont font = Fonts::system(style == Style::reply ? 14 : 13);
+    font.setItalic(style == Style::thought);
+    setFont(font);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &AgentTextView::render);
     // Long texts are laid out a piece at a time: the height follows each piece.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -39,20 +78,78 @@ AgentTextView::AgentTextView(QWidget* parent) : QTextEdit(parent) {
 void AgentTextView::setMarkdown(const QString& text) {
     if (text == m_markdown)
         return;
+    const bool continues = text.size() > m_markdown.size() && text.startsWith(m_markdown);
     m_markdown = text;
-    render();
+    if (continues)
+        drawSlice();
+    else
+        render();
 }
 
 void AgentTextView::render() {
+    document()->clear();
+    m_settled = 0;
+    m_liveStart = 0;
+    m_drawn = 0;
+    drawSlice();
+}
+
+void AgentTextView::drawSlice() {
+    // Laid out at its width only: a text drawn before the view is shown at
+    // its place would be laid out twice.
+    if (isDrawn() || !isVisible())
+        return;
+    TurnBudget::open();
+    while (!isDrawn() && !TurnBudget::spent()) {
+        // A slice ends at a line's end where one is near, so that it settles.
+        qsizetype end = std::min(m_markdown.size(), m_drawn + kSliceLength);
+        if (end < m_markdown.size()) {
+            const qsizetype lineEnd = m_markdown.indexOf(QLatin1Char('\n'), end);
+            if (lineEnd >= 0 && lineEnd - end < kSliceLength / 4)
+                end = lineEnd + 1;
+        }
+        renderUpTo(end);
+    }
+    if (isDrawn() || m_slicePending)
+        return;
+    m_slicePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_slicePending = false;
+        drawSlice();
+    });
+}
+
+void AgentTextView::renderUpTo(qsizetype end) {
+    QTextCursor cursor(document());
+    // One change of the document: its layout runs once, over the end only.
+    cursor.beginEditBlock();
+    cursor.setPosition(m_liveStart);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    const QStringView tail = QStringView(m_markdown).sliced(m_settled, end - m_settled);
+    // A thought is plain text: all of it is settled as it comes.
+    const qsizetype settled = m_style == Style::reply ? InlineMarkdown::settledLength(tail) : tail.size();
+    insert(cursor, tail.first(settled));
+    m_settled += settled;
+    m_liveStart = cursor.position();
+    insert(cursor, tail.sliced(settled));
+    cursor.endEditBlock();
+    m_drawn = end;
+    fitHeight();
+}
+
+void AgentTextView::insert(QTextCursor& cursor, QStringView text) {
+    if (text.isEmpty())
+        return;
     const ColorScheme scheme = Appearance::shared().scheme();
     QTextCharFormat base;
-    base.setFont(Fonts::system(14));
-    base.setForeground(Theme::textPrimary().resolved(scheme));
-
-    document()->clear();
-    QTextCursor cursor(document());
-    cursor.setCharFormat(base);
-    for (const InlineMarkdown::Run& run : InlineMarkdown::parse(m_markdown)) {
+    base.setFont(font());
+    base.setForeground((m_style == Style::reply ? Theme::textPrimary() : Theme::textTertiary()).resolved(scheme));
+    if (m_style == Style::thought) {
+        cursor.insertText(text.toString(), base);
+        return;
+    }
+    for (const InlineMarkdown::Run& run : InlineMarkdown::parse(text)) {
         QTextCharFormat format = base;
         QFont font = run.code ? Fonts::monospaced(13) : Fonts::system(14);
         if (run.strong)
@@ -63,6 +160,8 @@ void AgentTextView::render() {
             font.setUnderline(true);
             format.setForeground(Theme::accentText().resolved(scheme));
             format.setToolTip(plainToolTip(run.link));
+            format.setAnchor(true);
+            format.setAnchorHref(run.link);
         }
         if (run.code)
             format.setBackground(Theme::washStrong().resolved(scheme));
@@ -70,7 +169,57 @@ void AgentTextView::render() {
         // insertText takes the characters as they are: no markup is read.
         cursor.insertText(run.text, format);
     }
-    fitHeight();
+}
+
+bool AgentTextView::opensLink(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+AgentTextView::LinkOpener AgentTextView::setLinkOpener(LinkOpener opener) {
+    return std::exchange(linkOpener(), std::move(opener));
+}
+
+void AgentTextView::openLink(const QString& href) {
+    const QUrl url(href, QUrl::StrictMode);
+    if (opensLink(url) && linkOpener())
+        linkOpener()(url);
+}
+
+void AgentTextView::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    m_pressedLink = event->button() == Qt::LeftButton ? anchorAt(at) : QString();
+    m_pressedAt = at;
+    QTextEdit::mousePressEvent(event);
+}
+
+void AgentTextView::mouseMoveEvent(QMouseEvent* event) {
+    QTextEdit::mouseMoveEvent(event);
+    viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
+                                                                          : Qt::PointingHandCursor);
+}
+
+void AgentTextView::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    const QString link = std::exchange(m_pressedLink, QString());
+    const QPoint at = event->position().toPoint();
+    // A drag that selects text is no click.
+    if (link.isEmpty() || event->button() != Qt::LeftButton ||
+        (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance() || anchorAt(at) != link)
+        return;
+    openLink(link);
+}
+
+void AgentTextView::keyPressEvent(QKeyEvent* event) {
+    // Return on a link the keyboard's caret stands in opens it too.
+    const QTextCursor caret = textCursor();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !caret.hasSelection() &&
+        caret.charFormat().isAnchor()) {
+        openLink(caret.charFormat().anchorHref());
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 QSize AgentTextView::sizeHint() const {
@@ -78,6 +227,12 @@ QSize AgentTextView::sizeHint() const {
 }
 
 QSize AgentTextView::minimumSizeHint() const { return {0, int(std::ceil(document()->size().height()))}; }
+
+void AgentTextView::showEvent(QShowEvent* event) {
+    QTextEdit::showEvent(event);
+    fitHeight();
+    drawSlice();
+}
 
 void AgentTextView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
@@ -88,7 +243,10 @@ void AgentTextView::fitHeight() {
     if (m_fitting)
         return;
     QScopedValueRollback<bool> fitting(m_fitting, true);
-    document()->setTextWidth(viewport()->width() > 0 ? viewport()->width() : -1);
+    // A new width lays the whole text out again: only when it changed.
+    const qreal width = viewport()->width() > 0 ? viewport()->width() : -1;
+    if (document()->textWidth() != width)
+        document()->setTextWidth(width);
     const int height = std::max(1, int(std::ceil(document()->size().height())));
     if (height != this->height()) {
         setFixedHeight(height);

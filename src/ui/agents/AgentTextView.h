@@ -1,32 +1,84 @@
 #pragma once
 
+#include <QPoint>
 #include <QTextEdit>
+#include <QUrl>
+
+#include <functional>
+
+class QTextCursor;
 
 namespace vantle {
 
 // The agent's reply: its inline markdown drawn with bold, italic, struck,
 // code and link styles, as runs of plain text (nothing the agent writes is
-// read as HTML). Selectable, wrapping, as tall as its text.
+// read as HTML); or, for a thought, its plain text in the thought's look.
+// Selectable, wrapping, as tall as its text. A text that grows (a streamed
+// reply) is read and laid out only where it grows: what is settled stays in
+// the document untouched. A long text is drawn a few slices per turn of the
+// event loop, so that no burst holds the window. A click on a link opens it in the
+// browser when it is a web address.
 class AgentTextView : public QTextEdit {
     Q_OBJECT
 public:
-    explicit AgentTextView(QWidget* parent = nullptr);
+    enum class Style { reply, thought };
+    using LinkOpener = std::function<void(const QUrl&)>;
 
-    // Redraws only when the text changed.
+    explicit AgentTextView(QWidget* parent = nullptr, Style style = Style::reply);
+
+    // Texts are laid out in slices of this many characters, for at most
+    // kTurnBudgetMs in one turn of the event loop (all views together).
+    static constexpr qsizetype kSliceLength = 1000;
+    static constexpr int kTurnBudgetMs = 10;
+
+    // Redraws only what changed: a text that continues the shown one adds
+    // its new part; any other text is drawn anew.
     void setMarkdown(const QString& text);
     const QString& markdown() const { return m_markdown; }
+    // Whether all of markdown() is drawn (a long text takes some turns; a
+    // hidden view draws once shown).
+    bool isDrawn() const { return m_drawn == m_markdown.size(); }
+
+    // Only http and https links open: no file, script or other scheme.
+    static bool opensLink(const QUrl& url);
+    // How links are opened (the desktop's browser unless replaced); returns
+    // the opener it replaces.
+    static LinkOpener setLinkOpener(LinkOpener opener);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Everything again (a new text, another appearance).
     void render();
+    // Draws the next slice of the text, and asks for the next turn when more is left.
+    void drawSlice();
+    // Replaces the unsettled end of the document by the text from
+    // m_settled up to `end`.
+    void renderUpTo(qsizetype end);
+    void insert(QTextCursor& cursor, QStringView text);
+    void openLink(const QString& href);
     void fitHeight();
 
+    const Style m_style;
     QString m_markdown;
+    // How much of m_markdown is drawn for good, and where in the document
+    // the drawing of the rest begins.
+    qsizetype m_settled = 0;
+    int m_liveStart = 0;
+    // How much of m_markdown is in the document (settled or not).
+    qsizetype m_drawn = 0;
+    bool m_slicePending = false;
+    QString m_pressedLink;
+    QPoint m_pressedAt;
     bool m_fitting = false;
 };
 

@@ -82,14 +82,15 @@ RunPanelHeader::RunPanelHeader(RunPanelModel& model, QWidget* parent) : QWidget(
     if (ACPSessionController* controller = m_model.controller()) {
         connect(controller, &ACPSessionController::availableModesChanged, this, &RunPanelHeader::refreshModes);
         connect(controller, &ACPSessionController::currentModeIdChanged, this, &RunPanelHeader::refreshModes);
+        connect(controller, &ACPSessionController::turnEndingChanged, this, &RunPanelHeader::refresh);
     }
     refresh();
 }
 
 void RunPanelHeader::refresh() {
     const RunPanelModel::Phase phase = m_model.phase();
-    m_status->setFullText(RunPanelModel::statusText(phase));
-    m_dot->setColor(RunPanelModel::statusColor(phase));
+    m_status->setFullText(RunPanelModel::statusText(phase, m_model.turnEnding()));
+    m_dot->setColor(RunPanelModel::statusColor(phase, m_model.turnEnding()));
     refreshWorkspace();
     refreshModes();
 }

@@ -8,6 +8,7 @@
 namespace vantle {
 
 const QString RunPanelModel::readingCardText = QStringLiteral("Claude is reading the card\u2026");
+const QString RunPanelModel::stoppingText = QStringLiteral("Stopping\u2026");
 const QString RunPanelModel::workingText = QStringLiteral("Working\u2026");
 const QString RunPanelModel::chooseFolderText = QStringLiteral("Choose folder\u2026");
 const QString RunPanelModel::chooseFolderMessage =
@@ -18,7 +19,19 @@ const QString RunPanelModel::newSessionToolTip = QStringLiteral("Start a fresh s
 const QString RunPanelModel::modeToolTip = QStringLiteral("How much Claude may do without asking");
 const QString RunPanelModel::loginCommand = QStringLiteral("claude");
 
-QString RunPanelModel::statusText(const Phase& phase) {
+namespace {
+
+// The stopped turn's end is awaited while the session goes on.
+bool showsStopping(const RunPanelModel::Phase& phase, bool turnEnding) {
+    return turnEnding &&
+           (phase.kind == RunPanelModel::PhaseKind::ready || phase.kind == RunPanelModel::PhaseKind::running);
+}
+
+} // namespace
+
+QString RunPanelModel::statusText(const Phase& phase, bool turnEnding) {
+    if (showsStopping(phase, turnEnding))
+        return stoppingText;
     switch (phase.kind) {
     case PhaseKind::needsAuth: return QStringLiteral("Sign-in needed");
     case PhaseKind::failed: return QStringLiteral("Stopped");
@@ -32,7 +45,9 @@ QString RunPanelModel::statusText(const Phase& phase) {
     return {};
 }
 
-ThemeColor RunPanelModel::statusColor(const Phase& phase) {
+ThemeColor RunPanelModel::statusColor(const Phase& phase, bool turnEnding) {
+    if (showsStopping(phase, turnEnding))
+        return Theme::warning();
     switch (phase.kind) {
     case PhaseKind::needsAuth:
     case PhaseKind::failed: return Theme::danger();
@@ -175,6 +190,8 @@ RunPanelModel::RunPanelModel(const Card& card, AgentSessionRegistry& registry, Q
 RunPanelModel::Phase RunPanelModel::phase() const {
     return m_controller ? m_controller->phase() : Phase::of(PhaseKind::ended);
 }
+
+bool RunPanelModel::turnEnding() const { return m_controller && m_controller->turnEnding(); }
 
 void RunPanelModel::setDraft(const QString& draft) {
     if (m_draft == draft)

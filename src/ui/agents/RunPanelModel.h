@@ -50,6 +50,7 @@ public:
     };
 
     static const QString readingCardText;
+    static const QString stoppingText;
     static const QString workingText;
     static const QString chooseFolderText;
     static const QString chooseFolderMessage;
@@ -59,9 +60,10 @@ public:
     static const QString modeToolTip;
     static const QString loginCommand;
 
-    // Texts and looks by phase.
-    static QString statusText(const Phase& phase);
-    static ThemeColor statusColor(const Phase& phase);
+    // Texts and looks by phase; `turnEnding`: a turn stopped with Stop has
+    // not ended yet (the agent may still be speaking for it).
+    static QString statusText(const Phase& phase, bool turnEnding = false);
+    static ThemeColor statusColor(const Phase& phase, bool turnEnding = false);
     // Sign-in recovery in place of transcript and composer.
     static bool showsRecovery(const Phase& phase);
     static bool showsFailureBanner(const Phase& phase);
@@ -101,6 +103,7 @@ public:
     // None once the registry has forgotten the card's session.
     ACPSessionController* controller() const { return m_controller; }
     Phase phase() const;
+    bool turnEnding() const;
 
     const QString& workspace() const { return m_workspace; }
     const QString& draft() const { return m_draft; }

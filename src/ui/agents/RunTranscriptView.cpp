@@ -10,6 +10,7 @@
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
@@ -35,6 +36,13 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
 
     m_placeholder = new ThemedLabel(RunPanelModel::readingCardText, Fonts::system(13), Theme::textTertiary(), content);
     m_column->addWidget(m_placeholder);
+
+    m_history = new QWidget(content);
+    m_pages = new QVBoxLayout(m_history);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_pages->setSpacing(12);
+    m_history->hide();
+    m_column->addWidget(m_history);
 
     m_working = new QWidget(content);
     auto* working = new QHBoxLayout(m_working);
@@ -64,13 +72,19 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     // transcript changes again.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
         m_pinned = false;
+        m_keepFromBottom.reset();
         m_scroll.stop();
     });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &RunTranscriptView::buildIfNearTop);
     // Rows measure their text after they are laid out: while pinned, the
     // view follows the content as it grows.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (!m_pinned)
+        // Rows made above what a person reads keep it in place.
+        if (!m_pinned) {
+            if (m_keepFromBottom)
+                verticalScrollBar()->setValue(maximum - *m_keepFromBottom);
             return;
+        }
         if (m_scroll.state() == QAbstractAnimation::Running)
             m_scroll.setEndValue(maximum);
         else
@@ -81,42 +95,129 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
 QWidget* RunTranscriptView::placeholder() const { return m_placeholder; }
 
 void RunTranscriptView::setItems(const QList<Item>& items) {
-    QWidget* content = widget();
     // An agent may use a tool call's id again in a later turn: each
     // occurrence of an id is a row of its own.
     QHash<QString, int> seen;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
+    QStringList keys;
+    keys.reserve(items.size());
+    for (const Item& item : items) {
         const int occurrence = seen[item.id]++;
-        const QString key = occurrence == 0 ? item.id : item.id + QChar(0x1F) + QString::number(occurrence);
-        // Rows sit after the placeholder, in transcript order.
-        const int position = int(i) + 1;
-        TranscriptRow* row = m_byId.value(key);
+        keys.append(occurrence == 0 ? item.id : item.id + QChar(0x1F) + QString::number(occurrence));
+    }
+    // The earlier rows stay where they are; items only change there in
+    // place. Anything else (a new start) makes the rows anew, from the end.
+    bool historyHolds = items.size() >= m_firstRow + m_historyRows;
+    for (qsizetype j = 0; historyHolds && j < m_historyRows; ++j)
+        historyHolds = m_rows[j]->property("rowKey").toString() == keys[m_firstRow + j];
+    m_items = items;
+    m_keys = keys;
+    if (m_rows.isEmpty() || !historyHolds)
+        clearRows();
+
+    for (qsizetype j = 0; j < m_historyRows; ++j)
+        m_rows[j]->setItem(items[m_firstRow + j]);
+    for (qsizetype i = m_firstRow + m_historyRows; i < items.size(); ++i) {
+        const Item& item = items[i];
+        const qsizetype at = i - m_firstRow;
+        // Rows sit after the placeholder and the earlier rows, in order.
+        const int position = int(at - m_historyRows) + 2;
+        TranscriptRow* row = m_byId.value(keys[i]);
         if (!row) {
-            row = new TranscriptRow(item, content);
-            row->setProperty("rowKey", key);
+            row = makeRow(item, keys[i], widget());
             m_column->insertWidget(position, row);
-            m_rows.insert(i, row);
-            m_byId.insert(key, row);
+            m_rows.insert(at, row);
             continue;
         }
-        const qsizetype at = m_rows.indexOf(row);
-        if (at != i) {
+        const qsizetype was = m_rows.indexOf(row);
+        if (was != at) {
             m_column->removeWidget(row);
             m_column->insertWidget(position, row);
-            m_rows.move(at, i);
+            m_rows.move(was, at);
         }
         row->setItem(item);
     }
     // What is left after the transcript's rows belongs to items that are gone.
-    while (m_rows.size() > items.size()) {
+    while (m_rows.size() > items.size() - m_firstRow) {
         TranscriptRow* stale = m_rows.takeLast();
         m_byId.remove(stale->property("rowKey").toString());
-        m_column->removeWidget(stale);
         delete stale;
     }
     m_placeholder->setVisible(items.isEmpty());
     scrollToEnd(true);
+}
+
+void RunTranscriptView::clearRows() {
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    m_byId.clear();
+    m_historyRows = 0;
+    while (QLayoutItem* page = m_pages->takeAt(0)) {
+        delete page->widget();
+        delete page;
+    }
+    m_history->hide();
+    m_firstRow = std::max<qsizetype>(0, m_items.size() - kFirstRows);
+}
+
+TranscriptRow* RunTranscriptView::makeRow(const Item& item, const QString& key, QWidget* parent) {
+    auto* row = new TranscriptRow(item, parent);
+    // Its text is laid out at the width it will have.
+    const QMargins margins = m_column->contentsMargins();
+    row->resize(std::max(0, widget()->width() - margins.left() - margins.right()), row->height());
+    row->setProperty("rowKey", key);
+    m_byId.insert(key, row);
+    return row;
+}
+
+void RunTranscriptView::buildIfNearTop() {
+    if (m_firstRow == 0 || m_buildPending)
+        return;
+    // At the end, the rows made fill the view; a person reading earlier rows
+    // gets more before reaching the top.
+    if (m_pinned || verticalScrollBar()->value() >= viewport()->height())
+        return;
+    m_buildPending = true;
+    QTimer::singleShot(0, this, &RunTranscriptView::buildEarlier);
+}
+
+void RunTranscriptView::buildEarlier() {
+    m_buildPending = false;
+    if (m_firstRow == 0)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    // What the person reads stays in place: the rows come above it.
+    if (!m_pinned && !m_keepFromBottom)
+        m_keepFromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
+    m_history->show();
+    // A row shown in a shown column lays the column out at once: the
+    // slice's rows are laid out together after it.
+    m_column->setEnabled(false);
+    m_pages->setEnabled(false);
+    const QMargins margins = m_column->contentsMargins();
+    while (m_firstRow > 0 && slice.elapsed() < kBuildSliceMs) {
+        --m_firstRow;
+        QWidget* page = m_pages->count() > 0 ? m_pages->itemAt(0)->widget() : nullptr;
+        if (!page || page->layout()->count() >= kPageRows) {
+            page = new QWidget(m_history);
+            auto* rows = new QVBoxLayout(page);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(12);
+            page->resize(widget()->width() - margins.left() - margins.right(), 0);
+            m_pages->insertWidget(0, page);
+            page->show();
+        }
+        TranscriptRow* row = makeRow(m_items[m_firstRow], m_keys[m_firstRow], page);
+        static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, row);
+        row->show();
+        m_rows.prepend(row);
+        ++m_historyRows;
+    }
+    m_pages->setEnabled(true);
+    m_column->setEnabled(true);
+    m_pages->invalidate();
+    // Once laid out, the view may still be near its top.
+    QTimer::singleShot(0, this, &RunTranscriptView::buildIfNearTop);
 }
 
 void RunTranscriptView::setPhase(const Phase& phase) {
@@ -134,7 +235,14 @@ void RunTranscriptView::showEvent(QShowEvent* event) {
 
 void RunTranscriptView::scrollToEnd(bool animated) {
     m_pinned = true;
+    m_keepFromBottom.reset();
     QScrollBar* bar = verticalScrollBar();
+    // A scroll under way goes on to the new end: a stream restarting it
+    // every frame would keep it in its slow start, ever further behind.
+    if (animated && m_scroll.state() == QAbstractAnimation::Running) {
+        m_scroll.setEndValue(bar->maximum());
+        return;
+    }
     m_scroll.stop();
     if (!animated) {
         bar->setValue(bar->maximum());

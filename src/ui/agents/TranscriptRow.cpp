@@ -66,15 +66,13 @@ void TranscriptRow::build() {
         row->addWidget(m_agentText, 1);
         m_content = m_agentText;
         break;
-    case Case::thought: {
-        QFont font = Fonts::system(13);
-        font.setItalic(true);
-        m_label = new ThemedLabel(m_item.text, font, Theme::textTertiary(), this);
-        m_label->setWordWrap(true);
-        row->addWidget(m_label, 1);
-        m_content = m_label;
+    case Case::thought:
+        // Thoughts stream like replies: only their new part is laid out.
+        m_agentText = new AgentTextView(this, AgentTextView::Style::thought);
+        m_agentText->setMarkdown(m_item.text);
+        row->addWidget(m_agentText, 1);
+        m_content = m_agentText;
         break;
-    }
     case Case::info:
         m_label = new ThemedLabel(m_item.text, Fonts::system(11), Theme::textTertiary(), this);
         m_label->setWordWrap(true);
@@ -112,6 +110,7 @@ void TranscriptRow::build() {
 void TranscriptRow::refresh() {
     switch (m_item.kind.value) {
     case Case::agentText:
+    case Case::thought:
         m_agentText->setMarkdown(m_item.text);
         break;
     case Case::toolCall: {

@@ -23,7 +23,8 @@ public:
     const Item& item() const { return m_item; }
     void setItem(const Item& item);
 
-    // The parts a test or a screen reader looks at; null when the kind has none.
+    // The parts a test or a screen reader looks at; null when the kind has
+    // none. A reply and a thought are drawn by agentText().
     ThemedLabel* textLabel() const { return m_label; }
     AgentTextView* agentText() const { return m_agentText; }
     SymbolView* statusSymbol() const { return m_symbol; }

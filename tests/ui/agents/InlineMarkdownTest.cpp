@@ -67,8 +67,73 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"underscoresInWords", "snake_case_name", "snake_case_name"},
         Case{"notLinks", "[label] (not a link) [x](has space)", "[label] (not a link) [x](has space)"},
         Case{"escapes", "\\*not emphasis\\* \\\\", "*not emphasis* \\"},
+        // Spans reach over a line break but not past a paragraph's end; only
+        // a code fence does, so that a fenced block with blank lines stays code.
+        Case{"emphasisOverALineBreak", "*one\ntwo*", "[one\ntwo:italic]"},
+        Case{"emphasisStopsAtABlankLine", "*one\n \ntwo* [a\n\nb](x)", "*one\n \ntwo* [a\n\nb](x)"},
+        Case{"codeSpanStopsAtABlankLine", "`one\n\ntwo`", "`one\n\ntwo`"},
+        Case{"fenceOverABlankLine", "```\nx = 1\n\ny = 2\n```", "[\nx = 1\n\ny = 2\n:code]"},
         Case{"empty", "", ""}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Adjacent runs of one style as one: how a reader sees the runs.
+QList<Run> merged(const QList<Run>& runs) {
+    QList<Run> out;
+    for (const Run& run : runs) {
+        Run style = run;
+        style.text.clear();
+        if (!out.isEmpty()) {
+            Run last = out.last();
+            last.text.clear();
+            if (last == style) {
+                out.last().text += run.text;
+                continue;
+            }
+        }
+        out.append(run);
+    }
+    return out;
+}
+
+// Whatever a text grows into, its settled start reads the same: reading the
+// settled part alone, then the rest, gives the whole text's reading. Checked
+// at every length of texts built to be read differently as they grow.
+TEST(InlineMarkdown, MoreTextNeverChangesTheSettledStart) {
+    const char* texts[] = {
+        "Plan:\n- read *the* README\n- write `docs/setup.md`\n\nThen **check** it.\n",
+        "**a*\nb*\nc**\n\nd\n",
+        "x *y\nz* w\n\n_snake_case_ and _emph_\n",
+        "```python\ndef f():\n\n    return 1\n```\nafter\n",
+        "see [the docs](https://example.org/a_b)\nand [x]\n(y) [z](\nq)\n",
+        "escape \\\n*a\\*\nb*\n~~gone~~ ~single~\n",
+        "unclosed `tick\nstill *open\n\nnew paragraph **b**\n",
+        "***both*** and ***one* two**\n``a ` b``\n",
+        "[outer [inner](u) rest](v)\n2 * 3 * 4\n",
+        "trailing*\n*lead\n   \n*x*\n",
+    };
+    for (const char* raw : texts) {
+        const QString text = QString::fromUtf8(raw);
+        const QList<InlineMarkdown::Run> whole = merged(InlineMarkdown::parse(text));
+        for (qsizetype length = 0; length <= text.size(); ++length) {
+            const qsizetype settled = InlineMarkdown::settledLength(QStringView(text).first(length));
+            ASSERT_LE(settled, length);
+            ASSERT_TRUE(settled == 0 || text[settled - 1] == '\n') << "a settled part ends a line";
+            const QList<InlineMarkdown::Run> pieces = merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
+                                             InlineMarkdown::parse(QStringView(text).sliced(settled)));
+            ASSERT_EQ(picture(pieces), picture(whole))
+                << "settled at " << settled << " of " << length << " in " << raw;
+        }
+    }
+    // A reply whose lines close what they open settles line by line.
+    const QString reply = QString::fromUtf8(texts[0]);
+    for (qsizetype length = 0; length <= reply.size(); ++length)
+        EXPECT_EQ(InlineMarkdown::settledLength(QStringView(reply).first(length)),
+                  reply.first(length).lastIndexOf('\n') + 1)
+            << length;
+    // A paragraph's end closes the question for what it left open.
+    EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\n\nnext *b"), 13);
+    EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\nnext\n"), 0);
+}
 
 TEST(InlineMarkdown, KeepsWhiteSpaceAndLineBreaks) {
     const QString text = "  two  spaces\n\n\tand a tab **b**\n";

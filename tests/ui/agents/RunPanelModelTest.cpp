@@ -53,6 +53,10 @@ TEST(RunPanelModel, WhatEachPhaseShows) {
         SCOPED_TRACE(row.status);
         EXPECT_EQ(Model::statusText(row.phase), QString::fromUtf8(row.status));
         EXPECT_TRUE(Model::statusColor(row.phase) == row.dot);
+        // While a stopped turn ends, a going session says so.
+        const bool goingOn = row.phase.kind == Kind::ready || row.phase.kind == Kind::running;
+        EXPECT_EQ(Model::statusText(row.phase, true), goingOn ? "Stopping\u2026" : QString::fromUtf8(row.status));
+        EXPECT_TRUE(Model::statusColor(row.phase, true) == (goingOn ? Theme::warning() : row.dot));
         EXPECT_EQ(Model::showsRecovery(row.phase), row.recovery);
         EXPECT_EQ(Model::showsFailureBanner(row.phase), row.banner);
         EXPECT_EQ(Model::showsWorkingRow(row.phase), row.working);

@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QScrollBar>
@@ -51,6 +53,11 @@ private:
 using Phase = ACPSessionController::Phase;
 using PhaseKind = Phase::Kind;
 using Control = RunPanelModel::TrailingControl;
+
+QString chunk(const QString& text) {
+    return test::SessionFixture::update(
+        R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")" + text + "\"}}");
+}
 
 QString method(const QJsonObject& message) { return message.value("method").toString(); }
 QJsonObject outcome(const QJsonObject& message) {
@@ -198,6 +205,8 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_EQ(items.last().kind, reply->kind) << "the steps streamed after the tool calls";
     AgentTextView* steps = transcript->rows().last()->agentText();
     ASSERT_NE(steps, nullptr);
+    // A text is drawn a few slices a turn.
+    ASSERT_TRUE(test::waitUntil([&] { return steps->isDrawn(); }));
     EXPECT_TRUE(steps->document()->toPlainText().endsWith("- Step 30: check the set-up notes and fix what is out of date."));
     EXPECT_TRUE(steps->document()->find("check").charFormat().fontItalic());
     // Tall enough for every line: a blank first line and thirty steps.
@@ -219,7 +228,9 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
     test::saveScreenshots(panel(), "ready");
 
-    TranscriptRow* rowBefore = transcript->row(reply->id);
+    // The transcript changes below: the reply's id is kept apart.
+    const QString replyId = reply->id;
+    TranscriptRow* rowBefore = transcript->row(replyId);
     QTest::keyClicks(field(), "Thanks,");
     QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(field(), "now the tests");
@@ -230,7 +241,7 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_EQ(field()->toPlainText(), "");
     EXPECT_EQ(phase(), PhaseKind::running);
     EXPECT_EQ(controller()->transcript().last().text, "Thanks,\nnow the tests");
-    EXPECT_EQ(transcript->row(reply->id), rowBefore) << "rows are kept, not rebuilt";
+    EXPECT_EQ(transcript->row(replyId), rowBefore) << "rows are kept, not rebuilt";
     EXPECT_EQ(transcript->rows().last()->item().id, controller()->transcript().last().id);
     EXPECT_TRUE(transcript->workingRow()->isVisible());
     EXPECT_FALSE(field()->isEnabled());
@@ -437,6 +448,94 @@ TEST_F(RunPanelTest, ALateAnswerToAStoppedTurnLeavesTheNextTurnWorking) {
     for (const QJsonObject& message : received())
         prompts += method(message) == "session/prompt";
     EXPECT_EQ(prompts, 2);
+}
+
+// An agent that ignores the cancel and streams on: the panel says the turn is
+// still ending, a message waits for it, what the agent says stays in the
+// stopped reply, and when the turn has not ended in time the session ends
+// with a line that says why and offers a new one.
+TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession) {
+    QStringList commands = handshake() + QStringList{"read", "read", chunk("Reading the card."), "read"};
+    for (int i = 0; i < 100; ++i)
+        commands += QStringList{chunk(QString(" late%1").arg(i)), "sleep 40"};
+    script(commands + QStringList{"sleep 30000"});
+    open({workspace});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !controller()->transcript().isEmpty() && controller()->transcript().last().text == "Reading the card.";
+    }));
+    controller()->setStoppedTurnWaitForTesting(std::chrono::milliseconds(2500));
+    const QString stoppedReply = controller()->transcript().last().id;
+
+    action()->click();
+    EXPECT_EQ(status(), "Stopping\u2026");
+    EXPECT_TRUE(panel()->header()->statusDot()->color() == Theme::warning());
+    EXPECT_TRUE(field()->isEnabled()) << "the next message may be typed meanwhile";
+    QTest::keyClicks(field(), "Now the tests");
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(phase(), PhaseKind::running);
+    EXPECT_EQ(status(), "Stopping\u2026");
+    test::spin(800);
+    RunTranscriptView* transcript = panel()->transcript();
+    AgentTextView* reply = transcript->row(stoppedReply)->agentText();
+    EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. late0 late1"));
+    test::saveScreenshots(panel(), "stopping");
+
+    ASSERT_TRUE(reaches(PhaseKind::ended, 5000));
+    EXPECT_EQ(status(), "Session ended");
+    EXPECT_EQ(action()->text(), "New session");
+    const QList<TranscriptRow*> rows = transcript->rows();
+    EXPECT_EQ(rows.last()->textLabel()->fullText(), ACPSessionController::turnNeverEndedHeldNote);
+    EXPECT_EQ(rows[rows.size() - 2]->item().text, "Now the tests");
+    EXPECT_EQ(rows[rows.size() - 3]->item().text, ACPSessionController::interruptedNote);
+    EXPECT_EQ(rows[rows.size() - 4], transcript->row(stoppedReply)) << "late chunks joined a later row";
+    int prompts = 0;
+    for (const QJsonObject& message : received())
+        prompts += method(message) == "session/prompt";
+    EXPECT_EQ(prompts, 1) << "the message went while the stopped turn went on";
+}
+
+// A burst of chunks from the agent shows without holding the window, and a
+// board tool's permission request in the middle of it is answered at once.
+TEST_F(RunPanelTest, ABurstShowsWithoutHoldingTheWindowAndBoardToolsAreAnsweredOnTheWay) {
+    QStringList commands = handshake() + QStringList{"read", "read"};
+    QString expected;
+    for (int i = 1; i <= 2000; ++i) {
+        const QString line = QString("- Step %1: *check* the `set-up` notes\\\\n").arg(i);
+        commands += chunk(line);
+        expected += QString("- Step %1: check the set-up notes\n").arg(i);
+        if (i == 1500)
+            commands += QStringList{"stamp asked",
+                                    permission(80, R"({"toolCallId":"b1","title":"mcp__vantle-local__move_task"})"),
+                                    "read", "stamp answered"};
+    }
+    script(commands + QStringList{reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(reaches(PhaseKind::running));
+    // The GUI thread's longest gap while the burst streams.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    sinceTick.start();
+    ticker.start();
+    ASSERT_TRUE(reaches(PhaseKind::ready, 60000));
+    ticker.stop();
+
+    const qint64 asked = recordedNumber("asked");
+    const qint64 answered = recordedNumber("answered");
+    ASSERT_GT(asked, 0);
+    std::printf("board tool answered after %lld ms of the burst; the GUI thread's longest gap %lld ms\n",
+                qlonglong(answered - asked), qlonglong(longestGap));
+    EXPECT_LT(answered - asked, 1000) << "the answer waited for the stream";
+    EXPECT_TRUE(controller()->pendingPermissions().isEmpty());
+    AgentTextView* text = panel()->transcript()->rows().last()->agentText();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return text->isDrawn(); }));
+    EXPECT_EQ(text->document()->toPlainText().toStdString(), expected.toStdString());
+    EXPECT_LT(longestGap, 1000);
 }
 
 TEST_F(RunPanelTest, StopWhileLaunchingStopsTheAdapterAndKeepsTheTranscript) {

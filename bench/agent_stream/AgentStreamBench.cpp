@@ -1,0 +1,520 @@
+// An agent's reply streamed into the run panel, as a person watches it: a
+// fake adapter (this program, started as the panel's adapter) writes message
+// chunks to the real ACPClient, whose updates the real ACPRunPanel shows.
+// Reports, each beside its goal, with the same stream appended to a plain
+// QPlainTextEdit (appendPlainText, read from the same pipe on the GUI
+// thread) as the baseline of the same run:
+// - a burst of 2,000 chunks: the GUI thread's longest stall, and when the
+//   last chunk shows after the burst's end;
+// - a steady 100 chunks a second (15 s here, VANTLE_BENCH_STEADY_SECONDS for
+//   more): the longest stall and how far the screen falls behind the stream;
+// - a transcript of 10,000 chunks (replies, thoughts, tool calls): how long
+//   the panel takes to open over it again, to its first paint.
+//
+// "Shows" means painted: a chunk counts as shown when the panel (or the
+// baseline's editor) paints with that chunk's marker in view.
+
+#include "agents/ACPSessionController.h"
+#include "agents/AgentSessionRegistry.h"
+#include "ui/agents/ACPRunPanel.h"
+#include "ui/agents/AgentTextView.h"
+#include "ui/agents/RunTranscriptView.h"
+#include "ui/agents/TranscriptRow.h"
+#include "ui/components/Fonts.h"
+
+#include "../common/BenchSupport.h"
+#include "../common/StallStacks.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace vantle;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBurstChunks = 2'000;
+constexpr int kSteadyPerSecond = 100;
+constexpr int kTranscriptChunks = 10'000;
+
+qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+// ---- The fake adapter (this program with --adapter) ----
+
+// Chunk `i` of a reply: prose with inline markdown, a line break now and
+// then, and its marker «i» at its end.
+std::string chunkText(int i) {
+    static const char* words[] = {"Reading", "the", "*card*", "and", "the", "`notes`", "first,", "then",
+                                  "**fixing**", "what", "is", "out", "of", "date", "in", "docs"};
+    std::string text;
+    for (int w = 0; w < 5; ++w)
+        text += std::string(words[(i * 5 + w) % 16]) + " ";
+    text += "\u00ab" + std::to_string(i) + "\u00bb";
+    text += i % 6 == 5 ? "\\n" : " ";
+    return text;
+}
+
+// The same chunk as the reader gets it, its escaped line feed read.
+QString chunkPlain(int i) {
+    return QString::fromStdString(chunkText(i)).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+}
+
+void writeLine(const std::string& line) {
+    std::string bytes = line + "\n";
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+std::string update(const std::string& body) {
+    return R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)" + body + "}}";
+}
+
+std::string messageChunk(int i, bool thought = false) {
+    return update(std::string(R"({"sessionUpdate":")") + (thought ? "agent_thought_chunk" : "agent_message_chunk") +
+                  R"(","content":{"type":"text","text":")" + chunkText(i) + "\"}}");
+}
+
+// The id of a request line, as text.
+std::string idOf(const std::string& line) {
+    const size_t key = line.find("\"id\":");
+    if (key == std::string::npos)
+        return "0";
+    size_t end = key + 5;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+        ++end;
+    return line.substr(key + 5, end - key - 5);
+}
+
+// Answers initialize and session/new, then plays VANTLE_BENCH_STREAM for
+// the prompt ("burst", "steady:<seconds>", "transcript"), writing each
+// chunk's index and write time to VANTLE_BENCH_TIMES.
+int runAdapter() {
+    const std::string stream = std::getenv("VANTLE_BENCH_STREAM") ? std::getenv("VANTLE_BENCH_STREAM") : "burst";
+    std::vector<std::pair<int, qint64>> written;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const std::string id = idOf(line);
+        if (line.find("\"initialize\"") != std::string::npos) {
+            writeLine(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"protocolVersion":1}})");
+        } else if (line.find("\"session/new\"") != std::string::npos) {
+            writeLine(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"sessionId":"s1"}})");
+        } else if (line.find("\"session/prompt\"") != std::string::npos) {
+            if (stream == "burst" || stream == "warmup") {
+                const int chunks = stream == "burst" ? kBurstChunks : kBurstChunks / 10;
+                for (int i = 0; i < chunks; ++i) {
+                    writeLine(messageChunk(i));
+                    written.emplace_back(i, nowNs());
+                }
+            } else if (stream.rfind("steady:", 0) == 0) {
+                const int chunks = std::stoi(stream.substr(7)) * kSteadyPerSecond;
+                const auto start = Clock::now();
+                for (int i = 0; i < chunks; ++i) {
+                    std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 1000 / kSteadyPerSecond));
+                    writeLine(messageChunk(i));
+                    written.emplace_back(i, nowNs());
+                }
+            } else {
+                // A long run: replies and thoughts between tool calls.
+                for (int i = 0; i < kTranscriptChunks; ++i) {
+                    if (i % 40 == 39) {
+                        const std::string call = "c" + std::to_string(i);
+                        writeLine(update(R"({"sessionUpdate":"tool_call","toolCallId":")" + call +
+                                         R"(","title":"Read docs/setup.md","status":"in_progress","rawInput":{"file_path":"docs/setup.md"}})"));
+                        writeLine(update(R"({"sessionUpdate":"tool_call_update","toolCallId":")" + call +
+                                         R"(","status":"completed"})"));
+                    }
+                    writeLine(messageChunk(i, i % 40 < 4));
+                }
+            }
+            writeLine(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"stopReason":"end_turn"}})");
+            if (const char* path = std::getenv("VANTLE_BENCH_TIMES")) {
+                if (FILE* out = std::fopen(path, "w")) {
+                    for (const auto& [i, at] : written)
+                        std::fprintf(out, "%d %lld\n", i, static_cast<long long>(at));
+                    std::fclose(out);
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+// ---- Measuring on the GUI thread ----
+
+// The GUI thread's gaps, from a 1 ms timer.
+class StallWatch {
+public:
+    StallWatch() {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, double(m_sinceTick.nsecsElapsed()) / 1e6);
+            m_sinceTick.restart();
+        });
+    }
+    void start() {
+        m_longest = 0;
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+    double stop() {
+        m_ticker.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
+};
+
+// The highest marker «n» in `text`, or -1.
+int lastMarker(const QString& text) {
+    const qsizetype open = text.lastIndexOf(QChar(0x00AB));
+    if (open < 0)
+        return -1;
+    const qsizetype close = text.indexOf(QChar(0x00BB), open);
+    return close < 0 ? -1 : text.mid(open + 1, close - open - 1).toInt();
+}
+
+// When each marker was first painted in view: an event filter on paints of
+// the watched editor's viewport asks `visibleMarker` for the marker then in
+// view.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<int()> visibleMarker) : m_visibleMarker(std::move(visibleMarker)) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    std::map<int, qint64> shownAt; // marker -> first paint with it in view (ns)
+    int highest = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const int marker = m_visibleMarker();
+            if (marker > highest) {
+                highest = marker;
+                shownAt.emplace(marker, nowNs());
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<int()> m_visibleMarker;
+};
+
+bool runUntil(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+std::vector<std::pair<int, qint64>> readTimes(const QString& path) {
+    std::vector<std::pair<int, qint64>> times;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return times;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            times.emplace_back(parts[0].toInt(), parts[1].toLongLong());
+    }
+    return times;
+}
+
+struct StreamResult {
+    double longestStallMs = 0;
+    // From the last chunk's write to its first paint in view.
+    double lastShownMs = -1;
+    // The most any chunk waited from its write to its first paint in view.
+    double worstLagMs = -1;
+    bool complete = false;
+};
+
+StreamResult result(const std::vector<std::pair<int, qint64>>& written, const PaintWatch& paints, double stall) {
+    StreamResult r;
+    r.longestStallMs = stall;
+    if (written.empty())
+        return r;
+    r.complete = paints.highest >= written.back().first;
+    double worst = 0;
+    for (const auto& [i, at] : written) {
+        const auto shown = paints.shownAt.lower_bound(i);
+        if (shown == paints.shownAt.end()) {
+            worst = -1;
+            break;
+        }
+        worst = std::max(worst, double(shown->second - at) / 1e6);
+    }
+    r.worstLagMs = worst;
+    const auto last = paints.shownAt.lower_bound(written.back().first);
+    if (last != paints.shownAt.end())
+        r.lastShownMs = double(last->second - written.back().second) / 1e6;
+    return r;
+}
+
+// The end of the panel's last reply, when the transcript shows it.
+int panelMarkerInView(ACPRunPanel* panel) {
+    RunTranscriptView* transcript = panel->transcript();
+    const QList<TranscriptRow*> rows = transcript->rows();
+    if (rows.isEmpty() || !rows.last()->agentText())
+        return -1;
+    AgentTextView* text = rows.last()->agentText();
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    const QPoint bottom = text->viewport()->mapTo(transcript->viewport(), text->cursorRect(end).bottomLeft());
+    if (!transcript->viewport()->rect().contains(bottom))
+        return -1;
+    // The marker of the last line drawn.
+    const QTextBlock last = text->document()->lastBlock();
+    const int marker = lastMarker(last.text());
+    return marker >= 0 ? marker : lastMarker(last.previous().text());
+}
+
+struct Setup {
+    QString adapterScript;
+    QString timesPath;
+    bench::StallStacks* stacks = nullptr;
+};
+
+// The panel over a fresh session, fed `stream`; returns what was measured.
+StreamResult streamIntoPanel(AgentSessionRegistry& registry, const QString& cardId, const QString& stream,
+                             const Setup& setup, int timeoutMs) {
+    qputenv("VANTLE_BENCH_STREAM", stream.toUtf8());
+    QFile::remove(setup.timesPath);
+    Card card;
+    card.id = cardId;
+    card.title = QStringLiteral("Write the set-up guide");
+    auto panel = std::make_unique<ACPRunPanel>(card, registry, QStringList{QDir::homePath()}, std::nullopt);
+    panel->show();
+    ACPSessionController* controller = registry.controller(cardId);
+    using Kind = ACPSessionController::Phase::Kind;
+    if (!runUntil([&] { return controller->phase().kind == Kind::running; }, 20000)) {
+        std::fprintf(stderr, "agent_stream_bench: the session did not start (%s)\n",
+                     qPrintable(controller->phase().message));
+        return {};
+    }
+    PaintWatch paints([&] { return panelMarkerInView(panel.get()); });
+    StallWatch stalls;
+    setup.stacks->phase(qPrintable(QStringLiteral("the panel's %1").arg(stream)));
+    stalls.start();
+    runUntil([&] { return controller->phase().kind == Kind::ready; }, timeoutMs);
+    // The last paints after the turn's end.
+    runUntil([] { return false; }, 600);
+    const double stall = stalls.stop();
+    return result(readTimes(setup.timesPath), paints, stall);
+}
+
+// The same stream read by the plainest client: a QProcess on the GUI thread,
+// each chunk's text appended to a QPlainTextEdit.
+StreamResult streamIntoPlainEditor(const QString& stream, const Setup& setup, int timeoutMs) {
+    qputenv("VANTLE_BENCH_STREAM", stream.toUtf8());
+    setup.stacks->phase(qPrintable(QStringLiteral("the plain editor's %1").arg(stream)));
+    QFile::remove(setup.timesPath);
+    QPlainTextEdit editor;
+    editor.setReadOnly(true);
+    editor.resize(720, 560);
+    editor.show();
+    QProcess adapter;
+    QByteArray buffer;
+    bool ended = false;
+    QObject::connect(&adapter, &QProcess::readyReadStandardOutput, [&] {
+        buffer += adapter.readAllStandardOutput();
+        qsizetype newline;
+        while ((newline = buffer.indexOf('\n')) >= 0) {
+            const QJsonObject message = QJsonDocument::fromJson(buffer.left(newline)).object();
+            buffer.remove(0, newline + 1);
+            const QJsonObject update = message.value("params").toObject().value("update").toObject();
+            if (update.value("sessionUpdate") == QLatin1String("agent_message_chunk"))
+                editor.appendPlainText(update.value("content").toObject().value("text").toString());
+            else if (message.contains("result") && message.value("result").toObject().contains("stopReason"))
+                ended = true;
+        }
+    });
+    adapter.start(setup.adapterScript, {});
+    adapter.waitForStarted();
+    adapter.write(R"({"jsonrpc":"2.0","id":1,"method":"session/prompt","params":{}})"
+                  "\n");
+    PaintWatch paints([&] {
+        // The last line shows: appendPlainText keeps the view at its end.
+        const QScrollBar* bar = editor.verticalScrollBar();
+        if (bar->value() < bar->maximum())
+            return -1;
+        const QTextBlock last = editor.document()->lastBlock();
+        const int marker = lastMarker(last.text());
+        return marker >= 0 ? marker : lastMarker(last.previous().text());
+    });
+    StallWatch stalls;
+    stalls.start();
+    runUntil([&] { return ended; }, timeoutMs);
+    runUntil([] { return false; }, 600);
+    const double stall = stalls.stop();
+    adapter.closeWriteChannel();
+    adapter.waitForFinished(5000);
+    return result(readTimes(setup.timesPath), paints, stall);
+}
+
+void report(const char* what, const StreamResult& ours, const StreamResult& plain, const char* lagName,
+            double ourLag, double plainLag, double lagGoal) {
+    std::printf("agent_stream_bench %-10s longest stall %7.1f ms (goal < 50), plain editor %7.1f ms, ratio %.2f\n",
+                what, ours.longestStallMs, plain.longestStallMs,
+                plain.longestStallMs > 0 ? ours.longestStallMs / plain.longestStallMs : 0);
+    std::printf("agent_stream_bench %-10s %s %7.1f ms (goal < %.0f), plain editor %7.1f ms, ratio %.2f%s\n", what,
+                lagName, ourLag, lagGoal, plainLag, plainLag > 0 ? ourLag / plainLag : 0,
+                ours.complete ? "" : "  (the panel never showed the last chunk)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--adapter") == 0)
+        return runAdapter();
+
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    bench::useTemporaryHome(home.path());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-bench-bus");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Fonts::installApplicationFont();
+
+    // Claude Code as the session finds it: a stand-in `claude`, and this
+    // program as its adapter.
+    const QString bin = home.path() + "/.local/bin";
+    QDir().mkpath(bin);
+    bench::StallStacks stacks;
+    Setup setup{bin + "/claude-agent-acp", home.path() + "/chunk-times.txt", &stacks};
+    auto script = [](const QString& path, const QByteArray& body) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script(bin + "/claude", "exit 0\n");
+    script(setup.adapterScript, "exec '" + QCoreApplication::applicationFilePath().toUtf8() + "' --adapter\n");
+    qputenv("PATH", "/usr/bin:/bin");
+    qputenv("VANTLE_BENCH_TIMES", setup.timesPath.toUtf8());
+
+    AgentSessionRegistry registry;
+    int steadySeconds = qEnvironmentVariableIntValue("VANTLE_BENCH_STEADY_SECONDS");
+    if (steadySeconds <= 0)
+        steadySeconds = 15;
+    const QString steady = QStringLiteral("steady:%1").arg(steadySeconds);
+
+    // A first reply in both, as a program that has shown text before: the
+    // fonts' glyphs are cached.
+    streamIntoPanel(registry, "warmup", "warmup", setup, 60000);
+    streamIntoPlainEditor("warmup", setup, 60000);
+
+    // The burst.
+    const StreamResult burst = streamIntoPanel(registry, "burst", "burst", setup, 60000);
+    const StreamResult plainBurst = streamIntoPlainEditor("burst", setup, 60000);
+    report("burst", burst, plainBurst, "last chunk shown after the burst's end", burst.lastShownMs,
+           plainBurst.lastShownMs, 500);
+
+    // The steady stream.
+    const StreamResult flow = streamIntoPanel(registry, "steady", steady, setup, (steadySeconds + 30) * 1000);
+    const StreamResult plainFlow = streamIntoPlainEditor(steady, setup, (steadySeconds + 30) * 1000);
+    std::printf("agent_stream_bench steady     %d chunks a second for %d s\n", kSteadyPerSecond, steadySeconds);
+    report("steady", flow, plainFlow, "screen behind the stream at most", flow.worstLagMs, plainFlow.worstLagMs,
+           500);
+
+    // Opening the panel again over a long run.
+    streamIntoPanel(registry, "long", "transcript", setup, 120000);
+    ACPSessionController* controller = registry.controller("long");
+    Card card;
+    card.id = "long";
+    card.title = QStringLiteral("Write the set-up guide");
+    QElapsedTimer opening;
+    bool painted = false;
+    stacks.phase("reopening");
+    opening.start();
+    auto panel = std::make_unique<ACPRunPanel>(card, registry, QStringList{QDir::homePath()}, std::nullopt);
+    PaintWatch panelPaint([&] {
+        painted = true;
+        return 0;
+    });
+    panel->show();
+    runUntil([&] { return painted; }, 30000);
+    const double reopenMs = double(opening.nsecsElapsed()) / 1e6;
+    // Earlier rows are made as the person scrolls up to them: from the end
+    // to the top, a screen at a time.
+    stacks.phase("scrolling up");
+    StallWatch scrollStalls;
+    scrollStalls.start();
+    QElapsedTimer scrolling;
+    scrolling.start();
+    RunTranscriptView* transcript = panel->transcript();
+    while (!transcript->isComplete() && scrolling.elapsed() < 120000) {
+        transcript->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        runUntil([] { return false; }, 30);
+    }
+    const double scrollMs = double(scrolling.nsecsElapsed()) / 1e6;
+    const double scrollStall = scrollStalls.stop();
+    int items = int(controller->transcript().size());
+    panel.reset();
+
+    // The baseline: the same text, appended chunk by chunk to a new editor.
+    stacks.phase("the plain editor's reopening");
+    QElapsedTimer plainOpening;
+    plainOpening.start();
+    QPlainTextEdit editor;
+    for (int i = 0; i < kTranscriptChunks; ++i)
+        editor.appendPlainText(chunkPlain(i));
+    painted = false;
+    PaintWatch editorPaint([&] {
+        painted = true;
+        return 0;
+    });
+    editor.resize(720, 560);
+    editor.show();
+    runUntil([&] { return painted; }, 30000);
+    const double plainReopenMs = double(plainOpening.nsecsElapsed()) / 1e6;
+    std::printf("agent_stream_bench reopen     a transcript of %d chunks (%d items) opens in %7.1f ms (goal < 300), "
+                "plain editor %7.1f ms, ratio %.2f\n",
+                kTranscriptChunks, items, reopenMs, plainReopenMs, plainReopenMs > 0 ? reopenMs / plainReopenMs : 0);
+    std::printf("agent_stream_bench reopen     scrolled up a page every 30 ms to the first row in %7.1f ms; longest "
+                "stall %5.1f ms (goal < 50)\n",
+                scrollMs, scrollStall);
+    stacks.phase("the end");
+    stacks.report();
+    registry.stopAll();
+    AgentSessionRegistry::waitForStoppedAdapters(10000);
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "RunPanelTestSupport.h"
+
+#include "ui/agents/AgentTextView.h"
+#include "ui/agents/RunTranscriptView.h"
+#include "ui/agents/TranscriptRow.h"
+
+#include <QScrollBar>
+
+using namespace vantle;
+
+namespace {
+
+using Item = ACPSessionController::TranscriptItem;
+using Kind = Item::Kind;
+using Case = Kind::Case;
+
+// A long run: replies, thoughts and tool calls (whose ids come again).
+QList<Item> longRun(int count) {
+    QList<Item> items;
+    for (int i = 0; i < count; ++i) {
+        switch (i % 3) {
+        case 0:
+            items.append({QString("item-%1").arg(i), Kind::of(Case::agentText),
+                          QString("Reply %1 with *some* `code` and more words.").arg(i), std::nullopt});
+            break;
+        case 1:
+            items.append({QString("item-%1").arg(i), Kind::of(Case::thought), QString("Thinking %1").arg(i),
+                          std::nullopt});
+            break;
+        default:
+            items.append({QString("tool-t%1").arg(i % 7), Kind::toolCall("completed"), "Read README.md",
+                          QString("README.md")});
+        }
+    }
+    return items;
+}
+
+// A long transcript opens at its end: only the last rows are made, while the
+// transcript may go on changing; earlier rows come as the person scrolls up
+// to them, and the row they read stays where it is on screen.
+TEST(RunTranscriptView, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnTheWayUp) {
+    test::setUpLook(ColorScheme::dark);
+    RunTranscriptView view;
+    view.resize(720, 500);
+    view.show();
+    QList<Item> items = longRun(300);
+
+    view.setItems(items);
+    ASSERT_EQ(view.rows().size(), RunTranscriptView::kFirstRows);
+    EXPECT_FALSE(view.isComplete());
+    EXPECT_EQ(view.rows().last()->item(), items.last());
+    EXPECT_EQ(view.rows().first()->item(), items[items.size() - RunTranscriptView::kFirstRows]);
+
+    // The run goes on meanwhile: the last reply grows, an item comes.
+    items.last().text += " More.";
+    items.append({"item-new", Kind::of(Case::agentText), "The end.", std::nullopt});
+    view.setItems(items);
+    EXPECT_EQ(view.rows().last()->item(), items.last());
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+        << bar->value() << " of " << bar->maximum();
+    test::spin(200);
+    EXPECT_EQ(view.rows().size(), RunTranscriptView::kFirstRows + 1) << "rows made that nobody looked at";
+
+    // Scrolling up to the top: earlier rows are made above the one read,
+    // until the view is a screen away from the top again.
+    auto settled = [&] {
+        qsizetype rows = -1;
+        int height = -1;
+        for (int quiet = 0; quiet < 15; test::spin(10)) {
+            quiet = rows == view.rows().size() && height == view.widget()->height() ? quiet + 1 : 0;
+            rows = view.rows().size();
+            height = view.widget()->height();
+        }
+    };
+    while (!view.isComplete()) {
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        TranscriptRow* read = view.rows().first();
+        const int shownAt = read->mapTo(view.viewport(), QPoint()).y();
+        const qsizetype before = view.rows().size();
+        settled();
+        ASSERT_GT(view.rows().size(), before);
+        EXPECT_EQ(read->mapTo(view.viewport(), QPoint()).y(), shownAt) << "the row read moved";
+        EXPECT_TRUE(view.isComplete() || bar->value() >= view.viewport()->height());
+    }
+    ASSERT_EQ(view.rows().size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        ASSERT_EQ(view.rows()[i]->item(), items[i]) << i;
+
+    // A new start empties the transcript: the rows go.
+    view.setItems({});
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_TRUE(view.placeholder()->isVisible());
+}
+
+} // namespace
