@@ -517,7 +517,7 @@ TEST_F(ACPSessionControllerTest, AnAdapterThatOpensNoSessionFailsWithTheReason) 
         test::spin(800);
         EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::launching)) << c.name;
         ASSERT_TRUE(reaches(controller, PhaseKind::failed, 5000)) << c.name;
-        EXPECT_EQ(controller.phase().message, c.expected) << c.name;
+        EXPECT_EQ(controller.phase().message.toStdString(), c.expected.toStdString()) << c.name;
         EXPECT_EQ(controller.client(), nullptr) << c.name;
         EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); })) << c.name;
         QFile::remove(recordPath);

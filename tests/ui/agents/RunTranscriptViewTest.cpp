@@ -93,4 +93,27 @@ TEST(RunTranscriptView, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnTheWayU
     EXPECT_TRUE(view.placeholder()->isVisible());
 }
 
+// A reply that grows a line a frame keeps its newest line in view: the
+// scroll to the end runs on to the new end rather than starting again each
+// frame (in its slow start, ever further behind).
+TEST(RunTranscriptView, AStreamedReplyKeepsItsNewestLineInView) {
+    test::setUpLook(ColorScheme::dark);
+    RunTranscriptView view;
+    view.resize(720, 500);
+    view.show();
+    QList<Item> items{{"item-1", Kind::of(Case::agentText), "Plan:", std::nullopt}};
+    view.setItems(items);
+    QScrollBar* bar = view.verticalScrollBar();
+    int farthest = 0;
+    for (int line = 1; line <= 90; ++line) {
+        items.last().text += QString("\n- step %1 of the plan").arg(line);
+        view.setItems(items);
+        test::spin(16);
+        if (line > 40)
+            farthest = std::max(farthest, bar->maximum() - bar->value());
+    }
+    EXPECT_LT(farthest, view.viewport()->height() / 2) << "the view fell behind the reply";
+    EXPECT_TRUE(test::waitUntil([&] { return bar->value() == bar->maximum(); }, 2000));
+}
+
 } // namespace
