@@ -83,14 +83,18 @@ TEST(AgentTextView, AStreamedTextIsLaidOutOnlyWhereItGrows) {
         // Never further back than the line (or open fence) being written.
         EXPECT_LT(furthestBack, 120) << "the stream laid out again what it had shown";
 
-        // Drawn at once, a slice a turn.
         Shown whole(style);
         whole.view->setMarkdown(text);
-        EXPECT_FALSE(whole.view->isDrawn()) << "a long text held the turn";
         ASSERT_TRUE(test::waitUntil([&] { return whole.view->isDrawn() && streamed.view->isDrawn(); }));
         test::spin(50);
         EXPECT_EQ(drawn(*document), drawn(*whole.view->document()));
         EXPECT_EQ(streamed.view->height(), whole.view->height());
+
+        // A long text is drawn a few slices a turn, not in one go.
+        Shown longer(style);
+        longer.view->setMarkdown(text.repeated(20));
+        EXPECT_FALSE(longer.view->isDrawn()) << "a long text held the turn";
+        EXPECT_TRUE(test::waitUntil([&] { return longer.view->isDrawn(); }, 30000));
     }
 }
 

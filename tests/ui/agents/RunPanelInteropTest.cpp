@@ -88,6 +88,7 @@ TEST_F(RunPanelInteropTest, RunsTheExampleAgentFromThePanelAndAnswersItsPermissi
     EXPECT_EQ(edit->statusSymbol()->name(), "checkmark.circle.fill") << "allowed, so it completed";
     AgentTextView* last = transcript->rows().last()->agentText();
     ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return last->isDrawn(); }));
     EXPECT_TRUE(last->document()->toPlainText().contains("I've successfully updated the configuration"));
     EXPECT_EQ(transcript->rows().size(), controller()->transcript().size());
     QScrollBar* bar = transcript->verticalScrollBar();

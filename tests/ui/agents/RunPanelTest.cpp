@@ -199,6 +199,7 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     ASSERT_NE(reply, items.end());
     AgentTextView* text = transcript->row(reply->id)->agentText();
     ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return text->isDrawn(); }));
     const QString shown = text->document()->toPlainText();
     EXPECT_TRUE(shown.startsWith("## Plan\nI'll read the README first, then write docs/setup.md. <b>not bold</b>"))
         << shown.toStdString();
