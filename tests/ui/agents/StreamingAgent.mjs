@@ -21,7 +21,9 @@ let sent = 0;
 let cancelled = false;
 
 function chunk(client, sessionId) {
-    const text = `${words[sent % words.length]} ${words[(sent + 3) % words.length]} \u00ab${sent}\u00bb` +
+    // Now and then a link, as replies carry them.
+    const link = sent % 97 === 5 ? " see [the guide](https://example.org/guide)" : "";
+    const text = `${words[sent % words.length]} ${words[(sent + 3) % words.length]}${link} \u00ab${sent}\u00bb` +
         (sent % 8 === 7 ? "\n" : " ");
     ++sent;
     return client.notify(acp.methods.client.session.update, {
