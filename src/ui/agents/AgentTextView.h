@@ -29,7 +29,7 @@ public:
     // Texts are laid out in slices of this many characters, for at most
     // kTurnBudgetMs in one turn of the event loop (all views together).
     static constexpr qsizetype kSliceLength = 1000;
-    static constexpr int kTurnBudgetMs = 10;
+    static constexpr int kTurnBudgetMs = 6;
 
     // Redraws only what changed: a text that continues the shown one adds
     // its new part; any other text is drawn anew.
