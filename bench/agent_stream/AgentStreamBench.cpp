@@ -455,8 +455,12 @@ int main(int argc, char** argv) {
     report("steady", flow, plainFlow, "screen behind the stream at most", flow.worstLagMs, plainFlow.worstLagMs,
            500);
 
-    // Opening the panel again over a long run.
-    streamIntoPanel(registry, "long", "transcript", setup, 120000);
+    // A long run (replies, thoughts, tool calls) streamed as fast as the
+    // pipe goes, then the panel opened again over it.
+    const StreamResult longRun = streamIntoPanel(registry, "long", "transcript", setup, 120000);
+    std::printf("agent_stream_bench long run   %d chunks with tool calls at full speed: longest stall %7.1f ms "
+                "(goal < 50)\n",
+                kTranscriptChunks, longRun.longestStallMs);
     ACPSessionController* controller = registry.controller("long");
     Card card;
     card.id = "long";

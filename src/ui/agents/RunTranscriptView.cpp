@@ -111,11 +111,17 @@ void RunTranscriptView::setItems(const QList<Item>& items) {
         historyHolds = m_rows[j]->property("rowKey").toString() == keys[m_firstRow + j];
     m_items = items;
     m_keys = keys;
-    if (m_rows.isEmpty() || !historyHolds)
+    // A flood of new items opens again at its end, like a long transcript.
+    const bool flood = items.size() - m_firstRow - m_rows.size() > kFirstRows;
+    if (m_rows.isEmpty() || !historyHolds || flood)
         clearRows();
 
     for (qsizetype j = 0; j < m_historyRows; ++j)
         m_rows[j]->setItem(items[m_firstRow + j]);
+    // A row shown in a shown column lays the column out at once: new rows
+    // are shown with the layout off, and laid out together after.
+    m_column->setEnabled(false);
+    bool made = false;
     for (qsizetype i = m_firstRow + m_historyRows; i < items.size(); ++i) {
         const Item& item = items[i];
         const qsizetype at = i - m_firstRow;
@@ -126,6 +132,9 @@ void RunTranscriptView::setItems(const QList<Item>& items) {
             row = makeRow(item, keys[i], widget());
             m_column->insertWidget(position, row);
             m_rows.insert(at, row);
+            if (widget()->isVisible())
+                row->show();
+            made = true;
             continue;
         }
         const qsizetype was = m_rows.indexOf(row);
@@ -136,6 +145,9 @@ void RunTranscriptView::setItems(const QList<Item>& items) {
         }
         row->setItem(item);
     }
+    m_column->setEnabled(true);
+    if (made)
+        m_column->invalidate();
     // What is left after the transcript's rows belongs to items that are gone.
     while (m_rows.size() > items.size() - m_firstRow) {
         TranscriptRow* stale = m_rows.takeLast();

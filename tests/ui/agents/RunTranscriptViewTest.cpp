@@ -93,6 +93,27 @@ TEST(RunTranscriptView, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnTheWayU
     EXPECT_TRUE(view.placeholder()->isVisible());
 }
 
+// A flood of items in one go (an agent's long run arriving at once) is made
+// like a transcript that opens: its last rows only, not hundreds at once.
+TEST(RunTranscriptView, AFloodOfItemsMakesOnlyTheLastRows) {
+    test::setUpLook(ColorScheme::dark);
+    RunTranscriptView view;
+    view.resize(720, 500);
+    view.show();
+    QList<Item> items = longRun(300);
+    view.setItems(items.mid(0, 5));
+    ASSERT_EQ(view.rows().size(), 5);
+    view.setItems(items);
+    ASSERT_EQ(view.rows().size(), RunTranscriptView::kFirstRows);
+    EXPECT_EQ(view.rows().last()->item(), items.last());
+    EXPECT_FALSE(view.isComplete());
+    // A few more go on from there.
+    items.append({"item-more", Kind::of(Case::info), "Done.", std::nullopt});
+    view.setItems(items);
+    EXPECT_EQ(view.rows().size(), RunTranscriptView::kFirstRows + 1);
+    EXPECT_EQ(view.rows().last()->item(), items.last());
+}
+
 // A reply that grows a line a frame keeps its newest line in view: the
 // scroll to the end runs on to the new end rather than starting again each
 // frame (in its slow start, ever further behind).
