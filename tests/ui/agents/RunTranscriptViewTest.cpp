@@ -35,14 +35,21 @@ QList<Item> longRun(int count) {
     return items;
 }
 
+// The transcript in a shown window of the panel's width.
+class RunTranscriptViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::setUpLook(ColorScheme::dark);
+        view.resize(720, 500);
+        view.show();
+    }
+    RunTranscriptView view;
+};
+
 // A long transcript opens at its end: only the last rows are made, while the
 // transcript may go on changing; earlier rows come as the person scrolls up
 // to them, and the row they read stays where it is on screen.
-TEST(RunTranscriptView, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnTheWayUp) {
-    test::setUpLook(ColorScheme::dark);
-    RunTranscriptView view;
-    view.resize(720, 500);
-    view.show();
+TEST_F(RunTranscriptViewTest, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnTheWayUp) {
     QList<Item> items = longRun(300);
 
     view.setItems(items);
@@ -95,11 +102,7 @@ TEST(RunTranscriptView, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnTheWayU
 
 // A flood of items in one go (an agent's long run arriving at once) is made
 // like a transcript that opens: its last rows only, not hundreds at once.
-TEST(RunTranscriptView, AFloodOfItemsMakesOnlyTheLastRows) {
-    test::setUpLook(ColorScheme::dark);
-    RunTranscriptView view;
-    view.resize(720, 500);
-    view.show();
+TEST_F(RunTranscriptViewTest, AFloodOfItemsMakesOnlyTheLastRows) {
     QList<Item> items = longRun(300);
     view.setItems(items.mid(0, 5));
     ASSERT_EQ(view.rows().size(), 5);
@@ -117,11 +120,7 @@ TEST(RunTranscriptView, AFloodOfItemsMakesOnlyTheLastRows) {
 // A reply that grows a line a frame keeps its newest line in view: the
 // scroll to the end runs on to the new end rather than starting again each
 // frame (in its slow start, ever further behind).
-TEST(RunTranscriptView, AStreamedReplyKeepsItsNewestLineInView) {
-    test::setUpLook(ColorScheme::dark);
-    RunTranscriptView view;
-    view.resize(720, 500);
-    view.show();
+TEST_F(RunTranscriptViewTest, AStreamedReplyKeepsItsNewestLineInView) {
     QList<Item> items{{"item-1", Kind::of(Case::agentText), "Plan:", std::nullopt}};
     view.setItems(items);
     QScrollBar* bar = view.verticalScrollBar();
