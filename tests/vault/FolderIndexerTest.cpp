@@ -176,6 +176,22 @@ TEST_F(FolderIndexerTest, RescanWithoutChangesWritesNothingAndAChangeRewritesOnl
     EXPECT_EQ(tagNames(changed.id), QStringList({"t4", "fresh"}));
 }
 
+// More rows than one page of the stored rows: a rescan of the unchanged
+// folder reads each row once, across the page's edge, and keeps them all.
+TEST_F(FolderIndexerTest, ARescanOfMoreThanAPageOfRowsKeepsEveryRow) {
+    constexpr int count = 1003;
+    for (int i = 0; i < count; ++i)
+        write(QString("n%1.md").arg(i, 4, 10, QChar('0')), QString("# N%1\n").arg(i).toUtf8(), 1.7e9 + i);
+    scan();
+    const auto before = rows();
+    ASSERT_EQ(before.size(), count);
+    const qint64 changes = totalChanges();
+    scan();
+    FolderIndexer(db).indexFolder(root);
+    EXPECT_EQ(totalChanges(), changes) << "an unchanged folder writes nothing";
+    EXPECT_EQ(rows(), before);
+}
+
 // Enough files to be read on several threads and written with several
 // multi-row statements, each with a partly filled last one.
 TEST_F(FolderIndexerTest, AFolderOfManyFilesGetsEveryRowAndTagRight) {
@@ -393,6 +409,21 @@ TEST_F(FolderIndexerTest, LinkedFilesCountOnceUnderTheirTargetsName) {
     const qint64 changes = totalChanges();
     scan();
     EXPECT_EQ(totalChanges(), changes);
+}
+
+// A link in a subfolder that names a file of the folder: the folder's own
+// walk has no link, the subfolder's walk has one, and the path counts once.
+TEST_F(FolderIndexerTest, ALinkOnlyInASubfolderToAFileOfTheFolderCountsOnce) {
+    write("a.md", "# A");
+    write("sub/b.md", "# B");
+    ASSERT_TRUE(QFile::link(pathOf("a.md"), pathOf("sub/link.md")));
+    scan();
+    EXPECT_EQ(rows().keys(), QStringList({"a.md", "sub/b.md"}));
+    EXPECT_EQ(db.fetchFiles(root).size(), 2);
+    const qint64 changes = totalChanges();
+    scan();
+    EXPECT_EQ(totalChanges(), changes);
+    EXPECT_EQ(db.fetchFiles(root).size(), 2);
 }
 
 // Links that lead nowhere are skipped, and their failed look-ups must not make
