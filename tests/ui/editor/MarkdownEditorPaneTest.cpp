@@ -197,6 +197,7 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         EXPECT_FALSE(label->isVisible()) << c.name;
         EXPECT_EQ(session.content(), QStringLiteral("ab\n") + c.text) << c.name;
         EXPECT_EQ(editor()->currentText(), session.content()) << c.name;
+        EXPECT_TRUE(editor()->document()->toPlainText() == session.content()) << c.name << ": the document's text";
         EXPECT_EQ(editor()->textCursor().position(), 3) << c.name;
         // Styled as it was built: a heading sits apart from the text above.
         const QTextBlock heading = editor()->document()->findBlock(int(editor()->currentText().indexOf("## Checklist")));

@@ -93,6 +93,24 @@ TEST_F(EditorTest, ANewRevisionReplacesTheTextAndClampsTheSelection) {
     EXPECT_EQ(edited.count(), 0);
 }
 
+// A text too long to be styled goes in by slices over many turns: the
+// document ends up holding it whole and in order, and typing edits it there.
+TEST_F(EditorTest, AnOverlongTextGoesInWholeAndInOrder) {
+    QString huge;
+    for (int line = 0; huge.size() <= 4 * MarkdownTextAttributes::maximumStyledLength; ++line)
+        huge += QStringLiteral("line %1 of a note too long to style\n").arg(line);
+    give(QStringLiteral("# Before\n"));
+    give(huge);
+    ASSERT_TRUE(editor.isLoading());
+    ASSERT_TRUE(test::waitUntil([&] { return !editor.isLoading(); }, 30000));
+    EXPECT_EQ(editor.currentText(), huge);
+    EXPECT_TRUE(editor.document()->toPlainText() == huge) << "the document's own text, not only the view's copy";
+    caretAt(huge.size());
+    QTest::keyClicks(&editor, QStringLiteral("end"));
+    EXPECT_TRUE(editor.document()->toPlainText() == huge + QStringLiteral("end"));
+    EXPECT_EQ(editor.currentText(), huge + QStringLiteral("end"));
+}
+
 TEST_F(EditorTest, UndoAndRedoSurviveARestyleAndACommandsReplacement) {
     give(QString());
     QTest::keyClicks(&editor, QStringLiteral("# hello world"));
