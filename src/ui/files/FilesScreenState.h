@@ -178,6 +178,8 @@ signals:
     void outlineChanged(quint64 revision);
     void destinationTreeChanged();
     void selectedFileIdChanged();
+    // A file was chosen (a row, a search result), also the one already open.
+    void fileChosen(const QString& fileId);
     void selectedFileIdsChanged();
     void loadingChanged();
     void openFileTextChanged();

@@ -42,6 +42,7 @@ void FilesScreenState::selectFile(const FileEntry& entry) {
     const quint64 generation = ++m_loadGeneration;
     setSelectedFileIdValue(entry.id);
     setSelectedFileIds({entry.id});
+    emit fileChosen(entry.id);
     if (m_editorLoads)
         return; // the editor reads the file and reports its load
     setLoadingFile(entry.id);

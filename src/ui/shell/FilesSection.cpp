@@ -37,6 +37,11 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     FilesScreenState& state = m_files->state();
     connect(&state, &FilesScreenState::fileDataChanged, this, &FilesSection::updateFileIndex);
     connect(&state, &FilesScreenState::selectedFileIdChanged, this, &FilesSection::followSelection);
+    // The open file chosen again: a file that could not be read is read anew.
+    connect(&state, &FilesScreenState::fileChosen, this, [this](const QString& fileId) {
+        if (m_session->selectedFileId() == fileId)
+            m_session->readAgainIfUnreadable();
+    });
     // "Loading…" follows the editor's own read of the file.
     state.followEditorLoad(std::nullopt);
     MarkdownEditorSession* session = m_session.get();

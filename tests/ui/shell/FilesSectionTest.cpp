@@ -401,3 +401,29 @@ TEST_F(FilesSectionEdits, LoadingFollowsTheEditorsOwnReadOfTheFile) {
     EXPECT_TRUE(session().content().startsWith("# Plan"));
     EXPECT_TRUE(state().openFileText().isEmpty());
 }
+
+// A note that could not be read as text is read again when its row is
+// chosen again, and opens as text once it is one.
+TEST_F(FilesSectionEdits, ChoosingAnUnreadableNoteAgainReadsItAgain) {
+    const QString path = vault + "/a/plan.md";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("# Caf\xE9\n");
+    }
+    ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
+    const FileEntry plan = *store->db().fetchFile(vault, "a/plan.md");
+    state().selectFile(plan);
+    ASSERT_TRUE(waitUntil([&] { return session().notice() == MarkdownEditorSession::Notice::readOnly; }));
+    EXPECT_FALSE(session().isEditable());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("# Caf\xC3\xA9\n");
+    }
+    state().selectFile(plan);
+    ASSERT_TRUE(waitUntil([&] { return session().isEditable(); }));
+    EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::none);
+    EXPECT_EQ(session().content(), QString::fromUtf8("# Caf\xC3\xA9\n"));
+    ASSERT_TRUE(waitUntil([&] { return editor()->currentText() == session().content() && !editor()->isReadOnly(); }));
+}

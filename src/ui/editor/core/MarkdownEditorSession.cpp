@@ -74,6 +74,14 @@ void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     startLoad(entry);
 }
 
+void MarkdownEditorSession::readAgainIfUnreadable() {
+    if (!m_open || isLoading() || !m_unreadable.contains(m_open->id))
+        return;
+    ++m_loadGeneration;
+    setLoadingFile(m_open->id);
+    startLoad(*m_open);
+}
+
 void MarkdownEditorSession::closeFile() {
     leaveOpenText(true);
     ++m_loadGeneration;

@@ -77,6 +77,9 @@ public:
     void selectFile(const FileEntry& entry);
     // The same for an id of the file index; false when the index lacks it.
     bool selectFileById(const QString& fileId);
+    // The open file could not be read: it is read again (from its present
+    // path), read-only until the text arrives.
+    void readAgainIfUnreadable();
     // Leaves the open file: unsaved text is written when it can be, else set
     // aside beside the file with a toast saying where; then forgets it.
     void closeFile();

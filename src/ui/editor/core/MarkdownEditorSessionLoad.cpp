@@ -16,8 +16,14 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
     // The watcher goes with the session; a read still running then ends
     // unheard.
     auto* watcher = new QFutureWatcher<EditorFile::ReadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, generation, writes] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, path, generation, writes] {
         watcher->deleteLater();
+        // Renamed or moved while the read ran: the read goes after the file.
+        if (!watcher->result().ok && generation == m_loadGeneration && m_open && m_open->id == id &&
+            pathOf(*m_open) != path) {
+            startLoad(*m_open);
+            return;
+        }
         if (writes != m_writes.value(id)) {
             // Written since the read began: the disk holds newer text than
             // what was read, and its stamp is known already.
@@ -76,6 +82,8 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         return;
     }
     m_unreadable.remove(fileId);
+    if (isOpen && m_notice == Notice::readOnly)
+        setNotice(Notice::none, {});
     m_crlf.insert(fileId, result.crlf);
     if (isOpen && m_text.isHeld()) {
         // Held edits wait for their write; the stamp they were made against

@@ -885,6 +885,65 @@ TEST_F(SessionTest, ARetryAfterARenameWritesTheFilesNewPlace) {
         << "no false conflict";
 }
 
+// The files screen renames or moves the open file while its first read
+// waits for a thread: the read follows the file to its new path, and the
+// note opens as text, editable, and saves there.
+TEST_F(SessionTest, AReadFollowsTheFileRenamedOrMovedWhileItRuns) {
+    const QString elsewhere = dir.path() + QStringLiteral("/Other");
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    QDir().mkpath(elsewhere);
+    const struct {
+        const char* name;
+        QString folderPath;
+        QString relativePath;
+    } cases[] = {
+        {"renamed", folder, QStringLiteral("renamed.md")},
+        {"moved into a subfolder", folder, QStringLiteral("sub/a.md")},
+        {"moved to another folder", elsewhere, QStringLiteral("a.md")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileEntry start = entries.value(a.id);
+        session.closeFile();
+        session.buffer().forget(a.id); // read from disk, not shown from the cache
+        QThreadPool* pool = BackgroundPool::instance(); // where the read runs
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore release;
+        QSemaphore started;
+        pool->start([&] {
+            started.release();
+            release.acquire(); // the read waits behind this
+        });
+        started.acquire();
+        QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+        session.selectFile(start);
+        ASSERT_TRUE(session.isLoading());
+        FileEntry moved = start;
+        moved.folderPath = c.folderPath;
+        moved.relativePath = c.relativePath;
+        ASSERT_TRUE(QFile::rename(pathOf(start), pathOf(moved)));
+        entries.insert(a.id, moved);
+        session.setFileIndex(entries, {});
+        release.release();
+        const bool done = QTest::qWaitFor([&] { return !session.isLoading(); }, 5000);
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+        ASSERT_TRUE(done);
+        settle();
+        EXPECT_GE(loaded.count(), 1);
+        EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none) << session.noticeText().toStdString();
+        EXPECT_TRUE(session.isEditable());
+        EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\n"));
+        type(QStringLiteral("# Alpha\n\nbody\nmore\n"));
+        session.saveNow();
+        EXPECT_EQ(readBytes(pathOf(moved)), QByteArray("# Alpha\n\nbody\nmore\n"));
+        EXPECT_FALSE(QFileInfo::exists(pathOf(start)));
+        writeBytes(pathOf(moved), "# Alpha\n\nbody\n");
+        session.closeFile();
+    }
+}
+
 // Another program renames the open file (the watcher's index then has a
 // row gone and a row new): the file stays open under the new row, and what
 // was typed, before or after, goes to the new path; the old name is never
