@@ -142,7 +142,7 @@ MarkdownEditorPane::MarkdownEditorPane(MarkdownEditorSession& session, QWidget* 
 void MarkdownEditorPane::sync() {
     MarkdownTextEditor::Input input;
     input.text = m_session.content();
-    input.documentId = m_session.selectedFileId().value_or(QString());
+    input.documentId = m_session.documentId();
     input.revision = m_session.editorRevision();
     input.isEditable = m_session.isEditable();
     input.isLoading = m_session.isLoading();

@@ -269,7 +269,9 @@ void FilesDetailPane::updateFile() {
     std::optional<FileEntry> file = m_state.openFile();
     if (!file && m_removedOpenFile && m_state.selectedFileId() == m_removedOpenFile->id)
         file = m_removedOpenFile;
-    m_stack->setCurrentIndex(file ? 1 : 0);
+    // The note open last time is shown loading from the start, so a click
+    // and keys meant for it land in its editor, which keeps them.
+    m_stack->setCurrentIndex(file || m_state.awaitsOpenFile() ? 1 : 0);
     m_header->setEntry(file);
     updateFace();
 }

@@ -108,6 +108,9 @@ public:
     const QString& openFileText() const { return m_openFileText; }
     // The file the detail pane shows: the selected id among the cached files.
     std::optional<FileEntry> openFile() const;
+    // A file is selected (the one open last time) and the file data that
+    // names it has not arrived yet.
+    bool awaitsOpenFile() const { return m_appliedSnapshots == 0 && selectedFileId().has_value(); }
     std::optional<FileEntry> cachedFile(const QString& id) const;
     // Tags of the filter that exist, by name (case ignored).
     QList<Tag> activeFilterTags() const;

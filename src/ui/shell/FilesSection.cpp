@@ -44,6 +44,8 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     });
     // "Loading…" follows the editor's own read of the file.
     state.followEditorLoad(std::nullopt);
+    if (state.awaitsOpenFile())
+        m_session->expectFile(*state.selectedFileId());
     MarkdownEditorSession* session = m_session.get();
     connect(session, &MarkdownEditorSession::editorChanged, &state,
             [&state, session] { state.followEditorLoad(session->loadingFileId()); });
@@ -169,6 +171,9 @@ void FilesSection::updateFileIndex() {
     // A file selected before its index arrived opens now.
     if (!m_session->selectedFileId())
         followSelection();
+    // The file expected at the start is not in the file data that came.
+    if (m_session->expectedFileId() && !state.awaitsOpenFile())
+        m_session->closeFile();
 }
 
 void FilesSection::focusNewFileWhenLoaded() {

@@ -427,3 +427,42 @@ TEST_F(FilesSectionEdits, ChoosingAnUnreadableNoteAgainReadsItAgain) {
     EXPECT_EQ(session().content(), QString::fromUtf8("# Caf\xC3\xA9\n"));
     ASSERT_TRUE(waitUntil([&] { return editor()->currentText() == session().content() && !editor()->isReadOnly(); }));
 }
+
+// The files screen shown for the first time reopens the note open last
+// time, once its file data is read: from the start it shows that note
+// loading, so a click and keys meant for it land in its editor and reach
+// the note once its text is in.
+TEST_F(FilesSectionEdits, KeysTypedBeforeTheLastNoteReopensReachIt) {
+    ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
+    const FileEntry plan = *store->db().fetchFile(vault, "a/plan.md");
+    section.reset();
+    Defaults::standard().setString(FilesScreenState::selectedFileIdKey, plan.id);
+    section = std::make_unique<FilesSection>(*store);
+    section->resize(1100, 700);
+    section->show();
+    // Nothing of the file data has come yet.
+    ASSERT_TRUE(state().awaitsOpenFile());
+    ASSERT_TRUE(section->filesView()->detail()->showsOpenFile());
+    ASSERT_TRUE(editor() && editor()->isVisible());
+    EXPECT_TRUE(editor()->isLoading());
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, editor()->viewport()->rect().center());
+    QTest::keyClicks(editor(), "early ");
+    ASSERT_TRUE(waitUntil([&] { return session().isEditable() && !editor()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return session().content() == "early # Plan\n"; }))
+        << session().content().toStdString();
+    EXPECT_EQ(editor()->currentText(), session().content());
+    session().saveNow();
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "early # Plan\n");
+
+    // A note gone since: once the file data is in, the pane is empty, and
+    // nothing waits for the note.
+    section.reset();
+    Defaults::standard().setString(FilesScreenState::selectedFileIdKey, "gone");
+    section = std::make_unique<FilesSection>(*store);
+    section->show();
+    ASSERT_TRUE(editor()->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !state().awaitsOpenFile(); }));
+    EXPECT_FALSE(section->filesView()->detail()->showsOpenFile());
+    EXPECT_EQ(session().expectedFileId(), std::nullopt);
+    EXPECT_FALSE(editor()->isLoading());
+}

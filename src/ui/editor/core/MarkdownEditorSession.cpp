@@ -33,8 +33,12 @@ std::optional<QString> MarkdownEditorSession::selectedFileId() const {
     return m_open->id;
 }
 
+QString MarkdownEditorSession::documentId() const {
+    return m_open ? m_open->id : m_expectedFileId.value_or(QString());
+}
+
 bool MarkdownEditorSession::isLoading() const {
-    return m_open && m_loadingFileId == m_open->id;
+    return m_open ? m_loadingFileId == m_open->id : m_expectedFileId.has_value();
 }
 
 bool MarkdownEditorSession::isEditable() const {
@@ -55,9 +59,17 @@ bool MarkdownEditorSession::selectFileById(const QString& fileId) {
     return true;
 }
 
+void MarkdownEditorSession::expectFile(const QString& fileId) {
+    if (m_open || m_expectedFileId == fileId)
+        return;
+    m_expectedFileId = fileId;
+    emit editorChanged();
+}
+
 void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     leaveOpenText(true);
     ++m_loadGeneration; // the running read, if any, no longer applies
+    m_expectedFileId.reset();
     m_open = entry;
     setRemoved(false);
     changeText([](OpenText& text) { text.reset(); });
@@ -85,6 +97,7 @@ void MarkdownEditorSession::readAgainIfUnreadable() {
 void MarkdownEditorSession::closeFile() {
     leaveOpenText(true);
     ++m_loadGeneration;
+    m_expectedFileId.reset();
     m_open.reset();
     setRemoved(false);
     setLoadingFile(std::nullopt);

@@ -77,6 +77,12 @@ public:
     void selectFile(const FileEntry& entry);
     // The same for an id of the file index; false when the index lacks it.
     bool selectFileById(const QString& fileId);
+    // The file about to open, known by its id before its index row (at
+    // start, the note open last time): shown loading until it opens, so
+    // the keys typed meanwhile wait for its text. Nothing while a file is
+    // open; closeFile forgets it.
+    void expectFile(const QString& fileId);
+    std::optional<QString> expectedFileId() const { return m_expectedFileId; }
     // The open file could not be read: it is read again (from its present
     // path), read-only until the text arrives.
     void readAgainIfUnreadable();
@@ -100,6 +106,8 @@ public:
     const QString& content() const { return m_buffer.content; }
     std::optional<FileEntry> openEntry() const { return m_open; }
     std::optional<QString> selectedFileId() const;
+    // What the editor view shows: the open file, else the one expected.
+    QString documentId() const;
     quint64 editorRevision() const { return m_revision; }
     // Whether the latest revision came from a command the user can undo.
     bool isUndoableRevision() const { return m_revision == m_lastEditRevision && m_revision != 0; }
@@ -255,6 +263,7 @@ private:
     bool m_applying = false;
     Range m_selection;
     std::optional<QString> m_loadingFileId;
+    std::optional<QString> m_expectedFileId;
     Notice m_notice = Notice::none;
     QString m_noticeText;
 
