@@ -293,7 +293,7 @@ QStringList MCPToolHandler::applyTagChange(DatabaseManager& db, const TagChange&
     // Read before anything changes: a file that cannot be read keeps its
     // content and its tags.
     const QString path = absolutePath(change.file);
-    const QString text = textfile::read(path);
+    const QString text = textfile::read(path, text::InitialBom::keep);
 
     QSet<QString> removed;
     for (const QString& name : distinctTagNames(change.remove))

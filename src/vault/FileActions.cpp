@@ -29,7 +29,7 @@ std::optional<QString> tagOne(const Tag& tag, const FileEntry& file, FileTagStor
         return std::nullopt;
     }
     try {
-        const QString text = textfile::read(path);
+        const QString text = textfile::read(path, text::InitialBom::keep);
         const QString updated = updatingFrontmatterTags(names, text);
         if (updated != text)
             textfile::replace(path, updated);

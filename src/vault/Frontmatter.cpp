@@ -1,5 +1,7 @@
 #include "Frontmatter.h"
 
+#include "NoteText.h"
+
 #include "platform/Text.h"
 
 namespace vantle {
@@ -133,7 +135,9 @@ QString setFrontmatterTags(const QStringList& tags, const QStringList& otherLine
     return out + body;
 }
 
-QString updatingFrontmatterTags(const QStringList& tags, const QString& text) {
+namespace {
+
+QString updatingTagsOfPlainText(const QStringList& tags, const QString& text) {
     QStringList normalised;
     for (const QString& tag : tags) {
         const QString t = text::trimmed(tag.toLower());
@@ -152,7 +156,22 @@ QString updatingFrontmatterTags(const QStringList& tags, const QString& text) {
     return setFrontmatterTags(normalised, split->otherLines, text.mid(split->blockEnd));
 }
 
-TitleAndTags titleAndTags(const QString& markdown, const QString& fallbackTitle) {
+} // namespace
+
+QString updatingFrontmatterTags(const QStringList& tags, const QString& text) {
+    // The block is read as the index reads it; the rest of the file keeps
+    // its line ends and byte-order mark.
+    const NoteText note = NoteText::fromFile(text);
+    if (note.text() == text)
+        return updatingTagsOfPlainText(tags, text);
+    return note.edited(updatingTagsOfPlainText(tags, note.text())).toFile();
+}
+
+TitleAndTags titleAndTags(const QString& fileText, const QString& fallbackTitle) {
+    // A byte-order mark and CR LF, CR or U+2029 line ends read as the
+    // editor shows the text.
+    const NoteText note = NoteText::fromFile(fileText);
+    const QString& markdown = note.text();
     TitleAndTags result;
     const std::optional<FrontmatterSplit> split = splitFrontmatter(markdown);
     qsizetype pos = 0;

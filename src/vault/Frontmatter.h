@@ -39,10 +39,13 @@ FrontmatterTags parseFrontmatterTags(const QStringList& lines);
 QString setFrontmatterTags(const QStringList& tags, const QStringList& otherLines, const QString& body);
 
 // The text with its frontmatter tags replaced by `tags` (lower-cased and
-// trimmed, empty ones dropped); the rest of the block and the body stay.
+// trimmed, empty ones dropped); the rest of the block and the body stay,
+// with their line ends and a byte-order mark.
 QString updatingFrontmatterTags(const QStringList& tags, const QString& text);
 
-// The first "# " heading of the body (else `fallbackTitle`) and the block's tags.
-TitleAndTags titleAndTags(const QString& markdown, const QString& fallbackTitle);
+// The first "# " heading of the body (else `fallbackTitle`) and the block's
+// tags, of a text read as the editor shows it (NoteText): a byte-order mark
+// and any line ends give what the same text with line feeds gives.
+TitleAndTags titleAndTags(const QString& fileText, const QString& fallbackTitle);
 
 } // namespace vantle

@@ -8,14 +8,14 @@
 
 namespace vantle::textfile {
 
-QString read(const QString& path) {
+QString read(const QString& path, text::InitialBom bom) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-    std::optional<QString> text = text::strictUtf8(bytes);
+    std::optional<QString> text = text::strictUtf8(bytes, bom);
     if (!text)
         throw Error(QStringLiteral("Couldn't read %1: the file is not UTF-8 text").arg(path));
     return std::move(*text);

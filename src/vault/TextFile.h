@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Text.h"
+
 #include <QString>
 
 namespace vantle::textfile {
@@ -9,7 +11,8 @@ namespace vantle::textfile {
 
 // The whole file as UTF-8 text; throws when it cannot be read or is not
 // valid UTF-8 (strictly, so a rewrite never writes back a text cut short).
-QString read(const QString& path);
+// A rewrite keeps a byte-order mark (as U+FEFF), so it writes it back.
+QString read(const QString& path, text::InitialBom bom = text::InitialBom::drop);
 
 // Replaces the file's content at once (a temporary file renamed over it).
 void replace(const QString& path, const QString& text);

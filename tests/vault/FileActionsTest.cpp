@@ -111,6 +111,18 @@ TEST_F(AddTagTest, FrontmatterBecomesTheDatabaseTagsInTheirOrder) {
     EXPECT_EQ(store.tagNames("K"), (QStringList{"Idea", "Urgent"})); // the existing link kept its place
 }
 
+// A note with a byte-order mark and CR LF ends gets its tag in its own
+// block, and keeps the mark and its line ends.
+TEST_F(AddTagTest, AMarkAndCrLfEndsStay) {
+    const Tag idea = store.tag("Idea");
+    const Tag urgent = store.tag("Urgent");
+    const FileEntry note = write("M", "m.md", "\xEF\xBB\xBF---\r\ntags: [Idea]\r\n---\r\n# M\r\nText\r\n");
+    store.index(note, {idea});
+    const AddTagResult result = addTag(urgent, {note}, store);
+    EXPECT_EQ(result.taggedIds, (QStringList{"M"}));
+    EXPECT_EQ(read(note), "\xEF\xBB\xBF---\r\ntags:\r\n  - idea\r\n  - urgent\r\n---\r\n\r\n# M\r\nText\r\n");
+}
+
 TEST_F(AddTagTest, FileAlreadyRightIsNotWrittenButCounts) {
     const Tag idea = store.tag("Idea");
     const FileEntry e = write("E", "e.md", "---\ntags:\n  - idea\n---\n\nText");

@@ -79,8 +79,7 @@ TEST_P(FrontmatterRewrite, ReplacesTheTagsAndIsStable) {
     EXPECT_EQ(once, c.expected);
     EXPECT_EQ(updatingFrontmatterTags(c.tags, once), once) << "rewriting twice changed the text";
     // What was written reads back as the normalised tags.
-    const auto split = splitFrontmatter(once);
-    const QStringList readBack = split ? split->tags : QStringList();
+    const QStringList readBack = titleAndTags(once, {}).tags;
     QStringList expectedTags;
     for (const QString& t : c.tags) {
         if (!t.trimmed().isEmpty())
@@ -106,7 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"TwoBlankLinesKept", {"x"}, "---\ntitle: T\n---\n\n\nBody", "---\ntags:\n  - x\ntitle: T\n---\n\n\nBody"},
         RewriteCase{"NoBlockTwoLeadingLineFeeds", {"x"}, "\n\nBody", "---\ntags:\n  - x\n---\n\n\nBody"},
         RewriteCase{"UnicodeLowerCase", {QString::fromUtf8("ÉTÉ")}, "x", QString::fromUtf8("---\ntags:\n  - été\n---\n\nx")},
-        RewriteCase{"DuplicatesStay", {"a", "A"}, "x", "---\ntags:\n  - a\n  - a\n---\n\nx"}),
+        RewriteCase{"DuplicatesStay", {"a", "A"}, "x", "---\ntags:\n  - a\n  - a\n---\n\nx"},
+        // The block of a CR LF note is found; its lines keep their ends.
+        RewriteCase{"CrLfBlockKeepsItsLineEnds", {"x"}, "---\r\ntags: [a]\r\n---\r\n# T\r\n",
+                    "---\r\ntags:\r\n  - x\r\n---\r\n\r\n# T\r\n"},
+        RewriteCase{"CrLfLastTagRemoved", {}, "---\r\ntags: [a]\r\n---\r\n\r\n# T\r\nbody\n", "# T\r\nbody\n"},
+        RewriteCase{"ByteOrderMarkStays", {"b"}, QChar(0xFEFF) + QString("---\ntags: [a]\n---\nBody"),
+                    QChar(0xFEFF) + QString("---\ntags:\n  - b\n---\n\nBody")},
+        RewriteCase{"ByteOrderMarkWithoutBlock", {"b"}, QChar(0xFEFF) + QString("Body\r\n"),
+                    QChar(0xFEFF) + QString("---\r\ntags:\r\n  - b\r\n---\r\n\r\nBody\r\n")}),
     [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
 
 struct TitleCase {
@@ -136,6 +143,34 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"BlockIsNotBody", "---\n# In block\n---\nplain", "fallback"},
                     TitleCase{"Empty", "", "fallback"}),
     [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+
+// The index and the editor read one note alike whatever its line ends and
+// byte-order mark: the same title and tags as with line feeds.
+TEST(Frontmatter, AnyLineEndsAndAByteOrderMarkReadAsLineFeeds) {
+    const QString bom = QChar(0xFEFF);
+    const QString ps = QChar(0x2029);
+    const QString lf = "---\ntags: [a, b]\n---\n\n# Title\nbody\n";
+    const struct {
+        const char* name;
+        QString text;
+    } variants[] = {
+        {"CR LF", QString(lf).replace("\n", "\r\n")},
+        {"CR", QString(lf).replace("\n", "\r")},
+        {"U+2029", QString(lf).replace("\n", ps)},
+        {"mark", bom + lf},
+        {"mark and CR LF", bom + QString(lf).replace("\n", "\r\n")},
+        {"mixed", "---\r\ntags: [a, b]\n---\r\n\r# Title\nbody\r\n"},
+    };
+    const TitleAndTags expected = titleAndTags(lf, "fallback");
+    ASSERT_EQ(expected.title, "Title");
+    ASSERT_EQ(expected.tags, (QStringList{"a", "b"}));
+    for (const auto& v : variants) {
+        const TitleAndTags read = titleAndTags(v.text, "fallback");
+        EXPECT_EQ(read.title, expected.title) << v.name;
+        EXPECT_EQ(read.tags, expected.tags) << v.name;
+    }
+    EXPECT_EQ(titleAndTags(bom + "# Heading", "fallback").title, "Heading");
+}
 
 TEST(Frontmatter, TitleAndTagsKeepsTheTagsAsRead) {
     const TitleAndTags result = titleAndTags("---\ntags: [Work, work]\n---\n# T", "f");

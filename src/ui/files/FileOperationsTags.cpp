@@ -106,7 +106,7 @@ std::optional<QString> FileOperations::rewriteFrontmatterTags(const FileEntry& e
     const QString path = absolutePath(entry);
     QString text;
     try {
-        text = textfile::read(path);
+        text = textfile::read(path, text::InitialBom::keep);
     } catch (const std::exception&) {
         // A missing or non-UTF-8 file is left alone; the database change stands.
         return std::nullopt;

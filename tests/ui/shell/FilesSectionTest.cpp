@@ -276,7 +276,7 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
 TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
     open("a/plan.md");
     session().setWriterForTesting(
-        [](const QString&, const QString&, bool) { throw Error(QStringLiteral("No space left on device")); });
+        [](const QString&, const QString&) { throw Error(QStringLiteral("No space left on device")); });
     QTest::keyClicks(editor(), " mine");
     session().saveNow();
     ASSERT_TRUE(session().hasHeldEdits());

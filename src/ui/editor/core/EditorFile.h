@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vault/FileStamp.h"
+#include "vault/NoteText.h"
 
 #include <QString>
 
@@ -17,25 +18,23 @@ public:
 
     struct ReadResult {
         bool ok = false;
-        QString text;  // line breaks as line feeds
+        QString text;  // line breaks as line feeds, no byte-order mark
         QString error; // why it could not be read, when not ok
-        bool crlf = false; // the file breaks its lines with CR LF
+        NoteText note; // the text with the file's own line ends and mark
         Stamp stamp;
     };
 
     static Stamp stamp(const QString& path);
 
-    // The whole file as strict UTF-8. Carriage-return line breaks become line
-    // feeds, as the text view keeps them; `crlf` says to write them back.
+    // The whole file as strict UTF-8, its text as the text view keeps it:
+    // every line break a line feed, without the byte-order mark.
     static ReadResult read(const QString& path);
 
-    // Replaces the file at once: a temporary file in its folder renamed over
-    // it, with the old file's permissions; a symbolic link keeps pointing at
-    // the file it names. Line feeds become CR LF with `crlf`. Throws Error.
-    static void write(const QString& path, const QString& text, bool crlf);
-
-    // The text with every line break (CR LF, CR, U+2029) as a line feed.
-    static QString normalisedLineBreaks(const QString& text);
+    // Replaces the file's content with `content` (as the file is to hold
+    // it) at once: a temporary file in its folder renamed over it, with the
+    // old file's permissions; a symbolic link keeps pointing at the file it
+    // names. Throws Error.
+    static void write(const QString& path, const QString& content);
 };
 
 } // namespace vantle

@@ -70,6 +70,10 @@ void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     leaveOpenText(true);
     ++m_loadGeneration; // the running read, if any, no longer applies
     m_expectedFileId.reset();
+    // Only texts the cache can show again keep what their files hold.
+    m_onDisk.removeIf([this, &entry](const auto& form) {
+        return form.key() != entry.id && !m_buffer.cached(form.key());
+    });
     m_open = entry;
     setRemoved(false);
     changeText([](OpenText& text) { text.reset(); });

@@ -181,7 +181,7 @@ public:
     static QString pathOf(const FileEntry& entry);
 
     // Replaces the disk write (EditorFile::write) in tests.
-    using Writer = std::function<void(const QString& path, const QString& text, bool crlf)>;
+    using Writer = std::function<void(const QString& path, const QString& content)>;
     void setWriterForTesting(Writer writer) { m_writer = std::move(writer); }
 
 signals:
@@ -281,7 +281,9 @@ private:
     // Writes made of each file; a read that started before one is stale.
     QHash<QString, quint64> m_writes;
     bool m_removed = false;
-    QHash<QString, bool> m_crlf;
+    // Each file's text as last read or written, with its line ends and
+    // byte-order mark, which a save keeps where the text did not change.
+    QHash<QString, NoteText> m_onDisk;
     QSet<QString> m_unreadable;
     Writer m_writer = &EditorFile::write;
 };

@@ -90,9 +90,7 @@ std::optional<QString> MarkdownEditorSession::leaveOpenText(bool tell) {
 }
 
 std::optional<QString> MarkdownEditorSession::setAsideOpenText(bool tell) {
-    QString text = m_buffer.content;
-    if (m_crlf.value(m_open->id, false))
-        text.replace(u'\n', QStringLiteral("\r\n"));
+    const QString text = m_onDisk.value(m_open->id).edited(m_buffer.content).toFile();
     const QString path = pathOf(currentEntry(*m_open));
     // Beside the file; in the home folder when its folder is gone.
     for (const QString& near : {path, QDir::homePath() + u'/' + QFileInfo(path).fileName()}) {

@@ -73,7 +73,8 @@ void MarkdownEditorSession::adoptReindexedFile(const FileEntry& entry) {
     const QString old = m_open->id;
     if (const auto stamp = m_stamps.constFind(old); stamp != m_stamps.constEnd())
         m_stamps.insert(entry.id, *stamp);
-    m_crlf.insert(entry.id, m_crlf.value(old, false));
+    if (const auto form = m_onDisk.constFind(old); form != m_onDisk.constEnd())
+        m_onDisk.insert(entry.id, *form);
     m_writes.insert(entry.id, m_writes.value(old));
     if (const std::optional<QString> cached = m_buffer.cached(old))
         m_buffer.cacheContent(*cached, entry.id);

@@ -84,7 +84,7 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
     m_unreadable.remove(fileId);
     if (isOpen && m_notice == Notice::readOnly)
         setNotice(Notice::none, {});
-    m_crlf.insert(fileId, result.crlf);
+    m_onDisk.insert(fileId, result.note);
     if (isOpen && m_text.isHeld()) {
         // Held edits wait for their write; the stamp they were made against
         // stays, so a change on disk meanwhile is still noticed.

@@ -68,9 +68,10 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
     }
 
     const bool firstFailure = m_text.hold() != OpenText::Hold::failedWrite;
+    const NoteText written = m_onDisk.value(id).edited(text);
     changeText([](OpenText& open) { open.beginSave(); });
     try {
-        m_writer(path, text, m_crlf.value(id, false));
+        m_writer(path, written.toFile());
     } catch (const Error& error) {
         changeText([](OpenText& open) { open.holdFor(OpenText::Hold::failedWrite); });
         if (firstFailure)
@@ -79,12 +80,13 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
         emit editorChanged();
         return false;
     }
-    const EditorFile::Stamp written = EditorFile::stamp(path);
-    m_stamps.insert(id, written);
+    const EditorFile::Stamp stamp = EditorFile::stamp(path);
+    m_stamps.insert(id, stamp);
+    m_onDisk.insert(id, written);
     // The watcher knows the write by what it left on disk; another
     // program's change after it, however soon, is still seen.
     if (m_env.registeredFolder(path))
-        m_env.markSelfWrite(path, written);
+        m_env.markSelfWrite(path, stamp);
     ++m_writes[id];
     m_buffer.cacheContent(text, id);
     if (const auto indexed = m_entries.constFind(id); indexed != m_entries.constEnd())

@@ -17,7 +17,9 @@
 #include "platform/Error.h"
 #include "store/FileWatcherIndexing.h"
 #include "support/TestUtil.h"
+#include "vault/FolderIndexer.h"
 #include "vault/Frontmatter.h"
+#include "ui/editor/core/MarkdownStyler.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -136,10 +138,10 @@ public:
     // Disk writes fail from now on, while `writesFail` stays set.
     void makeWritesFail() {
         writesFail = true;
-        session.setWriterForTesting([this](const QString& path, const QString& text, bool crlf) {
+        session.setWriterForTesting([this](const QString& path, const QString& content) {
             if (writesFail)
                 throw Error(QStringLiteral("No space left on device"));
-            EditorFile::write(path, text, crlf);
+            EditorFile::write(path, content);
         });
     }
 
@@ -401,7 +403,7 @@ TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
 TEST_F(SessionTest, AFailedFlushSetsTheTextAsideAtOnce) {
     open(a);
     session.setWriterForTesting(
-        [](const QString&, const QString&, bool) { throw Error(QStringLiteral("denied")); });
+        [](const QString&, const QString&) { throw Error(QStringLiteral("denied")); });
     type(QStringLiteral("unsaved work"));
     session.selectFile(b);
     const QString aside = folder + QStringLiteral("/a (unsaved).md");
@@ -1142,6 +1144,136 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
         session.closeFile();
     }
     QFile::remove(home + QStringLiteral("/c (unsaved).md"));
+}
+
+// A save changes the file only where the text changed: lines the person did
+// not touch keep their own ends (CR LF, LF, CR, U+2029, mixed in one file),
+// a new line takes the end of the line it came from, and a byte-order mark
+// stays. Each file × each edit, as the bytes on disk.
+TEST_F(SessionTest, ASaveChangesTheBytesOnlyWhereTheTextChanged) {
+    const QString ps = QChar(0x2029);
+    const QString bom = QChar(0xFEFF);
+    // The edits, made on the text as the editor shows it.
+    const auto typeOnLine1 = [](QString t) { return t.insert(t.indexOf(u'\n'), u'!'); };
+    const auto newLineAfterLine2 = [](QString t) { return t.insert(t.indexOf(u'\n', t.indexOf(u'\n') + 1) + 1, "new\n"); };
+    const auto deleteLine2 = [](QString t) {
+        const qsizetype first = t.indexOf(u'\n');
+        return t.remove(first + 1, t.indexOf(u'\n', first + 1) - first);
+    };
+    const auto append = [](QString t) { return t + "end"; };
+    // A line put on top and the last line changed: the lines between keep
+    // their ends though they moved down.
+    const auto twoEditsApart = [](QString t) {
+        t.insert(t.endsWith(u'\n') ? t.size() - 1 : t.size(), u'!');
+        return "top\n" + t;
+    };
+    const std::function<QString(QString)> edits[] = {typeOnLine1, newLineAfterLine2, deleteLine2, append,
+                                                     twoEditsApart};
+    const struct {
+        const char* name;
+        QString disk;
+        QString expected[5]; // after each edit, in order
+    } files[] = {
+        {"CR LF and LF mixed",
+         "# T\r\nline one\nline two\r\n",
+         {"# T!\r\nline one\nline two\r\n", "# T\r\nline one\nnew\nline two\r\n", "# T\r\nline two\r\n",
+          "# T\r\nline one\nline two\r\nend", "top\r\n# T\r\nline one\nline two!\r\n"}},
+        {"CR only",
+         "# T\rone\rtwo\r",
+         {"# T!\rone\rtwo\r", "# T\rone\rnew\rtwo\r", "# T\rtwo\r", "# T\rone\rtwo\rend", "top\r# T\rone\rtwo!\r"}},
+        {"a lone CR among LF",
+         "# T\none\rtwo\n",
+         {"# T!\none\rtwo\n", "# T\none\rnew\rtwo\n", "# T\ntwo\n", "# T\none\rtwo\nend", "top\n# T\none\rtwo!\n"}},
+        {"U+2029",
+         "# T" + ps + "one\ntwo",
+         {"# T!" + ps + "one\ntwo", "# T" + ps + "one\nnew\ntwo", "# T" + ps + "two", "# T" + ps + "one\ntwoend",
+          "top" + ps + "# T" + ps + "one\ntwo!"}},
+        {"a byte-order mark and CR LF",
+         bom + "---\r\ntags: [a]\r\n---\r\n# T\r\nbody\r\n",
+         {bom + "---!\r\ntags: [a]\r\n---\r\n# T\r\nbody\r\n", bom + "---\r\ntags: [a]\r\nnew\r\n---\r\n# T\r\nbody\r\n",
+          bom + "---\r\n---\r\n# T\r\nbody\r\n", bom + "---\r\ntags: [a]\r\n---\r\n# T\r\nbody\r\nend",
+          bom + "top\r\n---\r\ntags: [a]\r\n---\r\n# T\r\nbody!\r\n"}},
+        {"line feeds only",
+         "# T\none\ntwo\n",
+         {"# T!\none\ntwo\n", "# T\none\nnew\ntwo\n", "# T\ntwo\n", "# T\none\ntwo\nend", "top\n# T\none\ntwo!\n"}},
+    };
+    int n = 0;
+    for (const auto& file : files) {
+        for (size_t e = 0; e < std::size(edits); ++e) {
+            SCOPED_TRACE(std::string(file.name) + ", edit " + std::to_string(e));
+            const FileEntry entry = addFile(QStringLiteral("E%1").arg(n), QStringLiteral("e%1.md").arg(n),
+                                            file.disk.toUtf8(), QStringLiteral("T"));
+            ++n;
+            session.setFileIndex(entries, {});
+            open(entry);
+            ASSERT_FALSE(session.content().contains(u'\r'));
+            ASSERT_FALSE(session.content().contains(bom)) << "the mark is no part of the text";
+            type(edits[e](session.content()));
+            session.saveNow();
+            EXPECT_EQ(readBytes(pathOf(entry)), file.expected[e].toUtf8());
+            // Typed on: the next save keeps what the first one wrote.
+            type(session.content() + QStringLiteral("x"));
+            session.saveNow();
+            EXPECT_EQ(readBytes(pathOf(entry)), (file.expected[e] + QStringLiteral("x")).toUtf8());
+        }
+    }
+}
+
+// A note with a byte-order mark or CR LF line ends: the editor's save and
+// the folder's scan read the same title and tags, and the editor styles its
+// heading as a heading.
+TEST_F(SessionTest, ANoteWithAMarkOrCrLfReadsAlikeAfterASaveAndAScan) {
+    const QString bom = QChar(0xFEFF);
+    const struct {
+        const char* name;
+        QString disk;
+    } notes[] = {
+        {"mark", bom + "---\ntags:\n  - work\n  - home\n---\n\n# Plans\nbody\n"},
+        {"CR LF", "---\r\ntags: [work, home]\r\n---\r\n\r\n# Plans\r\nbody\r\n"},
+        {"mark and CR LF", bom + "# Plans\r\n\r\n---\r\nbody\r\n"},
+    };
+    int n = 0;
+    for (const auto& note : notes) {
+        SCOPED_TRACE(note.name);
+        const QString name = QStringLiteral("note%1.md").arg(n++);
+        writeBytes(folder + u'/' + name, note.disk.toUtf8());
+        FolderIndexer(*env.db).indexFolder(folder);
+        std::optional<FileEntry> scanned = env.db->fetchFile(folder, name);
+        ASSERT_TRUE(scanned);
+        QStringList scannedTags;
+        for (const Tag& tag : env.db->fetchTags(scanned->id))
+            scannedTags << tag.name;
+        EXPECT_EQ(scanned->title, QStringLiteral("Plans"));
+
+        entries.insert(scanned->id, *scanned);
+        session.setFileIndex(entries, {{scanned->id, scannedTags}});
+        open(*scanned);
+        const QList<MarkdownStyler::Run> runs = MarkdownStyler::styledRuns(session.content());
+        const qsizetype heading = session.content().indexOf(QStringLiteral("# Plans"));
+        EXPECT_TRUE(std::any_of(runs.cbegin(), runs.cend(), [&](const MarkdownStyler::Run& run) {
+            return run.style == MarkdownStyler::Style::heading(1) && run.range.location == heading + 2;
+        })) << "the heading is styled";
+        QSignalSpy reindexed(&session, &MarkdownEditorSession::reindexed);
+        type(session.content() + QStringLiteral("typed\n"));
+        session.saveNow();
+        EXPECT_FALSE(reindexed.wait(300)) << "nothing to write: the same title and tags";
+        const std::optional<FileEntry> saved = env.db->fetchFile(folder, name);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->title, scanned->title);
+        QStringList savedTags;
+        for (const Tag& tag : env.db->fetchTags(saved->id))
+            savedTags << tag.name;
+        EXPECT_EQ(savedTags, scannedTags);
+        // And a scan after the save reads what the save left.
+        FolderIndexer(*env.db).indexFolder(folder);
+        EXPECT_EQ(env.db->fetchFile(folder, name)->title, QStringLiteral("Plans"));
+        QStringList rescannedTags;
+        for (const Tag& tag : env.db->fetchTags(saved->id))
+            rescannedTags << tag.name;
+        EXPECT_EQ(rescannedTags, scannedTags);
+        EXPECT_TRUE(readBytes(folder + u'/' + name).startsWith(note.disk.toUtf8().left(6))) << "the mark stays";
+        session.closeFile();
+    }
 }
 
 // The autosave's three-second cap starts again after an explicit save, so
