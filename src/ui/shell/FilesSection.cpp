@@ -146,7 +146,11 @@ bool FilesSection::eventFilter(QObject* watched, QEvent* event) {
         if (const std::optional<QString> aside = m_session->leaveClosedView())
             KeptEditsNotice::remember(Defaults::standard(), {*aside});
     } else if (event->type() == QEvent::Show) {
-        const QStringList kept = KeptEditsNotice::takePaths(Defaults::standard());
+        QStringList kept = KeptEditsNotice::takePaths(Defaults::standard());
+        // The copy of words still held on screen is told by their notice,
+        // and stays to be told after a crash.
+        if (const std::optional<QString> held = m_session->heldCopyPath(); held && kept.removeAll(*held) > 0)
+            KeptEditsNotice::remember(Defaults::standard(), {*held});
         if (!kept.isEmpty())
             m_environment->showToast(QStringLiteral("Unsaved edits were kept in ") + kept.join(QStringLiteral(", ")),
                                      ToastMessage::ToastType::info);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -130,6 +131,54 @@ TEST_F(TypingX11, QuitWithEditsHeldAgainstAChangeKeepsThemBesideTheNote) {
     EXPECT_EQ(readText(vault + "/Untitled (unsaved).md"), before + "mine");
     Defaults defaults(AppPaths::configDir() + "/defaults.json");
     EXPECT_TRUE(defaults.contains("editor.keptUnsavedEdits"));
+}
+
+// Held words are on disk within seconds, not only in memory: a kill while
+// they are held (another program changed the note, or its save fails)
+// finds them beside the note, and the next start is to tell where.
+TEST_F(TypingX11, WordsHeldAgainstAChangeSurviveAKill) {
+    QString before;
+    ASSERT_NO_FATAL_FAILURE(openNewNote(&before));
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "mine"}));
+    {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("theirs\n");
+    }
+    const QString copy = vault + "/Untitled (unsaved).md";
+    ASSERT_TRUE(test::waitUntil([&] { return readText(copy) == before + "mine"; }, 3000))
+        << "held words copied: " << readText(copy).toStdString();
+    // Typed on into the held text: in the copy within seconds.
+    ASSERT_TRUE(xdo({"type", "--delay", "40", " and more"}));
+    QTest::qWait(2500);
+    ASSERT_TRUE(program.killHard());
+    EXPECT_EQ(readText(note), "theirs\n");
+    EXPECT_EQ(readText(copy), before + "mine and more");
+    Defaults defaults(AppPaths::configDir() + "/defaults.json");
+    EXPECT_EQ(defaults.array("editor.keptUnsavedEdits").value_or(QJsonArray()), QJsonArray{copy});
+}
+
+TEST_F(TypingX11, WordsOfAFailedSaveSurviveAKill) {
+    QString before;
+    ASSERT_NO_FATAL_FAILURE(openNewNote(&before));
+    // The note cannot be replaced from now on, as on a full disk.
+    if (QProcess::execute("chattr", {"+i", note}) != 0)
+        GTEST_SKIP() << "needs chattr +i on the test's folder";
+    struct Mutable {
+        QString path;
+        ~Mutable() { QProcess::execute("chattr", {"-i", path}); }
+    } undo{note};
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "mine"}));
+    const QString copy = vault + "/Untitled (unsaved).md";
+    ASSERT_TRUE(test::waitUntil([&] { return readText(copy) == before + "mine"; }, 4000))
+        << "held words copied: " << readText(copy).toStdString();
+    ASSERT_TRUE(xdo({"type", "--delay", "40", " and more"}));
+    QTest::qWait(2500);
+    ASSERT_TRUE(program.killHard());
+    EXPECT_EQ(readText(note), before);
+    EXPECT_EQ(readText(copy), before + "mine and more");
+    Defaults defaults(AppPaths::configDir() + "/defaults.json");
+    EXPECT_EQ(defaults.array("editor.keptUnsavedEdits").value_or(QJsonArray()), QJsonArray{copy});
 }
 
 // Words typed into a long note the moment it opens, while its text is still

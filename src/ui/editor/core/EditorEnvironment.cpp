@@ -1,5 +1,8 @@
 #include "EditorEnvironment.h"
 
+#include "KeptEditsNotice.h"
+
+#include "platform/Defaults.h"
 #include "store/BoardStore.h"
 #include "store/FileWatcherIndexing.h"
 #include "vault/FolderManager.h"
@@ -30,5 +33,13 @@ void BoardStoreEditorEnvironment::showToast(const QString& message, ToastMessage
 }
 
 std::shared_ptr<DatabaseManager> BoardStoreEditorEnvironment::database() const { return m_store.sharedDb(); }
+
+void BoardStoreEditorEnvironment::rememberKeptCopy(const QString& path) {
+    KeptEditsNotice::remember(Defaults::standard(), {path});
+}
+
+void BoardStoreEditorEnvironment::forgetKeptCopy(const QString& path) {
+    KeptEditsNotice::forget(Defaults::standard(), path);
+}
 
 } // namespace vantle

@@ -28,6 +28,11 @@ public:
     virtual void showToast(const QString& message, ToastMessage::ToastType type) = 0;
     // The database the file index lives in; none without one.
     virtual std::shared_ptr<DatabaseManager> database() const = 0;
+    // A copy of held words now stands at `path`: told at the next start,
+    // should the program end before the words go anywhere else (a crash).
+    virtual void rememberKeptCopy(const QString& path) { Q_UNUSED(path); }
+    // The copy went, or the user has been told of it.
+    virtual void forgetKeptCopy(const QString& path) { Q_UNUSED(path); }
 };
 
 // The environment of the running program: the store's folders, watcher,
@@ -40,6 +45,8 @@ public:
     void markSelfWrite(const QString& filePath, const FileStamp& stamp) override;
     void showToast(const QString& message, ToastMessage::ToastType type) override;
     std::shared_ptr<DatabaseManager> database() const override;
+    void rememberKeptCopy(const QString& path) override;
+    void forgetKeptCopy(const QString& path) override;
 
     // The mark on the store's folder watcher, when it is the vault's one.
     static void markSelfWrite(FolderIndexing* indexing, const QString& filePath, const FileStamp& stamp);

@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace vantle {
@@ -10,9 +11,30 @@ void KeptEditsNotice::remember(Defaults& defaults, const QStringList& paths) {
     if (paths.isEmpty())
         return;
     QJsonArray list = defaults.array(QString::fromLatin1(key)).value_or(QJsonArray());
-    for (const QString& path : paths)
-        list.append(path);
-    defaults.setArray(QString::fromLatin1(key), list);
+    bool added = false;
+    for (const QString& path : paths) {
+        if (!list.contains(QJsonValue(path))) {
+            list.append(path);
+            added = true;
+        }
+    }
+    if (added)
+        defaults.setArray(QString::fromLatin1(key), list);
+}
+
+void KeptEditsNotice::forget(Defaults& defaults, const QString& path) {
+    const std::optional<QJsonArray> list = defaults.array(QString::fromLatin1(key));
+    if (!list || !list->contains(QJsonValue(path)))
+        return;
+    QJsonArray rest;
+    for (const QJsonValue& value : *list) {
+        if (value != QJsonValue(path))
+            rest.append(value);
+    }
+    if (rest.isEmpty())
+        defaults.remove(QString::fromLatin1(key));
+    else
+        defaults.setArray(QString::fromLatin1(key), rest);
 }
 
 QStringList KeptEditsNotice::takePaths(Defaults& defaults) {
@@ -29,7 +51,8 @@ QStringList KeptEditsNotice::takePaths(Defaults& defaults) {
 }
 
 std::optional<QString> KeptEditsNotice::take(Defaults& defaults) {
-    const QStringList paths = takePaths(defaults);
+    QStringList paths = takePaths(defaults);
+    paths.removeIf([](const QString& path) { return !QFileInfo::exists(path); });
     if (paths.isEmpty())
         return std::nullopt;
     return QStringLiteral("Unsaved edits from the last session were kept in ") +

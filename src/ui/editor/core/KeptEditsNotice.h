@@ -18,10 +18,12 @@ public:
 
     static constexpr const char* key = "editor.keptUnsavedEdits";
 
-    // Adds the paths to those the next start tells of.
+    // Adds the paths to those the next start tells of (each once).
     static void remember(Defaults& defaults, const QStringList& paths);
-    // The toast text for the paths remembered, and forgets them; nothing
-    // when there are none.
+    // The path is told of no more.
+    static void forget(Defaults& defaults, const QString& path);
+    // The toast text for the paths remembered that still exist, and
+    // forgets them all; nothing when there are none.
     static std::optional<QString> take(Defaults& defaults);
     // The paths remembered, and forgets them.
     static QStringList takePaths(Defaults& defaults);

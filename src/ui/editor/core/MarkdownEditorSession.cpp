@@ -9,8 +9,10 @@ MarkdownEditorSession::MarkdownEditorSession(EditorEnvironment& environment, Edi
 MarkdownEditorSession::~MarkdownEditorSession() {
     leaveOpenText(false);
     cancelSave();
-    if (m_retryToken)
-        m_scheduler.cancel(*m_retryToken);
+    for (std::optional<EditorScheduler::Token>* token : {&m_retryToken, &m_copyToken}) {
+        if (*token)
+            m_scheduler.cancel(**token);
+    }
 }
 
 QString MarkdownEditorSession::pathOf(const FileEntry& entry) {
@@ -68,6 +70,7 @@ void MarkdownEditorSession::expectFile(const QString& fileId) {
 
 void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     leaveOpenText(true);
+    m_heldCopy.reset();
     ++m_loadGeneration; // the running read, if any, no longer applies
     m_expectedFileId.reset();
     // Only texts the cache can show again keep what their files hold.
@@ -100,6 +103,7 @@ void MarkdownEditorSession::readAgainIfUnreadable() {
 
 void MarkdownEditorSession::closeFile() {
     leaveOpenText(true);
+    m_heldCopy.reset();
     ++m_loadGeneration;
     m_expectedFileId.reset();
     m_open.reset();
@@ -159,6 +163,8 @@ void MarkdownEditorSession::takeEdit() {
     // text, which the user's choice writes or drops.
     if (!m_text.isConflict())
         scheduleSave(*m_open, m_buffer.content);
+    if (m_text.isHeld())
+        scheduleHeldCopy();
 }
 
 void MarkdownEditorSession::applyEditorContent(const QString& text) {

@@ -30,8 +30,11 @@ class EditorEnvironment;
 // commands. Widget-free; the editor pane shows it.
 //
 // Typed text that cannot be written (a failing write, another program's
-// change, the file gone) is held and offered while the file is on show, and
-// set aside beside its file the moment the file is left (OpenText decides).
+// change, the file gone) is held and offered while the file is on show. A
+// copy of it stands beside its file from the moment it is held, kept up to
+// date within a second of each change, so a crash loses none of it; the
+// copy goes once the words are in the file or dropped by the user's choice,
+// and stays, as the set-aside text, when the file is left.
 //
 // The jobs live in files of their own: MarkdownEditorSessionIndex.cpp (the
 // file index, renames seen from outside), ...Load.cpp, ...Save.cpp (saves and
@@ -50,7 +53,8 @@ public:
     // The notice shown above the text, if any.
     // changedOnDisk and removedFromDisk hold the user's edits until they
     // choose: keepMyChanges, or reloadFromDisk (which drops them).
-    enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk };
+    // saveFailed holds them while the write is tried again.
+    enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk, saveFailed };
 
     MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler,
                           QObject* parent = nullptr);
@@ -129,6 +133,8 @@ public:
     bool hasHeldEdits() const { return m_open && m_text.isHeld(); }
     bool isSaveHeld() const { return hasHeldEdits(); }
     QString noticeText() const { return m_noticeText; }
+    // Where the held text's copy stands, while it is held.
+    std::optional<QString> heldCopyPath() const;
 
     // ---- From the editor view ----
 
@@ -223,6 +229,18 @@ private:
     // The open file can be written: read and not in conflict.
     bool isWritable() const;
     std::optional<QString> setAsideOpenText(bool tell);
+    // The open text in a copy beside its file: the copy made for it, while
+    // that is as written, else a new one (in the home folder when the
+    // folder is gone). Its path; nothing when no copy could be written.
+    std::optional<QString> writeCopyOfOpenText();
+    // Held text on disk now, in its copy (when it changed since).
+    void keepHeldCopy();
+    void scheduleHeldCopy();
+    // The held text's copy is no longer needed: the words are in the file,
+    // or the user dropped them (then the copy goes to the Trash).
+    void dropHeldCopy(bool wordsDropped);
+    // The notice of held text, with where its copy is.
+    void showHeldNotice();
     // A new index without the open file: another program renamed it when
     // a new row names the very file; it stays open under that row.
     bool followOutsideRename(const QHash<QString, FileEntry>& before);
@@ -270,6 +288,15 @@ private:
     std::optional<EditorScheduler::Token> m_saveToken;
     std::optional<EditorScheduler::Token> m_capToken;
     std::optional<EditorScheduler::Token> m_retryToken;
+    std::optional<EditorScheduler::Token> m_copyToken;
+    struct HeldCopy {
+        QString path;
+        EditorFile::Stamp stamp; // as written: another program's change makes it theirs
+    };
+    std::optional<HeldCopy> m_heldCopy;
+    // The held text changed since its copy was written.
+    bool m_copyBehind = false;
+    QString m_saveFailure;
     quint64 m_loadGeneration = 0;
     // Running re-indexes, and the work that waits for all of them.
     QSet<QFutureWatcher<void>*> m_reindexing;

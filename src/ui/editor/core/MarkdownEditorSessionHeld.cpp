@@ -3,10 +3,13 @@
 #include "EditorEnvironment.h"
 
 #include "platform/Log.h"
+#include "platform/SafeFileWriter.h"
 #include "vault/Frontmatter.h"
+#include "vault/Trash.h"
 #include "vault/UnsavedCopy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vantle {
@@ -17,7 +20,111 @@ void MarkdownEditorSession::holdOpenEdits(Notice notice) {
     cancelSave();
     changeText([](OpenText& text) { text.holdFor(OpenText::Hold::conflict); });
     setNotice(notice, textOf(notice));
+    m_copyBehind = true;
+    keepHeldCopy();
     emit editorChanged();
+}
+
+// ---- The copy of held text ----
+
+std::optional<QString> MarkdownEditorSession::heldCopyPath() const {
+    if (!m_heldCopy)
+        return std::nullopt;
+    return m_heldCopy->path;
+}
+
+void MarkdownEditorSession::scheduleHeldCopy() {
+    m_copyBehind = true;
+    if (m_copyToken)
+        return;
+    // Not a debounce: steady typing is copied once a second.
+    m_copyToken = m_scheduler.after(autosaveDelayMs, [this] {
+        m_copyToken.reset();
+        keepHeldCopy();
+    });
+}
+
+void MarkdownEditorSession::keepHeldCopy() {
+    if (m_copyToken)
+        m_scheduler.cancel(*std::exchange(m_copyToken, std::nullopt));
+    if (!m_open || !m_text.isHeld())
+        return;
+    const bool copyStands = m_heldCopy && EditorFile::stamp(m_heldCopy->path) == m_heldCopy->stamp;
+    if (copyStands && !m_copyBehind)
+        return;
+    if (writeCopyOfOpenText())
+        m_copyBehind = false;
+    showHeldNotice();
+}
+
+std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
+    const QByteArray bytes = m_onDisk.value(m_open->id).edited(m_buffer.content).toFile().toUtf8();
+    if (m_heldCopy) {
+        if (EditorFile::stamp(m_heldCopy->path) == m_heldCopy->stamp) {
+            try {
+                SafeFileWriter::replace(m_heldCopy->path, bytes, 0644);
+                m_heldCopy->stamp = EditorFile::stamp(m_heldCopy->path);
+                return m_heldCopy->path;
+            } catch (const std::exception& error) {
+                Log::system(QStringLiteral("[Editor] Could not update ") + m_heldCopy->path + QStringLiteral(": ") +
+                            QString::fromUtf8(error.what()));
+            }
+        }
+        // Changed or gone since: no longer ours to write over.
+        m_env.forgetKeptCopy(m_heldCopy->path);
+        m_heldCopy.reset();
+    }
+    const QString path = pathOf(currentEntry(*m_open));
+    // Beside the file; in the home folder when its folder is gone.
+    for (const QString& near : {path, QDir::homePath() + u'/' + QFileInfo(path).fileName()}) {
+        try {
+            const QString written = unsavedcopy::writeBeside(near, bytes);
+            m_heldCopy = HeldCopy{written, EditorFile::stamp(written)};
+            // Told at the next start, should the program end before the
+            // words go anywhere else.
+            m_env.rememberKeptCopy(written);
+            return written;
+        } catch (const std::exception& error) {
+            Log::system(QStringLiteral("[Editor] Could not keep unsaved edits of ") + path + QStringLiteral(": ") +
+                        QString::fromUtf8(error.what()));
+        }
+    }
+    return std::nullopt;
+}
+
+void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
+    if (m_copyToken)
+        m_scheduler.cancel(*std::exchange(m_copyToken, std::nullopt));
+    if (!m_heldCopy)
+        return;
+    const HeldCopy copy = *std::exchange(m_heldCopy, std::nullopt);
+    m_env.forgetKeptCopy(copy.path);
+    // A copy another program changed meanwhile is theirs now.
+    if (EditorFile::stamp(copy.path) != copy.stamp)
+        return;
+    if (wordsDropped) {
+        // The user's choice; the Trash still has the words.
+        try {
+            Trash::moveToTrash(copy.path);
+            return;
+        } catch (const std::exception& error) {
+            Log::system(QStringLiteral("[Editor] Could not move ") + copy.path +
+                        QStringLiteral(" to the Trash: ") + QString::fromUtf8(error.what()));
+            return;
+        }
+    }
+    QFile::remove(copy.path);
+}
+
+void MarkdownEditorSession::showHeldNotice() {
+    if (!m_text.isHeld())
+        return;
+    const QString copy = m_heldCopy ? QStringLiteral(" A copy of your edits is in ") + m_heldCopy->path + u'.'
+                                    : QStringLiteral(" A copy of your edits could not be written yet.");
+    if (m_text.isConflict() && m_notice != Notice::saveFailed && m_notice != Notice::none)
+        setNotice(m_notice, textOf(m_notice) + copy);
+    else if (!m_text.isConflict())
+        setNotice(Notice::saveFailed, QStringLiteral("This file could not be saved: ") + m_saveFailure + u'.' + copy);
 }
 
 void MarkdownEditorSession::keepMyChanges() {
@@ -40,6 +147,8 @@ void MarkdownEditorSession::reloadFromDisk() {
         return;
     const QString id = m_open->id;
     cancelSave();
+    if (m_text.isHeld())
+        dropHeldCopy(true);
     changeText([](OpenText& text) { text.reset(); });
     if (m_removed) {
         // Nothing left on disk to show.
@@ -90,24 +199,20 @@ std::optional<QString> MarkdownEditorSession::leaveOpenText(bool tell) {
 }
 
 std::optional<QString> MarkdownEditorSession::setAsideOpenText(bool tell) {
-    const QString text = m_onDisk.value(m_open->id).edited(m_buffer.content).toFile();
-    const QString path = pathOf(currentEntry(*m_open));
-    // Beside the file; in the home folder when its folder is gone.
-    for (const QString& near : {path, QDir::homePath() + u'/' + QFileInfo(path).fileName()}) {
-        try {
-            const QString written = unsavedcopy::writeBeside(near, text.toUtf8());
-            changeText([](OpenText& open) { open.setAside(); });
-            if (tell)
-                m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + written,
-                                ToastMessage::ToastType::info);
-            return written;
-        } catch (const std::exception& error) {
-            Log::system(QStringLiteral("[Editor] Could not keep unsaved edits of ") + path +
-                        QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    if (m_copyToken)
+        m_scheduler.cancel(*std::exchange(m_copyToken, std::nullopt));
+    if (const std::optional<QString> written = writeCopyOfOpenText()) {
+        // The copy is the text now; nothing of it is held any more.
+        m_heldCopy.reset();
+        changeText([](OpenText& open) { open.setAside(); });
+        if (tell) {
+            m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + *written, ToastMessage::ToastType::info);
+            m_env.forgetKeptCopy(*written); // told now
         }
+        return written;
     }
     if (tell)
-        m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + path,
+        m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + pathOf(currentEntry(*m_open)),
                         ToastMessage::ToastType::error);
     return std::nullopt;
 }

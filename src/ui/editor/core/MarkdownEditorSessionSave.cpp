@@ -76,6 +76,11 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
         changeText([](OpenText& open) { open.holdFor(OpenText::Hold::failedWrite); });
         if (firstFailure)
             m_env.showToast(saveFailureText(error.description()), ToastMessage::ToastType::error);
+        // On disk all the same, beside the file, and the notice says where.
+        m_saveFailure = error.description();
+        m_copyBehind = m_copyBehind || firstFailure;
+        keepHeldCopy();
+        showHeldNotice();
         scheduleRetry();
         emit editorChanged();
         return false;
@@ -92,6 +97,10 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
     if (const auto indexed = m_entries.constFind(id); indexed != m_entries.constEnd())
         reindexAfterSave(*indexed, text);
     changeText([current = m_buffer.content == text](OpenText& open) { open.saved(current); });
+    // The words are in the file: their copy is not needed.
+    dropHeldCopy(false);
+    if (m_notice == Notice::saveFailed)
+        setNotice(Notice::none, {});
     emit saved(id);
     return true;
 }

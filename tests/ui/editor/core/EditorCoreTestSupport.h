@@ -78,6 +78,13 @@ public:
             onMark(filePath, stamp);
     }
     void showToast(const QString& message, ToastMessage::ToastType) override { toasts << message; }
+    // The copies of held words the next start would tell of.
+    QStringList keptCopies;
+    void rememberKeptCopy(const QString& path) override {
+        if (!keptCopies.contains(path))
+            keptCopies << path;
+    }
+    void forgetKeptCopy(const QString& path) override { keptCopies.removeAll(path); }
     std::shared_ptr<DatabaseManager> database() const override { return db; }
 };
 

@@ -441,6 +441,110 @@ TEST_F(SessionTest, AChangeByAnotherProgramIsNotOverwritten) {
     EXPECT_FALSE(session.isEditorDirty());
 }
 
+// Held words never live only in memory: from the moment they are held (a
+// change by another program, the note deleted, a failed write) a copy
+// stands beside the note, the notice says where, and each further change
+// reaches it within a second. The choice that puts the words into the note
+// takes the copy away.
+TEST_F(SessionTest, HeldWordsStandBesideTheNoteUntilTheyAreInIt) {
+    using Notice = MarkdownEditorSession::Notice;
+    const QString copy = folder + QStringLiteral("/a (unsaved).md");
+    const struct {
+        const char* name;
+        std::function<void(SessionTest&)> hold;
+        Notice notice;
+        std::function<void(SessionTest&)> keep; // the choice that writes the words into the note
+    } cases[] = {
+        {"changed by another program",
+         [](SessionTest& t) {
+             writeBehindOurBack(pathOf(t.a), "theirs\n");
+             t.session.setFileIndex(t.entries, {});
+         },
+         Notice::changedOnDisk, [](SessionTest& t) { t.session.keepMyChanges(); }},
+        {"deleted by another program",
+         [](SessionTest& t) {
+             QFile::remove(pathOf(t.a));
+             t.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+         },
+         Notice::removedFromDisk, [](SessionTest& t) { t.session.keepMyChanges(); }},
+        {"a failed write",
+         [](SessionTest& t) {
+             t.makeWritesFail();
+             t.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+         },
+         Notice::saveFailed,
+         [](SessionTest& t) {
+             t.writesFail = false;
+             t.scheduler.advance(MarkdownEditorSession::retryDelayMs);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(pathOf(a), "# Alpha\n\nbody\n");
+        env.toasts.clear();
+        open(a);
+        type(QStringLiteral("# Alpha\n\nbody\nmine\n"));
+        c.hold(*this);
+        ASSERT_TRUE(session.hasHeldEdits());
+        EXPECT_EQ(session.notice(), c.notice);
+        EXPECT_EQ(session.heldCopyPath(), copy);
+        EXPECT_EQ(readBytes(copy), QByteArray("# Alpha\n\nbody\nmine\n")) << "at once";
+        EXPECT_TRUE(session.noticeText().endsWith(QStringLiteral("A copy of your edits is in ") + copy + u'.'))
+            << session.noticeText().toStdString();
+        EXPECT_EQ(env.keptCopies, QStringList{copy}) << "told at the next start after a crash";
+
+        // Typed on while held: the copy follows within a second.
+        type(QStringLiteral("# Alpha\n\nbody\nmine\nand more\n"));
+        scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+        EXPECT_EQ(readBytes(copy), QByteArray("# Alpha\n\nbody\nmine\nand more\n"));
+        EXPECT_TRUE(session.hasHeldEdits());
+
+        c.keep(*this);
+        EXPECT_EQ(readBytes(pathOf(a)), QByteArray("# Alpha\n\nbody\nmine\nand more\n"));
+        EXPECT_FALSE(session.hasHeldEdits());
+        EXPECT_FALSE(QFileInfo::exists(copy)) << "no longer needed";
+        EXPECT_EQ(session.heldCopyPath(), std::nullopt);
+        EXPECT_TRUE(env.keptCopies.isEmpty());
+        EXPECT_EQ(session.notice(), Notice::none);
+        session.setWriterForTesting(&EditorFile::write);
+        session.closeFile();
+    }
+}
+
+// Held words the user drops go with the copy, to the Trash; held words left
+// behind (another note opened) stay in the same copy, and the toast says
+// where.
+TEST_F(SessionTest, DroppedHeldWordsGoToTheTrashAndLeftOnesStayInTheirCopy) {
+    const QString copy = folder + QStringLiteral("/a (unsaved).md");
+    open(a);
+    type(QStringLiteral("mine\n"));
+    writeBehindOurBack(pathOf(a), "theirs\n");
+    session.saveNow();
+    ASSERT_EQ(session.heldCopyPath(), copy);
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    session.reloadFromDisk();
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(session.content(), QStringLiteral("theirs\n"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(readBytes(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/a (unsaved).md")),
+              QByteArray("mine\n"));
+    EXPECT_TRUE(env.keptCopies.isEmpty());
+
+    settle();
+    type(QStringLiteral("theirs\nmine again\n"));
+    writeBehindOurBack(pathOf(a), "theirs twice\n");
+    session.saveNow();
+    ASSERT_EQ(session.heldCopyPath(), copy);
+    type(QStringLiteral("theirs\nmine again, and more\n"));
+    session.selectFile(b);
+    EXPECT_EQ(readBytes(copy), QByteArray("theirs\nmine again, and more\n"));
+    EXPECT_EQ(env.toasts.last(), QStringLiteral("Unsaved edits were kept in ") + copy);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("a (unsaved*")}, QDir::Files), QStringList{"a (unsaved).md"})
+        << "one copy, not one per step";
+    EXPECT_EQ(readBytes(pathOf(a)), QByteArray("theirs twice\n"));
+    EXPECT_TRUE(env.keptCopies.isEmpty()) << "told already";
+}
+
 TEST_F(SessionTest, ReloadingAfterAChangeOnDiskShowsTheDisksText) {
     open(a);
     writeBehindOurBack(pathOf(a), "theirs\n");
@@ -1296,12 +1400,18 @@ TEST(KeptEditsNoticeTest, EveryPathKeptBeforeTheNextStartIsTold) {
     QTemporaryDir dir;
     Defaults defaults(dir.path() + QStringLiteral("/defaults.json"));
     EXPECT_FALSE(KeptEditsNotice::take(defaults));
-    KeptEditsNotice::remember(defaults, {QStringLiteral("/n/a (unsaved).md")});
+    const QString a = dir.path() + QStringLiteral("/a (unsaved).md");
+    const QString b = dir.path() + QStringLiteral("/b (unsaved).md");
+    const QString forgotten = dir.path() + QStringLiteral("/c (unsaved).md");
+    for (const QString& path : {a, b, forgotten})
+        writeBytes(path, "words");
+    KeptEditsNotice::remember(defaults, {a});
     KeptEditsNotice::remember(defaults, {});
-    KeptEditsNotice::remember(defaults, {QStringLiteral("/n/b (unsaved).md")});
+    KeptEditsNotice::remember(defaults, {forgotten, b, a});
+    KeptEditsNotice::remember(defaults, {dir.path() + QStringLiteral("/gone since.md")});
+    KeptEditsNotice::forget(defaults, forgotten);
     EXPECT_EQ(KeptEditsNotice::take(defaults),
-              QStringLiteral("Unsaved edits from the last session were kept in /n/a (unsaved).md, "
-                             "/n/b (unsaved).md"));
+              QStringLiteral("Unsaved edits from the last session were kept in ") + a + QStringLiteral(", ") + b);
     EXPECT_FALSE(KeptEditsNotice::take(defaults)) << "told once";
 }
 
