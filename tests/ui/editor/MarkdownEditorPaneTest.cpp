@@ -15,10 +15,13 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/StyledButton.h"
 #include "ui/editor/core/EditorCoreTestSupport.h"
+#include "ui/editor/core/EditorFile.h"
+#include "platform/Error.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -442,6 +445,37 @@ TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
     EXPECT_TRUE(pane.noticeLabel()->isVisible());
     EXPECT_EQ(pane.noticeLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(pane.noticeLabel()->text().contains(QStringLiteral("read-only")));
+}
+
+// A save that fails says so above the text, with where the words are kept,
+// and offers no choice (the write is tried again); once a write goes
+// through, the notice goes.
+TEST_F(PaneTest, AFailedSaveSaysWhereTheWordsAreKept) {
+    bool fail = true;
+    session.setWriterForTesting([&fail](const QString& path, const QString& content) {
+        if (fail)
+            throw Error(QStringLiteral("No space left on device"));
+        EditorFile::write(path, content);
+    });
+    select(session.content().size(), 0);
+    QTest::keyClicks(editor(), QStringLiteral("More."));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    test::spin(10);
+    const QString copy = folder + QStringLiteral("/plan (unsaved).md");
+    EXPECT_TRUE(pane.noticeLabel()->isVisible());
+    EXPECT_EQ(pane.noticeLabel()->text(),
+              QStringLiteral("This file could not be saved: No space left on device. A copy of your edits is in ") +
+                  copy + u'.');
+    for (StyledButton* button : pane.findChildren<StyledButton*>()) {
+        if (button->text() == QStringLiteral("Keep My Changes") || button->text() == QStringLiteral("Reload from Disk"))
+            EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+    }
+    EXPECT_FALSE(editor()->isReadOnly()) << "typing goes on";
+    fail = false;
+    scheduler.advance(MarkdownEditorSession::retryDelayMs);
+    test::spin(10);
+    EXPECT_FALSE(pane.noticeLabel()->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 // The conflict notice's and the find bar's buttons are the program's own,
