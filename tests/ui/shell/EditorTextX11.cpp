@@ -139,11 +139,14 @@ TEST_F(EditorTextX11, HeldTextOfADeletedNoteIsSetAsideWhenLeft) {
     type("mine");
     ASSERT_TRUE(QFile::remove(note));
     QTest::qWait(3000); // the watcher's report and the autosave's attempt
-    EXPECT_FALSE(QFile::exists(aside)) << "held on screen while the note shows";
+    // Held on screen while the note shows, and on disk beside it already.
+    EXPECT_EQ(noteText(aside), before + "mine");
     newNoteAgain();
-    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(aside); }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 10000)) << "the new note takes the free name";
+    QTest::qWait(500);
     killHard();
     EXPECT_EQ(noteText(aside), before + "mine");
+    EXPECT_FALSE(QFile::exists(vault + "/Untitled (unsaved 2).md")) << "left, the words stay in their one copy";
 }
 
 // Keys typed while the "changed by another program" notice shows go into

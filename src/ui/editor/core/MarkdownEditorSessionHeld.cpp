@@ -52,8 +52,15 @@ void MarkdownEditorSession::keepHeldCopy() {
     const bool copyStands = m_heldCopy && EditorFile::stamp(m_heldCopy->path) == m_heldCopy->stamp;
     if (copyStands && !m_copyBehind)
         return;
-    if (writeCopyOfOpenText())
+    if (writeCopyOfOpenText()) {
         m_copyBehind = false;
+    } else {
+        // A full disk may have room again in a while.
+        m_copyToken = m_scheduler.after(retryDelayMs, [this] {
+            m_copyToken.reset();
+            keepHeldCopy();
+        });
+    }
     showHeldNotice();
 }
 
@@ -102,18 +109,18 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
     // A copy another program changed meanwhile is theirs now.
     if (EditorFile::stamp(copy.path) != copy.stamp)
         return;
-    if (wordsDropped) {
-        // The user's choice; the Trash still has the words.
-        try {
-            Trash::moveToTrash(copy.path);
-            return;
-        } catch (const std::exception& error) {
-            Log::system(QStringLiteral("[Editor] Could not move ") + copy.path +
-                        QStringLiteral(" to the Trash: ") + QString::fromUtf8(error.what()));
-            return;
-        }
+    if (!wordsDropped) {
+        QFile::remove(copy.path);
+        return;
     }
-    QFile::remove(copy.path);
+    // The user's choice; the Trash still has the words (or, failing that,
+    // the copy stays where it is).
+    try {
+        Trash::moveToTrash(copy.path);
+    } catch (const std::exception& error) {
+        Log::system(QStringLiteral("[Editor] Could not move ") + copy.path + QStringLiteral(" to the Trash: ") +
+                    QString::fromUtf8(error.what()));
+    }
 }
 
 void MarkdownEditorSession::showHeldNotice() {

@@ -17,6 +17,7 @@
 #include "platform/Error.h"
 #include "store/FileWatcherIndexing.h"
 #include "support/TestUtil.h"
+#include "support/WithoutPermissionOverride.h"
 #include "vault/FolderIndexer.h"
 #include "vault/Frontmatter.h"
 #include "ui/editor/core/MarkdownStyler.h"
@@ -509,6 +510,34 @@ TEST_F(SessionTest, HeldWordsStandBesideTheNoteUntilTheyAreInIt) {
         session.setWriterForTesting(&EditorFile::write);
         session.closeFile();
     }
+}
+
+// Held words whose copy cannot be written (the note's folder and the home
+// folder refuse it): the notice says so, and the copy is tried again until
+// it stands.
+TEST_F(SessionTest, AHeldCopyThatCannotBeWrittenIsTriedAgain) {
+    open(a);
+    type(QStringLiteral("mine\n"));
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    const QByteArray notes = QFile::encodeName(folder);
+    {
+        test::WithoutPermissionOverride refused;
+        ASSERT_EQ(::chmod(notes.constData(), 0555), 0);
+        ASSERT_EQ(::chmod(home.constData(), 0555), 0);
+        writeBehindOurBack(pathOf(a), "theirs\n");
+        session.saveNow();
+        ::chmod(notes.constData(), 0755);
+        ::chmod(home.constData(), 0755);
+    }
+    ASSERT_TRUE(session.hasHeldEdits());
+    EXPECT_EQ(session.heldCopyPath(), std::nullopt);
+    EXPECT_TRUE(session.noticeText().endsWith(QStringLiteral("A copy of your edits could not be written yet.")))
+        << session.noticeText().toStdString();
+    scheduler.advance(MarkdownEditorSession::retryDelayMs);
+    const QString copy = folder + QStringLiteral("/a (unsaved).md");
+    EXPECT_EQ(session.heldCopyPath(), copy);
+    EXPECT_EQ(readBytes(copy), QByteArray("mine\n"));
+    EXPECT_TRUE(session.noticeText().endsWith(QStringLiteral("A copy of your edits is in ") + copy + u'.'));
 }
 
 // Held words the user drops go with the copy, to the Trash; held words left
