@@ -152,6 +152,13 @@ NoteText NoteText::edited(const QString& text) const {
         note.m_ends = m_ends;
         return note;
     }
+    // One kind of end throughout (the usual file): every line keeps it,
+    // and a new line takes it too; nothing to compare.
+    const End first = m_ends.isEmpty() ? End::lf : m_ends.first();
+    if (std::all_of(m_ends.cbegin(), m_ends.cend(), [first](End end) { return end == first; })) {
+        note.m_ends = QList<End>(text.count(u'\n'), first);
+        return note;
+    }
     const QList<QStringView> before = linesOf(m_text);
     const QList<QStringView> after = linesOf(text);
     const std::vector<qsizetype> kept = keptLines(before, after);
