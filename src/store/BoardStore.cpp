@@ -4,9 +4,13 @@
 #include "account/AnonymousShareService.h"
 #include "mcp/LocalMCPServer.h"
 #include "model/DatabaseManager.h"
+#include "platform/BackgroundPool.h"
 #include "platform/ServiceConfig.h"
 #include "vault/FavoritesManager.h"
 #include "vault/FolderManager.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vantle {
 
@@ -83,18 +87,37 @@ void BoardStore::setSelectedCardId(const std::optional<QString>& id) {
 }
 
 void BoardStore::refreshSelectedCardActivity() {
-    QHash<QString, QList<CardEvent>> cache;
-    if (m_selectedCardId) {
-        QList<CardEvent> history;
-        try {
-            history = m_db->fetchActivity(*m_selectedCardId);
-        } catch (const std::exception&) {
-            // An unreadable history shows as none.
-        }
-        cache.insert(*m_selectedCardId, history);
+    // A long history (an agent that moved the card all day) takes tens of
+    // milliseconds to read: it is read elsewhere, and until it is here the
+    // cache holds no history.
+    const quint64 read = ++m_activityReads;
+    if (!m_selectedCardActivityCache.isEmpty()) {
+        m_selectedCardActivityCache.clear();
+        emit selectedCardActivityCacheChanged();
     }
-    m_selectedCardActivityCache = std::move(cache);
-    emit selectedCardActivityCacheChanged();
+    if (m_selectedCardId)
+        readSelectedCardActivity(*m_selectedCardId, read);
+}
+
+QCoro::Task<void> BoardStore::readSelectedCardActivity(QString cardId, quint64 read) {
+    const QPointer<BoardStore> self(this);
+    // Kept alive by this frame until the read is over.
+    const std::shared_ptr<DatabaseManager> db = m_db;
+    const auto readActivity = m_services.readActivity;
+    const auto history = std::make_shared<QList<CardEvent>>();
+    QFuture<void> reading =
+        QtConcurrent::run(BackgroundPool::instance(), [db, cardId, readActivity, history] {
+            try {
+                *history = readActivity(*db, cardId);
+            } catch (const std::exception&) {
+                // An unreadable history shows as none.
+            }
+        });
+    co_await reading;
+    if (!self || self->m_activityReads != read || self->m_selectedCardId != cardId)
+        co_return;
+    self->m_selectedCardActivityCache = {{cardId, std::move(*history)}};
+    emit self->selectedCardActivityCacheChanged();
 }
 
 void BoardStore::setConfirmRequest(std::optional<ConfirmRequest> request) {

@@ -527,6 +527,9 @@ private:
     void applySnapshot(ReloadSnapshot snapshot, std::optional<QHash<QString, QString>> cardColumnIndex,
                        const std::optional<QString>& selectedAtStart);
     void refreshSelectedCardActivity();
+    // Reads `cardId`'s history off the GUI thread and shows it, unless the
+    // selection or a reload's history overtook this read (`read`).
+    QCoro::Task<void> readSelectedCardActivity(QString cardId, quint64 read);
     static void queueSyncRow(SyncEngineRef* engine, const QString& table, const QString& rowId,
                              const QString& operation, const std::function<QString()>& encode);
 
@@ -539,6 +542,9 @@ private:
     CardsByColumn m_linkedCardsByFile;
     QHash<QString, FileEntry> m_granolaSourceFileByCard;
     QHash<QString, QList<CardEvent>> m_selectedCardActivityCache;
+    // Raised by each selection's read of the history and by each reload that
+    // brings the selected card's history: an older read is not shown.
+    quint64 m_activityReads = 0;
     std::optional<ToastMessage> m_toast;
     std::optional<ConfirmRequest> m_confirmRequest;
     bool m_claudeAvailable = true; // until the first refresh, as if present

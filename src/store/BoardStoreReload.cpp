@@ -205,7 +205,10 @@ void BoardStore::applySnapshot(ReloadSnapshot snapshot, std::optional<QHash<QStr
     const bool sourceFiles = replace(m_granolaSourceFileByCard, snapshot.granolaSourceFileByCard);
     const bool hasFiles = replace(m_hasAnyFiles, snapshot.hasAnyFiles);
     const bool shares = replace(m_fileShares, snapshot.fileShares);
-    // A selection made while reading keeps the history read for it.
+    // A selection made while reading keeps the history read for it; a
+    // selection's own read that began before this one is not shown after it.
+    if (m_selectedCardId == selectedAtStart && m_selectedCardId)
+        ++m_activityReads;
     const bool activity = m_selectedCardId == selectedAtStart &&
                           replace(m_selectedCardActivityCache, snapshot.selectedCardActivity);
 

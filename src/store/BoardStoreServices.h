@@ -31,6 +31,9 @@ struct BoardStoreServices {
     // Reads the reload's snapshot on a worker thread.
     std::function<std::optional<ReloadSnapshot>(const DatabaseManager&, const std::optional<QString>&)> readSnapshot =
         &ReloadSnapshot::read;
+    // Reads the selected card's history on a worker thread.
+    std::function<QList<CardEvent>(const DatabaseManager&, const QString&)> readActivity =
+        &ReloadSnapshot::readActivity;
 
     // The program's own objects: the vault's file watcher, the local server
     // on its standard port, the claude locator and the stored Granola token.

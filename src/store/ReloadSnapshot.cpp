@@ -21,10 +21,13 @@ std::optional<ReloadSnapshot> ReloadSnapshot::read(const DatabaseManager& db,
     snapshot.hasAnyFiles = readOrDefault([&] { return db.countFiles() > 0; }, false);
     snapshot.fileShares = readOrDefault([&] { return keyedShares(db.fetchAllFileShares()); });
     if (selectedCardId) {
-        snapshot.selectedCardActivity.insert(*selectedCardId,
-                                             readOrDefault([&] { return db.fetchActivity(*selectedCardId); }));
+        snapshot.selectedCardActivity.insert(*selectedCardId, readActivity(db, *selectedCardId));
     }
     return snapshot;
+}
+
+QList<CardEvent> ReloadSnapshot::readActivity(const DatabaseManager& db, const QString& cardId) {
+    return readOrDefault([&] { return db.fetchActivity(cardId); });
 }
 
 QHash<FileSharePath, FileShare> ReloadSnapshot::keyedShares(const QList<FileShare>& shares) {

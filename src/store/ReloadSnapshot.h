@@ -33,6 +33,10 @@ struct ReloadSnapshot {
     // Never throws; safe on any thread.
     static std::optional<ReloadSnapshot> read(const DatabaseManager& db, const std::optional<QString>& selectedCardId);
 
+    // A card's history as the feed shows it; empty when it cannot be read.
+    // Never throws; safe on any thread.
+    static QList<CardEvent> readActivity(const DatabaseManager& db, const QString& cardId);
+
     // Shares keyed by their file.
     static QHash<FileSharePath, FileShare> keyedShares(const QList<FileShare>& shares);
 };

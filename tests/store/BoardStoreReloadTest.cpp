@@ -442,8 +442,50 @@ TEST(BoardStoreReloadOrder, SelectionMadeWhileReadingKeepsItsHistory) {
     QSignalSpy reloads(store.get(), &BoardStore::reloadApplied);
     reader.gate.release();
     ASSERT_TRUE(reloads.wait(2000));
+    // The selection's own read brings SECOND's history.
+    EXPECT_TRUE(waitUntil([&] { return !store->selectedCardActivityCache().isEmpty(); }));
     EXPECT_EQ(store->selectedCardActivityCache().keys(), QStringList{QStringLiteral("SECOND")});
     EXPECT_FALSE(store->selectedCardActivityCache().value(QStringLiteral("SECOND")).isEmpty());
+}
+
+// The selection's own read of a history, overtaken by a reload that read the
+// card's newer history, is not shown after it: the feed never goes back.
+TEST(BoardStoreReloadOrder, ASelectionsReadOvertakenByAReloadIsNotShown) {
+    GatedReader reader;
+    QSemaphore historyRead;
+    QSemaphore historyGate;
+    std::atomic<bool> gated{true};
+    BoardStoreServices services = reader.services();
+    services.readActivity = [&](const DatabaseManager& db, const QString& cardId) {
+        QList<CardEvent> history = ReloadSnapshot::readActivity(db, cardId);
+        if (gated.exchange(false)) {
+            historyRead.release();
+            historyGate.acquire();
+        }
+        return history;
+    };
+    auto store = std::make_unique<BoardStore>(false, services);
+    QCoro::waitFor(store->loadBoard());
+    spin(250);
+    const QString column = columnId(store->columns(), QStringLiteral("This Week"));
+    store->db().insertCard(makeCard(QStringLiteral("C1"), column, 0));
+    store->db().insertCardEvent(QStringLiteral("C1"), CardEvent::Kind::moved, CardEvent::Actor::claude,
+                                QStringLiteral("First"), 1'700'000'100);
+    spin(250);
+
+    store->setSelectedCardId(QStringLiteral("C1"));
+    ASSERT_TRUE(historyRead.tryAcquire(1, 2000)); // read, and held back
+    store->db().insertCardEvent(QStringLiteral("C1"), CardEvent::Kind::moved, CardEvent::Actor::claude,
+                                QStringLiteral("Second"), 1'700'000'200);
+    QSignalSpy reloads(store.get(), &BoardStore::reloadApplied);
+    ASSERT_TRUE(reloads.wait(2000));
+    ASSERT_EQ(store->selectedCardActivityCache().value(QStringLiteral("C1")).last().detail,
+              QStringLiteral("Second"));
+
+    historyGate.release();
+    spin(300);
+    EXPECT_EQ(store->selectedCardActivityCache().value(QStringLiteral("C1")).last().detail,
+              QStringLiteral("Second"));
 }
 
 TEST(BoardStoreReloadOrder, StoreReleasedWhileReadingEndsTheReloadQuietly) {

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -72,12 +75,14 @@ TEST(BoardStoreState, SelectionReadsTheCardsHistoryOnce) {
 
     QSignalSpy cacheChanges(&store, &BoardStore::selectedCardActivityCacheChanged);
     store.setSelectedCardId(QStringLiteral("C1"));
+    ASSERT_TRUE(cacheChanges.wait(5000));
     ASSERT_EQ(store.selectedCardActivityCache().keys(), QStringList{QStringLiteral("C1")});
     const QList<CardEvent> history = store.selectedCardActivityCache().value(QStringLiteral("C1"));
     ASSERT_FALSE(history.isEmpty());
     EXPECT_EQ(history.last().kind, CardEvent::Kind::moved);
 
     store.setSelectedCardId(QStringLiteral("C1"));
+    spin(100);
     EXPECT_EQ(cacheChanges.count(), 1);
 
     store.setSelectedCardId(std::nullopt);
@@ -85,11 +90,47 @@ TEST(BoardStoreState, SelectionReadsTheCardsHistoryOnce) {
     EXPECT_EQ(cacheChanges.count(), 2);
 }
 
+// The history is read elsewhere: a selection never waits for the database
+// (here held by a long write), and the card's old history is gone at once.
+// Of two selections in a row, only the second one's history is shown.
+TEST(BoardStoreState, SelectionNeverWaitsForTheHistory) {
+    BoardStore store(true, quietServices());
+    runLoad(store);
+    const QString column = columnId(store.columns(), QStringLiteral("This Week"));
+    for (const QString& id : {QStringLiteral("C1"), QStringLiteral("C2")}) {
+        store.db().insertCard(makeCard(id, column));
+        store.db().insertCardEvent(id, CardEvent::Kind::moved, CardEvent::Actor::claude, id, 1'700'000'100);
+    }
+    store.setSelectedCardId(QStringLiteral("C1"));
+    ASSERT_TRUE(waitUntil([&] { return store.selectedCardActivityCache().contains(QStringLiteral("C1")); }));
+
+    QSemaphore holding;
+    QFuture<void> writer = QtConcurrent::run([&] {
+        store.db().dbQueue().write([&](db::Connection&) {
+            holding.release();
+            QThread::msleep(600);
+        });
+    });
+    ASSERT_TRUE(holding.tryAcquire(1, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    store.setSelectedCardId(QStringLiteral("C2"));
+    store.setSelectedCardId(QStringLiteral("C1"));
+    EXPECT_LT(clock.elapsed(), 300) << "the selection waited for the database";
+    EXPECT_TRUE(store.selectedCardActivityCache().isEmpty()) << "the card before showed its history";
+    writer.waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return !store.selectedCardActivityCache().isEmpty(); }));
+    spin(200);
+    EXPECT_EQ(store.selectedCardActivityCache().keys(), QStringList{QStringLiteral("C1")});
+    EXPECT_EQ(store.selectedCardActivityCache().value(QStringLiteral("C1")).last().detail,
+              QStringLiteral("C1"));
+}
+
 TEST(BoardStoreState, UnreadableHistoryGivesTheSelectedCardAnEmptyList) {
     BoardStore store(true, quietServices());
     execute(store.db(), QStringLiteral("DROP TABLE card_events"));
     store.setSelectedCardId(QStringLiteral("C1"));
-    ASSERT_TRUE(store.selectedCardActivityCache().contains(QStringLiteral("C1")));
+    ASSERT_TRUE(waitUntil([&] { return store.selectedCardActivityCache().contains(QStringLiteral("C1")); }));
     EXPECT_TRUE(store.selectedCardActivityCache().value(QStringLiteral("C1")).isEmpty());
 }
 

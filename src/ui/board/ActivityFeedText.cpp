@@ -3,6 +3,7 @@
 #include "platform/DateText.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace vantle {
 
@@ -71,6 +72,26 @@ QString ActivityFeedText::relativeTime(double createdAt, double now, const QLoca
     if (std::abs(now - createdAt) < kNowSeconds)
         return DateText::now(locale);
     return DateText::relative(createdAt, now, locale, DateText::Width::abbreviated);
+}
+
+QString ActivityFeedText::RelativeTimes::text(double createdAt, double now) {
+    const double difference = createdAt - now;
+    const double distance = std::abs(difference);
+    if (distance < kNowSeconds)
+        return relativeTime(createdAt, now, m_locale);
+    // The words depend only on the largest whole unit and its count.
+    for (int unit = 0; unit < int(std::size(kUnits)); ++unit) {
+        const double count = std::floor(distance / kUnits[unit]);
+        if (count < 1)
+            continue;
+        const std::pair<int, qint64> key(unit, qint64(difference < 0 ? -count : count));
+        if (const auto found = m_texts.constFind(key); found != m_texts.constEnd())
+            return *found;
+        const QString worded = relativeTime(createdAt, now, m_locale);
+        m_texts.insert(key, worded);
+        return worded;
+    }
+    return relativeTime(createdAt, now, m_locale);
 }
 
 double ActivityFeedText::secondsUntilChange(double createdAt, double now) {

@@ -2,8 +2,11 @@
 
 #include "model/CardEvent.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
+
+#include <utility>
 
 namespace vantle {
 
@@ -22,6 +25,19 @@ public:
     static QString relativeTime(double createdAt, double now, const QLocale& locale = QLocale());
     // Seconds from `now` until relativeTime() of the event reads otherwise.
     static double secondsUntilChange(double createdAt, double now);
+
+    // relativeTime() for many events in one locale: each distinct text is
+    // worded once (wording one takes the locale's formatter, which is slow).
+    class RelativeTimes {
+    public:
+        explicit RelativeTimes(const QLocale& locale = QLocale()) : m_locale(locale) {}
+        QString text(double createdAt, double now);
+
+    private:
+        QLocale m_locale;
+        // By unit and signed count.
+        QHash<std::pair<int, qint64>, QString> m_texts;
+    };
 };
 
 } // namespace vantle

@@ -3,18 +3,19 @@
 #include "model/CardEvent.h"
 #include "ui/editor/core/EditorScheduler.h"
 
-#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
-class QLabel;
-class QVBoxLayout;
+#include <optional>
 
 namespace vantle {
 
-// The inspector's "Activity" section: one row per event of the card, oldest
-// first, each with its symbol, sentence and relative time. While shown, the
-// times are redrawn whenever one of them would read otherwise.
+class ActivityRows;
+
+// The inspector's "Activity" section: its heading, then one row per event of
+// the card, oldest first. While shown, the times of the rows on screen are
+// redrawn when one of them would read otherwise; nothing else runs.
 class ActivityFeedView : public QWidget {
     Q_OBJECT
 public:
@@ -25,26 +26,26 @@ public:
     void setEvents(const QList<CardEvent>& events);
     // Calls off the next redraw and schedules no more.
     void stopRefreshing();
-    QList<QLabel*> sentences() const;
-    // The relative times, in the rows' order.
-    QList<QLabel*> times() const;
+    ActivityRows* rows() const { return m_rows; }
+    // Every row's sentence, oldest first.
+    QStringList sentences() const;
+    // The relative times of the rows on screen, in the rows' order.
+    QStringList times() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QList<QLabel*> labels(const QString& name) const;
-    void fill(QWidget* row, const CardEvent& event, double now);
     void refreshTimes();
     void scheduleRefresh();
     void cancelRefresh();
 
     EditorScheduler* m_scheduler;
     std::optional<EditorScheduler::Token> m_refresh;
-    QList<CardEvent> m_events;
-    QVBoxLayout* m_list = nullptr;
-    QHash<QString, QWidget*> m_rows;
+    // When the scheduled redraw runs, in the clock's seconds.
+    double m_refreshAt = 0;
+    ActivityRows* m_rows = nullptr;
 };
 
 } // namespace vantle

@@ -344,7 +344,7 @@ QWidget* CardDetailInspector::activitySection() const {
     return m_activity;
 }
 
-QList<QLabel*> CardDetailInspector::activitySentences() const {
+QStringList CardDetailInspector::activitySentences() const {
     return m_activity->sentences();
 }
 

@@ -79,7 +79,7 @@ public:
     QWidget* contextBlock() const { return m_contextBlock; }
     QLabel* contextText() const { return m_contextText; }
     QWidget* activitySection() const;
-    QList<QLabel*> activitySentences() const;
+    QStringList activitySentences() const;
     QWidget* filesEmptyState() const { return m_files->emptyState(); }
     StyledButton* filesEmptyButton() const { return m_files->emptyButton(); }
     QLabel* filesHeading() const { return m_files->heading(); }

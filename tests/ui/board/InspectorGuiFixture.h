@@ -30,6 +30,8 @@ public:
 
     CardDetailInspector& showInspector(const QString& id) {
         store->setSelectedCardId(id);
+        // Its history is read elsewhere; the inspector opens once it is here.
+        waitUntil([&] { return store->selectedCardActivityCache().contains(id); });
         host = std::make_unique<Backdrop>();
         host->resize(CardDetailInspector::kWidth, 760);
         inspector = std::make_unique<CardDetailInspector>(

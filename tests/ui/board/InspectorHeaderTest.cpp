@@ -8,6 +8,7 @@
 #include "agents/AgentSessionRegistry.h"
 #include "model/DueDate.h"
 #include "ui/board/ActivityFeedView.h"
+#include "ui/board/ActivityRows.h"
 #include "ui/board/BoardIconButton.h"
 #include "ui/board/CardInspectorHeaderRules.h"
 #include "ui/board/DueDateButton.h"
@@ -302,12 +303,9 @@ TEST_F(InspectorHeaderTest, ActivityTimesRefreshWhileShown) {
     CardDetailInspector& view = showInspector("M1");
     ActivityFeedView* feed = qobject_cast<ActivityFeedView*>(view.activitySection());
     ASSERT_TRUE(feed && feed->isVisible());
-    auto times = [&] {
-        QStringList texts;
-        for (QLabel* label : feed->times())
-            texts << label->text();
-        return texts;
-    };
+    // The rows' times as last worded (also while hidden, when no row is on screen).
+    auto times = [&] { return QStringList{feed->rows()->time(0), feed->rows()->time(1)}; };
+    EXPECT_EQ(feed->times(), times()) << "both rows are on screen";
     EXPECT_EQ(times(), QStringList({"1 hr. ago", "now"}));
     now += 4;
     clock.advance(4000);

@@ -107,6 +107,23 @@ TEST(ActivityFeed, NextChangeIsWhenTheLabelReadsOtherwise) {
     }
 }
 
+// Words kept for many events read as each would on its own: past and
+// coming, across every unit, asked twice (the second time from what was kept).
+TEST(ActivityFeed, KeptTimesReadAsEachEventsOwn) {
+    const double now = 1'800'000'000;
+    ActivityFeedText::RelativeTimes times;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const double offset : {0.0, 4.0, 5.0, 59.0, 61.0, 3599.0, 3600.0, 86399.0, 86400.0, 8 * 86400.0,
+                                    31 * 86400.0, 400 * 86400.0}) {
+            for (const double sign : {-1.0, 1.0}) {
+                SCOPED_TRACE(sign * offset);
+                const double created = now + sign * offset;
+                EXPECT_EQ(times.text(created, now), ActivityFeedText::relativeTime(created, now));
+            }
+        }
+    }
+}
+
 TEST(MonthCalendar, GridsStartOnTheWeeksFirstDayAndEndWithTheMonth) {
     const struct {
         QDate month;

@@ -194,9 +194,7 @@ TEST_P(InspectorScreens, MeetingCardShowsItsMeetingContextAndHistory) {
     EXPECT_TRUE(view.filesEmptyState()->isVisible());
     EXPECT_EQ(view.filesEmptyButton()->text(), "Open Files");
     ASSERT_TRUE(view.activitySection()->isVisible());
-    QStringList sentences;
-    for (QLabel* label : view.activitySentences())
-        sentences << label->text();
+    const QStringList sentences = view.activitySentences();
     EXPECT_TRUE(sentences.contains("Created from Pricing review")) << sentences.join('|').toStdString();
     EXPECT_TRUE(sentences.contains("Claude moved this to In Progress"));
     EXPECT_TRUE(sentences.contains("Claude linked a file"));
