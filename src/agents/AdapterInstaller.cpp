@@ -68,16 +68,6 @@ AdapterInstaller& AdapterInstaller::forAdapter(const QString& harnessId) {
 
 qint64 AdapterInstaller::processId() const { return m_process ? m_process->processId() : 0; }
 
-void AdapterInstaller::forgetFinished() {
-    if (m_phase.kind == Phase::Kind::installing)
-        return;
-    setPhase(Phase::of(Phase::Kind::idle));
-    if (!m_log.isEmpty()) {
-        m_log.clear();
-        emit logChanged();
-    }
-}
-
 QString AdapterInstaller::shellCommand(const QString& command) {
     const QString ourPATH = HarnessDetector::childEnvironment().value(QStringLiteral("PATH"));
     return QStringLiteral("env ") + shellQuoted(QStringLiteral("PATH=") + ourPATH) +

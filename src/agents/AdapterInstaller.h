@@ -20,8 +20,9 @@ namespace vantle {
 // npm's global bin folder so that detection finds the new adapter. The
 // screens share one per adapter (forAdapter()), so a screen closed and
 // opened again shows the install still under way, and never starts a second
-// one beside it. The install runs in a process group of its own, gives up
-// after kInstallTimeout, and ends with the program. GUI thread only.
+// one beside it; each screen looks at it through an AdapterInstallWatch of
+// its own. The install runs in a process group of its own, gives up after
+// kInstallTimeout, and ends with the program. GUI thread only.
 class AdapterInstaller : public QObject {
     Q_OBJECT
 public:
@@ -66,9 +67,6 @@ public:
     void install(const HarnessDefinition& harness, std::function<void()> onFinish);
     // Ends a running install (its whole process group) and returns to idle.
     void cancel();
-    // A finished install's result (failed or succeeded) and log are
-    // forgotten; a running install is kept. For a screen that shows afresh.
-    void forgetFinished();
     // The running install's process group leader, else 0.
     qint64 processId() const;
     void setTimeoutForTesting(int milliseconds) { m_timeoutMs = milliseconds; }

@@ -1,3 +1,4 @@
+#include "agents/AdapterInstallWatch.h"
 #include "agents/AdapterInstaller.h"
 #include "agents/HarnessDetector.h"
 #include "agents/ProcessGroup.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -158,36 +160,75 @@ wait
     EXPECT_TRUE(test::waitUntil([&] { return test::processGone(npm) && test::processGone(child); }, 10000));
 }
 
-// One installer per adapter for the whole program: a screen opened again
-// finds the install under way and cannot start a second beside it.
+// One installer per adapter for the whole program: a screen opened while an
+// install runs shows it and cannot start a second beside it; only the screen
+// that started it ends it.
 TEST_F(AdapterInstallerTest, EachAdapterHasOneSharedInstallerThatRunsOneInstallAtATime) {
     AdapterInstaller& claude = AdapterInstaller::forAdapter("claude");
     EXPECT_EQ(&AdapterInstaller::forAdapter("claude"), &claude);
     EXPECT_NE(&AdapterInstaller::forAdapter("codex"), &claude);
 
     installStep("echo \"$$\" >> \"$HOME/npm-pids\"\nsleep 300\n");
-    int ends = 0;
-    claude.install(HarnessDefinition::claudeCode(), [&] { ++ends; });
+    AdapterInstallWatch first(claude);
+    QSignalSpy firstEnds(&first, &AdapterInstallWatch::finished);
+    first.install(HarnessDefinition::claudeCode());
     ASSERT_TRUE(test::waitUntil([&] { return !test::readLines(home + "/npm-pids").isEmpty(); }, 20000));
-    // A screen made afresh keeps the running install, and a second press
-    // starts nothing.
-    claude.forgetFinished();
-    EXPECT_EQ(claude.phase().kind, Kind::installing);
-    EXPECT_EQ(claude.log(), QStringList{kCommandLine});
-    AdapterInstaller::forAdapter("claude").install(HarnessDefinition::claudeCode(), [&] { ends += 100; });
+    const qint64 npm = test::readLines(home + "/npm-pids").value(0).toLongLong();
+    EXPECT_TRUE(first.startedTheRunningInstall());
+
+    // A screen opened now shows the install under way; its press starts nothing.
+    AdapterInstallWatch second(claude);
+    QSignalSpy secondEnds(&second, &AdapterInstallWatch::finished);
+    EXPECT_EQ(second.phase().kind, Kind::installing);
+    EXPECT_FALSE(second.startedTheRunningInstall());
+    second.install(HarnessDefinition::claudeCode());
     test::spin(500);
     EXPECT_EQ(test::readLines(home + "/npm-pids").size(), 1);
     EXPECT_EQ(calls(), QStringList{"install -g @agentclientprotocol/claude-agent-acp"});
 
-    int finishedSignals = 0;
-    QObject::connect(&claude, &AdapterInstaller::finished, [&] { ++finishedSignals; });
-    claude.cancel();
-    ASSERT_TRUE(test::waitUntil([&] { return ends == 1; }, 10000));
-    EXPECT_EQ(finishedSignals, 1);
-    // What a finished install leaves, a fresh screen forgets.
-    claude.forgetFinished();
-    EXPECT_EQ(claude.phase().kind, Kind::idle);
-    EXPECT_TRUE(claude.log().isEmpty());
+    // Closing the screen that joined it leaves it running.
+    second.cancel();
+    test::spin(300);
+    EXPECT_EQ(claude.phase().kind, Kind::installing);
+    EXPECT_EQ(second.phase().kind, Kind::installing);
+    EXPECT_FALSE(test::processGone(npm));
+
+    // The screen that started it ends it, and both see it end.
+    first.cancel();
+    EXPECT_EQ(first.phase().kind, Kind::idle);
+    EXPECT_EQ(second.phase().kind, Kind::idle);
+    EXPECT_EQ(firstEnds.size(), 1);
+    EXPECT_EQ(secondEnds.size(), 1);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return test::processGone(npm); }, AdapterInstaller::kCancelGraceMs + 5000));
+    test::spin(300);
+    EXPECT_EQ(firstEnds.size(), 1);
+}
+
+// Each screen shows the result of an install it saw run, its own or one it
+// joined; a screen opened afterwards starts afresh and leaves the other's
+// failure on show.
+TEST_F(AdapterInstallerTest, EachScreenShowsOnlyTheResultsOfInstallsItSawRun) {
+    installStep("echo 'npm error 404 Not Found - GET https://r/x'\nexit 1\n");
+    AdapterInstallWatch first(installer);
+    first.install(HarnessDefinition::claudeCode());
+    ASSERT_TRUE(test::waitUntil([&] { return first.phase().kind == Kind::failed; }, 20000));
+    EXPECT_EQ(first.phase().message, "Install exited with status 1: 404 Not Found - GET https://r/x");
+
+    AdapterInstallWatch later(installer);
+    EXPECT_EQ(later.phase().kind, Kind::idle);
+    EXPECT_EQ(first.phase().kind, Kind::failed);
+
+    // The later screen's install: the first one sees it run and end too.
+    installStep("sleep 0.3\necho added\n");
+    QSignalSpy firstEnds(&first, &AdapterInstallWatch::finished);
+    later.install(HarnessDefinition::claudeCode());
+    EXPECT_EQ(first.phase().kind, Kind::installing);
+    ASSERT_TRUE(test::waitUntil([&] { return later.phase().kind == Kind::succeeded; }, 20000));
+    EXPECT_EQ(first.phase().kind, Kind::succeeded);
+    EXPECT_EQ(firstEnds.size(), 1);
+    // One opened after that saw nothing run.
+    EXPECT_EQ(AdapterInstallWatch(installer).phase().kind, Kind::idle);
 }
 
 // What the program does on its way out: a running install goes with its

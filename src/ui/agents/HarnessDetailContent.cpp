@@ -4,7 +4,7 @@
 #include "SymbolView.h"
 #include "ThemedLabel.h"
 
-#include "agents/AdapterInstaller.h"
+#include "agents/AdapterInstallWatch.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ProgressIndicator.h"
 #include "ui/components/StyledButton.h"
@@ -18,9 +18,9 @@ namespace vantle {
 using PhaseKind = AdapterInstaller::Phase::Kind;
 
 HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessStatus status,
-                                           AdapterInstaller* installer, std::function<void()> onStatusChanged,
+                                           AdapterInstallWatch* install, std::function<void()> onStatusChanged,
                                            QWidget* parent)
-    : QWidget(parent), m_harness(std::move(harness)), m_status(std::move(status)), m_installer(installer),
+    : QWidget(parent), m_harness(std::move(harness)), m_status(std::move(status)), m_install(install),
       m_onStatusChanged(std::move(onStatusChanged)) {
     setMaximumWidth(kMaximumWidth);
     auto* stack = new QVBoxLayout(this);
@@ -91,11 +91,11 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     stack->addWidget(m_installing);
     stack->addWidget(m_installed);
 
-    if (m_installer) {
-        connect(m_installer, &AdapterInstaller::phaseChanged, this, &HarnessDetailContent::refreshView);
-        // Also for an install that an earlier screen started: the shown
-        // status follows its end.
-        connect(m_installer, &AdapterInstaller::finished, this, [this] {
+    if (m_install) {
+        connect(m_install, &AdapterInstallWatch::phaseChanged, this, &HarnessDetailContent::refreshView);
+        // Also for an install that another screen started: the shown status
+        // follows its end.
+        connect(m_install, &AdapterInstallWatch::finished, this, [this] {
             if (m_onStatusChanged)
                 m_onStatusChanged();
         });
@@ -130,7 +130,7 @@ void HarnessDetailContent::refreshView() {
     m_hint->setVisible(m_status.kind == HarnessStatus::Kind::cliMissing);
     const bool installArea = m_status.kind == HarnessStatus::Kind::adapterMissing;
     m_commandBox->setVisible(installArea);
-    const AdapterInstaller::Phase phase = m_installer ? m_installer->phase() : AdapterInstaller::Phase{};
+    const AdapterInstaller::Phase phase = m_install ? m_install->phase() : AdapterInstaller::Phase{};
     m_installButton->setVisible(installArea &&
                                 (phase.kind == PhaseKind::idle || phase.kind == PhaseKind::failed));
     m_failure->setFullText(phase.message);
@@ -140,11 +140,11 @@ void HarnessDetailContent::refreshView() {
 }
 
 void HarnessDetailContent::install() {
-    if (!m_installer)
+    if (!m_install)
         return;
-    // Its end reaches this view (while it lives) through the installer's
-    // finished signal, as it does a view opened later.
-    m_installer->install(m_harness, {});
+    // Its end reaches this view (while it lives) through the install's
+    // finished signal, as it does a view that joined it.
+    m_install->install(m_harness);
 }
 
 } // namespace vantle

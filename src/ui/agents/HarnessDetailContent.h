@@ -12,7 +12,7 @@ class QAbstractButton;
 
 namespace vantle {
 
-class AdapterInstaller;
+class AdapterInstallWatch;
 class RoundedPanel;
 class ThemedLabel;
 
@@ -25,8 +25,9 @@ class HarnessDetailContent : public QWidget {
 public:
     static constexpr int kMaximumWidth = 360;
 
-    // The installer is the host's; it must outlive this view or be its child.
-    HarnessDetailContent(HarnessDefinition harness, HarnessStatus status, AdapterInstaller* installer,
+    // The install is the host's view of the adapter's installer; it must
+    // outlive this view or be its child.
+    HarnessDetailContent(HarnessDefinition harness, HarnessStatus status, AdapterInstallWatch* install,
                          std::function<void()> onStatusChanged, QWidget* parent = nullptr);
 
     const HarnessStatus& status() const { return m_status; }
@@ -50,7 +51,7 @@ private:
 
     HarnessDefinition m_harness;
     HarnessStatus m_status;
-    QPointer<AdapterInstaller> m_installer;
+    QPointer<AdapterInstallWatch> m_install;
     std::function<void()> m_onStatusChanged;
 
     ThemedLabel* m_description = nullptr;

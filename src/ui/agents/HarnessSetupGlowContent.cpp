@@ -4,7 +4,7 @@
 #include "HarnessPresentation.h"
 #include "LocalServerRegistrar.h"
 
-#include "agents/AdapterInstaller.h"
+#include "agents/AdapterInstallWatch.h"
 #include "store/BoardStore.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/ParticleSpray.h"
@@ -16,9 +16,7 @@ namespace vantle {
 
 HarnessSetupGlowContent::HarnessSetupGlowContent(HarnessDefinition harness, BoardStore& store, QWidget* parent)
     : QWidget(parent), m_harness(std::move(harness)), m_store(&store),
-      m_installer(&AdapterInstaller::forAdapter(m_harness.id)) {
-    // Fresh, unless the adapter's install still runs: then it shows it.
-    m_installer->forgetFinished();
+      m_installer(new AdapterInstallWatch(AdapterInstaller::forAdapter(m_harness.id), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const HarnessStatus status = harnessStatus(m_harness);

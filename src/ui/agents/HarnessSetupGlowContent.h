@@ -7,7 +7,7 @@
 
 namespace vantle {
 
-class AdapterInstaller;
+class AdapterInstallWatch;
 class BoardStore;
 class HarnessDetailContent;
 class ParticleSpray;
@@ -26,7 +26,8 @@ public:
     void refreshStatus();
 
     HarnessDetailContent* details() const { return m_details; }
-    AdapterInstaller* installer() const { return m_installer; }
+    // This view's look at the adapter's installer.
+    AdapterInstallWatch* installer() const { return m_installer; }
     int refreshToken() const { return m_refreshToken; }
     bool wasReady() const { return m_wasReady; }
     int celebrationTick() const { return m_celebrationTick; }
@@ -35,7 +36,7 @@ public:
 private:
     HarnessDefinition m_harness;
     QPointer<BoardStore> m_store;
-    AdapterInstaller* m_installer;
+    AdapterInstallWatch* m_installer;
     HarnessDetailContent* m_details;
     ParticleSpray* m_spray;
     int m_refreshToken = 0;

@@ -4,7 +4,7 @@
 #include "HarnessPresentation.h"
 #include "LocalServerRegistrar.h"
 
-#include "agents/AdapterInstaller.h"
+#include "agents/AdapterInstallWatch.h"
 #include "store/BoardStore.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
@@ -22,9 +22,7 @@ namespace vantle {
 HarnessSetupSheet::HarnessSetupSheet(HarnessDefinition harness, std::function<void()> onClose, BoardStore& store,
                                      QWidget* parent)
     : QWidget(parent), m_harness(std::move(harness)), m_onClose(std::move(onClose)), m_store(&store),
-      m_installer(&AdapterInstaller::forAdapter(m_harness.id)) {
-    // A fresh sheet, unless the adapter's install still runs: then it shows it.
-    m_installer->forgetFinished();
+      m_installer(new AdapterInstallWatch(AdapterInstaller::forAdapter(m_harness.id), this)) {
     setFixedWidth(kWidth);
     // The sheet's title and the name readers give it.
     setWindowTitle(m_harness.label);
@@ -56,7 +54,7 @@ HarnessSetupSheet::HarnessSetupSheet(HarnessDefinition harness, std::function<vo
     stack->addWidget(close);
     // What the install shows changes the details' height; the window that
     // holds the sheet measures it again once the details have laid out.
-    connect(m_installer, &AdapterInstaller::phaseChanged, this, &HarnessSetupSheet::remeasureLater);
+    connect(m_installer, &AdapterInstallWatch::phaseChanged, this, &HarnessSetupSheet::remeasureLater);
     showStatus();
 }
 

@@ -11,7 +11,7 @@ class QAbstractButton;
 
 namespace vantle {
 
-class AdapterInstaller;
+class AdapterInstallWatch;
 class BoardStore;
 class HarnessDetailContent;
 
@@ -30,7 +30,8 @@ public:
     void refreshStatus();
 
     HarnessDetailContent* details() const { return m_details; }
-    AdapterInstaller* installer() const { return m_installer; }
+    // This sheet's view of the adapter's installer.
+    AdapterInstallWatch* installer() const { return m_installer; }
     QAbstractButton* closeButton() const { return m_close; }
     int refreshToken() const { return m_refreshToken; }
 
@@ -51,7 +52,7 @@ private:
     HarnessDefinition m_harness;
     std::function<void()> m_onClose;
     QPointer<BoardStore> m_store;
-    AdapterInstaller* m_installer;
+    AdapterInstallWatch* m_installer;
     HarnessDetailContent* m_details;
     QAbstractButton* m_close;
     int m_refreshToken = 0;

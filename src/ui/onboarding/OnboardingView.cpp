@@ -7,7 +7,7 @@
 #include "SignInScreen.h"
 #include "WelcomeScreen.h"
 
-#include "agents/AdapterInstaller.h"
+#include "agents/AdapterInstallWatch.h"
 #include "ui/agents/HarnessDetailContent.h"
 #include "ui/agents/HarnessPresentation.h"
 #include "ui/components/Appearance.h"
@@ -46,6 +46,8 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
         if (!presented)
             m_state->harnessDetailDismissed();
     });
+    // Closing the sheet ends the install it started; one another screen
+    // started goes on.
     connect(m_state.get(), &OnboardingState::cancelAdapterInstall, this, [this] {
         if (m_installer)
             m_installer->cancel();
@@ -115,9 +117,9 @@ QWidget* OnboardingView::makeDetailContent() {
     const std::optional<HarnessDefinition>& harness = m_state->harnessDetail();
     if (!harness)
         return nullptr;
-    // The adapter's one installer, which other screens share.
-    m_installer = &AdapterInstaller::forAdapter(harness->id);
-    m_installer->forgetFinished();
+    // A fresh view of the adapter's one installer, which other screens share.
+    delete m_installer.data();
+    m_installer = new AdapterInstallWatch(AdapterInstaller::forAdapter(harness->id), this);
     auto* content = new HarnessDetailContent(*harness, harnessStatus(*harness), m_installer,
                                              [state = m_state.get()] { state->harnessStatusChanged(); });
     content->setAccessibleName(harness->label);

@@ -2,6 +2,8 @@
 
 #include "OnboardingState.h"
 
+#include "agents/AdapterInstallWatch.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +13,6 @@ class QVariantAnimation;
 
 namespace vantle {
 
-class AdapterInstaller;
 class BlurModalModifier;
 class BoardStore;
 class BoolBinding;
@@ -50,7 +51,7 @@ public:
     // The agent tool's detail sheet and the installer it uses.
     BlurModalModifier* detailSheet() const { return m_detailSheet; }
     HarnessDetailContent* detailContent() const;
-    AdapterInstaller* adapterInstaller() const { return m_installer; }
+    AdapterInstallWatch* adapterInstaller() const { return m_installer; }
     // Whether a screen change is still moving.
     bool isTransitioning() const;
 
@@ -78,9 +79,9 @@ private:
     QPointer<QVariantAnimation> m_insertAnimation;
     QPointer<QVariantAnimation> m_removeAnimation;
     QWidget* m_waiting = nullptr;
-    // The installer of the tool whose details were opened last (shared,
-    // kept for the rest of the program).
-    AdapterInstaller* m_installer = nullptr;
+    // The detail sheet's view of its tool's installer (which the program
+    // shares), made anew for each sheet.
+    QPointer<AdapterInstallWatch> m_installer;
     BoolBinding* m_detailPresented;
     BlurModalModifier* m_detailSheet;
     QPointer<HarnessDetailContent> m_detailContent;

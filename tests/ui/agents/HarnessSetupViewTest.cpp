@@ -3,6 +3,7 @@
 // the login shell's PATH by the installer).
 #include "SetupTestSupport.h"
 
+#include "agents/AdapterInstallWatch.h"
 #include "agents/AdapterInstaller.h"
 #include "agents/HarnessDetector.h"
 #include "agents/LocalServerRegistration.h"
@@ -190,6 +191,7 @@ TEST_F(HarnessSetupViews, TileScreenshotsInEveryStatus) {
 
 TEST_F(HarnessSetupViews, DetailsShowWhatEachStatusNeeds) {
     AdapterInstaller installer;
+    AdapterInstallWatch install(installer);
     const HarnessDefinition codex = HarnessDefinition::codex();
     struct Case {
         HarnessStatus status;
@@ -210,7 +212,7 @@ TEST_F(HarnessSetupViews, DetailsShowWhatEachStatusNeeds) {
          false, false, false},
     };
     Page page(Theme::surface());
-    auto* details = new HarnessDetailContent(codex, HarnessStatus::cliMissing(), &installer, {});
+    auto* details = new HarnessDetailContent(codex, HarnessStatus::cliMissing(), &install, {});
     page.hold(details);
     page.show();
     for (const Case& c : cases) {
@@ -363,14 +365,39 @@ TEST_F(HarnessSetupViews, AFailedInstallShowsItsMessageUnderTheButton) {
     test::saveScreenshots(&page, "adapter-setup", "failed", [] { test::spin(60); });
 }
 
+// The adapter's installer is shared, but each view shows its own result: a
+// view opened after another's install failed starts afresh, and the other
+// keeps showing its failure.
+TEST_F(HarnessSetupViews, AViewOpenedLaterLeavesAnotherViewsFailureOnShow) {
+    tool("claude");
+    installStep("echo 'npm error 404 Not Found - GET https://r/x'\nexit 1\n");
+    Page page(Theme::surface());
+    auto* sheet = new HarnessSetupSheet(HarnessDefinition::claudeCode(), {}, *store);
+    page.hold(sheet);
+    page.resize(520, 900);
+    page.show();
+    QTest::mouseClick(sheet->details()->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return visible(sheet->details()->failureLabel()); }, 20000));
+
+    auto glow = std::make_unique<HarnessSetupGlowContent>(HarnessDefinition::claudeCode(), *store);
+    glow->show();
+    EXPECT_EQ(glow->installer()->phase().kind, PhaseKind::idle);
+    EXPECT_TRUE(visible(glow->details()->installButton()));
+    EXPECT_FALSE(visible(glow->details()->failureLabel()));
+    EXPECT_TRUE(visible(sheet->details()->failureLabel()));
+    EXPECT_EQ(sheet->details()->failureLabel()->fullText(),
+              "Install exited with status 1: 404 Not Found - GET https://r/x");
+}
+
 TEST_F(HarnessSetupViews, AnInstalledAdapterThatDetectionCannotFindStaysInstall) {
     tool("codex");
     // npm names no prefix, so the new adapter stays out of sight.
     test::writeTool(bin + "/npm", "case \"$1\" in prefix) exit 1 ;; esac\necho ok\n");
     AdapterInstaller installer;
+    AdapterInstallWatch install(installer);
     int changes = 0;
     HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()),
-                                 &installer, [&] { ++changes; });
+                                 &install, [&] { ++changes; });
     details.show();
     QTest::mouseClick(details.installButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return changes == 1; }, 20000));
@@ -390,9 +417,10 @@ echo working
 wait
 )");
     AdapterInstaller installer;
+    AdapterInstallWatch install(installer);
     int changes = 0;
     HarnessDetailContent details(HarnessDefinition::codex(), harnessStatus(HarnessDefinition::codex()),
-                                 &installer, [&] { ++changes; });
+                                 &install, [&] { ++changes; });
     details.show();
     QTest::mouseClick(details.installButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
@@ -416,7 +444,7 @@ wait
     test::saveScreenshots(&details, "adapter-setup-details", "installing", [] { test::spin(60); });
 
     // What the onboarding does when its detail modal closes.
-    installer.cancel();
+    install.cancel();
     EXPECT_TRUE(visible(details.installButton()));
     EXPECT_FALSE(visible(details.installingRow()));
     EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(npm) && test::processEnded(child); },

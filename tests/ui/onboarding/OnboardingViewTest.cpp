@@ -6,7 +6,10 @@
 #include "platform/WebAuthSession.h"
 #include "support/HttpTestServer.h"
 #include "support/TestEnvironment.h"
+#include "agents/AdapterInstallWatch.h"
 #include "ui/agents/HarnessDetailContent.h"
+#include "ui/agents/HarnessSetupSheet.h"
+#include "ui/agents/SetupTestSupport.h"
 #include "ui/agents/HarnessTilesView.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/board/BoardView.h"
@@ -512,4 +515,66 @@ TEST_F(OnboardingFixture, ASecondQuickStepKeepsTheLeavingScreenFading) {
         test::spin(5);
     }
     EXPECT_FALSE(leaving) << "the leaving screen goes";
+}
+
+// The adapter's installer is the whole program's. The detail sheet, opened
+// while another screen's install runs, shows it running, and closing the
+// sheet leaves that install running; an install the sheet started itself
+// ends with the sheet.
+TEST_F(OnboardingFixture, ClosingTheDetailSheetEndsOnlyTheInstallItStarted) {
+    const QString home = QDir::homePath();
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", "/usr/bin:/bin");
+    test::writeTool(home + "/.local/bin/claude");
+    test::writeTool(home + "/.local/bin/npm",
+                    "case \"$1\" in install) echo \"$$\" >> \"$HOME/npm-pids\"; exec sleep 300 ;; esac\n");
+    QFile::remove(home + "/npm-pids");
+    const auto pids = [&] { return test::fileLines(home + "/npm-pids"); };
+    const auto running = [](const QString& pid) {
+        return !pid.isEmpty() && !test::processEnded(pid.toLongLong());
+    };
+    const int grace = AdapterInstaller::kCancelGraceMs + 5000;
+
+    // The card inspector's set-up sheet starts the install.
+    HarnessSetupSheet inspectorSheet(HarnessDefinition::claudeCode(), {}, *store);
+    inspectorSheet.show();
+    QTest::mouseClick(inspectorSheet.details()->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pids().size() == 1; }, 20000));
+
+    OnboardingView view(*session, *store, services());
+    view.resize(1000, 720);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.state().getStarted();
+    ASSERT_TRUE(waitUntil([&] { return !view.isTransitioning(); }));
+    auto* tools = qobject_cast<AgentToolScreen*>(view.currentScreen());
+    ASSERT_TRUE(tools);
+    const auto openDetail = [&] {
+        QTest::mouseClick(tools->tiles()->tile(HarnessDefinition::claudeCode().id), Qt::LeftButton);
+        return waitUntil([&] { return view.detailSheet()->card() && view.detailContent(); });
+    };
+    ASSERT_TRUE(openDetail());
+    HarnessDetailContent* detail = view.detailContent();
+    EXPECT_TRUE(detail->installingRow()->isVisibleTo(detail)) << "the install under way shows";
+    EXPECT_FALSE(view.adapterInstaller()->startedTheRunningInstall());
+
+    view.detailSheet()->dismiss();
+    test::spin(500);
+    EXPECT_TRUE(running(pids().value(0))) << "closing the sheet ended another screen's install";
+    EXPECT_EQ(inspectorSheet.installer()->phase().kind, AdapterInstaller::Phase::Kind::installing);
+    EXPECT_TRUE(inspectorSheet.details()->installingRow()->isVisibleTo(&inspectorSheet));
+    inspectorSheet.installer()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !running(pids().value(0)); }, grace));
+    ASSERT_TRUE(waitUntil([&] { return !view.detailSheet()->card(); }, 5000));
+
+    // The sheet's own install ends with it.
+    ASSERT_TRUE(openDetail());
+    detail = view.detailContent();
+    ASSERT_TRUE(detail->installButton()->isVisibleTo(detail));
+    QTest::mouseClick(detail->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pids().size() == 2; }, 20000));
+    view.detailSheet()->dismiss();
+    EXPECT_TRUE(waitUntil([&] { return !running(pids().value(1)); }, grace));
+    EXPECT_EQ(inspectorSheet.installer()->phase().kind, AdapterInstaller::Phase::Kind::idle);
+    qputenv("PATH", savedPath);
 }
