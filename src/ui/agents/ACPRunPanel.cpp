@@ -1,6 +1,8 @@
 #include "ACPRunPanel.h"
 
 #include "AuthRecoveryView.h"
+#include "ComposerDrafts.h"
+#include "ComposerField.h"
 #include "FailureBanner.h"
 #include "PermissionBlock.h"
 #include "RunComposer.h"
@@ -65,6 +67,17 @@ ACPRunPanel::ACPRunPanel(const Card& card, AgentSessionRegistry& registry, const
 ACPRunPanel::~ACPRunPanel() {
     // The regions refer to the model, a member: they go before it does.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void ACPRunPanel::keepDraftIn(ComposerDrafts& drafts) {
+    const QString cardId = m_model.card().id;
+    m_model.setDraft(drafts.draft(cardId));
+    m_composer->field()->moveCursor(QTextCursor::End);
+    const QPointer<ComposerDrafts> kept(&drafts);
+    connect(&m_model, &RunPanelModel::draftChanged, this, [this, kept, cardId] {
+        if (kept)
+            kept->setDraft(cardId, m_model.draft());
+    });
 }
 
 void ACPRunPanel::showEvent(QShowEvent* event) {

@@ -13,6 +13,7 @@
 namespace vantle {
 
 class AgentSessionRegistry;
+class ComposerDrafts;
 class FailureBanner;
 class PermissionBlock;
 class RunComposer;
@@ -45,6 +46,9 @@ public:
     RunComposer* composer() const { return m_composer; }
     // Present only while the phase is needsAuth.
     AuthRecoveryView* recoveryView() const { return m_recovery; }
+    // The composer starts from the card's kept draft and keeps what is typed
+    // there, so closing the panel or quitting loses no words.
+    void keepDraftIn(ComposerDrafts& drafts);
 
 signals:
     // The panel asks its host to close it; the session goes on.

@@ -12,6 +12,7 @@
 #include "model/DatabaseManager.h"
 #include "store/BoardStore.h"
 #include "ui/agents/ACPRunPanel.h"
+#include "ui/agents/ComposerDrafts.h"
 #include "ui/agents/HarnessSetupSheet.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/Fonts.h"
@@ -462,6 +463,7 @@ void CardInspectorHeader::openRunPanel() {
     // A sheet of the main window, closed by its own button, Escape or the
     // window manager.
     auto* panel = new ACPRunPanel(m_model.card(), AgentSessionRegistry::shared(), folders, server);
+    panel->keepDraftIn(ComposerDrafts::shared());
     Sheet* sheet = Sheet::present(panel, window(), m_model.card().title);
     connect(panel, &ACPRunPanel::closeRequested, sheet, &Sheet::finish);
     connect(sheet, &QObject::destroyed, this, [this] { refreshRunButton(); });

@@ -34,6 +34,7 @@
 #include "platform/UrlSchemeRouter.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
+#include "ui/agents/ComposerDrafts.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
@@ -132,8 +133,14 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     // and the keys that edit a text are the focused text's own.
     qApp->installEventFilter(this);
     TextEditingKeys::install();
-    // Every way out (Quit, SIGTERM, the session ending) stops the agents.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { AgentSessionRegistry::shared().stopAll(); });
+    // Every way out (Quit, SIGTERM, the session ending) stops the agents
+    // and writes the composer's unsent words.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
+        AgentSessionRegistry::shared().stopAll();
+        ComposerDrafts::flushShared();
+    });
+    // Drafts of deleted cards go.
+    ComposerDrafts::shared().followBoard(*m_store);
 }
 
 VantleApp::~VantleApp() {

@@ -1,0 +1,83 @@
+// The run panel's composer with the card's kept draft, driven with keys over
+// a session with the scripted fake adapter.
+#include "RunPanelTestSupport.h"
+
+#include "agents/SessionFixture.h"
+#include "ui/agents/ComposerDrafts.h"
+#include "ui/components/CloseButton.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace vantle;
+
+namespace {
+
+using PhaseKind = ACPSessionController::Phase::Kind;
+
+class ComposerDraftPanel : public test::SessionFixture {
+protected:
+    void TearDown() override {
+        host.reset();
+        SessionFixture::TearDown();
+    }
+
+    // The card's panel, opened as the inspector opens it.
+    void open() {
+        host = std::make_unique<test::PanelHost>(card(), registry, QStringList{workspace}, std::nullopt);
+        host->panel->keepDraftIn(drafts);
+        host->show();
+    }
+    ComposerField* field() const { return host->panel->composer()->field(); }
+    bool reaches(PhaseKind kind) const {
+        return test::waitUntil([&] {
+            ACPSessionController* controller = host->panel->model().controller();
+            return controller && controller->phase().kind == kind;
+        });
+    }
+    QJsonObject onDisk() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+
+    AgentSessionRegistry registry;
+    QString workspace = test::scratchDir("workspace");
+    QString path = test::sandboxRoot() + "/composer-drafts.json";
+    ComposerDrafts drafts{path};
+    std::unique_ptr<test::PanelHost> host;
+};
+
+// Closed with its close button and opened again, the card's panel shows what
+// was typed, which is on disk meanwhile; sent, the words are gone from both.
+TEST_F(ComposerDraftPanel, UnsentWordsOutliveThePanelUntilSent) {
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "readeof"});
+    open();
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    test::spin(50);
+    QTest::keyClicks(field(), "Also cover");
+    QTest::keyClick(field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field(), "the Windows notes");
+    QTest::mouseClick(host->panel->header()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(host->closed);
+    host.reset();
+    EXPECT_TRUE(
+        test::waitUntil([&] { return onDisk().value("C1") == "Also cover\nthe Windows notes"; }, 2000));
+
+    open();
+    EXPECT_EQ(field()->toPlainText(), "Also cover\nthe Windows notes");
+    EXPECT_EQ(field()->textCursor().position(), field()->toPlainText().size()) << "typing goes on at the end";
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    test::spin(50);
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(host->panel->model().controller()->phase().kind, PhaseKind::running);
+    EXPECT_EQ(drafts.draft("C1"), "");
+    EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(path); }, 2000));
+    host.reset();
+    open();
+    EXPECT_TRUE(field()->toPlainText().isEmpty());
+}
+
+} // namespace

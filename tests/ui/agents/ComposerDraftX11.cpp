@@ -1,0 +1,141 @@
+// The built program on an X server of its own, with Claude Code and a
+// scripted stand-in adapter: words typed into a card's run composer are
+// there again when the panel opens after the program was killed (SIGKILL
+// four seconds after the typing) or quit with Ctrl+Q right after it; sent
+// from there, they reach the agent.
+#include "agents/AgentTestUtil.h"
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+#include "support/OwnDesktop.h"
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace vantle;
+
+namespace {
+
+class ComposerDraftProgram : public test::OwnDesktop {
+protected:
+    void SetUp() override {
+        startDesktop(800, 900);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Defaults(AppPaths::configDir() + "/defaults.json").setBool("onboardingCompleted", true);
+        const QString bin = QDir::homePath() + "/.local/bin";
+        QDir().mkpath(bin);
+        test::writeScript(bin + "/claude", "exit 0\n");
+        ASSERT_TRUE(QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
+        // Each session: the handshake, then the card's own prompt and two
+        // more answered at once; every line the panel sends is recorded.
+        const QByteArray turn =
+            "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"stopReason\":\"end_turn\"}}\n";
+        const QString script = QDir::homePath() + "/adapter-script.txt";
+        test::writeFile(script, "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"protocolVersion\":1}}\n"
+                                "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"sessionId\":\"s1\"}}\n" +
+                                    turn + turn + turn + "readeof\n");
+        env.insert("VANTLE_FAKE_ADAPTER_SCRIPT", script);
+        env.insert("VANTLE_FAKE_ADAPTER_RECORD", record);
+    }
+
+    // The program started, its main window at the top left; its corner.
+    std::optional<QPoint> start() {
+        app = run("vantle", {});
+        if (!app)
+            return std::nullopt;
+        const QString main = waitForWindow("^vantle$");
+        if (main.isEmpty())
+            return std::nullopt;
+        test::spin(2500);
+        return geometryOf(main).topLeft();
+    }
+
+    // The prompts the agent has been sent, in order.
+    QStringList prompts() const {
+        QStringList texts;
+        for (const QString& line : test::readLines(record)) {
+            const QJsonObject message = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (message.value("method").toString() == "session/prompt")
+                texts << message.value("params")
+                             .toObject()
+                             .value("prompt")
+                             .toArray()
+                             .at(0)
+                             .toObject()
+                             .value("text")
+                             .toString();
+        }
+        return texts;
+    }
+
+    // The card's run panel, opened with its run button, ready for words.
+    QString openRunPanel(const QPoint& corner) {
+        const int before = int(prompts().size());
+        const QStringList windows = programWindows();
+        if (!click(corner + QPoint(1298, 72)))
+            return {};
+        const QString panel = waitForNewWindow(windows);
+        // The card's own prompt went out and was answered.
+        if (panel.isEmpty() || !test::waitUntil([&] { return prompts().size() > before; }, 20000))
+            return {};
+        test::spin(1000);
+        return panel;
+    }
+
+    QString record = QDir::homePath() + "/adapter-record.txt";
+    QProcess* app = nullptr;
+};
+
+} // namespace
+
+TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
+    std::optional<QPoint> corner = start();
+    ASSERT_TRUE(corner) << (app ? app->readAll().toStdString() : std::string());
+    ASSERT_TRUE(makeAndOpenCard(*corner, "Write the docs"));
+    QString panel = openRunPanel(*corner);
+    ASSERT_FALSE(panel.isEmpty()) << "no ready run panel";
+    ASSERT_TRUE(keys(panel, "End"));
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "cover the Linux notes too"}));
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-composer-draft-typed");
+    // Killed four seconds later: a crash.
+    test::spin(4000);
+    app->kill();
+    ASSERT_TRUE(app->waitForFinished(10000));
+
+    corner = start();
+    ASSERT_TRUE(corner);
+    ASSERT_TRUE(click(*corner + QPoint(452, 168)));
+    test::spin(1500);
+    panel = openRunPanel(*corner);
+    ASSERT_FALSE(panel.isEmpty());
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-composer-draft-after-kill");
+    // The words are in the composer: Return sends them to the agent.
+    ASSERT_TRUE(keys(panel, "Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return prompts().last() == "cover the Linux notes too"; }, 10000))
+        << prompts().join(" | ").toStdString();
+
+    // Sent, the draft is gone. Typed anew, then Ctrl+Q at once.
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !QFile::exists(AppPaths::dataDir() + "/composer-drafts.json"); }));
+    test::spin(1000);
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "and the release checklist"}));
+    ASSERT_TRUE(keys(panel, "ctrl+q"));
+    ASSERT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q did not end the program";
+
+    corner = start();
+    ASSERT_TRUE(corner);
+    ASSERT_TRUE(click(*corner + QPoint(452, 168)));
+    test::spin(1500);
+    panel = openRunPanel(*corner);
+    ASSERT_FALSE(panel.isEmpty());
+    ASSERT_TRUE(keys(panel, "Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return prompts().last() == "and the release checklist"; }, 10000))
+        << prompts().join(" | ").toStdString();
+    ASSERT_TRUE(keys(panel, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000));
+}

@@ -1,0 +1,109 @@
+// The run composer's kept drafts: on disk within a second of a change, also
+// while the typing goes on; emptied drafts and those of deleted cards gone;
+// written at once on the way out; read back by the next start.
+#include "ui/agents/ComposerDrafts.h"
+#include "store/StoreTestSupport.h"
+#include "support/TestUtil.h"
+
+#include "model/DatabaseManager.h"
+#include "platform/AppPaths.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+QString draftsPath() {
+    return AppPaths::dataDir() + "/composer-drafts.json";
+}
+
+// What the file holds now.
+QJsonObject onDisk() {
+    QFile file(draftsPath());
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+TEST(ComposerDrafts, WordsReachTheDiskWithinASecondEvenWhileTypingGoesOn) {
+    ComposerDrafts drafts(draftsPath());
+    QElapsedTimer typing;
+    typing.start();
+    QString text;
+    // A key every 100 ms for three seconds: the words are written meanwhile,
+    // not only once the typing stops.
+    qint64 firstOnDisk = -1;
+    while (typing.elapsed() < 3000) {
+        text += QLatin1Char('a' + text.size() % 26);
+        drafts.setDraft("C1", text);
+        spin(100);
+        if (firstOnDisk < 0 && !onDisk().value("C1").toString().isEmpty())
+            firstOnDisk = typing.elapsed();
+    }
+    ASSERT_GE(firstOnDisk, 0) << "nothing was written while typing";
+    EXPECT_LE(firstOnDisk, ComposerDrafts::kWriteDelayMs + 400);
+    ASSERT_TRUE(waitUntil([&] { return onDisk().value("C1").toString() == text; }, 2000));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(draftsPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The next start reads them back.
+    EXPECT_EQ(ComposerDrafts(draftsPath()).draft("C1"), text);
+}
+
+TEST(ComposerDrafts, AnEmptiedDraftGoesAndTheFileWithTheLast) {
+    ComposerDrafts drafts(draftsPath());
+    drafts.setDraft("C1", "first card's words");
+    drafts.setDraft("C2", "second card's words");
+    drafts.flush();
+    EXPECT_EQ(onDisk(), (QJsonObject{{"C1", "first card's words"}, {"C2", "second card's words"}}));
+
+    drafts.setDraft("C1", "");
+    EXPECT_EQ(drafts.draft("C1"), "");
+    ASSERT_TRUE(waitUntil([&] { return !onDisk().contains("C1"); }, 2000));
+    EXPECT_EQ(onDisk().value("C2").toString(), "second card's words");
+    drafts.setDraft("C2", "");
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(draftsPath()); }, 2000));
+}
+
+// Quit writes what waits at once; an unreadable file starts empty.
+TEST(ComposerDrafts, FlushWritesAtOnceAndUnreadableWordsStartEmpty) {
+    {
+        ComposerDrafts drafts(draftsPath());
+        drafts.setDraft("C1", "typed just before Ctrl+Q");
+        drafts.flush();
+        EXPECT_EQ(onDisk().value("C1").toString(), "typed just before Ctrl+Q");
+    }
+    writeFile(draftsPath(), "not json at all");
+    ComposerDrafts drafts(draftsPath());
+    EXPECT_EQ(drafts.draft("C1"), "");
+}
+
+// After each reload of the board, drafts of cards no longer on it go.
+TEST(ComposerDrafts, DraftsOfDeletedCardsGoWithTheBoardsReload) {
+    BoardStore store(true, quietServices());
+    QCoro::waitFor(store.loadBoard());
+    const QString column = columnId(store.columns(), "This Week");
+    store.db().insertCard(makeCard("KEPT", column, 0));
+    store.db().insertCard(makeCard("DELETED", column, 1));
+    QCoro::waitFor(store.reload());
+
+    ComposerDrafts drafts(draftsPath());
+    drafts.followBoard(store);
+    drafts.setDraft("KEPT", "stays");
+    drafts.setDraft("DELETED", "goes with its card");
+    store.deleteCard("DELETED");
+    QCoro::waitFor(store.reload());
+    EXPECT_EQ(drafts.draft("KEPT"), "stays");
+    EXPECT_EQ(drafts.draft("DELETED"), "");
+    ASSERT_TRUE(waitUntil([&] { return onDisk() == QJsonObject{{"KEPT", "stays"}}; }, 2000));
+}
+
+} // namespace
