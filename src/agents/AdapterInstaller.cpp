@@ -84,8 +84,8 @@ void AdapterInstaller::install(const HarnessDefinition& harness, std::function<v
     emit logChanged();
 
     // Not a child of the installer: npm finishes even when the installer
-    // goes, and then the process deletes itself.
-    auto* process = new QProcess();
+    // goes, and then the process deletes itself (or goes with the program).
+    auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(m_shell.isEmpty() ? loginShell() : m_shell);
     process->setArguments({QStringLiteral("-lc"), shellCommand(harness.adapterInstallCommand)});
     process->setProcessEnvironment(installEnvironment());
