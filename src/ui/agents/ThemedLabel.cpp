@@ -1,6 +1,6 @@
 #include "ThemedLabel.h"
 
-#include "ui/components/Appearance.h"
+#include "ui/components/ThemeBinding.h"
 
 #include <QFontMetrics>
 #include <QTextLayout>
@@ -16,7 +16,6 @@ ThemedLabel::ThemedLabel(const QString& text, const QFont& font, const ThemeColo
     setFont(font);
     setFullText(text);
     applyColor();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &ThemedLabel::applyColor);
 }
 
 void ThemedLabel::setColor(const ThemeColor& color) {
@@ -66,13 +65,8 @@ void ThemedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ThemedLabel::applyColor() {
-    QPalette palette = this->palette();
-    const QColor color = m_color.resolved(Appearance::shared().scheme());
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, color);
-        palette.setColor(group, QPalette::Text, color);
-    }
-    setPalette(palette);
+    ThemeBinding::paletteRole(this, QPalette::WindowText, m_color);
+    ThemeBinding::paletteRole(this, QPalette::Text, m_color);
 }
 
 void ThemedLabel::refit() {

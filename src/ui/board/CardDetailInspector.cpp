@@ -70,7 +70,9 @@ QTextEdit* growingEditor(int pointSize, QFont::Weight weight, const QString& pla
     edit->setPlaceholderText(placeholder);
     edit->setTabChangesFocus(true);
     edit->viewport()->setAutoFillBackground(false);
-    edit->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    QPalette clear = edit->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    edit->setPalette(clear);
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return edit;
 }

@@ -24,6 +24,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 #include "vault/FolderManager.h"
 
 #include <QHBoxLayout>
@@ -57,8 +58,7 @@ public:
 
     void setColor(const ThemeColor& color) {
         colorLabel(this, color);
-        symbol->setPixmap(Symbols::pixmap(QStringLiteral("waveform"), kSymbolSize, QFont::Normal,
-                                          color.resolved(), devicePixelRatioF()));
+        ThemeBinding::symbol(symbol, QStringLiteral("waveform"), kSymbolSize, QFont::Normal, color);
     }
 
     QLabel* symbol = nullptr;
@@ -134,8 +134,10 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     m_moreButton->setAccessibleDescription(QStringLiteral("Opens card actions menu."));
     auto* menu = new QMenu(m_moreButton);
     QAction* deleteCard = menu->addAction(QStringLiteral("Delete card"));
-    deleteCard->setIcon(QIcon(Symbols::pixmap(QStringLiteral("trash"), 12, QFont::Normal,
-                                              Theme::danger().resolved(), devicePixelRatioF())));
+    ThemeBinding::follow(m_moreButton, QStringLiteral("menu icons"), [this, deleteCard] {
+        deleteCard->setIcon(QIcon(Symbols::pixmap(QStringLiteral("trash"), 12, QFont::Normal,
+                                                  Theme::danger().resolved(), devicePixelRatioF())));
+    });
     connect(deleteCard, &QAction::triggered, &m_model, &CardInspectorModel::requestDelete);
     m_moreButton->setMenu(menu);
     row->addWidget(m_moreButton);
@@ -192,8 +194,8 @@ QWidget* CardInspectorHeader::buildTagRow() {
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(4);
     m_tagButtonIcon = new QLabel(label);
-    m_tagButtonIcon->setPixmap(Symbols::pixmap(QStringLiteral("plus"), 12, QFont::DemiBold,
-                                               Theme::textSecondary().resolved(), devicePixelRatioF()));
+    ThemeBinding::symbol(m_tagButtonIcon, QStringLiteral("plus"), 12, QFont::DemiBold,
+                         Theme::textSecondary());
     m_tagButtonText = new QLabel(label);
     m_tagButtonText->setTextFormat(Qt::PlainText);
     m_tagButtonText->setFont(Theme::label13Medium());

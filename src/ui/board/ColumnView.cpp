@@ -8,6 +8,7 @@
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/SymbolButton.h"
 #include "ui/components/Symbols.h"
@@ -465,9 +466,7 @@ void ColumnView::refreshComposer() {
     m_composerAdd->setEnabled(m_model.canSubmitNewCard());
     m_foot->parentWidget()->setVisible(m_model.showsFootButton());
     m_empty->setText(m_model.emptyText());
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, Theme::textTertiary().resolved());
-    m_empty->setPalette(palette);
+    colorLabel(m_empty, Theme::textTertiary());
     if (open) {
         m_empty->hide();
         m_list->setFooter(m_composer);

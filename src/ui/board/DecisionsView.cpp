@@ -9,6 +9,7 @@
 #include "ui/components/LabelColor.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,8 +55,7 @@ DecisionRowView::DecisionRowView(const Card& card, QWidget* parent) : QWidget(pa
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
     auto* seal = new QLabel(this);
-    seal->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.seal.fill"), 14, QFont::Normal,
-                                    Theme::accentLime().resolved(), devicePixelRatioF()));
+    ThemeBinding::symbol(seal, QStringLiteral("checkmark.seal.fill"), 14, QFont::Normal, Theme::accentLime());
     seal->setContentsMargins(0, 4, 0, 0);
     layout->addWidget(seal, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -120,8 +120,7 @@ DecisionsView::DecisionsView(BoardStore& store, std::function<void(const Card&)>
     empty->setSpacing(12);
     empty->addStretch();
     auto* symbol = new QLabel(m_empty);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("checklist"), 30, QFont::Medium,
-                                      Theme::textSecondary().resolved(), devicePixelRatioF()));
+    ThemeBinding::symbol(symbol, QStringLiteral("checklist"), 30, QFont::Medium, Theme::textSecondary());
     symbol->setAlignment(Qt::AlignCenter);
     auto* title = textLabel(24, QFont::Bold, Theme::textPrimary(), m_empty);
     title->setText(QStringLiteral("Decisions"));

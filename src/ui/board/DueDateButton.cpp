@@ -12,6 +12,7 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -83,7 +84,7 @@ MonthCalendarView::MonthCalendarView(MonthCalendarModel model, std::function<voi
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Fonts::system(14, QFont::DemiBold));
-    colorLabel(m_title, Theme::textPrimary().resolved());
+    colorLabel(m_title, Theme::textPrimary());
     m_previous = new BoardIconButton(QStringLiteral("chevron.left"), 12, QFont::Medium, Theme::textPrimary(),
                                      QSize(30, 26), this, ButtonStyle::toolbarIcon());
     m_previous->setAccessibleName(QStringLiteral("Previous month"));
@@ -111,7 +112,7 @@ MonthCalendarView::MonthCalendarView(MonthCalendarModel model, std::function<voi
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setFont(Fonts::system(11, QFont::Medium));
-        colorLabel(label, Theme::textTertiary().resolved());
+        colorLabel(label, Theme::textTertiary());
         weekdays->addWidget(label, 1);
         m_weekdays << label;
     }
@@ -254,19 +255,19 @@ void DueDateButton::setCompact(bool compact) {
 
 void DueDateButton::refreshLabel() {
     const std::optional<DueInfo> info = dueDateInfo(m_dueDate);
-    QColor color = Theme::textSecondary().resolved();
+    ThemeColor color = Theme::textSecondary();
     QString icon = QStringLiteral("calendar.badge.plus");
     if (info) {
         icon = QStringLiteral("calendar");
         switch (info->level) {
         case 0:
-            color = Theme::dueUrgentTone().foreground.resolved();
+            color = Theme::dueUrgentTone().foreground;
             break;
         case 1:
-            color = Theme::dueSoonTone().foreground.resolved();
+            color = Theme::dueSoonTone().foreground;
             break;
         case 2:
-            color = Theme::dueLaterTone().foreground.resolved();
+            color = Theme::dueLaterTone().foreground;
             break;
         default:
             break;
@@ -276,7 +277,7 @@ void DueDateButton::refreshLabel() {
     m_text->setVisible(!m_compact);
     m_button->setToolTip(m_compact ? m_text->text() : QString());
     colorLabel(m_text, color);
-    m_icon->setPixmap(Symbols::pixmap(icon, 10, QFont::Normal, color, devicePixelRatioF()));
+    ThemeBinding::symbol(m_icon, icon, 10, QFont::Normal, color);
     m_button->setAccessibilityText(info ? QStringLiteral("Due: ") + info->label : QStringLiteral("Add due date"));
     m_button->labelChanged();
     layout()->invalidate();

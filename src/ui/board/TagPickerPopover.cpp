@@ -8,9 +8,11 @@
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -235,8 +237,7 @@ void TagPickerPopover::build() {
     search->setContentsMargins(8, 8, 8, 8);
     search->setSpacing(4);
     auto* glass = new QLabel(m_searchRow);
-    glass->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 12, QFont::Normal,
-                                     Theme::textSecondary().resolved(), devicePixelRatioF()));
+    ThemeBinding::symbol(glass, QStringLiteral("magnifyingglass"), 12, QFont::Normal, Theme::textSecondary());
     m_search = new QLineEdit(m_searchRow);
     m_search->setPlaceholderText(QStringLiteral("Search or create tag"));
     m_search->setAccessibleName(QStringLiteral("Search or create tag"));
@@ -267,9 +268,7 @@ void TagPickerPopover::build() {
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setFont(Fonts::system(11));
     m_empty->setContentsMargins(6, 4, 6, 4);
-    QPalette secondary = m_empty->palette();
-    secondary.setColor(QPalette::WindowText, Theme::textSecondary().resolved());
-    m_empty->setPalette(secondary);
+    colorLabel(m_empty, Theme::textSecondary());
     m_listLayout->addWidget(m_empty);
 
     m_createSection = new QWidget(list);
@@ -311,7 +310,7 @@ void TagPickerPopover::build() {
     hint->setTextFormat(Qt::PlainText);
     hint->setFont(Fonts::system(11));
     hint->setWordWrap(true);
-    hint->setPalette(secondary);
+    colorLabel(hint, Theme::textSecondary());
     texts->addWidget(m_noticeText);
     texts->addWidget(hint);
     notice->addLayout(texts, 1);

@@ -45,12 +45,23 @@ void Appearance::setScheme(ColorScheme scheme) {
     m_scheme = scheme;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setPalette(paletteFor(scheme));
+        // A widget under a style sheet keeps the palette it had when the
+        // sheet was applied, whole, until the sheet is applied again.
+        if (changed) {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (!widget->styleSheet().isEmpty())
+                    widget->setStyleSheet(widget->styleSheet());
+            }
+        }
+    }
+    // What was given theme colours once (ThemeBinding) takes them again.
+    if (changed)
+        emit schemeChanged(scheme);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // Custom-painted widgets resolve their colours while painting.
         for (QWidget* widget : QApplication::allWidgets())
             widget->update();
     }
-    if (changed)
-        emit schemeChanged(scheme);
 }
 
 } // namespace vantle

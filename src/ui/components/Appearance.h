@@ -16,7 +16,8 @@ public:
 
     ColorScheme scheme() const { return m_scheme; }
     // Switches the appearance, sets the application palette from the theme
-    // (so standard widgets follow) and repaints every widget.
+    // (so standard widgets follow), applies every style sheet again, tells
+    // those who keep theme colours (ThemeBinding) and repaints every widget.
     void setScheme(ColorScheme scheme);
 
 signals:

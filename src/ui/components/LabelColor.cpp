@@ -1,18 +1,18 @@
 #include "ui/components/LabelColor.h"
 
+#include "ui/components/ThemeBinding.h"
 #include "ui/components/ThemeColor.h"
 
 #include <QLabel>
-#include <QPalette>
 
 namespace vantle {
 
 void colorLabel(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    colorLabel(label, ThemeColor::fixed(color));
 }
 
-void colorLabel(QLabel* label, const ThemeColor& color) { colorLabel(label, color.resolved()); }
+void colorLabel(QLabel* label, const ThemeColor& color) {
+    ThemeBinding::paletteRole(label, QPalette::WindowText, color);
+}
 
 } // namespace vantle

@@ -47,6 +47,10 @@ MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QPlainTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(false);
     setAutoFillBackground(true);
+    // The text view hands its own font to the document at every font
+    // change around it (the application's, a parent's): it must be the body
+    // font, or plain text shrinks to the window's.
+    setFont(MarkdownTextAttributes::baseFont());
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::onCursorMoved);
     connect(this, &QPlainTextEdit::selectionChanged, this, &MarkdownTextEditor::onCursorMoved);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownTextEditor::selectionGeometryChanged);
@@ -151,11 +155,11 @@ void MarkdownTextEditor::updateInteraction() {
     // A read-only text view hides its caret; it still takes the selection.
     setTextInteractionFlags(editable ? Qt::TextEditorInteraction
                                      : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette p = m_loadingLabel->palette();
+    p.setColor(QPalette::Window, Theme::surface().resolved(m_scheme));
+    p.setColor(QPalette::WindowText, MarkdownTextAttributes::tertiaryLabelColor(m_scheme));
+    m_loadingLabel->setPalette(p);
     if (loading) {
-        QPalette p = m_loadingLabel->palette();
-        p.setColor(QPalette::Window, Theme::surface().resolved(m_scheme));
-        p.setColor(QPalette::WindowText, MarkdownTextAttributes::tertiaryLabelColor(m_scheme));
-        m_loadingLabel->setPalette(p);
         m_loadingLabel->adjustSize();
         m_loadingLabel->move(int(EditorGeometry::horizontalInset(viewport()->width())),
                              int(EditorGeometry::kVerticalInset));

@@ -8,12 +8,14 @@
 #include "SidebarMotion.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/MoveToMenu.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/components/Popover.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 #include "vault/VaultPath.h"
 
 #include <QHBoxLayout>
@@ -26,12 +28,6 @@
 namespace vantle {
 
 namespace {
-
-void setColor(QLabel* label, const ThemeColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    label->setPalette(palette);
-}
 
 QLabel* plainLabel(int size, QFont::Weight weight, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -131,7 +127,7 @@ FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget
     titleLine->setSpacing(4);
     m_title = new ElidedLabel(Qt::ElideRight, m_block);
     m_title->setFont(Fonts::system(14, QFont::DemiBold));
-    setColor(m_title, Theme::textPrimary());
+    colorLabel(m_title, Theme::textPrimary());
     m_dot = new DirtyDot(m_block);
     m_dot->hide();
     m_dotFade = makeFade(m_dot, this);
@@ -140,7 +136,7 @@ FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget
     titleLine->addStretch(1);
     m_path = new ElidedLabel(Qt::ElideMiddle, m_block);
     m_path->setFont(Fonts::system(11));
-    setColor(m_path, Theme::textTertiary());
+    colorLabel(m_path, Theme::textTertiary());
     titles->addLayout(titleLine);
     titles->addWidget(m_path);
     row->addLayout(titles, 1);
@@ -158,10 +154,9 @@ FileHeaderBar::FileHeaderBar(FilesScreenState& state, QWidget* parent) : QWidget
     linkedRow->setContentsMargins(6, 3, 6, 3);
     linkedRow->setSpacing(4);
     auto* grid = new QLabel(linkedContent);
-    grid->setPixmap(Symbols::pixmap(QStringLiteral("square.grid.2x2"), 12, QFont::Normal,
-                                    Theme::textSecondary().resolved(), devicePixelRatioF()));
+    ThemeBinding::symbol(grid, QStringLiteral("square.grid.2x2"), 12, QFont::Normal, Theme::textSecondary());
     m_linkedLabel = plainLabel(13, QFont::Medium, linkedContent);
-    setColor(m_linkedLabel, Theme::textSecondary());
+    colorLabel(m_linkedLabel, Theme::textSecondary());
     linkedRow->addWidget(grid);
     linkedRow->addWidget(m_linkedLabel);
     button->setContentWidget(linkedContent);
@@ -246,7 +241,7 @@ void FileHeaderBar::updateStatus() {
     // The last text stays while the line fades out.
     if (text) {
         m_status->setText(*text);
-        setColor(m_status, m_dirty ? Theme::warning() : Theme::textTertiary());
+        colorLabel(m_status, m_dirty ? Theme::warning() : Theme::textTertiary());
     }
     fadeTo(m_status, *m_statusFade, text.has_value(), animate);
 }

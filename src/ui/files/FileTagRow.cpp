@@ -6,10 +6,11 @@
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/Popover.h"
-#include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,7 @@ FileTagRow::FileTagRow(FilesScreenState& state, QWidget* parent) : QWidget(paren
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(8);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("tag"), 12, QFont::Normal, Theme::textSecondary().resolved(),
-                                      devicePixelRatioF()));
+    ThemeBinding::symbol(symbol, QStringLiteral("tag"), 12, QFont::Normal, Theme::textSecondary());
     m_row->addWidget(symbol);
 
     auto* button = new ContentButton(ButtonStyle::menuHoverWash(), this);
@@ -33,13 +33,10 @@ FileTagRow::FileTagRow(FilesScreenState& state, QWidget* parent) : QWidget(paren
     inside->setContentsMargins(4, 2, 6, 2);
     inside->setSpacing(3);
     auto* plus = new QLabel(content);
-    plus->setPixmap(Symbols::pixmap(QStringLiteral("plus"), 12, QFont::DemiBold, Theme::textSecondary().resolved(),
-                                    devicePixelRatioF()));
+    ThemeBinding::symbol(plus, QStringLiteral("plus"), 12, QFont::DemiBold, Theme::textSecondary());
     auto* word = new QLabel(QStringLiteral("tag"), content);
     word->setFont(Fonts::system(12));
-    QPalette palette = word->palette();
-    palette.setColor(QPalette::WindowText, Theme::textSecondary().resolved());
-    word->setPalette(palette);
+    colorLabel(word, Theme::textSecondary());
     inside->addWidget(plus);
     inside->addWidget(word);
     button->setContentWidget(content);

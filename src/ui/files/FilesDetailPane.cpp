@@ -6,10 +6,11 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/GlowCardModifier.h"
 #include "ui/components/KeyHintChip.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/MoveToMenu.h"
 #include "ui/components/StyledButton.h"
-#include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,16 +29,14 @@ QLabel* textLabel(const QString& text, int size, QFont::Weight weight, const The
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Fonts::system(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    label->setPalette(palette);
+    colorLabel(label, color);
     return label;
 }
 
 QLabel* symbolLabel(const QString& symbol, qreal size, QFont::Weight weight, const ThemeColor& color,
                     QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(Symbols::pixmap(symbol, size, weight, color.resolved(), parent->devicePixelRatioF()));
+    ThemeBinding::symbol(label, symbol, size, weight, color);
     return label;
 }
 
@@ -226,18 +225,20 @@ QWidget* FilesDetailPane::makeFilePage() {
     m_fileLayout->setSpacing(0);
     m_header = new FileHeaderBar(m_state, page);
     m_fileLayout->addWidget(m_header);
-    auto* divider = new QFrame(page);
-    divider->setFrameShape(QFrame::HLine);
+    auto* divider = new QWidget(page);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }")
-                               .arg(Theme::wash().resolved().name(QColor::HexArgb)));
+    divider->setAutoFillBackground(true);
+    ThemeBinding::paletteRole(divider, QPalette::Window, Theme::wash());
     m_fileLayout->addWidget(divider);
     m_preview = new QPlainTextEdit(page);
     m_preview->setReadOnly(true);
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->setFont(Fonts::system(14));
-    m_preview->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; padding: 12px 16px; }"));
+    m_preview->setContentsMargins(16, 12, 16, 12);
+    m_preview->viewport()->setAutoFillBackground(false);
+    QPalette clear = m_preview->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_preview->setPalette(clear);
     m_editor = m_preview;
     m_fileLayout->addWidget(m_preview, 1);
     return page;

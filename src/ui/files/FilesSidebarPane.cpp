@@ -15,6 +15,7 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,10 +63,8 @@ QIcon symbolIcon(const QString& name, const QWidget* widget) {
 }
 
 void setTextColor(QWidget* widget, const ThemeColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color.resolved());
-    palette.setColor(QPalette::Text, color.resolved());
-    widget->setPalette(palette);
+    ThemeBinding::paletteRole(widget, QPalette::WindowText, color);
+    ThemeBinding::paletteRole(widget, QPalette::Text, color);
 }
 
 } // namespace
@@ -210,8 +209,7 @@ QWidget* FilesSidebarPane::makeSearchRow() {
     inside->setContentsMargins(8, 4, 8, 4);
     inside->setSpacing(4);
     auto* glass = new QLabel(capsule);
-    glass->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 12, QFont::Normal,
-                                     Theme::textSecondary().resolved(), devicePixelRatioF()));
+    ThemeBinding::symbol(glass, QStringLiteral("magnifyingglass"), 12, QFont::Normal, Theme::textSecondary());
     inside->addWidget(glass);
     m_search = new QLineEdit(capsule);
     m_search->setFrame(false);

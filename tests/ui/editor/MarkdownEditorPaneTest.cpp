@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -484,6 +486,31 @@ TEST_F(PaneTest, ItsButtonsAreTheProgramsOwn) {
     pane.findBar()->open();
     EXPECT_TRUE(pane.findChildren<QPushButton*>().isEmpty());
     EXPECT_GE(pane.findChildren<StyledButton*>().size(), 5);
+}
+
+// The body text is drawn in the body font whatever happens to the font
+// around the editor: the application's font installed after the window was
+// made, or changed by the desktop, and a switch of the appearance.
+TEST_F(PaneTest, TheBodyTextKeepsTheBodyFont) {
+    const QFont body = MarkdownTextAttributes::baseFont();
+    const QString words = QStringLiteral("ships the");
+    const qsizetype at = session.content().indexOf(words);
+    ASSERT_GT(at, 0);
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QApplication::setFont(Fonts::system(Fonts::kBodySize + 3));
+        Appearance::shared().setScheme(scheme);
+        Fonts::installApplicationFont();
+        test::spin(20);
+        EXPECT_EQ(QFontInfo(editor()->document()->defaultFont()).pixelSize(), QFontInfo(body).pixelSize());
+        // The plain words are as wide as in the body font.
+        const QTextBlock block = editor()->document()->findBlock(int(at));
+        ASSERT_TRUE(block.layout() && block.layout()->lineCount() > 0);
+        const QTextLine line = block.layout()->lineForTextPosition(int(at - block.position()));
+        const qreal width = line.cursorToX(int(at + words.size() - block.position())) -
+                            line.cursorToX(int(at - block.position()));
+        EXPECT_NEAR(width, QFontMetricsF(body).horizontalAdvance(words), 1.0);
+    }
 }
 
 class PaneScreenshot : public PaneTest, public testing::WithParamInterface<ColorScheme> {};
