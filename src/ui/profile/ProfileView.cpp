@@ -13,10 +13,12 @@
 #include "ui/agents/ClaudeCodeSetupView.h"
 #include "ui/agents/GranolaSetupView.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/InteractiveButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollArea>
@@ -93,7 +95,19 @@ ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
     showRoute(route);
 }
 
+namespace {
+// Whether the control that has the keyboard got it from the keys.
+bool keysHoldTheFocus() {
+    auto* button = qobject_cast<InteractiveButton*>(QApplication::focusWidget());
+    return button && button->hasKeyboardFocus();
+}
+} // namespace
+
 void ProfileView::showRoute(ProfileRoute route) {
+    // The control that took the step goes with the old pane, or hides.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusHere = !focused || isAncestorOf(focused);
+    const bool byKeys = keysHoldTheFocus();
     if (m_pane) {
         m_column->removeWidget(m_pane);
         m_pane->hide();
@@ -103,6 +117,21 @@ void ProfileView::showRoute(ProfileRoute route) {
     m_pane = makePane(route);
     m_column->addWidget(m_pane);
     m_scroll->verticalScrollBar()->setValue(0);
+    if (isVisible() && focusHere) {
+        m_pane->show(); // now, not when the layout gets to it: it takes the keys
+        focusFirstControl(byKeys);
+    }
+}
+
+void ProfileView::focusFirstControl(bool byKeys) {
+    QWidget* page = m_scroll->widget();
+    for (QWidget* next = m_scroll->nextInFocusChain(); next && next != m_scroll; next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy() &&
+            next->isVisible() && next->isEnabled()) {
+            next->setFocus(byKeys ? Qt::TabFocusReason : Qt::MouseFocusReason);
+            return;
+        }
+    }
 }
 
 QWidget* ProfileView::makePane(ProfileRoute route) {

@@ -66,6 +66,10 @@ public:
     QWidget* waitingView() const { return m_waiting; }
     // How many times the page has asked the store to refresh integrations.
     int integrationRefreshes() const { return m_refreshes; }
+    // Gives the page's first control the keyboard, its ring shown when the
+    // keys brought the page here; so does each step to another screen of
+    // the page. Never the page itself: its ring would frame the whole page.
+    void focusFirstControl(bool byKeys);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -12,6 +12,7 @@
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/SectionPickerView.h"
 #include "ui/components/Theme.h"
+#include "ui/profile/ProfileView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -197,12 +198,16 @@ void AppShellView::refreshContent() {
     if (m_scanButton)
         m_scanButton->setVisible(shell.scanButtonVisible());
     if (shell.showProfile()) {
+        // The avatar pressed by the keys, not clicked.
+        const bool byKeys = m_profileButton->hasKeyboardFocus();
         // Made again each time, so it opens at the route asked for.
         if (m_profileView)
             m_profileView->deleteLater();
         m_profileView = SectionViews::profile(m_context, m_content);
         m_content->addWidget(m_profileView);
         m_content->setCurrentWidget(m_profileView);
+        if (auto* profile = qobject_cast<ProfileView*>(m_profileView))
+            profile->focusFirstControl(byKeys);
     } else {
         m_content->setCurrentWidget(viewFor(shell.selection()));
         if (m_profileView) {

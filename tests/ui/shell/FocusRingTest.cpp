@@ -10,13 +10,18 @@
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/CardListView.h"
 #include "ui/board/CardView.h"
+#include "ui/components/FocusRingOverlay.h"
+#include "ui/components/InteractiveButton.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/profile/ProfileView.h"
 #include "ui/profile/ProfileRowButton.h"
+#include "ui/shell/AppShellView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuCommands.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -266,5 +271,98 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
                 ringed = list->visualRect(list->currentIndex()).intersected(list->viewport()->rect()).size();
         }
         EXPECT_GE(stops.size(), 1);
+    }
+}
+
+// The profile opens from the avatar, and comes back from a screen of its
+// own, with the keys on its first control, never on the page: the page's
+// ring would frame the whole 900 by 760 page. By the mouse the control
+// shows no ring; by the keys it does.
+TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        Appearance::shared().setScheme(scheme);
+        window.reset();
+        state->openBoard();
+        showMain(true);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* shell = window->findChild<AppShellView*>();
+        ASSERT_TRUE(shell);
+        const QColor ring = Theme::focusRing().resolved();
+        // Ring-coloured pixels in the page's outer band.
+        auto framed = [&](QWidget* page) {
+            const QImage seen = seenInWindow(page);
+            int count = 0;
+            for (int y = 0; y < seen.height(); ++y) {
+                for (int x = 0; x < seen.width(); ++x) {
+                    if (x > 3 && y > 3 && x < seen.width() - 4 && y < seen.height() - 4)
+                        continue;
+                    const QColor c = seen.pixelColor(x, y);
+                    if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
+                            std::abs(c.blue() - ring.blue()) < 60)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        auto shownProfile = [&]() -> ProfileView* {
+            for (auto* page : window->findChildren<ProfileView*>()) {
+                if (page->isVisible())
+                    return page;
+            }
+            return nullptr;
+        };
+        auto check = [&](const char* step, bool byKeys, bool onBack) {
+            SCOPED_TRACE(step);
+            spin(600);
+            ProfileView* profile = shownProfile();
+            ASSERT_TRUE(profile);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused);
+            EXPECT_TRUE(profile->isAncestorOf(focused)) << focused->metaObject()->className();
+            EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focused)) << "the page itself has the keys";
+            if (onBack)
+                EXPECT_EQ(focused, profile->backButton());
+            else
+                EXPECT_TRUE(qobject_cast<QAbstractButton*>(focused)) << focused->metaObject()->className();
+            for (auto* overlay : profile->findChildren<FocusRingOverlay*>())
+                EXPECT_FALSE(overlay->isVisible()) << "a ring round the page";
+            EXPECT_LT(framed(profile), 40) << "ring colour round the page";
+            if (auto* button = qobject_cast<InteractiveButton*>(focused))
+                EXPECT_EQ(button->hasKeyboardFocus(), byKeys);
+            save(*window, "profile-focus", QString::fromLatin1(step).replace(u' ', u'-'));
+        };
+        auto row = [&](const QString& title) -> QWidget* {
+            for (auto* button : window->findChildren<ProfileRowButton*>()) {
+                if (button->isVisible() && button->accessibleName().startsWith(title))
+                    return button;
+            }
+            return nullptr;
+        };
+
+        // By the mouse, from a board that had the keys.
+        if (auto* tile = window->findChild<CardView*>())
+            tile->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
+        check("avatar clicked", false, false);
+        QWidget* capture = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (capture = row("Capture")) != nullptr; }));
+        QTest::mouseClick(capture, Qt::LeftButton);
+        check("row clicked", false, true);
+        QTest::mouseClick(shownProfile()->backButton(), Qt::LeftButton);
+        check("back clicked", false, false);
+
+        // By the keys.
+        state->openBoard();
+        spin(600);
+        ASSERT_TRUE(tabTo(shell->profileButton()));
+        QTest::keyClick(shell->profileButton(), Qt::Key_Space);
+        check("avatar by keys", true, false);
+        ASSERT_TRUE(waitUntil([&] { return (capture = row("Capture")) != nullptr; }));
+        ASSERT_TRUE(tabTo(capture));
+        QTest::keyClick(capture, Qt::Key_Space);
+        check("row by keys", true, true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        check("back by keys", true, false);
     }
 }
