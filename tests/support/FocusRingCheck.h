@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +20,16 @@ namespace vantle::test {
 inline QImage seenInWindow(QWidget* target) {
     QWidget* window = target->window();
     return window->grab(QRect(target->mapTo(window, QPoint(0, 0)), target->size())).toImage();
+}
+
+// What the window shows of `target`'s area and a band of `margin` round it,
+// where a ring drawn outside a small control lies.
+inline QImage seenAround(QWidget* target, int margin) {
+    QWidget* window = target->window();
+    const QRect area = QRect(target->mapTo(window, QPoint(0, 0)), target->size())
+                           .adjusted(-margin, -margin, margin, margin)
+                           .intersected(window->rect());
+    return window->grab(area).toImage();
 }
 
 // How many pixels of two pictures of one size differ clearly (by more than
@@ -36,6 +47,7 @@ inline int pixelsThatDiffer(const QImage& one, const QImage& other) {
 }
 
 // Checks the ring on `target`, which has the keyboard's focus: its area
+// (with the band just outside it, where a small control's ring goes)
 // changes along the whole outline once the focus goes (a ring of the fill's
 // own colour does not) and shows the ring's colour all around while
 // focused. Takes the focus away. Saves the focused picture as
@@ -43,11 +55,12 @@ inline int pixelsThatDiffer(const QImage& one, const QImage& other) {
 inline void expectFocusRing(QWidget* target, const QString& name) {
     const std::string what = name.toStdString();
     ASSERT_TRUE(target->hasFocus()) << what;
+    const int band = int(std::ceil(Theme::kFocusRingWidth + Theme::kFocusRingGapWidth));
     spin(300);
-    const QImage on = seenInWindow(target);
+    const QImage on = seenAround(target, band);
     target->clearFocus();
     spin(300);
-    const QImage off = seenInWindow(target);
+    const QImage off = seenAround(target, band);
     ASSERT_EQ(on.size(), off.size()) << what;
     const QColor ring = Theme::focusRing().resolved();
     const auto near = [](const QColor& a, const QColor& b) {

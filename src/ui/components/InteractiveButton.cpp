@@ -2,6 +2,7 @@
 
 #include "ContinuousShape.h"
 #include "FadedLayer.h"
+#include "FocusRingHalo.h"
 #include "PointerOnHover.h"
 #include "Theme.h"
 #include "ui/effects/PressFeedbackEffect.h"
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vantle {
 
@@ -77,7 +80,7 @@ bool InteractiveButton::event(QEvent* event) {
     // Over whatever the button (or a subclass) painted, while the focus
     // came by the keyboard (Tab, Shift+Tab, a modal moving it there), not
     // with a window being activated.
-    if (event->type() == QEvent::Paint && hasFocus() && m_keyboardFocus) {
+    if (event->type() == QEvent::Paint && hasFocus() && m_keyboardFocus && !ringGoesOutside()) {
         QPainter painter(this);
         Theme::paintFocusRing(painter, focusRingOutline(), focusRingRadius());
     }
@@ -97,7 +100,45 @@ bool InteractiveButton::event(QEvent* event) {
         m_keyboardFocus = true;
         update();
     }
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::KeyPress:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Resize:
+        refreshHalo();
+        break;
+    default:
+        break;
+    }
     return handled;
+}
+
+bool InteractiveButton::ringGoesOutside() const {
+    // Where the label is drawn: a content widget's own children, or the
+    // label's size in the middle of the content area.
+    QRectF label;
+    if (m_content) {
+        const QRect children = m_content->childrenRect();
+        label = children.isEmpty() ? QRectF(m_content->geometry())
+                                   : QRectF(children.translated(m_content->geometry().topLeft()));
+    } else {
+        label = QRectF(QPointF(0, 0), QSizeF(contentSizeHint()).boundedTo(contentRect().size()));
+        label.moveCenter(contentRect().center());
+    }
+    const qreal room =
+        std::min({label.left(), label.top(), width() - label.right(), height() - label.bottom()});
+    return room < FocusRingHalo::outset();
+}
+
+void InteractiveButton::refreshHalo() {
+    const bool shown = hasFocus() && m_keyboardFocus && isVisible() && ringGoesOutside();
+    if (shown && !m_halo)
+        m_halo =
+            new FocusRingHalo(this, focusRingRadius() - Theme::kFocusRingWidth + FocusRingHalo::outset());
+    if (m_halo)
+        m_halo->setShown(shown);
 }
 
 QRectF InteractiveButton::focusRingOutline() const {

@@ -9,6 +9,7 @@
 
 namespace vantle {
 
+class FocusRingHalo;
 class PressFeedbackEffect;
 
 // The base of every button: draws the chrome of its ButtonStyle (fill, hover
@@ -81,9 +82,12 @@ protected:
     QColor labelColor(const ThemeColor& fallback) const;
 
     bool event(QEvent* event) override;
-    // Where the keyboard focus ring goes: the button's bounds, rounded.
+    // Where the keyboard focus ring goes: the button's bounds, rounded. A
+    // label that reaches the edges (a small text button) gets the ring
+    // outside the button instead, so that it never crosses the letters.
     virtual QRectF focusRingOutline() const;
     virtual qreal focusRingRadius() const;
+    bool ringGoesOutside() const;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -98,12 +102,14 @@ private:
     QString m_label;
     QString m_doubledLabel;
     bool m_keyboardFocus = false;
+    QPointer<FocusRingHalo> m_halo;
     void paintButton(QPainter& painter);
     void setHovered(bool hovered);
     void animatePress(bool down);
     void refreshFeedback();
     void layoutContent();
     void openMenu();
+    void refreshHalo();
 
     ButtonStyle m_style;
     bool m_hovered = false;

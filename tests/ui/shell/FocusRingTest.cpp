@@ -10,11 +10,13 @@
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/CardListView.h"
 #include "ui/board/CardView.h"
+#include "ui/board/ColumnView.h"
+#include "ui/board/DueDateButton.h"
 #include "ui/components/FocusRingOverlay.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/onboarding/OnboardingView.h"
-#include "ui/profile/ProfileView.h"
 #include "ui/profile/ProfileRowButton.h"
+#include "ui/profile/ProfileView.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuCommands.h"
@@ -29,6 +31,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <cmath>
 #include <functional>
 
 using namespace vantle;
@@ -123,6 +126,9 @@ protected:
 };
 
 } // namespace
+
+// The band round a control where a ring drawn outside it lies.
+const int kRingBand = int(std::ceil(Theme::kFocusRingWidth + Theme::kFocusRingGapWidth));
 
 // One row per control; each starts from a new main window, in both
 // appearances.
@@ -254,7 +260,7 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
             const bool text = qobject_cast<QTextEdit*>(last) || qobject_cast<QLineEdit*>(last) ||
                               qobject_cast<QPlainTextEdit*>(last);
             if (last && now != last && !text) {
-                const QImage after = seenInWindow(last);
+                const QImage after = seenAround(last, kRingBand);
                 ASSERT_EQ(after.size(), focusedPicture.size());
                 const int changed = pixelsThatDiffer(focusedPicture, after);
                 EXPECT_GE(changed, 2 * (ringed.width() + ringed.height()))
@@ -264,7 +270,7 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
             if (now == last || (stops.size() > 1 && now == stops.first()))
                 break;
             stops.append(now);
-            focusedPicture = seenInWindow(now);
+            focusedPicture = seenAround(now, kRingBand);
             ringed = now->size();
             const auto* list = qobject_cast<QAbstractItemView*>(now.data());
             if (list && list->currentIndex().isValid())
@@ -364,5 +370,69 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
         check("row by keys", true, true);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         check("back by keys", true, false);
+    }
+}
+
+// A small text button, whose label reaches its edges, gets its ring from
+// outside: its own picture is the same with and without the focus, so no
+// letter is crossed, and the ring shows round it.
+TEST_F(FocusRing, SmallTextButtonsKeepTheRingOffTheirLetters) {
+    const struct Row {
+        const char* what;
+        bool onboarded;
+        std::function<void()> go;
+        std::function<QWidget*()> find;
+    } rows[] = {
+        {"agent tools skip", false, [this] { onboarding()->state().getStarted(); },
+         [this] { return control(window.get(), "Skip"); }},
+        {"inbox title", true, [this] { state->pick(AppSection::board); },
+         [this]() -> QWidget* {
+             for (auto* column : window->findChildren<ColumnView*>()) {
+                 if (column->isVisible() && column->titleButton()->accessibleName() == "Rename Inbox")
+                     return column->titleButton();
+             }
+             return nullptr;
+         }},
+        {"remove due date", true,
+         [this] {
+             const QString id = openFirstCard();
+             store->updateCard(id, [](Card& card) { card.dueDate = QStringLiteral("2030-01-15"); });
+             spin(800);
+             if (auto* inspector = window->findChild<CardDetailInspector*>())
+                 inspector->dueDateButton()->openPicker();
+         },
+         [this]() -> QWidget* {
+             auto* inspector = window->findChild<CardDetailInspector*>();
+             return inspector ? inspector->dueDateButton()->removeButton() : nullptr;
+         }},
+    };
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        for (const Row& row : rows) {
+            const std::string what = row.what;
+            SCOPED_TRACE(what + (scheme == ColorScheme::dark ? " dark" : " light"));
+            window.reset();
+            state->openBoard();
+            showMain(row.onboarded);
+            ASSERT_FALSE(HasFatalFailure());
+            row.go();
+            spin(1200);
+            QWidget* target = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (target = row.find()) != nullptr && target->isVisible(); }, 5000));
+            target->window()->activateWindow();
+            spin(100);
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
+            spin(300);
+            const QImage focused = seenInWindow(target);
+            target->clearFocus();
+            spin(300);
+            EXPECT_EQ(pixelsThatDiffer(focused, seenInWindow(target)), 0)
+                << what << ": the ring crosses the label";
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
+            expectFocusRing(target, QString::fromStdString(what));
+        }
     }
 }
