@@ -29,7 +29,7 @@ constexpr int kShadowOffsetY = 4;
 
 ToastView::ToastView(const ToastMessage& toast, int maximumWidth, QWidget* parent) : QWidget(parent), m_toast(toast) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_message = new QLabel(toast.message, this);
+    m_message = new QLabel(this);
     // Toasts quote file names, tags and errors from outside: never markup.
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
@@ -40,20 +40,44 @@ ToastView::ToastView(const ToastMessage& toast, int maximumWidth, QWidget* paren
     setAccessibleName(toast.message);
     // Read out as it appears, whatever has the focus.
     AccessibleRole::set(this, QAccessible::AlertMessage);
+    fitTo(maximumWidth);
 
+    m_effect = new BlurFadeEffect(ToastOverlay::kTransitionBlur, this);
+    setGraphicsEffect(m_effect);
+}
+
+QString ToastView::shownText(const QString& message, const QFontMetrics& metrics, int width) {
+    // A word longer than a line (a path, a link) keeps its start and its
+    // end, the middle elided; a path is never broken at its slashes, so it
+    // reads whole on a line of its own.
+    QStringList words = message.split(u' ');
+    for (QString& word : words) {
+        if (metrics.horizontalAdvance(word) > width)
+            word = metrics.elidedText(word, Qt::ElideMiddle, width);
+        if (word.contains(u'/')) {
+            // After each place a line may break inside it: a word joiner.
+            for (const QChar breaker : {QChar(u'/'), QChar(u'-'), QChar(0x2026)})
+                word.replace(breaker, QString(breaker) + QChar(0x2060));
+        }
+    }
+    return words.join(u' ');
+}
+
+void ToastView::fitTo(int maximumWidth) {
     const int icon = int(Symbols::boxSize(Fonts::kBodySize));
     const int chrome = 2 * kShadowMargin + 2 * kHorizontalPadding + icon + kSpacing;
     const int textRoom = std::max(40, maximumWidth - chrome);
-    const int natural = m_message->fontMetrics().horizontalAdvance(toast.message) + 1;
+    const QFontMetrics metrics = m_message->fontMetrics();
+    const QString shown = shownText(m_toast.message, metrics, textRoom);
+    if (m_message->text() != shown)
+        m_message->setText(shown);
+    const int natural = metrics.horizontalAdvance(shown) + 1;
     const int textWidth = std::min(natural, textRoom);
     const int textHeight = m_message->heightForWidth(textWidth);
     const int contentHeight = std::max(icon, textHeight);
     m_message->setGeometry(kShadowMargin + kHorizontalPadding + icon + kSpacing,
                            kShadowMargin + kVerticalPadding + (contentHeight - textHeight) / 2, textWidth, textHeight);
     resize(chrome + textWidth, 2 * kShadowMargin + 2 * kVerticalPadding + contentHeight);
-
-    m_effect = new BlurFadeEffect(ToastOverlay::kTransitionBlur, this);
-    setGraphicsEffect(m_effect);
 }
 
 QColor ToastView::fillColor(ToastMessage::ToastType type) {
@@ -135,6 +159,9 @@ bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ToastOverlay::place(ToastView* view) {
+    // The width the covered content has now: a toast raised while the
+    // window was still being made is laid out again once it has its size.
+    view->fitTo(width());
     const QRect capsule = view->capsuleRect();
     const int x = (width() - view->width()) / 2;
     const int y = height() - kBottomPadding - capsule.bottom() - 1;

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class QFontMetrics;
 class QLabel;
 
 namespace vantle {
@@ -28,6 +29,12 @@ public:
     ToastView(const ToastMessage& toast, int maximumWidth, QWidget* parent = nullptr);
 
     const ToastMessage& toast() const { return m_toast; }
+    // Lays the toast out for `maximumWidth`, its shadow's room included: as
+    // wide as its text up to that, then wrapping into more lines.
+    void fitTo(int maximumWidth);
+    // `message` as shown in lines of `width`: a word longer than a line
+    // keeps its start and end with the middle elided.
+    static QString shownText(const QString& message, const QFontMetrics& metrics, int width);
     static QColor fillColor(ToastMessage::ToastType type);
     static QColor foregroundColor(ToastMessage::ToastType type);
     static QString symbolName(ToastMessage::ToastType type);

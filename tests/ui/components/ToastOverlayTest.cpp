@@ -9,10 +9,12 @@
 #include "ui/effects/BlurFadeEffect.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -117,6 +119,79 @@ TEST_P(Toasts, LongMessagesWrapIntoATallerCapsule) {
     EXPECT_GT(view->capsuleRect().height(), 2 * oneLine);
     EXPECT_LE(view->width(), window.width());
     EXPECT_EQ(view->messageLabel()->text(), longText);
+}
+
+// A toast raised while the window is still being made (the start-up's "kept
+// in" toast) takes the width its text needs once the window has its size,
+// not one word a line.
+TEST_P(Toasts, AToastRaisedBeforeTheWindowHasItsSizeTakesTheWidthItNeeds) {
+    Backdrop early;
+    early.resize(60, 40);
+    auto* earlyOverlay = new ToastOverlay(&early, store);
+    const QString message = QStringLiteral("Unsaved edits were kept in /tmp/notes/plan.md");
+    store.showToast(message, Type::info);
+    early.resize(900, 600);
+    early.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&early));
+    ASSERT_TRUE(test::waitUntil([&] { return earlyOverlay->currentView(); }));
+    test::spin(50);
+    QLabel* label = earlyOverlay->currentView()->messageLabel();
+    const QFontMetrics metrics(label->font());
+    EXPECT_GE(label->width(), metrics.horizontalAdvance(message)) << "the text is cut or wrapped";
+    EXPECT_LT(label->height(), 2 * metrics.lineSpacing()) << "more than one line";
+    EXPECT_EQ(QString(label->text()).remove(QChar(0x2060)), message);
+    EXPECT_NEAR(
+        earlyOverlay->currentView()->mapTo(&early, earlyOverlay->currentView()->capsuleRect().center()).x(),
+        early.width() / 2.0, 1.0);
+}
+
+// A path longer than a line of the toast is shortened in its middle, so that
+// its start and its file name stay; the words around it wrap as ever and
+// nothing is cut at the edge.
+TEST_P(Toasts, APathTooLongForTheToastIsShortenedInItsMiddle) {
+    QString path = QStringLiteral("/home/ada");
+    for (int i = 0; i < 30; ++i)
+        path += QStringLiteral("/folder%1").arg(i);
+    path += QStringLiteral("/plan.conflict.md");
+    const QString message = QStringLiteral("Unsaved edits were kept in ") + path;
+    store.showToast(message, Type::info);
+    waitIn();
+    ToastView* view = overlay->currentView();
+    QLabel* label = view->messageLabel();
+    const QFontMetrics metrics(label->font());
+    // What is read: the joiners that keep the path in one piece are not.
+    const QString shown = QString(label->text()).remove(QChar(0x2060));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Unsaved edits were kept in /home/ada/")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("plan.conflict.md"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    for (const QString& word : label->text().split(u' '))
+        EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << word.toStdString();
+    // The shortened path is one line of its own, not broken at a slash.
+    QTextLayout layout(label->text(), label->font());
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->width());
+        lines << label->text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+    }
+    layout.endLayout();
+    EXPECT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("/home/ada/")) &&
+                lines.last().endsWith(QStringLiteral(".md")))
+        << lines.join(u'|').toStdString();
+    EXPECT_LE(view->width(), window.width());
+    EXPECT_LE(label->height(), 2 * metrics.lineSpacing() + 2);
+    EXPECT_EQ(view->accessibleName(), message) << "read out whole";
+    const QString dir =
+        qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+    QDir().mkpath(dir);
+    window.grab().save(
+        dir + QStringLiteral("toast-long-path-") +
+        (GetParam() == ColorScheme::dark ? QStringLiteral("dark.png") : QStringLiteral("light.png")));
 }
 
 TEST_P(Toasts, ReduceMotionSwapsTheSpringForTheInstantAnimation) {
