@@ -56,6 +56,7 @@ void Popover::showBeside(const QRect& area) {
     } else {
         m_arrowY = height() / 2.0;
     }
+    updateMask();
     show();
 }
 
@@ -75,14 +76,37 @@ void Popover::showBelowAnchor() {
     } else {
         m_arrowX = width() / 2.0;
     }
+    updateMask();
     show();
+}
+
+void Popover::updateMask() {
+    // Without a compositor the window is cut to its shape: outside it the
+    // window below shows, not a band of background colour over it.
+    if (m_translucent)
+        clearMask();
+    else
+        setMask(QRegion(shape().toFillPolygon().toPolygon(), Qt::WindingFill));
+}
+
+void Popover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateMask();
 }
 
 void Popover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The antialiased edge, where the window is cut, blends into the
+    // window's colour rather than into black.
     if (!m_translucent)
         painter.fillRect(rect(), Theme::appBackground().resolved());
     painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath outline = shape();
+    painter.fillPath(outline, Theme::surface().resolved());
+    painter.strokePath(outline, QPen(Theme::washStrong().resolved(), 1));
+}
+
+QPainterPath Popover::shape() const {
     const QRectF body = m_leadingArrow ? QRectF(rect()).adjusted(kArrowHeight + 0.5, 0.5, -0.5, -0.5)
                                        : QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
     // The arrow stays on the straight part of the edge, past the corners'
@@ -104,9 +128,7 @@ void Popover::paintEvent(QPaintEvent*) {
         arrow.lineTo(arrowX + kArrowWidth / 2.0, body.top() + 1);
     }
     arrow.closeSubpath();
-    shape = shape.united(arrow);
-    painter.fillPath(shape, Theme::surface().resolved());
-    painter.strokePath(shape, QPen(Theme::washStrong().resolved(), 1));
+    return shape.united(arrow);
 }
 
 void Popover::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -49,6 +50,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -57,6 +59,9 @@ private:
     QPointer<QWidget> m_anchor;
     QWidget* m_content;
     void prepareToShow(bool leadingArrow);
+    // The panel and its arrow, in the popover's coordinates.
+    QPainterPath shape() const;
+    void updateMask();
 
     void showAgainWhenSettled();
 

@@ -1,6 +1,7 @@
 // Popovers on a real X server with and without a compositing manager
-// (xcompmgr): see-through corners only where a compositor blends them, the
-// same rounded shape on the window's colour where none runs, never black.
+// (xcompmgr): see-through corners where a compositor blends them, the same
+// rounded shape cut out of the screen where none runs; never black, and
+// never a band of colour over what lies beside the arrow.
 #include "support/TestUtil.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Compositing.h"
@@ -87,14 +88,20 @@ TEST(PopoverOnX11, OpaqueWithoutACompositorTranslucentWithOne) {
             const QRect area = popover->geometry();
             const QImage shot = grabScreen(area);
             save(shot, composited ? "composited" : "opaque", scheme);
-            // Just inside the rounded top-left corner, and beside the arrow.
-            for (const QPoint corner : {QPoint(1, Popover::kArrowHeight + 1), QPoint(2, 1)}) {
-                const QColor seen = shot.pixelColor(corner);
+            // Just inside the rounded top-left corner, and beside the arrow
+            // along the whole top edge: the window below shows there.
+            QList<QPoint> outside{QPoint(1, Popover::kArrowHeight + 1), QPoint(2, 1)};
+            for (int x = 2; x < area.width() - 2; x += 8) {
+                if (std::abs(x - area.width() / 2) > Popover::kArrowWidth)
+                    outside << QPoint(x, 2);
+            }
+            for (const QPoint point : outside) {
+                const QColor seen = shot.pixelColor(point);
                 EXPECT_GT(colourDistance(seen, Qt::black), 40)
-                    << "black corner at " << corner.x() << "," << corner.y();
-                const QColor expected = composited ? QColor("#3366cc") : Theme::appBackground().resolved();
-                EXPECT_LE(colourDistance(seen, expected), 12)
-                    << seen.name().toStdString() << " instead of " << expected.name().toStdString();
+                    << "black corner at " << point.x() << "," << point.y();
+                EXPECT_LE(colourDistance(seen, QColor("#3366cc")), 12)
+                    << seen.name().toStdString() << " over what is below, at " << point.x() << ","
+                    << point.y();
             }
             // The body itself is the surface colour either way.
             const QColor body = shot.pixelColor(area.width() / 2, area.height() - 20);
