@@ -7,6 +7,7 @@
 #include "account/UserSession.h"
 #include "platform/Defaults.h"
 
+#include <QHideEvent>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -98,14 +99,21 @@ void MainWindow::hideEvent(QHideEvent* event) {
     if (m_frameSave.isActive() && !isMinimized())
         Defaults::standard().setData(QString::fromLatin1(kFrameKey), saveGeometry());
     m_frameSave.stop();
+    if (!event->spontaneous() && !isMinimized())
+        m_hiddenFrame = saveGeometry();
     QMainWindow::hideEvent(event);
 }
 
 void MainWindow::present() {
-    if (isMinimized())
+    if (isMinimized()) {
         showNormal();
-    else
+    } else {
+        // Back where it was: a window the program never placed itself is
+        // otherwise placed anew by the window manager when mapped again.
+        if (!isVisible() && !m_hiddenFrame.isEmpty())
+            restoreGeometry(m_hiddenFrame);
         show();
+    }
     raise();
     activateWindow();
 }

@@ -45,6 +45,9 @@ private:
     QWidget* m_onboarding = nullptr;
     // Moves and resizes come in bursts; the frame is written once they settle.
     QTimer m_frameSave;
+    // The frame the window had when it was last hidden: shown again there,
+    // not where the window manager would place a new window.
+    QByteArray m_hiddenFrame;
 };
 
 } // namespace vantle

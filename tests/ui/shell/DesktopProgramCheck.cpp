@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
+#include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 #include "ui/components/Theme.h"
 
@@ -195,6 +196,59 @@ TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
     ASSERT_TRUE(keys(chooser, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in a dialog over the main window did nothing";
     EXPECT_EQ(app->exitCode(), 0);
+}
+
+// The main window closed by the window manager and opened again from the
+// tray comes back where the user had moved it, each time: also the first,
+// when the window manager would otherwise place it anew.
+TEST_F(DesktopProgram, TheWindowReopenedFromTheTrayComesBackWhereItWas) {
+    const QRect panel(kWidth - 160, 0, 160, 32);
+    ASSERT_TRUE(run("trayer", {"--edge", "top", "--align", "right", "--width", "160", "--widthtype", "pixel",
+                               "--height", "32", "--transparent", "true", "--alpha", "0", "--tint",
+                               "0xffffff", "--SetDockType", "true"}));
+    ASSERT_TRUE(test::waitUntil([&] { return lightPixels(grab(panel)) > panel.width() * panel.height() / 2; },
+                                10000));
+    QProcess* app = run("vantle", {});
+    ASSERT_TRUE(app);
+    QString main = waitForWindow("^vantle$");
+    ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return darkPixels(grab(panel)) > 20; }, 20000)) << "no tray item";
+    // Where the item's glyph is: the middle of the panel's dark pixels.
+    auto itemCentre = [&] {
+        const QImage shown = grab(panel);
+        QPoint sum;
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (QColor(shown.pixel(x, y)).lightness() < 90) {
+                    sum += QPoint(x, y);
+                    ++count;
+                }
+        return panel.topLeft() + (count ? sum / count : QPoint());
+    };
+    test::spin(1500);
+    for (const QPoint& place : {QPoint(240, 160), QPoint(60, 90)}) {
+        SCOPED_TRACE(QStringLiteral("moved to %1,%2").arg(place.x()).arg(place.y()).toStdString());
+        ASSERT_TRUE(
+            xdo({"windowmove", "--sync", main, QString::number(place.x()), QString::number(place.y())}));
+        test::spin(300);
+        const QRect before = clientArea(main);
+        ASSERT_TRUE(keys(main, "alt+F4"));
+        ASSERT_TRUE(test::waitUntil([&] { return windowsNamed("^vantle$").isEmpty(); }, 5000))
+            << "the window manager's close left it open";
+        // The tray item's menu, then Open Board.
+        const QStringList open = programWindows();
+        ASSERT_TRUE(click(itemCentre()));
+        ASSERT_FALSE(waitForNewWindow(open).isEmpty()) << "no tray menu";
+        test::spin(300);
+        ASSERT_TRUE(xdo({"key", "o"}));
+        main = waitForWindow("^vantle$", 10000);
+        ASSERT_FALSE(main.isEmpty()) << "Open Board did not bring the window back";
+        test::spin(800);
+        EXPECT_EQ(clientArea(main), before);
+    }
+    ASSERT_TRUE(keys(main, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000));
 }
 
 // The capture window as the program shows it, in each appearance: the
