@@ -17,9 +17,11 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -54,7 +56,30 @@ protected:
         painter.drawPath(ContinuousShape::roundedRect(box, 6));
         painter.setPen(isChecked() ? Theme::onAccent().resolved() : Theme::textPrimary().resolved());
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (m_keyboardFocus && hasFocus())
+            Theme::paintFocusRing(painter, QRectF(rect()), 6 + Theme::kFocusRingWidth);
     }
+    void focusInEvent(QFocusEvent* event) override {
+        const Qt::FocusReason reason = event->reason();
+        // Tab comes into the group at its chosen segment, as into a group
+        // of radio buttons; the arrows go on from there.
+        const bool tabbed = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if (tabbed && !isChecked() && group() && group()->checkedButton()) {
+            group()->checkedButton()->setFocus(reason);
+            return;
+        }
+        m_keyboardFocus = tabbed || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        // The keys show where the focus is, also when a click put it here.
+        m_keyboardFocus = true;
+        update();
+        QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    bool m_keyboardFocus = false;
 };
 
 QLabel* footnote(const QString& text, QWidget* parent) {

@@ -18,8 +18,10 @@
 #include "ui/profile/ProfileRowButton.h"
 #include "ui/profile/ProfileView.h"
 #include "ui/shell/AppShellView.h"
+#include "ui/shell/AppearancePreference.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuCommands.h"
+#include "ui/shell/SettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -435,4 +437,32 @@ TEST_F(FocusRing, SmallTextButtonsKeepTheRingOffTheirLetters) {
             expectFocusRing(target, QString::fromStdString(what));
         }
     }
+}
+
+// The theme is picked in the settings by the keys alone: Tab reaches the
+// chosen segment, which shows its ring; the arrows move between segments
+// and Space picks one, which switches the appearance at once.
+TEST_F(FocusRing, TheThemeIsPickedInTheSettingsByKeys) {
+    Appearance::shared().setScheme(ColorScheme::dark);
+    SettingsWindow settings(updater->updater(), defaults);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QAbstractButton* dark = settings.appearanceButton(AppearancePreference::dark);
+    QAbstractButton* light = settings.appearanceButton(AppearancePreference::light);
+    ASSERT_TRUE(dark->isChecked());
+    ASSERT_TRUE(tabTo(dark));
+    expectFocusRing(dark, "settings theme");
+    ASSERT_TRUE(tabTo(dark));
+    QTest::keyClick(dark, Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return light->hasFocus(); })) << "Left did not reach Light";
+    QTest::keyClick(light, Qt::Key_Space);
+    EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::light);
+    EXPECT_EQ(defaults.string("appearancePreference"), "light");
+    expectFocusRing(light, "settings theme");
+    ASSERT_TRUE(tabTo(light));
+    QTest::keyClick(light, Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::dark);
 }
