@@ -131,11 +131,15 @@ TEST(ButtonFocusRing, KeyboardFocusDrawsTheThemeRing) {
         EXPECT_TRUE(nearColor(on.pixelColor(leftEdge), ring)) << on.pixelColor(leftEdge).name().toStdString();
         EXPECT_FALSE(nearColor(off.pixelColor(leftEdge), ring)) << off.pixelColor(leftEdge).name().toStdString();
 
+        // The box is filled by its mark: its ring goes round it, outside.
+        const QImage aroundBefore = window.grab(box->geometry().adjusted(-4, -4, 4, 4)).toImage();
         box->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        const QImage boxFocused = box->grab().toImage();
-        EXPECT_NE(boxFocused, boxBefore) << "the focused done box draws nothing";
-        EXPECT_TRUE(nearColor(boxFocused.pixelColor(1, boxFocused.height() / 2), ring));
+        const QImage around = window.grab(box->geometry().adjusted(-4, -4, 4, 4)).toImage();
+        EXPECT_NE(around, aroundBefore) << "the focused done box draws nothing";
+        EXPECT_TRUE(nearColor(around.pixelColor(1, around.height() / 2), ring))
+            << around.pixelColor(1, around.height() / 2).name().toStdString();
+        EXPECT_NE(box->grab().toImage(), boxBefore) << "the focused done box does not show itself";
     }
 }
 
