@@ -81,8 +81,7 @@ BlurredOverlay::BlurredOverlay(QWidget* covered, Animation animation)
         if (m_presented)
             return;
         hide();
-        if (m_card)
-            m_card->deleteLater();
+        retire(m_card);
         m_card = nullptr;
         m_blurred = QImage();
     });
@@ -107,8 +106,7 @@ void BlurredOverlay::setCardDecoration(Decoration decoration) {
 
 void BlurredOverlay::present(QWidget* card) {
     const bool replacing = m_presented && m_card;
-    if (m_card)
-        m_card->deleteLater();
+    retire(m_card);
     m_card = card;
     setAccessibleName(card->accessibleName());
     m_holder->card = card;
@@ -132,6 +130,15 @@ void BlurredOverlay::present(QWidget* card) {
     if (!replacing)
         animate(m_backdropAnimation, m_backdrop, 1.0);
     animate(m_cardAnimation, replacing ? 0.0 : m_cardProgress, 1.0);
+}
+
+void BlurredOverlay::retire(QWidget* card) {
+    if (!card)
+        return;
+    // Out of sight at once: until its deletion runs, a card left showing
+    // would be drawn under the next one, its see-through parts twice.
+    card->hide();
+    card->deleteLater();
 }
 
 void BlurredOverlay::dismiss() {

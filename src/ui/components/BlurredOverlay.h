@@ -75,6 +75,7 @@ protected:
 
 private:
     void layoutCard();
+    static void retire(QWidget* card);
     void takeSnapshot();
     void setInert(bool inert);
     void animate(QVariantAnimation& animation, qreal from, qreal to);

@@ -345,6 +345,45 @@ TEST_F(ModalFixture, ReduceMotionComesAndGoesAtOnce) {
     waitSettled(modal, false);
 }
 
+// A card opened again (while the last one fades out, or after it has gone
+// but before its deferred deletion ran) is the only card drawn: see-through
+// content is laid on the glow once, however often the card was opened.
+TEST_F(ModalFixture, AReopenedCardIsDrawnOnceOverTheGlow) {
+    auto* modal = makeModal([] {
+        auto* content = new QWidget;
+        content->setFixedSize(200, 80);
+        auto* wash = new QLabel(content);
+        wash->setGeometry(content->rect());
+        wash->setStyleSheet(QStringLiteral("background: rgba(20, 60, 220, 90);"));
+        return content;
+    });
+    showWindow();
+    presented.setValue(true);
+    waitSettled(modal, true);
+    const QPoint centre = modal->overlay()->cardGeometry().center();
+    const QColor once = snapshot().pixelColor(centre);
+    struct Case {
+        const char* name;
+        bool waitForFade;
+    };
+    for (const Case& c : {Case{"while fading out", false}, Case{"after the fade", true}}) {
+        SCOPED_TRACE(c.name);
+        presented.setValue(false);
+        if (c.waitForFade)
+            waitSettled(modal, false);
+        presented.setValue(true);
+        waitSettled(modal, true);
+        ASSERT_TRUE(test::waitUntil([&] { return modal->overlay()->cardProgress() >= 0.999; }, 3000));
+        test::spin(30);
+        int shown = 0;
+        for (QWidget* card : modal->overlay()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            for (QWidget* inner : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                shown += inner->isVisible() && inner->findChild<CloseButton*>() ? 1 : 0;
+        EXPECT_EQ(shown, 1);
+        EXPECT_COLOR_WITHIN(snapshot().pixelColor(centre), once, 3);
+    }
+}
+
 } // namespace
 
 namespace {
