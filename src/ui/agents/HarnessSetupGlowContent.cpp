@@ -10,15 +10,19 @@
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
 
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 namespace vantle {
 
 HarnessSetupGlowContent::HarnessSetupGlowContent(HarnessDefinition harness, BoardStore& store, QWidget* parent)
     : QWidget(parent), m_harness(std::move(harness)), m_store(&store),
       m_installer(new AdapterInstallWatch(AdapterInstaller::forAdapter(m_harness.id), this)) {
-    auto* layout = new QVBoxLayout(this);
+    // Centred between two stretches rather than by alignment: an aligned
+    // item is measured for its height at the full width and then laid out
+    // narrower, which cuts the wrapped lines below the first.
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     const HarnessStatus status = harnessStatus(m_harness);
     // Ready when it appears: nothing to celebrate later.
     m_wasReady = status.kind == HarnessStatus::Kind::ready;
@@ -29,7 +33,10 @@ HarnessSetupGlowContent::HarnessSetupGlowContent(HarnessDefinition harness, Boar
                                                  self->refreshStatus();
                                          },
                                          this);
-    layout->addWidget(m_details, 0, Qt::AlignHCenter);
+    // The details take up to their 360 pt; the stretches share the rest.
+    layout->addStretch(1);
+    layout->addWidget(m_details, 1000);
+    layout->addStretch(1);
     m_spray = new ParticleSpray(m_details);
 }
 

@@ -4,7 +4,6 @@
 #include "SymbolView.h"
 #include "ThemedLabel.h"
 
-#include "ui/components/AccessibleRole.h"
 #include "ui/components/AccessibilityHidden.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/ContinuousShape.h"
@@ -19,8 +18,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -253,30 +250,12 @@ CopyableCommandBlock::CopyableCommandBlock(const QString& command, BoolBinding* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_scroll = new QScrollArea(this);
-    AccessibleRole::set(m_scroll, QAccessible::Pane);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    // The block's own fill shows through.
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7));
+    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7), this);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scroll->setWidget(m_label);
-    // setWidget() turns the fill on; the block's dark fill must show.
-    m_label->setAutoFillBackground(false);
-    // A thin bar in the text's own colour, without arrows, fits the dark block.
-    m_scroll->horizontalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 0.3); border-radius: 3px; min-width: 24px; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &CopyableCommandBlock::fitScrollHeight);
+    // As wide as the block leaves it; each line is cut at its end to fit.
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_button = new CopyIconButton(copied, this);
-    row->addWidget(m_scroll, 1, Qt::AlignTop);
+    row->addWidget(m_label, 1, Qt::AlignTop);
     row->addWidget(m_button, 0, Qt::AlignTop);
     connect(m_button, &QAbstractButton::clicked, this, [this] { copyCommand(m_command, m_copied); });
     setCommand(command);
@@ -290,23 +269,12 @@ void CopyableCommandBlock::setCommand(const QString& command) {
     if (lines > 1)
         m_label->setWordWrap(false);
     m_label->setFullText(command);
+    // What the cut hides stays in reach: the tooltip and a screen reader
+    // get the whole command.
     m_label->setToolTip(plainToolTip(command));
-    // Scrolled by keys, the line is read whole.
-    m_scroll->setAccessibleName(command);
+    m_label->setAccessibleName(command);
     const QFontMetrics metrics(m_label->font());
     m_label->setFixedHeight(metrics.lineSpacing() * lines);
-    m_label->adjustSize();
-    fitScrollHeight();
-}
-
-namespace {
-constexpr int kScrollBarGap = 3;
-} // namespace
-
-void CopyableCommandBlock::fitScrollHeight() {
-    const QScrollBar* bar = m_scroll->horizontalScrollBar();
-    // The bar, when there is one, keeps a small gap below the last line.
-    m_scroll->setFixedHeight(m_label->height() + (bar->maximum() > 0 ? kScrollBarGap + bar->sizeHint().height() : 0));
 }
 
 void CopyableCommandBlock::paintEvent(QPaintEvent*) {

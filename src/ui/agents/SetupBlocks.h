@@ -8,7 +8,6 @@
 #include <QWidget>
 
 class QBoxLayout;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace vantle {
@@ -123,8 +122,8 @@ private:
 
 // A command line on a dark block with a copy button: one line cut at its
 // end, or, when the command has line feeds, up to three lines, each on a row
-// of its own and scrolled sideways when one is wider than the block; the
-// clipboard always gets the whole command.
+// of its own and cut at its end where it is wider than the block; the
+// clipboard, the tooltip and screen readers always get the whole command.
 class CopyableCommandBlock : public QWidget {
     Q_OBJECT
 public:
@@ -133,18 +132,14 @@ public:
     QString command() const { return m_command; }
     void setCommand(const QString& command);
     ThemedLabel* commandLabel() const { return m_label; }
-    QScrollArea* commandScroll() const { return m_scroll; }
     CopyIconButton* copyButton() const { return m_button; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void fitScrollHeight();
-
     QString m_command;
     QPointer<BoolBinding> m_copied;
-    QScrollArea* m_scroll;
     ThemedLabel* m_label;
     CopyIconButton* m_button;
 };

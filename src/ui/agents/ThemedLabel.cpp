@@ -54,7 +54,7 @@ QSize ThemedLabel::sizeHint() const {
 QSize ThemedLabel::minimumSizeHint() const {
     // A cut label may shrink to nothing in width: its text adapts.
     QSize hint = QLabel::minimumSizeHint();
-    if (m_maxLines == 1 || (m_maxLines > 1 && wordWrap()))
+    if (m_maxLines > 0)
         hint.setWidth(0);
     return hint;
 }
@@ -72,9 +72,25 @@ void ThemedLabel::applyColor() {
 void ThemedLabel::refit() {
     QString shown = m_fullText;
     if (m_maxLines > 1 && !wordWrap()) {
-        const QStringList lines = m_fullText.split(QLatin1Char('\n'));
-        if (lines.size() > m_maxLines)
-            shown = lines.mid(0, m_maxLines).join(QLatin1Char('\n')) + QStringLiteral("\u2026");
+        QStringList lines = m_fullText.split(QLatin1Char('\n'));
+        const bool more = lines.size() > m_maxLines;
+        if (more)
+            lines = lines.mid(0, m_maxLines);
+        // Each line cut at its own end where it is wider than the label.
+        const QFontMetrics metrics(font());
+        const int room = width();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line = lines[i];
+            if (more && i == lines.size() - 1) {
+                while (room > 0 && !line.isEmpty() && metrics.horizontalAdvance(line + QStringLiteral("\u2026")) > room)
+                    line.chop(1);
+                line += QStringLiteral("\u2026");
+            } else if (room > 0) {
+                line = metrics.elidedText(line, Qt::ElideRight, room);
+            }
+            lines[i] = line;
+        }
+        shown = lines.join(QLatin1Char('\n'));
     } else if (m_maxLines > 0 && width() > 0) {
         shown = elidedToLines(m_fullText, font(), width(), m_maxLines);
     }

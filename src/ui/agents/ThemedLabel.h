@@ -17,7 +17,8 @@ public:
     void setColor(const ThemeColor& color);
     // 0 shows every line (wrapping); otherwise the text is cut after `lines`.
     // Turning word wrap off afterwards keeps each line of the text on a row
-    // of its own, as wide as it is, and cuts after `lines` of them.
+    // of its own, cut at its end where it is wider than the label, and cuts
+    // after `lines` of them.
     void setMaximumLines(int lines);
     // The whole text, also while it is shown cut.
     QString fullText() const { return m_fullText; }

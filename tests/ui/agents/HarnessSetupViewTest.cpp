@@ -470,6 +470,30 @@ QStringList cutLabels(QWidget* root) {
     return cut;
 }
 
+// The details as the AI tools screen shows them, at the widths a page or a
+// modal card gives them: the install command wraps whole, never cut to the
+// first line of its box, and the details stay at most 360 wide and centred.
+TEST_F(HarnessSetupViews, TheGlowDetailsHoldTheWholeCommandAtEveryWidth) {
+    tool("codex");
+    for (int width : {300, 360, 420, 560}) {
+        SCOPED_TRACE(width);
+        Page page(Theme::surface());
+        auto* glow = new HarnessSetupGlowContent(HarnessDefinition::codex(), *store);
+        page.hold(glow);
+        page.resize(width, 520);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        test::spin(50);
+        EXPECT_EQ(cutLabels(&page).join(" | ").toStdString(), "");
+        auto* command = glow->details()->commandBox()->findChild<ThemedLabel*>();
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->text(), HarnessDefinition::codex().adapterInstallCommand);
+        EXPECT_LE(glow->details()->width(), HarnessDetailContent::kMaximumWidth);
+        EXPECT_EQ(glow->details()->width(), std::min(HarnessDetailContent::kMaximumWidth, glow->width()));
+        EXPECT_NEAR(glow->details()->geometry().center().x(), glow->rect().center().x(), 1);
+    }
+}
+
 // The sheet as the inspector shows it, in a window of its own whose size is
 // the sheet's: the command wraps whole, and a failure makes the window grow.
 TEST_F(HarnessSetupViews, TheSheetsWindowFitsTheWrappedCommandAndAFailure) {

@@ -393,25 +393,37 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_TRUE(test::waitUntil([&] { return view->commandBlock()->height() >= 3 * lineSpacing + 16; }, 3000))
         << view->commandBlock()->height();
     EXPECT_EQ(view->commandBlock()->commandLabel()->height(), 3 * lineSpacing);
-    // Each line whole on a row of its own, none wrapped into the next; the
-    // block scrolls sideways to the end of the widest.
+    // Each line on a row of its own, none wrapped into the next, and each cut
+    // at its end where it is wider than the block; nothing scrolls.
     ThemedLabel* label = view->commandBlock()->commandLabel();
-    EXPECT_EQ(label->text(), codex);
     EXPECT_FALSE(label->wordWrap());
-    int widest = 0;
-    for (const QString& line : lines)
-        widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(line));
-    EXPECT_GE(label->width(), widest);
-    QScrollBar* sideways = view->commandBlock()->commandScroll()->horizontalScrollBar();
-    EXPECT_GT(sideways->maximum(), 0) << "the first line is wider than the page";
-    EXPECT_GE(view->commandBlock()->commandScroll()->viewport()->height(), 3 * lineSpacing);
+    EXPECT_FALSE(view->commandBlock()->findChild<QAbstractScrollArea*>());
+    const QFontMetrics labelMetrics(label->font());
+    const QStringList shown = label->text().split('\n');
+    ASSERT_EQ(shown.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(labelMetrics.horizontalAdvance(shown[i]), label->width());
+        const bool fits = labelMetrics.horizontalAdvance(lines[i]) <= label->width();
+        if (fits) {
+            EXPECT_EQ(shown[i], lines[i]);
+        } else {
+            ASSERT_TRUE(shown[i].endsWith(QChar(0x2026))) << shown[i].toStdString();
+            EXPECT_TRUE(lines[i].startsWith(shown[i].chopped(1)));
+            EXPECT_GT(shown[i].size(), 10) << "cut at its end, not emptied";
+        }
+    }
+    EXPECT_FALSE(labelMetrics.horizontalAdvance(lines[0]) <= label->width()) << "the first line is wider than the page";
+    EXPECT_EQ(shown[1], lines[1]);
+    // The whole command stays in reach: the tooltip and a screen reader.
+    EXPECT_EQ(label->accessibleName(), codex);
+    EXPECT_TRUE(label->toolTip().contains("codex mcp add vantle-local"));
     // Beside the short second line the block's own dark fill shows, in
     // either appearance.
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         Appearance::shared().setScheme(scheme);
         test::spin(50);
-        QWidget* viewport = view->commandBlock()->commandScroll()->viewport();
-        const QPoint blank = viewport->mapTo(view->commandBlock(), QPoint(viewport->width() - 8, lineSpacing * 3 / 2));
+        const QPoint blank = label->mapTo(view->commandBlock(), QPoint(label->width() - 8, lineSpacing * 3 / 2));
         EXPECT_COLOR_NEAR(view->commandBlock()->grab().toImage().pixelColor(blank), Theme::inverseSurface().resolved())
             << (scheme == ColorScheme::dark ? "dark" : "light");
     }
