@@ -264,8 +264,8 @@ void CardInspectorHeader::refresh() {
 int CardInspectorHeader::controlRowWidth() const {
     // What the row needs as its layout will place it: its margins, one gap
     // between shown items (none beside the stretch, which is empty) and
-    // each item's size as it is now, after a change of the date's words or
-    // of the names' length. The row's cached sizes of its items lag behind
+    // each item's size as it is now, after a change of the chips shown or
+    // of the button's words. The row's cached sizes of its items lag behind
     // such a change, so each is asked afresh.
     m_tagRow->layout()->invalidate();
     const QLayout* row = m_controls->layout();
@@ -286,17 +286,34 @@ int CardInspectorHeader::controlRowWidth() const {
 }
 
 void CardInspectorHeader::fitControlRow() {
-    // The chips and the count always show; when the row is short of room the
-    // due date gives up its words first, then the chips shorten their names.
-    m_dueDate->setCompact(false);
-    for (TagChip* chip : m_chips)
-        chip->setMaxNameLength(CardInspectorHeaderRules::kTagNameLength);
-    if (width() <= 0)
-        return;
-    if (controlRowWidth() > width())
-        m_dueDate->setCompact(true);
-    TagChip::shortenToFit(m_chips, CardInspectorHeaderRules::kTagNameLength,
-                          [this] { return controlRowWidth() <= width(); });
+    // The due date and the chips keep their whole size (a chip's name is cut
+    // only at its own length); the chips the row has no room for go to "+N".
+    int shown = int(m_chips.size());
+    showChips(shown);
+    while (shown > 0 && width() > 0 && controlRowWidth() > width())
+        showChips(--shown);
+}
+
+void CardInspectorHeader::showChips(int shown) {
+    m_shownChips = shown;
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips.at(i)->setVisible(i < shown);
+    const QList<Tag>& tags = m_model.tags();
+    const int hidden = CardInspectorHeaderRules::hiddenTagCount(tags, shown);
+    if (hidden > 0) {
+        m_tagButtonIcon->hide();
+        m_tagButtonText->setText(QStringLiteral("+") + QString::number(hidden));
+        m_tagButton->setAccessibilityText(QStringLiteral("All tags"));
+        m_tagButton->setAccessibleDescription(QString());
+        m_tagButton->setToolTip(plainToolTip(CardInspectorHeaderRules::allTagsTooltip(tags)));
+    } else {
+        m_tagButtonIcon->show();
+        m_tagButtonText->setText(QStringLiteral("Add tag"));
+        m_tagButton->setAccessibilityText(QStringLiteral("Add tag"));
+        m_tagButton->setAccessibleDescription(QStringLiteral("Edit tags"));
+        m_tagButton->setToolTip(QString());
+    }
+    m_tagButton->labelChanged();
 }
 
 QString CardInspectorHeader::tagButtonText() const {
@@ -335,25 +352,8 @@ void CardInspectorHeader::refreshTagRow() {
     for (int i = 0; i < chips.size(); ++i) {
         layout->removeWidget(chips.at(i));
         layout->insertWidget(i, chips.at(i));
-        chips.at(i)->show();
     }
     m_chips = chips;
-
-    const int hidden = CardInspectorHeaderRules::hiddenTagCount(tags);
-    if (hidden > 0) {
-        m_tagButtonIcon->hide();
-        m_tagButtonText->setText(QStringLiteral("+") + QString::number(hidden));
-        m_tagButton->setAccessibilityText(QStringLiteral("All tags"));
-        m_tagButton->setAccessibleDescription(QString());
-        m_tagButton->setToolTip(plainToolTip(CardInspectorHeaderRules::allTagsTooltip(tags)));
-    } else {
-        m_tagButtonIcon->show();
-        m_tagButtonText->setText(QStringLiteral("Add tag"));
-        m_tagButton->setAccessibilityText(QStringLiteral("Add tag"));
-        m_tagButton->setAccessibleDescription(QStringLiteral("Edit tags"));
-        m_tagButton->setToolTip(QString());
-    }
-    m_tagButton->labelChanged();
     fitControlRow();
 }
 

@@ -47,7 +47,8 @@ public:
     // The meeting line's symbol.
     QLabel* sourceSymbol() const { return m_sourceSymbol; }
     DueDateButton* dueDateButton() const { return m_dueDate; }
-    QList<TagChip*> tagChips() const { return m_chips; }
+    // The chips shown (the first tags, as many as the row has room for).
+    QList<TagChip*> tagChips() const { return m_chips.mid(0, m_shownChips); }
     PropertyButton* tagButton() const { return m_tagButton; }
     // "Add tag" or "+N".
     QString tagButtonText() const;
@@ -71,6 +72,8 @@ private:
     // The control row's ideal width as it is set now.
     int controlRowWidth() const;
     void fitControlRow();
+    // Shows the first `shown` chips and counts the other tags on the button.
+    void showChips(int shown);
     void removeTag(const QString& tagId);
     void refreshRunButton();
     // Follows the phase of the card's agent session, once it has one.
@@ -88,7 +91,9 @@ private:
     DueDateButton* m_dueDate = nullptr;
     QWidget* m_controls = nullptr;
     QWidget* m_tagRow = nullptr;
+    // One chip for each of the first tags, shown or not.
     QList<TagChip*> m_chips;
+    int m_shownChips = 0;
     PropertyButton* m_tagButton = nullptr;
     QLabel* m_tagButtonText = nullptr;
     QLabel* m_tagButtonIcon = nullptr;

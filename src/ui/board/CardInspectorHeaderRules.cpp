@@ -1,5 +1,7 @@
 #include "CardInspectorHeaderRules.h"
 
+#include <algorithm>
+
 #include "platform/Text.h"
 
 #include <QStringList>
@@ -25,8 +27,9 @@ std::optional<QString> CardInspectorHeaderRules::sourceLine(const Card& card) {
     return QStringLiteral("From Granola");
 }
 
-int CardInspectorHeaderRules::hiddenTagCount(const QList<Tag>& tags) {
-    return tags.size() > kVisibleTags ? int(tags.size()) - kVisibleTags : 0;
+int CardInspectorHeaderRules::hiddenTagCount(const QList<Tag>& tags, int shownChips) {
+    const int shown = std::clamp(shownChips, 0, kVisibleTags);
+    return tags.size() > shown ? int(tags.size()) - shown : 0;
 }
 
 QString CardInspectorHeaderRules::allTagsTooltip(const QList<Tag>& tags) {

@@ -22,9 +22,10 @@ public:
     // is not blank, trimmed of blanks and tabs.
     static std::optional<QString> meetingTitle(const Card& card);
 
-    // The tag row: how many tags hide behind "+N" (0: "Add tag" shows), and
-    // the tooltip naming them all.
-    static int hiddenTagCount(const QList<Tag>& tags);
+    // The tag row: how many tags hide behind "+N" (0: "Add tag" shows) when
+    // the row shows `shownChips` chips (at most kVisibleTags), and the
+    // tooltip naming them all.
+    static int hiddenTagCount(const QList<Tag>& tags, int shownChips = kVisibleTags);
     static QString allTagsTooltip(const QList<Tag>& tags);
 
     // Whether the Claude Code tool and one of its adapters are found, with

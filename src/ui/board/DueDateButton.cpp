@@ -246,13 +246,6 @@ void DueDateButton::setDueDate(const std::optional<QString>& dueDate) {
     refreshLabel();
 }
 
-void DueDateButton::setCompact(bool compact) {
-    if (compact == m_compact)
-        return;
-    m_compact = compact;
-    refreshLabel();
-}
-
 void DueDateButton::refreshLabel() {
     const std::optional<DueInfo> info = dueDateInfo(m_dueDate);
     ThemeColor color = Theme::textSecondary();
@@ -274,8 +267,6 @@ void DueDateButton::refreshLabel() {
         }
     }
     m_text->setText(info ? info->label : QStringLiteral("Set due date"));
-    m_text->setVisible(!m_compact);
-    m_button->setToolTip(m_compact ? m_text->text() : QString());
     colorLabel(m_text, color);
     ThemeBinding::symbol(m_icon, icon, 10, QFont::Normal, color);
     m_button->setAccessibilityText(info ? QStringLiteral("Due: ") + info->label : QStringLiteral("Add due date"));

@@ -98,9 +98,6 @@ public:
 
     const std::optional<QString>& dueDate() const { return m_dueDate; }
     void setDueDate(const std::optional<QString>& dueDate);
-    // Only the calendar symbol, its words in the tooltip (a narrow row).
-    void setCompact(bool compact);
-    bool isCompact() const { return m_compact; }
     // Opens the calendar (Ctrl+D); already open, it stays open.
     void openPicker() { m_presented.setValue(true); }
     BoolBinding& presented() { return m_presented; }
@@ -121,7 +118,6 @@ private:
 
     std::function<void(std::optional<QString>)> m_onPick;
     std::optional<QString> m_dueDate;
-    bool m_compact = false;
     BoolBinding m_presented;
     PropertyButton* m_button = nullptr;
     QLabel* m_icon = nullptr;

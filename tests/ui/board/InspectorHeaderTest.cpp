@@ -14,6 +14,7 @@
 #include "ui/board/DueDateButton.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/CloseButton.h"
+#include "ui/components/PlainToolTip.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
@@ -72,11 +73,11 @@ public:
 };
 
 // What the control row shows at the inspector's width for 0 to 4 tags with
-// short and long names: two chips before "+N", every control whole and in
-// its place. Only what does not fit is shortened, measured: the due date
-// keeps its words while the row has room for them, and the chips' names are
-// cut only as far as needed, and grow back when the room comes back.
-TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) {
+// short and long names, with and without a due date: every control whole and
+// in its place. The due date and the chips keep their whole size (a chip's
+// name is cut only at its own 16 characters); the chips the row has no room
+// for go to "+N", and only those.
+TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
     const QStringList shortNames{"ux", "api", "ops", "qa"};
     const QStringList longNames{"customer-research", "infrastructure-migration", "quarterly-planning",
                                 "accessibility-review"};
@@ -84,13 +85,10 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         int tags;
         bool longNames;
         bool dated;
-        int chips;
-        QString button;
     } cases[] = {
-        {0, false, false, 0, "Add tag"}, {1, false, false, 1, "Add tag"}, {2, false, false, 2, "Add tag"},
-        {2, false, true, 2, "Add tag"},  {3, false, false, 2, "+1"},      {4, false, false, 2, "+2"},
-        {1, true, false, 1, "Add tag"},  {2, true, false, 2, "Add tag"},  {2, true, true, 2, "Add tag"},
-        {3, true, false, 2, "+1"},       {4, true, false, 2, "+2"},
+        {0, false, false}, {1, false, false}, {2, false, false}, {2, false, true}, {3, false, false},
+        {4, false, true},  {1, true, false},  {2, true, false},  {2, true, true},  {3, true, false},
+        {4, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2 tags%3")
@@ -105,23 +103,39 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         addStored(thisWeek, {"A"});
         if (c.dated)
             store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
-        tagCard((c.longNames ? longNames : shortNames).mid(0, c.tags));
+        const QStringList names = (c.longNames ? longNames : shortNames).mid(0, c.tags);
+        tagCard(names);
         CardDetailInspector& view = showInspector("A");
         QApplication::processEvents();
 
-        ASSERT_EQ(view.tagChips().size(), c.chips);
-        EXPECT_EQ(view.header()->tagButtonText(), c.button);
-        EXPECT_EQ(view.tagButton()->accessibleName(), c.tags > 2 ? "All tags" : "Add tag");
+        // The date keeps its words, always.
         const QString words = c.dated ? dueDateInfo(QStringLiteral("2026-12-16"))->label : "Set due date";
-        const bool dueWords = view.dueDateButton()->textLabel()->isVisible();
-        // Without its words the due date names itself in its tooltip.
-        EXPECT_EQ(view.dueDateButton()->button()->toolTip(), dueWords ? QString() : words);
+        EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
+        EXPECT_EQ(view.dueDateButton()->textLabel()->text(), words);
         EXPECT_EQ(view.dueDateButton()->button()->accessibleName(),
                   c.dated ? "Due: " + words : QStringLiteral("Add due date"));
 
+        // At most two chips, the first tags in order, each named whole up
+        // to its own limit; the rest counted by the button.
+        const QList<TagChip*> chips = view.tagChips();
+        ASSERT_LE(chips.size(), std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags));
+        for (int i = 0; i < chips.size(); ++i) {
+            EXPECT_EQ(chips.at(i)->tag().name, names.at(i));
+            EXPECT_EQ(chips.at(i)->maxNameLength(), CardInspectorHeaderRules::kTagNameLength);
+            EXPECT_EQ(chips.at(i)->nameLabel()->text(),
+                      TagChip::displayName(names.at(i), CardInspectorHeaderRules::kTagNameLength));
+            EXPECT_EQ(chips.at(i)->nameLabel()->width(), chips.at(i)->nameLabel()->sizeHint().width());
+        }
+        const int hidden = c.tags - int(chips.size());
+        EXPECT_EQ(view.header()->tagButtonText(), hidden > 0 ? "+" + QString::number(hidden) : "Add tag");
+        EXPECT_EQ(view.tagButton()->accessibleName(), hidden > 0 ? "All tags" : "Add tag");
+        if (hidden > 0) {
+            EXPECT_EQ(view.tagButton()->toolTip(), plainToolTip(names.join(", ")));
+        }
+
         // Left to right, whole, not overlapping, inside the row's margins.
         QList<QWidget*> row{view.dueDateButton()->button()};
-        for (TagChip* chip : view.tagChips())
+        for (TagChip* chip : chips)
             row << chip;
         row << view.tagButton() << view.runButton() << view.moreButton() << view.closeButton();
         int right = 16;
@@ -134,42 +148,31 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
             right = box.right() + 1;
         }
         EXPECT_LE(right, CardDetailInspector::kWidth - 16);
-        for (TagChip* chip : view.tagChips()) // names shortened, never cut
-            EXPECT_EQ(chip->nameLabel()->width(), chip->nameLabel()->sizeHint().width());
 
-        // The room left between the tag row and the run button (one gap of
-        // 8 beside the stretch), measured on screen; what was shortened
-        // would not have fitted in it.
-        const int tagRight = view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
-        const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
-        const int slack = runLeft - tagRight - 8;
-        const QFontMetrics dueMetrics(view.dueDateButton()->textLabel()->font());
-        if (!dueWords) {
-            EXPECT_GT(dueMetrics.horizontalAdvance(words) + 4, slack) << "words hidden with room for them";
-        }
-        int oneMoreLetter = 0;
-        bool shortened = false;
-        for (TagChip* chip : view.tagChips()) {
-            const QString name = chip->tag().name;
-            const int length = chip->maxNameLength();
-            // Cut to the row's longest name length is no shortening.
-            if (length >= CardInspectorHeaderRules::kTagNameLength ||
-                TagChip::displayName(name, length) == name)
-                continue;
-            shortened = true;
-            const QFontMetrics metrics(chip->nameLabel()->font());
-            oneMoreLetter += metrics.horizontalAdvance(TagChip::displayName(name, length + 1)) -
-                             metrics.horizontalAdvance(TagChip::displayName(name, length));
-        }
-        if (shortened) {
-            EXPECT_FALSE(dueWords) << "the date gives up its words before the names shorten";
-            EXPECT_GT(oneMoreLetter, slack) << "names cut shorter than the room asks";
+        // A chip went to the count only for want of room: the next one,
+        // with its gap, is wider than the room left between the tag row and
+        // the run button (one gap of 8 beside the stretch).
+        if (int(chips.size()) < std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags)) {
+            const int tagRight = view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
+            const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
+            const int slack = runLeft - tagRight - 8;
+            TagChip next(Tag{QString(), names.at(chips.size()), QStringLiteral("#3b82f6")}, TagChip::Size::compact,
+                         [] {}, CardInspectorHeaderRules::kTagNameLength);
+            // One more chip counts one tag less: "+N" loses a digit at
+            // most, or becomes "Add tag" with its 12 pt plus and gap of 4.
+            const QFontMetrics buttonMetrics(Theme::label13Medium());
+            const QString now = view.header()->tagButtonText();
+            const QString then = hidden > 1 ? "+" + QString::number(hidden - 1) : QStringLiteral("Add tag");
+            const int growth = buttonMetrics.horizontalAdvance(then) - buttonMetrics.horizontalAdvance(now) +
+                               (hidden > 1 ? 0 : 12 + 4);
+            EXPECT_GT(next.sizeHint().width() + 8 + growth, slack) << "a chip counted with room for it";
         }
 
-        // Narrower, then back: the names and the date's words come back.
+        // Narrower, then back: the same chips and count come back.
         QStringList shownNames;
         for (TagChip* chip : view.tagChips())
             shownNames << chip->nameLabel()->text();
+        const QString button = view.header()->tagButtonText();
         view.setFixedWidth(CardDetailInspector::kWidth - 120);
         QApplication::processEvents();
         view.setFixedWidth(CardDetailInspector::kWidth);
@@ -178,8 +181,24 @@ TEST_F(InspectorHeaderTest, TagRowShowsTwoChipsBeforeTheCountAndEverythingFits) 
         for (TagChip* chip : view.tagChips())
             again << chip->nameLabel()->text();
         EXPECT_EQ(again, shownNames);
-        EXPECT_EQ(view.dueDateButton()->textLabel()->isVisible(), dueWords);
+        EXPECT_EQ(view.header()->tagButtonText(), button);
     }
+}
+
+// The card of the report: two long tags and a date in December. The date
+// keeps its words and the first chip its 16 characters; the second tag is
+// counted.
+TEST_F(InspectorHeaderTest, ACrowdedHeaderKeepsTheDateAndCountsTheSecondTag) {
+    addStored(thisWeek, {"A"});
+    store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
+    tagCard({"customer-research", "infrastructure-migration"});
+    CardDetailInspector& view = showInspector("A");
+    QApplication::processEvents();
+    EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
+    EXPECT_EQ(view.dueDateButton()->textLabel()->text(), dueDateInfo(QStringLiteral("2026-12-16"))->label);
+    ASSERT_EQ(view.tagChips().size(), 1);
+    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), QString::fromUtf8("customer-resear\u2026"));
+    EXPECT_EQ(view.header()->tagButtonText(), "+1");
 }
 
 // The meeting line leads with the waveform symbol.
@@ -251,9 +270,15 @@ TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
     for (const Tag& tag : storedCard("A").tags)
         names << tag.name;
     EXPECT_EQ(names, QStringList({"plan", "launch"}));
-    // Each creation clears the query and shows in the header at once.
+    // Each creation clears the query and shows in the header at once: as a
+    // chip, or counted beside the chips the row has room for.
+    const auto countsTheRest = [&] {
+        const int hidden = int(storedCard("A").tags.size() - inspector->tagChips().size());
+        return hidden > 0 ? "+" + QString::number(hidden) : QStringLiteral("Add tag");
+    };
     EXPECT_EQ(picker->searchField()->text(), QString());
-    EXPECT_EQ(inspector->header()->tagButtonText(), "Add tag");
+    EXPECT_GE(inspector->tagChips().size(), 1);
+    EXPECT_EQ(inspector->header()->tagButtonText(), countsTheRest());
     for (const char* name : {"docs", "ops"}) {
         QTest::keyClicks(nullptr, name);
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
@@ -261,8 +286,8 @@ TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
         EXPECT_EQ(picker->searchField()->text(), QString()) << name;
     }
     EXPECT_EQ(storedCard("A").tags.size(), 4);
-    EXPECT_EQ(inspector->header()->tagButtonText(), "+2");
-    EXPECT_EQ(inspector->tagChips().size(), 2);
+    EXPECT_GE(inspector->tagChips().size(), 1);
+    EXPECT_EQ(inspector->header()->tagButtonText(), countsTheRest());
 }
 
 // The create button spans the list: a click near its right edge takes it.

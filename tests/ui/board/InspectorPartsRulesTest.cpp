@@ -289,6 +289,16 @@ TEST(InspectorHeader, MeetingLineAndTagRow) {
     } rows[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {7, 5}};
     for (const auto& row : rows)
         EXPECT_EQ(CardInspectorHeaderRules::hiddenTagCount(tags.mid(0, row.count)), row.hidden) << row.count;
+    // A row short of room shows fewer chips and counts the rest; never more
+    // than two chips, nor fewer than none.
+    const struct {
+        int count;
+        int shown;
+        int hidden;
+    } narrow[] = {{2, 1, 1}, {2, 0, 2}, {1, 0, 1}, {7, 1, 6}, {7, 5, 5}, {3, -1, 3}};
+    for (const auto& row : narrow)
+        EXPECT_EQ(CardInspectorHeaderRules::hiddenTagCount(tags.mid(0, row.count), row.shown), row.hidden)
+            << row.count << " " << row.shown;
     EXPECT_EQ(CardInspectorHeaderRules::allTagsTooltip(tags), "t0, t1, t2, t3, t4, t5, t6");
 }
 

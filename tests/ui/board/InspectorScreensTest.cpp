@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "ui/agents/HarnessSetupSheet.h"
 #include "ui/board/BoardIconButton.h"
+#include "ui/board/CardInspectorHeader.h"
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/DecisionsView.h"
 #include "ui/board/DueDateButton.h"
@@ -99,9 +100,13 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
               relativeDueLabel("2026-12-16", now, DueCalendar::current()).has_value()
                   ? dueDateInfo(QStringLiteral("2026-12-16"))->label
                   : QString());
-    // Both chips and "Add tag"; nothing in the row is cut.
-    ASSERT_EQ(view.tagChips().size(), 2);
-    EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
+    // The date with its words, the first chip whole and the other tag
+    // counted; nothing in the row is cut.
+    EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
+    ASSERT_EQ(view.tagChips().size(), 1);
+    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), "launch");
+    EXPECT_EQ(view.header()->tagButtonText(), "+1");
+    EXPECT_EQ(view.tagButton()->accessibleName(), "All tags");
     EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
     EXPECT_GE(view.tagButton()->width(), view.tagButton()->sizeHint().width());
     ASSERT_TRUE(view.fileRow("F1"));
