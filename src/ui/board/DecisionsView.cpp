@@ -147,12 +147,13 @@ DecisionsView::DecisionsView(BoardStore& store, std::function<void(const Card&)>
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(24, 24, 24, 24);
     m_list->setSpacing(8);
     m_list->addStretch();
     m_scroll->setWidget(content);
+    // setWidget() turns the content's fill on; the page's own shows through.
+    content->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
 
     connect(&m_store, &BoardStore::cardsByColumnChanged, this, &DecisionsView::refresh);

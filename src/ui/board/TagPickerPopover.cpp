@@ -259,7 +259,6 @@ void TagPickerPopover::build() {
     m_scroll->setMinimumHeight(kListMinimumHeight);
     m_scroll->setMaximumHeight(kListMaximumHeight);
     auto* list = new QWidget(m_scroll);
-    list->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
@@ -294,6 +293,9 @@ void TagPickerPopover::build() {
     m_listLayout->addWidget(m_createSection);
     m_listLayout->addStretch();
     m_scroll->setWidget(list);
+    // setWidget() turns the list's fill on: off again, so the rows lie on
+    // the popover's own surface.
+    list->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
 
     m_notice = new QWidget(this);

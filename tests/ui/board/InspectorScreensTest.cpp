@@ -20,11 +20,13 @@
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
+#include "ui/components/Theme.h"
 #include "ui/editor/FilePickerSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -448,6 +450,25 @@ TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
     shoot(*view.dueDateButton()->button()->popover(), "duedate-calendar-picked");
     QTest::mouseClick(view.dueDateButton()->removeButton(), Qt::LeftButton);
     EXPECT_FALSE(storedCard("A").dueDate);
+}
+
+// The picker is one surface: below its few rows the list shows the
+// popover's own fill, not the window's background.
+TEST_P(InspectorScreens, TagPickerListLiesOnThePopoversSurface) {
+    const QString id = manualCard(); // tags "launch" and "writing"
+    CardDetailInspector& view = showInspector(id);
+    view.tagPickerPresented().setValue(true);
+    TagPickerPopover* picker = view.tagPicker();
+    ASSERT_TRUE(picker);
+    QWidget* popover = view.tagButton()->popover();
+    ASSERT_TRUE(popover);
+    QApplication::processEvents();
+    QScrollArea* list = picker->scrollArea();
+    const QImage image = popover->grab().toImage();
+    const QPoint below = list->mapTo(popover, QPoint(list->width() / 2, list->height() - 6));
+    EXPECT_EQ(image.pixelColor(below).name().toStdString(), Theme::surface().resolved().name().toStdString());
+    const QPoint padding = picker->mapTo(popover, QPoint(3, picker->height() / 2));
+    EXPECT_EQ(image.pixelColor(padding).name().toStdString(), Theme::surface().resolved().name().toStdString());
 }
 
 TEST_P(InspectorScreens, TagPickerAddsAndAStaleChipIsNotPutBack) {
