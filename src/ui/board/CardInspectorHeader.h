@@ -52,6 +52,7 @@ public:
     PropertyButton* tagButton() const { return m_tagButton; }
     // "Add tag" or "+N".
     QString tagButtonText() const;
+    QLabel* tagButtonLabel() const { return m_tagButtonText; }
     TagPickerPopover* tagPicker() const { return m_tagPicker; }
     BoolBinding& tagPickerPresented() { return m_showManage; }
     BoardIconButton* runButton() const { return m_runButton; }

@@ -52,6 +52,7 @@ LinkedFilesSection::LinkedFilesSection(BoardStore& store, QString cardId, QWidge
     m_attach = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Attach"), m_header);
     m_attach->setSymbol(QStringLiteral("paperclip"));
     m_attach->setFont(Fonts::system(13, QFont::Medium));
+    m_attach->setLabelColor(Theme::textSecondary());
     connect(m_attach, &QAbstractButton::clicked, this, &LinkedFilesSection::attachRequested);
     header->addWidget(m_heading);
     header->addStretch();

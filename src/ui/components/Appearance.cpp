@@ -31,6 +31,10 @@ QPalette paletteFor(ColorScheme scheme) {
     }
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, c(Theme::textTertiary()));
+    // A style that etches disabled text draws a copy in this colour under
+    // it, offset by a pixel: white by default, brighter than enabled text
+    // on a dark menu. Disabled text is the tertiary colour alone.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     return palette;
 }
 } // namespace

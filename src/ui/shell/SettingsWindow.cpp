@@ -10,6 +10,7 @@
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/profile/SwitchToggle.h"
@@ -19,11 +20,13 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -87,7 +90,7 @@ QLabel* footnote(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Fonts::system(11));
-    label->setForegroundRole(QPalette::PlaceholderText);
+    colorLabel(label, Theme::textSecondary());
     return label;
 }
 } // namespace
@@ -117,8 +120,9 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     auto* shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
     auto* shortcutForm = new QFormLayout(shortcuts);
     shortcutForm->addRow(QStringLiteral("Capture snippet:"), SectionViews::captureShortcutRecorder(shortcuts));
-    shortcutForm->addRow(
-        footnote(QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."), shortcuts));
+    m_shortcutHelp = footnote(QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."),
+                              shortcuts);
+    shortcutForm->addRow(m_shortcutHelp);
 
     auto* updates = new QGroupBox(QStringLiteral("Updates"), this);
     auto* updatesColumn = new QVBoxLayout(updates);
@@ -159,10 +163,45 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     layout->addWidget(updates);
 
     reloadFromStores();
-    // At least 420×240, 480 wide, and as tall as the three groups need.
-    setMinimumSize(420, 240);
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(480) : layout->totalSizeHint().height();
-    resize(480, std::max(240, height));
+    // 480 wide, and as tall as the three groups need.
+    resize(kWidth, kMinimumHeight);
+    fitToContent();
+}
+
+void SettingsWindow::fitToContent() {
+    // At least 420×240, and as tall as the groups need at the window's
+    // width: a line that comes or goes (the recorder's refusal) makes the
+    // window grow or shrink with it, never squeezes the controls.
+    QLayout* content = layout();
+    const int width = std::max({this->width(), kMinimumWidth, content->totalMinimumSize().width()});
+    const int needed = std::max({kMinimumHeight, content->totalMinimumSize().height(),
+                                 content->hasHeightForWidth() ? content->totalHeightForWidth(width)
+                                                              : content->totalSizeHint().height()});
+    setMinimumSize(std::max(kMinimumWidth, content->totalMinimumSize().width()), needed);
+    if (size() != QSize(width, needed))
+        resize(width, needed);
+}
+
+void SettingsWindow::centreOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // At the size it opens at: polished, laid out and fitted.
+    ensurePolished();
+    layout()->activate();
+    fitToContent();
+    // The frame is not known before the first showing; the window manager
+    // puts it around the client area, which is centred.
+    QRect frame(QPoint(), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+bool SettingsWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitToContent();
+    return handled;
 }
 
 void SettingsWindow::reloadFromStores() {

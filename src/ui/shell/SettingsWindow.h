@@ -23,6 +23,10 @@ class Updater;
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 480;
+    static constexpr int kMinimumWidth = 420;
+    static constexpr int kMinimumHeight = 240;
+
     SettingsWindow(Updater& updater, Defaults& defaults, QWidget* parent = nullptr);
 
     AppearancePreference selectedAppearance() const { return m_appearance; }
@@ -32,18 +36,24 @@ public:
     QAbstractButton* automaticChecksBox() const { return m_automaticChecks; }
     QAbstractButton* checkNowButton() const { return m_checkNow; }
     QLabel* lastCheckedLabel() const { return m_lastChecked; }
+    QLabel* shortcutHelpLabel() const { return m_shortcutHelp; }
+    // Places the window in the centre of its screen (the primary one when it
+    // has none yet).
+    void centreOnScreen();
     // "Last checked: Never", or the date in the locale's abbreviated style
     // and the time in its short one.
     static QString lastCheckedText(std::optional<double> lastCheck, const QLocale& locale = QLocale(),
                                    const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 protected:
+    bool event(QEvent* event) override;
     // Each opening starts from the stored values, as a new view would.
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void reloadFromStores();
+    void fitToContent();
 
     Updater* m_updater;
     Defaults* m_defaults;
@@ -52,6 +62,7 @@ private:
     QAbstractButton* m_automaticChecks = nullptr;
     QAbstractButton* m_checkNow = nullptr;
     QLabel* m_lastChecked = nullptr;
+    QLabel* m_shortcutHelp = nullptr;
 };
 
 } // namespace vantle

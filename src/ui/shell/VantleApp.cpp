@@ -286,8 +286,11 @@ void VantleApp::openMainWindow() {
 }
 
 void VantleApp::openSettings() {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = new SettingsWindow(m_updater->updater(), Defaults::standard());
+        // Opened first in the screen's centre; later where the user left it.
+        m_settings->centreOnScreen();
+    }
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();

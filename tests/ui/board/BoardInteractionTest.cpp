@@ -451,6 +451,25 @@ TEST_F(BoardGui, SuggestionsAcceptAndDismissFromTheInbox) {
     EXPECT_EQ(inboxView.emptyStateLabel()->text(), QStringLiteral("Hit \"Get tasks\" to scan meetings"));
 }
 
+// The empty columns' lines are tertiary text, drawn on the list where they
+// lie, in both appearances.
+TEST_F(BoardGui, EmptyColumnLinesAreTertiary) {
+    show();
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        QApplication::processEvents();
+        for (const QString& id : {inbox, thisWeek, done}) {
+            SCOPED_TRACE((id + (scheme == ColorScheme::dark ? " dark" : " light")).toStdString());
+            QLabel* line = column(id).emptyStateLabel();
+            ASSERT_TRUE(line->isVisible());
+            const QColor shown = shownTextColor(line);
+            const QColor tertiary = Theme::textTertiary().resolved(scheme);
+            EXPECT_EQ(shown.name().toStdString(), tertiary.name().toStdString());
+            EXPECT_EQ(shown.alpha(), tertiary.alpha());
+        }
+    }
+}
+
 TEST_F(BoardGui, NudgeTileKeepsItsLookAndWidgetAcrossReloads) {
     addStored(thisWeek, {"A"});
     Card nudge = makeCard("N", thisWeek, 1);

@@ -17,6 +17,7 @@
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Popover.h"
+#include "ui/components/Fonts.h"
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
@@ -450,6 +451,56 @@ TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
     shoot(*view.dueDateButton()->button()->popover(), "duedate-calendar-picked");
     QTest::mouseClick(view.dueDateButton()->removeButton(), Qt::LeftButton);
     EXPECT_FALSE(storedCard("A").dueDate);
+}
+
+// The header's quiet words and the linked files' "Attach" are secondary
+// text; "Remove due date" is a plain red text button, not a tertiary one.
+TEST_P(InspectorScreens, HeaderAndFilesLabelsTakeTheirColourRoles) {
+    const ColorScheme scheme = GetParam();
+    addStored(thisWeek, {"A"});
+    const QString dated = manualCard(); // a date, two tags, a linked file
+    struct Case {
+        const char* name;
+        QString card;
+        std::function<QColor(CardDetailInspector&)> shown;
+        ThemeColor expected;
+    };
+    const auto label = [](QLabel* (*of)(CardDetailInspector&)) {
+        return [of](CardDetailInspector& view) { return shownTextColor(of(view)); };
+    };
+    const Case cases[] = {
+        {"Set due date", "A", label([](CardDetailInspector& v) { return v.dueDateButton()->textLabel(); }),
+         Theme::textSecondary()},
+        {"Add tag", "A", label([](CardDetailInspector& v) { return v.header()->tagButtonLabel(); }),
+         Theme::textSecondary()},
+        {"+1", dated, label([](CardDetailInspector& v) { return v.header()->tagButtonLabel(); }),
+         Theme::textSecondary()},
+        {"Attach", dated, [](CardDetailInspector& v) { return v.attachButton()->shownLabelColor(); },
+         Theme::textSecondary()},
+        {"Remove due date", dated,
+         [](CardDetailInspector& v) {
+             v.dueDateButton()->openPicker();
+             QApplication::processEvents();
+             StyledButton* remove = v.dueDateButton()->removeButton();
+             EXPECT_TRUE(remove);
+             if (!remove)
+                 return QColor();
+             EXPECT_EQ(remove->buttonStyle().kind(), ButtonStyle::interactivePlain().kind());
+             EXPECT_EQ(remove->font().pointSizeF(), Fonts::system(13, QFont::Medium).pointSizeF());
+             EXPECT_EQ(remove->font().weight(), QFont::Medium);
+             return remove->shownLabelColor();
+         },
+         Theme::danger()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inspector.reset();
+        CardDetailInspector& view = showInspector(c.card);
+        QApplication::processEvents();
+        EXPECT_EQ(c.shown(view).name().toStdString(), c.expected.resolved(scheme).name().toStdString());
+        EXPECT_EQ(c.shown(view).alpha(), c.expected.resolved(scheme).alpha());
+    }
+    EXPECT_EQ(inspector->header()->tagButtonText(), "+1");
 }
 
 // The picker is one surface: below its few rows the list shows the

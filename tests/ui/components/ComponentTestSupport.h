@@ -53,6 +53,34 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 3) {
 
 inline std::string describe(const QColor& c) { return c.name().toStdString(); }
 
+// The colour a label draws its text in: its palette's colour of the role it
+// paints with, which it takes from its parent unless it was given one (a
+// button's text role, a list's text role).
+inline QColor shownTextColor(const QLabel* label) {
+    const QPalette::ColorGroup group = label->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    return label->palette().color(group, label->foregroundRole());
+}
+
+// The pixel of `area` in `image` farthest from `background`: the solid core
+// of the text drawn there.
+inline QColor inkIn(const QImage& image, const QRect& area, const QColor& background) {
+    QColor ink = background;
+    int farthest = -1;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            if (d > farthest) {
+                farthest = d;
+                ink = c;
+            }
+        }
+    }
+    return ink;
+}
+
 // The pixel of `image` (a grab of `root`) at `local` inside `widget`.
 inline QColor pixelAt(const QImage& image, const QWidget* root, const QWidget* widget, QPointF local) {
     const QPoint p = widget->mapTo(root, local.toPoint());

@@ -1,9 +1,16 @@
+#include "ComponentTestSupport.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/LabelColor.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QWidget>
@@ -155,6 +162,90 @@ TEST(Appearance, SwitchingRepaintsAdaptiveColours) {
     EXPECT_EQ(spy.count(), 1);
     appearance.setScheme(ColorScheme::light);
     EXPECT_EQ(spy.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// One rule for every coloured label: it draws in the colour it was given,
+// wherever it lies (on a page, inside a button, on a list's viewport), in
+// both appearances; and a disabled menu item is drawn dimmer than an enabled
+// one, without a bright etched copy, under the desktop's own style too.
+TEST(ColourRoles, ALabelDrawsInItsColourWhereverItLies) {
+    vantle::test::setUpLook();
+    QWidget page;
+    page.resize(420, 300);
+    auto* plain = new QWidget(&page);
+    plain->setGeometry(0, 0, 420, 60);
+    auto* button = new StyledButton(ButtonStyle::interactivePlain(), QString(), &page);
+    button->setGeometry(0, 80, 420, 60);
+    // A list of the program's own (its viewport takes the base role, as the
+    // board's card lists do), and a scroll area's content.
+    auto* cards = new QAbstractScrollArea(&page);
+    cards->setGeometry(0, 160, 420, 60);
+    auto* scroll = new QScrollArea(&page);
+    scroll->setGeometry(0, 230, 420, 60);
+    auto* list = new QWidget;
+    list->resize(400, 50);
+    scroll->setWidget(list);
+    struct Case {
+        const char* where;
+        QWidget* parent;
+        ThemeColor color;
+    };
+    const Case cases[] = {
+        {"page", plain, Theme::textTertiary()},
+        {"button", button, Theme::textSecondary()},
+        {"list viewport", cards->viewport(), Theme::textTertiary()},
+        {"list content", list, Theme::textSecondary()},
+    };
+    QList<QLabel*> labels;
+    for (const Case& c : cases) {
+        auto* label = new QLabel(QStringLiteral("No cards yet"), c.parent);
+        label->setFont(Fonts::system(13, QFont::Medium));
+        label->move(8, 8);
+        label->adjustSize();
+        colorLabel(label, c.color);
+        labels << label;
+    }
+    page.show();
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        QApplication::processEvents();
+        for (int i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].where) + (scheme == ColorScheme::dark ? " dark" : " light"));
+            EXPECT_EQ(vantle::test::shownTextColor(labels[i]), cases[i].color.resolved(scheme));
+        }
+    }
+}
+
+TEST(ColourRoles, ADisabledMenuItemIsDimmerThanAnEnabledOne) {
+    vantle::test::setUpLook();
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        Appearance::shared().setScheme(scheme);
+        QMenu menu;
+        QAction* enabled = menu.addAction(QStringLiteral("Move right"));
+        QAction* disabled = menu.addAction(QStringLiteral("Move left"));
+        disabled->setEnabled(false);
+        menu.popup(QPoint(20, 20));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage image = menu.grab().toImage();
+        const QRect enabledRow = menu.actionGeometry(enabled).adjusted(2, 1, -2, -1);
+        const QRect disabledRow = menu.actionGeometry(disabled).adjusted(2, 1, -2, -1);
+        const QColor background = image.pixelColor(disabledRow.topLeft() + QPoint(1, 1));
+        const QColor enabledInk = vantle::test::inkIn(image, enabledRow, background);
+        const QColor disabledInk = vantle::test::inkIn(image, disabledRow, background);
+        const auto contrast = [&](const QColor& c) {
+            return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                   std::abs(c.blue() - background.blue());
+        };
+        EXPECT_LT(contrast(disabledInk), contrast(enabledInk))
+            << "disabled " << disabledInk.name().toStdString() << ", enabled " << enabledInk.name().toStdString();
+        EXPECT_COLOR_WITHIN(disabledInk, vantle::test::over(Theme::textTertiary().resolved(), background), 12);
+        menu.close();
+    }
 }
 
 } // namespace

@@ -57,6 +57,8 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     store->db().linkFile(cards[2], "plan", false);
     ASSERT_TRUE(waitUntil([&] { return header.linkedCardsLabel()->text() == "3 linked"; }));
     EXPECT_EQ(header.linkedCardsButton()->accessibleName(), "3 linked cards");
+    // Its words are secondary text, inside their menu button too.
+    EXPECT_EQ(shownTextColor(header.linkedCardsLabel()), Theme::textSecondary().resolved(GetParam()));
     test::spin(30);
     // The whole label fits its button.
     QWidget* label = header.linkedCardsLabel()->parentWidget();
@@ -74,7 +76,7 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     const QRect title = header.title()->geometry();
     EXPECT_LE(header.dirtyDot()->x() - (title.x() + title.width()), 8);
     EXPECT_EQ(header.status()->text(), "Saving\u2026");
-    EXPECT_EQ(header.status()->palette().color(QPalette::WindowText), Theme::warning().resolved(GetParam()));
+    EXPECT_EQ(shownTextColor(header.status()), Theme::warning().resolved(GetParam()));
     ASSERT_TRUE(waitUntil(
         [&] { return header.dirtyDotOpacity().value() == 1.0 && header.statusOpacity().value() == 1.0; }));
     save("header-unsaved");

@@ -152,10 +152,14 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
         test::spin(300);
     }
 
-    // Ctrl+, opens the settings window; Escape closes it.
+    // Ctrl+, opens the settings window, in the screen's centre; Escape
+    // closes it.
     ASSERT_TRUE(keys(main, "ctrl+comma"));
     QString settings = waitForWindow("^Settings$", 30000);
     ASSERT_FALSE(settings.isEmpty());
+    const QRect placed = clientArea(settings);
+    EXPECT_LE(std::abs(placed.center().x() - kWidth / 2), 2) << placed.x();
+    EXPECT_LE(std::abs(placed.center().y() - kHeight / 2), 40) << placed.y();
     ASSERT_TRUE(keys(settings, "Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return windowsNamed("^Settings$").isEmpty(); }, 5000))
         << "Escape left the settings window open";

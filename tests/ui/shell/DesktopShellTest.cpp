@@ -9,8 +9,11 @@
 #include "support/LocalServerSupport.h"
 #include "support/ManualAnimationClock.h"
 #include "support/TestUtil.h"
+#include "capture/ShortcutName.h"
+#include "capture/ShortcutSettings.h"
 #include "model/DatabaseManager.h"
 #include "platform/Clock.h"
+#include "ui/components/ComponentTestSupport.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/shell/AppShellView.h"
@@ -48,6 +51,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -628,6 +632,75 @@ TEST_F(DesktopShell, SettingsWindowHeightFollowsItsContent) {
     QWidget* last = settings.lastCheckedLabel();
     const int contentBottom = last->mapTo(&settings, QPoint(0, last->height())).y();
     EXPECT_LE(settings.height() - contentBottom, 24 + 16 + 4) << settings.height() << " vs " << contentBottom;
+}
+
+// The shortcut's help line and "Last checked" are secondary text.
+TEST_F(DesktopShell, SettingsWindowHelpLinesAreSecondary) {
+    SettingsWindow settings(updater->updater(), defaults);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::shared().setScheme(scheme);
+        QApplication::processEvents();
+        for (QLabel* label : {settings.shortcutHelpLabel(), settings.lastCheckedLabel()}) {
+            SCOPED_TRACE((label->text() + (scheme == ColorScheme::dark ? " dark" : " light")).toStdString());
+            EXPECT_EQ(shownTextColor(label), Theme::textSecondary().resolved(scheme));
+        }
+    }
+    EXPECT_EQ(settings.shortcutHelpLabel()->text(),
+              "System-wide shortcut. Opens the snippet capture sheet from any app.");
+}
+
+// Keys another program holds put a line under the recorder: the window grows
+// to hold it, with every control at least at its own size, and shrinks back
+// when the line goes.
+TEST_F(DesktopShell, SettingsWindowGrowsForTheRecordersRefusalLine) {
+    SettingsWindow settings(updater->updater(), defaults);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    const int before = settings.height();
+    const auto whole = [&] {
+        QStringList cut;
+        for (QWidget* widget : settings.findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->isWindow())
+                continue;
+            const QSize hint = widget->minimumSizeHint();
+            if (widget->height() < hint.height() || widget->width() < hint.width())
+                cut << QString::fromLatin1(widget->metaObject()->className()) + " " + widget->accessibleName();
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap() &&
+                                                             label->height() < label->heightForWidth(label->width()))
+                cut << "label " + label->text();
+        }
+        const QWidget* last = settings.lastCheckedLabel();
+        if (last->mapTo(&settings, QPoint(0, last->height())).y() > settings.height())
+            cut << "below the window";
+        return cut;
+    };
+    ShortcutSettings::shared().setProblem(ShortcutName::captureSnippet().name,
+                                          QStringLiteral("Another program already uses Ctrl+Alt+J."));
+    EXPECT_TRUE(waitUntil([&] { return settings.height() > before; }, 3000)) << "the window kept its height";
+    test::spin(50);
+    EXPECT_EQ(whole().join(" | ").toStdString(), "");
+    EXPECT_GE(settings.checkNowButton()->width(), settings.checkNowButton()->sizeHint().width());
+    EXPECT_GE(settings.checkNowButton()->height(), settings.checkNowButton()->sizeHint().height());
+
+    ShortcutSettings::shared().setProblem(ShortcutName::captureSnippet().name, QString());
+    EXPECT_TRUE(waitUntil([&] { return settings.height() == before; }, 3000)) << settings.height();
+    EXPECT_EQ(whole().join(" | ").toStdString(), "");
+}
+
+// The window opens centred on the screen, not where the window manager
+// would drop a window without a place.
+TEST_F(DesktopShell, SettingsWindowIsPlacedInTheScreensCentre) {
+    SettingsWindow settings(updater->updater(), defaults);
+    settings.centreOnScreen();
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    const QRect screen = settings.screen()->availableGeometry();
+    // Its inside, that is: a frame unknown before the first showing is
+    // the window manager's to add around it.
+    EXPECT_LE(std::abs(settings.geometry().center().x() - screen.center().x()), 3);
+    EXPECT_LE(std::abs(settings.geometry().center().y() - screen.center().y()), 3);
 }
 
 TEST_F(DesktopShell, UpdaterControllerLeavesTheFirstCheckToTheProgram) {
