@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "store/BoardStore.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/RoundedTextField.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 
@@ -89,7 +90,7 @@ GranolaSetupView::GranolaSetupView(UserSession& session, BoardStore& store, std:
     personal->addWidget(explanation);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    m_name = new QLineEdit(GranolaSetupState::storedDisplayName(Defaults::standard()), personalCard);
+    m_name = new RoundedTextField(GranolaSetupState::storedDisplayName(Defaults::standard()), personalCard);
     m_name->setPlaceholderText(QStringLiteral("e.g. Alex"));
     m_name->setMaximumWidth(240);
     m_name->setFont(Fonts::system(13));

@@ -7,6 +7,7 @@
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/RoundedTextField.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
@@ -107,7 +108,7 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     m_heading = plainLabel(QStringLiteral("Capture snippet"), Fonts::system(24, QFont::Bold), this);
     column->addWidget(m_heading);
 
-    m_titleField = new QLineEdit(this);
+    m_titleField = new RoundedTextField(this);
     m_titleField->setPlaceholderText(QStringLiteral("Title (optional)"));
     m_titleField->setAccessibleName(QStringLiteral("Title (optional)"));
     m_titleField->setFont(Fonts::system(Fonts::kBodySize));

@@ -647,6 +647,17 @@ TEST_F(GranolaSetup, ReturnInABlankFieldRemovesTheNameAndStillConfirms) {
     view->nameField()->setText(" Ann Lee ");
     QTest::keyClick(view->nameField(), Qt::Key_Return);
     EXPECT_EQ(Defaults::standard().string(GranolaSetupState::kDisplayNameKey), "Ann Lee");
+
+    // The field in the rounded-border style, as tall as "Save" beside it,
+    // in either appearance.
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        Appearance::shared().setScheme(scheme);
+        test::spin(30);
+        EXPECT_EQ(test::roundedFieldFaults(view->nameField(), &page).join(", ").toStdString(), "");
+        EXPECT_EQ(view->nameField()->height(), view->saveButton()->height());
+        EXPECT_LE(view->nameField()->width(), 240);
+    }
 }
 
 // ---- Claude chat ----

@@ -4,6 +4,7 @@
 #include "ui/components/ComponentTestSupport.h"
 
 #include "ui/capture/ShortcutsFeatureView.h"
+#include "ui/components/StyledButton.h"
 #include "ui/capture/SnippetCaptureSheetModel.h"
 #include "ui/effects/ReduceMotion.h"
 
@@ -38,6 +39,9 @@ TEST_P(CaptureScreensTest, WindowWithSelectionAndEmptyWithHints) {
     ASSERT_TRUE(captureAndShow());
     QTest::keyClicks(sheet()->titleField(), QStringLiteral("Capture design"));
     saveScreenshot(grabWindow(), QStringLiteral("capture-prefilled"), GetParam());
+    // The title field in the rounded-border style, as tall as the buttons.
+    EXPECT_EQ(test::roundedFieldFaults(sheet()->titleField(), window()).join(", ").toStdString(), "");
+    EXPECT_EQ(sheet()->titleField()->height(), sheet()->saveButton()->height());
 
     // A capture with text while the typed title waits: the question.
     reader->text = QStringLiteral("A newer selection");

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
 #include <QToolTip>
 #include <QWidget>
 
@@ -59,6 +60,28 @@ inline std::string describe(const QColor& c) { return c.name().toStdString(); }
 inline QColor shownTextColor(const QLabel* label) {
     const QPalette::ColorGroup group = label->isEnabled() ? QPalette::Active : QPalette::Disabled;
     return label->palette().color(group, label->foregroundRole());
+}
+
+// What makes `field` (inside `root`, which is grabbed) not a text field in
+// the rounded-border style: filled with the surface colour with a hairline
+// edge, its corners rounded off so that what lies behind shows there. Empty
+// when it is one.
+inline QStringList roundedFieldFaults(QWidget* field, QWidget* root) {
+    QStringList faults;
+    const QImage image = root->grab().toImage();
+    const auto at = [&](int x, int y) { return image.pixelColor(field->mapTo(root, QPoint(x, y))); };
+    const QColor surface = Theme::surface().resolved();
+    const QColor inside = at(4, field->height() / 2);
+    if (!near(inside, surface, 2))
+        faults << "filled " + inside.name();
+    const QColor edge = at(field->width() / 2, 0);
+    if (near(edge, surface, 2))
+        faults << "no edge";
+    // What lies beside the field lies in its corner too.
+    const QColor behind = at(-3, field->height() / 2);
+    if (!near(at(0, 0), behind, 10))
+        faults << "square corner " + at(0, 0).name() + " beside " + behind.name();
+    return faults;
 }
 
 // The pixel of `area` in `image` farthest from `background`: the solid core
