@@ -57,7 +57,9 @@ void DayCellButton::paintContent(QPainter& painter, const QRectF& rect) {
         painter.strokePath(ContinuousShape::roundedRect(cell.adjusted(1, 1, -1, -1), 5),
                            QPen(Theme::accentLimeDeep().resolved(), 2));
     painter.setFont(Fonts::system(13, m_selected || m_today ? QFont::DemiBold : QFont::Normal));
-    painter.setPen((m_selected ? Theme::surface() : Theme::textPrimary()).resolved());
+    // White on the selected day's dark fill, as on every other dark surface:
+    // the surface colour (#222 in the dark appearance) cannot be read there.
+    painter.setPen(m_selected ? QColor(Qt::white) : Theme::textPrimary().resolved());
     painter.drawText(rect, Qt::AlignCenter, QString::number(m_day.day()));
 }
 

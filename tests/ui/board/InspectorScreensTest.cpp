@@ -449,6 +449,16 @@ TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
     EXPECT_TRUE(view.dueDateButton()->calendar()->cellFor(QDate(2027, 2, 3))->isSelectedDay());
     ASSERT_TRUE(view.dueDateButton()->removeButton());
     shoot(*view.dueDateButton()->button()->popover(), "duedate-calendar-picked");
+    // The selected day reads white on its dark fill, in either appearance.
+    {
+        DayCellButton* picked = view.dueDateButton()->calendar()->cellFor(QDate(2027, 2, 3));
+        QWidget* popover = view.dueDateButton()->button()->popover();
+        const QImage image = popover->grab().toImage();
+        const QRect cell(picked->mapTo(popover, QPoint(0, 0)), picked->size());
+        const QColor fill = Theme::inverseSurface().resolved();
+        EXPECT_COLOR_NEAR(image.pixelColor(cell.topLeft() + QPoint(4, cell.height() / 2)), fill);
+        EXPECT_INK_NEAR(inkIn(image, cell.adjusted(4, 4, -4, -4), fill), QColor(Qt::white));
+    }
     QTest::mouseClick(view.dueDateButton()->removeButton(), Qt::LeftButton);
     EXPECT_FALSE(storedCard("A").dueDate);
 }
