@@ -276,8 +276,9 @@ void SnippetCaptureView::growWindowToFit() {
     int needed = layout()->totalHeightForWidth(kWidth);
     if (needed < 0)
         needed = layout()->totalSizeHint().height();
+    // The window's size is fixed (it cannot be resized); it is set anew.
     if (needed > top->height())
-        top->resize(top->width(), needed);
+        top->setFixedHeight(needed);
 }
 
 void SnippetCaptureView::applyColors() {

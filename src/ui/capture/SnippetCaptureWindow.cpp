@@ -15,7 +15,10 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(this);
     layout->addWidget(content, 0, Qt::AlignHCenter);
-    resize(kWidth, kHeight);
+    // Titled and closable only: a window of a fixed size is one no window
+    // manager offers to resize or maximise. Its sheet makes it taller when
+    // its hint rows need the room.
+    setFixedSize(kWidth, kHeight);
     centre();
 }
 

@@ -5,8 +5,8 @@
 namespace vantle {
 
 // The capture sheet's own small window, apart from the main window: titled
-// "Capture Snippet", closable, 560 × 400 at first. Closing only hides it; the
-// presenter keeps and reuses it.
+// "Capture Snippet" and closable, neither resizable nor maximisable, 560 ×
+// 400 at first. Closing only hides it; the presenter keeps and reuses it.
 class SnippetCaptureWindow : public QWidget {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -39,7 +40,10 @@ TEST_F(CaptureSheetTest, CaptureWithSelectionFillsTheReusedWindow) {
     ASSERT_TRUE(captureAndShow());
     SnippetCaptureWindow* first = window();
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Capture Snippet"));
-    EXPECT_EQ(first->size(), QSize(560, 400)); // the sheet fits without the hint rows
+    // 560 × 400, or as tall as the sheet has needed so far.
+    EXPECT_EQ(first->width(), 560);
+    EXPECT_GE(first->height(), std::max(400, sheet()->layout()->totalHeightForWidth(sheet()->width())));
+    EXPECT_LE(first->height(), 420);
     EXPECT_EQ(sheet()->width(), 520);
     EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("  selected words \n"));
     EXPECT_TRUE(sheet()->titleField()->text().isEmpty());
@@ -97,6 +101,40 @@ TEST_F(CaptureSheetTest, CaptureWithSelectionFillsTheReusedWindow) {
     ASSERT_TRUE(captureAndShow());
     EXPECT_EQ(window(), first);
     EXPECT_EQ(sheet()->editor()->toPlainText(), QStringLiteral("again"));
+}
+
+// Titled and closable only: no minimise or maximise button is asked for,
+// and the window's size is fixed (a window manager offers no resizing or
+// maximising then), also once the hint rows have made it taller.
+TEST_F(CaptureSheetTest, TheWindowIsTitledAndClosableOnly) {
+    reader->text = QStringLiteral("words");
+    ASSERT_TRUE(captureAndShow());
+    SnippetCaptureWindow* shown = window();
+    const Qt::WindowFlags flags = shown->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
+    EXPECT_EQ(shown->size(), shown->minimumSize());
+
+    // Every hint row at once, and a long failure: taller, still fixed, and
+    // the whole sheet inside.
+    reader->text.reset();
+    ASSERT_TRUE(captureAndShow());
+    trust->trusted = false;
+    coordinator().refreshTrust();
+    ASSERT_TRUE(waitUntil([&] { return !sheet()->limitedCaptureRow()->isHidden(); }));
+    sheet()->editor()->setPlainText(QStringLiteral("text"));
+    store->folderManager().registerFolder(QStringLiteral("/proc/self/vantle-no-such-folder"));
+    sheet()->model().save();
+    ASSERT_TRUE(waitUntil([&] { return !sheet()->errorLabel()->isHidden(); }));
+    test::spin(30);
+    EXPECT_GT(shown->height(), SnippetCaptureWindow::kHeight);
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
+    EXPECT_EQ(shown->size(), shown->minimumSize());
+    EXPECT_GE(shown->height(), sheet()->layout()->totalHeightForWidth(sheet()->width()));
+    EXPECT_EQ(shown->width(), SnippetCaptureWindow::kWidth);
 }
 
 TEST_F(CaptureSheetTest, CancelHidesAndKeepsTheTextUntilTheNextCapture) {

@@ -69,6 +69,43 @@ protected:
         return std::find(atoms, atoms + count, wanted) != atoms + count;
     }
 
+    // What `window` asks of the window manager, titled and closable only:
+    // empty when its Motif hints name no minimise and no maximise function
+    // and the window manager allows closing it but neither resizing nor
+    // maximising (a window manager may keep minimising as its own policy).
+    QStringList titleBarFaults(const QString& window) {
+        QStringList faults;
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 15, "_MOTIF_WM_HINTS"), nullptr),
+            &std::free);
+        if (atom) {
+            const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+                xcb_get_property_reply(connection,
+                                       xcb_get_property(connection, 0, window.toUInt(), atom->atom, atom->atom, 0, 5),
+                                       nullptr),
+                &std::free);
+            if (reply && xcb_get_property_value_length(reply.get()) >= 12) {
+                const auto* hints = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+                constexpr quint32 functionsGiven = 1, minimise = 8, maximise = 16, all = 1;
+                if (!(hints[0] & functionsGiven) || (hints[1] & all))
+                    faults << "every function";
+                if (hints[1] & minimise)
+                    faults << "asks for minimise";
+                if (hints[1] & maximise)
+                    faults << "asks for maximise";
+            } else {
+                faults << "no Motif hints";
+            }
+        }
+        if (!allows(window, "_NET_WM_ACTION_CLOSE"))
+            faults << "cannot be closed";
+        for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                   "_NET_WM_ACTION_RESIZE"})
+            if (allows(window, action))
+                faults << action;
+        return faults;
+    }
+
     // Where the inside of `window` is on the screen, as the X server has it.
     QRect clientArea(const QString& window) {
         const xcb_window_t id = window.toUInt();
@@ -288,6 +325,7 @@ TEST_F(DesktopProgram, CaptureWindowInEachAppearance) {
         ASSERT_TRUE(xdo({"key", "ctrl+alt+s"}));
         const QString window = waitForWindow("^Capture Snippet$", 20000);
         ASSERT_FALSE(window.isEmpty()) << "the shortcut opened no capture window";
+        EXPECT_EQ(titleBarFaults(window).join(", ").toStdString(), "");
         const QRect client = clientArea(window);
         EXPECT_EQ(client.width(), 560);
         EXPECT_GE(client.height(), 400);
@@ -364,8 +402,7 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
         ASSERT_FALSE(sheet.isEmpty()) << "the run button opened no set-up sheet";
         if (round == 0) {
             save(grab(QRect(0, 0, kWidth, kHeight)), "main-agent-setup-sheet-dark");
-            EXPECT_TRUE(allows(sheet, "_NET_WM_ACTION_CLOSE"));
-            EXPECT_FALSE(allows(sheet, "_NET_WM_ACTION_MAXIMIZE_VERT")) << "the sheet can be maximised";
+            EXPECT_EQ(titleBarFaults(sheet).join(", ").toStdString(), "");
         }
         ASSERT_TRUE(keys(sheet, "alt+F4"));
         EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(sheet); }, 5000))
@@ -383,6 +420,7 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
     const QString panel = waitForNewWindow(before);
     ASSERT_FALSE(panel.isEmpty()) << "the run button opened no run panel";
     EXPECT_EQ(xdotool({"getwindowname", panel}), "Write the docs");
+    EXPECT_EQ(titleBarFaults(panel).join(", ").toStdString(), "");
     qint64 adapter = 0;
     ASSERT_TRUE(test::waitUntil(
         [&] {
