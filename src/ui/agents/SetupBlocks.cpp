@@ -250,7 +250,8 @@ CopyableCommandBlock::CopyableCommandBlock(const QString& command, BoolBinding* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7), this);
+    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7),
+                              this);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // As wide as the block leaves it; each line is cut at its end to fit.
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

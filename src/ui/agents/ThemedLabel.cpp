@@ -82,7 +82,8 @@ void ThemedLabel::refit() {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QString line = lines[i];
             if (more && i == lines.size() - 1) {
-                while (room > 0 && !line.isEmpty() && metrics.horizontalAdvance(line + QStringLiteral("\u2026")) > room)
+                while (room > 0 && !line.isEmpty() &&
+                       metrics.horizontalAdvance(line + QStringLiteral("\u2026")) > room)
                     line.chop(1);
                 line += QStringLiteral("\u2026");
             } else if (room > 0) {

@@ -305,7 +305,8 @@ QWidget* DueDateButton::makePanel() {
         divider->setFrameShape(QFrame::HLine);
         divider->setFixedHeight(1);
         layout->addWidget(divider);
-        m_remove = new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Remove due date"), panel);
+        m_remove =
+            new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Remove due date"), panel);
         m_remove->setFont(Fonts::system(13, QFont::Medium));
         m_remove->setLabelColor(Theme::danger());
         connect(m_remove, &QAbstractButton::clicked, this, [this] { pick(std::nullopt); });

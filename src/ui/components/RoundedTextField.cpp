@@ -42,8 +42,8 @@ void RoundedTextField::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = ContinuousShape::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                                                kCornerRadius);
+        const QPainterPath shape =
+            ContinuousShape::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius);
         painter.fillPath(shape, Theme::surface().resolved());
         painter.setPen(QPen(Theme::washStrong().resolved(), 1));
         painter.drawPath(shape);

@@ -20,8 +20,8 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -120,8 +120,8 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     auto* shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
     auto* shortcutForm = new QFormLayout(shortcuts);
     shortcutForm->addRow(QStringLiteral("Capture snippet:"), SectionViews::captureShortcutRecorder(shortcuts));
-    m_shortcutHelp = footnote(QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."),
-                              shortcuts);
+    m_shortcutHelp = footnote(
+        QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."), shortcuts);
     shortcutForm->addRow(m_shortcutHelp);
 
     auto* updates = new QGroupBox(QStringLiteral("Updates"), this);

@@ -413,7 +413,8 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
             EXPECT_GT(shown[i].size(), 10) << "cut at its end, not emptied";
         }
     }
-    EXPECT_FALSE(labelMetrics.horizontalAdvance(lines[0]) <= label->width()) << "the first line is wider than the page";
+    EXPECT_FALSE(labelMetrics.horizontalAdvance(lines[0]) <= label->width())
+        << "the first line is wider than the page";
     EXPECT_EQ(shown[1], lines[1]);
     // The whole command stays in reach: the tooltip and a screen reader.
     EXPECT_EQ(label->accessibleName(), codex);
@@ -423,7 +424,8 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         Appearance::shared().setScheme(scheme);
         test::spin(50);
-        const QPoint blank = label->mapTo(view->commandBlock(), QPoint(label->width() - 8, lineSpacing * 3 / 2));
+        const QPoint blank =
+            label->mapTo(view->commandBlock(), QPoint(label->width() - 8, lineSpacing * 3 / 2));
         EXPECT_COLOR_NEAR(view->commandBlock()->grab().toImage().pixelColor(blank), Theme::inverseSurface().resolved())
             << (scheme == ColorScheme::dark ? "dark" : "light");
     }

@@ -86,9 +86,9 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
         bool longNames;
         bool dated;
     } cases[] = {
-        {0, false, false}, {1, false, false}, {2, false, false}, {2, false, true}, {3, false, false},
-        {4, false, true},  {1, true, false},  {2, true, false},  {2, true, true},  {3, true, false},
-        {4, true, true},
+        {0, false, false}, {1, false, false}, {2, false, false}, {2, false, true},
+        {3, false, false}, {4, false, true},  {1, true, false},  {2, true, false},
+        {2, true, true},   {3, true, false},  {4, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2 tags%3")
@@ -153,11 +153,13 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
         // with its gap, is wider than the room left between the tag row and
         // the run button (one gap of 8 beside the stretch).
         if (int(chips.size()) < std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags)) {
-            const int tagRight = view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
+            const int tagRight =
+                view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
             const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
             const int slack = runLeft - tagRight - 8;
-            TagChip next(Tag{QString(), names.at(chips.size()), QStringLiteral("#3b82f6")}, TagChip::Size::compact,
-                         [] {}, CardInspectorHeaderRules::kTagNameLength);
+            TagChip next(
+                Tag{QString(), names.at(chips.size()), QStringLiteral("#3b82f6")}, TagChip::Size::compact,
+                [] {}, CardInspectorHeaderRules::kTagNameLength);
             // One more chip counts one tag less: "+N" loses a digit at
             // most, or becomes "Add tag" with its 12 pt plus and gap of 4.
             const QFontMetrics buttonMetrics(Theme::label13Medium());

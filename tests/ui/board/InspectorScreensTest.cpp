@@ -8,16 +8,16 @@
 #include "platform/Clock.h"
 #include "ui/agents/HarnessSetupSheet.h"
 #include "ui/board/BoardIconButton.h"
-#include "ui/board/CardInspectorHeader.h"
 #include "ui/board/CardDetailInspector.h"
+#include "ui/board/CardInspectorHeader.h"
 #include "ui/board/DecisionsView.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/board/LinkedFileRow.h"
 #include "ui/board/OutsideChangeNotice.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/ConfirmOverlay.h"
-#include "ui/components/Popover.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
@@ -529,7 +529,8 @@ TEST_P(InspectorScreens, TagPickerListLiesOnThePopoversSurface) {
     const QPoint below = list->mapTo(popover, QPoint(list->width() / 2, list->height() - 6));
     EXPECT_EQ(image.pixelColor(below).name().toStdString(), Theme::surface().resolved().name().toStdString());
     const QPoint padding = picker->mapTo(popover, QPoint(3, picker->height() / 2));
-    EXPECT_EQ(image.pixelColor(padding).name().toStdString(), Theme::surface().resolved().name().toStdString());
+    EXPECT_EQ(image.pixelColor(padding).name().toStdString(),
+              Theme::surface().resolved().name().toStdString());
 }
 
 TEST_P(InspectorScreens, TagPickerAddsAndAStaleChipIsNotPutBack) {

@@ -4,8 +4,8 @@
 #include "ui/components/ComponentTestSupport.h"
 
 #include "ui/capture/ShortcutsFeatureView.h"
-#include "ui/components/StyledButton.h"
 #include "ui/capture/SnippetCaptureSheetModel.h"
+#include "ui/components/StyledButton.h"
 #include "ui/effects/ReduceMotion.h"
 
 #include <QLineEdit>

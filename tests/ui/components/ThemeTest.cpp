@@ -1,18 +1,18 @@
+#include "ui/components/Theme.h"
 #include "ComponentTestSupport.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/LabelColor.h"
 #include "ui/components/StyledButton.h"
-#include "ui/components/Theme.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
-#include <QTest>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -242,8 +242,10 @@ TEST(ColourRoles, ADisabledMenuItemIsDimmerThanAnEnabledOne) {
                    std::abs(c.blue() - background.blue());
         };
         EXPECT_LT(contrast(disabledInk), contrast(enabledInk))
-            << "disabled " << disabledInk.name().toStdString() << ", enabled " << enabledInk.name().toStdString();
-        EXPECT_COLOR_WITHIN(disabledInk, vantle::test::over(Theme::textTertiary().resolved(), background), 12);
+            << "disabled " << disabledInk.name().toStdString() << ", enabled "
+            << enabledInk.name().toStdString();
+        EXPECT_COLOR_WITHIN(disabledInk, vantle::test::over(Theme::textTertiary().resolved(), background),
+                            12);
         menu.close();
     }
 }

@@ -80,9 +80,9 @@ protected:
             &std::free);
         if (atom) {
             const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-                xcb_get_property_reply(connection,
-                                       xcb_get_property(connection, 0, window.toUInt(), atom->atom, atom->atom, 0, 5),
-                                       nullptr),
+                xcb_get_property_reply(
+                    connection,
+                    xcb_get_property(connection, 0, window.toUInt(), atom->atom, atom->atom, 0, 5), nullptr),
                 &std::free);
             if (reply && xcb_get_property_value_length(reply.get()) >= 12) {
                 const auto* hints = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
@@ -99,8 +99,8 @@ protected:
         }
         if (!allows(window, "_NET_WM_ACTION_CLOSE"))
             faults << "cannot be closed";
-        for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                   "_NET_WM_ACTION_RESIZE"})
+        for (const char* action :
+             {"_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_RESIZE"})
             if (allows(window, action))
                 faults << action;
         return faults;

@@ -666,9 +666,10 @@ TEST_F(DesktopShell, SettingsWindowGrowsForTheRecordersRefusalLine) {
                 continue;
             const QSize hint = widget->minimumSizeHint();
             if (widget->height() < hint.height() || widget->width() < hint.width())
-                cut << QString::fromLatin1(widget->metaObject()->className()) + " " + widget->accessibleName();
-            if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap() &&
-                                                             label->height() < label->heightForWidth(label->width()))
+                cut << QString::fromLatin1(widget->metaObject()->className()) + " " +
+                           widget->accessibleName();
+            if (auto* label = qobject_cast<QLabel*>(widget);
+                label && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
                 cut << "label " + label->text();
         }
         const QWidget* last = settings.lastCheckedLabel();
