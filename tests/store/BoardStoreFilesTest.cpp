@@ -19,14 +19,6 @@ using namespace vantle::test;
 
 namespace {
 
-// The board's services with the vault's real indexer and watcher.
-BoardStoreServices servicesWithWatcher() {
-    BoardStoreServices services = quietServices();
-    services.makeFolderIndexing = [](std::shared_ptr<DatabaseManager> db) {
-        return std::make_unique<FileWatcherIndexing>(std::move(db));
-    };
-    return services;
-}
 
 class BoardStoreFiles : public ::testing::Test {
 protected:

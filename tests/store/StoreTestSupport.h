@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/BoardStore.h"
+#include "store/StoreServices.h"
 
 #include "model/DatabaseManager.h"
 #include "model/SyncEventRecordRow.h"
@@ -109,14 +110,6 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 // The message of the toast the store shows, if any.
 inline std::optional<QString> toastText(const BoardStore& store) {
     return store.toast() ? std::optional(store.toast()->message) : std::nullopt;
-}
-
-// No server, no watcher, no claude tool, no Granola token.
-inline BoardStoreServices quietServices() {
-    BoardStoreServices services;
-    services.findClaudeExecutable = [] { return std::nullopt; };
-    services.granolaTokenStored = [] { return false; };
-    return services;
 }
 
 inline Card makeCard(const QString& id, const QString& columnId, qint64 position = 0) {

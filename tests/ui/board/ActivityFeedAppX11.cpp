@@ -10,6 +10,7 @@
 #include "store/BoardStore.h"
 #include "support/LocalServerSupport.h"
 #include "support/ProgramMcp.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/TestUtil.h"
 
 #include <QCoroTask>
@@ -39,16 +40,6 @@ constexpr int kAgentMoves = 30;
 // A stall the person notices. The checked build stalls for longer than this
 // on its own at times; a card's history must not add to that.
 constexpr int kLongestStallMs = 100;
-
-bool feedXdo(const QStringList& arguments, QString* out = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    const bool ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-                    process.exitCode() == 0;
-    if (out)
-        *out = QString::fromUtf8(process.readAllStandardOutput());
-    return ok;
-}
 
 int longest(const QList<int>& stalls) {
     return stalls.isEmpty() ? 0 : *std::max_element(stalls.begin(), stalls.end());
@@ -110,31 +101,17 @@ protected:
             plain.title = QStringLiteral("Without history");
             ASSERT_TRUE(store.addCard(plain));
         }
-        port = test::freeLoopbackPort();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("VANTLE_MCP_PORT", QString::number(port));
-        env.insert("VANTLE_STARTUP_PROBE", "1");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(vantle::test::builtProgram(VANTLE_BINARY), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        program.env.insert("VANTLE_STARTUP_PROBE", "1");
+        program.env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        ASSERT_FALSE(program.start().isEmpty()) << output().toStdString();
         // Started, and settled: the watch reports the start-up's longest stall.
         ASSERT_TRUE(test::waitUntil([&] { return output().contains("longest-stall-ms="); }, 90000))
             << output().toStdString();
-        mcp.emplace(port);
-    }
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(5000);
-        }
+        mcp.emplace(program.env.value("VANTLE_MCP_PORT").toUShort());
     }
 
     QString output() {
-        printed += QString::fromUtf8(app.readAll());
+        printed += QString::fromUtf8(program.app.readAll());
         return printed;
     }
 
@@ -159,25 +136,6 @@ protected:
             .toString();
     }
 
-    // The program's main window, at the screen's corner.
-    QRect mainWindow() {
-        QString ids;
-        feedXdo({"search", "--onlyvisible", "--name", "^vantle$"}, &ids);
-        QRect best;
-        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-            QString geometry;
-            feedXdo({"getwindowgeometry", "--shell", id}, &geometry);
-            QHash<QString, int> values;
-            for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts))
-                values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-            const QRect rect(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                             values.value("HEIGHT"));
-            if (rect.width() * rect.height() > best.width() * best.height())
-                best = rect;
-        }
-        return best;
-    }
-
     void shoot(const QString& name) {
         const QString dir =
             qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
@@ -186,21 +144,19 @@ protected:
     }
 
     bool click(const QPoint& at) {
-        return feedXdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
-               feedXdo({"click", "1"});
+        return test::xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+               test::xdo({"click", "1"});
     }
 
-    QProcess app;
+    test::ProgramOnDisplay program;
     QString printed;
-    quint16 port = 0;
     std::optional<test::ProgramMcp> mcp;
 };
 
 } // namespace
 
 TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
-    QRect window;
-    ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
+    const QRect window(QPoint(0, 0), QSize(1400, 820));
     test::spin(1500);
     ASSERT_EQ(title("MOVED-ALL-DAY"), "Moved all day");
 
@@ -214,8 +170,8 @@ TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
         shoot("x11-activity-" + id.toLower());
         // The window answers: the title takes what is typed, and saves it.
         EXPECT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
-        EXPECT_TRUE(feedXdo({"key", "End"}));
-        EXPECT_TRUE(feedXdo({"type", "--delay", "30", " ok"}));
+        EXPECT_TRUE(test::xdo({"key", "End"}));
+        EXPECT_TRUE(test::xdo({"type", "--delay", "30", " ok"}));
         EXPECT_TRUE(test::waitUntil([&] { return title(id) == before + " ok"; }, 10000))
             << title(id).toStdString();
         for (int i = 0; i < kAgentMoves; ++i)
@@ -236,9 +192,9 @@ TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
     // At rest with the card open: next to no processor time. (The stall
     // watch itself wakes every millisecond.)
     test::spin(1000);
-    const double cpuBefore = cpuSeconds(app.processId());
+    const double cpuBefore = cpuSeconds(program.app.processId());
     test::spin(5000);
-    const double busy = (cpuSeconds(app.processId()) - cpuBefore) / 5.0;
+    const double busy = (cpuSeconds(program.app.processId()) - cpuBefore) / 5.0;
     std::printf("at rest with the card open: %.1f %% of a core\n", busy * 100);
     EXPECT_LT(busy, 0.25) << "the program used " << busy * 100 << " % of a core at rest";
 }

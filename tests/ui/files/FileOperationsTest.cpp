@@ -1,6 +1,7 @@
 // The files screen's file and folder operations on real folders, a real
 // index and the real folder indexer: what lands on disk, in the index and in
 // the toasts.
+#include "store/StoreServices.h"
 #include "FilesTestSupport.h"
 
 #include "db/Connection.h"
@@ -51,12 +52,7 @@ public:
         second = dir.path() + QStringLiteral("/Second");
         QDir().mkpath(vault);
         QDir().mkpath(second);
-        BoardStoreServices services;
-        services.findClaudeExecutable = [] { return std::nullopt; };
-        services.granolaTokenStored = [] { return false; };
-        services.makeFolderIndexing = [](std::shared_ptr<DatabaseManager> db) {
-            return std::make_unique<FileWatcherIndexing>(std::move(db));
-        };
+        const BoardStoreServices services = test::servicesWithWatcher();
         store = std::make_unique<BoardStore>(true, services);
         for (const RegisteredFolder& folder : QList<RegisteredFolder>(store->folderManager().folders()))
             store->folderManager().unregisterFolder(folder.path);

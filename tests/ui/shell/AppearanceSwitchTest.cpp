@@ -1,5 +1,6 @@
 // A switch of the appearance while a screen is open: every screen looks as
 // the same screen made in the new appearance, with nothing kept of the old.
+#include "store/StoreServices.h"
 #include "support/AppearanceSwitchCheck.h"
 #include "support/FocusRingCheck.h"
 #include "support/TestUtil.h"
@@ -73,12 +74,7 @@ public:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(kSwitchNote);
         file.close();
-        BoardStoreServices services;
-        services.findClaudeExecutable = [] { return std::nullopt; };
-        services.granolaTokenStored = [] { return false; };
-        services.makeFolderIndexing = [](std::shared_ptr<DatabaseManager> db) {
-            return std::make_unique<FileWatcherIndexing>(std::move(db));
-        };
+        const BoardStoreServices services = test::servicesWithWatcher();
         store = std::make_unique<BoardStore>(true, services);
         await(store->loadBoard());
         store->seedFirstTimeCards(std::nullopt, defaults);
@@ -271,14 +267,17 @@ TEST_F(AppearanceSwitch, EveryScreenTakesTheNewAppearanceAtOnce) {
             const QImage seenSwitched = switched->grab().toImage();
             const QImage seenFresh = fresh->grab().toImage();
             ASSERT_EQ(seenSwitched.size(), seenFresh.size());
-            const QString shots = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
-            QDir().mkpath(shots);
-            seenSwitched.save(shots + QStringLiteral("%1-switched-%2.png").arg(screen.name, schemeName(to)));
             EXPECT_LE(pixelsThatDiffer(seenSwitched, seenFresh),
                       seenFresh.width() * seenFresh.height() / 1000)
                 << "the switched screen is painted differently from one started in its appearance";
-            if (pixelsThatDiffer(seenSwitched, seenFresh) > 0)
+            // The two side by side only when they differ: alike, the screen's
+            // own pictures show them.
+            if (pixelsThatDiffer(seenSwitched, seenFresh) > 0) {
+                const QString shots = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
+                QDir().mkpath(shots);
+                seenSwitched.save(shots + QStringLiteral("%1-switched-%2.png").arg(screen.name, schemeName(to)));
                 seenFresh.save(shots + QStringLiteral("%1-started-%2.png").arg(screen.name, schemeName(to)));
+            }
         }
     }
 }

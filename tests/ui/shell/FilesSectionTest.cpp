@@ -1,5 +1,6 @@
 // The files section with its editor: what the user types survives the file
 // operations that move the open file, and the header follows the edits.
+#include "store/StoreServices.h"
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 
@@ -57,12 +58,7 @@ public:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# Plan\n");
         file.close();
-        BoardStoreServices services;
-        services.findClaudeExecutable = [] { return std::nullopt; };
-        services.granolaTokenStored = [] { return false; };
-        services.makeFolderIndexing = [](std::shared_ptr<DatabaseManager> db) {
-            return std::make_unique<FileWatcherIndexing>(std::move(db));
-        };
+        const BoardStoreServices services = test::servicesWithWatcher();
         store = std::make_unique<BoardStore>(true, services);
         QCoro::waitFor(store->loadBoard());
         for (const RegisteredFolder& folder : QList<RegisteredFolder>(store->folderManager().folders()))

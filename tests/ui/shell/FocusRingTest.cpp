@@ -338,7 +338,9 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
             EXPECT_LT(framed(profile), 40) << "ring colour round the page";
             if (auto* button = qobject_cast<InteractiveButton*>(focused))
                 EXPECT_EQ(button->hasKeyboardFocus(), byKeys);
-            save(*window, "profile-focus", QString::fromLatin1(step).replace(u' ', u'-'));
+            // Back shows the page as it first opened: one picture of it is enough.
+            if (!QByteArray(step).startsWith("back"))
+                save(*window, "profile-focus", QString::fromLatin1(step).replace(u' ', u'-'));
         };
         auto row = [&](const QString& title) -> QWidget* {
             for (auto* button : window->findChildren<ProfileRowButton*>()) {
