@@ -14,10 +14,8 @@
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BlurredOverlay.h"
 #include "ui/components/BoolBinding.h"
-#include "ui/components/InteractiveButton.h"
 #include "ui/components/Theme.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -68,18 +66,9 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     const auto bind = [this](QKeySequence keys, OnboardingState::Key key) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, key] {
-            // Return on a button the keys have moved to presses that button,
-            // as everywhere on the desktop; otherwise it is the screen's
-            // default action.
-            auto* focused = qobject_cast<InteractiveButton*>(QApplication::focusWidget());
-            if (key == OnboardingState::Key::returnKey && focused && isAncestorOf(focused) &&
-                focused->hasKeyboardFocus() && focused->isEnabled()) {
-                focused->click();
-                return;
-            }
-            m_state->pressKey(key);
-        });
+        // Return on a button the keys have moved to is that button's
+        // (ButtonReturnKey): the shortcut never sees it.
+        connect(shortcut, &QShortcut::activated, this, [this, key] { m_state->pressKey(key); });
     };
     bind(QKeySequence(Qt::Key_Return), OnboardingState::Key::returnKey);
     bind(QKeySequence(Qt::Key_Enter), OnboardingState::Key::returnKey);

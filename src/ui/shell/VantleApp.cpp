@@ -39,6 +39,7 @@
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/BrandIcon.h"
+#include "ui/components/ButtonReturnKey.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/components/Theme.h"
 #include "ui/editor/core/KeptEditsNotice.h"
@@ -130,9 +131,11 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
         });
     });
     // From the first window on, each one carries the program's commands,
-    // and the keys that edit a text are the focused text's own.
+    // the keys that edit a text are the focused text's own, and Return
+    // presses the focused button.
     qApp->installEventFilter(this);
     TextEditingKeys::install();
+    ButtonReturnKey::install();
     // Every way out (Quit, SIGTERM, the session ending) stops the agents
     // and writes the composer's unsent words.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] {

@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "support/ManualAnimationClock.h"
 #include "support/TestUtil.h"
+#include "ui/components/ButtonReturnKey.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/Popover.h"
@@ -12,8 +13,11 @@
 #include "ui/effects/ReduceMotion.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -177,6 +181,89 @@ TEST_F(Interaction, SpaceActivatesAFocusedButton) {
     EXPECT_EQ(clicked.count(), 1);
     // Clicking does not take the keyboard focus from whatever has it.
     EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+}
+
+// Return presses the button the keys are on, before the window's default
+// action, as Space does; a button whose focus only came with its window
+// (no ring) leaves Return to the default, and a field keeps its own Return.
+TEST_F(Interaction, ReturnPressesTheFocusedButtonBeforeTheWindowsDefault) {
+    ButtonReturnKey::install();
+    int defaults = 0;
+    auto* defaultAction = new QShortcut(QKeySequence(Qt::Key_Return), &window);
+    defaultAction->setContext(Qt::WindowShortcut);
+    QObject::connect(defaultAction, &QShortcut::activated, [&defaults] { ++defaults; });
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("One"));
+    const struct Case {
+        const char* name;
+        std::function<QAbstractButton*()> make;
+        Qt::FocusReason reason;
+        Qt::Key key;
+        bool pressed; // else the window's default runs
+    } cases[] = {
+        {"styled, by Tab", [] { return new StyledButton(ButtonStyle::secondary(), QStringLiteral("Open")); },
+         Qt::TabFocusReason, Qt::Key_Return, true},
+        {"styled, keypad Enter", [] { return new StyledButton(ButtonStyle::secondary(), QStringLiteral("Open")); },
+         Qt::TabFocusReason, Qt::Key_Enter, true},
+        {"styled, moved there", [] { return new StyledButton(ButtonStyle::primary(), QStringLiteral("Add")); },
+         Qt::OtherFocusReason, Qt::Key_Return, true},
+        {"styled, with its window",
+         [] { return new StyledButton(ButtonStyle::secondary(), QStringLiteral("Open")); },
+         Qt::ActiveWindowFocusReason, Qt::Key_Return, false},
+        {"Qt's check box", [] { return new QCheckBox(QStringLiteral("Remember")); }, Qt::TabFocusReason,
+         Qt::Key_Return, true},
+        {"pull-down",
+         [&menu] {
+             auto* button = new StyledButton(ButtonStyle::secondary(), QStringLiteral("More"));
+             button->setMenu(&menu);
+             return button;
+         },
+         Qt::TabFocusReason, Qt::Key_Return, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults = 0;
+        QAbstractButton* button = place(c.make());
+        button->show();
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // Not the focus the window's activation gave it.
+        button->clearFocus();
+        button->setFocus(c.reason);
+        ASSERT_TRUE(test::waitUntil([&] { return button->hasFocus(); }, 1000));
+        QTest::keyClick(QApplication::focusWidget(), c.key,
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        const bool pullDown = qobject_cast<InteractiveButton*>(button) &&
+                              static_cast<InteractiveButton*>(button)->menu();
+        if (pullDown) {
+            EXPECT_TRUE(test::waitUntil([&] { return menu.isVisible(); }, 1000)) << "the menu did not open";
+            EXPECT_EQ(clicked.count(), 0);
+            menu.close();
+        } else {
+            EXPECT_EQ(clicked.count(), c.pressed ? 1 : 0);
+        }
+        EXPECT_EQ(defaults, c.pressed ? 0 : 1);
+        delete button;
+    }
+
+    // A field's Return is still the field's.
+    delete defaultAction;
+    auto* field = place(new QLineEdit);
+    field->show();
+    auto* beside = new StyledButton(ButtonStyle::primary(), QStringLiteral("Save"), &window);
+    beside->show();
+    QSignalSpy submitted(field, &QLineEdit::returnPressed);
+    QSignalSpy saved(beside, &QAbstractButton::clicked);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->clearFocus();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(submitted.count(), 1);
+    EXPECT_EQ(saved.count(), 0);
 }
 
 TEST_F(Interaction, CloseButtonIsThirtySquareAnnouncedAsClose) {

@@ -15,6 +15,7 @@
 #include "ui/board/BoardView.h"
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BlurredOverlay.h"
+#include "ui/components/ButtonReturnKey.h"
 #include "ui/components/StyledButton.h"
 #include "ui/onboarding/AgentToolScreen.h"
 #include "ui/onboarding/BreathStaggerStack.h"
@@ -78,6 +79,8 @@ class FirstRun : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
+        // As the program has it.
+        ButtonReturnKey::install();
         Appearance::shared().setScheme(ColorScheme::dark);
         commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
         window = std::make_unique<MainWindow>(*context, *commands, false);
