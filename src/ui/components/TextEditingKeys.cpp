@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,6 +45,16 @@ bool TextEditingKeys::isStandardEditKey(const QKeyEvent* event, bool editable) {
 }
 
 bool TextEditingKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched->isWidgetType() &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason &&
+        isText(static_cast<QWidget*>(watched))) {
+        // The menu bar holds the keys only while a menu opened by Alt or F10
+        // is used; its Edit items act on this text, which keeps its
+        // selection as it does for a menu opened by a click.
+        QFocusEvent asPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(watched, &asPopup);
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);

@@ -12,6 +12,8 @@ namespace vantle {
 // copy, paste, select all) belong to the text, as in every Linux text
 // field: no command or window shortcut takes them first. The commands that share those keys (delete a card, Move to
 // Trash) get them only while no text has the focus.
+// A text the menu bar takes the keys from (Alt or F10) keeps its selection
+// for the Edit items, as it does for a menu opened by a click.
 class TextEditingKeys : public QObject {
     Q_OBJECT
 public:

@@ -112,18 +112,18 @@ void MenuCommands::populate(QMenuBar* bar) {
     };
     for (const auto& item : textCommands) {
         const Text command = item.command;
-        QAction* action = add(edit, QString::fromUtf8(item.title), FocusedTextCommands::key(command), [command] {
-            // The focus as the menu closes is the text the item acts on.
-            QTimer::singleShot(0, qApp, [command, focus = QPointer<QWidget>(QApplication::focusWidget())] {
-                if (focus)
-                    FocusedTextCommands::run(command, focus);
+        QAction* action = add(edit, QString::fromUtf8(item.title), FocusedTextCommands::key(command), [this, command] {
+            // Pressed once the menu has closed and the text has the keys again.
+            QTimer::singleShot(0, qApp, [command, target = QPointer<QWidget>(textTarget())] {
+                if (target)
+                    FocusedTextCommands::run(command, target);
             });
         });
         m_textActions.append({action, command});
         if (item.separatorAfter)
             edit->addSeparator();
     }
-    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::refreshTextActions, Qt::UniqueConnection);
+    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::focusChanged, Qt::UniqueConnection);
     connect(edit, &QMenu::aboutToShow, this, &MenuCommands::refreshTextActions);
     add(edit, QStringLiteral("Capture &Snippet"), {}, m_hooks.captureSelection, everywhere);
 
@@ -147,8 +147,27 @@ void MenuCommands::populate(QMenuBar* bar) {
     refreshTextActions();
 }
 
+bool MenuCommands::isMenu(const QWidget* widget) {
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
+}
+
+void MenuCommands::focusChanged(QWidget*, QWidget* now) {
+    if (now && !isMenu(now))
+        m_textFocus = now;
+    refreshTextActions();
+}
+
+QWidget* MenuCommands::textTarget() const {
+    QWidget* focus = QApplication::focusWidget();
+    // The menu bar takes the focus while Alt or F10 opens a menu; it gives
+    // it back as the menu closes.
+    if (focus && isMenu(focus))
+        return m_textFocus;
+    return focus;
+}
+
 void MenuCommands::refreshTextActions() {
-    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* focus = textTarget();
     for (const auto& [action, command] : std::as_const(m_textActions)) {
         if (action)
             action->setEnabled(FocusedTextCommands::canRun(command, focus));

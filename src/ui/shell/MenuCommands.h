@@ -55,6 +55,11 @@ private:
                  Scope scope = Scope::window);
     void refreshEnabled();
     void refreshTextActions();
+    void focusChanged(QWidget* old, QWidget* now);
+    // What the Edit items act on: the focused widget, or the one that had
+    // the focus before the menu bar took it (a menu opened by its keys).
+    QWidget* textTarget() const;
+    static bool isMenu(const QWidget* widget);
 
     static QList<QAction*> living(const QList<QPointer<QAction>>& actions);
     void forgetGoneActions();
@@ -68,6 +73,8 @@ private:
     QList<QPointer<QAction>> m_fileActions;
     QList<QPointer<QAction>> m_applicationActions;
     QList<std::pair<QPointer<QAction>, FocusedTextCommands::Command>> m_textActions;
+    // The last focus outside the menus.
+    QPointer<QWidget> m_textFocus;
 };
 
 } // namespace vantle

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "ui/components/ComponentTestSupport.h"
 #include "ui/components/BrandIcon.h"
+#include "ui/components/TextEditingKeys.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/AppearancePreference.h"
@@ -248,6 +249,49 @@ TEST_F(DesktopShell, EditItemsActOnTheFocusedText) {
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
     EXPECT_TRUE(commands->action("Copy")->isEnabled());
     EXPECT_FALSE(commands->action("Paste")->isEnabled());
+}
+
+// Opened by its keys, the Edit menu acts on the text that had the focus
+// before the menu bar took it, as it does opened by a click.
+TEST_F(DesktopShell, EditItemsOpenedByKeysActOnTheTextThatHadTheFocus) {
+    TextEditingKeys::install(); // as the program has it
+    MainWindow& main = showMain();
+    QMenuBar* bar = main.menuBar();
+    auto* field = new QLineEdit(&main);
+    field->setGeometry(10, 200, 200, 24);
+    field->show();
+    const struct {
+        const char* name;
+        QList<QPair<Qt::Key, Qt::KeyboardModifiers>> opening;
+    } openings[] = {
+        {"Alt+E", {{Qt::Key_E, Qt::AltModifier}}},
+        {"F10, then right twice", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}}},
+    };
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        field->setText(QStringLiteral("alpha beta"));
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+        field->setSelection(6, 4);
+        QApplication::clipboard()->clear();
+
+        for (const auto& [key, modifiers] : opening.opening) {
+            QWidget* to = openMenu(bar) ? openMenu(bar) : QApplication::focusWidget();
+            QTest::keyClick(to, key, modifiers);
+        }
+        ASSERT_TRUE(waitUntil([&] { return openMenu(bar) != nullptr; }, 3000));
+        ASSERT_EQ(QString(openMenu(bar)->title()).remove(u'&'), "Edit");
+        for (const char* title : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"})
+            EXPECT_TRUE(commands->action(QString::fromUtf8(title))->isEnabled()) << title;
+        // "C": Copy.
+        QTest::keyClick(openMenu(bar), Qt::Key_C);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() == "beta"; }, 3000))
+            << QApplication::clipboard()->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return main.focusWidget() == field; }, 2000)) << "the keys did not come back";
+        EXPECT_EQ(field->text(), "alpha beta");
+    }
 }
 
 TEST_F(DesktopShell, ProgramCommandsAreApplicationWideAndTheOthersWindowWide) {
