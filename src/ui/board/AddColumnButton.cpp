@@ -10,10 +10,12 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -127,13 +129,36 @@ bool AddColumnButton::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AddColumnButton::commit() {
-    if (const std::optional<QString> title = m_model.commit())
-        m_store.addColumn(*title);
-    refresh();
+    const bool hadKeys = isAncestorOf(QApplication::focusWidget());
+    QSet<QString> before;
+    for (const Column& column : m_store.columns())
+        before.insert(column.id);
+    const std::optional<QString> title = m_model.commit();
+    if (!title)
+        return refresh();
+    m_store.addColumn(*title);
+    if (hadKeys) {
+        for (const Column& column : m_store.columns()) {
+            if (!before.contains(column.id))
+                emit columnAddedByKeys(column.id);
+        }
+    }
+    closeForm(hadKeys && isAncestorOf(QApplication::focusWidget()));
 }
 
 void AddColumnButton::cancel() {
+    const bool hadKeys = isAncestorOf(QApplication::focusWidget());
     m_model.cancel();
+    closeForm(hadKeys);
+}
+
+void AddColumnButton::closeForm(bool keepKeys) {
+    // The keys stay here, on the collapsed button, before the form hides
+    // (a hidden focus would pass them on down the window).
+    if (keepKeys) {
+        m_collapsed->show();
+        m_collapsed->setFocus(Qt::OtherFocusReason);
+    }
     refresh();
 }
 

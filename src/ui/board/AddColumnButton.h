@@ -26,12 +26,19 @@ public:
     StyledButton* addButton() const { return m_add; }
     InteractiveButton* cancelButton() const { return m_cancel; }
 
+signals:
+    // A column was added from the form while it had the keys: the board
+    // gives them to the new column.
+    void columnAddedByKeys(const QString& columnId);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void commit();
     void cancel();
+    // Collapses the form; with `keepKeys`, the collapsed button has them.
+    void closeForm(bool keepKeys);
     void refresh();
 
     BoardStore& m_store;

@@ -11,6 +11,7 @@
 #include "store/BoardStore.h"
 #include "ui/components/Theme.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,6 +46,7 @@ BoardView::BoardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_st
     m_row->setSpacing(BoardLayout::kColumnSpacing);
     m_row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_addColumn = new AddColumnButton(store, m_columnHeight, m_strip);
+    connect(m_addColumn, &AddColumnButton::columnAddedByKeys, this, [this](const QString& id) { focusColumn(id); });
     m_row->addWidget(m_addColumn, 0, Qt::AlignTop);
     m_row->addStretch(1);
     m_scroll->setWidget(m_strip);
@@ -74,6 +76,9 @@ QList<ColumnView*> BoardView::columnViews() const {
 }
 
 void BoardView::syncColumns() {
+    // A column that goes with the keys in it (deleted by keys) hands them
+    // to its neighbour: the next column, else the one before.
+    QWidget* focus = QApplication::focusWidget();
     QList<QString> order;
     QSet<QString> present;
     for (const Column& column : m_store.columns()) {
@@ -90,6 +95,10 @@ void BoardView::syncColumns() {
     }
     for (auto it = m_columns.begin(); it != m_columns.end();) {
         if (!present.contains(it.key())) {
+            if (focus && it.value()->isAncestorOf(focus)) {
+                if (const std::optional<QString> neighbour = neighbourOf(it.key(), present))
+                    focusColumnTitle(*neighbour);
+            }
             it.value()->hide();
             it.value()->deleteLater();
             it = m_columns.erase(it);
@@ -237,8 +246,8 @@ bool BoardView::focusCard(const QString& cardId) {
     CardView* tile = column->list()->revealCard(cardId);
     if (!tile)
         return false;
-    m_scroll->ensureWidgetVisible(column, 0, 0);
     tile->setFocus(Qt::TabFocusReason);
+    reveal(column);
     return true;
 }
 
@@ -250,12 +259,39 @@ bool BoardView::focusColumn(const QString& columnId) {
          {static_cast<QWidget*>(column->footButton()), static_cast<QWidget*>(column->addButton()),
           static_cast<QWidget*>(column->titleButton())}) {
         if (control && control->isVisibleTo(window()) && control->isEnabled()) {
-            m_scroll->ensureWidgetVisible(column, 0, 0);
             control->setFocus(Qt::OtherFocusReason);
+            reveal(column);
             return true;
         }
     }
     return false;
+}
+
+bool BoardView::focusColumnTitle(const QString& columnId) {
+    ColumnView* column = m_columns.value(columnId);
+    QWidget* title = column ? column->titleButton() : nullptr;
+    if (!title || !title->isVisibleTo(window()) || !title->isEnabled())
+        return focusColumn(columnId);
+    title->setFocus(Qt::OtherFocusReason);
+    reveal(column);
+    return true;
+}
+
+std::optional<QString> BoardView::neighbourOf(const QString& columnId, const QSet<QString>& staying) const {
+    const qsizetype at = m_order.indexOf(columnId);
+    for (qsizetype i = at + 1; at >= 0 && i < m_order.size(); ++i)
+        if (staying.contains(m_order[i]))
+            return m_order[i];
+    for (qsizetype i = at - 1; i >= 0; --i)
+        if (staying.contains(m_order[i]))
+            return m_order[i];
+    return std::nullopt;
+}
+
+void BoardView::reveal(ColumnView* column) {
+    m_scroll->ensureWidgetVisible(column, 0, 0);
+    // Once a column just added or moved is laid out too.
+    QTimer::singleShot(0, column, [this, column] { m_scroll->ensureWidgetVisible(column, 0, 0); });
 }
 
 void BoardView::applyColumnHeight() {

@@ -2,7 +2,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QTimer>
+
+#include <optional>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -40,6 +43,8 @@ public:
     // Gives the keyboard to a column's own control, as when its last card
     // went: its "Add a card", else its header.
     bool focusColumn(const QString& columnId);
+    // The same on the column's title, where a column's own commands start.
+    bool focusColumnTitle(const QString& columnId);
     // How often the focus chain was put in screen order.
     int tabOrderBuilds() const { return m_tabOrderBuilds; }
 
@@ -58,6 +63,10 @@ private:
     // or made), not on every Tab.
     void refreshTabOrder();
     void markTabOrderStale();
+    // The column after `columnId` in the strip that stays, else the one before.
+    std::optional<QString> neighbourOf(const QString& columnId, const QSet<QString>& staying) const;
+    // Scrolls the strip to the column, now and once it is laid out.
+    void reveal(ColumnView* column);
 
     BoardStore& m_store;
     QScrollArea* m_scroll = nullptr;

@@ -32,6 +32,7 @@
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
+#include "ui/components/ScreenTabOrder.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
@@ -374,16 +375,44 @@ void CardDetailInspector::boardChanged() {
         m_model->setCard(shown->card);
 }
 
+bool CardDetailInspector::focusNextPrevChild(bool next) {
+    ScreenTabOrder::apply(this);
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool CardDetailInspector::takeKeys() {
+    const QList<QWidget*> controls = ScreenTabOrder::apply(this);
+    if (controls.isEmpty())
+        return false;
+    controls.first()->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool CardDetailInspector::giveKeysTo(QWidget* window, const QString& cardId) {
+    if (!window)
+        return false;
+    // The newest: one of the same card may still be sliding out.
+    const QList<CardDetailInspector*> inspectors = window->findChildren<CardDetailInspector*>();
+    for (auto it = inspectors.crbegin(); it != inspectors.crend(); ++it) {
+        if ((*it)->isVisible() && (*it)->m_model->card().id == cardId)
+            return (*it)->takeKeys();
+    }
+    return false;
+}
+
 void CardDetailInspector::focusTileLater(QWidget* window, const QString& cardId, const QString& columnId) {
     if (!window || (cardId.isEmpty() && columnId.isEmpty()))
         return;
     // After the board has taken in the change; the inspector may be gone.
     QTimer::singleShot(0, window, [window, cardId, columnId] {
         if (!cardId.isEmpty()) {
+            // Keys closed the inspector (Escape, or a confirmed delete): the
+            // tile shows it has them, scrolled into view.
+            for (BoardView* board : window->findChildren<BoardView*>())
+                if (board->isVisible() && board->focusCard(cardId))
+                    return;
             for (CardListView* list : window->findChildren<CardListView*>()) {
                 if (CardView* tile = list->tileFor(cardId); tile && tile->isVisible()) {
-                    // Keys closed the inspector (Escape, or a confirmed
-                    // delete): the tile shows it has them.
                     tile->setFocus(Qt::ShortcutFocusReason);
                     return;
                 }

@@ -90,6 +90,12 @@ public:
     QWidget* filePicker() const { return m_filePicker; }
     QScrollArea* scrollArea() const { return m_scroll; }
     bool textFieldHasFocus() const;
+    // Gives the keys to the inspector's first control, as a key does (its
+    // ring shows); false when it has none.
+    bool takeKeys();
+    // The inspector of `cardId` in `window` takes the keys (Return on its
+    // card's tile).
+    static bool giveKeysTo(QWidget* window, const QString& cardId);
 
 signals:
     void filePickerRequested();
@@ -100,6 +106,8 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab in screen order: tag chips and file rows come and go.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static bool isDeleteKey(const QKeyEvent* event);

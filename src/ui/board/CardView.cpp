@@ -1,5 +1,7 @@
 #include "CardView.h"
 
+#include "CardDetailInspector.h"
+
 #include "BoardView.h"
 
 #include "CardTileAccessible.h"
@@ -385,9 +387,15 @@ void CardView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
+    case Qt::Key_Space: {
+        const QString id = m_card.id;
         activate();
+        // Opened by a key, the card's inspector takes the keys; Escape there
+        // gives them back to this tile.
+        if (m_store.selectedCardId() == id)
+            CardDetailInspector::giveKeysTo(window(), id);
         return;
+    }
     // A tile just clicked holds the focus: the keys move the selection and
     // close the inspector as they do from the inspector itself. With no
     // card open they move the keyboard from tile to tile.

@@ -317,10 +317,7 @@ void ColumnView::buildHeader() {
     row->addWidget(m_titleField, 1, Qt::AlignVCenter);
     connect(m_titleField, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model.setTitleDraft(text); });
-    connect(m_titleField, &QLineEdit::returnPressed, this, [this] {
-        m_model.commitTitle();
-        refreshHeader();
-    });
+    connect(m_titleField, &QLineEdit::returnPressed, this, [this] { endTitleEditing(true); });
     m_count = new CountBadge(m_header);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -374,8 +371,7 @@ void ColumnView::buildComposer() {
 bool ColumnView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         if (watched == m_titleField) {
-            m_model.cancelTitleEditing();
-            refreshHeader();
+            endTitleEditing(false);
             return true;
         }
         if (watched == m_composerField) {
@@ -457,6 +453,21 @@ void ColumnView::beginTitleEditing() {
     refreshHeader();
     m_titleField->setFocus(Qt::OtherFocusReason);
     m_titleField->selectAll();
+}
+
+void ColumnView::endTitleEditing(bool commit) {
+    const bool hadKeys = m_titleField->hasFocus();
+    if (commit)
+        m_model.commitTitle();
+    else
+        m_model.cancelTitleEditing();
+    // The keys stay with the column: on its title, before the field goes
+    // (a hidden focus would pass them on down the window).
+    if (hadKeys) {
+        m_titleButton->show();
+        m_titleButton->setFocus(Qt::OtherFocusReason);
+    }
+    refreshHeader();
 }
 
 void ColumnView::refreshComposer() {

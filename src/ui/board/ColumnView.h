@@ -90,6 +90,8 @@ private:
     void followSelection();
     void focusComposer();
     void beginTitleEditing();
+    // Return (commit) or Escape in the title field.
+    void endTitleEditing(bool commit);
     void startDrag(const QString& cardId, const QPoint& globalPos);
     CardTileContext contextOf(const Card& card) const;
     // The card under a point of this widget, when the point is on the list.

@@ -4,6 +4,7 @@
 #include "BoardGuiFixture.h"
 
 #include "ui/board/AddColumnButton.h"
+#include "ui/components/ButtonReturnKey.h"
 #include "ui/board/CardDragPreview.h"
 #include "ui/board/CardDragSession.h"
 #include "ui/board/ScanMeetingsButton.h"
@@ -514,6 +515,97 @@ TEST_F(BoardGui, AddColumnFormTrimsAndCollapses) {
     EXPECT_EQ(board->columnViews().last()->column().title, QStringLiteral("Someday"));
     // The new column sits just before the control.
     EXPECT_LT(board->columnViews().last()->geometry().right(), add->geometry().left());
+}
+
+// Columns added, renamed and deleted by keys alone: Return presses the
+// focused button, what is typed goes to the field that opens, and the keys
+// stay with the column (the new one, the renamed one, the deleted one's
+// neighbour) rather than falling to whatever comes next in the window.
+TEST_F(BoardGui, ColumnsAddedRenamedAndDeletedByKeysKeepTheKeys) {
+    ButtonReturnKey::install(); // as the program has it
+    show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    // Keys to whatever has them, one at a time, as typing sends them.
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            ASSERT_TRUE(focus());
+            QTest::keyClick(focus(), c.toLatin1());
+        }
+    };
+    // The keys moved to `widget`, as Tab moves them.
+    const auto give = [&](QWidget* widget) {
+        if (focus())
+            focus()->clearFocus();
+        widget->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
+    };
+    const auto press = [&](Qt::Key key) {
+        ASSERT_TRUE(focus());
+        QTest::keyClick(focus(), key);
+        QApplication::processEvents();
+    };
+
+    AddColumnButton* add = board->addColumnButton();
+    give(add->collapsedButton());
+    press(Qt::Key_Return);
+    EXPECT_EQ(focus(), add->field());
+    type(QStringLiteral("Backlog A"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(store->columns().last().title, QStringLiteral("Backlog A"));
+    const QString backlog = store->columns().last().id;
+    ColumnView* added = board->columnView(backlog);
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(focus() && added->isAncestorOf(focus())) << "the keys left the new column";
+
+    // Renamed: Return on its title, a new name, Return; then Escape.
+    give(added->titleButton());
+    press(Qt::Key_Return);
+    ASSERT_EQ(focus(), added->titleField());
+    added->titleField()->selectAll();
+    type(QStringLiteral("Backlog B"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(store->columns().last().title, QStringLiteral("Backlog B"));
+    EXPECT_EQ(focus(), added->titleButton());
+    press(Qt::Key_Return);
+    type(QStringLiteral("Nope"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(store->columns().last().title, QStringLiteral("Backlog B"));
+    EXPECT_EQ(focus(), added->titleButton());
+
+    // An add given up with Escape leaves the keys on "Add column".
+    give(add->collapsedButton());
+    press(Qt::Key_Return);
+    ASSERT_EQ(focus(), add->field());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focus(), add->collapsedButton());
+
+    // Deleted from its header: the next column's title has the keys, or,
+    // for the last column, the one before.
+    const struct {
+        const char* what;
+        QString deleted;
+        QString keysTo;
+    } deletions[] = {
+        {"a middle column", thisWeek, store->columns().at(2).id},
+        {"the last column", backlog, store->columns().at(store->columns().size() - 2).id},
+    };
+    for (const auto& d : deletions) {
+        SCOPED_TRACE(d.what);
+        ColumnView* doomed = board->columnView(d.deleted);
+        ASSERT_TRUE(doomed);
+        give(doomed->titleButton());
+        std::unique_ptr<QMenu> menu(doomed->buildHeaderMenu(nullptr));
+        actionNamed(menu.get(), "Delete column")->trigger();
+        ASSERT_TRUE(store->confirmRequest());
+        const ConfirmRequest request = *store->confirmRequest();
+        store->setConfirmRequest(std::nullopt);
+        request.action();
+        QApplication::processEvents();
+        ASSERT_FALSE(board->columnView(d.deleted));
+        EXPECT_EQ(focus(), board->columnView(d.keysTo)->titleButton())
+            << (focus() ? focus()->accessibleName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(BoardGui, ColumnHeightFollowsTheViewport) {

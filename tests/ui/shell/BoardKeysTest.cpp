@@ -1,0 +1,241 @@
+// The board and the card inspector in the main window, by keys alone: Return
+// on a card gives its inspector the keys, Tab goes through the inspector in
+// screen order, Escape gives the keys back to the card (scrolled into view);
+// Ctrl+Backspace follows the section while one inspector stays open.
+#include "ShellFixture.h"
+
+#include "model/DatabaseManager.h"
+#include "support/TestUtil.h"
+#include "ui/board/BoardView.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/board/CardListView.h"
+#include "ui/board/CardView.h"
+#include "ui/board/ColumnView.h"
+#include "ui/board/DueDateButton.h"
+#include "ui/board/LinkedFileRow.h"
+#include "ui/components/ButtonReturnKey.h"
+#include "ui/components/TagChip.h"
+#include "ui/components/TextEditingKeys.h"
+#include "ui/shell/AppShellView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuCommands.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class BoardKeys : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        // As the program has them.
+        TextEditingKeys::install();
+        ButtonReturnKey::install();
+        commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
+        // The card of the first column that has one, with a tag and a
+        // linked file: controls the inspector makes after the rest.
+        for (const Column& column : store->columns()) {
+            const QList<Card> cards = store->cardsByColumn().value(column.id);
+            if (!cards.isEmpty()) {
+                cardId = cards.first().id;
+                columnId = column.id;
+                break;
+            }
+        }
+        ASSERT_FALSE(cardId.isEmpty());
+        store->toggleTag(cardId, store->findOrCreateTag(QStringLiteral("ops"), QStringLiteral("#3b82f6")).id);
+        FileEntry file;
+        file.id = QStringLiteral("F1");
+        file.folderPath = QDir::tempPath();
+        file.relativePath = QStringLiteral("plan.md");
+        file.title = QStringLiteral("Plan");
+        store->db().insertFileEntry(file);
+        store->linkFile(file.id, cardId, QStringLiteral("plan.md"));
+        // A board wider than the window also without the inspector.
+        for (int i = 1; i <= 6; ++i)
+            store->addColumn(QStringLiteral("Stage %1").arg(i));
+        await(store->reload());
+    }
+
+    // The main window at its smallest: with the inspector beside it, the
+    // board scrolls sideways.
+    void showMain() {
+        session->setOnboardingCompleted(true);
+        window = std::make_unique<MainWindow>(*context, *commands, false);
+        window->resize(1100, 760);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        board = window->findChild<BoardView*>();
+        ASSERT_TRUE(board);
+        spin(300);
+    }
+    CardView* tile() const { return board->columnView(columnId)->list()->tileFor(cardId); }
+    CardDetailInspector* inspector() const {
+        const QList<CardDetailInspector*> all = window->findChildren<CardDetailInspector*>();
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            if ((*it)->isVisible() && (*it)->model().card().id == cardId)
+                return *it;
+        return nullptr;
+    }
+    // A key to whatever has the keys, as the desktop sends it.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key, modifiers);
+        QApplication::processEvents();
+    }
+    static QString nameOf(const QWidget* widget) {
+        if (!widget)
+            return QStringLiteral("nothing");
+        return widget->accessibleName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                  : widget->accessibleName();
+    }
+
+    QString cardId;
+    QString columnId;
+    std::unique_ptr<MenuCommands> commands;
+    std::unique_ptr<MainWindow> window;
+    BoardView* board = nullptr;
+};
+
+} // namespace
+
+TEST_F(BoardKeys, ReturnOnACardGivesItsInspectorTheKeysAndEscapeGivesThemBack) {
+    showMain();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(tile());
+    tile()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tile()->hasFocus(); }));
+
+    press(Qt::Key_Return);
+    ASSERT_EQ(store->selectedCardId(), cardId);
+    CardDetailInspector* shown = inspector();
+    ASSERT_TRUE(shown);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && shown->header()->isAncestorOf(first)) << "the keys stayed on " << nameOf(first).toStdString();
+    EXPECT_TRUE(shown->dueDateButton()->isAncestorOf(first)) << nameOf(first).toStdString();
+    // An agent links another file meanwhile: its row is made after the rest.
+    FileEntry later;
+    later.id = QStringLiteral("F2");
+    later.folderPath = QDir::tempPath();
+    later.relativePath = QStringLiteral("later.md");
+    later.title = QStringLiteral("Later");
+    store->db().insertFileEntry(later);
+    store->linkFile(later.id, cardId, QStringLiteral("later.md"));
+    await(store->reload());
+    ASSERT_TRUE(waitUntil([&] { return shown->fileRow(QStringLiteral("F2")) != nullptr; }));
+
+    // Tab goes down the inspector as it is drawn: never back up, left to
+    // right along a row, past the chip's remove button and the file's
+    // buttons in their places (Ctrl+Tab out of the description).
+    QList<QWidget*> path{first};
+    for (int i = 0; i < 40; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        press(Qt::Key_Tab, now == shown->descriptionField() ? Qt::ControlModifier : Qt::NoModifier);
+        now = QApplication::focusWidget();
+        if (!now || !shown->isAncestorOf(now) || now == path.first())
+            break;
+        path.append(now);
+    }
+    QStringList names;
+    for (QWidget* widget : path)
+        names << nameOf(widget);
+    const std::string walked = names.join(" > ").toStdString();
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        const QRect before(path[i - 1]->mapTo(shown, QPoint()), path[i - 1]->size());
+        const QRect after(path[i]->mapTo(shown, QPoint()), path[i]->size());
+        const bool sameRow = after.top() <= before.bottom() && before.top() <= after.bottom();
+        EXPECT_TRUE(sameRow ? after.left() > before.left() : after.top() > before.bottom())
+            << "back up or leftwards at step " << i << ": " << walked;
+    }
+    const QList<TagChip*> chips = shown->tagChips();
+    ASSERT_FALSE(chips.isEmpty());
+    LinkedFileRow* row = shown->fileRow(QStringLiteral("F1"));
+    ASSERT_TRUE(row);
+    const auto reached = [&](const QWidget* within) {
+        return std::any_of(path.begin(), path.end(), [&](QWidget* w) { return within->isAncestorOf(w); });
+    };
+    EXPECT_TRUE(reached(chips.first())) << walked;
+    EXPECT_TRUE(reached(chips.last())) << walked;
+    EXPECT_TRUE(reached(shown->fileRow(QStringLiteral("F2")))) << walked;
+    EXPECT_TRUE(reached(row)) << walked;
+    EXPECT_TRUE(path.contains(shown->titleField())) << walked;
+    EXPECT_TRUE(path.contains(shown->descriptionField())) << walked;
+
+    // Back on the first control, the board scrolled to its far end: Escape
+    // closes the inspector and the card has the keys, in view.
+    first->setFocus(Qt::TabFocusReason);
+    QScrollBar* sideways = board->scrollArea()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the board does not scroll";
+    sideways->setValue(sideways->maximum());
+    QApplication::processEvents();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(store->selectedCardId());
+    ASSERT_TRUE(waitUntil([&] { return tile() && tile()->hasFocus(); }))
+        << "the keys went to " << nameOf(QApplication::focusWidget()).toStdString();
+    spin(300); // the inspector slides out, the board widens
+    QWidget* viewport = board->scrollArea()->viewport();
+    const QRect shownTile(tile()->mapTo(viewport, QPoint()), tile()->size());
+    EXPECT_TRUE(viewport->rect().contains(shownTile))
+        << "the card is off screen at x " << shownTile.x() << " of a viewport " << viewport->width() << " wide";
+}
+
+// One inspector stays open from the board to the files screen and back (the
+// section keys keep the card): Ctrl+Backspace outside a text follows the
+// section each time, the files' Move to Trash there and the card's delete
+// question on the board, never both and never neither.
+TEST_F(BoardKeys, CtrlBackspaceFollowsTheSectionWhileOneInspectorStaysOpen) {
+    showMain();
+    ASSERT_FALSE(HasFatalFailure());
+    tile()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tile()->hasFocus(); }));
+    press(Qt::Key_Return);
+    CardDetailInspector* open = inspector();
+    ASSERT_TRUE(open);
+    int trash = 0;
+    int otherFileCommands = 0;
+    QObject::connect(store.get(), &BoardStore::pendingFileCommandChanged, [&] {
+        if (const auto& command = store->pendingFileCommand())
+            ++(command->kind == BoardStore::FileCommand::Kind::trash ? trash : otherFileCommands);
+    });
+    // Outside the inspector and every text: the top bar's profile button.
+    QWidget* outside = window->shell()->profileButton();
+    const struct {
+        const char* section;
+        Qt::Key key;
+        AppSection shown;
+        bool asksToDelete;
+    } steps[] = {
+        {"board", Qt::Key_1, AppSection::board, true},
+        {"files", Qt::Key_2, AppSection::files, false},
+        {"board again", Qt::Key_1, AppSection::board, true},
+        {"files again", Qt::Key_2, AppSection::files, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.section);
+        press(step.key, Qt::ControlModifier);
+        ASSERT_EQ(store->activeSection(), step.shown);
+        ASSERT_EQ(inspector(), open) << "the inspector did not stay";
+        outside->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return outside->hasFocus(); }));
+        trash = otherFileCommands = 0;
+        press(Qt::Key_Backspace, Qt::ControlModifier);
+        const bool asked = store->confirmRequest().has_value();
+        EXPECT_EQ(asked, step.asksToDelete);
+        if (asked)
+            EXPECT_EQ(store->confirmRequest()->title, QStringLiteral("Delete this card?"));
+        EXPECT_EQ(trash, step.asksToDelete ? 0 : 1) << "Move to Trash";
+        EXPECT_EQ(otherFileCommands, 0);
+        store->setConfirmRequest(std::nullopt);
+        EXPECT_EQ(store->selectedCardId(), cardId);
+    }
+}
