@@ -294,6 +294,7 @@ TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
     } cases[] = {
         {"escape", thisWeek, {"A", "B"}, false, "A"},
         {"delete, the next card", thisWeek, {"A", "B"}, true, "B"},
+        {"delete a middle card, the next one", thisWeek, {"Z", "A", "B"}, true, "B"},
         {"delete the last card, the one before", thisWeek, {"Z", "A"}, true, "Z"},
         {"delete the only card, Add a card", thisWeek, {"A"}, true, nullptr},
         {"delete the Inbox's only card, its header", inbox, {"A"}, true, nullptr},
