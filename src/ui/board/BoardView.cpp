@@ -17,8 +17,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace vantle {
@@ -32,11 +34,14 @@ BoardView::BoardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_st
     AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFocusPolicy(Qt::NoFocus); // its columns' controls are the stops
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The desktop's thin bar over the strip while it scrolls (the style's
+    // transient bars); never one up the side: the strip is as high as the board.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
 
     m_strip = new QWidget;
     m_strip->setAutoFillBackground(false);
@@ -204,6 +209,11 @@ void BoardView::refreshTabOrder() {
 }
 
 bool BoardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Wheel)
+            return scrollSideways(static_cast<QWheelEvent*>(event));
+        return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -292,6 +302,34 @@ void BoardView::reveal(ColumnView* column) {
     m_scroll->ensureWidgetVisible(column, 0, 0);
     // Once a column just added or moved is laid out too.
     QTimer::singleShot(0, column, [this, column] { m_scroll->ensureWidgetVisible(column, 0, 0); });
+}
+
+bool BoardView::scrollSideways(QWheelEvent* wheel) {
+    const QPoint angle = wheel->angleDelta();
+    const QPoint pixels = wheel->pixelDelta();
+    // A sideways wheel or a touchpad's sideways swipe: the scroll area's own.
+    if (std::abs(angle.x()) >= std::abs(angle.y()))
+        return false;
+    // The strip never scrolls up and down: Shift and the wheel, anywhere,
+    // or the wheel alone over the board's free space, scroll it sideways.
+    if (!(wheel->modifiers() & Qt::ShiftModifier) && overColumn(wheel->position().toPoint()))
+        return false;
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    const int step = !pixels.isNull()
+                         ? -pixels.y()
+                         : int(std::lround(-angle.y() / 120.0 * QApplication::wheelScrollLines() * bar->singleStep()));
+    bar->setValue(bar->value() + step);
+    wheel->accept();
+    return true;
+}
+
+bool BoardView::overColumn(const QPoint& inViewport) const {
+    const QWidget* under = m_strip->childAt(m_strip->mapFrom(m_scroll->viewport(), inViewport));
+    for (; under && under != m_strip; under = under->parentWidget()) {
+        if (qobject_cast<const ColumnView*>(under))
+            return true;
+    }
+    return false;
 }
 
 void BoardView::applyColumnHeight() {

@@ -10,6 +10,7 @@
 
 class QHBoxLayout;
 class QScrollArea;
+class QWheelEvent;
 
 namespace vantle {
 
@@ -67,6 +68,10 @@ private:
     std::optional<QString> neighbourOf(const QString& columnId, const QSet<QString>& staying) const;
     // Scrolls the strip to the column, now and once it is laid out.
     void reveal(ColumnView* column);
+    // The wheel's turn on the strip as a sideways scroll, where it is one.
+    bool scrollSideways(QWheelEvent* wheel);
+    // Whether a point of the strip's viewport lies on a column.
+    bool overColumn(const QPoint& inViewport) const;
 
     BoardStore& m_store;
     QScrollArea* m_scroll = nullptr;

@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -386,6 +387,14 @@ void CardListView::resizeEvent(QResizeEvent* event) {
         recomputeTops();
     }
     refreshLayout();
+}
+
+void CardListView::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ShiftModifier) {
+        event->ignore();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 void CardListView::scrollContentsBy(int dx, int dy) {

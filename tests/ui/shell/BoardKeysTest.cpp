@@ -19,12 +19,15 @@
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuCommands.h"
+#include "ui/shell/ShellStyle.h"
 
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -238,4 +241,69 @@ TEST_F(BoardKeys, CtrlBackspaceFollowsTheSectionWhileOneInspectorStaysOpen) {
         store->setConfirmRequest(std::nullopt);
         EXPECT_EQ(store->selectedCardId(), cardId);
     }
+}
+
+// A board wider than the window scrolls sideways with Shift and the wheel,
+// anywhere on it, and with the wheel alone over its free space; over a
+// column the wheel alone is the column's. The thin bar shows as it scrolls.
+TEST_F(BoardKeys, TheWheelScrollsAWideBoardSidewaysWithItsBarShowing) {
+    QApplication::setStyle(new ShellStyle); // as the program has it
+    // A column whose cards scroll up and down.
+    QString tall;
+    for (const Column& column : store->columns())
+        if (tall.isEmpty() && !store->isInboxColumn(column.id))
+            tall = column.id;
+    for (int i = 0; i < 30; ++i)
+        store->addCard(QStringLiteral("Card %1").arg(i), tall, CardSource::manual);
+    showMain();
+    ASSERT_FALSE(HasFatalFailure());
+    QScrollBar* sideways = board->scrollArea()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the board does not scroll";
+    QWidget* viewport = board->scrollArea()->viewport();
+    ColumnView* first = board->columnView(tall);
+    ASSERT_GT(first->list()->verticalScrollBar()->maximum(), 0) << "the cards do not scroll";
+    // In the viewport: on the first column's cards, and in the gap after it.
+    const QPoint onCards = first->list()->mapTo(viewport, first->list()->rect().center());
+    const QPoint inGap = first->mapTo(viewport, QPoint(first->width() + 8, first->height() / 2));
+    // A wheel turned one notch down where the pointer is, as the desktop
+    // sends it to the widget under the pointer.
+    const auto turn = [&](const QPoint& at, Qt::KeyboardModifiers modifiers) {
+        QWidget* under = viewport->childAt(at);
+        QWidget* target = under ? under : viewport;
+        const QPointF local = target->mapFrom(viewport, at);
+        QWheelEvent wheel(local, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        // From the desktop (as QTest sends its keys): unlike an event a
+        // program sends, it goes up to the parents the widget under the
+        // pointer leaves it to.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(target, &wheel);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* where;
+        QPoint at;
+        Qt::KeyboardModifiers modifiers;
+        bool scrolls;
+    } cases[] = {
+        {"Shift, over the cards", onCards, Qt::ShiftModifier, true},
+        {"Shift, in the gap", inGap, Qt::ShiftModifier, true},
+        {"alone, in the gap", inGap, Qt::NoModifier, true},
+        {"alone, over the cards", onCards, Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        sideways->setValue(0);
+        first->list()->verticalScrollBar()->setValue(0);
+        spin(1500); // the bar fades out again
+        const int cardsScroll = first->list()->verticalScrollBar()->value();
+        turn(c.at, c.modifiers);
+        EXPECT_EQ(sideways->value() > 0, c.scrolls) << sideways->value();
+        if (c.scrolls)
+            EXPECT_TRUE(sideways->isVisible()) << "no bar while it scrolls";
+        if (c.modifiers & Qt::ShiftModifier)
+            EXPECT_EQ(first->list()->verticalScrollBar()->value(), cardsScroll) << "the cards scrolled";
+    }
+    // The thin bar lies over the strip: the columns keep the board's height.
+    EXPECT_EQ(viewport->height(), board->height());
 }
