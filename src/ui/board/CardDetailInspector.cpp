@@ -231,7 +231,7 @@ void CardDetailInspector::build() {
     // word in a text; elsewhere inside the inspector it asks to delete the
     // card (keyPressEvent), and from the rest of the window only on the
     // board: on the files screen it is the files' Move to Trash.
-    auto* due = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, nullptr, nullptr, Qt::WindowShortcut);
+    auto* due = new QShortcut(dueDateKey(), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(due, &QShortcut::activated, m_model, &CardInspectorModel::requestDueDatePicker);
     auto* remove =
         new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this, nullptr, nullptr, Qt::WindowShortcut);

@@ -9,6 +9,7 @@
 #include "ui/components/BoolBinding.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -41,6 +42,10 @@ class CardDetailInspector : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 440;
+
+    // The key of the due date's calendar (window-wide while an inspector
+    // shows).
+    static QKeySequence dueDateKey() { return QKeySequence(Qt::CTRL | Qt::Key_D); }
 
     // Makes the Claude Code set-up sheet; `onClose` closes it.
     using HarnessSetupFactory = CardInspectorHeader::HarnessSetupFactory;

@@ -8,6 +8,7 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Symbols.h"
+#include "ui/components/TakenKeys.h"
 #include "ui/components/Theme.h"
 
 #include <QKeyEvent>
@@ -179,12 +180,18 @@ void ShortcutRecorderField::keyPressEvent(QKeyEvent* event) {
     if (!ShortcutSettings::isAcceptable(keys))
         return;
     stopRecording();
+    // Keys of the program's own commands, or those every program uses, are
+    // refused as keys another program holds are: the keys held stay.
+    if (const QString why = TakenKeys::refusal(keys); !why.isEmpty()) {
+        m_settings.setProblem(m_name.name, why);
+        return;
+    }
     record(keys);
 }
 
 bool ShortcutRecorderField::event(QEvent* event) {
-    // While recording, a key a command uses (Ctrl+Q, Ctrl+W, Ctrl+1) is
-    // recorded rather than run.
+    // While recording, a key a command uses (Ctrl+Q, Ctrl+W, Ctrl+1) comes
+    // here, to be refused, rather than run.
     if (event->type() == QEvent::ShortcutOverride && m_recording) {
         event->accept();
         return true;

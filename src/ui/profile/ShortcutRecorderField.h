@@ -12,7 +12,8 @@ class ShortcutSettings;
 // ("Record Shortcut" when none); a click starts recording, the next
 // combination of Ctrl, Alt or Meta with a letter or digit becomes the
 // shortcut, Escape or leaving the field cancels, Backspace or Delete (or
-// the small clear mark) clears it. Keys the desktop will not give are not
+// the small clear mark) clears it. Keys the desktop will not give, and keys
+// of the program's own commands or of every program's (TakenKeys), are not
 // recorded: the field keeps the keys that work and shows the reason under
 // itself.
 class ShortcutRecorderField : public QWidget {

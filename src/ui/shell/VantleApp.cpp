@@ -40,8 +40,11 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/components/ButtonReturnKey.h"
+#include "ui/components/TakenKeys.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/components/Theme.h"
+#include "ui/board/CardDetailInspector.h"
+#include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/effects/ReduceMotion.h"
 
@@ -136,6 +139,12 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     qApp->installEventFilter(this);
     TextEditingKeys::install();
     ButtonReturnKey::install();
+    // Keys of commands bound only while their screen shows: no global
+    // shortcut may take them (the menus' are read from the windows).
+    QList<QKeySequence> screenKeys{CardDetailInspector::dueDateKey()};
+    for (const QList<QKeySequence>& keys : MarkdownEditorPane::commandKeys())
+        screenKeys += keys;
+    TakenKeys::addProgramKeys(screenKeys);
     // Every way out (Quit, SIGTERM, the session ending) stops the agents
     // and writes the composer's unsent words.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] {

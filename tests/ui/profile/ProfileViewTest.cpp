@@ -28,6 +28,8 @@
 #include "ui/profile/ProfileView.h"
 #include "ui/profile/ProfileWidgets.h"
 #include "ui/profile/ShortcutRecorderField.h"
+#include "ui/components/TakenKeys.h"
+#include "platform/GlobalShortcut.h"
 #include "ui/profile/SyncStatusObserver.h"
 #include "ui/profile/UpdatesSettingsView.h"
 
@@ -36,6 +38,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
+#include <QAction>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -527,6 +530,60 @@ TEST_P(ProfileScreens, RecorderKeepsTheWorkingKeysWhenTheDesktopRefusesNewOnes) 
     EXPECT_EQ(recorder->displayText(), "Ctrl+Alt+K");
     EXPECT_EQ(shortcuts->keys(name), ctrlAltK);
     EXPECT_EQ(desktop.held.value(name.name), ctrlAltK);
+}
+
+// The program's own keys (its menus', and those of screens not shown now)
+// and the keys every program gives its own commands are refused with the
+// refusal line, as keys another program holds are: a desktop-wide grab of
+// Ctrl+Q would take Quit from every other program. The keys held stay.
+TEST_P(ProfileScreens, RecorderRefusesTheProgramsKeysAndEveryProgramsOwn) {
+    // The program's menus, in a window of their own.
+    QWidget menus;
+    auto* quit = new QAction(QStringLiteral("Quit vantle"), &menus);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    menus.addAction(quit);
+    auto* newFolder = new QAction(QStringLiteral("New Folder"), &menus);
+    newFolder->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+N")));
+    menus.addAction(newFolder);
+    // A key of a screen not on show (the card inspector's due date).
+    TakenKeys::addProgramKeys({QKeySequence(QStringLiteral("Ctrl+D"))});
+
+    const ShortcutName& name = ShortcutName::captureSnippet();
+    auto page = showPage(ProfileRoute::capture);
+    ShortcutRecorderField* recorder = qobject_cast<CaptureSettingsView*>(page->pane())->recorder();
+    const struct {
+        QKeyCombination keys;
+        const char* refusal; // nullptr: recorded
+    } cases[] = {
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Q), "vantle already uses Ctrl+Q."},
+        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_N), "vantle already uses Ctrl+Alt+N."},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), "vantle already uses Ctrl+D."},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_W), "Programs use Ctrl+W for their own commands."},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_C), "Programs use Ctrl+C for their own commands."},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
+         "Programs use Ctrl+Shift+Z for their own commands."},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S),
+         "Programs use Ctrl+Shift+S for their own commands."},
+        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K), nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QKeyCombination> before = shortcuts->keys(name);
+        const QString shownBefore = recorder->displayText();
+        SCOPED_TRACE(GlobalShortcut::displayText(c.keys).toStdString());
+        recorder->startRecording();
+        QTest::keyClick(recorder, c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_FALSE(recorder->isRecording());
+        if (c.refusal) {
+            EXPECT_EQ(recorder->problemText(), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(shortcuts->keys(name), before);
+            EXPECT_EQ(recorder->displayText(), shownBefore);
+            EXPECT_TRUE(recorder->accessibleDescription().endsWith(QString::fromUtf8(c.refusal)));
+        } else {
+            EXPECT_TRUE(recorder->problemText().isEmpty());
+            EXPECT_EQ(shortcuts->keys(name), c.keys);
+        }
+    }
+    save(*page, "profile-capture", "refused-program-key");
 }
 
 TEST_P(ProfileScreens, UpdatesPaneReadsAndWritesTheUpdater) {

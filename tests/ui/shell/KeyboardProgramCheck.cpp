@@ -3,7 +3,7 @@
 // owner. A focused text keeps Ctrl+Backspace for its words, and the delete
 // and Move to Trash commands take it only outside text; the shortcut
 // recorder gets every key, also keys of menu commands and keys another
-// program holds; Escape in the onboarding's tool modal closes only the
+// program holds, and refuses both; Escape in the onboarding's tool modal closes only the
 // modal; a sheet keeps the keyboard when the window it blocks is clicked.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
@@ -176,7 +176,7 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
-TEST_F(KeyboardProgram, RecorderTakesCommandKeysAndTellsOfKeysAnotherProgramHolds) {
+TEST_F(KeyboardProgram, RecorderRefusesCommandKeysAndKeysAnotherProgramHolds) {
     QProcess* app = start(true);
     ASSERT_TRUE(app);
     key("ctrl+comma");
@@ -189,25 +189,20 @@ TEST_F(KeyboardProgram, RecorderTakesCommandKeysAndTellsOfKeysAnotherProgramHold
         return Defaults(AppPaths::configDir() + "/defaults.json").integer("KeyboardShortcuts_captureSnippet");
     };
 
-    // Ctrl+Q (Quit) and Ctrl+W (close the window) are recorded, not run.
-    const struct {
-        const char* keys;
-        QKeyCombination combination;
-    } commandKeys[] = {
-        {"ctrl+q", QKeyCombination(Qt::ControlModifier, Qt::Key_Q)},
-        {"ctrl+w", QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
-    };
-    for (const auto& c : commandKeys) {
-        SCOPED_TRACE(c.keys);
+    // Ctrl+Q (Quit) and Ctrl+W (close the window) reach the field: neither
+    // quits nor closes, and neither is recorded, a global grab of either
+    // taking it from every program; the reason shows in red below it.
+    for (const char* keys : {"ctrl+q", "ctrl+w"}) {
+        SCOPED_TRACE(keys);
         click(field);
-        key(c.keys);
-        EXPECT_TRUE(test::waitUntil([&] { return stored() == c.combination.toCombined(); }, 5000));
-        test::spin(300);
-        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-keys-recorder-") + c.keys);
+        EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) == 0; }, 5000));
+        key(keys);
+        EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) > 20; }, 5000)) << "no reason shown";
+        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-keys-recorder-") + keys);
+        EXPECT_FALSE(stored().has_value()) << "recorded";
         EXPECT_EQ(app->state(), QProcess::Running);
         EXPECT_FALSE(windowsNamed("^Settings$").isEmpty()) << "the settings window closed";
     }
-    EXPECT_EQ(reddish(grab(below)), 0);
 
     // Another program holds Ctrl+Alt+J with every lock variant.
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
@@ -227,11 +222,12 @@ TEST_F(KeyboardProgram, RecorderTakesCommandKeysAndTellsOfKeysAnotherProgramHold
 
     // Recorded, they are refused and the field says why, in red below it.
     click(field);
+    EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) == 0; }, 5000));
     key("ctrl+alt+j");
     EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) > 20; }, 5000))
         << "no reason shown for keys another program holds";
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-recorder-taken");
-    EXPECT_EQ(stored(), commandKeys[1].combination.toCombined());
+    EXPECT_FALSE(stored().has_value());
 
     // A new recording starts without the old reason.
     click(field);
