@@ -8,8 +8,20 @@ namespace vantle {
 
 BrowserSignIn::BrowserSignIn(UserSession& session, BoardStore& store, SignInCall call, QObject* parent)
     : QObject(parent), m_session(&session), m_store(&store), m_call(std::move(call)) {
-    if (!m_call)
+    if (!m_call) {
         m_call = [] { return AuthService::shared().signIn(); };
+        m_cancelCall = [] { AuthService::shared().cancelSignIn(); };
+    }
+}
+
+void BrowserSignIn::cancel() {
+    if (!m_signingIn || !m_cancelled)
+        return;
+    *m_cancelled = true;
+    m_cancelled.reset();
+    setSigningIn(false);
+    if (m_cancelCall)
+        m_cancelCall();
 }
 
 void BrowserSignIn::setSigningIn(bool signingIn) {
@@ -23,6 +35,8 @@ QCoro::Task<BrowserSignIn::Outcome> BrowserSignIn::run() {
     const QPointer<BrowserSignIn> self(this);
     const QPointer<UserSession> session = m_session;
     const QPointer<BoardStore> store = m_store;
+    const auto cancelled = std::make_shared<bool>(false);
+    m_cancelled = cancelled;
     setSigningIn(true);
     Outcome outcome;
     std::optional<AuthService::CallbackResult> result;
@@ -39,6 +53,10 @@ QCoro::Task<BrowserSignIn::Outcome> BrowserSignIn::run() {
     } catch (...) {
         outcome.kind = Outcome::Kind::otherFailed;
     }
+    if (*cancelled) {
+        // Whatever came back: the user ended the attempt first.
+        co_return Outcome{Outcome::Kind::cancelled, {}};
+    }
     if (result && session) {
         const std::optional<QString>& stored = session->userId();
         if (stored && *stored != result->userId) {
@@ -52,8 +70,10 @@ QCoro::Task<BrowserSignIn::Outcome> BrowserSignIn::run() {
         session->setUserId(result->userId);
         session->setEmail(result->email);
     }
-    if (self)
+    if (self) {
+        self->m_cancelled.reset();
         self->setSigningIn(false);
+    }
     co_return outcome;
 }
 

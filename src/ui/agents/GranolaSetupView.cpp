@@ -17,6 +17,7 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -67,7 +68,10 @@ GranolaSetupView::GranolaSetupView(UserSession& session, BoardStore& store, std:
                                        QStringLiteral("Connect Granola"), m_connectActions);
     m_open = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), QStringLiteral("Open Granola"),
                               m_connectActions);
+    m_cancel = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), QStringLiteral("Cancel"),
+                                m_connectActions);
     connectRow->addWidget(m_connectButton);
+    connectRow->addWidget(m_cancel);
     connectRow->addWidget(m_open);
     connectRow->addStretch(1);
     connectColumn->addLayout(connectRow);
@@ -106,6 +110,7 @@ GranolaSetupView::GranolaSetupView(UserSession& session, BoardStore& store, std:
     column->addStretch(1);
 
     connect(m_connectButton, &QAbstractButton::clicked, this, [this] { connectGranola(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, &GranolaSetupView::cancelConnect);
     connect(m_open, &QAbstractButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kGranolaURL))); });
     connect(m_signIn, &QAbstractButton::clicked, this, [this] {
@@ -142,7 +147,40 @@ void GranolaSetupView::refreshAccess() {
     m_connectedActions->setVisible(actions == GranolaSetupState::Actions::getTasksAndDisconnect);
     m_connectActions->setVisible(actions == GranolaSetupState::Actions::connect);
     m_signIn->setVisible(actions == GranolaSetupState::Actions::signIn);
-    m_connectButton->setEnabled(m_state.connectEnabled());
+    // The keys go between Connect and Cancel as one gives way to the other,
+    // not on down the page.
+    const bool checking = !m_state.connectEnabled();
+    const bool keysOnConnect = m_connectButton->hasFocus();
+    const bool keysOnCancel = m_cancel->hasFocus();
+    m_cancel->setVisible(checking);
+    if (checking && keysOnConnect)
+        m_cancel->setFocus(Qt::OtherFocusReason);
+    m_connectButton->setEnabled(!checking);
+    if (!checking && keysOnCancel)
+        m_connectButton->setFocus(Qt::OtherFocusReason);
+}
+
+void GranolaSetupView::cancelConnect() {
+    if (m_state.verification() != GranolaSetupState::Verification::checking)
+        return;
+    if (m_attemptCancelled)
+        *m_attemptCancelled = true;
+    m_attemptCancelled.reset();
+    m_state.cancel();
+    refreshAccess();
+    if (m_cancelConnect)
+        m_cancelConnect();
+    else
+        GranolaAuth::shared().cancelConnect();
+}
+
+void GranolaSetupView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        m_state.verification() == GranolaSetupState::Verification::checking) {
+        cancelConnect();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<void> GranolaSetupView::connectGranola() {
@@ -150,6 +188,8 @@ QCoro::Task<void> GranolaSetupView::connectGranola() {
         co_return;
     QPointer<GranolaSetupView> self(this);
     QPointer<BoardStore> store = m_store;
+    const auto cancelledHere = std::make_shared<bool>(false);
+    m_attemptCancelled = cancelledHere;
     m_state.startChecking();
     refreshAccess();
     const Connect connect = m_connect ? m_connect : Connect([] { return GranolaAuth::shared().connect(); });
@@ -170,6 +210,10 @@ QCoro::Task<void> GranolaSetupView::connectGranola() {
         failure = QString::fromUtf8(error.what());
     }
 
+    // Cancelled on this screen: the screen is already back at its idle
+    // texts, and nothing the attempt brought is kept.
+    if (*cancelledHere)
+        co_return;
     if (!failure && !cancelled && store) {
         // Not waited for: the screen already knows, the refresh confirms.
         store->setGranolaConnected(true);
@@ -177,6 +221,7 @@ QCoro::Task<void> GranolaSetupView::connectGranola() {
     }
     if (!self)
         co_return;
+    self->m_attemptCancelled.reset();
     if (cancelled)
         self->m_state.cancel();
     else if (failure)

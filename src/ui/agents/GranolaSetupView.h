@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QLineEdit;
@@ -35,8 +36,9 @@ public:
                      std::function<void()> onSignIn, std::function<void()> triggerGranolaScan,
                      QWidget* parent = nullptr);
 
-    // Replaces Granola's authorization (tests).
+    // Replaces Granola's authorization and its cancel (tests).
     void setConnect(Connect connect) { m_connect = std::move(connect); }
+    void setCancelConnect(std::function<void()> cancel) { m_cancelConnect = std::move(cancel); }
 
     const GranolaSetupState& state() const { return m_state; }
 
@@ -48,12 +50,20 @@ public:
     QAbstractButton* disconnectButton() const { return m_disconnect; }
     QAbstractButton* connectButton() const { return m_connectButton; }
     QAbstractButton* openGranolaButton() const { return m_open; }
+    // Shown while "Connecting…": ends the attempt (Escape too).
+    QAbstractButton* cancelButton() const { return m_cancel; }
     QAbstractButton* signInButton() const { return m_signIn; }
     QLineEdit* nameField() const { return m_name; }
     QAbstractButton* saveButton() const { return m_save; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QCoro::Task<void> connectGranola();
+    // Ends the running attempt: back to the idle texts at once, the
+    // browser's wait ended, and whatever the attempt brings back dropped.
+    void cancelConnect();
     void disconnect();
     void saveName();
     void refreshAccess();
@@ -64,7 +74,10 @@ private:
     std::function<void()> m_onSignIn;
     std::function<void()> m_triggerGranolaScan;
     Connect m_connect;
+    std::function<void()> m_cancelConnect;
     GranolaSetupState m_state;
+    // The running attempt's: set when it is cancelled.
+    std::shared_ptr<bool> m_attemptCancelled;
 
     RoundedPanel* m_accessCard = nullptr;
     SetupStatusHeader* m_header = nullptr;
@@ -75,6 +88,7 @@ private:
     QAbstractButton* m_disconnect = nullptr;
     QAbstractButton* m_connectButton = nullptr;
     QAbstractButton* m_open = nullptr;
+    QAbstractButton* m_cancel = nullptr;
     QAbstractButton* m_signIn = nullptr;
     QLineEdit* m_name = nullptr;
     QAbstractButton* m_save = nullptr;

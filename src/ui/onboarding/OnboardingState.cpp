@@ -154,9 +154,19 @@ void OnboardingState::skipSignIn() {
 
 void OnboardingState::completeOnboarding() { m_flow->session().setOnboardingCompleted(true); }
 
-bool OnboardingState::pressKey(Key key) {
+void OnboardingState::cancelSignIn() {
     if (m_authenticating)
-        return false;
+        m_signIn->cancel();
+}
+
+bool OnboardingState::pressKey(Key key) {
+    if (m_authenticating) {
+        // Escape is the wait's Cancel.
+        if (key != Key::escape)
+            return false;
+        cancelSignIn();
+        return true;
+    }
     const bool isReturn = key == Key::returnKey;
     switch (m_flow->screen()) {
     case Screen::welcome:

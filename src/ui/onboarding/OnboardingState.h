@@ -99,6 +99,8 @@ public:
     void continueFromShortcuts();
     void startSignIn();
     void skipSignIn();
+    // The wait's Cancel: back on the sign-in screen, nothing stored.
+    void cancelSignIn();
     // Sets the session's onboardingCompleted; the shell leaves the flow.
     void completeOnboarding();
 

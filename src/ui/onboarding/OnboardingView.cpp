@@ -198,7 +198,12 @@ void OnboardingView::authenticatingChanged(bool authenticating) {
             delete m_leaving.data();
         m_stack->hide();
         if (!m_waiting) {
-            m_waiting = m_makeWaitingView ? m_makeWaitingView(this) : new QWidget(this);
+            const QPointer<OnboardingState> state(m_state.get());
+            const auto cancel = [state] {
+                if (state)
+                    state->cancelSignIn();
+            };
+            m_waiting = m_makeWaitingView ? m_makeWaitingView(this, cancel) : new QWidget(this);
             m_waiting->setObjectName(QStringLiteral("onboardingWaiting"));
         }
         m_waiting->setGeometry(rect());

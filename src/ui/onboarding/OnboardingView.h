@@ -37,7 +37,8 @@ public:
     static constexpr int kSegmentWidth = 44;
     static constexpr int kActiveSegmentWidth = 56;
 
-    using WaitingViewFactory = std::function<QWidget*(QWidget* parent)>;
+    // Makes the wait shown while a browser sign-in runs; `cancel` ends it.
+    using WaitingViewFactory = std::function<QWidget*(QWidget* parent, std::function<void()> cancel)>;
 
     OnboardingView(UserSession& session, BoardStore& store, OnboardingState::Services services = {},
                    WaitingViewFactory makeWaitingView = {}, QWidget* parent = nullptr);

@@ -27,6 +27,10 @@ void ProfileNavigationModel::setSigningIn(bool signingIn) {
     emit isSigningInChanged(signingIn);
 }
 
+void ProfileNavigationModel::cancelSignIn() {
+    m_signIn->cancel();
+}
+
 QCoro::Task<void> ProfileNavigationModel::signIn() {
     const QPointer<BoardStore> store = m_store;
     QCoro::Task<BrowserSignIn::Outcome> run = m_signIn->run();

@@ -43,6 +43,9 @@ public:
     // other failure is one error toast. Never throws; finishes even when the
     // page goes away.
     QCoro::Task<void> signIn();
+    // The waiting view's Cancel: the page comes back, nothing stored.
+    void cancelSignIn();
+    BrowserSignIn& signInRunner() { return *m_signIn; }
 
     // The Granola pane's name field starts with the stored name, or empty.
     static QString granolaDisplayName(const Defaults& defaults);

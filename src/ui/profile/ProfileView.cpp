@@ -46,6 +46,8 @@ ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
       m_navigation(new ProfileNavigationModel(m_context.store, m_context.session, route, m_context.signIn, this)),
       m_scroll(new QScrollArea(this)) {
     setObjectName(QStringLiteral("profile"));
+    if (m_context.cancelSignIn)
+        m_navigation->signInRunner().setCancelCall(m_context.cancelSignIn);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll->setAccessibleName(QStringLiteral("Profile"));
@@ -79,7 +81,10 @@ ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
     connect(m_navigation, &ProfileNavigationModel::isSigningInChanged, this, &ProfileView::showWaiting);
 
     if (m_context.makeWaitingView) {
-        m_waiting = m_context.makeWaitingView(this);
+        m_waiting = m_context.makeWaitingView(this, [navigation = QPointer<ProfileNavigationModel>(m_navigation)] {
+            if (navigation)
+                navigation->cancelSignIn();
+        });
         auto* effect = new QGraphicsOpacityEffect(m_waiting);
         effect->setOpacity(0);
         m_waiting->setGraphicsEffect(effect);

@@ -53,9 +53,12 @@ public:
         std::function<void()> openAbout;
         ProfileNavigationModel::SignIn signIn;
         ProfileOverviewModel::RemoteSignOut remoteSignOut;
-        // The waiting view laid over the page while a sign-in runs.
-        std::function<QWidget*(QWidget* parent)> makeWaitingView;
+        // The waiting view laid over the page while a sign-in runs; its
+        // `cancel` ends the sign-in.
+        std::function<QWidget*(QWidget* parent, std::function<void()> cancel)> makeWaitingView;
         PaneFactory paneFactory;
+        // Ends the browser's wait of `signIn` (its attempt's state dropped).
+        BrowserSignIn::CancelCall cancelSignIn;
     };
 
     ProfileView(Context context, ProfileRoute route, QWidget* parent = nullptr);

@@ -29,7 +29,7 @@ ForcedOnboardingWindow::ForcedOnboardingWindow(std::function<void()> quit, QWidg
     m_session = std::make_unique<UserSession>();
 
     m_onboarding = new OnboardingView(
-        *m_session, *m_store, {}, [](QWidget* p) { return new AuthLoadingView(p); }, this);
+        *m_session, *m_store, {}, [](QWidget* p, std::function<void()> cancel) { return new AuthLoadingView(std::move(cancel), p); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_onboarding);

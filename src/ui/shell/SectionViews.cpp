@@ -48,8 +48,11 @@ QWidget* SectionViews::profile(ShellContext& context, QWidget* parent) {
                                  context.openAbout,
                                  [] { return AuthService::shared().signIn(); },
                                  [](QString token) { return AuthService::shared().remoteSignOut(std::move(token)); },
-                                 [](QWidget* page) -> QWidget* { return new AuthLoadingView(page); },
-                                 {}};
+                                 [](QWidget* page, std::function<void()> cancel) -> QWidget* {
+                                     return new AuthLoadingView(std::move(cancel), page);
+                                 },
+                                 {},
+                                 [] { AuthService::shared().cancelSignIn(); }};
     const ProfileRoute route = context.shell.pendingProfileRoute() == AppShellState::ProfileRoute::granola
                                    ? ProfileRoute::granola
                                    : ProfileRoute::overview;
@@ -75,7 +78,10 @@ QWidget* SectionViews::confirmOverlay(ShellContext& context, QWidget* parent) {
 }
 
 QWidget* SectionViews::onboarding(ShellContext& context, QWidget* parent) {
-    return new OnboardingView(context.session, context.store, {}, [](QWidget* p) { return new AuthLoadingView(p); },
+    return new OnboardingView(context.session, context.store, {},
+                              [](QWidget* p, std::function<void()> cancel) {
+                                  return new AuthLoadingView(std::move(cancel), p);
+                              },
                               parent);
 }
 

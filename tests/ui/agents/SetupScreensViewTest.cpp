@@ -15,6 +15,8 @@
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
 #include "ui/agents/GranolaSetupView.h"
+#include "ui/components/ButtonReturnKey.h"
+#include "ui/components/StyledButton.h"
 #include "ui/agents/HarnessDetailContent.h"
 #include "ui/agents/HarnessSetupGlowContent.h"
 #include "ui/agents/LocalServerRegistrar.h"
@@ -596,6 +598,57 @@ TEST_F(GranolaSetup, ACancelledAttemptIsSilentAndAFailedOneSaysWhy) {
     EXPECT_FALSE(store->granolaConnected());
     EXPECT_FALSE(store->toast());
     shoot(&page, "granola-setup", "failed");
+}
+
+// "Connecting…" offers Cancel, which takes the keys from Connect Granola;
+// Return on it or Escape ends the attempt at once (the browser's wait is
+// ended), and what the attempt brings back later is dropped.
+TEST_F(GranolaSetup, CancelOrEscapeEndsConnectingAndTheLateAnswerIsDropped) {
+    ButtonReturnKey::install(); // as the program has it
+    signIn();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return on Cancel" : "Escape");
+        Page page(QSize(640, 620));
+        GranolaSetupView* view = make(page);
+        int cancels = 0;
+        view->setCancelConnect([&cancels] { ++cancels; });
+        // An attempt that answers after all, late, with a success: when the
+        // test lets it.
+        QTimer answer;
+        answer.setSingleShot(true);
+        answer.start(60000);
+        view->setConnect([this, &answer]() -> QCoro::Task<void> {
+            ++connects;
+            co_await answer;
+        });
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        EXPECT_FALSE(visible(view->cancelButton()));
+        // The keys moved there, as Tab moves them.
+        if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        view->connectButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::waitUntil([&] { return view->connectButton()->hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026");
+        ASSERT_TRUE(visible(view->cancelButton()));
+        EXPECT_EQ(qobject_cast<StyledButton*>(view->cancelButton())->text(), "Cancel");
+        EXPECT_TRUE(view->cancelButton()->hasFocus()) << "the keys did not move to Cancel";
+        shoot(&page, "granola-setup", "connecting-cancel");
+
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(cancels, 1);
+        EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
+        EXPECT_EQ(view->hintLabel()->fullText(), "Tap Connect Granola to link your account.");
+        EXPECT_FALSE(visible(view->cancelButton()));
+        EXPECT_TRUE(view->connectButton()->isEnabled());
+        EXPECT_TRUE(view->connectButton()->hasFocus()) << "the keys did not come back to Connect Granola";
+        answer.start(0);
+        test::spin(300);
+        EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
+        EXPECT_FALSE(store->granolaConnected());
+    }
 }
 
 TEST_F(GranolaSetup, DisconnectingDeletesOnlyAfterADestructiveConfirmation) {

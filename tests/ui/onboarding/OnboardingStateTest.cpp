@@ -201,6 +201,32 @@ TEST_F(OnboardingRules, ReturnStartsTheSignInAndASuccessCompletesOnboarding) {
     EXPECT_EQ(state->flow().screen(), Screen::signIn) << "no screen follows";
 }
 
+// Escape is the wait's Cancel: the sign-in screen is back at once, without
+// an error line, and the answer the browser still brings is dropped.
+TEST_F(OnboardingRules, EscapeCancelsTheSignInAndItsLateAnswerIsDropped) {
+    auto state = stateAt(Screen::signIn);
+    delays.advance(OnboardingState::kSignInArmDelayMs);
+    ASSERT_TRUE(state->pressKey(Key::returnKey));
+    ASSERT_TRUE(state->isAuthenticating());
+    EXPECT_FALSE(state->pressKey(Key::returnKey));
+    EXPECT_TRUE(state->pressKey(Key::escape));
+    EXPECT_FALSE(state->isAuthenticating());
+    EXPECT_EQ(state->flow().screen(), Screen::signIn);
+    // The answer comes: a success, which nobody waits for any more.
+    ASSERT_TRUE(waitUntil([&] { return signIn.running == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(session->accessToken());
+    EXPECT_FALSE(session->userId());
+    EXPECT_FALSE(session->onboardingCompleted());
+    EXPECT_FALSE(state->flow().errorMessage());
+    EXPECT_FALSE(state->isAuthenticating());
+    // A new attempt runs to its end as usual.
+    ASSERT_TRUE(state->pressKey(Key::returnKey));
+    ASSERT_TRUE(waitUntil([&] { return session->onboardingCompleted(); }));
+    EXPECT_EQ(session->userId(), "user-1");
+    EXPECT_EQ(signIn.calls, 2);
+}
+
 TEST_F(OnboardingRules, FailedSignInsShowTheirLineAndStoreNothing) {
     struct Case {
         const char* name;

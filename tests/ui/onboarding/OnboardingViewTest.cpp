@@ -280,7 +280,9 @@ protected:
         Fonts::installApplicationFont();
         Appearance::shared().setScheme(GetParam());
         view = std::make_unique<OnboardingView>(*session, *store, services(),
-                                                [](QWidget* parent) { return new AuthLoadingView(parent); });
+                                                [](QWidget* parent, std::function<void()> cancel) {
+                                                    return new AuthLoadingView(std::move(cancel), parent);
+                                                });
         view->resize(1400, 820);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

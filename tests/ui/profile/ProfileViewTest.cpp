@@ -77,7 +77,7 @@ protected:
                         << QStringLiteral("remote %1 signedIn=%2").arg(token).arg(session->isSignedIn());
                 co_return;
             },
-            [](QWidget* page) -> QWidget* {
+            [](QWidget* page, std::function<void()>) -> QWidget* {
                 auto* waiting = new QWidget(page);
                 waiting->setObjectName("waiting");
                 return waiting;

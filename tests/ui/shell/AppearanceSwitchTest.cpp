@@ -109,7 +109,7 @@ public:
                                         co_return AuthService::CallbackResult{};
                                     },
                                     [](QString) -> QCoro::Task<void> { co_return; },
-                                    [](QWidget* page) -> QWidget* { return new QWidget(page); },
+                                    [](QWidget* page, std::function<void()>) -> QWidget* { return new QWidget(page); },
                                     {}};
     }
 
