@@ -357,14 +357,20 @@ void ColumnView::buildComposer() {
         m_composerAdd->setEnabled(m_model.canSubmitNewCard());
     });
     const auto submit = [this] {
+        const bool hadKeys = m_composer->isAncestorOf(QApplication::focusWidget());
         m_model.submitNewCard();
         refreshComposer();
+        if (hadKeys)
+            keepKeysAfterComposer();
     };
     connect(m_composerField, &QLineEdit::returnPressed, this, submit);
     connect(m_composerAdd, &QAbstractButton::clicked, this, submit);
     connect(m_composerCancel, &QAbstractButton::clicked, this, [this] {
+        const bool hadKeys = m_composer->isAncestorOf(QApplication::focusWidget());
         m_model.cancelComposer();
         refreshComposer();
+        if (hadKeys)
+            keepKeysAfterComposer();
     });
 }
 
@@ -377,6 +383,7 @@ bool ColumnView::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_composerField) {
             m_model.cancelComposer();
             refreshComposer();
+            keepKeysAfterComposer();
             return true;
         }
     }
@@ -453,6 +460,19 @@ void ColumnView::beginTitleEditing() {
     refreshHeader();
     m_titleField->setFocus(Qt::OtherFocusReason);
     m_titleField->selectAll();
+}
+
+void ColumnView::keepKeysAfterComposer() {
+    // Closed by keys, the composer leaves them with its column, on the
+    // control that opens it again.
+    if (m_model.isAddingCard())
+        return;
+    for (QWidget* control : {static_cast<QWidget*>(m_foot), static_cast<QWidget*>(m_addButton)}) {
+        if (control->isVisibleTo(window()) && control->isEnabled()) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void ColumnView::endTitleEditing(bool commit) {

@@ -92,6 +92,8 @@ private:
     void beginTitleEditing();
     // Return (commit) or Escape in the title field.
     void endTitleEditing(bool commit);
+    // After the composer closed with the keys in it.
+    void keepKeysAfterComposer();
     void startDrag(const QString& cardId, const QPoint& globalPos);
     CardTileContext contextOf(const Card& card) const;
     // The card under a point of this widget, when the point is on the list.

@@ -580,6 +580,23 @@ TEST_F(BoardGui, ColumnsAddedRenamedAndDeletedByKeysKeepTheKeys) {
     press(Qt::Key_Escape);
     EXPECT_EQ(focus(), add->collapsedButton());
 
+    // A card composed by keys: the composer stays for the next card; closed
+    // by Escape or an empty Return, it leaves the keys on "Add a card".
+    ColumnView& week = column(thisWeek);
+    for (const Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return}) {
+        give(week.footButton());
+        press(Qt::Key_Return);
+        // Scrolled to, then focused.
+        ASSERT_TRUE(waitUntil([&] { return focus() == week.composerField(); }));
+        type(QStringLiteral("Card by keys"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(titles(*store, thisWeek).last(), QStringLiteral("Card by keys"));
+        EXPECT_TRUE(waitUntil([&] { return focus() == week.composerField(); })) << "the composer let the keys go";
+        press(closing);
+        EXPECT_FALSE(week.composerField()->isVisible());
+        EXPECT_EQ(focus(), week.footButton()) << (focus() ? focus()->accessibleName().toStdString() : "nothing");
+    }
+
     // Deleted from its header: the next column's title has the keys, or,
     // for the last column, the one before.
     const struct {
