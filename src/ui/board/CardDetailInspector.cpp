@@ -485,8 +485,11 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == m_title && event->type() == QEvent::FocusIn) {
-        // The caret goes to the end once the field has settled.
-        QTimer::singleShot(0, m_title, [title = m_title] { title->moveCursor(QTextCursor::End); });
+        // The caret goes to the end once the field has settled; back from a
+        // menu (the Edit items act on it) the selection stays.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            QTimer::singleShot(0, m_title, [title = m_title] { title->moveCursor(QTextCursor::End); });
     }
     if (watched == m_description && event->type() == QEvent::FocusOut)
         m_model->descriptionFocusLost();

@@ -4,7 +4,8 @@
 // and Move to Trash commands take it only outside text; the shortcut
 // recorder gets every key, also keys of menu commands and keys another
 // program holds, and refuses both; Escape in the onboarding's tool modal closes only the
-// modal; a sheet keeps the keyboard when the window it blocks is clicked.
+// modal; a sheet keeps the keyboard when the window it blocks is clicked;
+// the board, its inspector, its columns and the Edit menu work by keys alone.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
@@ -12,6 +13,7 @@
 #include "support/TestUtil.h"
 #include "vault/FolderManager.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -25,6 +27,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -75,6 +78,73 @@ protected:
         test::spin(500);
     }
     QString activeWindow() { return xdotool({"getactivewindow"}); }
+
+    // The picture of `area` once it has stopped changing (a slide or a fade
+    // ended), or as it is after `timeoutMs`.
+    QImage settled(const QRect& area, int timeoutMs = 5000) {
+        QImage last = grab(area);
+        test::waitUntil(
+            [&] {
+                test::spin(200);
+                const QImage now = grab(area);
+                const bool still = now == last;
+                last = now;
+                return still;
+            },
+            timeoutMs);
+        return last;
+    }
+    // `combination` pressed, and the time for `area` to show it and settle:
+    // false when nothing there changed.
+    bool keyShown(const QString& combination, const QRect& area) {
+        const QImage before = settled(area, 2000);
+        xdotool({"key", "--clearmodifiers", combination});
+        const bool changed = test::waitUntil([&] { return grab(area) != before; }, 8000);
+        settled(area);
+        return changed;
+    }
+
+    // The focus ring's lime.
+    static int lime(const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                count += c.red() > 190 && c.green() > 230 && c.blue() < 160;
+            }
+        return count;
+    }
+    // The thin scroll bar's grey.
+    static int barGrey(const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                count += c.red() > 0x50 && c.red() < 0x90 && std::abs(c.red() - c.green()) < 6 &&
+                         std::abs(c.green() - c.blue()) < 6;
+            }
+        return count;
+    }
+    // The card titled `title`, as the agent reads it (empty when none).
+    QJsonObject card(const QString& title) {
+        const QJsonDocument list = QJsonDocument::fromJson(callTool("list_tasks").toUtf8());
+        for (const QJsonValue& value : list.object().value("cards").toArray()) {
+            if (value.toObject().value("title").toString() == title) {
+                const QJsonDocument context = QJsonDocument::fromJson(
+                    callTool("get_task_context", {{"id", value.toObject().value("id").toString()}}).toUtf8());
+                return context.object().value("card").toObject();
+            }
+        }
+        return {};
+    }
+    QString clipboard() {
+        QProcess xclip;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        xclip.setProcessEnvironment(environment);
+        xclip.start("xclip", {"-o", "-selection", "clipboard"});
+        return xclip.waitForFinished(5000) ? QString::fromUtf8(xclip.readAllStandardOutput()) : QString();
+    }
 
     static int reddish(const QImage& image) {
         int count = 0;
@@ -288,5 +358,208 @@ TEST_F(KeyboardProgram, ASheetKeepsTheKeyboardWhenTheWindowBehindIsClicked) {
     key("Escape");
     EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(sheet); }, 5000))
         << "Escape after a click on the main window left the sheet open";
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+// The board by keys alone: cards composed; Return on a card gives its
+// inspector the keys (Return there opens the calendar, Return picks today);
+// Escape hands them back to the card, so Up and Return reach the one above;
+// Shift and the wheel scroll the narrowed board sideways, the thin bar
+// showing as it scrolls; Escape brings the card that gets the keys back into
+// view; a middle card deleted by keys leaves them on the next card.
+TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
+    QProcess* app = start(true);
+    ASSERT_TRUE(app);
+    // At its narrowest: with the inspector beside it the board scrolls.
+    ASSERT_TRUE(xdo({"windowsize", "--sync", mainWindow, "1100", "800"}));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            window = geometryOf(mainWindow);
+            return window.size() == QSize(1100, 800);
+        },
+        5000));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QRect board(window.topLeft() + QPoint(0, 110), QSize(window.width(), window.height() - 130));
+    // Where the inspector slides in, and the board left beside it.
+    const QRect side(window.topLeft() + QPoint(window.width() - 420, 110), QSize(420, window.height() - 130));
+    const QRect narrowed(board.topLeft(), QSize(board.width() - 460, board.height()));
+    // Below the columns, above the window's frame.
+    const QRect barBand(window.left() + 10, window.bottom() - 34, window.width() - 470, 14);
+    const auto dueDate = [&](const QString& title) { return card(title).value("dueDate").toString(); };
+
+    // Three cards in This Week: Ctrl+N opens its composer. Escape leaves
+    // the keys on its "Add a card", and Shift+Tab takes them to Gamma.
+    ASSERT_TRUE(keyShown("ctrl+n", board)) << "no composer";
+    for (const char* title : {"Alpha card", "Beta card", "Gamma card"}) {
+        type(QString::fromLatin1(title));
+        key("Return");
+        ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains(title); }, 10000))
+            << cardTitles().join(", ").toStdString();
+    }
+    key("Escape");
+    key("shift+Tab");
+
+    // Return opens the card with the keys on its first control, the due
+    // date: Return opens the calendar, Return picks today.
+    ASSERT_TRUE(keyShown("Return", side)) << "Return on the card opened nothing";
+    EXPECT_TRUE(keyShown("Return", window)) << "Return did not reach the due date";
+    key("Return");
+    EXPECT_TRUE(test::waitUntil([&] { return dueDate("Gamma card") == today; }, 10000))
+        << "the keys did not reach the inspector: " << QJsonDocument(card("Gamma card")).toJson().toStdString();
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-inspector-by-return");
+
+    // Escape closes it and the keys are on Gamma again: Up takes them to
+    // Beta, whose inspector takes them the same way.
+    ASSERT_TRUE(keyShown("Escape", side)) << "Escape left the inspector open";
+    key("Up");
+    ASSERT_TRUE(keyShown("Return", side)) << "Return on the card above opened nothing";
+    EXPECT_TRUE(keyShown("Return", window));
+    key("Return");
+    EXPECT_TRUE(test::waitUntil([&] { return dueDate("Beta card") == today; }, 10000))
+        << "Escape did not give the keys back to the card";
+    EXPECT_TRUE(dueDate("Alpha card").isEmpty());
+
+    // Shift and the wheel over the board scroll it sideways, This Week out
+    // of view; the thin bar shows as it scrolls, and goes after.
+    const QImage before = settled(narrowed);
+    ASSERT_LT(barGrey(grab(barBand)), 100) << "a bar before any scroll";
+    xdo({"mousemove", QString::number(narrowed.center().x()), QString::number(narrowed.center().y())});
+    xdo({"keydown", "shift"});
+    int bar = 0;
+    for (int i = 0; i < 12; ++i) {
+        xdo({"click", "5"});
+        bar = std::max(bar, barGrey(grab(barBand)));
+    }
+    xdo({"keyup", "shift"});
+    // A program slow to take the turns shows the bar later.
+    test::waitUntil(
+        [&] {
+            bar = std::max(bar, barGrey(grab(barBand)));
+            return bar > 400;
+        },
+        3000);
+    EXPECT_GT(bar, 400) << "no bar while it scrolled";
+    EXPECT_TRUE(test::waitUntil([&] { return grab(narrowed) != before; }, 5000))
+        << "Shift and the wheel did not scroll the board";
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-board-scrolled-sideways");
+    EXPECT_TRUE(test::waitUntil([&] { return barGrey(grab(barBand)) < 100; }, 5000)) << "the bar stays";
+
+    // Escape: the inspector closes and Beta, scrolled back into view, shows
+    // it has the keys.
+    ASSERT_TRUE(keyShown("Escape", side)) << "Escape left the inspector open";
+    EXPECT_TRUE(test::waitUntil([&] { return lime(grab(board)) > 100; }, 5000))
+        << "the card with the keys is out of view";
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-card-back-in-view");
+
+    // Beta, the middle card, deleted by keys (Return, Ctrl+Backspace, Return
+    // confirms): the keys go to the next card, Gamma, deleted the same way.
+    for (const char* title : {"Beta card", "Gamma card"}) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(keyShown("Return", side)) << "Return on the card opened nothing";
+        ASSERT_TRUE(keyShown("ctrl+BackSpace", window)) << "no question";
+        key("Return");
+        ASSERT_TRUE(test::waitUntil([&] { return !cardTitles().contains(title); }, 10000))
+            << "the keys were not on it: " << cardTitles().join(", ").toStdString();
+        settled(side);
+    }
+    EXPECT_TRUE(cardTitles().contains("Alpha card")) << "the card before went";
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+// Columns by keys, their names typed with spaces: Return on "Add column"
+// opens its form and everything typed goes into it, Return adds the column
+// and the keys stay with it, so Tab reaches "Add column" again; a title
+// renamed by keys keeps them, so Return renames it again; a column deleted
+// from its menu by keys hands them to the column before.
+TEST_F(KeyboardProgram, ColumnsAddedRenamedAndDeletedByKeys) {
+    QProcess* app = start(true);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(window.size(), QSize(1400, 820));
+    const auto columns = [&] {
+        const QString text =
+            QJsonDocument::fromJson(callTool("list_columns").toUtf8()).object().value("text").toString();
+        QStringList names;
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+            names << line.mid(2);
+        return names.mid(4);
+    };
+    const auto expect = [&](const QStringList& added) {
+        EXPECT_TRUE(test::waitUntil([&] { return columns() == added; }, 10000))
+            << columns().join(", ").toStdString();
+    };
+    const auto rename = [&](const QString& name) {
+        key("Return");
+        key("ctrl+a");
+        type(name);
+        key("Return");
+    };
+    // The one click: "Add column" opens its form.
+    click(window.topLeft() + QPoint(1299, 81));
+    type("Backlog A");
+    key("Return");
+    for (const char* name : {"Backlog B", "Backlog C"}) {
+        key("Tab");
+        key("Return");
+        type(QString::fromLatin1(name));
+        key("Return");
+    }
+    expect({"Backlog A", "Backlog B", "Backlog C"});
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-columns-added");
+
+    // From Backlog C's "Add a card", past its "+", to its title.
+    key("shift+Tab");
+    key("shift+Tab");
+    rename("Column C");
+    expect({"Backlog A", "Backlog B", "Column C"});
+    rename("Last");
+    expect({"Backlog A", "Backlog B", "Last"});
+
+    // Its menu by the Menu key; "Delete column", the last item; Return
+    // confirms.
+    ASSERT_TRUE(keyShown("Menu", window)) << "no menu";
+    key("Up");
+    ASSERT_TRUE(keyShown("Return", window)) << "no question";
+    key("Return");
+    expect({"Backlog A", "Backlog B"});
+    settled(window);
+    rename("Column B");
+    expect({"Backlog A", "Column B"});
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+// The Edit menu opened by its keys acts on the text that had them: Alt+E
+// then C copies the title's selection, F10 then right twice then P pastes.
+TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
+    if (QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "xclip is not installed";
+    QProcess* app = start(true);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(window.size(), QSize(1400, 820));
+    const QRect side(window.topLeft() + QPoint(window.width() - 420, 110), QSize(420, window.height() - 130));
+    const QRect menus(window.topLeft() - QPoint(20, 30), QSize(400, 360));
+    click(window.topLeft() + QPoint(470, 755));
+    type("Alpha card");
+    key("Return");
+    key("Escape");
+    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card"); }, 10000));
+    const QImage closed = settled(side);
+    click(window.topLeft() + QPoint(452, 168));
+    ASSERT_TRUE(test::waitUntil([&] { return grab(side) != closed; }, 5000)) << "no inspector";
+    settled(side);
+    click(window.topLeft() + QPoint(1000, 125));
+    key("ctrl+a");
+    ASSERT_TRUE(keyShown("alt+e", menus)) << "no Edit menu";
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-edit-menu-by-alt");
+    key("c");
+    EXPECT_TRUE(test::waitUntil([&] { return clipboard() == "Alpha card"; }, 5000))
+        << "copied: " << clipboard().toStdString();
+    settled(menus);
+    key("End");
+    ASSERT_TRUE(keyShown("F10", menus)) << "no menu";
+    key("Right");
+    key("Right");
+    key("p");
+    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha cardAlpha card"); }, 10000))
+        << cardTitles().join(", ").toStdString();
     EXPECT_EQ(app->state(), QProcess::Running);
 }
