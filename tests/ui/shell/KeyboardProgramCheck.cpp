@@ -72,9 +72,9 @@ protected:
         xdotool({"type", "--delay", "40", text});
         test::spin(300);
     }
-    void click(const QPoint& at) {
-        xdotool(
-            {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
+    void click(const QPoint& at, int button = 1) {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click",
+                 QString::number(button)});
         test::spin(500);
     }
     QString activeWindow() { return xdotool({"getactivewindow"}); }
@@ -370,7 +370,19 @@ TEST_F(KeyboardProgram, ASheetKeepsTheKeyboardWhenTheWindowBehindIsClicked) {
 TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
     QProcess* app = start(true);
     ASSERT_TRUE(app);
-    // At its narrowest: with the inspector beside it the board scrolls.
+    ASSERT_EQ(window.size(), QSize(1400, 820));
+    // A wide board: five more columns, added by keys after one click.
+    click(window.topLeft() + QPoint(1299, 81));
+    for (int i = 1; i <= 5; ++i) {
+        if (i > 1) {
+            key("Tab");
+            key("Return");
+        }
+        type(QStringLiteral("Stage %1").arg(i));
+        key("Return");
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return callTool("list_columns").contains("Stage 5"); }, 10000));
+    // At its narrowest.
     ASSERT_TRUE(xdo({"windowsize", "--sync", mainWindow, "1100", "800"}));
     ASSERT_TRUE(test::waitUntil(
         [&] {
@@ -426,7 +438,7 @@ TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
     xdo({"mousemove", QString::number(narrowed.center().x()), QString::number(narrowed.center().y())});
     xdo({"keydown", "shift"});
     int bar = 0;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 16; ++i) {
         xdo({"click", "5"});
         bar = std::max(bar, barGrey(grab(barBand)));
     }
@@ -529,6 +541,8 @@ TEST_F(KeyboardProgram, ColumnsAddedRenamedAndDeletedByKeys) {
 
 // The Edit menu opened by its keys acts on the text that had them: Alt+E
 // then C copies the title's selection, F10 then right twice then P pastes.
+// Pasted before anything was copied (nobody holds the clipboard), by the
+// menu, Ctrl+V or the middle button, nothing happens.
 TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
     if (QStandardPaths::findExecutable("xclip").isEmpty())
         GTEST_SKIP() << "xclip is not installed";
@@ -547,6 +561,15 @@ TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
     ASSERT_TRUE(test::waitUntil([&] { return grab(side) != closed; }, 5000)) << "no inspector";
     settled(side);
     click(window.topLeft() + QPoint(1000, 125));
+    ASSERT_TRUE(clipboard().isEmpty());
+    ASSERT_TRUE(keyShown("F10", menus)) << "no menu";
+    key("Right");
+    key("Right");
+    key("p");
+    key("ctrl+v");
+    click(window.topLeft() + QPoint(1000, 125), 2);
+    ASSERT_EQ(app->state(), QProcess::Running) << "an empty clipboard pasted took the program down";
+    EXPECT_TRUE(cardTitles().contains("Alpha card")) << cardTitles().join(", ").toStdString();
     key("ctrl+a");
     ASSERT_TRUE(keyShown("alt+e", menus)) << "no Edit menu";
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-edit-menu-by-alt");
