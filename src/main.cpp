@@ -7,7 +7,7 @@
 #include "platform/UrlSchemeRouter.h"
 #include "ui/components/Fonts.h"
 #include "ui/shell/DisplayCheck.h"
-#include "ui/shell/ShellStyle.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/shell/VantleApp.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     // Closing every window leaves the tray item and the server running.
     QApplication::setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(vantle);
-    QApplication::setStyle(new ShellStyle);
+    QApplication::setStyle(new ApplicationStyle);
 
     SingleInstance instance;
     if (!instance.claim(UrlSchemeRouter::urlsIn(app.arguments())))

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "ui/components/ApplicationStyle.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,5 +14,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     vantle::test::resetSandboxAfterEachTest();
     QApplication app(argc, argv);
+    // The program's own style, so screens are tested and pictured as it
+    // draws them (its overlay scroll bars above all).
+    QApplication::setStyle(new vantle::ApplicationStyle);
     return RUN_ALL_TESTS();
 }

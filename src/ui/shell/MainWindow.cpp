@@ -23,7 +23,7 @@ MainWindow::MainWindow(ShellContext context, MenuCommands& commands, bool forceO
     connect(&m_frameSave, &QTimer::timeout, this, &MainWindow::saveFrame);
     commands.populate(menuBar());
     // F10 opens the first menu, as on other Linux desktop programs; Alt
-    // alone and the mnemonics are the menu bar's own (ShellStyle).
+    // alone and the mnemonics are the menu bar's own (ApplicationStyle).
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, [this] {
         const QList<QAction*> menus = menuBar()->actions();

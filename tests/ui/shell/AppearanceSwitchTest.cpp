@@ -264,6 +264,14 @@ TEST_F(AppearanceSwitch, EveryScreenTakesTheNewAppearanceAtOnce) {
             const QStringList differences = appearanceDifferences(switched.get(), fresh.get());
             EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
             // What is painted: colours kept in a painter's cache show here.
+            // The new screen's scroll bars show for a moment as it appears,
+            // as the program's style has them: compared once they have gone.
+            const int allowed = fresh->width() * fresh->height() / 1000;
+            waitUntil(
+                [&] {
+                    return pixelsThatDiffer(switched->grab().toImage(), fresh->grab().toImage()) <= allowed;
+                },
+                2500);
             const QImage seenSwitched = switched->grab().toImage();
             const QImage seenFresh = fresh->grab().toImage();
             ASSERT_EQ(seenSwitched.size(), seenFresh.size());

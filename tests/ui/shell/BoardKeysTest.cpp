@@ -13,13 +13,13 @@
 #include "ui/board/ColumnView.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/board/LinkedFileRow.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/ButtonReturnKey.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuCommands.h"
-#include "ui/shell/ShellStyle.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -247,7 +247,7 @@ TEST_F(BoardKeys, CtrlBackspaceFollowsTheSectionWhileOneInspectorStaysOpen) {
 // anywhere on it, and with the wheel alone over its free space; over a
 // column the wheel alone is the column's. The thin bar shows as it scrolls.
 TEST_F(BoardKeys, TheWheelScrollsAWideBoardSidewaysWithItsBarShowing) {
-    QApplication::setStyle(new ShellStyle); // as the program has it
+    QApplication::setStyle(new ApplicationStyle); // as the program has it
     // A column whose cards scroll up and down.
     QString tall;
     for (const Column& column : store->columns())

@@ -25,7 +25,6 @@
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/SchemeHandlerRegistration.h"
 #include "ui/shell/SettingsWindow.h"
-#include "ui/shell/ShellStyle.h"
 #include "ui/shell/TrayHost.h"
 #include "ui/shell/UpdateCheckPrompt.h"
 #include "ui/profile/UpdatesSettingsModel.h"
@@ -82,7 +81,6 @@ class DesktopShell : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        QApplication::setStyle(new ShellStyle);
         hooks.quit = [this] { ++quits; };
         hooks.openSettings = [this] { ++settingsOpened; };
         commands = std::make_unique<MenuCommands>(*context, hooks);

@@ -5,12 +5,12 @@
 
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/shell/AgentSlashCommand.h"
 #include "ui/shell/DisplayCheck.h"
 #include "ui/shell/MenuBarIcon.h"
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/SchemeHandlerRegistration.h"
-#include "ui/shell/ShellStyle.h"
 #include "ui/shell/StartupTask.h"
 #include "ui/shell/VantleApp.h"
 
@@ -133,8 +133,8 @@ TEST(MenuBarIconTest, DotOnlyWhileSomethingIsOverdue) {
     EXPECT_TRUE(MenuBarIcon::render(3, Qt::white, 4).save(dir + "tray-icon-dot-dark.png"));
 }
 
-TEST(ShellStyleTest, MenuBarOverflowArrowsAreDrawn) {
-    ShellStyle style;
+TEST(ApplicationStyleTest, MenuBarOverflowArrowsAreDrawn) {
+    ApplicationStyle style;
     for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
         const QImage image = style.standardIcon(which).pixmap(16, 16).toImage();
         int inked = 0;
@@ -150,8 +150,8 @@ TEST(ShellStyleTest, MenuBarOverflowArrowsAreDrawn) {
 
 // A scroll area keeps its whole width for its content; its bar lies over
 // it, has no arrow buttons and draws nothing while nothing scrolls.
-TEST(ShellStyleTest, ScrollBarsAreThinOverlaysWithoutArrows) {
-    ShellStyle style;
+TEST(ApplicationStyleTest, ScrollBarsAreThinOverlaysWithoutArrows) {
+    ApplicationStyle style;
     QScrollArea area;
     area.setStyle(&style);
     area.verticalScrollBar()->setStyle(&style);
@@ -197,8 +197,8 @@ TEST(ShellStyleTest, ScrollBarsAreThinOverlaysWithoutArrows) {
 }
 
 // The first and last items of a menu keep clear of its edges.
-TEST(ShellStyleTest, MenusLeaveRoomAboveTheFirstItemAndBelowTheLast) {
-    ShellStyle style;
+TEST(ApplicationStyleTest, MenusLeaveRoomAboveTheFirstItemAndBelowTheLast) {
+    ApplicationStyle style;
     QMenu menu;
     menu.setStyle(&style);
     for (const char* title : {"Open Board", "Capture Snippet", "Quit vantle"})
@@ -207,8 +207,8 @@ TEST(ShellStyleTest, MenusLeaveRoomAboveTheFirstItemAndBelowTheLast) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     const QRect first = menu.actionGeometry(menu.actions().first());
     const QRect last = menu.actionGeometry(menu.actions().last());
-    EXPECT_GE(first.top(), ShellStyle::kMenuVerticalMargin);
-    EXPECT_GE(menu.height() - 1 - last.bottom(), ShellStyle::kMenuVerticalMargin);
+    EXPECT_GE(first.top(), ApplicationStyle::kMenuVerticalMargin);
+    EXPECT_GE(menu.height() - 1 - last.bottom(), ApplicationStyle::kMenuVerticalMargin);
     menu.hide();
 }
 

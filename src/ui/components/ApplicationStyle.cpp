@@ -1,7 +1,7 @@
-#include "ShellStyle.h"
+#include "ApplicationStyle.h"
 
-#include "ui/components/Symbols.h"
-#include "ui/components/Theme.h"
+#include "Symbols.h"
+#include "Theme.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -43,15 +43,15 @@ private:
 
 } // namespace
 
-ShellStyle::ShellStyle() = default;
+ApplicationStyle::ApplicationStyle() = default;
 
-int ShellStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+int ApplicationStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     if (metric == PM_MenuVMargin)
         return std::max(kMenuVerticalMargin, QProxyStyle::pixelMetric(metric, option, widget));
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
-int ShellStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+int ApplicationStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                           QStyleHintReturn* returnData) const {
     // Alt alone focuses the menu bar, and mnemonics show underlined.
     if (hint == SH_MenuBar_AltKeyNavigation)
@@ -67,7 +67,7 @@ int ShellStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-void ShellStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
     if (element == CE_MenuBarItem && (option->state & State_Selected) && widget && widget->hasFocus()) {
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
@@ -80,7 +80,7 @@ void ShellStyle::drawControl(ControlElement element, const QStyleOption* option,
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-QIcon ShellStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+QIcon ApplicationStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
     switch (icon) {
     case SP_ToolBarHorizontalExtensionButton:
         return QIcon(new SymbolIconEngine(QStringLiteral("chevron.right")));

@@ -8,13 +8,14 @@ namespace vantle {
 // scroll bars, menus with room at their ends and the menu bar's overflow
 // arrows. Qt's stock ones are image files whose first read probes
 // every image plugin while the main window is being built; these are drawn
-// from the bundled symbols when, if ever, they show.
-class ShellStyle : public QProxyStyle {
+// from the bundled symbols when, if ever, they show. Every scroll area of
+// the program takes its bars from here, so none sets a look of its own.
+class ApplicationStyle : public QProxyStyle {
     Q_OBJECT
 public:
     static constexpr int kMenuVerticalMargin = 4;
 
-    ShellStyle();
+    ApplicationStyle();
 
     // Menus keep a few points above their first item and below their last.
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
