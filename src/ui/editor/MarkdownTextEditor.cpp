@@ -6,10 +6,9 @@
 #include "MarkdownTextAttributes.h"
 
 #include "ui/components/Theme.h"
-#include "ui/editor/core/EditorGeometry.h"
 
 #include <QKeyEvent>
-#include <QLabel>
+#include <QPainter>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -58,11 +57,6 @@ MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QPlainTextEdit(parent)
     connect(m_builder, &EditorDocumentBuilder::built, this, &MarkdownTextEditor::takeBuiltDocument);
     m_filler = new EditorTextFiller(this);
     connect(m_filler, &EditorTextFiller::filled, this, &MarkdownTextEditor::takeFilledText);
-    m_loadingLabel = new QLabel(QStringLiteral("Loading…"), viewport());
-    m_loadingLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_loadingLabel->setAutoFillBackground(true);
-    m_loadingLabel->setFont(MarkdownTextAttributes::baseFont());
-    m_loadingLabel->hide();
     EditorDocumentBuilder::Setup setup;
     setup.font = MarkdownTextAttributes::baseFont();
     QTextOption option = document()->defaultTextOption();
@@ -155,17 +149,20 @@ void MarkdownTextEditor::updateInteraction() {
     // A read-only text view hides its caret; it still takes the selection.
     setTextInteractionFlags(editable ? Qt::TextEditorInteraction
                                      : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QPalette p = m_loadingLabel->palette();
-    p.setColor(QPalette::Window, Theme::surface().resolved(m_scheme));
-    p.setColor(QPalette::WindowText, MarkdownTextAttributes::tertiaryLabelColor(m_scheme));
-    m_loadingLabel->setPalette(p);
-    if (loading) {
-        m_loadingLabel->adjustSize();
-        m_loadingLabel->move(int(EditorGeometry::horizontalInset(viewport()->width())),
-                             int(EditorGeometry::kVerticalInset));
-        m_loadingLabel->raise();
+    if (loading != m_shownBlank) {
+        m_shownBlank = loading;
+        viewport()->update();
     }
-    m_loadingLabel->setVisible(loading);
+}
+
+void MarkdownTextEditor::paintEvent(QPaintEvent* event) {
+    // While a text is on its way the view shows nothing, not the note
+    // before: the file header says it is loading.
+    if (m_shownBlank) {
+        QPainter(viewport()).fillRect(event->rect(), palette().brush(QPalette::Base));
+        return;
+    }
+    QPlainTextEdit::paintEvent(event);
 }
 
 void MarkdownTextEditor::replayHeldKeys() {
@@ -609,8 +606,6 @@ void MarkdownTextEditor::redo() {
 void MarkdownTextEditor::resizeEvent(QResizeEvent* event) {
     // The layout centres the text column for the new width.
     QPlainTextEdit::resizeEvent(event);
-    if (m_loadingLabel->isVisible())
-        updateInteraction();
     emit selectionGeometryChanged();
 }
 

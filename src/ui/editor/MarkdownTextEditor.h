@@ -14,8 +14,6 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
-
 namespace vantle {
 
 class EditorDocumentBuilder;
@@ -34,7 +32,7 @@ class MarkdownHighlighter;
 //
 // A long text is built into a new document away from the GUI thread, or,
 // when it is too long to be styled, put into a new one in slices. Until
-// the owner's text is in, the view shows "Loading…" and takes no edits; the
+// the owner's text is in, the view shows nothing and takes no edits; the
 // keys typed meanwhile are kept and typed into the text once it is in.
 class MarkdownTextEditor : public QPlainTextEdit {
     Q_OBJECT
@@ -104,6 +102,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
@@ -160,7 +159,8 @@ private:
     bool m_ownerEditable = true;
     Range m_wantedSelection;
     std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
-    QLabel* m_loadingLabel = nullptr;
+    // What the view paints is blank: a text is loading.
+    bool m_shownBlank = false;
 };
 
 } // namespace vantle

@@ -144,9 +144,22 @@ TEST_F(PaneTest, TheOpenFileIsShownStyledAndEditsReachTheSession) {
     EXPECT_TRUE(file.readAll().endsWith("More."));
 }
 
+// Pixels of the text view that are not its background.
+int inkedPixels(MarkdownTextEditor* editor) {
+    const QImage image = editor->viewport()->grab().toImage();
+    const QColor base = editor->palette().color(QPalette::Base);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y) != base;
+    return inked;
+}
+
 // Keys typed into a note before its text is in are never shown and dropped:
-// the view says "Loading…", keeps them, and types them at the caret's place
-// once the text is in, where they are saved like any typing.
+// the view shows nothing meanwhile (the header says the note is loading, the
+// view neither a second notice nor the note before), keeps the keys, and
+// types them at the caret's place once the text is in, where they are saved
+// like any typing.
 TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
     QString large;
     while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
@@ -184,10 +197,7 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
             ASSERT_TRUE(loaded.wait(10000)) << c.name;
         }
         ASSERT_TRUE(editor()->isLoading()) << c.name;
-        const QLabel* label = editor()->findChild<QLabel*>();
-        ASSERT_TRUE(label) << c.name;
-        EXPECT_TRUE(label->isVisible()) << c.name;
-        EXPECT_EQ(label->text(), QStringLiteral("Loading…")) << c.name;
+        EXPECT_EQ(inkedPixels(editor()), 0) << c.name;
         // Until the text is in, the view may still show the note before.
         const QString shown = editor()->currentText();
         QTest::keyClicks(editor(), QStringLiteral("ab"));
@@ -199,7 +209,7 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         }
         ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
         test::spin(10);
-        EXPECT_FALSE(label->isVisible()) << c.name;
+        EXPECT_GT(inkedPixels(editor()), 0) << c.name << ": the text is shown once in";
         EXPECT_EQ(session.content(), QStringLiteral("ab\n") + c.text) << c.name;
         EXPECT_EQ(editor()->currentText(), session.content()) << c.name;
         EXPECT_TRUE(editor()->document()->toPlainText() == session.content()) << c.name << ": the document's text";
