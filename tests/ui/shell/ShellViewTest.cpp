@@ -107,6 +107,29 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
     EXPECT_EQ(store->activeSection(), AppSection::files);
     save(*window, "main", "files");
 
+    // The profile opened from a section leaves that section's segment
+    // current: the picker still reads the section the profile covers.
+    QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
+    EXPECT_EQ(titleOf(shell->currentContent()), "Profile");
+    EXPECT_TRUE(files->isActive());
+    QCoreApplication::processEvents(); // the page lays itself out
+    QTest::qWait(300);
+    // Between the first run's pulse beats, so the picture shows it at rest.
+    EXPECT_TRUE(waitUntil([&] { return files->pulseLook().opacity == 1.0 && files->pulseLook().scale == 1.0; }));
+    {
+        const QImage shown = picker->grab().toImage();
+        SectionPickerSegment* boardSegment = picker->segment(AppShellView::pickerSection(AppSection::board));
+        const QPoint inBoard = boardSegment->geometry().topLeft() + QPoint(4, boardSegment->height() / 2);
+        const QPoint inFiles = files->geometry().topLeft() + QPoint(4, files->height() / 2);
+        const QColor fill = shown.pixelColor(inFiles), surface = Theme::surface().resolved();
+        EXPECT_LE(std::abs(fill.red() - surface.red()) + std::abs(fill.green() - surface.green()) +
+                      std::abs(fill.blue() - surface.blue()),
+                  3)
+            << fill.name().toStdString() << " is not the raised surface " << surface.name().toStdString();
+        EXPECT_NE(shown.pixelColor(inFiles), shown.pixelColor(inBoard));
+    }
+    save(*window, "main", "profile");
+
     state->pick(AppSection::decisions);
     EXPECT_EQ(titleOf(shell->currentContent()), "Decisions");
     // Decisions has no segment: neither reads as chosen once the 0.15 s
@@ -123,10 +146,11 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
     }
     save(*window, "main", "decisions");
 
+    // Over the decisions, which have no segment, none is current.
     QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
     EXPECT_EQ(titleOf(shell->currentContent()), "Profile");
-    QCoreApplication::processEvents(); // the page lays itself out
-    save(*window, "main", "profile");
+    for (AppSection section : {AppSection::board, AppSection::files})
+        EXPECT_FALSE(picker->segment(AppShellView::pickerSection(section))->isActive());
 
     // Each screen is made once and kept.
     state->pick(AppSection::board);
