@@ -7,10 +7,12 @@
 #include "capture/ShortcutSettings.h"
 #include "mcp/LocalMCPServer.h"
 #include "platform/DateText.h"
+#include "platform/Defaults.h"
 #include "platform/GlobalShortcut.h"
 #include "platform/Updater.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineRef.h"
+#include "ui/components/Appearance.h"
 
 #include <QDateTime>
 #include <QTextBoundaryFinder>
@@ -18,10 +20,10 @@
 namespace vantle {
 
 ProfileOverviewModel::ProfileOverviewModel(BoardStore& store, UserSession& session, Updater& updater,
-                                           ShortcutSettings& shortcuts, RemoteSignOut remoteSignOut,
-                                           Callbacks callbacks, QObject* parent)
+                                           ShortcutSettings& shortcuts, Defaults& defaults,
+                                           RemoteSignOut remoteSignOut, Callbacks callbacks, QObject* parent)
     : QObject(parent), m_store(store), m_session(session), m_updater(updater), m_shortcuts(shortcuts),
-      m_remoteSignOut(std::move(remoteSignOut)), m_callbacks(std::move(callbacks)) {
+      m_defaults(defaults), m_remoteSignOut(std::move(remoteSignOut)), m_callbacks(std::move(callbacks)) {
     for (auto signal :
          {&UserSession::accessTokenChanged, &UserSession::refreshTokenChanged, &UserSession::userIdChanged,
           &UserSession::emailChanged, &UserSession::displayNameChanged})
@@ -29,6 +31,13 @@ ProfileOverviewModel::ProfileOverviewModel(BoardStore& store, UserSession& sessi
     connect(&m_store, &BoardStore::granolaConnectedChanged, this, &ProfileOverviewModel::changed);
     connect(&m_updater, &Updater::settingsChanged, this, &ProfileOverviewModel::changed);
     connect(&m_shortcuts, &ShortcutSettings::changed, this, &ProfileOverviewModel::changed);
+    // A theme picked in the settings, or the desktop's switching under
+    // "System", shows at once.
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &ProfileOverviewModel::changed);
+    connect(&m_defaults, &Defaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(appearance::kPreferenceKey))
+            emit changed();
+    });
 }
 
 bool ProfileOverviewModel::isSignedIn() const {
@@ -75,6 +84,24 @@ ProfileOverviewModel::Status ProfileOverviewModel::granolaStatus() const {
     if (m_store.granolaConnected())
         return {QStringLiteral("Connected"), Tone::success};
     return {QStringLiteral("Needs setup"), Tone::secondary};
+}
+
+ProfileOverviewModel::AppearanceRow ProfileOverviewModel::appearanceRow(AppearancePreference preference,
+                                                                       ColorScheme inUse) {
+    const QString scheme = inUse == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const bool followsDesktop = preference == AppearancePreference::system;
+    AppearanceRow row;
+    row.subtitle = appearance::displayLabel(preference) +
+                   (followsDesktop ? QStringLiteral(" \u2014 follows the desktop")
+                                   : QStringLiteral(" \u2014 change it in Settings"));
+    row.badge = scheme.toUpper();
+    row.badgeAccessibleName =
+        QStringLiteral("Appearance: ") + scheme + (followsDesktop ? QStringLiteral(", following the desktop") : QString());
+    return row;
+}
+
+ProfileOverviewModel::AppearanceRow ProfileOverviewModel::appearanceRow() const {
+    return appearanceRow(appearance::loadPreference(m_defaults), Appearance::shared().scheme());
 }
 
 QString ProfileOverviewModel::captureSubtitle() const {

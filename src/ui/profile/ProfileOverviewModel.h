@@ -2,6 +2,8 @@
 
 #include "ProfileRoute.h"
 
+#include "ui/components/AppearancePreference.h"
+#include "ui/components/ColorScheme.h"
 #include "ui/components/ThemeColor.h"
 
 #include <QCoroTask>
@@ -18,6 +20,7 @@
 namespace vantle {
 
 class BoardStore;
+class Defaults;
 class ShortcutSettings;
 class Updater;
 class UserSession;
@@ -49,8 +52,18 @@ public:
     static inline const QString kSignOutMessage =
         QStringLiteral("Your local board stays on this computer. Sync will stop until you sign back in.");
 
+    // The Appearance row: the theme chosen in the settings and the scheme
+    // the program draws in now, in words.
+    struct AppearanceRow {
+        QString subtitle;
+        QString badge;
+        QString badgeAccessibleName;
+        bool operator==(const AppearanceRow&) const = default;
+    };
+
     ProfileOverviewModel(BoardStore& store, UserSession& session, Updater& updater, ShortcutSettings& shortcuts,
-                         RemoteSignOut remoteSignOut, Callbacks callbacks, QObject* parent = nullptr);
+                         Defaults& defaults, RemoteSignOut remoteSignOut, Callbacks callbacks,
+                         QObject* parent = nullptr);
 
     // The user card.
     bool isSignedIn() const;
@@ -70,6 +83,8 @@ public:
     static QString updatesSubtitle(bool automatic, std::optional<double> lastCheck, const QLocale& locale,
                                    const QTimeZone& zone);
     static QString aboutSubtitle(const std::optional<QVariantMap>& bundleInfo);
+    static AppearanceRow appearanceRow(AppearancePreference preference, ColorScheme inUse);
+    AppearanceRow appearanceRow() const;
     bool showsSignOut() const { return isSignedIn(); }
 
     // The user card's buttons.
@@ -93,7 +108,8 @@ public:
                                      RemoteSignOut remoteSignOut);
 
 signals:
-    // The session or the store changed something the page shows.
+    // The session, the store, the updater, the shortcut or the appearance
+    // changed something the page shows.
     void changed();
 
 private:
@@ -103,6 +119,7 @@ private:
     UserSession& m_session;
     Updater& m_updater;
     ShortcutSettings& m_shortcuts;
+    Defaults& m_defaults;
     RemoteSignOut m_remoteSignOut;
     Callbacks m_callbacks;
     bool m_showSignOutConfirm = false;

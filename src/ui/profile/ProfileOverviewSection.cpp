@@ -61,11 +61,11 @@ QWidget* chevron(QWidget* parent) {
 } // namespace
 
 ProfileOverviewSection::ProfileOverviewSection(BoardStore& store, UserSession& session, Updater& updater,
-                                               ShortcutSettings& shortcuts,
+                                               ShortcutSettings& shortcuts, Defaults& defaults,
                                                ProfileOverviewModel::RemoteSignOut remoteSignOut,
                                                ProfileOverviewModel::Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_model(new ProfileOverviewModel(store, session, updater, shortcuts, std::move(remoteSignOut),
-                                                        std::move(callbacks), this)) {
+    : QWidget(parent), m_model(new ProfileOverviewModel(store, session, updater, shortcuts, defaults,
+                                                        std::move(remoteSignOut), std::move(callbacks), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
@@ -81,16 +81,15 @@ ProfileOverviewSection::ProfileOverviewSection(BoardStore& store, UserSession& s
                                      [model] { model->openGranola(); });
     layout->addWidget(section(QStringLiteral("Integrations"), {aiTools, granola}));
 
-    auto* dark = new BadgeLabel(QStringLiteral("DARK"), [] {
+    // The appearance in use, which the settings choose.
+    m_appearanceBadge = new BadgeLabel({}, [] {
         QFont font = Fonts::monospaced(11, QFont::DemiBold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         return font;
     }(), Theme::textSecondary(), Theme::washStrong(), QMargins(8, 4, 8, 4), 6, this);
-    dark->setAccessibleName(QStringLiteral("Appearance: dark, other modes temporarily unavailable"));
     m_appearanceRow = rowLayout(this, QStringLiteral("circle.lefthalf.filled"),
-                                {titles(this, QStringLiteral("Appearance"), nullptr,
-                                        QStringLiteral("Dark \u2014 more themes coming back soon"))},
-                                {dark});
+                                {titles(this, QStringLiteral("Appearance"), &m_appearanceSubtitle, {})},
+                                {m_appearanceBadge});
     m_appearanceRow->layout()->setContentsMargins(16, 16, 16, 16);
     m_appearanceRow->setAccessibleName(QStringLiteral("Appearance"));
     QWidget* capture = navigationRow(QStringLiteral("command"), QStringLiteral("Capture"), &m_captureSubtitle, {},
@@ -241,6 +240,11 @@ void ProfileOverviewSection::refresh() {
     m_captureSubtitle->setFullText(m_model->captureSubtitle());
     m_updatesSubtitle->setFullText(m_model->updatesSubtitle());
     m_aboutSubtitle->setFullText(ProfileOverviewModel::aboutSubtitle(AppBundleInfo::current()));
+    const ProfileOverviewModel::AppearanceRow appearance = m_model->appearanceRow();
+    m_appearanceSubtitle->setFullText(appearance.subtitle);
+    m_appearanceBadge->setText(appearance.badge);
+    m_appearanceBadge->setAccessibleName(appearance.badgeAccessibleName);
+    m_appearanceRow->setAccessibleDescription(appearance.subtitle);
 
     // A row reads as it shows: its title, then its status and subtitle.
     const auto describe = [this](const QString& title, const QStringList& parts) {

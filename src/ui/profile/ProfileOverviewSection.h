@@ -21,8 +21,8 @@ class ProfileOverviewSection : public QWidget {
     Q_OBJECT
 public:
     ProfileOverviewSection(BoardStore& store, UserSession& session, Updater& updater, ShortcutSettings& shortcuts,
-                           ProfileOverviewModel::RemoteSignOut remoteSignOut, ProfileOverviewModel::Callbacks callbacks,
-                           QWidget* parent = nullptr);
+                           Defaults& defaults, ProfileOverviewModel::RemoteSignOut remoteSignOut,
+                           ProfileOverviewModel::Callbacks callbacks, QWidget* parent = nullptr);
 
     ProfileOverviewModel& model() const { return *m_model; }
 
@@ -44,6 +44,8 @@ public:
     ThemedLabel* aboutSubtitleLabel() const { return m_aboutSubtitle; }
     ProfileRowButton* row(const QString& title) const;
     QWidget* appearanceRow() const { return m_appearanceRow; }
+    ThemedLabel* appearanceSubtitleLabel() const { return m_appearanceSubtitle; }
+    BadgeLabel* appearanceBadge() const { return m_appearanceBadge; }
     bool showsSignOutRow() const;
 
 protected:
@@ -69,6 +71,8 @@ private:
     ThemedLabel* m_updatesSubtitle = nullptr;
     ThemedLabel* m_aboutSubtitle = nullptr;
     QWidget* m_appearanceRow = nullptr;
+    ThemedLabel* m_appearanceSubtitle = nullptr;
+    BadgeLabel* m_appearanceBadge = nullptr;
     ProfileRowButton* m_signOutRow = nullptr;
     InsetDivider* m_signOutDivider = nullptr;
     QHash<QString, ProfileRowButton*> m_rows;

@@ -170,8 +170,8 @@ QWidget* ProfileView::makePane(ProfileRoute route) {
         overview.openBoard = m_context.openBoard;
         overview.openAbout = m_context.openAbout;
         return new ProfileOverviewSection(m_context.store, m_context.session, m_context.updater,
-                                          m_context.shortcuts, m_context.remoteSignOut, std::move(overview),
-                                          column);
+                                          m_context.shortcuts, m_context.defaults, m_context.remoteSignOut,
+                                          std::move(overview), column);
     }
     case ProfileRoute::dataSync: {
         QPointer<BoardStore> store = &m_context.store;

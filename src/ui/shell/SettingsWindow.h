@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppearancePreference.h"
+#include "ui/components/AppearancePreference.h"
 
 #include <QLocale>
 #include <QTimeZone>

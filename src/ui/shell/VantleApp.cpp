@@ -1,7 +1,6 @@
 #include "VantleApp.h"
 
 #include "AgentSlashCommand.h"
-#include "AppearancePreference.h"
 #include "CloseKeys.h"
 #include "DesktopColorScheme.h"
 #include "ForcedOnboardingWindow.h"
@@ -38,6 +37,7 @@
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
+#include "ui/components/AppearancePreference.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/components/ButtonReturnKey.h"
 #include "ui/components/EmptyClipboardPaste.h"

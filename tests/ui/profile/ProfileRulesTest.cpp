@@ -36,7 +36,7 @@ protected:
         callbacks.onSignIn = [this] { calls << "signIn"; };
         callbacks.openBoard = [this] { calls << "openBoard"; };
         callbacks.openAbout = [this] { calls << "openAbout"; };
-        return std::make_unique<ProfileOverviewModel>(*store, *session, updater->updater(), *shortcuts,
+        return std::make_unique<ProfileOverviewModel>(*store, *session, updater->updater(), *shortcuts, defaults,
                                                       std::move(remote), std::move(callbacks));
     }
     QStringList calls;
@@ -113,8 +113,38 @@ TEST_F(ProfileRules, AIToolsRowReadsTheServerAndAlwaysLeadsToClaudeCode) {
     BoardStore serving(true, test::servicesServingOn(port));
     serving.startMCPServer();
     ASSERT_TRUE(serving.mcpServer());
-    ProfileOverviewModel running(serving, *session, updater->updater(), *shortcuts, {}, {});
+    ProfileOverviewModel running(serving, *session, updater->updater(), *shortcuts, defaults, {}, {});
     EXPECT_EQ(running.aiToolsStatus(), (ProfileOverviewModel::Status{"Connected", ProfileOverviewModel::Tone::success}));
+}
+
+// The Appearance row tells the theme chosen in the settings and the scheme
+// the program draws in, which under "System" is the desktop's.
+TEST_F(ProfileRules, AppearanceRowTellsTheChosenThemeAndTheSchemeInUse) {
+    using Pref = AppearancePreference;
+    const struct {
+        Pref preference;
+        ColorScheme inUse;
+        const char* subtitle;
+        const char* badge;
+        const char* spoken;
+    } cases[] = {
+        {Pref::dark, ColorScheme::dark, "Dark \u2014 change it in Settings", "DARK", "Appearance: dark"},
+        {Pref::light, ColorScheme::light, "Light \u2014 change it in Settings", "LIGHT", "Appearance: light"},
+        {Pref::system, ColorScheme::light, "System \u2014 follows the desktop", "LIGHT",
+         "Appearance: light, following the desktop"},
+        {Pref::system, ColorScheme::dark, "System \u2014 follows the desktop", "DARK",
+         "Appearance: dark, following the desktop"},
+    };
+    for (const auto& c : cases) {
+        const auto row = ProfileOverviewModel::appearanceRow(c.preference, c.inUse);
+        EXPECT_EQ(row, (ProfileOverviewModel::AppearanceRow{QString::fromUtf8(c.subtitle), c.badge, c.spoken}))
+            << c.subtitle;
+    }
+    // Read from the stored choice and the scheme of the moment.
+    auto model = overview();
+    defaults.setString(QString::fromLatin1(appearance::kPreferenceKey), QStringLiteral("light"));
+    EXPECT_EQ(model->appearanceRow().subtitle, QString::fromUtf8("Light \u2014 change it in Settings"));
+    EXPECT_EQ(model->appearanceRow().badge, Appearance::shared().scheme() == ColorScheme::dark ? "DARK" : "LIGHT");
 }
 
 TEST_F(ProfileRules, CaptureSubtitleShowsWhatTheShortcutHolds) {

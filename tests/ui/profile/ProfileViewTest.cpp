@@ -14,6 +14,7 @@
 #include "ui/agents/GranolaSetupView.h"
 #include "ui/agents/SetupBlocks.h"
 #include "ui/agents/ThemedLabel.h"
+#include "ui/components/AppearancePreference.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
@@ -312,6 +313,43 @@ TEST_P(ProfileScreens, CardDividersEndInsideTheirCards) {
                 << "short of the card's edge at y " << line.y();
         }
     }
+}
+
+// The Appearance row shows the appearance in use and follows a theme
+// picked in the settings, for the eye and the screen reader alike.
+TEST_P(ProfileScreens, AppearanceRowFollowsTheThemePicked) {
+    auto page = showPage(ProfileRoute::overview);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+    const auto shows = [&](const QString& subtitle, ColorScheme scheme, const QString& spokenTail = {}) {
+        const QString word = scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        EXPECT_EQ(overview->appearanceSubtitleLabel()->fullText(), subtitle);
+        EXPECT_EQ(overview->appearanceBadge()->text(), word.toUpper());
+        EXPECT_EQ(overview->appearanceBadge()->accessibleName(), QStringLiteral("Appearance: ") + word + spokenTail);
+    };
+    const ColorScheme scheme = GetParam();
+    const ColorScheme other = scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    const auto preferenceFor = [](ColorScheme s) {
+        return s == ColorScheme::dark ? AppearancePreference::dark : AppearancePreference::light;
+    };
+    const auto label = [](ColorScheme s) { return s == ColorScheme::dark ? QStringLiteral("Dark") : QStringLiteral("Light"); };
+    const QString change = QStringLiteral(" \u2014 change it in Settings");
+
+    appearance::applyPreference(preferenceFor(scheme), defaults);
+    shows(label(scheme) + change, scheme);
+    // "System" while the desktop draws as the program already does: the
+    // scheme stays, the words change.
+    appearance::desktopSchemeChanged(scheme, defaults);
+    appearance::applyPreference(AppearancePreference::system, defaults);
+    EXPECT_EQ(Appearance::shared().scheme(), scheme);
+    shows(QStringLiteral("System \u2014 follows the desktop"), scheme, QStringLiteral(", following the desktop"));
+    spin(20); // the row takes the new texts' sizes
+    EXPECT_GE(overview->appearanceBadge()->width(), overview->appearanceBadge()->sizeHint().width());
+    save(*page, "profile-appearance", "system");
+    // The other theme picked: the scheme and the words change together.
+    appearance::applyPreference(preferenceFor(other), defaults);
+    EXPECT_EQ(Appearance::shared().scheme(), other);
+    shows(label(other) + change, other);
 }
 
 TEST_P(ProfileScreens, RowsTakeClicksAcrossTheirWidth) {

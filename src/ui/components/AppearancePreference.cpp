@@ -1,7 +1,7 @@
 #include "AppearancePreference.h"
 
+#include "Appearance.h"
 #include "platform/Defaults.h"
-#include "ui/components/Appearance.h"
 
 #include <QGuiApplication>
 #include <QPalette>
