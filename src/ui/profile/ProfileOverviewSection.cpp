@@ -54,6 +54,7 @@ constexpr const char* kGranolaSubtitle = "Pull tasks from your meetings";
 QWidget* chevron(QWidget* parent) {
     auto* tile = new IconTile(QStringLiteral("chevron.right"), 14, 11, ThemeColor::fixed(Qt::transparent), parent);
     tile->setSymbol(QStringLiteral("chevron.right"), Theme::textTertiary(), ThemeColor::fixed(Qt::transparent));
+    tile->setSymbolWeight(QFont::DemiBold);
     tile->setBorder(false);
     return tile;
 }
@@ -151,7 +152,10 @@ QWidget* ProfileOverviewSection::makeUserCards() {
     QHBoxLayout* signedOut = makeCard(&m_signedOutCard);
     auto* placeholder = new IconTile(QStringLiteral("person"), 40, 14, Theme::subtleSurface(), m_signedOutCard);
     placeholder->setBorder(false);
+    placeholder->setCircle(true);
+    placeholder->setSymbolWeight(QFont::DemiBold);
     placeholder->setSymbol(QStringLiteral("person"), Theme::textSecondary(), Theme::subtleSurface());
+    m_placeholderAvatar = placeholder;
     auto* invite = new QVBoxLayout;
     invite->setSpacing(2);
     invite->addWidget(profile_ui::label(QStringLiteral("Not signed in"), 14, QFont::DemiBold, Theme::textPrimary(),

@@ -33,6 +33,7 @@ public:
     QWidget* signedInCard() const { return m_signedInCard; }
     QWidget* signedOutCard() const { return m_signedOutCard; }
     BadgeLabel* avatarLabel() const { return m_initial; }
+    IconTile* placeholderAvatar() const { return m_placeholderAvatar; }
     ThemedLabel* nameLabel() const { return m_name; }
     ThemedLabel* emailLabel() const { return m_email; }
     QAbstractButton* openBoardButton() const { return m_openBoard; }
@@ -61,6 +62,7 @@ private:
     QWidget* m_signedInCard = nullptr;
     QWidget* m_signedOutCard = nullptr;
     BadgeLabel* m_initial = nullptr;
+    IconTile* m_placeholderAvatar = nullptr;
     ThemedLabel* m_name = nullptr;
     ThemedLabel* m_email = nullptr;
     QAbstractButton* m_openBoard = nullptr;

@@ -67,13 +67,17 @@ void IconTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addPath(ContinuousShape::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10));
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_circle)
+        shape.addEllipse(box);
+    else
+        shape.addPath(ContinuousShape::roundedRect(box, 10));
     painter.fillPath(shape, m_fill.resolved());
     if (m_border) {
         painter.setPen(QPen(Theme::wash().resolved(), 1));
         painter.drawPath(shape);
     }
-    Symbols::paint(painter, QRectF(rect()), m_symbol, m_symbolSize, QFont::Normal, m_color.resolved());
+    Symbols::paint(painter, QRectF(rect()), m_symbol, m_symbolSize, m_weight, m_color.resolved());
 }
 
 BadgeLabel::BadgeLabel(const QString& text, const QFont& font, const ThemeColor& textColor,

@@ -46,12 +46,18 @@ private:
 
 // A symbol centred on a rounded tile: the rows' leading icons.
 class IconTile : public QWidget {
+    Q_OBJECT
 public:
     IconTile(const QString& symbol, int side, int symbolSize, const ThemeColor& fill,
              QWidget* parent = nullptr);
     void setSymbol(const QString& symbol, const ThemeColor& color, const ThemeColor& fill);
     void setBorder(bool border) { m_border = border; }
+    // A circle in place of the rounded square.
+    void setCircle(bool circle) { m_circle = circle; }
+    void setSymbolWeight(QFont::Weight weight) { m_weight = weight; }
+    QFont::Weight symbolWeight() const { return m_weight; }
     QString symbol() const { return m_symbol; }
+    int symbolSize() const { return m_symbolSize; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +68,8 @@ private:
     ThemeColor m_color;
     ThemeColor m_fill;
     bool m_border = true;
+    bool m_circle = false;
+    QFont::Weight m_weight = QFont::Normal;
 };
 
 // A short text on a filled rounded shape (a badge, a chip, a pill); a

@@ -17,6 +17,7 @@
 #include "ui/components/AppearancePreference.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
@@ -36,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
@@ -350,6 +352,70 @@ TEST_P(ProfileScreens, AppearanceRowFollowsTheThemePicked) {
     appearance::applyPreference(preferenceFor(other), defaults);
     EXPECT_EQ(Appearance::shared().scheme(), other);
     shows(label(other) + change, other);
+}
+
+// How much a symbol's box stands apart from the ground behind it, summed
+// over its pixels.
+int symbolInk(const QImage& image, const QRectF& box, const QColor& ground) {
+    int ink = 0;
+    for (int y = int(box.top()); y < int(box.bottom()); ++y)
+        for (int x = int(box.left()); x < int(box.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                   std::abs(c.blue() - ground.blue());
+        }
+    return ink;
+}
+
+// The signed-out avatar is a circle; its person symbol and the rows'
+// chevrons are drawn semibold.
+TEST_P(ProfileScreens, SignedOutAvatarIsACircleWithSemiboldSymbols) {
+    auto page = showPage(ProfileRoute::overview);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+    IconTile* avatar = overview->placeholderAvatar();
+    ASSERT_TRUE(avatar && avatar->isVisible());
+    EXPECT_EQ(avatar->size(), QSize(40, 40));
+    const QImage card = overview->signedOutCard()->grab().toImage();
+    const QPoint at = avatar->mapTo(overview->signedOutCard(), QPoint(0, 0));
+    const QColor fill = Theme::subtleSurface().resolved();
+    // The corner a rounded square fills lies outside the circle.
+    EXPECT_NE(card.pixelColor(at + QPoint(4, 4)), fill);
+    EXPECT_EQ(card.pixelColor(at + QPoint(20, 2)), fill);
+    EXPECT_EQ(card.pixelColor(at + QPoint(2, 20)), fill);
+
+    IconTile* chevron = nullptr;
+    for (IconTile* tile : overview->findChildren<IconTile*>())
+        if (tile->symbol() == "chevron.right" && tile->isVisible())
+            chevron = tile;
+    ASSERT_TRUE(chevron);
+    const struct {
+        IconTile* tile;
+    } symbols[] = {{avatar}, {chevron}};
+    for (const auto& c : symbols)
+        EXPECT_EQ(c.tile->symbolWeight(), QFont::DemiBold) << c.tile->symbol().toStdString();
+    // Strokes are whole device pixels, and at the chevron's 11 points the
+    // two weights draw alike at 1x; the 14-point person shows the weight.
+    const auto ink = [&](const std::function<void(QPainter&)>& paint) {
+        QImage image(avatar->size(), QImage::Format_ARGB32);
+        image.fill(fill);
+        QPainter painter(&image);
+        paint(painter);
+        painter.end();
+        const qreal side = Symbols::boxSize(avatar->symbolSize());
+        return symbolInk(image, QRectF((image.width() - side) / 2, (image.height() - side) / 2, side, side), fill);
+    };
+    const auto reference = [&](QFont::Weight weight) {
+        return ink([&](QPainter& painter) {
+            Symbols::paint(painter, QRectF(avatar->rect()), avatar->symbol(), avatar->symbolSize(), weight,
+                           Theme::textSecondary().resolved());
+        });
+    };
+    const int regular = reference(QFont::Normal), semibold = reference(QFont::DemiBold);
+    ASSERT_NE(regular, semibold);
+    const int shown = ink([&](QPainter& painter) { avatar->render(&painter, QPoint(), QRegion(), {}); });
+    EXPECT_LT(std::abs(shown - semibold), std::abs(shown - regular))
+        << shown << " inked, regular " << regular << ", semibold " << semibold;
 }
 
 TEST_P(ProfileScreens, RowsTakeClicksAcrossTheirWidth) {
