@@ -33,6 +33,7 @@
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
 #include "ui/components/ScreenTabOrder.h"
+#include "ui/components/ShadowUnderlay.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/TagChip.h"
@@ -60,6 +61,8 @@ namespace vantle {
 
 namespace {
 
+constexpr const char* kDescriptionPlaceholder = "Add a description\u2026";
+
 // A plain-text editor without chrome whose height follows its wrapped text.
 QTextEdit* growingEditor(int pointSize, QFont::Weight weight, const QString& placeholder, QWidget* parent) {
     auto* edit = new QTextEdit(parent);
@@ -77,6 +80,22 @@ QTextEdit* growingEditor(int pointSize, QFont::Weight weight, const QString& pla
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return edit;
 }
+
+// The hairline over the title's bottom edge: half a point of the wash.
+class TitleRule : public QWidget {
+public:
+    explicit TitleRule(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Theme::wash().resolved());
+    }
+};
 
 } // namespace
 
@@ -129,6 +148,7 @@ void CardDetailInspector::build() {
     // but draws no focus: Tab goes to its controls, not to it.
     setFocusPolicy(Qt::ClickFocus);
     setMinimumWidth(kWidth);
+    m_shadow = ShadowUnderlay::attach(this, Theme::shadowInspector(), &CardDetailInspector::shape);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +179,8 @@ void CardDetailInspector::build() {
     selection.setColor(QPalette::HighlightedText, Theme::onAccent().resolved());
     m_title->setPalette(selection);
     m_title->installEventFilter(this);
+    m_titleRule = new TitleRule(m_title);
+    m_titleRule->hide();
     m_titleNotice = new OutsideChangeNotice(QStringLiteral("title"), m_title, content);
     stack->addLayout(fieldWithNotice(m_title, m_titleNotice));
 
@@ -168,7 +190,7 @@ void CardDetailInspector::build() {
     stack->addWidget(m_files);
 
     // Description.
-    m_description = growingEditor(14, QFont::Normal, QStringLiteral("Add a description…"), content);
+    m_description = growingEditor(14, QFont::Normal, QString::fromUtf8(kDescriptionPlaceholder), content);
     m_description->setAccessibleName(QStringLiteral("Card description"));
     m_description->setTabChangesFocus(false);
     m_description->installEventFilter(this);
@@ -493,6 +515,17 @@ bool CardDetailInspector::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_description && event->type() == QEvent::FocusOut)
         m_model->descriptionFocusLost();
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // The rule marks the title being edited; the description's
+        // placeholder gives way to the caret.
+        if (watched == m_title)
+            m_titleRule->setVisible(event->type() == QEvent::FocusIn);
+        if (watched == m_description)
+            m_description->setPlaceholderText(event->type() == QEvent::FocusIn ? QString()
+                                                                               : QString::fromUtf8(kDescriptionPlaceholder));
+    }
+    if (watched == m_title && event->type() == QEvent::Resize)
+        m_titleRule->setGeometry(0, m_title->height() - 1, m_title->width(), 1);
     if ((watched == m_title || watched == m_description) && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, [self = QPointer<CardDetailInspector>(this)] {
             if (self)
@@ -526,13 +559,17 @@ void CardDetailInspector::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QPainterPath CardDetailInspector::shape(const QRectF& rect) {
+    // Leading corners rounded; the trailing ones run past the edge, square.
+    QPainterPath clip;
+    clip.addRect(rect);
+    return ContinuousShape::roundedRect(rect.adjusted(0, 0, 28, 0), 14).intersected(clip);
+}
+
 void CardDetailInspector::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Leading corners rounded; the trailing ones run past the edge, square.
-    painter.setClipRect(rect());
-    painter.fillPath(ContinuousShape::roundedRect(QRectF(rect()).adjusted(0, 0, 28, 0), 14),
-                     Theme::surface().resolved());
+    painter.fillPath(shape(QRectF(rect())), Theme::surface().resolved());
 }
 
 } // namespace vantle

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QKeySequence>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +30,7 @@ class DueDateButton;
 class LinkedFileRow;
 class OutsideChangeNotice;
 class PropertyButton;
+class ShadowUnderlay;
 class StyledButton;
 class TagChip;
 class TagPickerPopover;
@@ -94,6 +96,9 @@ public:
     // The file picker sheet while it is shown.
     QWidget* filePicker() const { return m_filePicker; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The rule over the title's bottom edge, shown while the title has focus.
+    QWidget* titleRule() const { return m_titleRule; }
+    ShadowUnderlay* shadow() const { return m_shadow; }
     bool textFieldHasFocus() const;
     // Gives the keys to the inspector's first control, as a key does (its
     // ring shows); false when it has none.
@@ -101,6 +106,9 @@ public:
     // The inspector of `cardId` in `window` takes the keys (Return on its
     // card's tile).
     static bool giveKeysTo(QWidget* window, const QString& cardId);
+    // The inspector's outline: its leading corners rounded, the trailing
+    // ones square.
+    static QPainterPath shape(const QRectF& rect);
 
 signals:
     void filePickerRequested();
@@ -146,6 +154,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QTextEdit* m_title = nullptr;
     QTextEdit* m_description = nullptr;
+    QWidget* m_titleRule = nullptr;
+    ShadowUnderlay* m_shadow = nullptr;
     OutsideChangeNotice* m_titleNotice = nullptr;
     OutsideChangeNotice* m_descriptionNotice = nullptr;
     LinkedFilesSection* m_files = nullptr;

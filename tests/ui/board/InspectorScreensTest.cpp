@@ -19,6 +19,7 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
+#include "ui/components/ShadowUnderlay.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
@@ -371,6 +372,74 @@ TEST_P(InspectorScreens, TheBodyIsDrawnOnTheSurface) {
           QPoint(CardDetailInspector::kWidth - 8, 400)})
         EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()).name(), surface.name())
             << at.x() << "," << at.y();
+}
+
+// Beside the board the inspector casts its shadow to the left; the title
+// being edited shows its rule; the empty description's placeholder gives
+// way to the caret.
+TEST_P(InspectorScreens, ShadowTitleRuleAndDescriptionPlaceholder) {
+    addStored(thisWeek, {"A"});
+    store->setSelectedCardId("A");
+    constexpr int kLeft = 160;
+    Backdrop page;
+    page.resize(kLeft + CardDetailInspector::kWidth, 760);
+    CardDetailInspector view(*store, *shownCard("A"), [] {}, clock, &page);
+    view.setGeometry(kLeft, 0, CardDetailInspector::kWidth, 760);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    QApplication::processEvents();
+
+    // The shadow: black at 0.08, blurred over 16 points, 2 points to the
+    // left. Next to the edge the page is darker than far from it.
+    ASSERT_TRUE(view.shadow() && view.shadow()->isVisible());
+    {
+        const QImage shown = page.grab().toImage();
+        const int y = 400;
+        const QColor far = shown.pixelColor(kLeft - 60, y), near = shown.pixelColor(kLeft - 2, y);
+        EXPECT_LT(near.lightness(), far.lightness()) << near.name().toStdString() << " beside the edge, "
+                                                     << far.name().toStdString() << " away from it";
+        // It takes no clicks: the page beside the edge gets them.
+        EXPECT_EQ(page.childAt(kLeft - 2, y), nullptr);
+    }
+
+    // The title's rule shows only while the title has focus.
+    QTextEdit* title = view.titleField();
+    // Read from the page: the fields are transparent over the surface.
+    const auto bottomRow = [&] {
+        const QImage shown = page.grab().toImage();
+        return shown.pixelColor(title->mapTo(&page, QPoint(title->width() / 2, title->height() - 1)));
+    };
+    const QColor surface = Theme::surface().resolved();
+    EXPECT_EQ(bottomRow().name(), surface.name());
+    title->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_NE(bottomRow().name(), surface.name()) << "no rule under the focused title";
+    shoot(page, "inspector-title-focused");
+
+    // The empty description shows its placeholder until it takes the focus.
+    QTextEdit* description = view.descriptionField();
+    ASSERT_TRUE(description->toPlainText().isEmpty());
+    const auto ink = [&] {
+        const QImage shown = page.grab().toImage();
+        const QRect area(description->viewport()->mapTo(&page, QPoint()), description->viewport()->size());
+        int inked = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                inked += shown.pixelColor(x, y).name() != surface.name();
+        return inked;
+    };
+    EXPECT_GT(ink(), 20) << "no placeholder while the description waits";
+    description->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(description->hasFocus());
+    EXPECT_EQ(bottomRow().name(), surface.name()) << "the rule stays after the title lost the focus";
+    // The caret may blink into the picture: a few pixels at most.
+    EXPECT_LT(ink(), 20) << "the placeholder stays under the caret";
+    title->setFocus();
+    QApplication::processEvents();
+    EXPECT_GT(ink(), 20) << "the placeholder does not come back";
 }
 
 // The inspector takes its card from the board as the store publishes it,
