@@ -5,36 +5,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRandomGenerator>
-
-#include <cmath>
 
 namespace vantle {
 
-namespace {
-
-// A four-pointed star centred on `c`.
-QPainterPath star(QPointF c, qreal r) {
-    QPainterPath path;
-    const qreal inner = r * 0.32;
-    for (int i = 0; i < 8; ++i) {
-        const qreal a = M_PI / 4 * i - M_PI / 2;
-        const qreal radius = i % 2 == 0 ? r : inner;
-        const QPointF p(c.x() + radius * std::cos(a), c.y() + radius * std::sin(a));
-        if (i == 0)
-            path.moveTo(p);
-        else
-            path.lineTo(p);
-    }
-    path.closeSubpath();
-    return path;
-}
-
-} // namespace
-
 EmptyStateGlyph::EmptyStateGlyph(bool interactive, QWidget* parent) : QWidget(parent), m_interactive(interactive) {
-    // Room above for the jump and around for the spray.
+    // Room above for the jump.
     setFixedSize(interactive ? QSize(160, 48 + 40) : QSize(48, 48));
     m_jump.setDuration(360);
     m_jump.setStartValue(0.0);
@@ -46,17 +21,6 @@ EmptyStateGlyph::EmptyStateGlyph(bool interactive, QWidget* parent) : QWidget(pa
     });
     connect(&m_jump, &QVariantAnimation::finished, this, [this] {
         m_offset = 0;
-        update();
-    });
-    m_spray.setDuration(kSprayMs);
-    m_spray.setStartValue(0.0);
-    m_spray.setEndValue(1.0);
-    connect(&m_spray, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_sprayProgress = value.toReal();
-        update();
-    });
-    connect(&m_spray, &QVariantAnimation::finished, this, [this] {
-        m_particles.clear();
         update();
     });
     if (interactive)
@@ -73,16 +37,17 @@ void EmptyStateGlyph::jump() {
 }
 
 void EmptyStateGlyph::spray() {
-    m_particles.clear();
-    auto* random = QRandomGenerator::global();
-    for (int i = 0; i < 12; ++i) {
-        // Mostly upwards, spread over 200 degrees.
-        const qreal angle = (-190 + random->bounded(200)) * M_PI / 180.0;
-        m_particles.append({angle, 30.0 + random->bounded(30), 3.0 + random->bounded(3)});
-    }
-    m_spray.stop();
-    m_spray.start();
+    QWidget* host = parentWidget() ? parentWidget() : this;
+    if (!m_spray)
+        m_spray = new ParticleSpray(host);
+    // From 50 % of the glyph's width and 40 % of its height, where it is now.
+    const QRectF box = glyphRect().translated(mapTo(host, QPoint()));
+    const QPointF origin(box.left() + box.width() * 0.5, box.top() + box.height() * 0.4);
+    m_spray->fire(QPointF(origin.x() / host->width(), origin.y() / host->height()),
+                  {Theme::accentLimeDeep().resolved()});
 }
+
+bool EmptyStateGlyph::isSpraying() const { return m_spray && m_spray->activeBursts() > 0; }
 
 void EmptyStateGlyph::mousePressEvent(QMouseEvent* event) {
     if (m_interactive && event->button() == Qt::LeftButton && glyphRect().contains(event->position()))
@@ -101,19 +66,6 @@ void EmptyStateGlyph::paintEvent(QPaintEvent*) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(VantleGlyph::path(box));
-    if (m_particles.isEmpty())
-        return;
-    const QPointF origin(box.left() + box.width() * 0.5, box.top() + box.height() * 0.4);
-    QColor color = Theme::accentLimeDeep().resolved();
-    color.setAlphaF(float(1.0 - m_sprayProgress));
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    const qreal eased = 1 - (1 - m_sprayProgress) * (1 - m_sprayProgress);
-    for (const Particle& particle : m_particles) {
-        const QPointF at(origin.x() + std::cos(particle.angle) * particle.distance * eased,
-                         origin.y() + std::sin(particle.angle) * particle.distance * eased);
-        p.drawPath(star(at, particle.size));
-    }
 }
 
 } // namespace vantle

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QList>
+#include "ui/effects/ParticleSpray.h"
+
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -9,13 +10,13 @@ namespace vantle {
 
 // The brand glyph of the empty detail pane, a stroked 48-point outline. On
 // the prompt it takes clicks on its square, jumps 14 points when asked and
-// sprays small lime stars from just above its middle.
+// sprays the shared celebration burst from just above its middle, over the
+// view around it so the stars fly past its own box.
 class EmptyStateGlyph : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kGlyphSize = 48;
     static constexpr int kJumpHeight = 14;
-    static constexpr int kSprayMs = 700;
 
     explicit EmptyStateGlyph(bool interactive, QWidget* parent = nullptr);
 
@@ -24,7 +25,9 @@ public:
     // Where the glyph's square lies now (it moves while jumping).
     QRectF glyphRect() const;
     bool isJumping() const { return m_jump.state() == QAbstractAnimation::Running; }
-    bool isSpraying() const { return m_spray.state() == QAbstractAnimation::Running; }
+    bool isSpraying() const;
+    // The burst's layer, once the glyph has sprayed.
+    ParticleSpray* sprayLayer() const { return m_spray; }
 
 signals:
     void tapped();
@@ -34,18 +37,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    struct Particle {
-        qreal angle;
-        qreal distance;
-        qreal size;
-    };
-
     bool m_interactive;
     qreal m_offset = 0;
-    qreal m_sprayProgress = 0;
-    QList<Particle> m_particles;
     QVariantAnimation m_jump;
-    QVariantAnimation m_spray;
+    QPointer<ParticleSpray> m_spray;
 };
 
 } // namespace vantle

@@ -1,13 +1,12 @@
 #include "FileTagRow.h"
 
-#include "ContentButton.h"
 #include "FileOperations.h"
 #include "FilesScreenState.h"
 #include "ui/board/TagPickerPopover.h"
-#include "ui/components/ButtonStyle.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/LabelColor.h"
 #include "ui/components/Popover.h"
+#include "ui/components/PropertyButton.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
@@ -25,28 +24,20 @@ FileTagRow::FileTagRow(FilesScreenState& state, QWidget* parent) : QWidget(paren
     ThemeBinding::symbol(symbol, QStringLiteral("tag"), 12, QFont::Normal, Theme::textSecondary());
     m_row->addWidget(symbol);
 
-    auto* button = new ContentButton(ButtonStyle::menuHoverWash(), this);
-    m_add = button;
-    auto* content = new QWidget(m_add);
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* inside = new QHBoxLayout(content);
-    inside->setContentsMargins(4, 2, 6, 2);
-    inside->setSpacing(3);
-    auto* plus = new QLabel(content);
+    auto* label = new QWidget;
+    auto* inside = new QHBoxLayout(label);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->setSpacing(PropertyButton::kSpacing);
+    auto* plus = new QLabel(label);
     ThemeBinding::symbol(plus, QStringLiteral("plus"), 12, QFont::DemiBold, Theme::textSecondary());
-    auto* word = new QLabel(QStringLiteral("tag"), content);
-    word->setFont(Fonts::system(12));
+    auto* word = new QLabel(QStringLiteral("tag"), label);
+    word->setFont(Theme::label13Medium());
     colorLabel(word, Theme::textSecondary());
     inside->addWidget(plus);
     inside->addWidget(word);
-    button->setContentWidget(content);
-    m_add->setAccessibleName(QStringLiteral("Add tag"));
-    connect(m_add, &QAbstractButton::clicked, this, [this] {
-        if (m_popover)
-            m_popover->close();
-        else
-            openPicker();
-    });
+    m_add = new PropertyButton(label, [this] { return makePicker(); }, this);
+    m_add->setPresentationBinding(&m_showPicker);
+    m_add->setAccessibilityText(QStringLiteral("Add tag"));
     m_row->addWidget(m_add);
     m_row->addStretch(1);
 
@@ -56,8 +47,8 @@ FileTagRow::FileTagRow(FilesScreenState& state, QWidget* parent) : QWidget(paren
 void FileTagRow::setEntry(const std::optional<FileEntry>& entry) {
     const bool other = !entry || !m_entry || entry->id != m_entry->id;
     m_entry = entry;
-    if (other && m_popover)
-        m_popover->close();
+    if (other)
+        m_showPicker.setValue(false);
     rebuild();
 }
 
@@ -88,18 +79,23 @@ void FileTagRow::rebuild() {
         m_row->insertWidget(at++, chip);
         m_chips.append(chip);
     }
-    if (m_popover) {
+    if (Popover* open = picker()) {
         QSet<QString> chosen;
         for (const Tag& tag : tags)
             chosen.insert(tag.id);
-        if (auto* picker = qobject_cast<TagPickerPopover*>(m_popover->content()))
-            picker->setSelectedTagIds(chosen);
+        if (auto* tagPicker = qobject_cast<TagPickerPopover*>(open->content()))
+            tagPicker->setSelectedTagIds(chosen);
     }
 }
 
+Popover* FileTagRow::picker() const { return m_add->popover(); }
+
 void FileTagRow::openPicker() {
-    if (!m_entry)
-        return;
+    if (m_entry)
+        m_showPicker.setValue(true);
+}
+
+QWidget* FileTagRow::makePicker() {
     QSet<QString> chosen;
     for (const Tag& tag : cachedTags())
         chosen.insert(tag.id);
@@ -115,13 +111,10 @@ void FileTagRow::openPicker() {
             self->m_state.refreshFileData();
     };
     host.onDismiss = [self] {
-        if (self && self->m_popover)
-            self->m_popover->close();
+        if (self)
+            self->m_showPicker.setValue(false);
     };
-    auto* picker = new TagPickerPopover(m_state.store(), chosen, host);
-    m_popover = new Popover(m_add, picker);
-    connect(m_popover, &Popover::closed, m_popover, &QObject::deleteLater);
-    m_popover->showBelowAnchor();
+    return new TagPickerPopover(m_state.store(), chosen, host);
 }
 
 } // namespace vantle

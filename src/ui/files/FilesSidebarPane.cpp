@@ -2,6 +2,7 @@
 
 #include "FileTreeOutlineView.h"
 #include "FilesScreenState.h"
+#include "RowHoverFade.h"
 #include "SearchResultMenu.h"
 #include "SearchResultsModel.h"
 #include "SidebarMotion.h"
@@ -111,6 +112,9 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     m_results->setModel(m_resultsModel);
     auto* resultDelegate = new SearchResultDelegate(state, m_results);
     resultDelegate->focusByKeys = [this] { return m_resultsFocusByKeys; };
+    m_resultsHover = new RowHoverFade(
+        m_results, [](const QModelIndex& index) { return index.data(SearchResultsModel::IdRole).toString(); });
+    resultDelegate->hoverStrength = [this](const QString& id) { return m_resultsHover->strength(id); };
     m_results->setItemDelegate(resultDelegate);
     m_results->installEventFilter(this);
     m_results->setFrameShape(QFrame::NoFrame);

@@ -18,6 +18,7 @@ class FilesScreenState;
 class InteractiveButton;
 class Popover;
 class AnimatedValue;
+class RowHoverFade;
 class SearchResultsModel;
 class TagFilterButton;
 class TagPickerPopover;
@@ -41,6 +42,7 @@ public:
     TagFilterButton* tagFilterButton() const { return m_tagButton; }
     QWidget* chipsRow() const { return m_chips; }
     QListView* resultsList() const { return m_results; }
+    RowHoverFade* resultsHover() const { return m_resultsHover; }
     QLabel* noMatchesLabel() const { return m_noMatches; }
     InteractiveButton* addButton() const { return m_addButton; }
     QMenu* addMenu() const { return m_addMenu; }
@@ -82,6 +84,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QListView* m_results = nullptr;
     SearchResultsModel* m_resultsModel = nullptr;
+    RowHoverFade* m_resultsHover = nullptr;
     QLabel* m_noMatches = nullptr;
     InteractiveButton* m_addButton = nullptr;
     QMenu* m_addMenu = nullptr;

@@ -3,8 +3,8 @@
 #include "FileHeaderText.h"
 #include "FileTagDots.h"
 #include "FilesScreenState.h"
-#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/RowBackground.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
-#include <QPainterPath>
 
 namespace vantle {
 
@@ -105,13 +104,17 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect.adjusted(6, 1, -6, -1);
-    const bool open = m_state.selectedFileId() == index.data(SearchResultsModel::IdRole).toString();
+    const QString id = index.data(SearchResultsModel::IdRole).toString();
+    const bool open = m_state.selectedFileId() == id;
     const bool chosen = option.state & QStyle::State_Selected;
-    const bool hovered = option.state & QStyle::State_MouseOver;
-    if (open || chosen || hovered) {
-        QPainterPath path;
-        path.addPath(ContinuousShape::roundedRect(QRectF(row), 6));
-        painter->fillPath(path, (open || chosen ? Theme::washStrong() : Theme::wash()).resolved());
+    if (open || chosen) {
+        RowBackground::paint(*painter, QRectF(row), true, false);
+    } else if (const qreal hover = hoverStrength ? hoverStrength(id) : 0.0; hover > 0) {
+        // The hover wash fades in and out with the pointer.
+        painter->save();
+        painter->setOpacity(hover);
+        RowBackground::paint(*painter, QRectF(row), false, true);
+        painter->restore();
     }
     if ((option.state & QStyle::State_HasFocus) && focusByKeys && focusByKeys())
         Theme::paintFocusRing(*painter, QRectF(row), 6);

@@ -44,6 +44,8 @@ public:
 
     // Whether the list's focus came by the keys.
     std::function<bool()> focusByKeys;
+    // How lit a file's row is by the pointer's hover, 0 to 1.
+    std::function<qreal(const QString& fileId)> hoverStrength;
 
 private:
     FilesScreenState& m_state;

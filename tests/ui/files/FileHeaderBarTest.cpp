@@ -5,6 +5,7 @@
 #include "ui/board/TagPickerModel.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/PropertyButton.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/TagChip.h"
 #include "ui/files/FileHeaderBar.h"
@@ -159,6 +160,32 @@ TEST_P(Header, TagRowAddsThroughThePickerAndRemovesByChip) {
     QTest::mouseClick(row->chips().first()->removeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return row->chips().size() == 1; }));
     EXPECT_EQ(store->db().fetchTags("plan").first().name, "beta");
+}
+
+// "+ tag" is the shared property button: the same pill, hover wash and
+// popover as the inspector's tag control, opened and closed by its click.
+TEST_P(Header, AddTagIsThePropertyButton) {
+    addFile("plan", "plan.md", "Plan", "# Plan\n");
+    FileHeaderBar& header = openFile("plan");
+    FileTagRow* row = header.tagRow();
+    auto* add = qobject_cast<PropertyButton*>(static_cast<QObject*>(row->addButton()));
+    ASSERT_TRUE(add) << "not the shared property button";
+    EXPECT_EQ(add->accessibleName(), "Add tag");
+    EXPECT_GE(add->height(), PropertyButton::kMinimumHeight);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(row->picker());
+    EXPECT_EQ(add->popover(), row->picker());
+    EXPECT_TRUE(qobject_cast<TagPickerPopover*>(row->picker()->content()));
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !row->picker(); })) << "a second click leaves the picker open";
+    // Closed from inside, it opens again at the next click.
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(row->picker());
+    row->picker()->close();
+    ASSERT_TRUE(waitUntil([&] { return !row->picker(); }));
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(row->picker());
+    row->picker()->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, Header, ::testing::Values(ColorScheme::dark, ColorScheme::light),

@@ -7,9 +7,13 @@
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/TagChip.h"
+#include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/files/EmptyStateGlyph.h"
 #include "ui/files/FileHeaderBar.h"
+#include "ui/files/FilesSidebarPane.h"
+#include "ui/files/RowHoverFade.h"
+#include "ui/files/SearchResultsModel.h"
 #include "ui/files/SidebarMotion.h"
 #include "ui/files/TagFilterControls.h"
 
@@ -86,6 +90,68 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("m"));
     QTest::mouseClick(side.clearButton(), Qt::LeftButton);
     EXPECT_FALSE(side.showsResults());
+}
+
+// A search result shows the pointing hand while the pointer is on it, and
+// its hover wash fades in and out over 0.15 s (at once under reduce motion).
+TEST_F(FilesViewGui, SearchResultsTakeThePointingHandAndFadeTheirHover) {
+    addFile("r", "plans/roadmap.md", "Roadmap");
+    addFile("m", "meeting.md", "Meeting notes");
+    FilesView& v = open();
+    FilesSidebarPane& side = *v.sidebar();
+    v.state().setSearchQuery("o");
+    ASSERT_TRUE(waitUntil([&] { return !v.state().isFiltering() && side.showsResults(); }));
+    QListView* list = side.resultsList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    RowHoverFade* hover = side.resultsHover();
+    const auto rowOf = [&](int row) { return list->visualRect(list->model()->index(row, 0)); };
+    const QString first = list->model()->index(0, 0).data(SearchResultsModel::IdRole).toString();
+    const QString second = list->model()->index(1, 0).data(SearchResultsModel::IdRole).toString();
+    // A point of the row's wash, above its texts.
+    const auto washAt = [&](int row) {
+        const QImage shown = list->viewport()->grab().toImage();
+        return shown.pixelColor(rowOf(row).center().x(), rowOf(row).top() + 3);
+    };
+    const QColor rest = washAt(0);
+
+    QTest::mouseMove(list->viewport(), rowOf(0).center());
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(hover->hoveredKey(), first);
+    AnimatedValue* fadeIn = hover->fadeOf(first);
+    ASSERT_TRUE(fadeIn);
+    ASSERT_TRUE(fadeIn->isRunning()) << "the wash comes at once";
+    fadeIn->animation().setCurrentTime(75);
+    const QColor halfway = washAt(0);
+    EXPECT_GT(hover->strength(first), 0.2);
+    EXPECT_LT(hover->strength(first), 0.8);
+    fadeIn->animation().setCurrentTime(150);
+    const QColor full = washAt(0);
+    EXPECT_EQ(hover->strength(first), 1.0);
+    EXPECT_NE(full, rest);
+    const auto between = [](int a, int b, int c) { return (a <= b && b <= c) || (c <= b && b <= a); };
+    EXPECT_TRUE(between(rest.lightness(), halfway.lightness(), full.lightness()) && halfway != full && halfway != rest)
+        << rest.name().toStdString() << " " << halfway.name().toStdString() << " " << full.name().toStdString();
+
+    // On to the next row: the first fades out as the second fades in.
+    QTest::mouseMove(list->viewport(), rowOf(1).center());
+    EXPECT_EQ(hover->hoveredKey(), second);
+    ASSERT_TRUE(hover->fadeOf(first) && hover->fadeOf(first)->isRunning());
+    EXPECT_EQ(hover->fadeOf(first)->target(), 0.0);
+    hover->fadeOf(first)->animation().setCurrentTime(150);
+    EXPECT_EQ(hover->strength(first), 0.0);
+    EXPECT_EQ(washAt(0), rest);
+
+    // Off the rows the list's own cursor comes back.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_NE(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(hover->hoveredKey(), QString());
+
+    // Under reduce motion the wash is there at once.
+    ReduceMotion::shared().setDesktopAnimationsEnabled(false);
+    QTest::mouseMove(list->viewport(), rowOf(0).center());
+    EXPECT_EQ(hover->strength(first), 1.0);
+    ReduceMotion::shared().setDesktopAnimationsEnabled(true);
 }
 
 TEST_F(FilesViewGui, TagFilterShowsChipsBadgeAndNamesTheCount) {
@@ -519,12 +585,21 @@ TEST_F(FilesViewGui, EmptyStatesFollowTheIndexAndTheFolders) {
     ASSERT_TRUE(detail.newFileControl());
     EXPECT_EQ(detail.newFileControl()->accessibleName(), "New file");
 
-    // The glyph jumps on each click and sprays on the fifth.
+    // The glyph jumps on each click and sprays on the fifth: the shared
+    // burst of eleven stars, over the prompt around it so they fly past
+    // the glyph's own box.
     EmptyStateGlyph* glyph = detail.promptGlyph();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->glyphRect().center().toPoint());
+    EXPECT_FALSE(glyph->isSpraying());
+    QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->glyphRect().center().toPoint());
     EXPECT_EQ(v.state().glyphJumpTick(), 5);
     EXPECT_TRUE(glyph->isSpraying());
+    ParticleSpray* spray = glyph->sprayLayer();
+    ASSERT_TRUE(spray);
+    EXPECT_EQ(spray->activeBursts(), 1);
+    EXPECT_EQ(spray->parentWidget(), glyph->parentWidget());
+    EXPECT_EQ(spray->geometry(), glyph->parentWidget()->rect());
 
     // A subfolder makes it the folder menu.
     QDir().mkpath(vault + "/sub");
