@@ -1,22 +1,20 @@
 #include "DecisionsView.h"
 
+#include "DecisionRowDelegate.h"
 #include "DecisionsList.h"
+#include "DecisionsModel.h"
 
 #include "store/BoardStore.h"
-#include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
-#include "ui/components/KeyedRows.h"
 #include "ui/components/LabelColor.h"
-#include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QListView>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -32,82 +30,7 @@ QLabel* textLabel(int size, QFont::Weight weight, const ThemeColor& color, QWidg
     return label;
 }
 
-// The summary cut after its second line.
-QString twoLines(const QString& text, const QFont& font, int width) {
-    const QFontMetrics metrics(font);
-    if (width <= 0)
-        return text;
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
-    if (bounds.height() <= 2 * metrics.lineSpacing())
-        return text;
-    QString cut = text;
-    while (!cut.isEmpty() &&
-           metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, cut + QStringLiteral("…"))
-                   .height() > 2 * metrics.lineSpacing())
-        cut.chop(std::max<qsizetype>(1, cut.size() / 20));
-    return cut.trimmed() + QStringLiteral("…");
-}
-
 } // namespace
-
-DecisionRowView::DecisionRowView(const Card& card, QWidget* parent) : QWidget(parent), m_card(card) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
-    auto* seal = new QLabel(this);
-    ThemeBinding::symbol(seal, QStringLiteral("checkmark.seal.fill"), 14, QFont::Normal, Theme::accentLime());
-    seal->setContentsMargins(0, 4, 0, 0);
-    layout->addWidget(seal, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    m_title = textLabel(14, QFont::DemiBold, Theme::textPrimary(), this);
-    m_summary = textLabel(13, QFont::Normal, Theme::textSecondary(), this);
-    m_meeting = textLabel(11, QFont::Normal, Theme::textTertiary(), this);
-    m_summary->installEventFilter(this);
-    texts->addWidget(m_title);
-    texts->addWidget(m_summary);
-    texts->addWidget(m_meeting);
-    layout->addLayout(texts, 1);
-    setCard(card);
-}
-
-void DecisionRowView::setCard(const Card& card) {
-    m_card = card;
-    m_title->setText(card.title);
-    m_meeting->setText(card.sourceMeetingTitle.value_or(QString()));
-    m_meeting->setVisible(card.sourceMeetingTitle.has_value());
-    setAccessibleName(card.title);
-    refreshSummary();
-}
-
-void DecisionRowView::refreshSummary() {
-    const std::optional<QString> summary = DecisionsList::summary(m_card);
-    m_summary->setVisible(summary.has_value());
-    const QString text = summary ? twoLines(*summary, m_summary->font(), m_summary->width()) : QString();
-    if (text != m_summary->text())
-        m_summary->setText(text);
-}
-
-bool DecisionRowView::eventFilter(QObject* watched, QEvent* event) {
-    // The cut depends on the label's own width.
-    if (watched == m_summary && event->type() == QEvent::Resize)
-        refreshSummary();
-    return QWidget::eventFilter(watched, event);
-}
-
-void DecisionRowView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    const QPainterPath shape = ContinuousShape::roundedRect(box, 10);
-    painter.fillPath(shape, Theme::surfaceRaised().withOpacity(0.7).resolved());
-    painter.strokePath(shape, QPen(Theme::wash().resolved(), 0.5));
-}
-
-void DecisionRowView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped(m_card);
-}
 
 DecisionsView::DecisionsView(BoardStore& store, std::function<void(const Card&)> onCardTap, QWidget* parent)
     : QWidget(parent), m_store(store), m_onCardTap(std::move(onCardTap)) {
@@ -141,50 +64,86 @@ DecisionsView::DecisionsView(BoardStore& store, std::function<void(const Card&)>
     empty->addStretch();
     layout->addWidget(m_empty);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(m_scroll);
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(24, 24, 24, 24);
-    m_list->setSpacing(8);
-    m_list->addStretch();
-    m_scroll->setWidget(content);
-    // setWidget() turns the content's fill on; the page's own shows through.
-    content->setAutoFillBackground(false);
-    layout->addWidget(m_scroll);
+    m_list = new QListView(this);
+    m_list->setAccessibleName(QStringLiteral("Decisions"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are widgetless: drawn only as they come into view, measured once
+    // for the scroll bar and measured again only when their words change.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_model = new DecisionsModel(m_list);
+    m_list->setModel(m_model);
+    m_delegate = new DecisionRowDelegate(m_list, [this](int row) { return m_model->cardAt(row); });
+    m_delegate->focusByKeys = [this] { return m_focusByKeys; };
+    m_list->setItemDelegate(m_delegate);
+    m_list->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { tap(index.row()); });
+    layout->addWidget(m_list);
 
     connect(&m_store, &BoardStore::cardsByColumnChanged, this, &DecisionsView::refresh);
     connect(&m_store, &BoardStore::columnsChanged, this, &DecisionsView::refresh);
     refresh();
 }
 
-QList<DecisionRowView*> DecisionsView::rows() const {
-    QList<DecisionRowView*> rows;
-    for (int i = 0; i < m_list->count(); ++i) {
-        if (auto* row = qobject_cast<DecisionRowView*>(m_list->itemAt(i)->widget()))
-            rows << row;
+QList<Card> DecisionsView::rows() const {
+    return m_model->decisions();
+}
+
+QRect DecisionsView::rowRect(int row) const {
+    const QModelIndex index = m_model->index(row);
+    const Card* card = m_model->cardAt(row);
+    if (!card)
+        return {};
+    const QRect item = m_list->visualRect(index);
+    return DecisionRowDelegate::layout(*card, item.width(), row == 0, row == m_model->rowCount() - 1)
+        .row.translated(item.topLeft());
+}
+
+void DecisionsView::tap(int row) {
+    if (const Card* card = m_model->cardAt(row); card && m_onCardTap)
+        m_onCardTap(Card(*card));
+}
+
+bool DecisionsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list) {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_focusByKeys = reason != Qt::MouseFocusReason;
+            // The keys arrive on a row: the first, unless one is chosen.
+            if (!m_list->currentIndex().isValid() && m_model->rowCount() > 0)
+                m_list->setCurrentIndex(m_model->index(0));
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            m_focusByKeys = false;
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                m_focusByKeys = true;
+                m_list->viewport()->update();
+                // Return, Enter and Space open the decision the keys are on.
+                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                    key->key() == Qt::Key_Space) {
+                    tap(m_list->currentIndex().row());
+                    return true;
+                }
+            }
+        }
     }
-    return rows;
+    return QWidget::eventFilter(watched, event);
 }
 
 void DecisionsView::refresh() {
     const QList<Card> decisions = DecisionsList::decisions(m_store.allCards());
     m_empty->setVisible(decisions.isEmpty());
-    m_scroll->setVisible(!decisions.isEmpty());
-    syncKeyedRows(
-        m_list, m_rows, decisions, [](const Card& card) { return card.id; },
-        [this](const Card& card) {
-            auto* row = new DecisionRowView(card, m_scroll->widget());
-            connect(row, &DecisionRowView::tapped, this, [this](const Card& tapped) {
-                if (m_onCardTap)
-                    m_onCardTap(tapped);
-            });
-            return row;
-        },
-        [](DecisionRowView* row, const Card& card) { row->setCard(card); });
+    m_list->setVisible(!decisions.isEmpty());
+    m_model->setDecisions(decisions);
+    m_delegate->keepOnly(decisions);
 }
 
 void DecisionsView::paintEvent(QPaintEvent*) {

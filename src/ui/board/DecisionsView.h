@@ -2,71 +2,51 @@
 
 #include "model/Card.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
+class QListView;
 
 namespace vantle {
 
 class BoardStore;
-
-// One decision as a row of the decisions list: seal, title, summary line
-// (two lines at most) and meeting.
-class DecisionRowView : public QWidget {
-    Q_OBJECT
-public:
-    explicit DecisionRowView(const Card& card, QWidget* parent = nullptr);
-    void setCard(const Card& card);
-    const Card& card() const { return m_card; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* summaryLabel() const { return m_summary; }
-    QLabel* meetingLabel() const { return m_meeting; }
-
-signals:
-    void tapped(const Card& card);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void refreshSummary();
-
-    Card m_card;
-    QLabel* m_title = nullptr;
-    QLabel* m_summary = nullptr;
-    QLabel* m_meeting = nullptr;
-};
+class DecisionRowDelegate;
+class DecisionsModel;
 
 // The decisions section: every decision card of the board, newest first,
-// or an empty state. A click on a row calls `onCardTap`.
+// or an empty state. Rows are drawn as they scroll into view and kept by
+// card id. A click on a row, or Return or Space on the row the keys are on,
+// calls `onCardTap`; the arrows move between rows.
 class DecisionsView : public QWidget {
     Q_OBJECT
 public:
     DecisionsView(BoardStore& store, std::function<void(const Card&)> onCardTap, QWidget* parent = nullptr);
 
     QWidget* emptyState() const { return m_empty; }
-    // The rows in list order.
-    QList<DecisionRowView*> rows() const;
+    QListView* list() const { return m_list; }
+    DecisionsModel& model() const { return *m_model; }
+    DecisionRowDelegate& delegate() const { return *m_delegate; }
+    // The cards of the rows, in list order.
+    QList<Card> rows() const;
+    // Where a row is drawn, in the list's viewport.
+    QRect rowRect(int row) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void tap(int row);
 
     BoardStore& m_store;
     std::function<void(const Card&)> m_onCardTap;
     QWidget* m_empty = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_list = nullptr;
-    QHash<QString, DecisionRowView*> m_rows;
+    QListView* m_list = nullptr;
+    DecisionsModel* m_model = nullptr;
+    DecisionRowDelegate* m_delegate = nullptr;
+    bool m_focusByKeys = false;
 };
 
 } // namespace vantle

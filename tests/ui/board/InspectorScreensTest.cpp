@@ -6,10 +6,13 @@
 #include "model/DatabaseManager.h"
 #include "model/DueDate.h"
 #include "platform/Clock.h"
+#include "support/FocusRingCheck.h"
 #include "ui/agents/HarnessSetupSheet.h"
 #include "ui/board/BoardIconButton.h"
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/CardInspectorHeader.h"
+#include "ui/board/DecisionRowDelegate.h"
+#include "ui/board/DecisionsModel.h"
 #include "ui/board/DecisionsView.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/board/LinkedFileRow.h"
@@ -25,13 +28,16 @@
 #include "ui/components/Theme.h"
 #include "ui/editor/FilePickerSheet.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -755,24 +761,171 @@ TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
     view.show();
     QApplication::processEvents();
     QStringList order;
-    for (DecisionRowView* row : view.rows()) {
-        order << row->card().id;
-        // Rows have no hover look, the pointer included.
-        EXPECT_NE(row->cursor().shape(), Qt::PointingHandCursor) << row->card().id.toStdString();
-    }
+    for (const Card& card : view.rows())
+        order << card.id;
     EXPECT_EQ(order, QStringList({"D3", "D2", "D1"}));
+    // Rows have no hover look, the pointer included.
+    EXPECT_NE(view.list()->viewport()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_FALSE(view.emptyState()->isVisible());
-    DecisionRowView* long_ = view.rows().at(1);
-    EXPECT_TRUE(long_->summaryLabel()->text().endsWith(QString::fromUtf8("…")))
-        << long_->summaryLabel()->width() << " " << long_->summaryLabel()->text().toStdString();
-    EXPECT_FALSE(view.rows().at(0)->summaryLabel()->isVisible());
+    const int width = view.list()->viewport()->width();
+    const auto long_ = DecisionRowDelegate::layout(view.rows().at(1), width, false, false);
+    EXPECT_TRUE(long_.summaryText.endsWith(QString::fromUtf8("…"))) << long_.summaryText.toStdString();
+    EXPECT_LE(long_.summary.height(), 2 * QFontMetrics(Fonts::system(13)).lineSpacing());
+    EXPECT_TRUE(DecisionRowDelegate::layout(view.rows().at(0), width, true, false).summary.isNull());
     shoot(view, "decisions-list");
 
-    QTest::mouseClick(view.rows().at(1), Qt::LeftButton, {}, QPoint(300, 10));
+    const QPoint onLong = view.rowRect(1).topLeft() + QPoint(300, 10);
+    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, onLong);
     EXPECT_EQ(tapped, QStringList({"D2"}));
     EXPECT_EQ(store->selectedCardId(), "D2");
-    QTest::mouseClick(view.rows().at(1), Qt::LeftButton, {}, QPoint(300, 10));
+    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, onLong);
     EXPECT_FALSE(store->selectedCardId()); // a second tap clears it
+}
+
+// The list is drawn row by row as it scrolls, with no widget per row, and
+// kept by card id; Tab reaches it, the arrows move between rows, the row
+// the keys are on shows the focus ring and is read out by its title, and
+// Return or Space opens it.
+TEST_P(InspectorScreens, DecisionsAreDrawnAsTheyScrollInAndTakeKeys) {
+    for (int i = 0; i < 300; ++i) {
+        Card card = makeCard(QStringLiteral("D%1").arg(i), thisWeek, i);
+        card.title = QStringLiteral("Decision %1").arg(i);
+        card.cardType = CardType::decision;
+        card.createdAt = now - i;
+        if (i == 1)
+            card.contextSnippet = QStringLiteral("Agreed in the review");
+        db().insertCard(card);
+    }
+    reloadNow();
+    QStringList tapped;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    layout->addWidget(before);
+    auto* view = new DecisionsView(*store, [&](const Card& card) { tapped << card.id; }, &window);
+    layout->addWidget(view, 1);
+    window.resize(900, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    before->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(view->rows().size(), 300);
+    EXPECT_LT(view->findChildren<QWidget*>().size(), 30) << "a widget for each row";
+
+    // One more decision: one row goes in, the others stay as they were.
+    QSignalSpy resets(&view->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&view->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&view->model(), &QAbstractItemModel::dataChanged);
+    const int measured = view->delegate().rowsMeasured();
+    Card fresh = makeCard(QStringLiteral("Dnew"), thisWeek, 300);
+    fresh.title = QStringLiteral("Newest decision");
+    fresh.cardType = CardType::decision;
+    fresh.createdAt = now + 10;
+    db().insertCard(fresh);
+    reloadNow();
+    QApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(view->rows().first().id, "Dnew");
+    // The new row and the one that was first, nothing else, are measured.
+    EXPECT_LE(view->delegate().rowsMeasured() - measured, 2);
+
+    // A title that grows wraps onto more lines: its row is measured again.
+    const auto itemHeight = [&](int row) { return view->list()->visualRect(view->model().index(row)).height(); };
+    const int shortRow = itemHeight(6);
+    updateElsewhere(QStringLiteral("D5"), [](Card& card) {
+        card.title = QStringLiteral("A decision whose title runs on and on, long enough to need more than one "
+                                    "line in a list nine hundred points wide, so that its row grows");
+    });
+    EXPECT_EQ(view->rows().at(6).id, "D5");
+    EXPECT_GT(itemHeight(6), shortRow);
+    EXPECT_EQ(itemHeight(6) - view->rowRect(6).height(), DecisionRowDelegate::kRowGap) << "the row is cut";
+    EXPECT_EQ(view->list()->visualRect(view->model().index(7)).top(),
+              view->list()->visualRect(view->model().index(6)).bottom() + 1)
+        << "the next row is not moved down";
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(view->list()->hasFocus()) << "Tab does not reach the list";
+    EXPECT_EQ(view->list()->currentIndex().row(), 0);
+    QTest::keyClick(view->list(), Qt::Key_Down);
+    EXPECT_EQ(view->list()->currentIndex().row(), 1);
+    QTest::keyClick(view->list(), Qt::Key_Down);
+    ASSERT_EQ(view->list()->currentIndex().row(), 2);
+    QApplication::processEvents();
+    {
+        const QImage shown = view->list()->viewport()->grab().toImage();
+        const QColor ring = Theme::focusRing().resolved();
+        const auto edgeOf = [&](int row) {
+            const QRect rect = view->rowRect(row);
+            return shown.pixelColor(rect.left() + 1, rect.center().y());
+        };
+        const QColor edge = edgeOf(2);
+        EXPECT_LE(std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green()) +
+                      std::abs(edge.blue() - ring.blue()),
+                  30)
+            << edge.name().toStdString() << " where the ring " << ring.name().toStdString() << " goes";
+        EXPECT_NE(edgeOf(1), edge) << "the ring on a row the keys are not on";
+    }
+    shoot(window, "decisions-keys");
+
+    // A screen reader reads the list and the row the keys are on.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->list());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(QAccessible::Name), "Decisions");
+    QAccessibleInterface* focused = list->focusChild();
+    ASSERT_TRUE(focused) << "no row has the focus";
+    EXPECT_EQ(focused->role(), QAccessible::ListItem);
+    EXPECT_EQ(focused->text(QAccessible::Name), "Decision 1");
+    EXPECT_EQ(focused->text(QAccessible::Description), "Agreed in the review");
+
+    QTest::keyClick(view->list(), Qt::Key_Return);
+    EXPECT_EQ(tapped, QStringList({"D1"}));
+    QTest::keyClick(view->list(), Qt::Key_End);
+    QTest::keyClick(view->list(), Qt::Key_Space);
+    EXPECT_EQ(tapped, QStringList({"D1", "D299"}));
+    // The last row scrolled in and is drawn.
+    QApplication::processEvents();
+    const QRect last = view->rowRect(300);
+    EXPECT_TRUE(view->list()->viewport()->rect().contains(last)) << last.y();
+    const QImage end = view->list()->viewport()->grab().toImage();
+    EXPECT_NE(end.pixelColor(last.left() + 4, last.center().y()), Theme::appBackground().resolved());
+    // Shift+Tab leaves the list again.
+    QTest::keyClick(view->list(), Qt::Key_Backtab);
+    EXPECT_TRUE(before->hasFocus());
+}
+
+// Rows are painted in the theme's colours of the moment: a list shown before
+// a switch of the appearance looks like one opened after it.
+TEST_P(InspectorScreens, DecisionsFollowAnAppearanceSwitch) {
+    for (int i = 0; i < 3; ++i) {
+        Card card = makeCard(QStringLiteral("D%1").arg(i), thisWeek, i);
+        card.title = QStringLiteral("Decision %1").arg(i);
+        card.cardType = CardType::decision;
+        card.contextSnippet = QStringLiteral("Agreed in the weekly review");
+        card.sourceMeetingTitle = QStringLiteral("Weekly review");
+        card.createdAt = now - i;
+        db().insertCard(card);
+    }
+    reloadNow();
+    const ColorScheme other = GetParam() == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    DecisionsView switched(*store, [](const Card&) {});
+    switched.resize(700, 400);
+    switched.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&switched));
+    test::spin(100);
+    Appearance::shared().setScheme(other);
+    test::spin(100);
+    DecisionsView fresh(*store, [](const Card&) {});
+    fresh.resize(700, 400);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    const int allowed = fresh.width() * fresh.height() / 1000;
+    test::waitUntil(
+        [&] { return test::pixelsThatDiffer(switched.grab().toImage(), fresh.grab().toImage()) <= allowed; }, 2500);
+    EXPECT_LE(test::pixelsThatDiffer(switched.grab().toImage(), fresh.grab().toImage()), allowed);
+    Appearance::shared().setScheme(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, InspectorScreens,
