@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vantle {
 
 ClaudeChatSetupState::Card ClaudeChatSetupState::card(bool signedIn, bool cloudAccessEnabled) {
@@ -20,7 +22,8 @@ QString ClaudeChatSetupState::maskedURL(const QString& url) {
     const qsizetype query = url.indexOf(QLatin1String(kTokenQuery));
     if (query < 0)
         return url;
-    return url.left(query + qsizetype(qstrlen(kTokenQuery))) + QString(kMaskLength, QLatin1Char('*'));
+    const qsizetype token = query + qsizetype(qstrlen(kTokenQuery));
+    return url.left(std::min<qsizetype>(kShownLength, token)) + QString(kMaskLength, QLatin1Char('*'));
 }
 
 } // namespace vantle

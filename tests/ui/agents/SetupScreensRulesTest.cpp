@@ -104,14 +104,17 @@ TEST(ClaudeChatSetupRules, TheMaskHidesTheWholeTokenWhateverTheLength) {
         // A short address: a cut after 30 characters would show "abc".
         {"https://a.io", "abcdefgh", "https://a.io/api/mcp?token=" + stars},
         {"https://a.io", "x", "https://a.io/api/mcp?token=" + stars},
+        // The token begins right after the 30th character.
+        {"https://abcd.io", "secret", "https://abcd.io/api/mcp?token=" + stars},
+        // A longer address shows its first 30 characters.
         {"https://service.example.com", "vk_0123456789abcdefghijklmnopqrstuvwxyz",
-         "https://service.example.com/api/mcp?token=" + stars},
+         "https://service.example.com/ap" + stars},
         {"", "t", "/api/mcp?token=" + stars},
     };
     for (const Case& c : cases) {
         const QString url = ClaudeChatSetupState::connectorURL(c.base, c.token);
         const QString masked = ClaudeChatSetupState::maskedURL(url);
-        EXPECT_EQ(masked, c.masked) << url.toStdString();
+        EXPECT_EQ(masked.toStdString(), c.masked.toStdString()) << url.toStdString();
         EXPECT_EQ(ClaudeChatSetupState::displayedURL(url, true), url);
         EXPECT_EQ(ClaudeChatSetupState::displayedURL(url, false), masked);
     }

@@ -805,7 +805,8 @@ TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
     EXPECT_FALSE(visible(view->generateButton()));
     const QString url = server.baseUrl() + "/api/mcp?token=vk_new%2B%2F%3D";
     EXPECT_EQ(view->connectorURL(), url);
-    EXPECT_EQ(view->urlLabel()->fullText(), server.baseUrl() + "/api/mcp?token=" + QString(12, '*'));
+    // The first 30 characters, here all of the address before the token.
+    EXPECT_EQ(view->urlLabel()->fullText(), url.left(30) + QString(12, '*'));
     EXPECT_EQ(view->eyeButton()->accessibleName(), "Show token");
     shoot(&page, "claude-chat-setup", "token-masked");
     QTest::mouseClick(view->copyButton(), Qt::LeftButton);
