@@ -7,12 +7,12 @@
 #include "FilesScreenState.h"
 #include "FilesSidebarPane.h"
 #include "OutlineRowActions.h"
+#include "ui/components/FolderChooser.h"
 #include "ui/components/Theme.h"
 #include "vault/FavoritesManager.h"
 #include "vault/FolderManager.h"
 
 #include <QCoroTask>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
@@ -187,15 +187,9 @@ OutlineRowActions FilesView::rowActions() {
 }
 
 void FilesView::addFolder() {
-    // Asynchronous: the chooser never runs a loop of its own.
-    auto* dialog = new QFileDialog(window(), QString::fromLatin1(BoardStore::addFolderChooserMessage));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, QString::fromLatin1(BoardStore::addFolderChooserPrompt));
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& path) { m_store.addFolder(path); });
-    dialog->open();
+    auto* chooser = FolderChooser::open(window(), QString::fromLatin1(BoardStore::addFolderChooserMessage),
+                                        QString::fromLatin1(BoardStore::addFolderChooserPrompt));
+    connect(chooser, &FolderChooser::chosen, this, [this](const QString& path) { m_store.addFolder(path); });
 }
 
 void FilesView::createFile(const QString& directory) {

@@ -41,6 +41,7 @@
 #include "ui/components/BrandIcon.h"
 #include "ui/components/ButtonReturnKey.h"
 #include "ui/components/EmptyClipboardPaste.h"
+#include "ui/components/FolderChooser.h"
 #include "ui/components/TakenKeys.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/components/Theme.h"
@@ -50,7 +51,6 @@
 #include "ui/effects/ReduceMotion.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -372,18 +372,13 @@ void VantleApp::attachSingleInstance(SingleInstance& instance) {
 }
 
 void VantleApp::chooseFolder() {
-    // Not exec(): the dialog answers through its signal.
-    auto* dialog = new QFileDialog(m_mainWindow, QString::fromUtf8(BoardStore::addFolderChooserMessage));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8(BoardStore::addFolderChooserPrompt));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* chooser = FolderChooser::open(m_mainWindow, QString::fromUtf8(BoardStore::addFolderChooserMessage),
+                                        QString::fromUtf8(BoardStore::addFolderChooserPrompt));
     QPointer<BoardStore> store = m_store.get();
-    connect(dialog, &QFileDialog::fileSelected, this, [store](const QString& path) {
+    connect(chooser, &FolderChooser::chosen, this, [store](const QString& path) {
         if (store)
             store->addFolder(path);
     });
-    dialog->open();
 }
 
 void VantleApp::makeTray() {
