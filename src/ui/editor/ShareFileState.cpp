@@ -3,6 +3,7 @@
 #include "account/AnonymousShareService.h"
 #include "account/ShareError.h"
 #include "platform/BackgroundPool.h"
+#include "platform/DateText.h"
 #include "platform/ServiceConfig.h"
 #include "store/BoardStore.h"
 #include "ui/editor/core/EditorScheduler.h"
@@ -16,7 +17,6 @@
 #include <QUrl>
 #include <QtConcurrent>
 
-#include <cmath>
 
 namespace vantle {
 
@@ -114,31 +114,8 @@ QString ShareFileState::lastUpdatedText(double now) const {
     return QStringLiteral("Last updated ") + relativeTime(current->lastSyncedAt, now);
 }
 
-QString ShareFileState::relativeTime(double then, double now) {
-    const double delta = then - now;
-    const double span = std::abs(delta);
-    struct Unit {
-        double seconds;
-        const char* singular;
-        const char* plural;
-    };
-    // Largest unit first; the count is the whole number of that unit.
-    static const Unit units[] = {
-        {365.0 * 86400, "yr.", "yr."}, {30.0 * 86400, "mo.", "mo."}, {7.0 * 86400, "wk.", "wk."},
-        {86400, "day", "days"},        {3600, "hr.", "hr."},         {60, "min.", "min."},
-        {1, "sec.", "sec."},
-    };
-    qint64 count = 0;
-    const char* word = "sec.";
-    for (const Unit& unit : units) {
-        if (span >= unit.seconds || unit.seconds == 1) {
-            count = qint64(std::floor(span / unit.seconds));
-            word = count == 1 ? unit.singular : unit.plural;
-            break;
-        }
-    }
-    const QString amount = QString::number(count) + QLatin1Char(' ') + QLatin1String(word);
-    return delta > 0 && count > 0 ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
+QString ShareFileState::relativeTime(double then, double now, const QLocale& locale) {
+    return DateText::relative(then, now, locale, DateText::Width::abbreviated);
 }
 
 std::function<std::optional<QString>()> ShareFileState::editorText(MarkdownEditorSession& session,

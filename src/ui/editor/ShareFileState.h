@@ -4,6 +4,7 @@
 #include "store/ConfirmRequest.h"
 
 #include <QCoroTask>
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -90,9 +91,10 @@ public:
 
     // The user text of a failure.
     static QString message(const std::exception& error, const QString& serviceHost);
-    // A span of time the way a short relative description words it:
-    // "5 min. ago", "in 2 hr.", "3 days ago".
-    static QString relativeTime(double then, double now);
+    // A span of time the way a short relative description words it, in
+    // the locale's words: "5 min. ago", "in 2 hr.", "3 days ago", and "now"
+    // under a second apart.
+    static QString relativeTime(double then, double now, const QLocale& locale = QLocale());
 
     static QString emptyFileMessage() { return QStringLiteral("File is empty \u2014 can't share an empty file."); }
     static QString unreadableMessage() { return QStringLiteral("Can't read this file as text."); }

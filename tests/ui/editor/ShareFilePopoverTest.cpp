@@ -235,7 +235,8 @@ TEST_F(ShareFileStateTest, TextsNameTheFileAndTheTimeSinceTheLastUpload) {
         double ago;
         const char* text;
     } cases[] = {
-        {0, "0 sec. ago"},         {59, "59 sec. ago"},       {60, "1 min. ago"},
+        {0, "now"},                {0.5, "now"},              {1, "1 sec. ago"},
+        {59, "59 sec. ago"},       {60, "1 min. ago"},
         {3599, "59 min. ago"},     {7200, "2 hr. ago"},       {86400, "1 day ago"},
         {3 * 86400, "3 days ago"}, {14 * 86400, "2 wk. ago"}, {400 * 86400, "1 yr. ago"},
         {-120, "in 2 min."},
@@ -243,6 +244,10 @@ TEST_F(ShareFileStateTest, TextsNameTheFileAndTheTimeSinceTheLastUpload) {
     const double now = 1'800'000'000;
     for (const auto& c : cases)
         EXPECT_EQ(ShareFileState::relativeTime(now - c.ago, now), QString::fromUtf8(c.text)) << c.ago;
+    // The user's locale words it.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(ShareFileState::relativeTime(now, now, german), "jetzt");
+    EXPECT_EQ(ShareFileState::relativeTime(now - 7200, now, german), "vor 2 Std.");
 }
 
 TEST_F(ShareFileStateTest, TheEditorHookGivesTheOpenFilesUnsavedTextAndSavesIt) {
@@ -358,7 +363,8 @@ TEST_P(ShareFilePopoverTest, CtrlReturnPublishesAndTheSharedSectionShowsTheCopie
     EXPECT_TRUE(view.sharedSection()->isVisible());
     EXPECT_EQ(view.linkSymbol(), QStringLiteral("checkmark"));
     EXPECT_EQ(view.linkButton()->toolTip(), QStringLiteral("Copied!"));
-    EXPECT_TRUE(view.lastUpdatedLabel()->text().startsWith(QStringLiteral("Last updated ")));
+    // Just sent: not "0 sec. ago".
+    EXPECT_EQ(view.lastUpdatedLabel()->text(), QStringLiteral("Last updated now"));
     EXPECT_TRUE(view.updateButton()->isEnabled());
     save(QStringLiteral("shared-copied"));
 
