@@ -324,7 +324,6 @@ void ActivityRows::paintEvent(QPaintEvent* event) {
         // Worded as it is drawn.
         heightsChanged = rewordTime(row, now) || heightsChanged;
         const int top = m_tops[size_t(row)];
-        const int height = m_lookHeights[size_t(m_lookOf[size_t(row)])];
         const int time = m_timeOf[size_t(row)];
         Symbols::paint(painter, QRectF(0, top, kSymbolWidth, m_lineHeight),
                        ActivityFeedText::symbol(m_events.at(row).kind), kSymbolPointSize, QFont::Normal,
