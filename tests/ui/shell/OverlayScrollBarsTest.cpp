@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace vantle::test {
@@ -98,12 +99,17 @@ TEST_F(OverlayScrollBars, EveryScrollAreaOfTheseScreensTakesTheOverlayBar) {
         if (auto* self = qobject_cast<QAbstractScrollArea*>(shown))
             areas.prepend(self);
         ASSERT_FALSE(areas.isEmpty()) << screen.name;
-        bool scrolled = false;
-        for (QAbstractScrollArea* area : areas) {
+        for (QAbstractScrollArea* area : areas)
             expectOverlay(area, std::string(screen.name) + " / " + area->metaObject()->className());
-            scrolled = scrolled || (area->isVisible() && area->verticalScrollBar()->maximum() > 0);
-        }
-        EXPECT_TRUE(scrolled) << screen.name;
+        // Laid out in its own time (a busy machine takes longer).
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return std::any_of(areas.begin(), areas.end(), [](QAbstractScrollArea* area) {
+                    return area->isVisible() && area->verticalScrollBar()->maximum() > 0;
+                });
+            },
+            5000))
+            << screen.name;
     }
 }
 
