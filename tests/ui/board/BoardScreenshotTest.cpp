@@ -1,9 +1,11 @@
 // The seeded board in both appearances, saved for people to look at, with
 // probes of the colours that tell the tile looks and the drop target apart.
 #include "BoardGuiFixture.h"
+#include "support/SettledGrab.h"
 
 #include "platform/Defaults.h"
 #include "ui/board/AddColumnButton.h"
+#include "ui/board/CardDragSession.h"
 #include "ui/board/CardDragPreview.h"
 #include "ui/board/ColumnView.h"
 #include "ui/board/ScanMeetingsButton.h"
@@ -14,10 +16,13 @@
 #include "ui/components/ToastOverlay.h"
 
 #include <QDate>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -72,6 +77,16 @@ public:
     }
 
     QImage grab() { return window->grab().toImage(); }
+
+    // The board at the window's designed size.
+    BoardView& showBoard() { return show(QSize(1400, 820)); }
+
+    // The Inbox suggestion's one-time shine has run its sweep.
+    void waitForTheShine() {
+        CardView* suggestion = column(inbox).list()->tileFor("S1");
+        ASSERT_TRUE(suggestion);
+        ASSERT_TRUE(waitUntil([&] { return !suggestion->isShining(); }, 4000));
+    }
 };
 
 } // namespace
@@ -79,13 +94,13 @@ public:
 TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     setUpLook(GetParam());
     seedBoard();
-    show(QSize(1280, 820));
-    settle(1600); // past the suggestion's one-time shine
+    showBoard();
+    waitForTheShine();
     // The nudge fades in; a reload meanwhile keeps it a nudge.
     addNudge();
     ASSERT_TRUE(waitUntil([&] { return !column(thisWeek).list()->isAnimating(); }));
 
-    QImage image = grab();
+    QImage image = settledGrab(*window);
     save(image, "board-seeded-" + scheme());
 
     // Every look is on screen.
@@ -134,7 +149,7 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
 TEST_P(BoardScreenshots, DeleteConfirmationShowsTheBoardBlurredBehindIt) {
     setUpLook(GetParam());
     seedBoard();
-    BoardView& view = show();
+    BoardView& view = showBoard();
     // As in the window: the toasts' see-through layer over the content too.
     new ToastOverlay(window.get(), *store);
     auto* overlay = new ConfirmOverlay(window.get(), *store);
@@ -164,17 +179,16 @@ TEST_P(BoardScreenshots, DeleteConfirmationShowsTheBoardBlurredBehindIt) {
 TEST_P(BoardScreenshots, FormsMenusAndTheColumnDeleteQuestion) {
     setUpLook(GetParam());
     seedBoard();
-    BoardView& view = show(QSize(1600, 820)); // "Add column" in view
+    BoardView& view = showBoard();
     auto* overlay = new ConfirmOverlay(window.get(), *store);
-    settle();
+    waitForTheShine();
 
     // A column's composer, with a title typed.
     ColumnView& week = column(thisWeek);
     QTest::mouseClick(week.footButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return week.composer()->isVisible(); }));
     QTest::keyClicks(week.composerField(), QStringLiteral("Call the caterer"));
-    settle();
-    save(grab(), "board-composer-" + scheme());
+    save(settledGrab(*window), "board-composer-" + scheme());
     QTest::mouseClick(week.composerCancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !week.composer()->isVisible(); }));
 
@@ -183,9 +197,16 @@ TEST_P(BoardScreenshots, FormsMenusAndTheColumnDeleteQuestion) {
     QTest::mouseClick(addColumn->collapsedButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return addColumn->field()->isVisible(); }));
     QTest::keyClicks(addColumn->field(), QStringLiteral("Waiting"));
-    settle();
-    save(grab(), "board-add-column-form-" + scheme());
+    // The open form reaches past the window's edge; the board is scrolled to
+    // its end, as a person does to see the whole form.
+    QScrollBar* across = view.scrollArea()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return across->maximum() > 0; }, 2000));
+    across->setValue(across->maximum());
+    const QRect form(addColumn->mapTo(window.get(), QPoint(0, 0)), addColumn->size());
+    EXPECT_TRUE(window->rect().contains(form)) << "the form is in the window";
+    save(settledGrab(*window), "board-add-column-form-" + scheme());
     QTest::mouseClick(addColumn->cancelButton(), Qt::LeftButton);
+    across->setValue(0);
 
     // The column's and a card's menus, as they pop up.
     const auto saveMenu = [&](QMenu* menu, const QString& name) {
@@ -228,12 +249,81 @@ TEST_P(BoardScreenshots, GetTasksWithItsBadgeAndTheScanningNotice) {
     settle();
     save(bar.grab().toImage(), "board-get-tasks-badge-" + scheme());
 
-    BoardView& view = show();
-    settle(1600);
+    BoardView& view = showBoard();
+    waitForTheShine();
     view.scanningOverlay()->setScanning(true);
     ASSERT_TRUE(waitUntil([&] { return view.scanningOverlay()->isVisible(); }));
     settle(600);
     save(grab(), "board-scanning-" + scheme());
+}
+
+// What the pointer does to the board: a tile under it, a column title
+// being renamed, a card carried over Done and over the Inbox.
+TEST_P(BoardScreenshots, HoverRenameAndWhereACardMayDrop) {
+    setUpLook(GetParam());
+    seedBoard();
+    showBoard();
+    waitForTheShine();
+
+    // The pointer over a tile: it lifts and its controls show.
+    ColumnView& progress = column(inProgress);
+    const QString hovered = store->cardsByColumn().value(inProgress).first().id;
+    CardView* tile = progress.list()->tileFor(hovered);
+    ASSERT_TRUE(tile);
+    const QPointF at(tile->width() / 2.0, tile->height() / 2.0);
+    QEnterEvent enter(at, tile->mapTo(window.get(), at), tile->mapToGlobal(at));
+    QApplication::sendEvent(tile, &enter);
+    ASSERT_TRUE(waitUntil([&] { return tile->hoverLift() == 1.0; }));
+    EXPECT_TRUE(tile->hasControlWidgets());
+    const QImage hover = settledGrab(*window);
+    save(hover, "board-tile-hover-" + scheme());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tile, &leave);
+    ASSERT_TRUE(waitUntil([&] { return tile->hoverLift() == 0.0; }));
+    EXPECT_NE(settledGrab(*window), hover) << "the lift went back down";
+
+    // A column's title being edited, its new name half typed.
+    ColumnView& week = column(thisWeek);
+    QTest::mouseClick(week.titleButton(), Qt::LeftButton);
+    ASSERT_TRUE(week.titleField()->isVisible());
+    EXPECT_EQ(week.titleField()->text(), QStringLiteral("This Week"));
+    week.titleField()->selectAll();
+    QTest::keyClicks(week.titleField(), QStringLiteral("Next Wee"));
+    save(settledGrab(*window), "board-column-title-editing-" + scheme());
+    QTest::keyClick(week.titleField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !week.titleField()->isVisible(); }));
+    EXPECT_EQ(column(thisWeek).column().title, QStringLiteral("This Week"));
+
+    // A card of In Progress carried by the pointer over Done: Done lights up
+    // in lime, and the dragged picture follows the pointer.
+    ColumnView& doneView = column(done);
+    QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTest::mouseMove(tile, tile->rect().center() + QPoint(0, QApplication::startDragDistance() + 4));
+    ASSERT_TRUE(CardDragSession::active());
+    const QPoint overDone = doneView.mapTo(window.get(), QPoint(doneView.width() / 2, 420));
+    QTest::mouseMove(window.get(), overDone);
+    ASSERT_TRUE(waitUntil([&] { return doneView.highlightProgress() == 1.0; }));
+    EXPECT_TRUE(doneView.model().drop().isCardDropTargeted());
+    const QImage overDonePicture = settledGrab(*window);
+    save(overDonePicture, "board-drop-on-done-" + scheme());
+    EXPECT_COLOR_NEAR(overDonePicture.pixelColor(overDone + QPoint(0, -150)),
+                      faded(Theme::accentWash().resolved(), 0.55, Theme::subtleSurface().resolved()));
+
+    // Over the Inbox the card is refused: no highlight, no marker, and
+    // Done's highlight is gone.
+    ColumnView& inboxView = column(inbox);
+    QTest::mouseMove(window.get(), inboxView.mapTo(window.get(), QPoint(inboxView.width() / 2, 420)));
+    EXPECT_EQ(CardDragSession::active()->target(), &inboxView);
+    ASSERT_TRUE(waitUntil([&] { return doneView.highlightProgress() == 0.0; }));
+    EXPECT_FALSE(inboxView.model().drop().isCardDropTargeted());
+    EXPECT_EQ(inboxView.highlightProgress(), 0.0);
+    EXPECT_FALSE(inboxView.list()->dropMarker());
+    const QImage refused = settledGrab(*window);
+    save(refused, "board-drop-refused-inbox-" + scheme());
+    EXPECT_NE(refused, overDonePicture);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, inboxView.mapTo(window.get(), QPoint(inboxView.width() / 2, 420)));
+    EXPECT_EQ(store->cardsByColumn().value(inProgress).size(), 3) << "nothing moved";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots,

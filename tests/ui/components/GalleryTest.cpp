@@ -746,10 +746,13 @@ TEST_P(Gallery, ConfirmOverlay) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ConfirmRequest request;
-        request.title = destructive ? QStringLiteral("Delete this card?") : QStringLiteral("Merge “ux” into “design”?");
-        request.message = destructive ? std::optional<QString>(QStringLiteral("Its history and links go with it."))
-                                      : std::nullopt;
-        request.confirmLabel = destructive ? QStringLiteral("Delete") : QStringLiteral("Merge");
+        // The words of two real questions: a folder to the Trash, a rename into a taken tag name.
+        request.title = destructive ? QStringLiteral("Move “archive” to Trash?")
+                                    : QStringLiteral("A tag named ‘design’ already exists");
+        request.message = destructive ? QStringLiteral("The folder and every file in it go to the Trash.")
+                                      : QStringLiteral("Merging will reassign every card using ‘ux’ to ‘design’, "
+                                                       "then delete ‘ux’.");
+        request.confirmLabel = destructive ? QStringLiteral("Move to Trash") : QStringLiteral("Merge");
         request.isDestructive = destructive;
         store.setConfirmRequest(request);
         ASSERT_TRUE(test::waitUntil([&] { return overlay.cardProgress() >= 0.999 && overlay.backdropProgress() >= 0.999; }, 3000));
@@ -774,8 +777,9 @@ TEST_P(Gallery, ToastOverlay) {
         {"error", ToastMessage::ToastType::error},
         {"info", ToastMessage::ToastType::info},
     };
-    const char* texts[] = {"Saved to notes/2026-03-11-standup.md", "Could not move “Roadmap.md”: it no longer exists",
-                           "Scanning 3 meetings"};
+    // Messages the program shows: a capture saved, a rename refused, a scan that found nothing.
+    const char* texts[] = {"Saved to notes/2026-03-11-standup.md", "Names can't contain '/'. Use Move to instead.",
+                           "No new tasks found"};
     int i = 0;
     for (const auto& [name, type] : kinds) {
         Backdrop window;
