@@ -5,8 +5,10 @@
 #include "platform/UrlSchemeRouter.h"
 #include "platform/WebAuthSession.h"
 #include "support/HttpTestServer.h"
+#include "support/SettledGrab.h"
 #include "support/TestEnvironment.h"
 #include "agents/AdapterInstallWatch.h"
+#include "agents/HarnessDetector.h"
 #include "ui/agents/HarnessDetailContent.h"
 #include "ui/agents/HarnessSetupSheet.h"
 #include "ui/agents/SetupTestSupport.h"
@@ -290,14 +292,15 @@ protected:
     void settle() {
         ASSERT_TRUE(waitUntil([&] { return !view->isTransitioning(); }));
     }
-    void save(const QString& state) {
+    void save(const QString& state) { save(state, view->grab().toImage()); }
+    void save(const QString& state, const QImage& image) {
         const QString dir =
             qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
         const QString path =
             dir + QStringLiteral("onboarding-") + state +
             (GetParam() == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-        EXPECT_TRUE(view->grab().toImage().save(path)) << path.toStdString();
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
     QList<qreal> footerWidths() { return view->footer()->drawnWidths(); }
 
@@ -416,8 +419,35 @@ TEST_P(OnboardingScreens, SignInWaitAndErrorLine) {
     ASSERT_TRUE(waitUntil([&] { return again->height() >= again->heightForWidth(again->width()); }))
         << "the screen grows with its error line";
     delays.advance(OnboardingState::kSignInArmDelayMs);
-    save("sign-in-error");
+    // The screen and its footer have come back and stopped moving.
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return footerWidths() == QList<qreal>{44, 44, 44, 56}; }));
+    save("sign-in-error", test::settledGrab(*view));
     EXPECT_FALSE(session->onboardingCompleted());
+}
+
+// A coding tool already set up: its tile reads READY when the screen comes,
+// and the screen may be left at once.
+TEST_P(OnboardingScreens, AgentToolScreenWithAToolReady) {
+    const QString bin = QDir::homePath() + QStringLiteral("/.local/bin");
+    QDir(bin).removeRecursively();
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", "/usr/bin:/bin");
+    Defaults::standard().remove(HarnessDetector::npmGlobalBinDirKey);
+    for (const QString& name : {QStringLiteral("codex"), QStringLiteral("codex-acp")})
+        test::writeTool(bin + u'/' + name);
+    view->state().getStarted();
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return footerWidths() == QList<qreal>{44, 56, 44, 44}; }));
+    auto* tools = screenAs<AgentToolScreen>(*view);
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->tiles()->shownStatus(HarnessDefinition::codex().id).kind, HarnessStatus::Kind::ready);
+    EXPECT_NE(tools->tiles()->shownStatus(HarnessDefinition::claudeCode().id).kind, HarnessStatus::Kind::ready);
+    delays.advance(OnboardingState::kReadinessWaitMs);
+    EXPECT_TRUE(tools->continueButton()->isEnabled());
+    save("agent-tool-ready", test::settledGrab(*view));
+    qputenv("PATH", savedPath);
+    QDir(bin).removeRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingScreens,

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "capture/SnippetCaptureCoordinator.h"
 #include "support/LocalServerSupport.h"
+#include "support/SettledGrab.h"
 #include "support/TestUtil.h"
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
@@ -763,7 +764,14 @@ TEST_P(ProfileScreens, DataSyncCardsNoticeAndStatus) {
     EXPECT_FALSE(sync->pendingLabel()->isVisible());
     EXPECT_FALSE(sync->errorLabel()->isVisible());
     EXPECT_EQ(sync->statusLabel()->fullText(), "Local only");
-    save(*page, "profile-data-sync", "local");
+    // The status line comes straight under the cards, as in the encrypted
+    // mode: the warning that went leaves no room behind.
+    const QImage local = test::settledGrab(*page);
+    QWidget* list = sync->modeCard(Mode::plaintext)->parentWidget();
+    const int listBottom = list->mapTo(sync, QPoint(0, list->height())).y();
+    const int statusTop = sync->statusLabel()->mapTo(sync, QPoint(0, 0)).y();
+    EXPECT_LE(statusTop - listBottom, sync->layout()->spacing() + 4) << "a gap under the cards";
+    EXPECT_TRUE(local.save(screenshotPath("profile-data-sync", "local")));
 }
 
 TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
@@ -873,21 +881,34 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
     EXPECT_GT(glow.green() - glow.blue(), plain.green() - plain.blue())
         << glow.name().toStdString() << " " << plain.name().toStdString();
 
+    // The icon and the burst are moved by a clock of the test's own, so the
+    // picture is taken where the burst has spread and the icon faces front.
+    double now = Clock::now();
+    Clock::setSourceForTesting([&now] { return now; });
+    const auto step = [&](double seconds) {
+        now += seconds;
+        spin(20); // a frame of the spin and the spray
+    };
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(about.icon(), Qt::LeftButton);
     EXPECT_FALSE(about.spin()->motion().isResting());
     EXPECT_EQ(about.spray()->activeBursts(), 0);
+    // The fifth click comes half a turn short of facing front.
+    const auto turned = [&] { return std::fmod(about.spin()->motion().angle(), 360.0); };
+    for (int i = 0; i < 200 && !(turned() > 150 && turned() < 170); ++i)
+        step(0.01);
+    ASSERT_TRUE(turned() > 150 && turned() < 170) << turned();
     QTest::mouseClick(about.icon(), Qt::LeftButton);
     EXPECT_EQ(about.model().iconSprayTick(), 1);
     EXPECT_EQ(about.spray()->activeBursts(), 1);
     // The burst is of lime-deep stars, one colour.
+    const double fired = now;
     {
-        const double fired = Clock::now();
-        Clock::setSourceForTesting([fired] { return fired + 0.08; });
+        now = fired + 0.08;
         QImage stars(about.spray()->size(), QImage::Format_ARGB32);
         stars.fill(Qt::transparent);
         about.spray()->render(&stars, QPoint(), QRegion(), QWidget::RenderFlags());
-        Clock::setSourceForTesting({});
+        now = fired;
         const QColor limeDeep = Theme::accentLimeDeep().resolved();
         int drawn = 0, off = 0;
         for (int y = 0; y < stars.height(); ++y) {
@@ -902,8 +923,21 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
         EXPECT_GT(drawn, 50);
         EXPECT_EQ(off, 0) << "of " << drawn << " star pixels";
     }
-    spin(150);
+    // On until the icon comes round to face front again, the stars spread
+    // out at their several reaches and still bright.
+    double last = turned();
+    for (int i = 0; i < 100 && turned() >= last; ++i) {
+        last = turned();
+        step(0.01);
+    }
+    EXPECT_LT(turned(), 20) << "facing front";
+    EXPECT_EQ(about.spray()->activeBursts(), 1);
+    const double progress = ParticleSpray::progressAt(now - fired);
+    EXPECT_GT(progress, 0.3) << "spread";
+    EXPECT_LT(progress, 0.75) << "still bright";
+    spin(40);
     save(about, "about", "burst");
+    Clock::setSourceForTesting({});
 
     // The links' labels, in order.
     QStringList labels;

@@ -8,6 +8,7 @@
 #include "support/Ed25519TestKey.h"
 #include "support/LocalServerSupport.h"
 #include "support/ManualAnimationClock.h"
+#include "support/SettledGrab.h"
 #include "support/TestUtil.h"
 #include "capture/ShortcutName.h"
 #include "capture/ShortcutSettings.h"
@@ -451,8 +452,32 @@ TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
         const int distance = std::abs(picked.red() - other.red()) + std::abs(picked.green() - other.green()) +
                              std::abs(picked.blue() - other.blue());
         EXPECT_GT(distance, 120) << picked.name().toStdString() << " vs " << other.name().toStdString();
-        save(settings, "settings", "theme-picked");
     }
+
+    // Picking a theme as a person does, by its segment: Light turns the
+    // window light; System follows the desktop, dark or light.
+    const auto pick = [&](AppearancePreference preference, ColorScheme shown) {
+        QTest::mouseClick(settings.appearanceButton(preference), Qt::LeftButton);
+        EXPECT_TRUE(settings.appearanceButton(preference)->isChecked());
+        EXPECT_EQ(Appearance::shared().scheme(), shown);
+        return test::settledGrab(settings);
+    };
+    appearance::desktopSchemeChanged(ColorScheme::dark, defaults);
+    Appearance::shared().setScheme(ColorScheme::dark);
+    const QImage light = pick(AppearancePreference::light, ColorScheme::light);
+    EXPECT_EQ(defaults.string(appearance::kPreferenceKey), "light");
+    EXPECT_TRUE(light.save(screenshotPath("settings", "theme-light")));
+    const QImage systemDark = pick(AppearancePreference::system, ColorScheme::dark);
+    EXPECT_TRUE(systemDark.save(screenshotPath("settings", "theme-system")));
+    appearance::desktopSchemeChanged(ColorScheme::light, defaults);
+    ASSERT_EQ(Appearance::shared().scheme(), ColorScheme::light) << "System follows the desktop";
+    const QImage systemLight = test::settledGrab(settings);
+    EXPECT_TRUE(systemLight.save(screenshotPath("settings", "theme-system")));
+    // Light picked and System on a light desktop look alike but for the
+    // segment that is checked.
+    EXPECT_NE(systemLight, light);
+    appearance::desktopSchemeChanged(ColorScheme::dark, defaults);
+    pick(AppearancePreference::dark, ColorScheme::dark);
 }
 
 namespace {

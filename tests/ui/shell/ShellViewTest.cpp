@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "platform/Updater.h"
+#include "support/SettledGrab.h"
 #include "support/TestUtil.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/board/BoardView.h"
@@ -12,6 +13,8 @@
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/SectionPickerView.h"
 #include "ui/components/StyledButton.h"
+#include "ui/components/ToastOverlay.h"
+#include "ui/effects/BlurFadeEffect.h"
 #include "ui/components/VantleSpinner.h"
 #include "ui/profile/ProfileView.h"
 #include "ui/profile/UpdatesSettingsView.h"
@@ -157,6 +160,21 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
     EXPECT_EQ(shell->currentContent(), board);
     EXPECT_EQ(shell->profileButton()->accessibleName(), "Sign in");
     EXPECT_EQ(shell->tabs()->accessibleName(), "Navigation");
+
+    // A toast over the board, at the foot of the window, once it has come in.
+    auto* toasts = window->findChild<ToastOverlay*>();
+    ASSERT_TRUE(toasts);
+    const QImage before = test::settledGrab(*window);
+    store->showToast(QStringLiteral("No new tasks found"), ToastMessage::ToastType::info);
+    ASSERT_TRUE(waitUntil([&] {
+        return toasts->currentView() && toasts->currentView()->transition()->progress() >= 0.999;
+    }));
+    const QImage withToast = test::settledGrab(*window);
+    EXPECT_NE(withToast, before);
+    const QRect capsule(toasts->currentView()->mapTo(window.get(), QPoint(0, 0)), toasts->currentView()->size());
+    EXPECT_TRUE(window->rect().contains(capsule.center()));
+    EXPECT_GT(capsule.center().y(), window->height() / 2) << "at the foot";
+    EXPECT_TRUE(withToast.save(screenshotPath("main", "toast")));
 }
 
 TEST_P(ShellView, ScanButtonSitsInTheTopBarOnlyOverTheBoard) {
