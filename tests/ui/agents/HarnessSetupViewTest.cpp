@@ -9,6 +9,7 @@
 #include "agents/LocalServerRegistration.h"
 #include "agents/ProcessGroup.h"
 #include "platform/Defaults.h"
+#include "support/SettledGrab.h"
 #include "support/TestUtil.h"
 #include "ui/agents/HarnessDetailContent.h"
 #include "ui/agents/HarnessSetupGlowContent.h"
@@ -262,8 +263,11 @@ TEST_P(GlowInstall, ASuccessfulInstallCelebratesOnceAndRegistersTheServer) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); }, 10000));
     EXPECT_EQ(claudeCalls(), registrationCalls());
-    if (!reduceMotion)
-        test::saveScreenshots(&page, "adapter-setup", "ready", [] { test::spin(60); });
+    if (!reduceMotion) {
+        // The ready look, once the celebration's burst has run out.
+        ASSERT_TRUE(test::waitUntil([&] { return glow->spray()->activeBursts() == 0; }, 5000));
+        test::saveScreenshots(&page, "adapter-setup", "ready", [&] { test::settledGrab(page); });
+    }
 
     // Checking again registers again but celebrates no more.
     store->showToast("other", ToastMessage::ToastType::info);

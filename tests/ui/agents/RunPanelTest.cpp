@@ -1,5 +1,6 @@
 #include "RunPanelTestSupport.h"
 #include "support/FocusRingCheck.h"
+#include "support/SettledGrab.h"
 
 #include "agents/SessionFixture.h"
 #include "agents/WorkspaceMemory.h"
@@ -9,6 +10,7 @@
 #include "ui/agents/FailureBanner.h"
 #include "ui/agents/MenuLabelButton.h"
 #include "ui/agents/PermissionBlock.h"
+#include "ui/agents/RunPanelHeader.h"
 #include "ui/agents/RunTranscriptView.h"
 #include "ui/agents/SymbolView.h"
 #include "ui/agents/TranscriptRow.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -228,6 +231,11 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_TRUE(panel()->composer()->sendButton()->isVisible());
     EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
     test::saveScreenshots(panel(), "ready");
+    // Scrolled back up to the call that failed: its mark and words.
+    transcript->ensureWidgetVisible(read, 0, 120);
+    ASSERT_TRUE(test::waitUntil([&] { return read->visibleRegion().boundingRect().height() == read->height(); }));
+    test::saveScreenshots(panel(), "tool-call-failed");
+    bar->setValue(bar->maximum());
 
     // The transcript changes below: the reply's id is kept apart.
     const QString replyId = reply->id;
@@ -800,6 +808,49 @@ TEST_F(RunPanelTest, TooltipsShowFoldersAndModeDescriptionsAsTyped) {
     EXPECT_EQ(header->modeButton()->toolTip(), "How much Claude may do without asking");
 }
 
+// Each of the header's menus open under its button, drawn over the panel
+// as the desktop shows it, in both appearances.
+TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
+    open({workspace});
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    RunPanelHeader* header = panel()->header();
+    const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+    QDir().mkpath(dir);
+    for (const auto& [name, button, menu] :
+         {std::tuple{"workspace", header->workspaceButton(), header->workspaceMenu()},
+          std::tuple{"mode", header->modeButton(), header->modeMenu()},
+          std::tuple{"session", header->sessionButton(), header->sessionMenu()}}) {
+        SCOPED_TRACE(name);
+        QImage pictures[2];
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            Appearance::shared().setScheme(scheme);
+            test::spin(250);
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+            ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+            EXPECT_FALSE(menuTexts(menu).isEmpty());
+            const QImage shownMenu = test::settledGrab(*menu);
+            const QImage shownPanel = panel()->grab().toImage();
+            // The menu may reach past the panel's edge: the picture holds both.
+            const QRect menuRect(panel()->mapFromGlobal(menu->pos()), shownMenu.size());
+            const QRect whole = QRect(QPoint(0, 0), shownPanel.size()).united(menuRect);
+            QImage image(whole.size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.drawImage(-whole.topLeft(), shownPanel);
+            painter.drawImage(menuRect.topLeft() - whole.topLeft(), shownMenu);
+            painter.end();
+            menu->hide();
+            const QString path = dir + QStringLiteral("agent-run-panel-menu-") + QString::fromLatin1(name) +
+                                 (scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+            pictures[scheme == ColorScheme::dark ? 0 : 1] = image;
+        }
+        EXPECT_NE(pictures[0], pictures[1]);
+    }
+    Appearance::shared().setScheme(ColorScheme::dark);
+}
+
 TEST_F(RunPanelTest, IdleBeforeItAppearsThenStartsOnlyAnIdleSession) {
     script(handshake() + QStringList{"read", "read", "sleep 5000"});
     host = std::make_unique<test::PanelHost>(card(), registry, QStringList{workspace}, kServer);
@@ -808,9 +859,13 @@ TEST_F(RunPanelTest, IdleBeforeItAppearsThenStartsOnlyAnIdleSession) {
     EXPECT_TRUE(panel()->composer()->sendButton()->isVisibleTo(panel()));
     EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
     EXPECT_EQ(field()->placeholderText(), "Session ended \u2014 start a new one to keep going");
-    test::saveScreenshots(panel(), "idle");
+    EXPECT_TRUE(panel()->model().workspace().isEmpty());
+    // Idle never reaches the screen: as the panel appears it picks its
+    // workspace and starts, in the same turn. Its first picture is the
+    // launching one.
     host->show();
     EXPECT_EQ(phase(), PhaseKind::launching);
+    EXPECT_FALSE(panel()->model().workspace().isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // checkmark), and the sheet's look.
 
 #include "EditorSheetTestSupport.h"
+#include "support/SettledGrab.h"
 
 #include "../components/ComponentTestSupport.h"
 #include "support/TaskProbe.h"
@@ -286,6 +287,7 @@ TEST_P(FilePickerSheetTest, AnEmptyIndexShowsTheEmptyState) {
 // The whole 420 by 420 shows, the first time and every later time: the
 // list is not cut mid-row.
 TEST_P(FilePickerSheetTest, WholeSheetShowsAtFirstAndLaterOpenings) {
+    QImage first;
     for (const QString& opening : {QStringLiteral("first"), QStringLiteral("later")}) {
         SCOPED_TRACE(opening.toStdString());
         FilePickerSheet& view = present();
@@ -297,11 +299,13 @@ TEST_P(FilePickerSheetTest, WholeSheetShowsAtFirstAndLaterOpenings) {
         const QRect lastRow = rowRect(view.list()->model()->rowCount() - 1);
         const QRect lastInSheet(view.list()->viewport()->mapTo(&view, lastRow.topLeft()), lastRow.size());
         EXPECT_TRUE(shown.contains(lastInSheet)) << "row cut off";
-        test::spin(40);
-        // One picture: the two openings are the same state.
-        if (opening == QLatin1String("later"))
-            test::saveScreenshot(*view.window(), QStringLiteral("file-picker-reopened"),
-                                 GetParam() == ColorScheme::dark);
+        // The later opening looks just as the first did (the list's picture
+        // is file-picker-list).
+        const QImage picture = test::settledGrab(*view.window());
+        if (first.isNull())
+            first = picture;
+        else
+            EXPECT_EQ(picture, first) << "the sheet looks otherwise when opened again";
         QTest::mouseClick(view.doneButton(), Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }, 3000));
         window.reset();
