@@ -75,22 +75,37 @@ public:
         return id;
     }
 
-    // A card from a meeting, with context and a history.
-    QString meetingCard() {
+    // A card from a meeting, with context and a history as it happens:
+    // found by a scan three hours ago, accepted from the Inbox, moved on by
+    // Claude, who then linked a note to it.
+    QString meetingCard(bool linkTheFile = true) {
+        const double found = now - 3 * 3600;
+        Clock::setSourceForTesting([found] { return found; });
         Card card = makeCard("M1", inbox);
         card.title = QStringLiteral("Send the pricing draft to Dana before Friday");
         card.source = CardSource::granola;
         card.sourceMeetingTitle = QStringLiteral("Pricing review");
         card.context =
             QStringLiteral("Dana: we should have the draft by Friday so legal can look at it on Monday.");
-        card.createdAt = now - 3 * 3600;
+        card.createdAt = found;
         EXPECT_TRUE(store->addCard(card));
+        Clock::setSourceForTesting([this] { return now; });
+        db().moveCard("M1", inProgress, 0);
         db().insertCardEvent("M1", CardEvent::Kind::accepted, CardEvent::Actor::user, std::nullopt,
                              now - 600);
         db().insertCardEvent("M1", CardEvent::Kind::moved, CardEvent::Actor::claude,
                              QStringLiteral("In Progress"), now - 120);
-        db().insertCardEvent("M1", CardEvent::Kind::fileLinked, CardEvent::Actor::claude, std::nullopt,
-                             now - 2);
+        if (linkTheFile) {
+            FileEntry file;
+            file.id = QStringLiteral("F2");
+            file.folderPath = QDir::tempPath();
+            file.relativePath = QStringLiteral("pricing/draft.md");
+            file.title = QStringLiteral("Pricing draft");
+            db().insertFileEntry(file);
+            db().linkFile("M1", file.id, false);
+            db().insertCardEvent("M1", CardEvent::Kind::fileLinked, CardEvent::Actor::claude, std::nullopt,
+                                 now - 2);
+        }
         reloadNow();
         return QStringLiteral("M1");
     }
@@ -201,20 +216,28 @@ TEST_P(InspectorScreens, SetUpSheetClosedByTheWindowManagerOpensAgain) {
 
 TEST_P(InspectorScreens, MeetingCardShowsItsMeetingContextAndHistory) {
     meetingCard();
+    EXPECT_EQ(store->findCard("M1")->columnId, inProgress);
     CardDetailInspector& view = showInspector("M1");
     ASSERT_TRUE(view.sourceLine()->isVisible());
     EXPECT_EQ(view.sourceLine()->text(), QString::fromUtf8("From Granola · Pricing review"));
     EXPECT_EQ(view.sourceLine()->toolTip(), "Transcript file not available");
     EXPECT_TRUE(view.contextBlock()->isVisible());
+    ASSERT_TRUE(view.fileRow("F2")) << "the file Claude linked";
+    EXPECT_FALSE(view.filesEmptyState()->isVisible());
+    ASSERT_TRUE(view.activitySection()->isVisible());
+    // In the order they happened, the scan's first.
+    const QStringList sentences = view.activitySentences();
+    EXPECT_EQ(sentences, (QStringList{"Created from Pricing review", "You accepted this from Inbox",
+                                      "Claude moved this to In Progress", "Claude linked a file"}))
+        << sentences.join('|').toStdString();
+    shoot(*host, "inspector-meeting");
+}
+
+TEST_P(InspectorScreens, MeetingCardWithoutFilesOffersToOpenFiles) {
+    meetingCard(false);
+    CardDetailInspector& view = showInspector("M1");
     EXPECT_TRUE(view.filesEmptyState()->isVisible());
     EXPECT_EQ(view.filesEmptyButton()->text(), "Open Files");
-    ASSERT_TRUE(view.activitySection()->isVisible());
-    const QStringList sentences = view.activitySentences();
-    EXPECT_TRUE(sentences.contains("Created from Pricing review")) << sentences.join('|').toStdString();
-    EXPECT_TRUE(sentences.contains("Claude moved this to In Progress"));
-    EXPECT_TRUE(sentences.contains("Claude linked a file"));
-    shoot(*host, "inspector-meeting");
-
     QTest::mouseClick(view.filesEmptyButton(), Qt::LeftButton);
     EXPECT_EQ(store->pendingSection(), AppSection::files);
 }
