@@ -10,6 +10,7 @@
 #include "ui/components/TagChip.h"
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FileTagRow.h"
+#include "ui/files/OutlineRowDelegate.h"
 #include "ui/files/SidebarMotion.h"
 
 #include <QDir>
@@ -23,10 +24,31 @@ namespace {
 
 class Header : public FilesViewFixture, public ::testing::WithParamInterface<ColorScheme> {
 public:
+    // Opens the note as a person does: its folders unfolded in the outline
+    // by their chevrons, then a click on its row.
     FileHeaderBar& openFile(const QString& id) {
         open(GetParam(), true);
         FilesScreenState& state = view->state();
-        state.selectFile(*state.cachedFile(id));
+        const QString relativePath = state.cachedFile(id)->relativePath;
+        const auto unfold = [&](const QString& rowId) {
+            const QModelIndex index = row(rowId);
+            EXPECT_TRUE(index.isValid()) << rowId.toStdString();
+            if (!index.isValid() || outline().isExpanded(index))
+                return;
+            const OutlineRowGeometry g =
+                OutlineRowGeometry::of(outline().visualRect(index), *outline().outlineModel()->itemAt(index));
+            QTest::mouseClick(outline().viewport(), Qt::LeftButton, {}, g.chevron.center());
+            EXPECT_TRUE(waitUntil([&] { return outline().isExpanded(row(rowId)); })) << rowId.toStdString();
+        };
+        unfold("root:" + vault);
+        QString folder = vault;
+        const QStringList parts = relativePath.split(u'/');
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            unfold("dir:" + (folder += u'/' + parts[i]));
+        const QModelIndex note = row("file:" + id);
+        EXPECT_TRUE(note.isValid());
+        QTest::mouseClick(outline().viewport(), Qt::LeftButton, {}, outline().visualRect(note).center());
+        EXPECT_EQ(state.selectedFileId(), std::optional<QString>(id));
         EXPECT_TRUE(waitUntil([&] { return view->detail()->showsOpenFile(); }));
         return *view->detail()->headerBar();
     }

@@ -2,6 +2,7 @@
 // empty, with a vault and an open file, searching, and filtered by tag. Each
 // also checks the colours that tell the state apart.
 #include "FilesViewTestSupport.h"
+#include "support/SettledGrab.h"
 
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/HexColorCache.h"
@@ -20,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,7 +49,7 @@ public:
         addFile("reading", "reading list.md", "Reading list", "# Reading list\n");
         planning = addTagTo("roadmap", "planning");
         addTagTo("hiring", "planning");
-        addTagTo("roadmap", "research");
+        research = addTagTo("roadmap", "research");
         addTagTo("onboarding", "Design");
         addTagTo("standup", "research");
         if (!store->favorites().isFavoriteFile("roadmap"))
@@ -65,6 +67,7 @@ public:
     }
 
     QString planning;
+    QString research;
 };
 
 TEST_P(FilesScreenshots, Empty) {
@@ -182,6 +185,23 @@ TEST_P(FilesScreenshots, Searching) {
     EXPECT_GE(dotPixels, 3);
 }
 
+// A search that finds nothing says so where the results would be.
+TEST_P(FilesScreenshots, SearchingWithNoMatches) {
+    seedVault();
+    open(GetParam());
+    QTest::keyClicks(view->sidebar()->searchField(), "zebra");
+    ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering(); }));
+    ASSERT_TRUE(view->sidebar()->showsResults());
+    EXPECT_TRUE(view->state().filteredEntries().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return view->sidebar()->noMatchesLabel()->isVisible(); }));
+    EXPECT_EQ(view->sidebar()->noMatchesLabel()->text(), "No matches");
+    EXPECT_FALSE(view->sidebar()->resultsList()->isVisible() &&
+                 view->sidebar()->resultsList()->model()->rowCount() > 0);
+    const QImage image = test::settledGrab(*view);
+    saveImage(image, "search-no-matches");
+    expectColumns(image);
+}
+
 TEST_P(FilesScreenshots, FilteringByTag) {
     seedVault();
     open(GetParam());
@@ -205,6 +225,24 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     EXPECT_TRUE(picker->rowFor(planning)->isChecked());
     ASSERT_TRUE(waitUntil([&] { return picker->window()->isVisible(); }));
     save("tag-filter-picker", picker->window());
+
+    // A second tag chosen in the picker: two chips, and only the files that
+    // carry both tags.
+    ASSERT_TRUE(picker->rowFor(research));
+    QTest::mouseClick(picker->rowFor(research), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state.filterTagIds().size() == 2; }));
+    QPointer<QWidget> pickerWindow = picker->window();
+    pickerWindow->close(); // the picker goes with its window
+    ASSERT_TRUE(waitUntil([&] { return !state.isFiltering() && (!pickerWindow || !pickerWindow->isVisible()); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->searchRowPadding().isRunning(); }));
+    EXPECT_EQ(view->sidebar()->tagFilterButton()->accessibleName(), "Filter files by tag, 2 active");
+    QStringList shown;
+    for (const FileEntry& entry : state.filteredEntries())
+        shown << entry.id;
+    EXPECT_EQ(shown, QStringList{"roadmap"});
+    const QImage two = test::settledGrab(*view);
+    saveImage(two, "tag-filter-two");
+    expectColumns(two);
 }
 
 // The outline's row controls under the pointer, a row being renamed, and
