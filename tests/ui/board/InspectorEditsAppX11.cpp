@@ -89,19 +89,22 @@ protected:
     // All the agent reads of one card.
     QString context(const QString& id) { return callTool("get_task_context", {{"id", id}}); }
 
+    static QRect windowGeometry(const QString& id) {
+        QString geometry;
+        xdotool({"getwindowgeometry", "--shell", id}, &geometry);
+        QHash<QString, int> values;
+        for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts))
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
     // The program's main window, moved to the screen's corner.
     QRect mainWindow() {
         QString ids;
         xdotool({"search", "--onlyvisible", "--name", "^vantle$"}, &ids);
         QRect best;
         for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-            QString geometry;
-            xdotool({"getwindowgeometry", "--shell", id}, &geometry);
-            QHash<QString, int> values;
-            for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts))
-                values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-            const QRect rect(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                             values.value("HEIGHT"));
+            const QRect rect = windowGeometry(id);
             if (rect.width() * rect.height() > best.width() * best.height()) {
                 best = rect;
                 windowId = id;
@@ -110,11 +113,22 @@ protected:
         return best;
     }
 
+    // The screen cut to the program's windows: the main window at its own
+    // size and whatever popup of it shows, not the bare screen around them.
     void shoot(const QString& name) {
         const QString dir =
             qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + name + ".png");
+        QString ids;
+        xdotool({"search", "--onlyvisible", "--pid", QString::number(app.processId())}, &ids);
+        QRect shown = mainWindow();
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            shown |= windowGeometry(id);
+        QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
+        if (!shown.isEmpty())
+            screen = screen.copy(shown & screen.rect());
+        EXPECT_TRUE(screen.save(dir + name + ".png")) << name.toStdString();
     }
 
     bool click(const QPoint& at) {
