@@ -320,7 +320,10 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
             }
             return nullptr;
         };
-        auto check = [&](const char* step, bool byKeys, bool onBack) {
+        // Each step's picture, kept in `seenOut`; a step that comes back to
+        // a state already pictured (`sameAs`) must look just as it did then.
+        auto check = [&](const char* step, bool byKeys, bool onBack, QImage* seenOut = nullptr,
+                         const QImage* sameAs = nullptr) {
             SCOPED_TRACE(step);
             spin(600);
             ProfileView* profile = shownProfile();
@@ -338,9 +341,13 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
             EXPECT_LT(framed(profile), 40) << "ring colour round the page";
             if (auto* button = qobject_cast<InteractiveButton*>(focused))
                 EXPECT_EQ(button->hasKeyboardFocus(), byKeys);
-            // Back shows the page as it first opened: one picture of it is enough.
-            if (!QByteArray(step).startsWith("back"))
-                save(*window, "profile-focus", QString::fromLatin1(step).replace(u' ', u'-'));
+            const QImage seen = window->grab().toImage();
+            if (sameAs)
+                EXPECT_EQ(seen, *sameAs) << "the overview looks otherwise when come back to";
+            else
+                EXPECT_TRUE(seen.save(screenshotPath("profile-focus", QString::fromLatin1(step).replace(u' ', u'-'))));
+            if (seenOut)
+                *seenOut = seen;
         };
         auto row = [&](const QString& title) -> QWidget* {
             for (auto* button : window->findChildren<ProfileRowButton*>()) {
@@ -354,26 +361,27 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
         if (auto* tile = window->findChild<CardView*>())
             tile->setFocus(Qt::TabFocusReason);
         QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
-        check("avatar clicked", false, false);
+        QImage clicked, keyed;
+        check("avatar clicked", false, false, &clicked);
         QWidget* capture = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (capture = row("Capture")) != nullptr; }));
         QTest::mouseClick(capture, Qt::LeftButton);
         check("row clicked", false, true);
         QTest::mouseClick(shownProfile()->backButton(), Qt::LeftButton);
-        check("back clicked", false, false);
+        check("back clicked", false, false, nullptr, &clicked);
 
         // By the keys.
         state->openBoard();
         spin(600);
         ASSERT_TRUE(tabTo(shell->profileButton()));
         QTest::keyClick(shell->profileButton(), Qt::Key_Space);
-        check("avatar by keys", true, false);
+        check("avatar by keys", true, false, &keyed);
         ASSERT_TRUE(waitUntil([&] { return (capture = row("Capture")) != nullptr; }));
         ASSERT_TRUE(tabTo(capture));
         QTest::keyClick(capture, Qt::Key_Space);
         check("row by keys", true, true);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        check("back by keys", true, false);
+        check("back by keys", true, false, nullptr, &keyed);
     }
 }
 
