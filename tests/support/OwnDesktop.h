@@ -7,6 +7,7 @@
 #include "LocalServerSupport.h"
 #include "TestUtil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -216,6 +217,23 @@ protected:
             return {};
         return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32)
             .copy();
+    }
+    // A picture of part of the screen once it has changed from `before`
+    // (when given) and then stopped changing: two grabs 150 ms apart alike.
+    // A screen still moving, or never changed, after `timeoutMs` fails.
+    QImage settledGrab(const QRect& area, const QImage& before = {}, int timeoutMs = 6000) {
+        QDeadlineTimer deadline(timeoutMs);
+        QImage last = grab(area);
+        while (!deadline.hasExpired()) {
+            test::spin(150);
+            QImage next = grab(area);
+            if (next == last && (before.isNull() || next != before))
+                return next;
+            last = std::move(next);
+        }
+        ADD_FAILURE() << (before.isNull() || last != before ? "the screen still changes"
+                                                            : "the screen never changed");
+        return last;
     }
     static void save(const QImage& image, const QString& name) {
         const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";

@@ -202,8 +202,9 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
         << cardTitles().join(", ").toStdString();
     click(window.topLeft() + QPoint(452, 168));
     test::spin(1000);
+    const QImage opened = settledGrab(QRect(0, 0, kWidth, kHeight));
     click(window.topLeft() + QPoint(1000, 125));
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-title-focused");
+    save(settledGrab(QRect(0, 0, kWidth, kHeight), opened), "x11-keys-title-focused");
     key("End");
     type(" two words");
     ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card two words"); }, 10000))
@@ -221,9 +222,10 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     // Out of the text (Escape), the same key asks to delete the card, and
     // Return confirms.
     key("Escape");
+    const QImage outOfText = settledGrab(QRect(0, 0, kWidth, kHeight));
     key("ctrl+BackSpace");
-    test::spin(800);
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-delete-question");
+    // The question has come in over the board and stopped moving.
+    save(settledGrab(QRect(0, 0, kWidth, kHeight), outOfText), "x11-keys-delete-question");
     key("Return");
     EXPECT_TRUE(test::waitUntil([&] { return !cardTitles().contains("Alpha card"); }, 10000))
         << cardTitles().join(", ").toStdString();
