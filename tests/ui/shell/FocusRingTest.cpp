@@ -2,6 +2,7 @@
 // the keys on its real screen inside the main window, and the window's own
 // picture of it must show the ring (expectFocusRing).
 #include "ShellFixture.h"
+#include "support/SettledGrab.h"
 
 #include "agents/HarnessDefinition.h"
 #include "support/FocusRingCheck.h"
@@ -341,10 +342,11 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
             EXPECT_LT(framed(profile), 40) << "ring colour round the page";
             if (auto* button = qobject_cast<InteractiveButton*>(focused))
                 EXPECT_EQ(button->hasKeyboardFocus(), byKeys);
-            const QImage seen = window->grab().toImage();
+            const QImage seen = test::settledGrab(*window);
             if (sameAs)
                 EXPECT_EQ(seen, *sameAs) << "the overview looks otherwise when come back to";
-            else
+            // Kept to look at unless it is a picture already kept.
+            if (!sameAs || seen != *sameAs)
                 EXPECT_TRUE(seen.save(screenshotPath("profile-focus", QString::fromLatin1(step).replace(u' ', u'-'))));
             if (seenOut)
                 *seenOut = seen;
