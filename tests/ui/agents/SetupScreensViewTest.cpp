@@ -634,8 +634,8 @@ TEST_F(GranolaSetup, CancelOrEscapeEndsConnectingAndTheLateAnswerIsDropped) {
         EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026");
         ASSERT_TRUE(visible(view->cancelButton()));
         EXPECT_EQ(qobject_cast<StyledButton*>(view->cancelButton())->text(), "Cancel");
+        // The same screen as "connecting", which the gallery already shows.
         EXPECT_TRUE(view->cancelButton()->hasFocus()) << "the keys did not move to Cancel";
-        shoot(&page, "granola-setup", "connecting-cancel");
 
         QTest::keyClick(QApplication::focusWidget(), key);
         EXPECT_EQ(cancels, 1);
