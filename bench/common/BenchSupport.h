@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -132,6 +134,33 @@ Timing alternate(int slices, RawSlice&& rawSlice, LayerSlice&& layerSlice) {
 inline void useTemporaryHome(const QString& dir) {
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, dir.toUtf8());
+}
+
+// The longest gap, in ms, between the ticks of a 1 ms timer on the GUI thread
+// while `work` runs the event loop. `onTick` runs at each tick; its time counts
+// in the gap before the next one, so a read waiting for a lock shows there.
+template <typename F, typename OnTick>
+double longestStallMs(F&& work, OnTick&& onTick) {
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+        onTick();
+    });
+    sinceTick.start();
+    ticker.start();
+    work();
+    longest = std::max(longest, sinceTick.nsecsElapsed());
+    return double(longest) / 1e6;
+}
+
+template <typename F>
+double longestStallMs(F&& work) {
+    return longestStallMs(std::forward<F>(work), [] {});
 }
 
 } // namespace vantle::bench

@@ -80,26 +80,6 @@ void populate(DatabaseManager& manager) {
     });
 }
 
-// The longest gap between ticks of a 1 ms timer on the GUI thread while
-// `work` runs the event loop.
-template <typename F>
-double longestStallMs(F&& work) {
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    ticker.start();
-    work();
-    longest = std::max(longest, sinceTick.nsecsElapsed());
-    return double(longest) / 1e6;
-}
-
 template <typename F>
 double ms(F&& f) {
     return bench::seconds(std::forward<F>(f)) * 1e3;
@@ -138,7 +118,7 @@ int main(int argc, char** argv) {
             });
             double read = 0, reload = 0;
             const auto plainRead = [&] {
-                readStalls.push_back(longestStallMs([&] {
+                readStalls.push_back(bench::longestStallMs([&] {
                     std::optional<ReloadSnapshot> snapshot;
                     read = ms([&] { snapshot = ReloadSnapshot::read(store.db(), std::nullopt); });
                     if (!snapshot)
@@ -146,7 +126,7 @@ int main(int argc, char** argv) {
                 }));
             };
             const auto storeReload = [&] {
-                reloadStalls.push_back(longestStallMs([&] { reload = ms([&] { QCoro::waitFor(store.reload()); }); }));
+                reloadStalls.push_back(bench::longestStallMs([&] { reload = ms([&] { QCoro::waitFor(store.reload()); }); }));
             };
             // Alternate which side goes first.
             if (slice % 2 == 0) {
@@ -162,7 +142,7 @@ int main(int argc, char** argv) {
                     .waitForFinished();
             });
             // The same wait with nothing to do: what the machine's scheduling alone costs.
-            idleStalls.push_back(longestStallMs([&] {
+            idleStalls.push_back(bench::longestStallMs([&] {
                 QEventLoop idle;
                 QTimer::singleShot(int(reload), &idle, &QEventLoop::quit);
                 idle.exec();

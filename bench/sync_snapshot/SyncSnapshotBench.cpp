@@ -126,21 +126,7 @@ std::pair<qint64, double> unsent(DatabaseManager& manager) {
 // The longest the GUI thread went without a turn (a read of the columns at
 // each tick of a 1 ms timer) while `work` runs the event loop, in ms.
 template <typename F> double longestStallMs(DatabaseManager& manager, F&& work) {
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        (void)manager.fetchColumns();
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    ticker.start();
-    work();
-    longest = std::max(longest, sinceTick.nsecsElapsed());
-    return double(longest) / 1e6;
+    return bench::longestStallMs(std::forward<F>(work), [&] { (void)manager.fetchColumns(); });
 }
 
 } // namespace

@@ -147,25 +147,11 @@ std::unique_ptr<DatabaseManager> freshDatabase(const QString& dataDir) {
 // board's columns (as a click does), waiting for the lock when it is held.
 template <typename F>
 double longestStallMs(DatabaseManager& db, int readEvery, F&& work) {
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
     int ticks = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        // Restarted before the read: a read waiting for the lock is part of
-        // the gap before the next tick.
-        sinceTick.restart();
+    return bench::longestStallMs(std::forward<F>(work), [&] {
         if (readEvery > 0 && ++ticks % readEvery == 0)
             (void)db.fetchColumns();
     });
-    sinceTick.start();
-    ticker.start();
-    work();
-    longest = std::max(longest, sinceTick.nsecsElapsed());
-    return double(longest) / 1e6;
 }
 
 } // namespace
