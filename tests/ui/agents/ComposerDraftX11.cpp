@@ -113,8 +113,8 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
     test::spin(1500);
     panel = openRunPanel(*corner);
     ASSERT_FALSE(panel.isEmpty());
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-composer-draft-after-kill");
-    // The words are in the composer: Return sends them to the agent.
+    // The words are in the composer, as the typed picture shows them: Return
+    // sends them to the agent.
     ASSERT_TRUE(keys(panel, "Return"));
     ASSERT_TRUE(test::waitUntil([&] { return prompts().last() == "cover the Linux notes too"; }, 10000))
         << prompts().join(" | ").toStdString();

@@ -58,9 +58,14 @@ void expectOverlay(QAbstractScrollArea* area, const std::string& where) {
 }
 
 TEST_F(OverlayScrollBars, EveryScrollAreaOfTheseScreensTakesTheOverlayBar) {
-    Card meeting = store->allCards().first();
-    meeting.sourceMeetingTitle = QStringLiteral("Roadmap review");
-    meeting.description = longText(40);
+    // Stored so: the inspector shows the store's card as it follows changes.
+    store->updateCard(store->allCards().first().id, [](Card& card) {
+        card.sourceMeetingTitle = QStringLiteral("Roadmap review");
+        card.description = longText(40);
+    });
+    spin(200);
+    const Card meeting = store->allCards().first();
+    ASSERT_EQ(meeting.description, longText(40));
     AgentSessionRegistry registry;
     const struct {
         const char* name;
