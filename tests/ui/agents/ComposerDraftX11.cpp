@@ -107,17 +107,22 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
     app->kill();
     ASSERT_TRUE(app->waitForFinished(10000));
 
-    corner = start();
-    ASSERT_TRUE(corner);
-    ASSERT_TRUE(click(*corner + QPoint(452, 168)));
-    test::spin(1500);
-    panel = openRunPanel(*corner);
-    ASSERT_FALSE(panel.isEmpty());
-    // The words are in the composer, as the typed picture shows them: Return
-    // sends them to the agent.
-    ASSERT_TRUE(keys(panel, "Return"));
-    ASSERT_TRUE(test::waitUntil([&] { return prompts().last() == "cover the Linux notes too"; }, 10000))
-        << prompts().join(" | ").toStdString();
+    // Started again, the card's run panel opened, and Return pressed in its
+    // composer: the words sent are the ones kept.
+    const auto reopenAndSend = [&](const QString& kept) {
+        corner = start();
+        ASSERT_TRUE(corner);
+        ASSERT_TRUE(click(*corner + QPoint(452, 168)));
+        test::spin(1500);
+        panel = openRunPanel(*corner);
+        ASSERT_FALSE(panel.isEmpty());
+        ASSERT_TRUE(keys(panel, "Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return prompts().last() == kept; }, 10000))
+            << prompts().join(" | ").toStdString();
+    };
+    // The words are in the composer, as the typed picture shows them.
+    reopenAndSend("cover the Linux notes too");
+    ASSERT_FALSE(HasFatalFailure());
 
     // Sent, the draft is gone. Typed anew, then Ctrl+Q at once.
     EXPECT_TRUE(
@@ -127,15 +132,8 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
     ASSERT_TRUE(keys(panel, "ctrl+q"));
     ASSERT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q did not end the program";
 
-    corner = start();
-    ASSERT_TRUE(corner);
-    ASSERT_TRUE(click(*corner + QPoint(452, 168)));
-    test::spin(1500);
-    panel = openRunPanel(*corner);
-    ASSERT_FALSE(panel.isEmpty());
-    ASSERT_TRUE(keys(panel, "Return"));
-    EXPECT_TRUE(test::waitUntil([&] { return prompts().last() == "and the release checklist"; }, 10000))
-        << prompts().join(" | ").toStdString();
+    reopenAndSend("and the release checklist");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(keys(panel, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000));
 }
