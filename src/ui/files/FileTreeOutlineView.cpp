@@ -306,11 +306,6 @@ void FileTreeOutlineView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (item && event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
-        showMenu(current, viewport()->mapToGlobal(visualRect(current).bottomLeft()));
-        event->accept();
-        return;
-    }
     if (event->key() == Qt::Key_Asterisk) {
         // The view's own expand-all opens folders without listing their
         // rows; the screen's set opens them.

@@ -40,6 +40,7 @@
 #include "ui/components/AppearancePreference.h"
 #include "ui/components/BrandIcon.h"
 #include "ui/components/ButtonReturnKey.h"
+#include "ui/components/ContextMenuKey.h"
 #include "ui/components/EmptyClipboardPaste.h"
 #include "ui/components/FolderChooser.h"
 #include "ui/components/TakenKeys.h"
@@ -136,10 +137,12 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     });
     // From the first window on, each one carries the program's commands,
     // the keys that edit a text are the focused text's own, Return presses
-    // the focused button, and an empty clipboard pastes nothing.
+    // the focused button, Shift+F10 opens the focused widget's menu, and an
+    // empty clipboard pastes nothing.
     qApp->installEventFilter(this);
     TextEditingKeys::install();
     ButtonReturnKey::install();
+    ContextMenuKey::install();
     EmptyClipboardPaste::install();
     // Keys of commands bound only while their screen shows: no global
     // shortcut may take them (the menus' are read from the windows).

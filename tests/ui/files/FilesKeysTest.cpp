@@ -5,6 +5,7 @@
 #include "FilesViewTestSupport.h"
 
 #include "support/FocusRingCheck.h"
+#include "ui/components/ContextMenuKey.h"
 #include "ui/editor/MarkdownEditorPane.h"
 
 #include <QLineEdit>
@@ -131,6 +132,7 @@ TEST_F(SidebarKeys, ReturnOnANoteGivesTheEditorTheKeysAtTheBody) {
 
 // Shift+F10 opens the menu of the row the keys are on, as the Menu key does.
 TEST_F(SidebarKeys, ShiftF10OpensTheRowsMenu) {
+    ContextMenuKey::install(); // as the program has it
     addFile("a", "a.md", "A");
     addFile("b", "b.md", "B");
     open();
@@ -163,6 +165,7 @@ TEST_F(SidebarKeys, ShiftF10OpensTheRowsMenu) {
 // After a row is trashed by its menu, the keys and the selection go to the
 // row below it (above it, for the last), which opens.
 TEST_F(SidebarKeys, TrashingARowHandsTheKeysToItsNeighbour) {
+    ContextMenuKey::install(); // as the program has it
     addFile("a", "a.md", "A");
     addFile("b", "b.md", "B");
     addFile("c", "c.md", "C");

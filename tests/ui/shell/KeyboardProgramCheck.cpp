@@ -528,9 +528,9 @@ TEST_F(KeyboardProgram, ColumnsAddedRenamedAndDeletedByKeys) {
     rename("Last");
     expect({"Backlog A", "Backlog B", "Last"});
 
-    // Its menu by the Menu key; "Delete column", the last item; Return
-    // confirms.
-    ASSERT_TRUE(keyShown("Menu", window)) << "no menu";
+    // Its menu by Shift+F10 (the Menu key's stand-in); "Delete column", the
+    // last item; Return confirms.
+    ASSERT_TRUE(keyShown("shift+F10", window)) << "no menu";
     key("Up");
     ASSERT_TRUE(keyShown("Return", window)) << "no question";
     key("Return");
