@@ -407,6 +407,19 @@ TEST_F(FocusRing, SmallTextButtonsKeepTheRingOffTheirLetters) {
              }
              return nullptr;
          }},
+        {"long column title", true,
+         [this] {
+             state->pick(AppSection::board);
+             if (const auto column = store->firstStandardColumn())
+                 store->renameColumn(column->id, QStringLiteral("Waiting on the design review and legal sign-off"));
+         },
+         [this]() -> QWidget* {
+             for (auto* column : window->findChildren<ColumnView*>()) {
+                 if (column->isVisible() && column->titleButton()->accessibleName().startsWith("Rename Waiting"))
+                     return column->titleButton();
+             }
+             return nullptr;
+         }},
         {"remove due date", true,
          [this] {
              const QString id = openFirstCard();
