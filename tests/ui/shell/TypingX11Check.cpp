@@ -212,11 +212,22 @@ TEST_F(TypingX11, WordsTypedAsALongNoteOpensReachTheDisk) {
     ASSERT_GT(width, 0);
     ASSERT_TRUE(xdo({"mousemove", "--window", window, QString::number(width * 3 / 4),
                      QString::number(height / 4), "click", "1"}));
+    // The display is shared with the tests before this one: the keys go to
+    // this window, whatever another program did with the focus.
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", window}));
     const QString typed = QStringLiteral("qzxv typed words ");
     ASSERT_TRUE(xdo({"type", "--delay", "30", typed}));
 
     ASSERT_TRUE(test::waitUntil([&] { return readText(note).contains(typed); }, 60000))
-        << "the words did not reach the disk";
+        << "the words did not reach the note; the keys went to \""
+        << test::xdoOutput({"getwindowfocus", "getwindowname"}).trimmed().toStdString()
+        << "\"; the folder holds "
+        << QDir(vault).entryList(QDir::Files).join(", ").toStdString()
+        << (QFile::exists(vault + "/Untitled (unsaved).md") &&
+                    readText(vault + "/Untitled (unsaved).md").contains(typed)
+                ? " (the words are in the copy beside it)"
+                : "")
+        << "\n" << app.readAll().toStdString();
     QString onDisk = readText(note);
     EXPECT_EQ(onDisk.size(), large.size() + typed.size());
     EXPECT_EQ(onDisk.remove(typed), large) << "the note's own text changed around the words";
