@@ -445,16 +445,20 @@ void CardView::moveFocus(int key) {
 }
 
 void CardView::focusInEvent(QFocusEvent* event) {
-    // A key moved it here: Tab, or Escape closing the inspector.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    // A key moved it here: Tab, or Escape closing the inspector. Back from a
+    // menu or another window, the focus shows as it did before.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason;
     ensureControlWidgets();
     update();
     QWidget::focusInEvent(event);
 }
 
 void CardView::focusOutEvent(QFocusEvent* event) {
-    m_keyboardFocus = false;
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = false;
     update();
     QWidget::focusOutEvent(event);
 }

@@ -84,16 +84,23 @@ bool InteractiveButton::event(QEvent* event) {
         QPainter painter(this);
         Theme::paintFocusRing(painter, focusRingOutline(), focusRingRadius());
     }
+    // Back from a menu or another window, the focus shows as it did before.
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                          reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                              reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
         update();
     }
     if (event->type() == QEvent::FocusOut) {
-        m_keyboardFocus = false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            m_keyboardFocus = false;
         update();
     }
+    // A window shown again starts without the ring, as one shown first.
+    if (event->type() == QEvent::Hide)
+        m_keyboardFocus = false;
     // A key that leaves the focus here shows it: Tab on the screen's only
     // button, whose focus came with the window, moves it nowhere.
     if (event->type() == QEvent::KeyPress && hasFocus() && !m_keyboardFocus) {

@@ -15,6 +15,8 @@
 #include "ui/board/LinkedFileRow.h"
 #include "ui/components/ApplicationStyle.h"
 #include "ui/components/ButtonReturnKey.h"
+#include "ui/components/ContextMenuKey.h"
+#include "ui/components/InteractiveButton.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/shell/AppShellView.h"
@@ -22,6 +24,7 @@
 #include "ui/shell/MenuCommands.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
@@ -41,6 +44,7 @@ protected:
         // As the program has them.
         TextEditingKeys::install();
         ButtonReturnKey::install();
+        ContextMenuKey::install();
         commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
         // The card of the first column that has one, with a tag and a
         // linked file: controls the inspector makes after the rest.
@@ -190,6 +194,39 @@ TEST_F(BoardKeys, ReturnOnACardGivesItsInspectorTheKeysAndEscapeGivesThemBack) {
     const QRect shownTile(tile()->mapTo(viewport, QPoint()), tile()->size());
     EXPECT_TRUE(viewport->rect().contains(shownTile))
         << "the card is off screen at x " << shownTile.x() << " of a viewport " << viewport->width() << " wide";
+}
+
+// A menu opened by Shift+F10 and closed with Escape gives the keys back with
+// their ring showing, on a card and on a column's title.
+TEST_F(BoardKeys, AMenuOpenedByKeysGivesTheRingBackWhenItCloses) {
+    showMain();
+    ASSERT_FALSE(HasFatalFailure());
+    const struct Row {
+        const char* what;
+        std::function<QWidget*()> find;
+        std::function<bool(QWidget*)> ringShown;
+    } rows[] = {
+        {"card", [this] { return static_cast<QWidget*>(tile()); },
+         [](QWidget* widget) { return static_cast<CardView*>(widget)->showsFocusRing(); }},
+        {"column title", [this] { return static_cast<QWidget*>(board->columnView(columnId)->titleButton()); },
+         [](QWidget* widget) { return static_cast<InteractiveButton*>(widget)->hasKeyboardFocus(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QWidget* target = row.find();
+        ASSERT_TRUE(target);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
+        ASSERT_TRUE(row.ringShown(target));
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }))
+            << "no menu";
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && target->hasFocus(); }))
+            << "the keys went to " << nameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(row.ringShown(target)) << "the focus no longer shows";
+    }
 }
 
 // One inspector stays open from the board to the files screen and back (the
