@@ -58,13 +58,7 @@ protected:
         }
         ASSERT_FALSE(cardId.isEmpty());
         store->toggleTag(cardId, store->findOrCreateTag(QStringLiteral("ops"), QStringLiteral("#3b82f6")).id);
-        FileEntry file;
-        file.id = QStringLiteral("F1");
-        file.folderPath = QDir::tempPath();
-        file.relativePath = QStringLiteral("plan.md");
-        file.title = QStringLiteral("Plan");
-        store->db().insertFileEntry(file);
-        store->linkFile(file.id, cardId, QStringLiteral("plan.md"));
+        linkNewFile(QStringLiteral("F1"), QStringLiteral("plan.md"), QStringLiteral("Plan"));
         // A board wider than the window also without the inspector.
         for (int i = 1; i <= 6; ++i)
             store->addColumn(QStringLiteral("Stage %1").arg(i));
@@ -84,6 +78,16 @@ protected:
         board = window->findChild<BoardView*>();
         ASSERT_TRUE(board);
         spin(300);
+    }
+    // An indexed file `id` linked to the card.
+    void linkNewFile(const QString& id, const QString& relativePath, const QString& title) {
+        FileEntry file;
+        file.id = id;
+        file.folderPath = QDir::tempPath();
+        file.relativePath = relativePath;
+        file.title = title;
+        store->db().insertFileEntry(file);
+        store->linkFile(file.id, cardId, relativePath);
     }
     CardView* tile() const { return board->columnView(columnId)->list()->tileFor(cardId); }
     CardDetailInspector* inspector() const {
@@ -131,13 +135,7 @@ TEST_F(BoardKeys, ReturnOnACardGivesItsInspectorTheKeysAndEscapeGivesThemBack) {
     ASSERT_TRUE(first && shown->header()->isAncestorOf(first)) << "the keys stayed on " << nameOf(first).toStdString();
     EXPECT_TRUE(shown->dueDateButton()->isAncestorOf(first)) << nameOf(first).toStdString();
     // An agent links another file meanwhile: its row is made after the rest.
-    FileEntry later;
-    later.id = QStringLiteral("F2");
-    later.folderPath = QDir::tempPath();
-    later.relativePath = QStringLiteral("later.md");
-    later.title = QStringLiteral("Later");
-    store->db().insertFileEntry(later);
-    store->linkFile(later.id, cardId, QStringLiteral("later.md"));
+    linkNewFile(QStringLiteral("F2"), QStringLiteral("later.md"), QStringLiteral("Later"));
     await(store->reload());
     ASSERT_TRUE(waitUntil([&] { return shown->fileRow(QStringLiteral("F2")) != nullptr; }));
 
