@@ -12,6 +12,7 @@
 #include "store/BoardStore.h"
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/DueDateChip.h"
+#include "ui/components/FocusVisit.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/InteractiveButton.h"
@@ -446,9 +447,9 @@ void CardView::moveFocus(int key) {
 
 void CardView::focusInEvent(QFocusEvent* event) {
     // A key moved it here: Tab, or Escape closing the inspector. Back from a
-    // menu or another window, the focus shows as it did before.
+    // menu, the menu bar or another window, the focus shows as it did before.
     const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+    if (!isFocusVisit(reason))
         m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                           reason == Qt::ShortcutFocusReason;
     ensureControlWidgets();
@@ -457,7 +458,7 @@ void CardView::focusInEvent(QFocusEvent* event) {
 }
 
 void CardView::focusOutEvent(QFocusEvent* event) {
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+    if (!isFocusVisit(event->reason()))
         m_keyboardFocus = false;
     update();
     QWidget::focusOutEvent(event);

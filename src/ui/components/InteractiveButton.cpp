@@ -2,6 +2,7 @@
 
 #include "ContinuousShape.h"
 #include "FadedLayer.h"
+#include "FocusVisit.h"
 #include "FocusRingHalo.h"
 #include "PointerOnHover.h"
 #include "Theme.h"
@@ -84,17 +85,17 @@ bool InteractiveButton::event(QEvent* event) {
         QPainter painter(this);
         Theme::paintFocusRing(painter, focusRingOutline(), focusRingRadius());
     }
-    // Back from a menu or another window, the focus shows as it did before.
+    // Back from a menu, the menu bar or another window, the focus shows as it
+    // did before.
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (!isFocusVisit(reason))
             m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                               reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
         update();
     }
     if (event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (!isFocusVisit(static_cast<QFocusEvent*>(event)->reason()))
             m_keyboardFocus = false;
         update();
     }

@@ -194,8 +194,9 @@ TEST_F(BoardKeys, ReturnOnACardGivesItsInspectorTheKeysAndEscapeGivesThemBack) {
         << "the card is off screen at x " << shownTile.x() << " of a viewport " << viewport->width() << " wide";
 }
 
-// A menu opened by Shift+F10 and closed with Escape gives the keys back with
-// their ring showing, on a card and on a column's title.
+// A menu opened by keys (the widget's own by Shift+F10, the menu bar by F10)
+// and closed with Escape gives the keys back with their ring showing, on a
+// card and on a column's title.
 TEST_F(BoardKeys, AMenuOpenedByKeysGivesTheRingBackWhenItCloses) {
     showMain();
     ASSERT_FALSE(HasFatalFailure());
@@ -209,21 +210,34 @@ TEST_F(BoardKeys, AMenuOpenedByKeysGivesTheRingBackWhenItCloses) {
         {"column title", [this] { return static_cast<QWidget*>(board->columnView(columnId)->titleButton()); },
          [](QWidget* widget) { return static_cast<InteractiveButton*>(widget)->hasKeyboardFocus(); }},
     };
+    const struct Opener {
+        const char* what;
+        Qt::KeyboardModifiers modifiers;
+    } openers[] = {{"Shift+F10", Qt::ShiftModifier}, {"F10", Qt::NoModifier}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        QWidget* target = row.find();
-        ASSERT_TRUE(target);
-        target->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
-        ASSERT_TRUE(row.ringShown(target));
-        press(Qt::Key_F10, Qt::ShiftModifier);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }))
-            << "no menu";
-        QTest::keyClick(menu, Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && target->hasFocus(); }))
-            << "the keys went to " << nameOf(QApplication::focusWidget()).toStdString();
-        EXPECT_TRUE(row.ringShown(target)) << "the focus no longer shows";
+        for (const Opener& opener : openers) {
+            SCOPED_TRACE(std::string(row.what) + " by " + opener.what);
+            QWidget* target = row.find();
+            ASSERT_TRUE(target);
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
+            ASSERT_TRUE(row.ringShown(target));
+            press(Qt::Key_F10, opener.modifiers);
+            ASSERT_TRUE(waitUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }))
+                << "no menu";
+            // A menu of the menu bar closes to the bar, which a second
+            // Escape leaves.
+            for (int i = 0; i < 3 && (QApplication::activePopupWidget() || !target->hasFocus()); ++i) {
+                QWidget* keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                  : QApplication::focusWidget();
+                ASSERT_TRUE(keys);
+                QTest::keyClick(keys, Qt::Key_Escape);
+                spin(50);
+            }
+            ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && target->hasFocus(); }))
+                << "the keys went to " << nameOf(QApplication::focusWidget()).toStdString();
+            EXPECT_TRUE(row.ringShown(target)) << "the focus no longer shows";
+        }
     }
 }
 
