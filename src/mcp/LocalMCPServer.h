@@ -55,13 +55,12 @@ public:
         // A connection that has not sent a whole request by then is closed;
         // so is one whose reply has not moved on for that long.
         int requestTimeoutMs = 5000;
-        // Connections served at once: reading a request, waiting for its
-        // call or taking its reply. Beyond them a new connection is answered
-        // 503 at once (busyAnswer), never left waiting unanswered.
-        int maxConnections = 256;
-        // At the cap, a connection that has been sending its request for
-        // this long gives its place to the new one and is answered 503.
-        int makeRoomAfterMs = 1000;
+        // Connections still reading their request at once. Beyond them, the
+        // one that has waited longest without a whole request is answered
+        // 503 and gives its place to the newcomer. A call waiting its turn
+        // holds no place: a burst is queued, and only a process out of
+        // descriptors turns a connection away at once.
+        int maxConnections = 1024;
     };
 
     // A JSON-RPC request handed to the GUI thread.
@@ -124,8 +123,8 @@ public:
 
     // The answer to a call refused because the server is stopping; it never ran.
     static QByteArray refusal(const QJsonValue& id);
-    // The answer to a connection the server had no room for; nothing of it
-    // was read or run.
+    // The answer to a connection the server had no room for (out of
+    // descriptors, or an idle one making way); nothing of it was run.
     static QByteArray busyAnswer();
 
 private:

@@ -1,12 +1,11 @@
 #include "MCPListener.h"
 
+#include "ListeningSocket.h"
+
 #include <QSocketNotifier>
-#include <QTcpServer>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,25 +24,29 @@ constexpr int kReadsPerWakeUp = 32;
 constexpr int kAnyPortAttempts = 8;
 // How long the quit waits for peers that read their replies slowly.
 constexpr int kFlushAtQuitMs = 1000;
-// Connections are taken as they come, so the kernel's queue only holds a
-// burst between two turns of the thread's loop.
-constexpr int kListenBacklog = 1024;
 // Answered connections waiting for their peer's end; beyond them the oldest
 // is closed outright (its reply is out; only the wait is cut short).
 constexpr qsizetype kMaxLingering = 64;
+// Connections still reading take at most this share of the descriptors the
+// process may hold, so that silent peers never use up those the calls in
+// hand need.
+constexpr qint64 kDescriptorsPerPlace = 4;
+// At quit, connections the kernel has let in are taken, up to this many.
+constexpr int kAcceptAtQuit = 65'536;
 
-// A listener that hands each accepted socket over as a plain descriptor.
-class DescriptorServer : public QTcpServer {
-public:
-    explicit DescriptorServer(std::function<void(int)> onAccepted, QObject* parent)
-        : QTcpServer(parent), m_onAccepted(std::move(onAccepted)) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_onAccepted(int(descriptor)); }
-
-private:
-    std::function<void(int)> m_onAccepted;
-};
+// Reads away what the peer has sent, so that the close that follows is an
+// orderly end: closing with unread bytes would reset the connection and
+// could cost the peer the answer it has not read yet.
+void discardInput(int fd) {
+    char buffer[4096];
+    for (int round = 0; round < 64; ++round) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+    }
+}
 
 } // namespace
 
@@ -57,6 +60,8 @@ MCPListener::~MCPListener() {
     // Replies handed over during the quit are written before the close.
     flushReplies(QDeadlineTimer(kFlushAtQuitMs));
     for (Connection* connection : std::as_const(m_connections)) {
+        ::shutdown(connection->fd, SHUT_WR);
+        discardInput(connection->fd);
         ::close(connection->fd);
         delete connection;
     }
@@ -65,6 +70,10 @@ MCPListener::~MCPListener() {
 }
 
 quint16 MCPListener::listen(quint16 port, QString* error) {
+    const qint64 descriptors = ListeningSocket::raiseDescriptorLimit();
+    m_places = m_limits.maxConnections;
+    if (descriptors > 0)
+        m_places = qBound<qint64>(1, descriptors / kDescriptorsPerPlace, m_places);
     const int attempts = port == 0 ? kAnyPortAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt)
         if (bind(port, error))
@@ -73,31 +82,31 @@ quint16 MCPListener::listen(quint16 port, QString* error) {
 }
 
 bool MCPListener::bind(quint16 port, QString* error) {
-    const auto accept = [this](int fd) { accepted(fd); };
-    auto* v4 = new DescriptorServer(accept, this);
-    v4->setListenBacklogSize(kListenBacklog);
-    if (!v4->listen(QHostAddress::LocalHost, port)) {
-        *error = v4->errorString();
+    const auto newSocket = [this] {
+        return new ListeningSocket([this](int fd) { accepted(fd); }, [this](int fd) { noRoom(fd); }, this);
+    };
+    ListeningSocket* v4 = newSocket();
+    if (v4->listen(QHostAddress::LocalHost, port, error) != ListeningSocket::Result::Listening) {
         delete v4;
         return false;
     }
     m_listeners.append(v4);
-    m_port = v4->serverPort();
+    m_port = v4->port();
 
-    auto* v6 = new DescriptorServer(accept, this);
-    v6->setListenBacklogSize(kListenBacklog);
-    if (v6->listen(QHostAddress::LocalHostIPv6, m_port)) {
+    ListeningSocket* v6 = newSocket();
+    switch (v6->listen(QHostAddress::LocalHostIPv6, m_port, error)) {
+    case ListeningSocket::Result::Listening:
         m_listeners.append(v6);
         return true;
-    }
-    const auto reason = v6->serverError();
-    const QString text = v6->errorString();
-    delete v6;
-    // A machine without IPv6 loopback is served on 127.0.0.1 alone.
-    if (reason == QAbstractSocket::UnsupportedSocketOperationError ||
-        reason == QAbstractSocket::SocketAddressNotAvailableError)
+    case ListeningSocket::Result::Unavailable:
+        // A machine without IPv6 loopback is served on 127.0.0.1 alone.
+        delete v6;
+        error->clear();
         return true;
-    *error = text;
+    case ListeningSocket::Result::Failed:
+        break;
+    }
+    delete v6;
     closeListeners();
     return false;
 }
@@ -109,13 +118,20 @@ void MCPListener::closeListeners() {
 }
 
 void MCPListener::stopAccepting() {
+    if (m_stopped)
+        return;
+    for (ListeningSocket* listener : std::as_const(m_listeners))
+        listener->acceptWaiting(kAcceptAtQuit);
     m_stopped = true;
+    const quint16 port = m_port;
     closeListeners();
-    QList<quint64> reading;
-    for (const Connection* connection : std::as_const(m_connections))
-        if (connection->phase == Phase::Reading)
-            reading.append(connection->id);
+    m_port = port;
+    // What has arrived whole is routed now; the rest has no call to answer.
+    const std::vector<quint64> reading(m_reading.begin(), m_reading.end());
     for (quint64 id : reading)
+        onReadable(id);
+    const std::vector<quint64> incomplete(m_reading.begin(), m_reading.end());
+    for (quint64 id : incomplete)
         closeConnection(id);
 }
 
@@ -140,26 +156,33 @@ void MCPListener::flushReplies(QDeadlineTimer deadline) {
     }
 }
 
-// Every connection is taken at once: served while there is room, else
-// answered 503 at once, so none waits unanswered in the kernel's queue.
 void MCPListener::accepted(int fd) {
     if (m_stopped) {
         ::close(fd);
         return;
     }
-    Connection& connection = open(fd);
-    if (servedCount() > m_limits.maxConnections && !makeRoom(connection))
-        refuse(connection);
+    const quint64 id = open(fd).id;
+    // The request often comes with the connection: read it at once.
+    onReadable(id);
+    if (qsizetype(m_reading.size()) > m_places)
+        makeRoom(id);
+}
+
+// Taken on the listener's spare descriptor: the process can hold no more
+// sockets, so the peer is told at once to come back.
+void MCPListener::noRoom(int fd) {
+    const QByteArray answer = LocalMCPServer::busyAnswer();
+    ::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    discardInput(fd);
+    ::close(fd);
 }
 
 MCPListener::Connection& MCPListener::open(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     auto* connection = new Connection;
     const quint64 id = m_nextId++;
     connection->id = id;
     connection->fd = fd;
-    connection->opened.start();
     connection->deadline = QDeadlineTimer(m_limits.requestTimeoutMs);
     connection->readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connection->writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
@@ -167,37 +190,30 @@ MCPListener::Connection& MCPListener::open(int fd) {
     connect(connection->readable, &QSocketNotifier::activated, this, [this, id] { onReadable(id); });
     connect(connection->writable, &QSocketNotifier::activated, this, [this, id] { onWritable(id); });
     m_connections.insert(id, connection);
+    m_reading.insert(id);
     if (!m_sweepTimer.isActive())
         m_sweepTimer.start();
     return *connection;
 }
 
-qsizetype MCPListener::servedCount() const {
-    qsizetype served = 0;
-    for (const Connection* connection : std::as_const(m_connections))
-        served += !connection->refused && connection->phase != Phase::Closing;
-    return served;
+void MCPListener::setPhase(Connection& connection, Phase phase) {
+    if (phase != Phase::Reading)
+        m_reading.erase(connection.id);
+    connection.phase = phase;
 }
 
-// Idle or slow peers cannot keep the others out: at the cap, the one that
-// has been sending its request longest makes way, told to come back.
-bool MCPListener::makeRoom(const Connection& newcomer) {
-    Connection* slowest = nullptr;
-    for (Connection* connection : std::as_const(m_connections)) {
-        if (connection == &newcomer || connection->refused || connection->phase != Phase::Reading)
-            continue;
-        if (!slowest || connection->opened.elapsed() > slowest->opened.elapsed())
-            slowest = connection;
+void MCPListener::makeRoom(quint64 newcomer) {
+    while (qsizetype(m_reading.size()) > m_places) {
+        const auto oldest =
+            std::find_if(m_reading.begin(), m_reading.end(), [newcomer](quint64 id) { return id != newcomer; });
+        if (oldest == m_reading.end())
+            return;
+        const quint64 id = *oldest;
+        onReadable(id);
+        Connection* connection = m_connections.value(id);
+        if (connection && connection->phase == Phase::Reading)
+            respond(*connection, LocalMCPServer::busyAnswer());
     }
-    if (!slowest || slowest->opened.elapsed() < m_limits.makeRoomAfterMs)
-        return false;
-    refuse(*slowest);
-    return true;
-}
-
-void MCPListener::refuse(Connection& connection) {
-    connection.refused = true;
-    respond(connection, LocalMCPServer::busyAnswer());
 }
 
 void MCPListener::onReadable(quint64 id) {
@@ -236,7 +252,7 @@ void MCPListener::onReadable(quint64 id) {
 }
 
 void MCPListener::dispatch(Connection& connection) {
-    connection.phase = Phase::Answering;
+    setPhase(connection, Phase::Answering);
     // Nothing more is read until the answer is out: the peer may end its
     // sending side meanwhile and still get the reply.
     connection.readable->setEnabled(false);
@@ -264,7 +280,7 @@ void MCPListener::sendReply(quint64 connectionId, const QByteArray& response) {
 }
 
 void MCPListener::respond(Connection& connection, const QByteArray& response) {
-    connection.phase = Phase::Writing;
+    setPhase(connection, Phase::Writing);
     connection.readable->setEnabled(false);
     connection.output = response;
     connection.written = 0;
@@ -301,7 +317,7 @@ void MCPListener::onWritable(quint64 id) {
     connection->writable->setEnabled(false);
     connection->output.clear();
     ::shutdown(connection->fd, SHUT_WR);
-    connection->phase = Phase::Closing;
+    setPhase(*connection, Phase::Closing);
     connection->deadline = QDeadlineTimer(kLingerMs);
     connection->readable->setEnabled(true);
     trimLingering();
@@ -321,14 +337,22 @@ void MCPListener::trimLingering() {
         closeConnection(lingering[i]->id);
 }
 
-void MCPListener::closeConnection(quint64 id) {
+void MCPListener::closeConnection(quint64 id, bool abort) {
     Connection* connection = m_connections.take(id);
     if (!connection)
         return;
+    m_reading.erase(id);
     // The notifiers may be the ones signalling right now: retire them later.
     for (QSocketNotifier* notifier : {connection->readable, connection->writable}) {
         notifier->setEnabled(false);
         notifier->deleteLater();
+    }
+    if (abort) {
+        // A reset frees at once what the kernel still holds to send.
+        const linger reset{1, 0};
+        ::setsockopt(connection->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else {
+        discardInput(connection->fd);
     }
     ::close(connection->fd);
     delete connection;
@@ -337,15 +361,14 @@ void MCPListener::closeConnection(quint64 id) {
 }
 
 void MCPListener::sweep() {
-    QList<quint64> expired;
+    QList<std::pair<quint64, bool>> expired;
     for (const Connection* connection : std::as_const(m_connections)) {
         // A call being answered is never cut short.
-        const bool timed = connection->phase != Phase::Answering;
-        if (timed && connection->deadline.hasExpired())
-            expired.append(connection->id);
+        if (connection->phase != Phase::Answering && connection->deadline.hasExpired())
+            expired.append({connection->id, connection->phase == Phase::Writing});
     }
-    for (quint64 id : expired)
-        closeConnection(id);
+    for (const auto& [id, stalledReply] : expired)
+        closeConnection(id, stalledReply);
 }
 
 } // namespace vantle

@@ -5,16 +5,18 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 
+#include <set>
+
 class QSocketNotifier;
-class QTcpServer;
 
 namespace vantle {
+
+class ListeningSocket;
 
 // The socket side of LocalMCPServer, living on the server's thread: it binds
 // the loopback addresses, reads one request per connection, answers what
@@ -38,9 +40,10 @@ public:
     // skipped.
     void sendReply(quint64 connectionId, const QByteArray& response);
 
-    // The quit's first step: no new connections, and those that have not
-    // sent a whole request are closed. Calls already handed over still get
-    // their replies.
+    // The quit's first step: no new connections. Requests that have arrived
+    // whole, also on connections still in the kernel's queue, are routed, so
+    // each call gets its answer or the server's refusal; connections without
+    // a whole request are closed.
     void stopAccepting();
 
 private:
@@ -52,9 +55,6 @@ private:
         QSocketNotifier* writable = nullptr;
         HTTPRequestReader reader;
         Phase phase = Phase::Reading;
-        // Turned away with busyAnswer: it takes no place among those served.
-        bool refused = false;
-        QElapsedTimer opened;
         QDeadlineTimer deadline;
         QByteArray output;
         qsizetype written = 0;
@@ -63,30 +63,36 @@ private:
     bool bind(quint16 port, QString* error);
     void closeListeners();
     void accepted(int fd);
+    void noRoom(int fd);
     Connection& open(int fd);
     void onReadable(quint64 id);
     void onWritable(quint64 id);
     void dispatch(Connection& connection);
     void respond(Connection& connection, const QByteArray& response);
-    void refuse(Connection& connection);
-    // Refuses the connection that has been sending its request longest, once
-    // that is makeRoomAfterMs or more; false when none has.
-    bool makeRoom(const Connection& newcomer);
-    qsizetype servedCount() const;
+    void setPhase(Connection& connection, Phase phase);
+    // Beyond the places, the connection that has waited longest without a
+    // whole request is answered 503; what it has sent is read first, and a
+    // request found whole there is served instead.
+    void makeRoom(quint64 newcomer);
     // Closes the oldest answered connections beyond the lingering cap.
     void trimLingering();
-    void closeConnection(quint64 id);
+    // `abort`: reset at once, dropping what is still unsent.
+    void closeConnection(quint64 id, bool abort = false);
     void sweep();
     // Writes what is left of the replies, waiting at most until `deadline`.
     void flushReplies(QDeadlineTimer deadline);
 
     LocalMCPServer* const m_server;
     const LocalMCPServer::Limits m_limits;
-    QList<QTcpServer*> m_listeners;
+    qsizetype m_places = 0;
+    QList<ListeningSocket*> m_listeners;
     quint16 m_port = 0;
     bool m_stopped = false;
     quint64 m_nextId = 1;
     QHash<quint64, Connection*> m_connections;
+    // The connections still reading their request, by id: ids go up in the
+    // order connections arrive, so the first has waited longest.
+    std::set<quint64> m_reading;
     QTimer m_sweepTimer;
 };
 

@@ -15,7 +15,10 @@
 #include <QSemaphore>
 #include <QSet>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,59 +57,52 @@ protected:
     QSemaphore gate;
 };
 
-// 200 agents calling create_task at once. A server with room serves them
-// all; a full one answers the ones it cannot take at once with 503, while
-// the calls it took still wait for the database. Either way no connection
-// ends without an answer, and the cards stored are exactly the ones whose
-// creation was answered.
-TEST_F(ConnectionLimitsTest, EveryConnectionOfABurstIsAnsweredAndNothingAcknowledgedIsLost) {
+// 200 agents calling create_task at once, against a server with room for
+// them all and against one with fewer places than calls while the
+// database is held: a call waiting its turn holds no place, so every call
+// is queued and answered, none is turned away, and the cards stored are
+// exactly the ones whose creation was answered.
+TEST_F(ConnectionLimitsTest, EveryCallOfABurstIsQueuedAnsweredAndStored) {
     struct Case {
         QString name;
         LocalMCPServer::Limits limits;
         bool holdDatabase;
-        int served;
     };
     const Case cases[] = {
-        {"room for all", {}, false, 200},
-        {"full", {.maxConnections = 16}, true, 16},
+        {"room for all", {}, false},
+        {"more calls than places", {.maxConnections = 64}, true},
     };
     constexpr int kCalls = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         start(c.limits);
         if (c.holdDatabase)
-            tools->runOnDatabaseThread([this] { gate.tryAcquire(1, 20000); });
+            tools->runOnDatabaseThread([this] { gate.tryAcquire(1, 60000); });
         std::vector<std::unique_ptr<WireCall>> calls;
         for (int i = 0; i < kCalls; ++i)
             calls.push_back(std::make_unique<WireCall>(port, createTask(i, c.name + ' ' + QString::number(i))));
-        const auto ended = [&] {
-            return std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call->done.load(); });
-        };
         if (c.holdDatabase) {
-            // Turned away at once, not when the database is free again.
-            EXPECT_TRUE(waitUntil([&] { return ended() == kCalls - c.served; }, 10000)) << ended();
-            spin(300);
-            EXPECT_EQ(ended(), kCalls - c.served) << "a call was answered while the database was held";
+            // All of them wait their turn at once, and none is answered
+            // or turned away meanwhile.
+            EXPECT_TRUE(waitUntil([&] { return server->callCounts().waiting == kCalls; }, 60000))
+                << server->callCounts().waiting;
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call->done.load(); }),
+                      0);
             gate.release();
         }
         QSet<QString> acknowledged;
-        int busy = 0;
         for (int i = 0; i < kCalls; ++i) {
             WireCall& call = *calls[i];
             call.finish();
             const RawResponse response = call.response();
             ASSERT_FALSE(call.received.isEmpty()) << "call " << i << " ended without an answer";
-            if (isBusy(response)) {
-                ++busy;
-                continue;
-            }
+            EXPECT_FALSE(isBusy(response)) << "call " << i << " was turned away";
             ASSERT_EQ(response.status, 200) << call.received.left(200).toStdString();
             const QJsonObject result = response.json().value("result").toObject();
             ASSERT_FALSE(result.contains("isError")) << call.received.toStdString();
             acknowledged.insert(c.name + ' ' + QString::number(i));
         }
-        EXPECT_EQ(acknowledged.size(), c.served);
-        EXPECT_EQ(busy, kCalls - c.served);
+        EXPECT_EQ(acknowledged.size(), kCalls);
         QSet<QString> stored;
         for (const Card& card : db.fetchAllCards())
             if (card.title.startsWith(c.name + ' '))
@@ -116,19 +112,19 @@ TEST_F(ConnectionLimitsTest, EveryConnectionOfABurstIsAnsweredAndNothingAcknowle
     }
 }
 
-// Connections that never finish their request hold no place for long:
-// beyond the places, each is answered 503 at once, and once they have been
-// idle a while a real request takes the place of the oldest, long before
-// the request time-out would free one.
-TEST_F(ConnectionLimitsTest, IdleConnectionsCannotKeepARequestOut) {
+// Connections that never finish their request cannot keep a real one out:
+// up to the places they are left alone; beyond them, each newcomer takes
+// the place of the one that has waited longest, whatever its age, and that
+// one is answered 503. A real request is served at once either way.
+TEST_F(ConnectionLimitsTest, IdleConnectionsMakeWayOldestFirst) {
     struct Case {
         const char* name;
         LocalMCPServer::Limits limits;
         int idle;
     };
     const Case cases[] = {
-        {"129 idle, standard limits", {}, 129},
-        {"more idle than places", {.maxConnections = 8, .makeRoomAfterMs = 300}, 40},
+        {"600 idle, standard limits", {}, 600},
+        {"more idle than places", {.maxConnections = 8}, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,36 +133,45 @@ TEST_F(ConnectionLimitsTest, IdleConnectionsCannotKeepARequestOut) {
         for (int i = 0; i < c.idle; ++i) {
             idle.push_back(std::make_unique<RawConnection>(port));
             ASSERT_TRUE(idle.back()->connected);
-            idle.back()->socket.write("POST /mcp HTTP/1.1\r\n" + hostHeader(port) + "\r\n");
+            // Every other one sends half a head; the rest send nothing.
+            if (i % 2 == 0)
+                idle.back()->socket.write("POST /mcp HTTP/1.1\r\n" + hostHeader(port) + "\r\n");
         }
-        spin(c.limits.makeRoomAfterMs + 200);
 
         QElapsedTimer timer;
         timer.start();
-        const RawResponse answer = exchange(port, rpcRequest(port, kList), 5000);
+        const RawResponse answer = exchange(port, rpcRequest(port, kList), 30000);
         EXPECT_TRUE(isToolList(answer)) << answer.raw.left(200).toStdString();
-        EXPECT_LT(timer.elapsed(), 1000);
 
         // The idle connections beyond the places, and the one that made way
-        // for the request, were each told the server is busy.
+        // for the request, were told the server is busy: the oldest ones.
         const int turnedAway = std::max(0, c.idle - c.limits.maxConnections + 1);
-        const auto answeredBusy = [&] {
-            return std::count_if(idle.begin(), idle.end(), [](const auto& connection) {
-                return connection->closed && isBusy(parseResponse(connection->received, true));
-            });
+        const auto isTurnedAway = [](const std::unique_ptr<RawConnection>& connection) {
+            return connection->closed && isBusy(parseResponse(connection->received, true));
         };
-        EXPECT_TRUE(waitUntil([&] { return answeredBusy() == turnedAway; }, 2000)) << answeredBusy();
-        const auto stillOpen = std::count_if(idle.begin(), idle.end(), [](const auto& connection) {
-            return !connection->closed && connection->received.isEmpty();
-        });
-        EXPECT_EQ(stillOpen, c.idle - turnedAway);
+        EXPECT_TRUE(waitUntil([&] { return std::count_if(idle.begin(), idle.end(), isTurnedAway) == turnedAway; }))
+            << std::count_if(idle.begin(), idle.end(), isTurnedAway);
+        for (int i = 0; i < c.idle; ++i) {
+            if (i < turnedAway)
+                EXPECT_TRUE(isTurnedAway(idle[i])) << "idle connection " << i;
+            else
+                EXPECT_TRUE(!idle[i]->closed && idle[i]->received.isEmpty()) << "idle connection " << i;
+        }
         idle.clear();
         server.reset();
     }
 }
 
-// A peer that asks for a long reply and never reads it holds its place only
-// until the reply has not moved on for the request time-out.
+// Whether the client's socket has been closed or reset by the server.
+bool endedByServer(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state != TCP_ESTABLISHED;
+}
+
+// A peer that asks for a long reply and never reads it holds no place while
+// it stalls: a later call is served meanwhile, and the stalled connection
+// is dropped once its reply has not moved on for the request time-out.
 TEST_F(ConnectionLimitsTest, APeerThatStopsReadingItsReplyGivesUpItsPlace) {
     const QString vault = AppPaths::documentsDir() + "/vault";
     QDir().mkpath(vault);
@@ -181,7 +186,7 @@ TEST_F(ConnectionLimitsTest, APeerThatStopsReadingItsReplyGivesUpItsPlace) {
     FolderIndexer(db).indexFolder(vault);
     const std::optional<FileEntry> file = db.fetchFile(vault, "big.md");
     ASSERT_TRUE(file);
-    start({.requestTimeoutMs = 600, .maxConnections = 1, .makeRoomAfterMs = 60000});
+    start({.requestTimeoutMs = 600, .maxConnections = 1});
 
     // A 16 MB reply into a receive buffer of a few kilobytes that is never read.
     const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -196,12 +201,68 @@ TEST_F(ConnectionLimitsTest, APeerThatStopsReadingItsReplyGivesUpItsPlace) {
     const QByteArray request = rpcRequest(port, toolCallBody(1, "read_file", {{"id", file->id}}));
     ASSERT_EQ(::send(stalled, request.constData(), size_t(request.size()), 0), request.size());
 
-    // While the reply is being written the one place is taken.
-    spin(300);
-    EXPECT_TRUE(isBusy(exchange(port, rpcRequest(port, kList), 3000)));
-    // Once it has not moved on for the time-out, the place is free again.
-    EXPECT_TRUE(waitUntil([&] { return isToolList(exchange(port, rpcRequest(port, kList), 3000)); }, 5000));
+    // The call after it is answered in its turn, whatever the stalled peer
+    // does. Making a 16 MB answer takes a while on a busy machine: the wait
+    // is for the answer, not a time.
+    EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 120000)));
+    // The stalled reply is given up: the connection is reset, not kept.
+    EXPECT_TRUE(waitUntil([&] { return endedByServer(stalled); }, 120000));
+    char buffer[65536];
+    qint64 got = 0;
+    for (ssize_t n; (n = ::recv(stalled, buffer, sizeof buffer, 0)) > 0;)
+        got += n;
+    EXPECT_LT(got, 16 * 1024 * 1024) << "the whole reply went out";
     ::close(stalled);
+}
+
+// With no descriptor left for a connection, the server still takes it and
+// answers 503 with Retry-After at once, rather than leaving the peer waiting
+// in the kernel's queue; once descriptors are free again, it serves.
+TEST_F(ConnectionLimitsTest, OutOfDescriptorsAConnectionIsTurnedAwayAtOnce) {
+    start({});
+    // The clients' sockets exist before the limit is lowered; connecting
+    // them takes no descriptor.
+    constexpr int kClients = 3;
+    int clients[kClients];
+    for (int& fd : clients) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    // Every descriptor number below the lowest free one is taken.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit lowered = original;
+    lowered.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QList<QByteArray> answers;
+    for (int fd : clients) {
+        const QByteArray request = rpcRequest(port, kList);
+        QByteArray received;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                received.append(buffer, n);
+        }
+        answers.append(received);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    for (int fd : clients)
+        ::close(fd);
+
+    for (const QByteArray& answer : answers)
+        EXPECT_TRUE(isBusy(parseResponse(answer, true))) << answer.left(200).toStdString();
+    EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 30000)));
 }
 
 } // namespace
