@@ -97,11 +97,21 @@ void HTTPRequestReader::parseHead() {
             m_request.origins.append(*value);
         else if (auto value = headerValue(line, QLatin1StringView("accept:")))
             m_request.accepts.append(*value);
+        else if (auto value = headerValue(line, QLatin1StringView("transfer-encoding:")))
+            m_request.transferEncoded =
+                m_request.transferEncoded || value->compare(u"identity", Qt::CaseInsensitive) != 0;
     }
     m_head = Head::Parsed;
 }
 
 void HTTPRequestReader::checkBody() {
+    // A coded body's length is not the Content-Length: the request ends at
+    // its head, to be turned away without reading the body.
+    if (m_request.transferEncoded) {
+        m_state = State::Complete;
+        m_buffer = QByteArray();
+        return;
+    }
     const qsizetype available = m_buffer.size() - m_bodyStart;
     if (m_contentLength > available)
         return;

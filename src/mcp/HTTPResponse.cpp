@@ -13,6 +13,7 @@ QString reasonPhrase(int status) {
     case 404: return QStringLiteral("Not Found");
     case 405: return QStringLiteral("Method Not Allowed");
     case 413: return QStringLiteral("Payload Too Large");
+    case 501: return QStringLiteral("Not Implemented");
     case 503: return QStringLiteral("Service Unavailable");
     default: return QStringLiteral("Unknown");
     }

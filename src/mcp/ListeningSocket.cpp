@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -24,9 +24,13 @@ constexpr int kAcceptsPerWakeUp = 16;
 // this long instead of in a busy loop.
 constexpr int kNoDescriptorPauseMs = 50;
 
-int openSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+int openSpare() {
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 } // namespace
 
@@ -97,7 +101,9 @@ ListeningSocket::Result ListeningSocket::listen(const QHostAddress& address, qui
     return Result::Listening;
 }
 
-void ListeningSocket::onReadable() { acceptWaiting(kAcceptsPerWakeUp); }
+void ListeningSocket::onReadable() {
+    acceptWaiting(kAcceptsPerWakeUp);
+}
 
 void ListeningSocket::acceptWaiting(int max) {
     for (int taken = 0; taken < max && m_fd >= 0;) {

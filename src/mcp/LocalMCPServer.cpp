@@ -236,6 +236,9 @@ bool LocalMCPServer::isAuthorized(const std::optional<QString>& authorization) c
 LocalMCPServer::Route LocalMCPServer::routeRequest(const HTTPRequest& request, quint16 port) const {
     if (!LoopbackGuard::allows(request, port))
         return HTTPResponse::json(403, jsonError("Forbidden"));
+    if (request.transferEncoded)
+        return HTTPResponse::json(
+            501, jsonError("Transfer-Encoding is not supported; send the body with a Content-Length"));
     if (request.path != u"/mcp")
         return HTTPResponse::json(404, jsonError("Not found"));
     if (request.method == u"GET") {

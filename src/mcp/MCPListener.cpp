@@ -204,8 +204,8 @@ void MCPListener::setPhase(Connection& connection, Phase phase) {
 
 void MCPListener::makeRoom(quint64 newcomer) {
     while (qsizetype(m_reading.size()) > m_places) {
-        const auto oldest =
-            std::find_if(m_reading.begin(), m_reading.end(), [newcomer](quint64 id) { return id != newcomer; });
+        const auto oldest = std::find_if(m_reading.begin(), m_reading.end(),
+                                         [newcomer](quint64 id) { return id != newcomer; });
         if (oldest == m_reading.end())
             return;
         const quint64 id = *oldest;
@@ -296,8 +296,7 @@ void MCPListener::onWritable(quint64 id) {
         return;
     while (connection->written < connection->output.size()) {
         const ssize_t n = ::send(connection->fd, connection->output.constData() + connection->written,
-                                 size_t(connection->output.size() - connection->written),
-                                 MSG_NOSIGNAL);
+                                 size_t(connection->output.size() - connection->written), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

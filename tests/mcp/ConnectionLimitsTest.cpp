@@ -27,12 +27,12 @@ using namespace vantle::test;
 
 namespace {
 
-
 // The answer of a server that has no room: 503 with a JSON-RPC error.
 bool isBusy(const RawResponse& response) {
     const QJsonObject body = response.json();
-    return response.statusLine == "HTTP/1.1 503 Service Unavailable" && response.header("Retry-After") == "1" &&
-           body.value("jsonrpc") == "2.0" && body.contains("id") && body.value("id").isNull() &&
+    return response.statusLine == "HTTP/1.1 503 Service Unavailable" &&
+           response.header("Retry-After") == "1" && body.value("jsonrpc") == "2.0" && body.contains("id") &&
+           body.value("id").isNull() &&
            body.value("error").toObject().value("message") == "The server is busy; try again shortly.";
 }
 
@@ -80,14 +80,16 @@ TEST_F(ConnectionLimitsTest, EveryCallOfABurstIsQueuedAnsweredAndStored) {
             tools->runOnDatabaseThread([this] { gate.tryAcquire(1, 60000); });
         std::vector<std::unique_ptr<WireCall>> calls;
         for (int i = 0; i < kCalls; ++i)
-            calls.push_back(std::make_unique<WireCall>(port, createTask(i, c.name + ' ' + QString::number(i))));
+            calls.push_back(
+                std::make_unique<WireCall>(port, createTask(i, c.name + ' ' + QString::number(i))));
         if (c.holdDatabase) {
             // All of them wait their turn at once, and none is answered
             // or turned away meanwhile.
             EXPECT_TRUE(waitUntil([&] { return server->callCounts().waiting == kCalls; }, 60000))
                 << server->callCounts().waiting;
-            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call->done.load(); }),
-                      0);
+            EXPECT_EQ(
+                std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call->done.load(); }),
+                0);
             gate.release();
         }
         QSet<QString> acknowledged;
@@ -149,8 +151,9 @@ TEST_F(ConnectionLimitsTest, IdleConnectionsMakeWayOldestFirst) {
         const auto isTurnedAway = [](const std::unique_ptr<RawConnection>& connection) {
             return connection->closed && isBusy(parseResponse(connection->received, true));
         };
-        EXPECT_TRUE(waitUntil([&] { return std::count_if(idle.begin(), idle.end(), isTurnedAway) == turnedAway; }))
-            << std::count_if(idle.begin(), idle.end(), isTurnedAway);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::count_if(idle.begin(), idle.end(), isTurnedAway) == turnedAway;
+        })) << std::count_if(idle.begin(), idle.end(), isTurnedAway);
         for (int i = 0; i < c.idle; ++i) {
             if (i < turnedAway)
                 EXPECT_TRUE(isTurnedAway(idle[i])) << "idle connection " << i;

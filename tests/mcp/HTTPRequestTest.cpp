@@ -61,8 +61,10 @@ TEST_F(HTTPRequestTest, ContentLengthVariants) {
         {"lower-case name", {"content-length: " + length}, kList, true},
         {"blanks and tabs around the value", {"Content-Length:\t " + length + " \t"}, kList, true},
         {"plus sign", {"Content-Length: +" + length}, kList, true},
-        {"extra bytes after the body are ignored", {"Content-Length: " + length},
-         kList + "GET /mcp HTTP/1.1\r\n\r\n", true},
+        {"extra bytes after the body are ignored",
+         {"Content-Length: " + length},
+         kList + "GET /mcp HTTP/1.1\r\n\r\n",
+         true},
         {"later header wins", {"Content-Length: 3", "Content-Length: " + length}, kList, true},
         {"not a number", {"Content-Length: abc"}, kList, false},
         {"digits then text", {"Content-Length: 12x"}, kList, false},
@@ -84,6 +86,45 @@ TEST_F(HTTPRequestTest, ContentLengthVariants) {
             EXPECT_TRUE(isToolList(response)) << response.raw.left(200).toStdString();
         else
             EXPECT_TRUE(isParseError(response)) << response.raw.left(200).toStdString();
+    }
+}
+
+// A body in a transfer coding is not taken for a broken JSON body: the
+// request is answered 501 at once, whatever follows its head, and the
+// connection ends cleanly. "identity" is no coding at all.
+TEST_F(HTTPRequestTest, ATransferCodedBodyIsAnsweredNotImplemented) {
+    const QByteArray chunked = QByteArray::number(kList.size(), 16) + "\r\n" + kList + "\r\n0\r\n\r\n";
+    struct Case {
+        const char* name;
+        QList<QByteArray> headers;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"chunked", {"Transfer-Encoding: chunked"}, chunked, 501},
+        {"chunked with a Content-Length too",
+         {"Transfer-Encoding: chunked", "Content-Length: " + QByteArray::number(chunked.size())},
+         chunked,
+         501},
+        {"gzip, chunked, lower case", {"transfer-encoding: gzip, chunked"}, chunked, 501},
+        {"chunked, body still to come", {"Transfer-Encoding: chunked"}, {}, 501},
+        {"identity",
+         {"Transfer-Encoding: identity", "Content-Length: " + QByteArray::number(kList.size())},
+         kList,
+         200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawResponse response = exchange(port, postWith(c.headers, c.body));
+        EXPECT_TRUE(response.closedByServer);
+        EXPECT_EQ(response.status, c.status) << response.raw.left(200).toStdString();
+        if (c.status == 501) {
+            EXPECT_EQ(response.statusLine, "HTTP/1.1 501 Not Implemented");
+            EXPECT_EQ(response.json().value("error"),
+                      "Transfer-Encoding is not supported; send the body with a Content-Length");
+        } else {
+            EXPECT_TRUE(isToolList(response));
+        }
     }
 }
 
@@ -111,8 +152,7 @@ QByteArray requestOfSize(quint16 port, qsizetype total) {
         body += QByteArray(bodySize - body.size(), ' ');
         const QByteArray request = httpRequest(
             "POST", "/mcp",
-            {hostHeader(port), bearerHeader(), "Content-Length: " + QByteArray::number(bodySize)},
-            body);
+            {hostHeader(port), bearerHeader(), "Content-Length: " + QByteArray::number(bodySize)}, body);
         if (request.size() == total)
             return request;
     }
@@ -144,8 +184,7 @@ TEST_F(HTTPRequestTest, IncompleteRequestsGetNoAnswerAndTimeOut) {
     };
     const Case cases[] = {
         {"half a head", "POST /mcp HTTP/1.1\r\n" + hostHeader(port) + "\r\n"},
-        {"head that is not UTF-8",
-         "GET /mcp\xff\xfe HTTP/1.1\r\n" + hostHeader(port) + "\r\n\r\n"},
+        {"head that is not UTF-8", "GET /mcp\xff\xfe HTTP/1.1\r\n" + hostHeader(port) + "\r\n\r\n"},
         {"request line of one word", "GET\r\n" + hostHeader(port) + "\r\n\r\n"},
         {"body shorter than announced", postWith({"Content-Length: 500"}, kList)},
     };
@@ -160,8 +199,8 @@ TEST_F(HTTPRequestTest, IncompleteRequestsGetNoAnswerAndTimeOut) {
         EXPECT_LT(timer.elapsed(), 3000);
     }
     // A head that is not UTF-8 stays unanswered however much follows it.
-    const RawResponse more = exchangePieces(
-        port, {"GET /mcp\xc3 HTTP/1.1\r\n\r\n", rpcRequest(port, kList)}, 100, 5000);
+    const RawResponse more =
+        exchangePieces(port, {"GET /mcp\xc3 HTTP/1.1\r\n\r\n", rpcRequest(port, kList)}, 100, 5000);
     EXPECT_TRUE(more.raw.isEmpty());
 }
 
