@@ -69,23 +69,18 @@ QJsonObject MCPToolHandler::listTasks(const QJsonObject& arguments) {
     // A negative limit returns nothing, like 0.
     const qint64 limit = std::max<qint64>(0, toolargs::optionalInteger(arguments, "limit").value_or(defaultListLimit));
 
-    QList<Card> cards;
+    std::optional<QString> columnId;
     if (const std::optional<QString> column = toolargs::optionalString(arguments, "column"))
-        cards = db->fetchCards(requiredColumn(*column).id);
-    else
-        cards = db->fetchAllCards();
-    if (!includeDone)
-        dropDone(cards);
-    const qsizetype total = cards.size();
-    if (limit < total)
-        cards.resize(qsizetype(limit));
+        columnId = requiredColumn(*column).id;
+    // Only the cards returned are read; the rest are counted.
+    const DatabaseManager::CardPage page = db->fetchCardPage(columnId, includeDone, limit);
 
-    if (cards.isEmpty())
+    if (page.cards.isEmpty())
         return {{"text", "No tasks found."}, {"cards", QJsonArray()}};
-    QJsonObject result{{"text", taskLines(cards)}, {"cards", taskSummaries(cards)}};
-    if (limit < total) {
+    QJsonObject result{{"text", taskLines(page.cards)}, {"cards", taskSummaries(page.cards)}};
+    if (limit < page.total) {
         result.insert("hasMore", true);
-        result.insert("total", qint64(total));
+        result.insert("total", page.total);
     }
     return result;
 }

@@ -155,6 +155,30 @@ QList<Card> DatabaseManager::fetchCards(db::Connection& conn, const QString& col
     return cards;
 }
 
+DatabaseManager::CardPage DatabaseManager::fetchCardPage(const std::optional<QString>& columnId, bool includeDone,
+                                                         qint64 limit) const {
+    QString where = QStringLiteral(" WHERE 1");
+    db::Params params;
+    if (columnId) {
+        where += QStringLiteral(" AND columnId = ?");
+        params.push_back(*columnId);
+    }
+    if (!includeDone)
+        where += QStringLiteral(" AND isDone = 0");
+    return m_db->read([&](db::Connection& conn) {
+        CardPage page;
+        page.total = migrations::integerOrZero(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM cards") + where, params));
+        db::Params limited = params;
+        limited.push_back(std::max<qint64>(0, limit));
+        QStringList ids;
+        conn.forEach(QStringLiteral("SELECT id FROM cards") + where +
+                         QStringLiteral(" ORDER BY position, createdAt, id LIMIT ?"),
+                     limited, [&](const db::Row& row) { ids.append(row.text(QStringLiteral("id"))); });
+        page.cards = fetchCardsWithIds(conn, ids);
+        return page;
+    });
+}
+
 QStringList DatabaseManager::fetchCardIds(db::Connection& conn) {
     QStringList ids;
     conn.forEach(QStringLiteral("SELECT id FROM cards ORDER BY position, createdAt, id"), {},

@@ -205,6 +205,8 @@ TEST_F(BoardToolsTest, ListTasksLimitHasMoreAndTotal) {
         // Cards of all columns interleave by position.
         {"done cards count in total", {{"limit", 10}, {"include_done", true}}, 10, 65,
          "- [C001] task 0\n- [C061] old 0\n- [C002] task 1"},
+        {"one column, cut", {{"column", "done"}, {"include_done", true}, {"limit", 2}}, 2, 5,
+         "- [C061] old 0\n- [C062] old 1"},
         {"fractional limit counts as absent", {{"limit", 2.5}}, 50, 60},
         {"text limit counts as absent", {{"limit", "10"}}, 50, 60},
         {"zero", {{"limit", 0}}, 0, std::nullopt},
