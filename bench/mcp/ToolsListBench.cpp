@@ -5,6 +5,7 @@
 
 #include "../common/BenchSupport.h"
 #include "../common/LoopbackHttp.h"
+#include "SdkBaseline.h"
 
 #include "mcp/LocalMCPServer.h"
 #include "mcp/MCPToolHandler.h"
@@ -99,40 +100,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString interop = sourceDir() + "/tests/interop/mcp";
     const QString golden = sourceDir() + "/tests/mcp/tools-list.golden.json";
-    // The SDK server is the baseline: its locked packages are installed here
-    // when missing, as `make test` does, so the figure is always printed.
-    const QString sdkPackage = interop + "/node_modules/@modelcontextprotocol/sdk/package.json";
-    if (!QFile::exists(sdkPackage)) {
-        QProcess npm;
-        npm.setWorkingDirectory(interop);
-        npm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        npm.start("npm", {"ci", "--no-audit", "--no-fund", "--loglevel=error"});
-        if (!npm.waitForFinished(240000) || npm.exitStatus() != QProcess::NormalExit || npm.exitCode() != 0 ||
-            !QFile::exists(sdkPackage)) {
-            std::fprintf(stderr,
-                         "mcp bench: `npm ci` in tests/interop/mcp failed; the SDK baseline cannot run\n");
-            return 1;
-        }
-    }
-
     vantle::LocalMCPServer server(std::make_unique<vantle::MCPToolHandler>(nullptr, nullptr), 0,
                                   QString::fromLatin1(kToken));
     server.start();
 
     QProcess node;
-    node.setWorkingDirectory(interop);
-    node.start("node", {interop + "/sdk-server.mjs", golden, QString::fromLatin1(kToken)});
-    quint16 sdkPort = 0;
-    while (sdkPort == 0 && node.waitForReadyRead(15000)) {
-        const QByteArray line = node.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            sdkPort = quint16(line.mid(5).toUInt());
-    }
-    if (sdkPort == 0) {
-        std::fprintf(stderr, "mcp bench: the SDK server did not start: %s\n",
-                     node.readAllStandardError().constData());
+    const quint16 sdkPort = vantle::bench::startSdkServer(node, interop, golden, QString::fromLatin1(kToken));
+    if (sdkPort == 0)
         return 1;
-    }
 
     // Both answer the same catalogue before anything is timed.
     QByteArray ours, theirs;
@@ -147,9 +122,7 @@ int main(int argc, char** argv) {
 
     const Result vantle = measure(server.actualPort());
     const Result sdk = measure(sdkPort);
-    node.closeWriteChannel();
-    if (!node.waitForFinished(3000))
-        node.kill();
+    vantle::bench::stopSdkServer(node);
 
     std::printf("MCP tools/list, one request per connection, %d concurrent clients, %lld s each:\n", kClients,
                 static_cast<long long>(kMeasure.count()));
