@@ -47,12 +47,12 @@ ProcessResult runPeer(const QString& program, const QStringList& arguments, int 
 }
 
 // Runs an SDK client script against `url`; returns its one-line JSON report.
-QJsonObject runSdkScript(const QString& script, const QString& url, const QString& token) {
+QJsonObject runSdkScript(const QString& script, const QString& url, const QString& token, int timeoutMs = 30000) {
     if (!QFile::exists(interopDir() + "/node_modules/@modelcontextprotocol/sdk/package.json")) {
         ADD_FAILURE() << "run `npm ci` in tests/interop/mcp first";
         return {};
     }
-    const ProcessResult node = runPeer("node", {interopDir() + "/" + script, url, token});
+    const ProcessResult node = runPeer("node", {interopDir() + "/" + script, url, token}, timeoutMs);
     EXPECT_EQ(node.exitCode, 0) << node.errors.toStdString();
     const QJsonObject report = QJsonDocument::fromJson(node.output).object();
     EXPECT_FALSE(report.isEmpty()) << node.output.toStdString() << node.errors.toStdString();
@@ -175,6 +175,26 @@ TEST(SdkClientInterop, CreatesMovesAndReadsBackATask) {
 
 // The agent's own command-line tool, in this test's private HOME, registers
 // the running server with its bearer header and finds it connected.
+// 300 SDK clients connecting together, each creating a task: a call
+// waiting its turn takes no place, so every one is answered (none gets
+// 503), the event-stream GETs get 405, and each acknowledged task is stored.
+TEST(SdkClientInterop, ThreeHundredClientsConnectingTogetherAreAllServed) {
+    BoardServer board;
+    // A bound for a machine busy with other work, not a time to meet.
+    const QJsonObject report = runSdkScript("sdk-clients-together.mjs", board.url(), kToken, 100000);
+    const std::string text = QJsonDocument(report).toJson().toStdString();
+    EXPECT_EQ(report.value("clients"), 300) << text;
+    EXPECT_EQ(report.value("connected"), 300) << text;
+    EXPECT_EQ(report.value("listed"), 300) << text;
+    EXPECT_EQ(report.value("created"), 300) << text;
+    EXPECT_TRUE(report.value("failures").toArray().isEmpty()) << text;
+    const QJsonObject statuses = report.value("statuses").toObject();
+    for (const QString& key : statuses.keys())
+        EXPECT_TRUE(key == "POST 200" || key == "POST 202" || key == "GET 405" || key == "DELETE 405")
+            << key.toStdString() << " " << text;
+    EXPECT_EQ(board.db.fetchAllCards().size(), 300);
+}
+
 TEST(ClaudeToolInterop, ListsTheRegisteredServerAsConnected) {
     const QString claude = interopDir() + "/node_modules/.bin/claude";
     ASSERT_TRUE(QFileInfo(claude).isExecutable()) << "run `npm ci` in tests/interop/mcp first";
