@@ -218,6 +218,53 @@ TEST_F(ConnectionLimitsTest, APeerThatStopsReadingItsReplyGivesUpItsPlace) {
     ::close(stalled);
 }
 
+// Requests sent whole just as the quit begins, on connections taken or still
+// in the kernel's queue: each gets its answer or the -32000 refusal, none
+// is reset without a word.
+TEST_F(ConnectionLimitsTest, EveryRequestThatArrivedWholeIsAnsweredAtQuit) {
+    start({});
+    constexpr int kClients = 300;
+    std::vector<int> clients;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        clients.push_back(fd);
+    }
+    // The requests are in the server's receive queues once send returns;
+    // the GUI thread turns no event from here to the quit. Each carries
+    // blanks after its JSON, so that the server is still reading when the
+    // quit comes.
+    const QByteArray blanks(60'000, ' ');
+    for (int i = 0; i < kClients; ++i) {
+        const QByteArray request =
+            rpcRequest(port, (i % 2 ? kList : createTask(i, "at quit " + QString::number(i))) + blanks);
+        ASSERT_EQ(::send(clients[i], request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+    }
+    server.reset();
+
+    for (int i = 0; i < kClients; ++i) {
+        QByteArray received;
+        char buffer[16384];
+        for (ssize_t n; (n = ::recv(clients[i], buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, n);
+        ::close(clients[i]);
+        const RawResponse response = parseResponse(received, true);
+        ASSERT_EQ(response.status, 200) << "call " << i << ": " << received.left(200).toStdString();
+        const QJsonObject body = response.json();
+        if (body.contains("error"))
+            EXPECT_EQ(body.value("error").toObject().value("code"), -32000) << received.toStdString();
+        else
+            EXPECT_TRUE(body.contains("result")) << received.toStdString();
+    }
+}
+
 // With no descriptor left for a connection, the server still takes it and
 // answers 503 with Retry-After at once, rather than leaving the peer waiting
 // in the kernel's queue; once descriptors are free again, it serves.
