@@ -162,8 +162,7 @@ void MCPListener::accepted(int fd) {
         return;
     }
     const quint64 id = open(fd).id;
-    // The request often comes with the connection: read it at once.
-    onReadable(id);
+    // Its request is read when it comes, or before its place is taken.
     if (qsizetype(m_reading.size()) > m_places)
         makeRoom(id);
 }

@@ -165,6 +165,40 @@ TEST_F(ConnectionLimitsTest, IdleConnectionsMakeWayOldestFirst) {
     }
 }
 
+// A request that has arrived whole is read before its connection could be
+// taken for an idle one: 1,000 connections, each sending its request as it
+// connects, against 8 places, are all served, however far behind the
+// server's thread falls.
+TEST_F(ConnectionLimitsTest, ARequestThatArrivedWholeIsNeverTakenForAnIdleOne) {
+    start({.maxConnections = 8});
+    constexpr int kClients = 1000;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const QByteArray health = httpRequest("GET", "/mcp", {hostHeader(port)});
+    std::vector<int> clients;
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(fd, health.constData(), size_t(health.size()), MSG_NOSIGNAL), health.size());
+        clients.push_back(fd);
+    }
+    int served = 0;
+    for (int fd : clients) {
+        QByteArray received;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, n);
+        ::close(fd);
+        served += parseResponse(received, true).status == 200;
+    }
+    EXPECT_EQ(served, kClients);
+}
+
 // Whether the client's socket has been closed or reset by the server.
 bool endedByServer(int fd) {
     tcp_info info{};
