@@ -28,21 +28,32 @@ inline QByteArray mcpPost(quint16 port, const QByteArray& token, const QByteArra
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// One request on a new connection; the whole response up to the server's
-// close. True for a 200 answer.
-inline bool roundTrip(quint16 port, const QByteArray& request, QByteArray& response) {
-    response.clear();
+// A blocking socket connected to 127.0.0.1:`port`, Nagle off; -1 when the
+// connection is refused.
+inline int connectLoopback(quint16 port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size();
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// One request on a new connection; the whole response up to the server's
+// close. True for a 200 answer.
+inline bool roundTrip(quint16 port, const QByteArray& request, QByteArray& response) {
+    response.clear();
+    const int fd = connectLoopback(port);
+    if (fd < 0)
+        return false;
+    bool ok = ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size();
     char buffer[16384];
     while (ok) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);

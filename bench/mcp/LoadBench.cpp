@@ -151,19 +151,12 @@ private:
     }
 
     bool connectNew() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_fd = vantle::bench::connectLoopback(m_port);
+        if (m_fd < 0)
+            return false;
         const timeval wait{60, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            return true;
-        drop();
-        return false;
+        return true;
     }
     // False at the peer's end, a reset or the 60 s wait.
     bool receive(QByteArray& in) {

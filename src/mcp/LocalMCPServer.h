@@ -80,8 +80,10 @@ public:
 
     void setLimits(const Limits& limits) { m_limits = limits; }
 
-    // Starts listening and returns once the listeners are bound. Throws Error
-    // when the port cannot be had; there is no retry and no other port.
+    // Starts listening and returns once the listeners are bound; the process
+    // may then hold as many sockets as its hard descriptor limit allows.
+    // Throws Error when the port cannot be had; there is no retry and no
+    // other port.
     void start();
 
     bool isRunning() const;

@@ -36,6 +36,35 @@ bool isBusy(const RawResponse& response) {
            body.value("error").toObject().value("message") == "The server is busy; try again shortly.";
 }
 
+// A blocking client socket whose reads wait at most 30 s.
+int clientSocket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval wait{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return fd;
+}
+
+bool connectTo(int fd, quint16 port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool sendAll(int fd, const QByteArray& bytes) {
+    return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+}
+
+// What the server sends until it closes, resets or the wait runs out.
+QByteArray readToEnd(int fd) {
+    QByteArray received;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        received.append(buffer, n);
+    return received;
+}
+
 class ConnectionLimitsTest : public ToolFixture {
 protected:
     void start(LocalMCPServer::Limits limits) {
@@ -172,29 +201,17 @@ TEST_F(ConnectionLimitsTest, IdleConnectionsMakeWayOldestFirst) {
 TEST_F(ConnectionLimitsTest, ARequestThatArrivedWholeIsNeverTakenForAnIdleOne) {
     start({.maxConnections = 8});
     constexpr int kClients = 1000;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const QByteArray health = httpRequest("GET", "/mcp", {hostHeader(port)});
     std::vector<int> clients;
     for (int i = 0; i < kClients; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        const timeval wait{30, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::send(fd, health.constData(), size_t(health.size()), MSG_NOSIGNAL), health.size());
-        clients.push_back(fd);
+        clients.push_back(clientSocket());
+        ASSERT_TRUE(connectTo(clients.back(), port));
+        ASSERT_TRUE(sendAll(clients.back(), health));
     }
     int served = 0;
     for (int fd : clients) {
-        QByteArray received;
-        char buffer[4096];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            received.append(buffer, n);
+        served += parseResponse(readToEnd(fd), true).status == 200;
         ::close(fd);
-        served += parseResponse(received, true).status == 200;
     }
     EXPECT_EQ(served, kClients);
 }
@@ -226,17 +243,12 @@ TEST_F(ConnectionLimitsTest, APeerThatStopsReadingItsReplyGivesUpItsPlace) {
     start({.requestTimeoutMs = 600, .maxConnections = 1});
 
     // A 16 MB reply into a receive buffer of a few kilobytes that is never read.
-    const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int stalled = clientSocket();
     ASSERT_GE(stalled, 0);
     const int small = 4096;
     ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(stalled, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const QByteArray request = rpcRequest(port, toolCallBody(1, "read_file", {{"id", file->id}}));
-    ASSERT_EQ(::send(stalled, request.constData(), size_t(request.size()), 0), request.size());
+    ASSERT_TRUE(connectTo(stalled, port));
+    ASSERT_TRUE(sendAll(stalled, rpcRequest(port, toolCallBody(1, "read_file", {{"id", file->id}}))));
 
     // The call after it is answered in its turn, whatever the stalled peer
     // does. Making a 16 MB answer takes a while on a busy machine: the wait
@@ -244,11 +256,7 @@ TEST_F(ConnectionLimitsTest, APeerThatStopsReadingItsReplyGivesUpItsPlace) {
     EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 120000)));
     // The stalled reply is given up: the connection is reset, not kept.
     EXPECT_TRUE(waitUntil([&] { return endedByServer(stalled); }, 120000));
-    char buffer[65536];
-    qint64 got = 0;
-    for (ssize_t n; (n = ::recv(stalled, buffer, sizeof buffer, 0)) > 0;)
-        got += n;
-    EXPECT_LT(got, 16 * 1024 * 1024) << "the whole reply went out";
+    EXPECT_LT(readToEnd(stalled).size(), 16 * 1024 * 1024) << "the whole reply went out";
     ::close(stalled);
 }
 
@@ -259,17 +267,9 @@ TEST_F(ConnectionLimitsTest, EveryRequestThatArrivedWholeIsAnsweredAtQuit) {
     start({});
     constexpr int kClients = 300;
     std::vector<int> clients;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (int i = 0; i < kClients; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        const timeval wait{30, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        clients.push_back(fd);
+        clients.push_back(clientSocket());
+        ASSERT_TRUE(connectTo(clients.back(), port));
     }
     // The requests are in the server's receive queues once send returns;
     // the GUI thread turns no event from here to the quit. Each carries
@@ -279,15 +279,12 @@ TEST_F(ConnectionLimitsTest, EveryRequestThatArrivedWholeIsAnsweredAtQuit) {
     for (int i = 0; i < kClients; ++i) {
         const QByteArray request =
             rpcRequest(port, (i % 2 ? kList : createTask(i, "at quit " + QString::number(i))) + blanks);
-        ASSERT_EQ(::send(clients[i], request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        ASSERT_TRUE(sendAll(clients[i], request));
     }
     server.reset();
 
     for (int i = 0; i < kClients; ++i) {
-        QByteArray received;
-        char buffer[16384];
-        for (ssize_t n; (n = ::recv(clients[i], buffer, sizeof buffer, 0)) > 0;)
-            received.append(buffer, n);
+        const QByteArray received = readToEnd(clients[i]);
         ::close(clients[i]);
         const RawResponse response = parseResponse(received, true);
         ASSERT_EQ(response.status, 200) << "call " << i << ": " << received.left(200).toStdString();
@@ -309,10 +306,8 @@ TEST_F(ConnectionLimitsTest, OutOfDescriptorsAConnectionIsTurnedAwayAtOnce) {
     constexpr int kClients = 3;
     int clients[kClients];
     for (int& fd : clients) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd = clientSocket();
         ASSERT_GE(fd, 0);
-        const timeval wait{30, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
     rlimit original{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
@@ -324,22 +319,9 @@ TEST_F(ConnectionLimitsTest, OutOfDescriptorsAConnectionIsTurnedAwayAtOnce) {
     lowered.rlim_cur = rlim_t(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QList<QByteArray> answers;
-    for (int fd : clients) {
-        const QByteArray request = rpcRequest(port, kList);
-        QByteArray received;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
-            char buffer[4096];
-            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-                received.append(buffer, n);
-        }
-        answers.append(received);
-    }
+    for (int fd : clients)
+        answers.append(connectTo(fd, port) && sendAll(fd, rpcRequest(port, kList)) ? readToEnd(fd) : QByteArray());
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
     for (int fd : clients)
         ::close(fd);
