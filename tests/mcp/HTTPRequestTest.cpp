@@ -108,6 +108,9 @@ TEST_F(HTTPRequestTest, ATransferCodedBodyIsAnsweredNotImplemented) {
          501},
         {"gzip, chunked, lower case", {"transfer-encoding: gzip, chunked"}, chunked, 501},
         {"chunked, body still to come", {"Transfer-Encoding: chunked"}, {}, 501},
+        // The coded body's end is not where the Content-Length says.
+        {"chunked, a Content-Length beyond what comes", {"Transfer-Encoding: chunked", "Content-Length: 100000"},
+         chunked, 501},
         {"identity",
          {"Transfer-Encoding: identity", "Content-Length: " + QByteArray::number(kList.size())},
          kList,
