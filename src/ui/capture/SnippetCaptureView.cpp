@@ -228,10 +228,25 @@ void SnippetCaptureView::takeHeldKeysWhenFocused() {
     QWidget* focused = QApplication::focusWidget();
     if (!isVisible() || !window()->isActiveWindow() || !focused || !isAncestorOf(focused))
         return;
+    replayHeldKeys(focused);
+}
+
+void SnippetCaptureView::takeHeldKeysUnfocused() {
+    if (!isVisible() || window()->isActiveWindow()) {
+        takeHeldKeysWhenFocused();
+        return;
+    }
+    QWidget* target = window()->focusWidget();
+    replayHeldKeys(target && isAncestorOf(target) ? target : m_editor);
+}
+
+void SnippetCaptureView::replayHeldKeys(QWidget* first) {
     // In the order they were typed, as if typed now: into the field with
     // the focus, never into another window.
+    QPointer<QWidget> target = first;
     for (const GlobalShortcut::HeldKey& held : m_model->takeHeldKeys()) {
-        QPointer<QWidget> target = QApplication::focusWidget();
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            target = focused;
         if (!target || !isAncestorOf(target))
             break;
         QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
