@@ -276,8 +276,9 @@ void SnippetCaptureView::refresh() {
     const std::optional<QString> message = model.captureMessage();
     m_messageLabel->setVisible(message.has_value());
     m_messageLabel->setText(message.value_or(QString()));
-    m_errorLabel->setVisible(model.errorMessage().has_value());
-    m_errorLabel->setText(model.errorMessage().value_or(QString()));
+    const std::optional<QString> error = model.errorMessage() ? model.errorMessage() : model.draftNotice();
+    m_errorLabel->setVisible(error.has_value());
+    m_errorLabel->setText(error.value_or(QString()));
     m_saveButton->setEnabled(model.canSave());
     growWindowToFit();
 }
