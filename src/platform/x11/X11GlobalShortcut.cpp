@@ -1,6 +1,9 @@
 #include "X11GlobalShortcut.h"
 
 #include "X11Connection.h"
+#include "X11Keysym.h"
+
+#include <QScopeGuard>
 
 #include <cstdlib>
 #include <utility>
@@ -48,45 +51,6 @@ quint16 modifierMaskFor(xcb_connection_t* connection, xcb_key_symbols_t* symbols
     }
     std::free(codes);
     return mask;
-}
-// Shift, Control, Alt and the other keys that only modify others.
-bool isModifierKeysym(xcb_keysym_t keysym) {
-    return (keysym >= 0xffe1 && keysym <= 0xffee) || (keysym >= 0xfe01 && keysym <= 0xfe0f) ||
-           keysym == 0xff7e || keysym == kNumLock;
-}
-
-// Qt's key and text for a keysym of the keys that type or edit text; none
-// for the rest.
-std::optional<std::pair<int, QString>> qtKeyFor(xcb_keysym_t keysym) {
-    switch (keysym) {
-    case 0xff08: return std::pair(int(Qt::Key_Backspace), QStringLiteral("\b"));
-    case 0xff09: return std::pair(int(Qt::Key_Tab), QStringLiteral("\t"));
-    case 0xfe20: return std::pair(int(Qt::Key_Backtab), QString());
-    case 0xff0d: return std::pair(int(Qt::Key_Return), QStringLiteral("\r"));
-    case 0xff8d: return std::pair(int(Qt::Key_Enter), QStringLiteral("\r"));
-    case 0xff1b: return std::pair(int(Qt::Key_Escape), QStringLiteral("\x1b"));
-    case 0xffff: return std::pair(int(Qt::Key_Delete), QStringLiteral("\x7f"));
-    case 0xff50: return std::pair(int(Qt::Key_Home), QString());
-    case 0xff51: return std::pair(int(Qt::Key_Left), QString());
-    case 0xff52: return std::pair(int(Qt::Key_Up), QString());
-    case 0xff53: return std::pair(int(Qt::Key_Right), QString());
-    case 0xff54: return std::pair(int(Qt::Key_Down), QString());
-    case 0xff55: return std::pair(int(Qt::Key_PageUp), QString());
-    case 0xff56: return std::pair(int(Qt::Key_PageDown), QString());
-    case 0xff57: return std::pair(int(Qt::Key_End), QString());
-    default: break;
-    }
-    char32_t code = 0;
-    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
-        code = keysym; // Latin-1 keysyms are their characters
-    else if (keysym >= 0x1000100 && keysym <= 0x110ffff)
-        code = keysym - 0x1000000;
-    else if (keysym >= 0xffb0 && keysym <= 0xffb9)
-        code = U'0' + (keysym - 0xffb0); // the keypad's digits
-    if (!code)
-        return std::nullopt;
-    const char32_t upper = QChar::toUpper(code);
-    return std::pair(int(upper), QString::fromUcs4(&code, 1));
 }
 } // namespace
 
@@ -160,6 +124,18 @@ bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString*
         return false;
     }
     xcb_connection_t* connection = m_x11->get();
+    if (!m_notifier) {
+        m_notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11GlobalShortcut::readEvents);
+    }
+    // A press of keys grabbed below can come while the answers are awaited:
+    // the events read with them wait in the connection's queue, which the
+    // socket no longer signals, and the keyboard stays frozen until they
+    // are handled.
+    const auto readQueued = qScopeGuard([this] {
+        QMetaObject::invokeMethod(this, &X11GlobalShortcut::readEvents, Qt::QueuedConnection);
+    });
 
     Binding binding;
     binding.name = name;
@@ -223,12 +199,6 @@ bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString*
     }
     unbind(name);
     m_bindings << binding;
-
-    if (!m_notifier) {
-        m_notifier =
-            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
-        connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11GlobalShortcut::readEvents);
-    }
     xcb_flush(connection);
     return true;
 }
@@ -242,11 +212,17 @@ qsizetype X11GlobalShortcut::indexOf(const QString& name) const {
 }
 
 void X11GlobalShortcut::readEvents() {
-    if (xcb_connection_has_error(m_x11->get())) {
-        m_notifier->setEnabled(false);
+    if (!m_x11 || !m_x11->isOpen()) {
+        if (m_notifier)
+            m_notifier->setEnabled(false);
         return;
     }
-    for (const QString& name : handle(pendingEvents()))
+    // Handling may wait for an answer (a new keyboard map), which reads
+    // more events into the queue: drain it all.
+    QStringList released;
+    for (std::vector<xcb_generic_event_t*> events = pendingEvents(); !events.empty(); events = pendingEvents())
+        released << handle(events);
+    for (const QString& name : released)
         emit this->released(name);
 }
 
@@ -262,22 +238,38 @@ QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& e
     QStringList released;
     for (size_t i = 0; i < events.size(); ++i) {
         const uint8_t type = events[i]->response_type & 0x7f;
+        if (type == XCB_MAPPING_NOTIFY) {
+            // Another layout, or a key given a new letter: read the map
+            // again before the next key is turned into text.
+            if (m_symbols)
+                xcb_refresh_keyboard_mapping(m_symbols, reinterpret_cast<xcb_mapping_notify_event_t*>(events[i]));
+            continue;
+        }
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             continue;
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(events[i]);
+        // The state also carries the mouse buttons held and the layout's
+        // group: only the modifier keys decide whether this is the shortcut.
+        const quint16 modifiers = key->state & 0xff & ~locks;
         // While the keyboard is held every key comes here: a press is the
         // shortcut's only with its modifiers; its key's release after its
         // press is its release whatever was let go first.
         Binding* shortcut = nullptr;
         for (Binding& binding : m_bindings) {
             if (binding.keycodes.contains(key->detail) &&
-                (type == XCB_KEY_PRESS ? (key->state & ~locks) == binding.modifiers : binding.pressed))
+                (type == XCB_KEY_PRESS ? modifiers == binding.modifiers : binding.pressed))
                 shortcut = &binding;
         }
         if (!shortcut) {
-            if (m_holding && type == XCB_KEY_PRESS)
+            if (type == XCB_KEY_PRESS && m_holding) {
                 if (const std::optional<HeldKey> held = heldKeyFor(key->detail, key->state))
                     m_held << *held;
+            } else if (type == XCB_KEY_PRESS) {
+                // Only the server's grab of the keys sends a press here:
+                // it froze the keyboard for a press that is not ours, which
+                // goes on to the window in front as if never grabbed.
+                xcb_allow_events(m_x11->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
+            }
             continue;
         }
         if (type == XCB_KEY_PRESS) {
@@ -298,6 +290,7 @@ QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& e
     }
     for (xcb_generic_event_t* event : events)
         std::free(event);
+    xcb_flush(m_x11->get());
     return released;
 }
 
@@ -349,16 +342,19 @@ QList<GlobalShortcut::HeldKey> X11GlobalShortcut::takeHeldKeys() {
 std::optional<GlobalShortcut::HeldKey> X11GlobalShortcut::heldKeyFor(quint8 keycode, quint16 state) {
     if (!m_symbols)
         m_symbols = xcb_key_symbols_alloc(m_x11->get());
-    const xcb_keysym_t plain = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
-    xcb_keysym_t shifted = xcb_key_symbols_get_keysym(m_symbols, keycode, 1);
+    // The layout in use (the state's group) picks the pair of columns.
+    const int group = (state >> 13) & 1;
+    const xcb_keysym_t plain = xcb_key_symbols_get_keysym(m_symbols, keycode, 2 * group);
+    xcb_keysym_t shifted = xcb_key_symbols_get_keysym(m_symbols, keycode, 2 * group + 1);
     if (shifted == XCB_NO_SYMBOL)
         shifted = plain;
-    if (plain == XCB_NO_SYMBOL || isModifierKeysym(plain))
+    if (plain == XCB_NO_SYMBOL || X11Keysym::isModifier(plain))
         return std::nullopt;
     const bool shift = state & XCB_MOD_MASK_SHIFT;
-    const bool letter = QChar::isLower(char32_t(plain)) && plain < 0x100;
-    const bool caps = (state & XCB_MOD_MASK_LOCK) && letter;
-    const auto qt = qtKeyFor(shift != caps ? shifted : plain);
+    // Caps Lock shifts letters only, and Shift with it gives the small one.
+    const char32_t character = X11Keysym::character(plain);
+    const bool caps = (state & XCB_MOD_MASK_LOCK) && character && QChar::isLower(character);
+    const auto qt = X11Keysym::qtKey(shift != caps ? shifted : plain);
     if (!qt)
         return std::nullopt;
     HeldKey held;

@@ -23,6 +23,9 @@ class X11Connection;
 // are held does not count. The press turns the server's grab of the keys
 // into a grab of the whole keyboard, which lasts past the release: the keys
 // typed meanwhile reach this connection, in order, and no other window.
+// Every press the server's grab takes ends in the keyboard let go, whatever
+// else its state carries (mouse buttons, locks, the layout's group); one
+// that is not the shortcut goes on to the window in front.
 class X11GlobalShortcut : public GlobalShortcut {
     Q_OBJECT
 public:

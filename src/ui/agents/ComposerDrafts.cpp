@@ -18,16 +18,18 @@ namespace vantle {
 
 namespace {
 
-// Writes the drafts, or removes the file when there are none.
-void writeDrafts(const QString& path, const QByteArray& bytes) {
+// Writes the drafts, or removes the file when there are none; why that
+// failed, or nothing.
+QString writeDrafts(const QString& path, const QByteArray& bytes) {
     try {
-        if (bytes.isEmpty())
-            QFile::remove(path);
-        else
+        if (bytes.isEmpty() && QFile::exists(path) && !QFile::remove(path))
+            return QStringLiteral("Couldn't remove ") + path;
+        if (!bytes.isEmpty())
             SafeFileWriter::replace(path, bytes, 0600);
     } catch (const SafeFileWriter::Failure& failure) {
-        Log::system(QStringLiteral("[ComposerDrafts] ") + failure.description());
+        return failure.description();
     }
+    return {};
 }
 
 // The program's drafts; they go with the application object.
@@ -96,10 +98,19 @@ void ComposerDrafts::followBoard(BoardStore& store) {
     });
 }
 
+void ComposerDrafts::reportFailuresTo(BoardStore& store) {
+    const QPointer<BoardStore> board(&store);
+    connect(this, &ComposerDrafts::writesFailing, this, [board](const QString& problem) {
+        if (board)
+            board->showToast(QString::fromLatin1(kProblemPrefix) + problem + QStringLiteral(". Trying again."),
+                             ToastMessage::ToastType::error);
+    });
+}
+
 void ComposerDrafts::changed() {
     // Not put off by more typing: at most this long after the first change.
     if (!m_delay.isActive())
-        m_delay.start();
+        m_delay.start(kWriteDelayMs);
 }
 
 QByteArray ComposerDrafts::encoded() const {
@@ -119,22 +130,45 @@ void ComposerDrafts::startWrite() {
     }
     m_dirty = false;
     m_writing = QtConcurrent::run(BackgroundPool::instance(), writeDrafts, m_path, encoded());
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher] {
         watcher->deleteLater();
-        if (m_dirty)
-            startWrite();
+        wrote(watcher->result());
     });
     watcher->setFuture(m_writing);
 }
 
+void ComposerDrafts::wrote(const QString& failure) {
+    if (failure.isEmpty()) {
+        m_problem.clear();
+        if (m_dirty)
+            startWrite();
+        return;
+    }
+    // A full disk or a refusing folder may take them in a while; meanwhile
+    // they are only here, and a quit tries once more.
+    m_dirty = true;
+    if (!m_delay.isActive())
+        m_delay.start(kRetryDelayMs);
+    if (failure != m_problem)
+        Log::system(QStringLiteral("[ComposerDrafts] ") + failure);
+    const bool firstFailure = m_problem.isEmpty();
+    m_problem = failure;
+    if (firstFailure)
+        emit writesFailing(m_problem);
+}
+
 void ComposerDrafts::flush() {
-    const bool waiting = m_delay.isActive() || m_dirty;
-    m_delay.stop();
     m_writing.waitForFinished();
+    // The write that just ended may have failed before its outcome came in.
+    const bool waiting =
+        m_delay.isActive() || m_dirty || (m_writing.resultCount() > 0 && !m_writing.result().isEmpty());
+    m_delay.stop();
     if (waiting) {
         m_dirty = false;
-        writeDrafts(m_path, encoded());
+        const QString failure = writeDrafts(m_path, encoded());
+        if (!failure.isEmpty())
+            Log::system(QStringLiteral("[ComposerDrafts] ") + failure);
     }
 }
 

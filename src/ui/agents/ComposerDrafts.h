@@ -17,11 +17,14 @@ class BoardStore;
 // within a second (kWriteDelayMs), in one small file of the data folder
 // (composer-drafts.json, mode 0600) written whole, elsewhere than the GUI
 // thread. An emptied draft is gone; so is the draft of a card that left the
-// board. The words stay in memory while a write fails.
+// board. A write that fails is tried again (kRetryDelayMs) and the words
+// stay in memory meanwhile; the person is told, and a quit writes them.
 class ComposerDrafts : public QObject {
     Q_OBJECT
 public:
     static constexpr int kWriteDelayMs = 1000;
+    static constexpr int kRetryDelayMs = 3000;
+    static constexpr const char* kProblemPrefix = "Your unsent messages could not be kept on disk: ";
 
     explicit ComposerDrafts(QString path, QObject* parent = nullptr);
     // Writes what is still waiting.
@@ -41,20 +44,32 @@ public:
     // Drops drafts of cards gone from `store`'s board after each reload (not
     // while the board is a stand-in kept in memory).
     void followBoard(BoardStore& store);
+    // Tells the person through `store`'s toasts when the drafts cannot be
+    // written (once each time writing starts failing).
+    void reportFailuresTo(BoardStore& store);
     // Writes what is waiting now and waits for the writes (at quit).
     void flush();
+    // Why the last write failed; empty once a write stood.
+    const QString& problem() const { return m_problem; }
+
+signals:
+    // Writing started failing, for `problem`.
+    void writesFailing(const QString& problem);
 
 private:
     void changed();
     void startWrite();
+    // The outcome of a write: empty when it stood.
+    void wrote(const QString& failure);
     QByteArray encoded() const;
 
     QString m_path;
     QHash<QString, QString> m_drafts;
     QTimer m_delay;
-    QFuture<void> m_writing;
-    // Changed since the write that runs began.
+    QFuture<QString> m_writing;
+    // Changed since the write that runs began, or not written for a failure.
     bool m_dirty = false;
+    QString m_problem;
 };
 
 } // namespace vantle

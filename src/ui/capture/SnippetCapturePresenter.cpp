@@ -7,6 +7,8 @@
 #include "capture/SnippetCaptureCoordinator.h"
 #include "store/BoardStore.h"
 
+#include <QTimer>
+
 namespace vantle {
 
 SnippetCapturePresenter::SnippetCapturePresenter(QObject* parent) : QObject(parent) {}
@@ -64,6 +66,9 @@ void SnippetCapturePresenter::showWindow() {
     // Already in front with the keys (a capture while it shows): the keys
     // typed since the shortcut go in now, as no focus change will come.
     m_sheet->takeHeldKeysWhenFocused();
+    // A window manager may refuse the window the keyboard: the desktop gets
+    // it back soon all the same.
+    QTimer::singleShot(kActivationWaitMs, m_sheet, &SnippetCaptureView::takeHeldKeysUnfocused);
 }
 
 SnippetCaptureWindow* SnippetCapturePresenter::makeWindow() {

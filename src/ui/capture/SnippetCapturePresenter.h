@@ -17,6 +17,10 @@ class SnippetCaptureWindow;
 class SnippetCapturePresenter : public QObject {
     Q_OBJECT
 public:
+    // How long a shown window may wait for the keyboard before the keys
+    // typed since the shortcut go into it without.
+    static constexpr int kActivationWaitMs = 500;
+
     explicit SnippetCapturePresenter(QObject* parent = nullptr);
     ~SnippetCapturePresenter() override;
 

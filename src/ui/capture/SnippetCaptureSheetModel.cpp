@@ -12,6 +12,7 @@
 #include "vault/FolderManager.h"
 
 #include <QCoreApplication>
+#include <QSignalBlocker>
 
 namespace vantle {
 
@@ -39,7 +40,11 @@ SnippetCaptureSheetModel::SnippetCaptureSheetModel(BoardStore* store, SnippetCap
     }
 }
 
-SnippetCaptureSheetModel::~SnippetCaptureSheetModel() { keepDraftNow(); }
+SnippetCaptureSheetModel::~SnippetCaptureSheetModel() {
+    // The sheet that listens may be going too: written without a word.
+    const QSignalBlocker quiet(this);
+    keepDraftNow();
+}
 
 void SnippetCaptureSheetModel::setTitle(const QString& title) {
     if (m_title == title)
@@ -58,6 +63,7 @@ void SnippetCaptureSheetModel::setText(const QString& text) {
 }
 
 void SnippetCaptureSheetModel::typed() {
+    m_draftBehind = true;
     // Within a second of the first key not yet on disk, however long the
     // typing goes on.
     if (!m_draftTimer.isActive())
@@ -71,19 +77,40 @@ bool SnippetCaptureSheetModel::holdsTypedText() const {
 
 void SnippetCaptureSheetModel::writeDraft() {
     m_draftTimer.stop();
-    if (!holdsTypedText()) {
-        CaptureDraft::remove();
+    try {
+        if (holdsTypedText())
+            CaptureDraft::store({m_title, m_text});
+        else
+            CaptureDraft::remove();
+    } catch (const std::exception& error) {
+        // A full disk or a refusing folder may take it in a while: tried
+        // again, and the words stay in the sheet meanwhile.
+        const QString problem = describe(error);
+        if (m_draftProblem != problem)
+            qCWarning(snippetCaptureViewLog).noquote() << "the typed snippet could not be kept:" << problem;
+        m_draftTimer.start();
+        setDraftProblem(problem);
         return;
     }
-    try {
-        CaptureDraft::store({m_title, m_text});
-    } catch (const std::exception& error) {
-        qCWarning(snippetCaptureViewLog).noquote() << "the typed snippet could not be kept:" << describe(error);
-    }
+    m_draftBehind = false;
+    setDraftProblem(std::nullopt);
+}
+
+void SnippetCaptureSheetModel::setDraftProblem(const std::optional<QString>& problem) {
+    if (m_draftProblem == problem)
+        return;
+    m_draftProblem = problem;
+    emit changed();
+}
+
+std::optional<QString> SnippetCaptureSheetModel::draftNotice() const {
+    if (!m_draftProblem)
+        return std::nullopt;
+    return QString::fromLatin1(kDraftFailedPrefix) + *m_draftProblem + QStringLiteral(". Trying again.");
 }
 
 void SnippetCaptureSheetModel::keepDraftNow() {
-    if (m_draftTimer.isActive())
+    if (m_draftBehind)
         writeDraft();
 }
 
@@ -91,7 +118,9 @@ void SnippetCaptureSheetModel::forgetTypedText() {
     m_filledTitle = m_title;
     m_filledText = m_text;
     m_draftTimer.stop();
+    m_draftBehind = false;
     CaptureDraft::remove();
+    setDraftProblem(std::nullopt);
 }
 
 QList<GlobalShortcut::HeldKey> SnippetCaptureSheetModel::takeHeldKeys() {

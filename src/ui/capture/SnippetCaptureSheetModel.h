@@ -39,6 +39,10 @@ public:
     void setText(const QString& text);
     bool prefilledFromSelection() const { return m_prefilledFromSelection; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // Why what was typed is not on disk, as the sheet says it; it is tried
+    // again meanwhile.
+    std::optional<QString> draftNotice() const;
+    static constexpr const char* kDraftFailedPrefix = "What you typed could not be kept on disk: ";
     int seenTriggerCount() const { return m_seenTriggerCount; }
 
     // Texts and switches of the face.
@@ -96,6 +100,7 @@ private:
     // The draft on disk follows the sheet: written while it holds typed
     // text, removed once it does not.
     void writeDraft();
+    void setDraftProblem(const std::optional<QString>& problem);
     // What the sheet holds now counts as put in, not typed (a capture, a
     // save, a discard).
     void forgetTypedText();
@@ -113,6 +118,9 @@ private:
     QString m_filledText;
     bool m_asksToReplace = false;
     QTimer m_draftTimer;
+    // Typed since the draft on disk was last written.
+    bool m_draftBehind = false;
+    std::optional<QString> m_draftProblem;
 };
 
 } // namespace vantle

@@ -228,10 +228,25 @@ void SnippetCaptureView::takeHeldKeysWhenFocused() {
     QWidget* focused = QApplication::focusWidget();
     if (!isVisible() || !window()->isActiveWindow() || !focused || !isAncestorOf(focused))
         return;
+    replayHeldKeys(focused);
+}
+
+void SnippetCaptureView::takeHeldKeysUnfocused() {
+    if (!isVisible() || window()->isActiveWindow()) {
+        takeHeldKeysWhenFocused();
+        return;
+    }
+    QWidget* target = window()->focusWidget();
+    replayHeldKeys(target && isAncestorOf(target) ? target : m_editor);
+}
+
+void SnippetCaptureView::replayHeldKeys(QWidget* first) {
     // In the order they were typed, as if typed now: into the field with
     // the focus, never into another window.
+    QPointer<QWidget> target = first;
     for (const GlobalShortcut::HeldKey& held : m_model->takeHeldKeys()) {
-        QPointer<QWidget> target = QApplication::focusWidget();
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            target = focused;
         if (!target || !isAncestorOf(target))
             break;
         QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
@@ -261,8 +276,9 @@ void SnippetCaptureView::refresh() {
     const std::optional<QString> message = model.captureMessage();
     m_messageLabel->setVisible(message.has_value());
     m_messageLabel->setText(message.value_or(QString()));
-    m_errorLabel->setVisible(model.errorMessage().has_value());
-    m_errorLabel->setText(model.errorMessage().value_or(QString()));
+    const std::optional<QString> error = model.errorMessage() ? model.errorMessage() : model.draftNotice();
+    m_errorLabel->setVisible(error.has_value());
+    m_errorLabel->setText(error.value_or(QString()));
     m_saveButton->setEnabled(model.canSave());
     growWindowToFit();
 }

@@ -45,12 +45,17 @@ public:
     // since the shortcut was pressed (the presenter asks after showing the
     // window; a field asks when the focus reaches it).
     void takeHeldKeysWhenFocused();
+    // The window did not get the keyboard (the window manager refused it):
+    // the keys typed since the shortcut go into the field that would have
+    // had it, and the desktop has its keyboard back.
+    void takeHeldKeysUnfocused();
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void replayHeldKeys(QWidget* target);
     void refresh();
     void applyColors();
     void growWindowToFit();

@@ -156,8 +156,9 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
         AgentSessionRegistry::shared().stopAll();
         ComposerDrafts::flushShared();
     });
-    // Drafts of deleted cards go.
+    // Drafts of deleted cards go; drafts that cannot be written are told.
     ComposerDrafts::shared().followBoard(*m_store);
+    ComposerDrafts::shared().reportFailuresTo(*m_store);
 }
 
 VantleApp::~VantleApp() {

@@ -7,12 +7,17 @@
 
 #include "model/DatabaseManager.h"
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -104,6 +109,84 @@ TEST(ComposerDrafts, DraftsOfDeletedCardsGoWithTheBoardsReload) {
     EXPECT_EQ(drafts.draft("KEPT"), "stays");
     EXPECT_EQ(drafts.draft("DELETED"), "");
     ASSERT_TRUE(waitUntil([&] { return onDisk() == QJsonObject{{"KEPT", "stays"}}; }, 2000));
+}
+
+} // namespace
+
+namespace {
+
+// Holds every thread of the background pool until it goes: a write started
+// meanwhile waits, running, behind them.
+class BusyPool {
+public:
+    BusyPool() {
+        for (int i = 0; i < BackgroundPool::instance()->maxThreadCount(); ++i)
+            BackgroundPool::instance()->start([this] {
+                m_started.release();
+                m_free.acquire();
+            });
+        m_started.acquire(BackgroundPool::instance()->maxThreadCount());
+    }
+    ~BusyPool() { m_free.release(BackgroundPool::instance()->maxThreadCount()); }
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_free;
+};
+
+// Words changed while a write runs are written by the quit that comes before
+// that write's end is seen, not only by the write that would follow it.
+TEST(ComposerDrafts, QuitWritesWordsChangedDuringARunningWrite) {
+    ComposerDrafts drafts(draftsPath());
+    {
+        BusyPool busy;
+        drafts.setDraft("C1", "first");
+        spin(ComposerDrafts::kWriteDelayMs + 500); // its write starts and waits
+        drafts.setDraft("C1", "first and second");
+        spin(ComposerDrafts::kWriteDelayMs + 500); // the next is due while the first runs
+    }
+    drafts.flush();
+    EXPECT_EQ(onDisk().value("C1").toString(), "first and second");
+}
+
+// A data folder that refuses the file: the person is told once, the words
+// stay and are tried again until the folder takes them; a quit in between
+// writes them.
+TEST(ComposerDrafts, DraftsThatCannotBeWrittenAreToldTriedAgainAndWrittenAtQuit) {
+    BoardStore store(true, quietServices());
+    ComposerDrafts drafts(draftsPath());
+    drafts.reportFailuresTo(store);
+    QSignalSpy failing(&drafts, &ComposerDrafts::writesFailing);
+    const QByteArray data = QFile::encodeName(AppPaths::dataDir());
+    {
+        WithoutPermissionOverride refused;
+        ASSERT_EQ(::chmod(data.constData(), 0500), 0);
+        drafts.setDraft("C1", "kept through a refusal");
+        const bool told = waitUntil([&] { return !drafts.problem().isEmpty(); }, 5000);
+        const std::optional<ToastMessage> toast = store.toast();
+        // Tried again, still refused: told once.
+        spin(ComposerDrafts::kRetryDelayMs + 500);
+        ::chmod(data.constData(), 0700);
+        ASSERT_TRUE(told);
+        ASSERT_TRUE(toast.has_value());
+        EXPECT_TRUE(toast->message.startsWith(ComposerDrafts::kProblemPrefix)) << toast->message.toStdString();
+    }
+    EXPECT_EQ(failing.size(), 1);
+    EXPECT_EQ(drafts.draft("C1"), "kept through a refusal");
+    ASSERT_TRUE(waitUntil([&] { return onDisk().value("C1").toString() == "kept through a refusal"; },
+                          ComposerDrafts::kRetryDelayMs + 3000));
+    EXPECT_TRUE(waitUntil([&] { return drafts.problem().isEmpty(); }));
+
+    {
+        WithoutPermissionOverride refused;
+        ASSERT_EQ(::chmod(data.constData(), 0500), 0);
+        drafts.setDraft("C1", "typed before the quit");
+        const bool refusedAgain = waitUntil([&] { return !drafts.problem().isEmpty(); }, 5000);
+        ::chmod(data.constData(), 0700);
+        ASSERT_TRUE(refusedAgain);
+    }
+    drafts.flush();
+    EXPECT_EQ(onDisk().value("C1").toString(), "typed before the quit");
 }
 
 } // namespace

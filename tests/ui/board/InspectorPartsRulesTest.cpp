@@ -24,7 +24,7 @@ CardEvent event(CardEvent::Kind kind, CardEvent::Actor actor, std::optional<QStr
     return e;
 }
 
-TEST(ActivityFeed, SentencesTellNilDetailFromEmpty) {
+TEST(ActivityFeedRules, SentencesTellNilDetailFromEmpty) {
     using K = CardEvent::Kind;
     using A = CardEvent::Actor;
     const std::optional<QString> none;
@@ -54,7 +54,7 @@ TEST(ActivityFeed, SentencesTellNilDetailFromEmpty) {
     }
 }
 
-TEST(ActivityFeed, RelativeTimesReadNowWithinFiveSeconds) {
+TEST(ActivityFeedRules, RelativeTimesReadNowWithinFiveSeconds) {
     const double now = 1'800'000'000;
     const struct {
         double offset; // event time minus now
@@ -79,7 +79,7 @@ TEST(ActivityFeed, RelativeTimesReadNowWithinFiveSeconds) {
 // The feed redraws a time when its label would read otherwise: the label
 // holds until that moment and changes right after it, for past and coming
 // events, across "now" and from weeks into months.
-TEST(ActivityFeed, NextChangeIsWhenTheLabelReadsOtherwise) {
+TEST(ActivityFeedRules, NextChangeIsWhenTheLabelReadsOtherwise) {
     const double now = 1'800'000'000;
     const struct {
         double offset; // createdAt - now
@@ -109,7 +109,7 @@ TEST(ActivityFeed, NextChangeIsWhenTheLabelReadsOtherwise) {
 
 // Words kept for many events read as each would on its own: past and
 // coming, across every unit, asked twice (the second time from what was kept).
-TEST(ActivityFeed, KeptTimesReadAsEachEventsOwn) {
+TEST(ActivityFeedRules, KeptTimesReadAsEachEventsOwn) {
     const double now = 1'800'000'000;
     ActivityFeedText::RelativeTimes times;
     for (int pass = 0; pass < 2; ++pass) {

@@ -483,10 +483,13 @@ TEST_P(InspectorScreens, TheCardComesFromTheBoardAsPublished) {
     // A change here on the board.
     store->updateCard("B", [](Card& card) { card.title = QStringLiteral("Other"); });
     QApplication::processEvents();
-    EXPECT_TRUE(view.descriptionField()->toPlainText().isEmpty());
+    // What the board has taken in so far (a busy run may have reloaded it
+    // by now), never the row straight from the database.
+    ASSERT_TRUE(store->findCard("A"));
+    EXPECT_EQ(view.descriptionField()->toPlainText(), store->findCard("A")->card.description.value_or(QString()));
     reloadNow();
-    QApplication::processEvents();
-    EXPECT_EQ(view.descriptionField()->toPlainText(), "Written, not reloaded yet");
+    EXPECT_TRUE(waitUntil([&] { return view.descriptionField()->toPlainText() == "Written, not reloaded yet"; }))
+        << view.descriptionField()->toPlainText().toStdString();
 }
 
 TEST_P(InspectorScreens, AMergeConfirmedAfterTheCardWasDeletedStillMerges) {

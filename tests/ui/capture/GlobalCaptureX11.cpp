@@ -7,6 +7,7 @@
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11SelectedTextReader.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -130,6 +131,201 @@ TEST_F(GlobalCaptureX11, KeysTypedRightAfterTheShortcutWaitForWhoeverTakesThem) 
     EXPECT_TRUE(shortcut.takeHeldKeys().isEmpty());
     ASSERT_TRUE(xdotool({"type", "c"}));
     EXPECT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("abc"); }));
+}
+
+// The text of the widget with the keyboard focus, if it holds text.
+QString focusedText() {
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focused))
+        return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focused))
+        return plain->toPlainText();
+    return {};
+}
+
+// The sheet of an earlier round goes away with nothing typed in it.
+bool dismissSheet(RealCapture& real) {
+    real.sheet()->editor()->clear();
+    real.coordinator().setIsPresented(false);
+    return waitUntil([&] { return !real.shown(); });
+}
+
+// Whatever else the press carries (a mouse button held, locks on), the
+// keyboard it took comes back at once after the sheet shows, and the keys
+// typed next reach the window with the focus.
+TEST_F(GlobalCaptureX11, ThePressGivesTheKeyboardBackWhateverButtonsAndLocksItCarries) {
+    SelectionOwner owner(QStringLiteral("selected"));
+    ASSERT_TRUE(owner.ready());
+    RealCapture real;
+    ASSERT_TRUE(real.coordinator().shortcutProblem().isEmpty());
+    // The window is made before the rounds that count.
+    real.capture->capture();
+    ASSERT_TRUE(waitUntil([&] { return real.shown(); }));
+    // Pressed over the bare desktop, away from every window.
+    const QPoint corner = QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(2, 2);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(corner.x()), QString::number(corner.y())}));
+
+    for (const QString button : {"1", "2", "3"}) {
+        for (const QStringList& locks : {QStringList{}, QStringList{"Caps_Lock"}, QStringList{"Num_Lock", "Caps_Lock"}}) {
+            SCOPED_TRACE("button " + button.toStdString() + " locks " + locks.join(u'+').toStdString());
+            ASSERT_TRUE(dismissSheet(real));
+            const int before = real.coordinator().triggerCount();
+            if (!locks.isEmpty())
+                ASSERT_TRUE(xdotool(QStringList{"key"} + locks));
+            ASSERT_TRUE(xdotool({"mousedown", button, "key", "ctrl+alt+s", "mouseup", button}));
+            const bool presented =
+                waitUntil([&] { return real.coordinator().triggerCount() == before + 1 && real.shown(); });
+            const bool free = presented && test::keyboardFreeWithin(1000);
+            // The sheet has the X server's focus.
+            const bool typed = free && xdotool({"type", "42"}) && waitUntil([&] {
+                                   return real.sheet()->editor()->toPlainText().endsWith(QStringLiteral("42"));
+                               });
+            if (!locks.isEmpty())
+                xdotool(QStringList{"key"} + locks);
+            EXPECT_TRUE(presented);
+            EXPECT_TRUE(free);
+            EXPECT_TRUE(typed) << real.sheet()->editor()->toPlainText().toStdString();
+            if (!free)
+                return; // the rest would only wait on a frozen keyboard
+        }
+    }
+}
+
+// A window manager may refuse the sheet the keyboard: the keys typed since
+// the shortcut go into the sheet all the same, and the desktop has its
+// keyboard back at once after.
+TEST_F(GlobalCaptureX11, ASheetThatNeverGetsTheKeyboardStillGivesItBack) {
+    SelectionOwner owner(QStringLiteral("selected"));
+    ASSERT_TRUE(owner.ready());
+    RealCapture real;
+    real.capture->capture();
+    ASSERT_TRUE(waitUntil([&] { return real.shown(); }));
+    ASSERT_TRUE(dismissSheet(real));
+    real.capture->presenter().window()->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+
+    QLineEdit field;
+    field.setWindowTitle(QStringLiteral("Another field"));
+    field.setGeometry(100, 100, 300, 40);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    field.activateWindow();
+    field.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
+
+    const int before = real.coordinator().triggerCount();
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "--delay", "15", "held"}));
+    ASSERT_TRUE(waitUntil([&] { return real.coordinator().triggerCount() == before + 1 && real.shown(); }));
+    EXPECT_TRUE(test::keyboardFreeWithin(SnippetCapturePresenter::kActivationWaitMs + 1000));
+    EXPECT_TRUE(waitUntil([&] { return real.sheet()->editor()->toPlainText().endsWith(QStringLiteral("held")); }))
+        << real.sheet()->editor()->toPlainText().toStdString();
+    EXPECT_FALSE(real.capture->presenter().window()->isActiveWindow());
+    ASSERT_TRUE(xdotool({"type", "after"}));
+    EXPECT_TRUE(waitUntil([&] { return field.text() == QStringLiteral("after"); })) << field.text().toStdString();
+}
+
+// A press of the keys that comes while more keys are being taken is read
+// with the server's answers: it is handled all the same, and the keyboard
+// it froze is let go.
+TEST_F(GlobalCaptureX11, APressWhileMoreKeysAreTakenIsStillHandled) {
+    X11GlobalShortcut shortcut;
+    QString problem;
+    ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
+                              &problem))
+        << problem.toStdString();
+    int released = 0;
+    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+
+    // No event loop turns between the press and the next grab.
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
+    ASSERT_TRUE(shortcut.bind(QStringLiteral("another"),
+                              QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J), &problem))
+        << problem.toStdString();
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+alt+s"}));
+    EXPECT_TRUE(waitUntil([&] { return released == 1; }));
+    shortcut.takeHeldKeys();
+    EXPECT_TRUE(test::keyboardFreeWithin(1000));
+}
+
+// The keyboard's layout as `setxkbmap` sets it, put back at the end.
+class KeyboardLayout {
+public:
+    KeyboardLayout() {
+        QProcess query;
+        query.start(QStringLiteral("setxkbmap"), {QStringLiteral("-query")});
+        query.waitForFinished(5000);
+        for (const QByteArray& line : query.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("layout:"))
+                m_original = QString::fromUtf8(line.mid(7).trimmed());
+        }
+    }
+    ~KeyboardLayout() {
+        if (!m_original.isEmpty())
+            set(m_original);
+    }
+    static bool set(const QString& layout) {
+        return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}) == 0;
+    }
+
+private:
+    QString m_original;
+};
+
+// The keys typed while the keyboard is held reach the sheet as the letters
+// the sheet itself makes of the same keys once it has the keyboard: with
+// Caps Lock on (Shift then gives the small letter), and after the layout
+// changed under the running program.
+TEST_F(GlobalCaptureX11, HeldKeysAreTheLettersTheSheetWouldHaveTyped) {
+    struct Row {
+        const char* name;
+        QStringList locks;
+        QString layout;
+        QString typed;
+    };
+    const Row rows[] = {
+        {"caps lock", {"Caps_Lock"}, {}, QStringLiteral("aAb1")},
+        {"another layout", {}, QStringLiteral("de"), QStringLiteral("yzYZ")},
+        {"a layout of other letters", {}, QStringLiteral("ru,us"), QStringLiteral("\u0436\u0430")},
+    };
+    KeyboardLayout original;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SelectionOwner owner(QStringLiteral("selected"));
+        ASSERT_TRUE(owner.ready());
+        RealCapture real;
+        // A first round reads the keyboard's map.
+        ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "q"}));
+        ASSERT_TRUE(waitUntil([&] { return real.shown() && focusedText().endsWith(u'q'); }));
+        ASSERT_TRUE(dismissSheet(real));
+        if (!row.layout.isEmpty())
+            ASSERT_TRUE(KeyboardLayout::set(row.layout));
+        if (!row.locks.isEmpty())
+            ASSERT_TRUE(xdotool(QStringList{"key"} + row.locks));
+
+        const int before = real.coordinator().triggerCount();
+        ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "--delay", "15", row.typed}));
+        const bool shown =
+            waitUntil([&] { return real.coordinator().triggerCount() == before + 1 && real.shown(); });
+        const QString prefix = QStringLiteral("selected");
+        const bool held = shown && waitUntil([&] {
+                              return !real.shortcut.holdsKeyboard() &&
+                                     real.sheet()->editor()->toPlainText().size() >= prefix.size() + row.typed.size();
+                          });
+        const QString heldText = real.sheet()->editor()->toPlainText();
+        const bool typed = held && xdotool({"type", "--delay", "15", row.typed}) && waitUntil([&] {
+                               return real.sheet()->editor()->toPlainText().size() >
+                                      heldText.size() + row.typed.size() - 1;
+                           });
+        if (!row.locks.isEmpty())
+            xdotool(QStringList{"key"} + row.locks);
+        if (!row.layout.isEmpty())
+            KeyboardLayout::set(QStringLiteral("us"));
+        ASSERT_TRUE(typed) << real.sheet()->editor()->toPlainText().toStdString();
+        const QString text = real.sheet()->editor()->toPlainText();
+        ASSERT_TRUE(text.startsWith(prefix)) << text.toStdString();
+        const QString sheetTyped = text.mid(heldText.size());
+        EXPECT_EQ(heldText.mid(prefix.size()), sheetTyped);
+        EXPECT_FALSE(sheetTyped.isEmpty());
+    }
 }
 
 TEST_F(GlobalCaptureX11, NothingSelectedOpensTheSheetEmptyWithTheHint) {

@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "vault/FolderManager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -279,6 +280,39 @@ TEST_F(CaptureSheetTest, TypedTextIsKeptOnDiskAndOfferedAtTheNextCapture) {
     ASSERT_TRUE(captureAndShow());
     EXPECT_TRUE(sheet()->editor()->toPlainText().isEmpty());
     EXPECT_TRUE(sheet()->replaceRow()->isHidden());
+}
+
+// A draft that cannot be written (here a folder stands in its place: the
+// data folder's mode is set again whenever its path is asked for): the
+// sheet says so
+// and tries again; once it can be written the words reach the disk, by the
+// next try or by a quit that comes first.
+TEST_F(CaptureSheetTest, ADraftThatCannotBeWrittenIsToldTriedAgainAndWrittenAtQuit) {
+    ASSERT_TRUE(captureAndShow());
+    const auto kept = [](const QString& text) {
+        const std::optional<CaptureDraft> draft = CaptureDraft::load();
+        return draft && draft->text == text;
+    };
+    const auto told = [&] {
+        return !sheet()->errorLabel()->isHidden() &&
+               sheet()->errorLabel()->text().startsWith(SnippetCaptureSheetModel::kDraftFailedPrefix);
+    };
+    const QString inTheWay = CaptureDraft::path() + QStringLiteral("/kept");
+    ASSERT_TRUE(QDir().mkpath(inTheWay));
+    QTest::keyClicks(sheet()->editor(), QStringLiteral("first words"));
+    ASSERT_TRUE(waitUntil(told)) << sheet()->errorLabel()->text().toStdString();
+    ASSERT_TRUE(QDir(CaptureDraft::path()).removeRecursively());
+    ASSERT_TRUE(waitUntil([&] { return kept(QStringLiteral("first words")); }));
+    EXPECT_TRUE(waitUntil([&] { return sheet()->errorLabel()->isHidden(); }));
+
+    ASSERT_TRUE(QFile::remove(CaptureDraft::path()));
+    ASSERT_TRUE(QDir().mkpath(inTheWay));
+    QTest::keyClicks(sheet()->editor(), QStringLiteral(" and more"));
+    ASSERT_TRUE(waitUntil(told));
+    ASSERT_TRUE(QDir(CaptureDraft::path()).removeRecursively());
+    // Quit before the next try.
+    capture.reset();
+    EXPECT_TRUE(kept(QStringLiteral("first words and more")));
 }
 
 // Keys typed between the shortcut and the sheet's focus reach the sheet's

@@ -4,9 +4,13 @@
 // and a small window of another program holding a selection.
 #include "support/TestUtil.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <cstdlib>
 
 namespace vantle::test {
 
@@ -15,6 +19,31 @@ inline bool xdotool(const QStringList& arguments) {
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
+}
+
+// Whether another client of the X server can take the whole keyboard within
+// `withinMs`: nobody holds it, and no grab keeps it frozen.
+inline bool keyboardFreeWithin(int withinMs) {
+    vantle::X11Connection other;
+    if (!other.isOpen())
+        return false;
+    xcb_connection_t* connection = other.get();
+    return waitUntil(
+        [&] {
+            xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+                connection,
+                xcb_grab_keyboard(connection, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                  XCB_GRAB_MODE_ASYNC),
+                nullptr);
+            const bool taken = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+            std::free(reply);
+            if (taken) {
+                xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+                xcb_flush(connection);
+            }
+            return taken;
+        },
+        withinMs);
 }
 
 // Another program whose window holds `text` selected (see SelectionOwner.cpp

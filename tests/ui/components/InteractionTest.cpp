@@ -266,6 +266,33 @@ TEST_F(Interaction, ReturnPressesTheFocusedButtonBeforeTheWindowsDefault) {
     EXPECT_EQ(saved.count(), 0);
 }
 
+// Return held down presses the focused button once, as Space does: the
+// keyboard's repeats (a release and a press, both marked as repeats) press
+// nothing more.
+TEST_F(Interaction, ReturnHeldDownPressesTheFocusedButtonOnce) {
+    ButtonReturnKey::install();
+    auto* button = place(new StyledButton(ButtonStyle::secondary(), QStringLiteral("Open")));
+    button->show();
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return button->hasFocus(); }, 1000));
+
+    QTest::keyPress(button, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1);
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::ShortcutOverride, QEvent::KeyPress}) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(button, &key);
+        }
+    }
+    QTest::keyRelease(button, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(clicked.count(), 1);
+}
+
 TEST_F(Interaction, CloseButtonIsThirtySquareAnnouncedAsClose) {
     auto* close = place(new CloseButton());
     QSignalSpy clicked(close, &QAbstractButton::clicked);

@@ -7,6 +7,7 @@
 
 #include "../components/ComponentTestSupport.h"
 #include "account/APIClient.h"
+#include "platform/Clock.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ConfirmContent.h"
 #include "ui/components/ConfirmSheet.h"
@@ -307,6 +308,13 @@ public:
     void SetUp() override {
         test::ShareFixture::SetUp();
         test::setUpLook(GetParam());
+        // The times shown ("Last updated now") are the test's, not the
+        // machine's: a busy run may cross a second between publish and read.
+        Clock::setSourceForTesting([] { return 1'800'000'000.0; });
+    }
+    void TearDown() override {
+        Clock::setSourceForTesting({});
+        test::ShareFixture::TearDown();
     }
 
     // The popover as the files screen presents it: below a share button.
