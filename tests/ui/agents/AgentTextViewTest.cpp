@@ -3,6 +3,7 @@
 #include "ui/agents/AgentTextView.h"
 #include "ui/agents/InlineMarkdown.h"
 
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -12,18 +13,22 @@ using namespace vantle;
 
 namespace {
 
-// The view in a shown window of a reply's width.
+// The view in a shown window of a reply's width, scrolled as the
+// transcript scrolls it: a long text grows what scrolls, not the window.
 struct Shown {
     explicit Shown(AgentTextView::Style style = AgentTextView::Style::reply) {
-        auto* layout = new QVBoxLayout(&window);
-        view = new AgentTextView(&window, style);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        view = new AgentTextView(content, style);
         layout->addWidget(view);
         layout->addStretch(1);
+        window.setWidgetResizable(true);
+        window.setWidget(content);
         window.resize(520, 900);
         window.show();
-        test::spin(50);
+        QCoreApplication::processEvents();
     }
-    QWidget window;
+    QScrollArea window;
     AgentTextView* view = nullptr;
 };
 
