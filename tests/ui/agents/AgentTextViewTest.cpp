@@ -155,11 +155,12 @@ TEST(AgentTextView, ALongOpenSpanIsNotLaidOutAgainAsItGrows) {
 // is drawn anew, even when it is longer.
 TEST(AgentTextView, ATextThatDoesNotContinueTheShownOneIsDrawnAnew) {
     Shown shown;
-    shown.view->setMarkdown("Plan: read the *README*");
+    // Its first line is settled: drawn for good as a continuation would keep it.
+    shown.view->setMarkdown("Plan: read the *README*\nthen");
     ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
-    shown.view->setMarkdown("Plan: write **the docs** first, then the tests");
+    shown.view->setMarkdown("Plan: write **the docs** first\nthen the tests");
     ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
-    EXPECT_EQ(shown.view->document()->toPlainText(), "Plan: write the docs first, then the tests");
+    EXPECT_EQ(shown.view->document()->toPlainText(), "Plan: write the docs first\nthen the tests");
     EXPECT_EQ(shown.view->document()->find("the docs").charFormat().fontWeight(), QFont::Bold);
 }
 
