@@ -5,6 +5,7 @@
 #include "ThemedLabel.h"
 #include "TranscriptRow.h"
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ProgressIndicator.h"
 #include "ui/components/Theme.h"
@@ -61,8 +62,17 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     m_end->setObjectName(QStringLiteral("transcript-end"));
     m_end->show();
     setWidget(m_content);
-    // setWidget() turns the fill on; the panel's own surface shows through.
-    m_content->setAutoFillBackground(false);
+    // The rows stand on the panel's surface, painted here too: an opaque
+    // content scrolls by moving what is drawn, and only what comes into view
+    // is painted (a stream scrolls it every frame).
+    auto paintSurface = [this] {
+        QPalette palette = m_content->palette();
+        palette.setColor(QPalette::Window, Theme::surface().resolved());
+        m_content->setPalette(palette);
+    };
+    paintSurface();
+    m_content->setAutoFillBackground(true);
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, paintSurface);
 
     connect(&m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         // Text being selected stays under the pointer.
