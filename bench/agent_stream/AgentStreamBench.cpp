@@ -55,6 +55,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -339,6 +340,9 @@ struct StreamResult {
     double busyPercent = 0;
     // The most processor time of the GUI thread in one stall.
     double longestOwnMs = 0;
+    // The busy share in the stream's first and last five seconds.
+    double busyFirstPercent = 0;
+    double busyLastPercent = 0;
 };
 
 
@@ -438,7 +442,20 @@ StreamResult streamIntoPanel(AgentSessionRegistry& registry, const QString& card
     const qint64 cpuStart = threadCpuNs();
     QElapsedTimer wall;
     wall.start();
+    // The busy share second by second, to see whether it grows with the
+    // transcript.
+    std::vector<double> perSecond;
+    qint64 cpuAtSecond = cpuStart;
+    QTimer second;
+    second.setInterval(1000);
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        const qint64 cpu = threadCpuNs();
+        perSecond.push_back(double(cpu - cpuAtSecond) / 1e7);
+        cpuAtSecond = cpu;
+    });
+    second.start();
     runUntil([&] { return controller->phase().kind == Kind::ready; }, timeoutMs);
+    second.stop();
     const double busy = 100.0 * double(threadCpuNs() - cpuStart) / double(std::max<qint64>(1, wall.nsecsElapsed()));
     // The last paints after the turn's end.
     // The last paints after the turn's end (a long text takes some turns).
@@ -448,6 +465,14 @@ StreamResult streamIntoPanel(AgentSessionRegistry& registry, const QString& card
     StreamResult r = result(readTimes(setup.timesPath), paints, stall);
     r.busyPercent = busy;
     r.longestOwnMs = stalls.longestOwn();
+    // The first and the last five whole seconds.
+    auto average = [](auto from, auto to) {
+        return from == to ? 0.0 : std::accumulate(from, to, 0.0) / double(to - from);
+    };
+    if (perSecond.size() >= 10) {
+        r.busyFirstPercent = average(perSecond.begin(), perSecond.begin() + 5);
+        r.busyLastPercent = average(perSecond.end() - 5, perSecond.end());
+    }
     return r;
 }
 
@@ -587,9 +612,11 @@ int main(int argc, char** argv) {
                     kToolCalls, kToolCallsPerSecond, tools.longestStallMs, tools.longestOwnMs, toolsClosed.longestStallMs,
                     toolsClosed.longestOwnMs,
                     toolsClosed.longestStallMs > 0 ? tools.longestStallMs / toolsClosed.longestStallMs : 0);
-        std::printf("agent_stream_bench tools      GUI thread busy %5.1f %% (goal < 20), panel closed %5.1f %%, ratio %.2f\n",
+        std::printf("agent_stream_bench tools      GUI thread busy %5.1f %% (goal < 20), panel closed %5.1f %%, ratio %.2f; "
+                    "first 5 s %5.1f %%, last 5 s %5.1f %%\n",
                     tools.busyPercent, toolsClosed.busyPercent,
-                    toolsClosed.busyPercent > 0 ? tools.busyPercent / toolsClosed.busyPercent : 0);
+                    toolsClosed.busyPercent > 0 ? tools.busyPercent / toolsClosed.busyPercent : 0, tools.busyFirstPercent,
+                    tools.busyLastPercent);
         std::printf("agent_stream_bench tools      last completed call shown %7.1f ms after the turn's end (goal < 500)%s\n",
                     tools.lastShownMs, tools.complete ? "" : "  (the panel never showed the last call)");
     }
