@@ -9,7 +9,13 @@
 // - a steady 100 chunks a second (15 s here, VANTLE_BENCH_STEADY_SECONDS for
 //   more): the longest stall and how far the screen falls behind the stream;
 // - a transcript of 10,000 chunks (replies, thoughts, tool calls): how long
-//   the panel takes to open over it again, to its first paint.
+//   the panel takes to open over it again, to its first paint;
+// - a turn of 2,000 tool calls at 80 a second, each pending, in progress,
+//   then completed, with a line of text now and then: the longest stall, the
+//   GUI thread's busy time with the panel open (against the same stream with
+//   the panel closed), and when the last completed call shows after the
+//   turn's end;
+// - one chunk of a megabyte (a long code block): the longest stall.
 //
 // "Shows" means painted: a chunk counts as shown when the panel (or the
 // baseline's editor) paints with that chunk's marker in view.
@@ -24,11 +30,13 @@
 
 #include "../common/BenchSupport.h"
 #include "../common/StallStacks.h"
+#include "StreamAdapter.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +47,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,129 +56,25 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace vantle;
+using namespace vantle::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kBurstChunks = 2'000;
-constexpr int kSteadyPerSecond = 100;
-constexpr int kTranscriptChunks = 10'000;
-
-qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
-// ---- The fake adapter (this program with --adapter) ----
-
-// Chunk `i` of a reply: prose with inline markdown, a line break now and
-// then, and its marker «i» at its end.
-std::string chunkText(int i) {
-    static const char* words[] = {"Reading", "the", "*card*", "and", "the", "`notes`", "first,", "then",
-                                  "**fixing**", "what", "is", "out", "of", "date", "in", "docs"};
-    std::string text;
-    for (int w = 0; w < 5; ++w)
-        text += std::string(words[(i * 5 + w) % 16]) + " ";
-    text += "\u00ab" + std::to_string(i) + "\u00bb";
-    text += i % 6 == 5 ? "\\n" : " ";
-    return text;
-}
-
-// The same chunk as the reader gets it, its escaped line feed read.
-QString chunkPlain(int i) {
-    return QString::fromStdString(chunkText(i)).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-}
-
-void writeLine(const std::string& line) {
-    std::string bytes = line + "\n";
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return;
-        done += size_t(n);
-    }
-}
-
-std::string update(const std::string& body) {
-    return R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)" + body + "}}";
-}
-
-std::string messageChunk(int i, bool thought = false) {
-    return update(std::string(R"({"sessionUpdate":")") + (thought ? "agent_thought_chunk" : "agent_message_chunk") +
-                  R"(","content":{"type":"text","text":")" + chunkText(i) + "\"}}");
-}
-
-// The id of a request line, as text.
-std::string idOf(const std::string& line) {
-    const size_t key = line.find("\"id\":");
-    if (key == std::string::npos)
-        return "0";
-    size_t end = key + 5;
-    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
-        ++end;
-    return line.substr(key + 5, end - key - 5);
-}
-
-// Answers initialize and session/new, then plays VANTLE_BENCH_STREAM for
-// the prompt ("burst", "steady:<seconds>", "transcript"), writing each
-// chunk's index and write time to VANTLE_BENCH_TIMES.
-int runAdapter() {
-    const std::string stream = std::getenv("VANTLE_BENCH_STREAM") ? std::getenv("VANTLE_BENCH_STREAM") : "burst";
-    std::vector<std::pair<int, qint64>> written;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const std::string id = idOf(line);
-        if (line.find("\"initialize\"") != std::string::npos) {
-            writeLine(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"protocolVersion":1}})");
-        } else if (line.find("\"session/new\"") != std::string::npos) {
-            writeLine(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"sessionId":"s1"}})");
-        } else if (line.find("\"session/prompt\"") != std::string::npos) {
-            if (stream == "burst" || stream == "warmup") {
-                const int chunks = stream == "burst" ? kBurstChunks : kBurstChunks / 10;
-                for (int i = 0; i < chunks; ++i) {
-                    writeLine(messageChunk(i));
-                    written.emplace_back(i, nowNs());
-                }
-            } else if (stream.rfind("steady:", 0) == 0) {
-                const int chunks = std::stoi(stream.substr(7)) * kSteadyPerSecond;
-                const auto start = Clock::now();
-                for (int i = 0; i < chunks; ++i) {
-                    std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 1000 / kSteadyPerSecond));
-                    writeLine(messageChunk(i));
-                    written.emplace_back(i, nowNs());
-                }
-            } else {
-                // A long run: replies and thoughts between tool calls.
-                for (int i = 0; i < kTranscriptChunks; ++i) {
-                    if (i % 40 == 39) {
-                        const std::string call = "c" + std::to_string(i);
-                        writeLine(update(R"({"sessionUpdate":"tool_call","toolCallId":")" + call +
-                                         R"(","title":"Read docs/setup.md","status":"in_progress","rawInput":{"file_path":"docs/setup.md"}})"));
-                        writeLine(update(R"({"sessionUpdate":"tool_call_update","toolCallId":")" + call +
-                                         R"(","status":"completed"})"));
-                    }
-                    writeLine(messageChunk(i, i % 40 < 4));
-                }
-            }
-            writeLine(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"stopReason":"end_turn"}})");
-            if (const char* path = std::getenv("VANTLE_BENCH_TIMES")) {
-                if (FILE* out = std::fopen(path, "w")) {
-                    for (const auto& [i, at] : written)
-                        std::fprintf(out, "%d %lld\n", i, static_cast<long long>(at));
-                    std::fclose(out);
-                }
-            }
-        }
-    }
-    return 0;
-}
-
 // ---- Measuring on the GUI thread ----
+
+// The GUI thread's processor time.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // The GUI thread's gaps, from a 1 ms timer.
 class StallWatch {
@@ -177,24 +83,34 @@ public:
         m_ticker.setTimerType(Qt::PreciseTimer);
         m_ticker.setInterval(1);
         QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 cpu = threadCpuNs();
             m_longest = std::max(m_longest, double(m_sinceTick.nsecsElapsed()) / 1e6);
+            m_longestOwn = std::max(m_longestOwn, double(cpu - m_cpuAtTick) / 1e6);
             m_sinceTick.restart();
+            m_cpuAtTick = cpu;
         });
     }
     void start() {
         m_longest = 0;
+        m_longestOwn = 0;
         m_sinceTick.start();
+        m_cpuAtTick = threadCpuNs();
         m_ticker.start();
     }
     double stop() {
         m_ticker.stop();
         return m_longest;
     }
+    // The most processor time the GUI thread spent between two ticks: the
+    // part of a stall that is the program's own work, not the machine's.
+    double longestOwn() const { return m_longestOwn; }
 
 private:
     QTimer m_ticker;
     QElapsedTimer m_sinceTick;
+    qint64 m_cpuAtTick = 0;
     double m_longest = 0;
+    double m_longestOwn = 0;
 };
 
 // The highest marker «n» in `text`, or -1.
@@ -235,10 +151,22 @@ private:
     std::function<int()> m_visibleMarker;
 };
 
+// Runs the event loop, blocking while there is nothing to do (so that the
+// GUI thread's processor time is the program's work), until `done` holds or
+// `ms` pass.
 bool runUntil(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(5);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
     return done();
 }
 
@@ -262,7 +190,15 @@ struct StreamResult {
     // The most any chunk waited from its write to its first paint in view.
     double worstLagMs = -1;
     bool complete = false;
+    // The GUI thread's processor time over the stream's wall time, in percent.
+    double busyPercent = 0;
+    // The most processor time of the GUI thread in one stall.
+    double longestOwnMs = 0;
+    // The busy share in the stream's first and last five seconds.
+    double busyFirstPercent = 0;
+    double busyLastPercent = 0;
 };
+
 
 StreamResult result(const std::vector<std::pair<int, qint64>>& written, const PaintWatch& paints, double stall) {
     StreamResult r;
@@ -286,11 +222,28 @@ StreamResult result(const std::vector<std::pair<int, qint64>>& written, const Pa
     return r;
 }
 
+// The highest completed tool call whose row shows, or -1.
+int completedCallInView(RunTranscriptView* transcript) {
+    const QList<TranscriptRow*> rows = transcript->rows();
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        TranscriptRow* row = rows[i];
+        const QRect shown(row->mapTo(transcript->viewport(), QPoint()), row->size());
+        if (!shown.intersects(transcript->viewport()->rect()))
+            continue;
+        if (row->item().kind.value == ACPSessionController::TranscriptItem::Kind::Case::toolCall &&
+            row->item().kind.status == QLatin1String("completed"))
+            return lastMarker(row->item().text);
+    }
+    return -1;
+}
+
 // The end of the panel's last reply, when the transcript shows it.
 int panelMarkerInView(ACPRunPanel* panel) {
     RunTranscriptView* transcript = panel->transcript();
     const QList<TranscriptRow*> rows = transcript->rows();
-    if (rows.isEmpty() || !rows.last()->agentText())
+    if (!rows.isEmpty() && !rows.last()->agentText())
+        return completedCallInView(transcript);
+    if (rows.isEmpty())
         return -1;
     AgentTextView* text = rows.last()->agentText();
     QTextCursor end(text->document());
@@ -312,7 +265,13 @@ struct Setup {
 
 // The panel over a fresh session, fed `stream`; returns what was measured.
 StreamResult streamIntoPanel(AgentSessionRegistry& registry, const QString& cardId, const QString& stream,
-                             const Setup& setup, int timeoutMs) {
+                             const Setup& setup, int timeoutMs, bool panelOpen = true, int settleMs = 0) {
+    std::vector<std::pair<int, qint64>> times;
+    auto written = [&]() -> const std::vector<std::pair<int, qint64>>& {
+        if (times.empty())
+            times = readTimes(setup.timesPath);
+        return times;
+    };
     qputenv("VANTLE_BENCH_STREAM", stream.toUtf8());
     QFile::remove(setup.timesPath);
     Card card;
@@ -327,15 +286,48 @@ StreamResult streamIntoPanel(AgentSessionRegistry& registry, const QString& card
                      qPrintable(controller->phase().message));
         return {};
     }
-    PaintWatch paints([&] { return panelMarkerInView(panel.get()); });
+    // Closed, the session runs on in the registry with nothing to show.
+    if (!panelOpen)
+        panel.reset();
+    PaintWatch paints([&] { return panel ? panelMarkerInView(panel.get()) : -1; });
     StallWatch stalls;
     setup.stacks->phase(qPrintable(QStringLiteral("the panel's %1").arg(stream)));
     stalls.start();
+    const qint64 cpuStart = threadCpuNs();
+    QElapsedTimer wall;
+    wall.start();
+    // The busy share second by second, to see whether it grows with the
+    // transcript.
+    std::vector<double> perSecond;
+    qint64 cpuAtSecond = cpuStart;
+    QTimer second;
+    second.setInterval(1000);
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        const qint64 cpu = threadCpuNs();
+        perSecond.push_back(double(cpu - cpuAtSecond) / 1e7);
+        cpuAtSecond = cpu;
+    });
+    second.start();
     runUntil([&] { return controller->phase().kind == Kind::ready; }, timeoutMs);
+    second.stop();
+    const double busy = 100.0 * double(threadCpuNs() - cpuStart) / double(std::max<qint64>(1, wall.nsecsElapsed()));
     // The last paints after the turn's end.
+    // The last paints after the turn's end (a long text takes some turns).
+    runUntil([&] { return !written().empty() && paints.highest >= written().back().first; }, settleMs);
     runUntil([] { return false; }, 600);
     const double stall = stalls.stop();
-    return result(readTimes(setup.timesPath), paints, stall);
+    StreamResult r = result(readTimes(setup.timesPath), paints, stall);
+    r.busyPercent = busy;
+    r.longestOwnMs = stalls.longestOwn();
+    // The first and the last five whole seconds.
+    auto average = [](auto from, auto to) {
+        return from == to ? 0.0 : std::accumulate(from, to, 0.0) / double(to - from);
+    };
+    if (perSecond.size() >= 10) {
+        r.busyFirstPercent = average(perSecond.begin(), perSecond.begin() + 5);
+        r.busyLastPercent = average(perSecond.end() - 5, perSecond.end());
+    }
+    return r;
 }
 
 // The same stream read by the plainest client: a QProcess on the GUI thread,
@@ -384,13 +376,16 @@ StreamResult streamIntoPlainEditor(const QString& stream, const Setup& setup, in
     const double stall = stalls.stop();
     adapter.closeWriteChannel();
     adapter.waitForFinished(5000);
-    return result(readTimes(setup.timesPath), paints, stall);
+    StreamResult r = result(readTimes(setup.timesPath), paints, stall);
+    r.longestOwnMs = stalls.longestOwn();
+    return r;
 }
 
 void report(const char* what, const StreamResult& ours, const StreamResult& plain, const char* lagName,
             double ourLag, double plainLag, double lagGoal) {
-    std::printf("agent_stream_bench %-10s longest stall %7.1f ms (goal < 50), plain editor %7.1f ms, ratio %.2f\n",
-                what, ours.longestStallMs, plain.longestStallMs,
+    std::printf("agent_stream_bench %-10s longest stall %7.1f ms (goal < 50; %5.1f ms of it the GUI thread's own work), "
+                "plain editor %7.1f ms (%5.1f), ratio %.2f\n",
+                what, ours.longestStallMs, ours.longestOwnMs, plain.longestStallMs, plain.longestOwnMs,
                 plain.longestStallMs > 0 ? ours.longestStallMs / plain.longestStallMs : 0);
     std::printf("agent_stream_bench %-10s %s %7.1f ms (goal < %.0f), plain editor %7.1f ms, ratio %.2f%s\n", what,
                 lagName, ourLag, lagGoal, plainLag, plainLag > 0 ? ourLag / plainLag : 0,
@@ -442,80 +437,114 @@ int main(int argc, char** argv) {
     streamIntoPanel(registry, "warmup", "warmup", setup, 60000);
     streamIntoPlainEditor("warmup", setup, 60000);
 
-    // The burst.
-    const StreamResult burst = streamIntoPanel(registry, "burst", "burst", setup, 60000);
-    const StreamResult plainBurst = streamIntoPlainEditor("burst", setup, 60000);
-    report("burst", burst, plainBurst, "last chunk shown after the burst's end", burst.lastShownMs,
-           plainBurst.lastShownMs, 500);
+    // One part alone when VANTLE_BENCH_ONLY names it (burst, steady, tools,
+    // bigchunk, long), for a closer look.
+    const QString only = qEnvironmentVariable("VANTLE_BENCH_ONLY");
+    auto runs = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
 
-    // The steady stream.
-    const StreamResult flow = streamIntoPanel(registry, "steady", steady, setup, (steadySeconds + 30) * 1000);
-    const StreamResult plainFlow = streamIntoPlainEditor(steady, setup, (steadySeconds + 30) * 1000);
-    std::printf("agent_stream_bench steady     %d chunks a second for %d s\n", kSteadyPerSecond, steadySeconds);
-    report("steady", flow, plainFlow, "screen behind the stream at most", flow.worstLagMs, plainFlow.worstLagMs,
-           500);
-
-    // A long run (replies, thoughts, tool calls) streamed as fast as the
-    // pipe goes, then the panel opened again over it.
-    const StreamResult longRun = streamIntoPanel(registry, "long", "transcript", setup, 120000);
-    std::printf("agent_stream_bench long run   %d chunks with tool calls at full speed: longest stall %7.1f ms "
-                "(goal < 50)\n",
-                kTranscriptChunks, longRun.longestStallMs);
-    ACPSessionController* controller = registry.controller("long");
-    Card card;
-    card.id = "long";
-    card.title = QStringLiteral("Write the set-up guide");
-    QElapsedTimer opening;
-    bool painted = false;
-    stacks.phase("reopening");
-    opening.start();
-    auto panel = std::make_unique<ACPRunPanel>(card, registry, QStringList{QDir::homePath()}, std::nullopt);
-    PaintWatch panelPaint([&] {
-        painted = true;
-        return 0;
-    });
-    panel->show();
-    runUntil([&] { return painted; }, 30000);
-    const double reopenMs = double(opening.nsecsElapsed()) / 1e6;
-    // Earlier rows are made as the person scrolls up to them: from the end
-    // to the top, a screen at a time.
-    stacks.phase("scrolling up");
-    StallWatch scrollStalls;
-    scrollStalls.start();
-    QElapsedTimer scrolling;
-    scrolling.start();
-    RunTranscriptView* transcript = panel->transcript();
-    while (!transcript->isComplete() && scrolling.elapsed() < 120000) {
-        transcript->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-        runUntil([] { return false; }, 30);
+    if (runs("burst")) {
+        // The burst.
+        const StreamResult burst = streamIntoPanel(registry, "burst", "burst", setup, 60000);
+        const StreamResult plainBurst = streamIntoPlainEditor("burst", setup, 60000);
+        report("burst", burst, plainBurst, "last chunk shown after the burst's end", burst.lastShownMs,
+               plainBurst.lastShownMs, 500);
     }
-    const double scrollMs = double(scrolling.nsecsElapsed()) / 1e6;
-    const double scrollStall = scrollStalls.stop();
-    int items = int(controller->transcript().size());
-    panel.reset();
+    if (runs("steady")) {
+        // The steady stream.
+        const StreamResult flow = streamIntoPanel(registry, "steady", steady, setup, (steadySeconds + 30) * 1000);
+        const StreamResult plainFlow = streamIntoPlainEditor(steady, setup, (steadySeconds + 30) * 1000);
+        std::printf("agent_stream_bench steady     %d chunks a second for %d s\n", kSteadyPerSecond, steadySeconds);
+        report("steady", flow, plainFlow, "screen behind the stream at most", flow.worstLagMs, plainFlow.worstLagMs,
+               500);
+    }
+    if (runs("tools")) {
+        // A turn of tool calls, with the panel open and with it closed.
+        const StreamResult tools = streamIntoPanel(registry, "tools", "tools", setup, 120000);
+        const StreamResult toolsClosed = streamIntoPanel(registry, "tools-closed", "tools", setup, 120000, false);
+        std::printf("agent_stream_bench tools      %d tool calls at %d a second: longest stall %7.1f ms (goal < 50; %5.1f ms "
+                    "own work), panel closed %7.1f ms (%5.1f), ratio %.2f\n",
+                    kToolCalls, kToolCallsPerSecond, tools.longestStallMs, tools.longestOwnMs, toolsClosed.longestStallMs,
+                    toolsClosed.longestOwnMs,
+                    toolsClosed.longestStallMs > 0 ? tools.longestStallMs / toolsClosed.longestStallMs : 0);
+        std::printf("agent_stream_bench tools      GUI thread busy %5.1f %% (goal < 20), panel closed %5.1f %%, ratio %.2f; "
+                    "first 5 s %5.1f %%, last 5 s %5.1f %%\n",
+                    tools.busyPercent, toolsClosed.busyPercent,
+                    toolsClosed.busyPercent > 0 ? tools.busyPercent / toolsClosed.busyPercent : 0, tools.busyFirstPercent,
+                    tools.busyLastPercent);
+        std::printf("agent_stream_bench tools      last completed call shown %7.1f ms after the turn's end (goal < 500)%s\n",
+                    tools.lastShownMs, tools.complete ? "" : "  (the panel never showed the last call)");
+    }
+    if (runs("bigchunk")) {
+        // One chunk of a megabyte.
+        const StreamResult big = streamIntoPanel(registry, "bigchunk", "bigchunk", setup, 120000, true, 60000);
+        const StreamResult plainBig = streamIntoPlainEditor("bigchunk", setup, 120000);
+        report("1 MB chunk", big, plainBig, "shown after it was written", big.lastShownMs, plainBig.lastShownMs, 500);
+    }
 
-    // The baseline: the same text, appended chunk by chunk to a new editor.
-    stacks.phase("the plain editor's reopening");
-    QElapsedTimer plainOpening;
-    plainOpening.start();
-    QPlainTextEdit editor;
-    for (int i = 0; i < kTranscriptChunks; ++i)
-        editor.appendPlainText(chunkPlain(i));
-    painted = false;
-    PaintWatch editorPaint([&] {
-        painted = true;
-        return 0;
-    });
-    editor.resize(720, 560);
-    editor.show();
-    runUntil([&] { return painted; }, 30000);
-    const double plainReopenMs = double(plainOpening.nsecsElapsed()) / 1e6;
-    std::printf("agent_stream_bench reopen     a transcript of %d chunks (%d items) opens in %7.1f ms (goal < 300), "
-                "plain editor %7.1f ms, ratio %.2f\n",
-                kTranscriptChunks, items, reopenMs, plainReopenMs, plainReopenMs > 0 ? reopenMs / plainReopenMs : 0);
-    std::printf("agent_stream_bench reopen     scrolled up a page every 30 ms to the first row in %7.1f ms; longest "
-                "stall %5.1f ms (goal < 50)\n",
-                scrollMs, scrollStall);
+    if (runs("long")) {
+        // A long run (replies, thoughts, tool calls) streamed as fast as the
+        // pipe goes, then the panel opened again over it.
+        const StreamResult longRun = streamIntoPanel(registry, "long", "transcript", setup, 120000);
+        std::printf("agent_stream_bench long run   %d chunks with tool calls at full speed: longest stall %7.1f ms "
+                    "(goal < 50; %5.1f ms own work)\n",
+                    kTranscriptChunks, longRun.longestStallMs, longRun.longestOwnMs);
+        ACPSessionController* controller = registry.controller("long");
+        Card card;
+        card.id = "long";
+        card.title = QStringLiteral("Write the set-up guide");
+        QElapsedTimer opening;
+        bool painted = false;
+        stacks.phase("reopening");
+        opening.start();
+        auto panel = std::make_unique<ACPRunPanel>(card, registry, QStringList{QDir::homePath()}, std::nullopt);
+        PaintWatch panelPaint([&] {
+            painted = true;
+            return 0;
+        });
+        panel->show();
+        runUntil([&] { return painted; }, 30000);
+        const double reopenMs = double(opening.nsecsElapsed()) / 1e6;
+        // Earlier rows are made as the person scrolls up to them: from the end
+        // to the top, a screen at a time.
+        stacks.phase("scrolling up");
+        StallWatch scrollStalls;
+        scrollStalls.start();
+        QElapsedTimer scrolling;
+        scrolling.start();
+        RunTranscriptView* transcript = panel->transcript();
+        while (transcript->verticalScrollBar()->value() > 0 && scrolling.elapsed() < 120000) {
+            transcript->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+            runUntil([] { return false; }, 30);
+        }
+        const double scrollMs = double(scrolling.nsecsElapsed()) / 1e6;
+        const double scrollStall = scrollStalls.stop();
+        const double scrollOwn = scrollStalls.longestOwn();
+        int items = int(controller->transcript().size());
+        panel.reset();
+
+        // The baseline: the same text, appended chunk by chunk to a new editor.
+        stacks.phase("the plain editor's reopening");
+        QElapsedTimer plainOpening;
+        plainOpening.start();
+        QPlainTextEdit editor;
+        for (int i = 0; i < kTranscriptChunks; ++i)
+            editor.appendPlainText(chunkPlain(i));
+        painted = false;
+        PaintWatch editorPaint([&] {
+            painted = true;
+            return 0;
+        });
+        editor.resize(720, 560);
+        editor.show();
+        runUntil([&] { return painted; }, 30000);
+        const double plainReopenMs = double(plainOpening.nsecsElapsed()) / 1e6;
+        std::printf("agent_stream_bench reopen     a transcript of %d chunks (%d items) opens in %7.1f ms (goal < 300), "
+                    "plain editor %7.1f ms, ratio %.2f\n",
+                    kTranscriptChunks, items, reopenMs, plainReopenMs, plainReopenMs > 0 ? reopenMs / plainReopenMs : 0);
+        std::printf("agent_stream_bench reopen     scrolled up a page every 30 ms to the first row in %7.1f ms; longest "
+                    "stall %5.1f ms (goal < 50; %5.1f ms own work)\n",
+                    scrollMs, scrollStall, scrollOwn);
+    }
     stacks.phase("the end");
     stacks.report();
     registry.stopAll();

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -41,6 +42,11 @@ private:
     static inline bool s_open = false;
     static inline QElapsedTimer s_clock;
 };
+
+QPointer<const AgentTextView>& selectingView() {
+    static QPointer<const AgentTextView> view;
+    return view;
+}
 
 AgentTextView::LinkOpener& linkOpener() {
     static AgentTextView::LinkOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -89,6 +95,7 @@ void AgentTextView::setMarkdown(const QString& text) {
 void AgentTextView::render() {
     document()->clear();
     m_settled = 0;
+    m_settledFence = 0;
     m_liveStart = 0;
     m_drawn = 0;
     drawSlice();
@@ -120,6 +127,12 @@ void AgentTextView::drawSlice() {
 }
 
 void AgentTextView::renderUpTo(qsizetype end) {
+    // The end is drawn again: a selection reaching into it is put back
+    // where it was, not shrunk to what stays.
+    const QTextCursor selection = textCursor();
+    const int anchor = selection.anchor();
+    const int position = selection.position();
+    const bool keep = selection.hasSelection() && std::max(anchor, position) > m_liveStart;
     QTextCursor cursor(document());
     // One change of the document: its layout runs once, over the end only.
     cursor.beginEditBlock();
@@ -128,17 +141,27 @@ void AgentTextView::renderUpTo(qsizetype end) {
     cursor.removeSelectedText();
     const QStringView tail = QStringView(m_markdown).sliced(m_settled, end - m_settled);
     // A thought is plain text: all of it is settled as it comes.
-    const qsizetype settled = m_style == Style::reply ? InlineMarkdown::settledLength(tail) : tail.size();
-    insert(cursor, tail.first(settled));
+    qsizetype fence = m_settledFence;
+    const qsizetype settled =
+        m_style == Style::reply ? InlineMarkdown::settledLength(tail, m_settledFence, &fence) : tail.size();
+    insert(cursor, tail.first(settled), m_settledFence);
     m_settled += settled;
+    m_settledFence = fence;
     m_liveStart = cursor.position();
-    insert(cursor, tail.sliced(settled));
+    insert(cursor, tail.sliced(settled), m_settledFence);
     cursor.endEditBlock();
     m_drawn = end;
+    if (keep) {
+        const int last = document()->characterCount() - 1;
+        QTextCursor restored(document());
+        restored.setPosition(std::min(anchor, last));
+        restored.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+        setTextCursor(restored);
+    }
     fitHeight();
 }
 
-void AgentTextView::insert(QTextCursor& cursor, QStringView text) {
+void AgentTextView::insert(QTextCursor& cursor, QStringView text, qsizetype openFence) {
     if (text.isEmpty())
         return;
     const ColorScheme scheme = Appearance::shared().scheme();
@@ -149,7 +172,7 @@ void AgentTextView::insert(QTextCursor& cursor, QStringView text) {
         cursor.insertText(text.toString(), base);
         return;
     }
-    for (const InlineMarkdown::Run& run : InlineMarkdown::parse(text)) {
+    for (const InlineMarkdown::Run& run : InlineMarkdown::parse(text, openFence)) {
         QTextCharFormat format = base;
         QFont font = run.code ? Fonts::monospaced(13) : Fonts::system(14);
         if (run.strong)
@@ -172,9 +195,7 @@ void AgentTextView::insert(QTextCursor& cursor, QStringView text) {
 }
 
 bool AgentTextView::opensLink(const QUrl& url) {
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return url.isValid() && InlineMarkdown::isWebAddress(url.toString(QUrl::FullyEncoded));
 }
 
 AgentTextView::LinkOpener AgentTextView::setLinkOpener(LinkOpener opener) {
@@ -191,6 +212,8 @@ void AgentTextView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     m_pressedLink = event->button() == Qt::LeftButton ? anchorAt(at) : QString();
     m_pressedAt = at;
+    if (event->button() == Qt::LeftButton)
+        selectingView() = this;
     QTextEdit::mousePressEvent(event);
 }
 
@@ -200,8 +223,12 @@ void AgentTextView::mouseMoveEvent(QMouseEvent* event) {
                                                                           : Qt::PointingHandCursor);
 }
 
+const AgentTextView* AgentTextView::selecting() { return selectingView(); }
+
 void AgentTextView::mouseReleaseEvent(QMouseEvent* event) {
     QTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && selectingView() == this)
+        selectingView() = nullptr;
     const QString link = std::exchange(m_pressedLink, QString());
     const QPoint at = event->position().toPoint();
     // A drag that selects text is no click.

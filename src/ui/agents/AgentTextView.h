@@ -39,6 +39,9 @@ public:
     // hidden view draws once shown).
     bool isDrawn() const { return m_drawn == m_markdown.size(); }
 
+    // The view in which a drag that selects text is under way, if any.
+    static const AgentTextView* selecting();
+
     // Only http and https links open: no file, script or other scheme.
     static bool opensLink(const QUrl& url);
     // How links are opened (the desktop's browser unless replaced); returns
@@ -64,7 +67,8 @@ private:
     // Replaces the unsettled end of the document by the text from
     // m_settled up to `end`.
     void renderUpTo(qsizetype end);
-    void insert(QTextCursor& cursor, QStringView text);
+    // `openFence`: the text starts inside a code fence of that width.
+    void insert(QTextCursor& cursor, QStringView text, qsizetype openFence);
     void openLink(const QString& href);
     void fitHeight();
 
@@ -73,6 +77,8 @@ private:
     // How much of m_markdown is drawn for good, and where in the document
     // the drawing of the rest begins.
     qsizetype m_settled = 0;
+    // The code fence open where the settled text ends.
+    qsizetype m_settledFence = 0;
     int m_liveStart = 0;
     // How much of m_markdown is in the document (settled or not).
     qsizetype m_drawn = 0;

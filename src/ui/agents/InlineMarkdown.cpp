@@ -1,5 +1,7 @@
 #include "InlineMarkdown.h"
 
+#include <QUrl>
+
 #include <optional>
 
 namespace vantle {
@@ -42,11 +44,23 @@ struct Close {
     bool open = false;
 };
 
+// Where a span opened at `at` must have closed: past it, what is left open
+// stays literal whatever follows.
+qsizetype limitFrom(qsizetype at) { return at + InlineMarkdown::kSpanLimit; }
+
+// Nothing closed the span before its limit: open only while the text ends
+// short of that limit.
+Close unclosed(QStringView s, qsizetype limit) { return {std::nullopt, s.size() < limit}; }
+
 // The end of a code span opened by `width` backticks at `at`. Spans of one
 // or two backticks stay in their paragraph; wider ones (fences) may cross.
-Close codeSpanClose(QStringView s, qsizetype at, qsizetype width, bool withinParagraph) {
+// `limit`: where the closing run must have begun, if anywhere.
+Close codeSpanClose(QStringView s, qsizetype at, qsizetype width, bool withinParagraph,
+                    std::optional<qsizetype> limit) {
     qsizetype j = at + width;
     while (j < s.size()) {
+        if (limit && j >= *limit)
+            return {};
         if (withinParagraph && endsParagraph(s, j))
             return {};
         if (s[j] != QLatin1Char('`')) {
@@ -60,7 +74,18 @@ Close codeSpanClose(QStringView s, qsizetype at, qsizetype width, bool withinPar
             return {j, atEnd};
         j += n;
     }
-    return {std::nullopt, true};
+    return limit ? unclosed(s, *limit) : Close{std::nullopt, true};
+}
+
+// Whether only blanks stand before `at` on its line (of the whole text).
+bool opensLine(QStringView s, qsizetype at) {
+    for (qsizetype j = at - 1; j >= 0; --j) {
+        if (s[j] == QLatin1Char('\n'))
+            return true;
+        if (s[j] != QLatin1Char(' ') && s[j] != QLatin1Char('\t'))
+            return false;
+    }
+    return true;
 }
 
 // Where a run of `width` copies of `c` closes the span opened at `from`:
@@ -69,8 +94,11 @@ Close codeSpanClose(QStringView s, qsizetype at, qsizetype width, bool withinPar
 Close delimiterClose(QStringView s, qsizetype from, QChar c, qsizetype width) {
     // Whether a code span skipped on the way rests on the text's end.
     bool open = false;
+    const qsizetype limit = limitFrom(from);
     qsizetype j = from;
     while (j < s.size()) {
+        if (j >= limit)
+            return {std::nullopt, false};
         const QChar ch = s[j];
         if (endsParagraph(s, j))
             return {std::nullopt, open};
@@ -80,7 +108,7 @@ Close delimiterClose(QStringView s, qsizetype from, QChar c, qsizetype width) {
         }
         if (ch == QLatin1Char('`')) {
             const qsizetype n = runLength(s, j, ch);
-            const Close close = codeSpanClose(s, j, n, true);
+            const Close close = codeSpanClose(s, j, n, true, limitFrom(j));
             open = open || close.open;
             j = close.at ? *close.at + n : j + n;
             continue;
@@ -98,16 +126,18 @@ Close delimiterClose(QStringView s, qsizetype from, QChar c, qsizetype width) {
             return {j + (n - width), open || atEnd};
         j += n;
     }
-    return {std::nullopt, true};
+    const Close rest = unclosed(s, limit);
+    return {std::nullopt, open || rest.open};
 }
 
 // The position of the "]" that closes the "[" at `at`, minding nesting and
 // escapes, within the paragraph.
 Close bracketClose(QStringView s, qsizetype at) {
     int depth = 0;
+    const qsizetype limit = limitFrom(at);
     for (qsizetype j = at; j < s.size(); ++j) {
         const QChar ch = s[j];
-        if (endsParagraph(s, j))
+        if (endsParagraph(s, j) || j >= limit)
             return {};
         if (ch == QLatin1Char('\\')) {
             ++j;
@@ -118,17 +148,91 @@ Close bracketClose(QStringView s, qsizetype at) {
                 return {j, false};
         }
     }
-    return {std::nullopt, true};
+    return unclosed(s, limit);
+}
+
+bool isSchemeChar(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('.') ||
+           c == QLatin1Char('-');
+}
+
+// The end (after its ">") of an autolink "<scheme:address>" at `at`.
+Close autolinkClose(QStringView s, qsizetype at) {
+    qsizetype j = at + 1;
+    while (j < s.size() && j - at - 1 < 32 && isSchemeChar(s[j]))
+        ++j;
+    const qsizetype scheme = j - at - 1;
+    if (j == s.size())
+        return {std::nullopt, true};
+    if (scheme < 2 || !s[at + 1].isLetter() || s[j] != QLatin1Char(':'))
+        return {};
+    const qsizetype limit = limitFrom(at);
+    for (++j; j < s.size() && j < limit; ++j) {
+        const QChar ch = s[j];
+        if (ch == QLatin1Char('>'))
+            return {j + 1, false};
+        if (ch.isSpace() || ch == QLatin1Char('<') || ch.unicode() < 0x20)
+            return {};
+    }
+    return unclosed(s, limit);
+}
+
+// A bare web address at `at` ("http://" or "https://" where a word starts):
+// its end, without the punctuation that ends a sentence around it.
+Close bareAddressEnd(QStringView s, qsizetype at) {
+    static const QString schemes[] = {QStringLiteral("https://"), QStringLiteral("http://")};
+    if (at > 0) {
+        const QChar before = s[at - 1];
+        if (!before.isSpace() && before != QLatin1Char('(') && before != QLatin1Char('*') &&
+            before != QLatin1Char('_') && before != QLatin1Char('~') && before != QLatin1Char('"'))
+            return {};
+    }
+    qsizetype scheme = 0;
+    for (const QString& name : schemes) {
+        const QStringView head = s.sliced(at, std::min(s.size() - at, name.size()));
+        if (name.startsWith(head, Qt::CaseInsensitive) && head.size() < name.size())
+            return {std::nullopt, true};
+        if (head.compare(name, Qt::CaseInsensitive) == 0) {
+            scheme = name.size();
+            break;
+        }
+    }
+    if (scheme == 0)
+        return {};
+    qsizetype end = at + scheme;
+    const qsizetype limit = limitFrom(at);
+    while (end < s.size() && end < limit && !s[end].isSpace() && s[end] != QLatin1Char('<'))
+        ++end;
+    // Running into the end of the text, it may go on.
+    const bool open = end == s.size() && end < limit;
+    static const QString trailing = QStringLiteral("?!.,:*_~'\"");
+    for (;;) {
+        const QChar last = s[end - 1];
+        if (trailing.contains(last)) {
+            --end;
+        } else if (last == QLatin1Char(')') &&
+                   s.sliced(at, end - at).count(QLatin1Char(')')) > s.sliced(at, end - at).count(QLatin1Char('('))) {
+            --end;
+        } else {
+            break;
+        }
+    }
+    if (end <= at + scheme)
+        return {std::nullopt, open};
+    return {end, open};
 }
 
 class Parser {
 public:
-    explicit Parser(QList<Run>& out) : m_out(out) {}
+    // `openFence`: the text starts inside a code fence of that width.
+    Parser(QList<Run>& out, qsizetype openFence) : m_out(out), m_startFence(openFence), m_settledFence(openFence) {}
 
     // Where more text could no longer change what was read: the end of the
     // last line read before the first construct that more text could still
-    // close (or widen).
+    // close (or widen); and the fence open there.
     qsizetype settled() const { return m_settled; }
+    qsizetype settledFence() const { return m_settledFence; }
 
     void parse(QStringView s, const Run& style) {
         // Only the whole text's own level can be left open: a span's inside
@@ -145,9 +249,18 @@ public:
                 m_open = true;
         };
         qsizetype i = 0;
+        if (top && m_startFence > 0) {
+            if (!fence(s, 0, m_startFence, style)) {
+                --m_depth;
+                return;
+            }
+            i = m_resume;
+        }
         for (;;) {
-            if (top && !m_open && i > 0 && s[i - 1] == QLatin1Char('\n'))
+            if (top && !m_open && i > 0 && s[i - 1] == QLatin1Char('\n')) {
                 m_settled = i;
+                m_settledFence = 0;
+            }
             if (i >= s.size())
                 break;
             const QChar c = s[i];
@@ -160,7 +273,18 @@ public:
             }
             if (c == QLatin1Char('`')) {
                 const qsizetype n = runLength(s, i, c);
-                const Close close = codeSpanClose(s, i, n, n < 3);
+                // A fence that opens a line is code up to its closing run, or
+                // to the end of the text.
+                if (top && n >= 3 && opensLine(s, i)) {
+                    flush();
+                    if (!fence(s, i + n, n, style)) {
+                        --m_depth;
+                        return;
+                    }
+                    i = m_resume;
+                    continue;
+                }
+                const Close close = codeSpanClose(s, i, n, n < 3, limitFrom(i));
                 if (close.at) {
                     flush();
                     QString code = s.mid(i + n, *close.at - i - n).toString();
@@ -196,13 +320,35 @@ public:
                 i += n;
                 continue;
             }
-            if (c == QLatin1Char('[')) {
+            if (c == QLatin1Char('[') && m_linkDepth == 0) {
                 bool open = false;
                 const auto consumed = link(s, i, style, flush, open);
                 if (open)
                     leftOpen();
                 if (consumed) {
                     i = *consumed;
+                    continue;
+                }
+            }
+            if (c == QLatin1Char('<') && m_linkDepth == 0) {
+                const Close close = autolinkClose(s, i);
+                if (close.open)
+                    leftOpen();
+                if (close.at) {
+                    flush();
+                    address(s.mid(i + 1, *close.at - i - 2).toString(), style);
+                    i = *close.at;
+                    continue;
+                }
+            }
+            if ((c == QLatin1Char('h') || c == QLatin1Char('H')) && m_linkDepth == 0) {
+                const Close close = bareAddressEnd(s, i);
+                if (close.open)
+                    leftOpen();
+                if (close.at) {
+                    flush();
+                    address(s.mid(i, *close.at - i).toString(), style);
+                    i = *close.at;
                     continue;
                 }
             }
@@ -214,6 +360,37 @@ public:
     }
 
 private:
+    // The inside of a code fence of `width` backticks, from `from`: code up
+    // to its closing run (then m_resume is after it), else to the end of the
+    // text, whose whole lines are then settled inside the fence (false).
+    bool fence(QStringView s, qsizetype from, qsizetype width, const Run& style) {
+        Run codeStyle = style;
+        codeStyle.code = true;
+        const Close close = codeSpanClose(s, from - width, width, false, std::nullopt);
+        if (close.at) {
+            emitRun(s.mid(from, *close.at - from).toString(), codeStyle);
+            if (close.open)
+                m_open = true;
+            m_resume = *close.at + width;
+            return true;
+        }
+        emitRun(s.sliced(from).toString(), codeStyle);
+        const qsizetype lineEnd = s.lastIndexOf(QLatin1Char('\n'));
+        if (!m_open && lineEnd >= from) {
+            m_settled = lineEnd + 1;
+            m_settledFence = width;
+        }
+        return false;
+    }
+
+    // An address in a link's place: a link when it opens, else its text.
+    void address(const QString& destination, const Run& style) {
+        Run inner = style;
+        if (InlineMarkdown::isWebAddress(destination))
+            inner.link = destination;
+        emitRun(destination, inner);
+    }
+
     // Emphasis, strong or strikethrough opened at `at`; the index after it
     // when it closes. `open`: more text could still change the reading.
     template <typename Flush>
@@ -256,55 +433,73 @@ private:
     }
 
     // A link "[label](destination)" at `at`; the index after it when whole.
+    // The destination may hold balanced parentheses and escaped characters,
+    // or stand in "<…>"; blanks may only surround it.
     template <typename Flush>
     std::optional<qsizetype> link(QStringView s, qsizetype at, const Run& style, Flush& flush, bool& open) {
-        if (!style.link.isEmpty())
-            return std::nullopt;
         const Close close = bracketClose(s, at);
         open = close.open;
         if (!close.at)
             return std::nullopt;
         const qsizetype bracket = *close.at;
-        if (bracket + 1 >= s.size()) {
-            open = true;
+        const qsizetype limit = limitFrom(at);
+        // Running into the end of the text: more may still make it a link.
+        auto ranOut = [&](qsizetype j) {
+            if (j >= s.size())
+                open = s.size() < limit;
+            return j >= s.size() || j >= limit;
+        };
+        if (ranOut(bracket + 1) || s[bracket + 1] != QLatin1Char('('))
             return std::nullopt;
-        }
-        if (s[bracket + 1] != QLatin1Char('('))
+        auto skipBlanks = [&](qsizetype j) {
+            while (j < s.size() && j < limit && s[j].isSpace() && !endsParagraph(s, j))
+                ++j;
+            return j;
+        };
+        qsizetype j = skipBlanks(bracket + 2);
+        if (ranOut(j) || endsParagraph(s, j))
             return std::nullopt;
-        // The destination ends at the first ")" of the paragraph; a blank or
-        // a line break inside it (not at its ends) makes no link.
-        qsizetype end = -1;
-        bool text = false;
-        bool gap = false;
-        for (qsizetype j = bracket + 2; j < s.size() && end < 0; ++j) {
-            const QChar ch = s[j];
-            if (endsParagraph(s, j))
-                return std::nullopt;
-            if (ch == QLatin1Char(')')) {
-                end = j;
-            } else if (!ch.isSpace()) {
-                if (gap)
+        QString destination;
+        if (s[j] == QLatin1Char('<')) {
+            for (++j; !ranOut(j) && s[j] != QLatin1Char('>'); ++j) {
+                if (s[j] == QLatin1Char('<') || s[j] == QLatin1Char('\n'))
                     return std::nullopt;
-                text = true;
-            } else if (text && (ch == QLatin1Char(' ') || ch == QLatin1Char('\n'))) {
-                gap = true;
+                destination += s[j];
             }
+            if (ranOut(j))
+                return std::nullopt;
+            ++j;
+        } else {
+            int depth = 0;
+            for (; !ranOut(j); ++j) {
+                const QChar ch = s[j];
+                if (ch == QLatin1Char('\\') && j + 1 < s.size() && isAsciiPunctuation(s[j + 1])) {
+                    destination += s[++j];
+                    continue;
+                }
+                if (ch.isSpace() || ch.unicode() < 0x20 || (ch == QLatin1Char(')') && depth == 0))
+                    break;
+                if (ch == QLatin1Char('('))
+                    ++depth;
+                else if (ch == QLatin1Char(')'))
+                    --depth;
+                destination += ch;
+            }
+            if (ranOut(j) || depth != 0)
+                return std::nullopt;
         }
-        if (end < 0) {
-            open = true;
-            return std::nullopt;
-        }
-        QString destination = s.mid(bracket + 2, end - bracket - 2).trimmed().toString();
-        if (destination.startsWith(QLatin1Char('<')) && destination.endsWith(QLatin1Char('>')))
-            destination = destination.mid(1, destination.size() - 2);
-        if (destination.isEmpty() || destination.contains(QLatin1Char(' ')) ||
-            destination.contains(QLatin1Char('\n')))
+        j = skipBlanks(j);
+        if (ranOut(j) || s[j] != QLatin1Char(')') || destination.isEmpty())
             return std::nullopt;
         flush();
+        // A link that would not open shows its label as text.
         Run inner = style;
-        inner.link = destination;
+        if (InlineMarkdown::isWebAddress(destination))
+            inner.link = destination;
+        ++m_linkDepth;
         parse(s.mid(at + 1, bracket - at - 1), inner);
-        return end + 1;
+        --m_linkDepth;
+        return j + 1;
     }
 
     void emitRun(const QString& text, const Run& style) {
@@ -325,24 +520,38 @@ private:
     }
 
     QList<Run>& m_out;
+    const qsizetype m_startFence;
     int m_depth = 0;
+    // Inside a link's label no other link is read.
+    int m_linkDepth = 0;
     bool m_open = false;
     qsizetype m_settled = 0;
+    qsizetype m_settledFence = 0;
+    qsizetype m_resume = 0;
 };
 
 } // namespace
 
-QList<InlineMarkdown::Run> InlineMarkdown::parse(QStringView text) {
+QList<InlineMarkdown::Run> InlineMarkdown::parse(QStringView text, qsizetype openFence) {
     QList<Run> runs;
-    Parser(runs).parse(text, Run{});
+    Parser(runs, openFence).parse(text, Run{});
     return runs;
 }
 
-qsizetype InlineMarkdown::settledLength(QStringView text) {
+qsizetype InlineMarkdown::settledLength(QStringView text, qsizetype openFence, qsizetype* fenceAfter) {
     QList<Run> runs;
-    Parser parser(runs);
+    Parser parser(runs, openFence);
     parser.parse(text, Run{});
+    if (fenceAfter)
+        *fenceAfter = parser.settledFence();
     return parser.settled();
+}
+
+bool InlineMarkdown::isWebAddress(const QString& destination) {
+    const QUrl url(destination, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 QString InlineMarkdown::plainText(const QList<Run>& runs) {

@@ -13,7 +13,12 @@ namespace vantle {
 // entities are text like any other. A construct that does not close stays
 // literal; only the marks of those that do (and escaping backslashes) go.
 // Nothing but a code fence (three backticks or more) reaches past the end of
-// a paragraph (a blank line).
+// a paragraph (a blank line); a fence that opens a line and never closes runs
+// to the end of the text, as a fenced block does. Any other span closes
+// within kSpanLimit characters of its start or stays literal, so that a
+// growing text is settled a bounded way behind its end. Only web addresses
+// are links ("[label](https://…)", "<https://…>" and bare ones): a link to
+// anything else shows its label as text.
 class InlineMarkdown {
 public:
     struct Run {
@@ -28,13 +33,21 @@ public:
         bool operator==(const Run&) const = default;
     };
 
-    static QList<Run> parse(QStringView text);
+    static constexpr qsizetype kSpanLimit = 2000;
+
+    // `openFence`: the text starts inside a code fence of that many
+    // backticks (what settledLength() left open before it).
+    static QList<Run> parse(QStringView text, qsizetype openFence = 0);
     // How much of `text`, from its start, no text added after it can read
     // differently: whole lines, up to the first construct that more text
-    // could still close. parse() of that part, then of the rest, reads as
-    // parse() of the whole. Lets a growing text be read (and laid out) only
-    // where it grows.
-    static qsizetype settledLength(QStringView text);
+    // could still close. parse() of that part, then of the rest (from the
+    // fence left open at that point, given in `fenceAfter`), reads as parse()
+    // of the whole. Lets a growing text be read (and laid out) only where it
+    // grows.
+    static qsizetype settledLength(QStringView text, qsizetype openFence = 0, qsizetype* fenceAfter = nullptr);
+    // Whether a link's destination is drawn as a link: an http or https
+    // address with a host, the only kind that opens.
+    static bool isWebAddress(const QString& destination);
     // The runs' texts joined: what the reader sees.
     static QString plainText(const QList<Run>& runs);
 };

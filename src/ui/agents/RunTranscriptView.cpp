@@ -1,50 +1,52 @@
 #include "RunTranscriptView.h"
 
-#include "ui/components/AccessibleRole.h"
-
+#include "AgentTextView.h"
 #include "RunPanelModel.h"
 #include "ThemedLabel.h"
 #include "TranscriptRow.h"
+#include "ui/components/AccessibleRole.h"
+#include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ProgressIndicator.h"
 #include "ui/components/Theme.h"
 #include "ui/effects/Animation.h"
 
-#include <QElapsedTimer>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantle {
 
+namespace {
+
+using Case = ACPSessionController::TranscriptItem::Kind::Case;
+
+const char* const kIndexProperty = "transcriptIndex";
+
+qsizetype indexOf(const TranscriptRow* row) { return row->property(kIndexProperty).value<qsizetype>(); }
+
+} // namespace
 
 RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     setAccessibleName(QStringLiteral("Transcript"));
     AccessibleRole::set(this, QAccessible::Pane);
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    // The rows are placed by hand: a layout over every row would lay them
+    // all out again for each change.
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
 
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(16, 16, 16, 16);
-    m_column->setSpacing(12);
+    m_content = new QWidget;
+    m_placeholder = new ThemedLabel(RunPanelModel::readingCardText, Fonts::system(13), Theme::textTertiary(), m_content);
+    m_placeholder->show();
 
-    m_placeholder = new ThemedLabel(RunPanelModel::readingCardText, Fonts::system(13), Theme::textTertiary(), content);
-    m_column->addWidget(m_placeholder);
-
-    m_history = new QWidget(content);
-    m_pages = new QVBoxLayout(m_history);
-    m_pages->setContentsMargins(0, 0, 0, 0);
-    m_pages->setSpacing(12);
-    m_history->hide();
-    m_column->addWidget(m_history);
-
-    m_working = new QWidget(content);
+    m_working = new QWidget(m_content);
     auto* working = new QHBoxLayout(m_working);
     working->setContentsMargins(0, 0, 0, 0);
     working->setSpacing(8);
@@ -54,200 +56,306 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
         new ThemedLabel(RunPanelModel::workingText, Fonts::system(13), Theme::textTertiary(), m_working));
     working->addStretch(1);
     m_working->hide();
-    m_column->addWidget(m_working);
 
     // The end anchor: the last row, one point high.
-    auto* end = new QWidget(content);
-    end->setFixedHeight(1);
-    end->setObjectName(QStringLiteral("transcript-end"));
-    m_column->addWidget(end);
-    m_column->addStretch(1);
-    setWidget(content);
-    // setWidget() turns the fill on; the panel's own surface shows through.
-    content->setAutoFillBackground(false);
+    m_end = new QWidget(m_content);
+    m_end->setObjectName(QStringLiteral("transcript-end"));
+    m_end->show();
+    setWidget(m_content);
+    // The rows stand on the panel's surface, painted here too: an opaque
+    // content scrolls by moving what is drawn, and only what comes into view
+    // is painted (a stream scrolls it every frame).
+    auto paintSurface = [this] {
+        QPalette palette = m_content->palette();
+        palette.setColor(QPalette::Window, Theme::surface().resolved());
+        m_content->setPalette(palette);
+    };
+    paintSurface();
+    m_content->setAutoFillBackground(true);
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, paintSurface);
 
-    connect(&m_scroll, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
-    // Scrolling by hand (wheel, keys, the bar) lets go of the end until the
-    // transcript changes again.
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
-        m_pinned = false;
-        m_keepFromBottom.reset();
-        m_scroll.stop();
-    });
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &RunTranscriptView::buildIfNearTop);
-    // Rows measure their text after they are laid out: while pinned, the
-    // view follows the content as it grows.
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        // Rows made above what a person reads keep it in place.
-        if (!m_pinned) {
-            if (m_keepFromBottom)
-                verticalScrollBar()->setValue(maximum - *m_keepFromBottom);
+    connect(&m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // Text being selected stays under the pointer.
+        if (isSelecting()) {
+            m_scroll.stop();
             return;
         }
-        if (m_scroll.state() == QAbstractAnimation::Running)
-            m_scroll.setEndValue(maximum);
-        else
-            verticalScrollBar()->setValue(maximum);
+        setScroll(value.toInt());
+        relayout(anchor());
     });
+    // The person scrolled (wheel, keys, the bar, a jump to a row): the view
+    // follows new output again only once they are back at its end.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        // Not the person: this view's own scrolling, or the bar kept in its
+        // range as rows are measured and placed.
+        if (m_scrolling || m_relayingOut)
+            return;
+        m_scroll.stop();
+        m_following = value >= verticalScrollBar()->maximum();
+        relayout(anchor());
+    });
+    relayout({});
 }
 
 QWidget* RunTranscriptView::placeholder() const { return m_placeholder; }
 
+QList<TranscriptRow*> RunTranscriptView::rows() const {
+    QList<TranscriptRow*> rows;
+    for (const auto& [index, row] : m_made)
+        rows.append(row);
+    return rows;
+}
+
+QList<qsizetype> RunTranscriptView::madeIndexes() const {
+    QList<qsizetype> indexes;
+    for (const auto& [index, row] : m_made)
+        indexes.append(index);
+    return indexes;
+}
+
+TranscriptRow* RunTranscriptView::row(const QString& id) const {
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id == id) {
+            const auto made = m_made.find(i);
+            return made == m_made.end() ? nullptr : made->second;
+        }
+    }
+    return nullptr;
+}
+
 void RunTranscriptView::setItems(const QList<Item>& items) {
-    // An agent may use a tool call's id again in a later turn: each
-    // occurrence of an id is a row of its own.
-    QHash<QString, int> seen;
-    QStringList keys;
-    keys.reserve(items.size());
-    for (const Item& item : items) {
-        const int occurrence = seen[item.id]++;
-        keys.append(occurrence == 0 ? item.id : item.id + QChar(0x1F) + QString::number(occurrence));
+    const Anchor kept = anchor();
+    const qsizetype before = m_items.size();
+    // The controller adds at the end and changes items in place; anything
+    // else (a start over, an item put before the note that closed a stopped
+    // turn) changes the transcript from its first changed id on. The ids of
+    // the made rows and of the last item tell which, without reading all.
+    bool inPlace = items.size() >= before && (before == 0 || items[before - 1].id == m_items[before - 1].id);
+    for (auto it = m_made.begin(); inPlace && it != m_made.end(); ++it)
+        inPlace = items[it->first].id == m_items[it->first].id;
+    qsizetype from = before;
+    if (!inPlace) {
+        from = 0;
+        while (from < std::min(before, items.size()) && items[from].id == m_items[from].id)
+            ++from;
+        for (auto it = m_made.lower_bound(from); it != m_made.end();) {
+            release(it->second);
+            it = m_made.erase(it);
+        }
+        m_heights.truncate(from);
     }
-    // The earlier rows stay where they are; items only change there in
-    // place. Anything else (a new start) makes the rows anew, from the end.
-    bool historyHolds = items.size() >= m_firstRow + m_historyRows;
-    for (qsizetype j = 0; historyHolds && j < m_historyRows; ++j)
-        historyHolds = m_rows[j]->property("rowKey").toString() == keys[m_firstRow + j];
+    // A made row updates itself; an item not made has only its height to
+    // follow, and only the last one grows.
+    for (const auto& [index, row] : m_made)
+        row->setItem(items[index]);
+    if (from > 0 && !m_made.count(from - 1) && !(items[from - 1] == m_items[from - 1]))
+        m_heights.set(from - 1, estimate(items[from - 1]));
     m_items = items;
-    m_keys = keys;
-    // A flood of new items opens again at its end, like a long transcript.
-    const bool flood = items.size() - m_firstRow - m_rows.size() > kFirstRows;
-    if (m_rows.isEmpty() || !historyHolds || flood)
-        clearRows();
+    for (qsizetype i = from; i < items.size(); ++i)
+        m_heights.append(estimate(items[i]));
 
-    for (qsizetype j = 0; j < m_historyRows; ++j)
-        m_rows[j]->setItem(items[m_firstRow + j]);
-    // A row shown in a shown column lays the column out at once: new rows
-    // are shown with the layout off, and laid out together after.
-    m_column->setEnabled(false);
-    bool made = false;
-    for (qsizetype i = m_firstRow + m_historyRows; i < items.size(); ++i) {
-        const Item& item = items[i];
-        const qsizetype at = i - m_firstRow;
-        // Rows sit after the placeholder and the earlier rows, in order.
-        const int position = int(at - m_historyRows) + 2;
-        TranscriptRow* row = m_byId.value(keys[i]);
-        if (!row) {
-            row = makeRow(item, keys[i], widget());
-            m_column->insertWidget(position, row);
-            m_rows.insert(at, row);
-            if (widget()->isVisible())
-                row->show();
-            made = true;
-            continue;
-        }
-        const qsizetype was = m_rows.indexOf(row);
-        if (was != at) {
-            m_column->removeWidget(row);
-            m_column->insertWidget(position, row);
-            m_rows.move(was, at);
-        }
-        row->setItem(item);
-    }
-    m_column->setEnabled(true);
-    if (made)
-        m_column->invalidate();
-    // What is left after the transcript's rows belongs to items that are gone.
-    while (m_rows.size() > items.size() - m_firstRow) {
-        TranscriptRow* stale = m_rows.takeLast();
-        m_byId.remove(stale->property("rowKey").toString());
-        delete stale;
-    }
     m_placeholder->setVisible(items.isEmpty());
-    scrollToEnd(true);
-}
-
-void RunTranscriptView::clearRows() {
-    qDeleteAll(m_rows);
-    m_rows.clear();
-    m_byId.clear();
-    m_historyRows = 0;
-    while (QLayoutItem* page = m_pages->takeAt(0)) {
-        delete page->widget();
-        delete page;
-    }
-    m_history->hide();
-    m_firstRow = std::max<qsizetype>(0, m_items.size() - kFirstRows);
-}
-
-TranscriptRow* RunTranscriptView::makeRow(const Item& item, const QString& key, QWidget* parent) {
-    auto* row = new TranscriptRow(item, parent);
-    // Its text is laid out at the width it will have.
-    const QMargins margins = m_column->contentsMargins();
-    row->resize(std::max(0, widget()->width() - margins.left() - margins.right()), row->height());
-    row->setProperty("rowKey", key);
-    m_byId.insert(key, row);
-    return row;
-}
-
-void RunTranscriptView::buildIfNearTop() {
-    if (m_firstRow == 0 || m_buildPending)
-        return;
-    // At the end, the rows made fill the view; a person reading earlier rows
-    // gets more before reaching the top.
-    if (m_pinned || verticalScrollBar()->value() >= viewport()->height())
-        return;
-    m_buildPending = true;
-    QTimer::singleShot(0, this, &RunTranscriptView::buildEarlier);
-}
-
-void RunTranscriptView::buildEarlier() {
-    m_buildPending = false;
-    if (m_firstRow == 0)
-        return;
-    QElapsedTimer slice;
-    slice.start();
-    // What the person reads stays in place: the rows come above it.
-    if (!m_pinned && !m_keepFromBottom)
-        m_keepFromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
-    m_history->show();
-    // A row shown in a shown column lays the column out at once: the
-    // slice's rows are laid out together after it.
-    m_column->setEnabled(false);
-    m_pages->setEnabled(false);
-    const QMargins margins = m_column->contentsMargins();
-    while (m_firstRow > 0 && slice.elapsed() < kBuildSliceMs) {
-        --m_firstRow;
-        QWidget* page = m_pages->count() > 0 ? m_pages->itemAt(0)->widget() : nullptr;
-        if (!page || page->layout()->count() >= kPageRows) {
-            page = new QWidget(m_history);
-            auto* rows = new QVBoxLayout(page);
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(12);
-            page->resize(widget()->width() - margins.left() - margins.right(), 0);
-            m_pages->insertWidget(0, page);
-            page->show();
-        }
-        TranscriptRow* row = makeRow(m_items[m_firstRow], m_keys[m_firstRow], page);
-        static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, row);
-        row->show();
-        m_rows.prepend(row);
-        ++m_historyRows;
-    }
-    m_pages->setEnabled(true);
-    m_column->setEnabled(true);
-    m_pages->invalidate();
-    // Once laid out, the view may still be near its top.
-    QTimer::singleShot(0, this, &RunTranscriptView::buildIfNearTop);
+    if (m_following && !isSelecting())
+        scrollToEnd(true);
+    relayout(kept);
 }
 
 void RunTranscriptView::setPhase(const Phase& phase) {
     const bool working = RunPanelModel::showsWorkingRow(phase);
-    if (working == m_working->isVisibleTo(widget()))
+    if (working == m_working->isVisibleTo(m_content))
         return;
     m_working->setVisible(working);
-    scrollToEnd(true);
+    if (m_following && !isSelecting())
+        scrollToEnd(true);
+    relayout(anchor());
+}
+
+RunTranscriptView::Anchor RunTranscriptView::anchor() const {
+    if (m_heights.size() == 0)
+        return {};
+    const qint64 y = verticalScrollBar()->value() - rowsTop();
+    const qsizetype row = m_heights.rowAt(y);
+    return {row, y - m_heights.offset(row)};
+}
+
+int RunTranscriptView::rowsTop() const {
+    return kMargin + (m_placeholder->isVisibleTo(m_content) ? m_placeholder->sizeHint().height() + kSpacing : 0);
+}
+
+int RunTranscriptView::rowWidth() const { return std::max(0, viewport()->width() - 2 * kMargin); }
+
+void RunTranscriptView::relayout(const Anchor& kept) {
+    if (m_relayingOut)
+        return;
+    m_relayingOut = true;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = rowsTop();
+    const int width = rowWidth();
+    const int screen = std::max(1, viewport()->height());
+    m_placeholder->setGeometry(kMargin, kMargin, width, m_placeholder->sizeHint().height());
+    // Rows made here may turn out taller or shorter than estimated: once
+    // they are measured, the view is placed again and the window looked at
+    // again (a few times at most: what is measured stays measured).
+    for (int pass = 0; pass < 4; ++pass) {
+        int y = top + int(m_heights.total());
+        if (m_working->isVisibleTo(m_content)) {
+            const int height = m_working->sizeHint().height();
+            m_working->setGeometry(kMargin, y, width, height);
+            y += height + kSpacing;
+        }
+        m_end->setGeometry(kMargin, y, width, 1);
+        m_content->resize(viewport()->width(), y + 1 + kMargin);
+
+        if (m_following && !isSelecting()) {
+            if (m_scroll.state() == QAbstractAnimation::Running)
+                m_scroll.setEndValue(bar->maximum());
+            else
+                setScroll(bar->maximum());
+        } else if (kept.row >= 0 && kept.row < m_heights.size()) {
+            setScroll(int(top + m_heights.offset(kept.row) + kept.into));
+        }
+        if (!isVisible() || m_heights.size() == 0)
+            break;
+        // The rows a screen above and below what shows are made.
+        const qint64 value = bar->value();
+        const qsizetype first = m_heights.rowAt(value - screen - top);
+        const qsizetype last = m_heights.rowAt(value + 2 * screen - top);
+        const qint64 total = m_heights.total();
+        for (qsizetype i = first; i <= last; ++i) {
+            if (!m_made.count(i))
+                makeRow(i);
+        }
+        if (m_heights.total() == total)
+            break;
+    }
+    // Rows far from what shows go, unless the person is using them.
+    const qint64 value = bar->value();
+    for (auto it = m_made.begin(); it != m_made.end();) {
+        const qint64 rowTop = top + m_heights.offset(it->first);
+        const bool far = rowTop + m_heights.height(it->first) < value - 3 * screen || rowTop > value + 4 * screen;
+        if (far && !it->second->isInUse()) {
+            release(it->second);
+            it = m_made.erase(it);
+            continue;
+        }
+        it->second->setGeometry(kMargin, int(rowTop), width, std::max(0, m_heights.height(it->first) - kSpacing));
+        ++it;
+    }
+    m_relayingOut = false;
+}
+
+void RunTranscriptView::makeRow(qsizetype index) {
+    auto* row = new TranscriptRow(m_items[index], m_content);
+    row->setProperty(kIndexProperty, index);
+    m_made.emplace(index, row);
+    // Laid out at its width and place, then measured.
+    row->setGeometry(kMargin, int(rowsTop() + m_heights.offset(index)), rowWidth(),
+                     std::max(1, m_heights.height(index) - kSpacing));
+    row->show();
+    m_heights.set(index, measure(row) + kSpacing);
+    // A row whose text is drawn over some turns grows: it says so with a
+    // layout request.
+    row->installEventFilter(this);
+}
+
+void RunTranscriptView::release(TranscriptRow* row) {
+    // Later: this may run from the row's own layout request.
+    row->removeEventFilter(this);
+    row->hide();
+    row->deleteLater();
+}
+
+int RunTranscriptView::measure(TranscriptRow* row) const {
+    const int width = rowWidth();
+    const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    return std::max({1, height, row->minimumSizeHint().height()});
+}
+
+int RunTranscriptView::estimate(const Item& item) const {
+    static const int line11 = QFontMetrics(Fonts::system(11)).lineSpacing();
+    static const int line13 = QFontMetrics(Fonts::system(13)).lineSpacing();
+    static const int mono11 = QFontMetrics(Fonts::monospaced(11)).lineSpacing();
+    static const QFontMetrics metrics14(Fonts::system(14));
+    // Lines of text: its line breaks, and its wrapping at the row's width.
+    auto lines = [&](int perLine) {
+        return int(item.text.count(QLatin1Char('\n'))) + 1 + int(item.text.size() / std::max(1, perLine));
+    };
+    const int perLine = std::max(1, rowWidth() / std::max(1, metrics14.averageCharWidth()));
+    int height = 0;
+    switch (item.kind.value) {
+    case Case::toolCall:
+        height = 8 + line13 + (RunPanelModel::toolCallDetail(item) ? 4 + mono11 : 0);
+        break;
+    case Case::info:
+        height = line11;
+        break;
+    case Case::userText:
+        height = 16 + lines(perLine * 2 / 3) * metrics14.lineSpacing();
+        break;
+    case Case::agentText:
+        height = lines(perLine) * metrics14.lineSpacing();
+        break;
+    case Case::thought:
+        height = lines(perLine) * line13;
+        break;
+    }
+    return height + kSpacing;
+}
+
+bool RunTranscriptView::eventFilter(QObject* watched, QEvent* event) {
+    auto* row = qobject_cast<TranscriptRow*>(watched);
+    if (row && event->type() == QEvent::LayoutRequest) {
+        const qsizetype index = indexOf(row);
+        const int height = measure(row) + kSpacing;
+        if (index < m_heights.size() && m_heights.height(index) != height) {
+            const Anchor kept = anchor();
+            m_heights.set(index, height);
+            relayout(kept);
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void RunTranscriptView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    // The scroll bar coming or going while rows are placed resizes the
+    // viewport: its rows are wrapped anew once that placing is done.
+    if (m_relayingOut)
+        QTimer::singleShot(0, this, &RunTranscriptView::rewrap);
+    else
+        rewrap();
+}
+
+void RunTranscriptView::rewrap() {
+    const Anchor kept = anchor();
+    for (const auto& [index, row] : m_made) {
+        if (row->width() == rowWidth())
+            continue;
+        row->resize(rowWidth(), row->height());
+        m_heights.set(index, measure(row) + kSpacing);
+    }
+    relayout(kept);
 }
 
 void RunTranscriptView::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
+    relayout(anchor());
     QTimer::singleShot(0, this, [this] { scrollToEnd(false); });
 }
 
+bool RunTranscriptView::isSelecting() const {
+    const AgentTextView* selecting = AgentTextView::selecting();
+    return selecting && m_content->isAncestorOf(selecting);
+}
+
+void RunTranscriptView::setScroll(int value) {
+    const bool was = std::exchange(m_scrolling, true);
+    verticalScrollBar()->setValue(value);
+    m_scrolling = was;
+}
+
 void RunTranscriptView::scrollToEnd(bool animated) {
-    m_pinned = true;
-    m_keepFromBottom.reset();
+    m_following = true;
     QScrollBar* bar = verticalScrollBar();
     // A scroll under way goes on to the new end: a stream restarting it
     // every frame would keep it in its slow start, ever further behind.
@@ -257,7 +365,8 @@ void RunTranscriptView::scrollToEnd(bool animated) {
     }
     m_scroll.stop();
     if (!animated) {
-        bar->setValue(bar->maximum());
+        setScroll(bar->maximum());
+        relayout(anchor());
         return;
     }
     Animation::easeInOut(0.15).motionAdapted().applyTo(m_scroll);

@@ -1,27 +1,27 @@
 #pragma once
 
+#include "RowHeights.h"
 #include "agents/ACPSessionController.h"
 
-#include <QHash>
-#include <QPointer>
-
-#include <optional>
+#include <QList>
 #include <QScrollArea>
 #include <QVariantAnimation>
 
-class QVBoxLayout;
+#include <map>
 
 namespace vantle {
 
 class ThemedLabel;
 class TranscriptRow;
 
-// The scrolling record of a run: one row per transcript item, kept by the
-// item's id and updated in place, a note while nothing has been said yet, a
-// working row while the agent runs, and a scroll to the end whenever the
-// transcript changes. A long transcript opens at its end: only the last rows
-// are made; earlier ones are made, a few a turn, as the view nears its top,
-// with what the person reads kept in place.
+// The scrolling record of a run: one row per transcript item, a note while
+// nothing has been said yet, a working row while the agent runs. Only the
+// rows near what the view shows exist as widgets; the others are a height
+// (measured once made, estimated before). An update to one item costs the
+// same however long the transcript is: rows are placed by their heights'
+// running sums, never by laying a column of every row out again. The view
+// follows new output while it is at its end; a person who scrolled back, or
+// who is selecting text, stays where they are.
 class RunTranscriptView : public QScrollArea {
     Q_OBJECT
 public:
@@ -30,65 +30,68 @@ public:
 
     explicit RunTranscriptView(QWidget* parent = nullptr);
 
-    // Rows made at once when a long transcript opens; earlier ones follow
-    // when the view nears its top.
-    static constexpr int kFirstRows = 40;
-    // The time one turn may spend making earlier rows.
-    static constexpr int kBuildSliceMs = 8;
-    // Earlier rows are kept in pages of this many: a row made above the
-    // others moves its page's rows and the pages, not every row.
-    static constexpr int kPageRows = 25;
+    static constexpr int kMargin = 16;
+    static constexpr int kSpacing = 12;
 
-    // Brings the rows in line with `items`: new ids get rows, known ids are
-    // updated, rows of ids no longer there go. Then scrolls to the end.
+    // Brings the rows in line with `items`: the transcript as the controller
+    // holds it, which grows at its end, changes items in place, or starts over.
     void setItems(const QList<Item>& items);
     void setPhase(const Phase& phase);
 
-    // The rows made so far: those of the last items, in order (all of them
-    // once isComplete(), after the view has been near its top).
-    QList<TranscriptRow*> rows() const { return m_rows; }
-    bool isComplete() const { return m_firstRow == 0; }
-    // The row of the first item with this id.
-    TranscriptRow* row(const QString& id) const { return m_byId.value(id); }
+    // The rows made, in transcript order: those near what the view shows.
+    QList<TranscriptRow*> rows() const;
+    // The index in the transcript of each made row, in order.
+    QList<qsizetype> madeIndexes() const;
+    // The made row of the first item with this id; null when not made.
+    TranscriptRow* row(const QString& id) const;
     QWidget* placeholder() const;
     QWidget* workingRow() const { return m_working; }
+    // Whether new output scrolls the view to its end.
+    bool isFollowing() const { return m_following; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the person reads: a row and how far the view's top is into it.
+    struct Anchor {
+        qsizetype row = -1;
+        qint64 into = 0;
+    };
+    Anchor anchor() const;
+    // Places the made rows, makes those that come into view and lets go of
+    // those far from it, sizes the content, then keeps the view at its end
+    // (following) or on `kept`.
+    void relayout(const Anchor& kept);
+    void makeRow(qsizetype index);
+    void release(TranscriptRow* row);
+    // The made rows at the viewport's width, measured again.
+    void rewrap();
+    int measure(TranscriptRow* row) const;
+    int estimate(const Item& item) const;
+    // Where the first row starts in the content.
+    int rowsTop() const;
+    int rowWidth() const;
     void scrollToEnd(bool animated);
-    // Makes rows of earlier items for one slice of time while the view is
-    // near its top.
-    void buildIfNearTop();
-    void buildEarlier();
-    TranscriptRow* makeRow(const Item& item, const QString& key, QWidget* parent);
-    // Removes every row, then makes those of the last items again.
-    void clearRows();
+    void setScroll(int value);
+    // A drag that selects text in a reply is under way here.
+    bool isSelecting() const;
 
-    QVBoxLayout* m_column = nullptr;
+    QWidget* m_content = nullptr;
     ThemedLabel* m_placeholder = nullptr;
     QWidget* m_working = nullptr;
-    // The earlier rows' pages (the first page holds the earliest rows), in
-    // a column of their own above the other rows.
-    QWidget* m_history = nullptr;
-    QVBoxLayout* m_pages = nullptr;
-    // Every row, in order: the m_historyRows in pages, then the others.
-    QList<TranscriptRow*> m_rows;
-    qsizetype m_historyRows = 0;
-    QHash<QString, TranscriptRow*> m_byId;
-    // The items last given, each with its row's key; m_rows are the rows of
-    // the items from m_firstRow on.
+    QWidget* m_end = nullptr;
     QList<Item> m_items;
-    QStringList m_keys;
-    qsizetype m_firstRow = 0;
-    bool m_buildPending = false;
+    // Each item's height with the spacing after it.
+    RowHeights m_heights;
+    std::map<qsizetype, TranscriptRow*> m_made;
     QVariantAnimation m_scroll;
-    // While set, every growth of the content keeps the view at its end.
-    bool m_pinned = false;
-    // Otherwise, while rows are made above, the view keeps this distance
-    // from the end of the content.
-    std::optional<int> m_keepFromBottom;
+    bool m_following = true;
+    // Set while this view moves its own scroll bar.
+    bool m_scrolling = false;
+    bool m_relayingOut = false;
 };
 
 } // namespace vantle

@@ -9,6 +9,7 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -40,6 +41,15 @@ void TranscriptRow::setItem(const Item& item) {
         return;
     }
     refresh();
+}
+
+bool TranscriptRow::isInUse() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return true;
+    if (m_agentText && m_agentText->textCursor().hasSelection())
+        return true;
+    return (m_label && m_label->hasSelectedText()) || (m_detail && m_detail->hasSelectedText());
 }
 
 void TranscriptRow::build() {

@@ -22,6 +22,8 @@ public:
 
     const Item& item() const { return m_item; }
     void setItem(const Item& item);
+    // The person is using it: text selected in it, or the keys in it.
+    bool isInUse() const;
 
     // The parts a test or a screen reader looks at; null when the kind has
     // none. A reply and a thought are drawn by agentText().

@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
 
 namespace vantle {
 
@@ -15,19 +20,41 @@ bool StartupProbe::isRequested() {
 StartupProbe::StartupProbe(QObject* parent) : QObject(parent) {
     m_sinceStart.start();
     m_sinceTick.start();
+    // This thread's scheduler statistics: how long it waited for a core.
+    m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    m_waitedAtTick = waitedNs();
     m_ticker.setInterval(1);
     connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
     m_ticker.start();
+}
+
+StartupProbe::~StartupProbe() {
+    if (m_schedstat >= 0)
+        ::close(m_schedstat);
+}
+
+qint64 StartupProbe::waitedNs() const {
+    char line[96] = {};
+    if (m_schedstat < 0 || ::pread(m_schedstat, line, sizeof line - 1, 0) <= 0)
+        return 0;
+    // "<on a core> <waiting for one> <slices>", in nanoseconds.
+    char* end = nullptr;
+    std::strtoll(line, &end, 10);
+    return std::strtoll(end, nullptr, 10);
 }
 
 void StartupProbe::tick() {
     const qint64 gap = m_sinceTick.elapsed();
     m_longestStallMs = std::max(m_longestStallMs, gap);
     m_sinceTick.restart();
-    // Each long gap with when it ended, to tell which start-up step it was.
+    const qint64 waited = waitedNs();
+    const qint64 waitedMs = (waited - std::exchange(m_waitedAtTick, waited)) / 1'000'000;
+    // Each long gap with when it ended, to tell which start-up step it was,
+    // and how much of it the thread spent waiting for a core another process
+    // had (a busy machine's share, not the program's).
     if (gap >= kReportedStallMs) {
-        std::printf("[startup-probe] stall-ms=%lld ended-at-ms=%lld\n", static_cast<long long>(gap),
-                    static_cast<long long>(m_sinceStart.elapsed()));
+        std::printf("[startup-probe] stall-ms=%lld ended-at-ms=%lld waiting-ms=%lld\n", static_cast<long long>(gap),
+                    static_cast<long long>(m_sinceStart.elapsed()), static_cast<long long>(waitedMs));
         std::fflush(stdout);
     }
 }

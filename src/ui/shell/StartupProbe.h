@@ -18,6 +18,7 @@ class StartupProbe : public QObject {
 public:
     static bool isRequested();
     explicit StartupProbe(QObject* parent = nullptr);
+    ~StartupProbe() override;
 
     // Reports the turn after `window`'s first paint event, as the benchmark's
     // bare window does.
@@ -34,12 +35,16 @@ protected:
 
 private:
     void tick();
+    // How long this thread has waited for a core so far, 0 where unknown.
+    qint64 waitedNs() const;
 
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceTick;
     QTimer m_ticker;
     qint64 m_longestStallMs = 0;
     bool m_painted = false;
+    int m_schedstat = -1;
+    qint64 m_waitedAtTick = 0;
 };
 
 } // namespace vantle

@@ -1,7 +1,9 @@
 #include "RunPanelTestSupport.h"
 
 #include "ui/agents/AgentTextView.h"
+#include "ui/agents/InlineMarkdown.h"
 
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -11,18 +13,22 @@ using namespace vantle;
 
 namespace {
 
-// The view in a shown window of a reply's width.
+// The view in a shown window of a reply's width, scrolled as the
+// transcript scrolls it: a long text grows what scrolls, not the window.
 struct Shown {
     explicit Shown(AgentTextView::Style style = AgentTextView::Style::reply) {
-        auto* layout = new QVBoxLayout(&window);
-        view = new AgentTextView(&window, style);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        view = new AgentTextView(content, style);
         layout->addWidget(view);
         layout->addStretch(1);
+        window.setWidgetResizable(true);
+        window.setWidget(content);
         window.resize(520, 900);
         window.show();
-        test::spin(50);
+        QCoreApplication::processEvents();
     }
-    QWidget window;
+    QScrollArea window;
     AgentTextView* view = nullptr;
 };
 
@@ -59,6 +65,27 @@ QString longReply() {
     return text + QStringLiteral("Done.");
 }
 
+// Streams `text` into `view` in pieces of `sizes` characters (cycling);
+// returns how far back from the end shown the furthest change began.
+int stream(AgentTextView* view, const QString& text, std::initializer_list<int> sizes) {
+    QTextDocument* document = view->document();
+    int lengthBefore = 0;
+    int furthestBack = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(document, &QTextDocument::contentsChange, [&](int from, int, int) {
+            furthestBack = std::max(furthestBack, lengthBefore - from);
+        });
+    QString sent;
+    for (auto size = sizes.begin(); sent.size() < text.size(); size = std::next(size) == sizes.end() ? sizes.begin() : std::next(size)) {
+        sent += text.mid(sent.size(), *size);
+        lengthBefore = document->characterCount() - 1;
+        view->setMarkdown(sent);
+        EXPECT_TRUE(test::waitUntil([&] { return view->isDrawn(); }));
+    }
+    QObject::disconnect(watch);
+    return furthestBack;
+}
+
 // A streamed reply reaches the document piece by piece: what is settled is
 // never taken out and laid out again, only the end where the text grows; and
 // what shows at the end is what drawing the whole text at once shows.
@@ -66,36 +93,93 @@ TEST(AgentTextView, AStreamedTextIsLaidOutOnlyWhereItGrows) {
     for (const auto style : {AgentTextView::Style::reply, AgentTextView::Style::thought}) {
         const QString text = longReply();
         Shown streamed(style);
-        QTextDocument* document = streamed.view->document();
-        int lengthBefore = 0;
-        int furthestBack = 0;
-        QObject::connect(document, &QTextDocument::contentsChange, [&](int from, int, int) {
-            furthestBack = std::max(furthestBack, lengthBefore - from);
-        });
-        QString sent;
-        int size = 1;
-        while (sent.size() < text.size()) {
-            sent += text.mid(sent.size(), size);
-            size = size % 37 + 3;
-            lengthBefore = document->characterCount() - 1;
-            streamed.view->setMarkdown(sent);
-        }
         // Never further back than the line (or open fence) being written.
-        EXPECT_LT(furthestBack, 120) << "the stream laid out again what it had shown";
+        EXPECT_LT(stream(streamed.view, text, {1, 7, 23, 39, 3}), 120)
+            << "the stream laid out again what it had shown";
 
         Shown whole(style);
         whole.view->setMarkdown(text);
         ASSERT_TRUE(test::waitUntil([&] { return whole.view->isDrawn() && streamed.view->isDrawn(); }));
-        test::spin(50);
-        EXPECT_EQ(drawn(*document), drawn(*whole.view->document()));
-        EXPECT_EQ(streamed.view->height(), whole.view->height());
-
-        // A long text is drawn a few slices a turn, not in one go.
-        Shown longer(style);
-        longer.view->setMarkdown(text.repeated(20));
-        EXPECT_FALSE(longer.view->isDrawn()) << "a long text held the turn";
-        EXPECT_TRUE(test::waitUntil([&] { return longer.view->isDrawn(); }, 30000));
+        EXPECT_EQ(drawn(*streamed.view->document()), drawn(*whole.view->document()));
+        ASSERT_TRUE(test::waitUntil([&] { return streamed.view->height() == whole.view->height(); }))
+            << streamed.view->height() << " against " << whole.view->height();
     }
+}
+
+// What is laid out again as a reply grows stays bounded whatever the reply
+// holds: a long code block that has not closed yet, an unmatched "*" or "["
+// early on. A long chunk is drawn a few slices a turn.
+TEST(AgentTextView, ALongOpenSpanIsNotLaidOutAgainAsItGrows) {
+    QString lines;
+    for (int i = 0; lines.size() < 12 * InlineMarkdown::kSpanLimit; ++i)
+        lines += QStringLiteral("    value_%1 = compute(input, %1);\n").arg(i);
+    struct Opening {
+        const char* name;
+        QString text;
+    };
+    const Opening openings[] = {
+        {"code block", QStringLiteral("Here:\n```cpp\n") + lines + QStringLiteral("```\nDone.")},
+        {"unmatched star", QStringLiteral("2*3 is six\n") + lines},
+        {"unmatched bracket", QStringLiteral("[see below\n") + lines},
+    };
+    for (const Opening& opening : openings) {
+        Shown streamed;
+        EXPECT_LT(stream(streamed.view, opening.text, {400, 900, 150}), InlineMarkdown::kSpanLimit + 200)
+            << opening.name << ": the stream laid out again what it had shown";
+        Shown whole;
+        whole.view->setMarkdown(opening.text);
+        ASSERT_TRUE(test::waitUntil([&] { return whole.view->isDrawn(); }));
+        EXPECT_EQ(drawn(*streamed.view->document()), drawn(*whole.view->document())) << opening.name;
+    }
+
+    // A long chunk at once: drawn over some turns, each slice from where
+    // the last one settled.
+    QString big = QStringLiteral("```\n");
+    while (big.size() < 200'000)
+        big += lines;
+    Shown shown;
+    int furthestBack = 0;
+    int lengthBefore = 0;
+    QTextDocument* document = shown.view->document();
+    QObject::connect(document, &QTextDocument::contentsChange, [&](int from, int, int) {
+        furthestBack = std::max(furthestBack, lengthBefore - from);
+        lengthBefore = document->characterCount() - 1;
+    });
+    shown.view->setMarkdown(big);
+    EXPECT_FALSE(shown.view->isDrawn()) << "a long chunk held the turn";
+    ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }, 120000));
+    EXPECT_LT(furthestBack, 2 * AgentTextView::kSliceLength) << "a slice laid out again what was drawn";
+}
+
+// A text that does not continue the one shown (it was replaced, not grown)
+// is drawn anew, even when it is longer.
+TEST(AgentTextView, ATextThatDoesNotContinueTheShownOneIsDrawnAnew) {
+    Shown shown;
+    // Its first line is settled: drawn for good as a continuation would keep it.
+    shown.view->setMarkdown("Plan: read the *README*\nthen");
+    ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
+    shown.view->setMarkdown("Plan: write **the docs** first\nthen the tests");
+    ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
+    EXPECT_EQ(shown.view->document()->toPlainText(), "Plan: write the docs first\nthen the tests");
+    EXPECT_EQ(shown.view->document()->find("the docs").charFormat().fontWeight(), QFont::Bold);
+}
+
+// A selection in a reply holds while the reply grows, also where it reaches
+// into the end that is drawn again.
+TEST(AgentTextView, ASelectionHoldsWhileTheTextGrows) {
+    Shown shown;
+    shown.view->setMarkdown("First line.\nThe *open part");
+    ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
+    // From the settled first line into the open second one.
+    QTextCursor selection(shown.view->document());
+    selection.setPosition(shown.view->document()->find("line.").selectionStart());
+    selection.setPosition(shown.view->document()->find("open").selectionEnd(), QTextCursor::KeepAnchor);
+    shown.view->setTextCursor(selection);
+    ASSERT_EQ(selection.selectedText(), QString("line.\u2029The *open"));
+    const QString selected = shown.view->textCursor().selectedText();
+    shown.view->setMarkdown("First line.\nThe *open part goes on");
+    ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
+    EXPECT_EQ(shown.view->textCursor().selectedText(), selected);
 }
 
 // Links open in the browser on a click, web addresses only; a drag that

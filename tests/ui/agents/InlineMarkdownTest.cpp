@@ -73,6 +73,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"emphasisStopsAtABlankLine", "*one\n \ntwo* [a\n\nb](x)", "*one\n \ntwo* [a\n\nb](x)"},
         Case{"codeSpanStopsAtABlankLine", "`one\n\ntwo`", "`one\n\ntwo`"},
         Case{"fenceOverABlankLine", "```\nx = 1\n\ny = 2\n```", "[\nx = 1\n\ny = 2\n:code]"},
+        // A fence that opens a line and never closes is code to the end, as
+        // a fenced block is; one inside a line that never closes is text.
+        Case{"unclosedFenceRunsToTheEnd", "Run:\n```sh\nmake *all*\n", "Run:\n[sh\nmake *all*\n:code]"},
+        Case{"unclosedFenceInALine", "say ``` and *go*", "say ``` and [go:italic]"},
+        // Links: parentheses in an address as markdown matches them, escapes
+        // read, "<…>" destinations, autolinks and bare web addresses.
+        Case{"parenthesesInAnAddress", "[wiki](https://en.wikipedia.org/wiki/Set_(mathematics)) end",
+             "[wiki:link=https://en.wikipedia.org/wiki/Set_(mathematics)] end"},
+        Case{"unbalancedParenthesis", "[a](https://x.org/(b c", "[a]([https://x.org/(b:link=https://x.org/(b] c"},
+        Case{"escapedParenthesis", "[a](https://x.org/b\\)) c", "[a:link=https://x.org/b)] c"},
+        Case{"pointyDestination", "[a](<https://x.org/a_(b>)", "[a:link=https://x.org/a_(b]"},
+        Case{"autolink", "see <https://x.org/a_b> now", "see [https://x.org/a_b:link=https://x.org/a_b] now"},
+        Case{"bareAddress", "at https://x.org/a_b?q=1. Then (http://y.org/p) and https://z.org/w_(x)_y!",
+             "at [https://x.org/a_b?q=1:link=https://x.org/a_b?q=1]. Then ([http://y.org/p:link=http://y.org/p]) and "
+             "[https://z.org/w_(x)_y:link=https://z.org/w_(x)_y]!"},
+        Case{"bareAddressInsideAWord", "xhttps://x.org `https://y.org`", "xhttps://x.org [https://y.org:code]"},
+        // Only what opens is a link: the rest shows its label as text.
+        Case{"linksThatDoNotOpen",
+             "[mail](mailto:a@x.org) [file](file:///etc/passwd) [rel](./notes.md) <mailto:a@x.org> [js](javascript:x)",
+             "mail file rel mailto:a@x.org js"},
+        Case{"noLinkInALink", "[see https://x.org](https://y.org)", "[see https://x.org:link=https://y.org]"},
         Case{"empty", "", ""}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -110,18 +131,31 @@ TEST(InlineMarkdown, MoreTextNeverChangesTheSettledStart) {
         "***both*** and ***one* two**\n``a ` b``\n",
         "[outer [inner](u) rest](v)\n2 * 3 * 4\n",
         "trailing*\n*lead\n   \n*x*\n",
+        "Code:\n```sh\nmake `a`\n\n*b*\n``\n````\n```\nafter *c*\n```\nopen again\n",
+        "see [w](https://x.org/S_(m)) <https://y.org/z> and https://z.org/a_b.\n[m](mailto:q) h\n",
     };
     for (const char* raw : texts) {
         const QString text = QString::fromUtf8(raw);
         const QList<InlineMarkdown::Run> whole = merged(InlineMarkdown::parse(text));
         for (qsizetype length = 0; length <= text.size(); ++length) {
-            const qsizetype settled = InlineMarkdown::settledLength(QStringView(text).first(length));
+            // Read as a stream does: settled, then the rest from there.
+            qsizetype fence = 0;
+            const qsizetype settled = InlineMarkdown::settledLength(QStringView(text).first(length), 0, &fence);
             ASSERT_LE(settled, length);
             ASSERT_TRUE(settled == 0 || text[settled - 1] == '\n') << "a settled part ends a line";
             const QList<InlineMarkdown::Run> pieces = merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
-                                             InlineMarkdown::parse(QStringView(text).sliced(settled)));
+                                             InlineMarkdown::parse(QStringView(text).sliced(settled), fence));
             ASSERT_EQ(picture(pieces), picture(whole))
                 << "settled at " << settled << " of " << length << " in " << raw;
+            // Going on from the fence left open reads the same too.
+            qsizetype fenceLater = 0;
+            const qsizetype more =
+                InlineMarkdown::settledLength(QStringView(text).sliced(settled), fence, &fenceLater);
+            const QList<InlineMarkdown::Run> three =
+                merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
+                       InlineMarkdown::parse(QStringView(text).sliced(settled, more), fence) +
+                       InlineMarkdown::parse(QStringView(text).sliced(settled + more), fenceLater));
+            ASSERT_EQ(picture(three), picture(whole)) << "settled again at " << more << " in " << raw;
         }
     }
     // A reply whose lines close what they open settles line by line.
@@ -133,6 +167,35 @@ TEST(InlineMarkdown, MoreTextNeverChangesTheSettledStart) {
     // A paragraph's end closes the question for what it left open.
     EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\n\nnext *b"), 13);
     EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\nnext\n"), 0);
+}
+
+// What a growing text leaves unsettled stays bounded whatever it holds: a
+// long code block that has not closed settles line by line; an unmatched
+// "*" or "[" only until its span could no longer close.
+TEST(InlineMarkdown, ALongTextSettlesABoundedWayBehindItsEnd) {
+    const QString line = QStringLiteral("a line of a long answer with `code` in it\n");
+    struct Opening {
+        const char* name;
+        QString start;
+        qsizetype behind;
+    };
+    const Opening openings[] = {
+        {"code block", QStringLiteral("Here:\n```cpp\n"), line.size()},
+        {"unmatched star", QStringLiteral("2*3 is\n"), InlineMarkdown::kSpanLimit + line.size()},
+        {"unmatched bracket", QStringLiteral("[see\n"), InlineMarkdown::kSpanLimit + line.size()},
+    };
+    for (const Opening& opening : openings) {
+        QString text = opening.start;
+        while (text.size() < 20 * InlineMarkdown::kSpanLimit)
+            text += line;
+        qsizetype fence = 0;
+        const qsizetype settled = InlineMarkdown::settledLength(text, 0, &fence);
+        EXPECT_LE(text.size() - settled, opening.behind) << opening.name;
+        EXPECT_EQ(picture(merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
+                                 InlineMarkdown::parse(QStringView(text).sliced(settled), fence))),
+                  picture(merged(InlineMarkdown::parse(text))))
+            << opening.name;
+    }
 }
 
 TEST(InlineMarkdown, KeepsWhiteSpaceAndLineBreaks) {

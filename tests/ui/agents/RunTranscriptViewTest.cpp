@@ -2,9 +2,12 @@
 
 #include "ui/agents/AgentTextView.h"
 #include "ui/agents/RunTranscriptView.h"
+#include "ui/agents/SymbolView.h"
 #include "ui/agents/TranscriptRow.h"
 
+#include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 
 using namespace vantle;
 
@@ -42,57 +45,75 @@ protected:
         test::setUpLook(ColorScheme::dark);
         view.resize(720, 500);
         view.show();
+        // The view scrolls to its end the turn after it appears.
+        QCoreApplication::processEvents();
     }
+
+    // Every made row holds its own item, in order.
+    void expectRowsMatch(const QList<Item>& items) {
+        const QList<TranscriptRow*> rows = view.rows();
+        const QList<qsizetype> indexes = view.madeIndexes();
+        ASSERT_EQ(rows.size(), indexes.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i]->item(), items[indexes[i]]) << indexes[i];
+    }
+
+    // Where a row stands in the viewport, once the made rows have drawn
+    // their texts (which may take some turns) and measured them.
+    int settledTop(const QPointer<TranscriptRow>& row) {
+        EXPECT_TRUE(test::waitUntil([&] {
+            for (TranscriptRow* made : view.rows()) {
+                if (made->agentText() && !made->agentText()->isDrawn())
+                    return false;
+            }
+            return true;
+        }));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(row) << "the row read was let go";
+        return row ? row->mapTo(view.viewport(), QPoint()).y() : -1;
+    }
+
+    // The first row that shows, at the viewport's top.
+    TranscriptRow* rowAtTop() {
+        for (TranscriptRow* row : view.rows()) {
+            if (row->mapTo(view.viewport(), QPoint(0, row->height())).y() > 0)
+                return row;
+        }
+        return nullptr;
+    }
+
     RunTranscriptView view;
 };
 
-// A long transcript opens at its end: only the last rows are made, while the
-// transcript may go on changing; earlier rows come as the person scrolls up
-// to them, and the row they read stays where it is on screen.
-TEST_F(RunTranscriptViewTest, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnTheWayUp) {
-    QList<Item> items = longRun(300);
-
+// A long transcript opens at its end with only the rows near what shows
+// made; scrolling anywhere makes the rows there and lets go of those far
+// away, and the row a person reads stays where it is while rows around it
+// are measured.
+TEST_F(RunTranscriptViewTest, ALongTranscriptMakesOnlyTheRowsNearWhatShows) {
+    const QList<Item> items = longRun(2000);
     view.setItems(items);
-    ASSERT_EQ(view.rows().size(), RunTranscriptView::kFirstRows);
-    EXPECT_FALSE(view.isComplete());
-    EXPECT_EQ(view.rows().last()->item(), items.last());
-    EXPECT_EQ(view.rows().first()->item(), items[items.size() - RunTranscriptView::kFirstRows]);
-
-    // The run goes on meanwhile: the last reply grows, an item comes.
-    items.last().text += " More.";
-    items.append({"item-new", Kind::of(Case::agentText), "The end.", std::nullopt});
-    view.setItems(items);
-    EXPECT_EQ(view.rows().last()->item(), items.last());
     QScrollBar* bar = view.verticalScrollBar();
     ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
         << bar->value() << " of " << bar->maximum();
-    test::spin(200);
-    EXPECT_EQ(view.rows().size(), RunTranscriptView::kFirstRows + 1) << "rows made that nobody looked at";
+    EXPECT_LT(view.rows().size(), 200) << "rows made that nobody looks at";
+    EXPECT_EQ(view.madeIndexes().last(), items.size() - 1);
+    expectRowsMatch(items);
 
-    // Scrolling up to the top: earlier rows are made above the one read,
-    // until the view is a screen away from the top again.
-    auto settled = [&] {
-        qsizetype rows = -1;
-        int height = -1;
-        for (int quiet = 0; quiet < 15; test::spin(10)) {
-            quiet = rows == view.rows().size() && height == view.widget()->height() ? quiet + 1 : 0;
-            rows = view.rows().size();
-            height = view.widget()->height();
-        }
-    };
-    while (!view.isComplete()) {
-        bar->triggerAction(QAbstractSlider::SliderToMinimum);
-        TranscriptRow* read = view.rows().first();
-        const int shownAt = read->mapTo(view.viewport(), QPoint()).y();
-        const qsizetype before = view.rows().size();
-        settled();
-        ASSERT_GT(view.rows().size(), before);
-        EXPECT_EQ(read->mapTo(view.viewport(), QPoint()).y(), shownAt) << "the row read moved";
-        EXPECT_TRUE(view.isComplete() || bar->value() >= view.viewport()->height());
-    }
-    ASSERT_EQ(view.rows().size(), items.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        ASSERT_EQ(view.rows()[i]->item(), items[i]) << i;
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(view.madeIndexes().first(), 0);
+    EXPECT_LT(view.madeIndexes().last(), 1000) << "rows far from what shows are kept";
+    EXPECT_LT(view.rows().size(), 200);
+    expectRowsMatch(items);
+
+    // In the middle: the row read stays put while the rows made around it
+    // draw and measure their texts.
+    bar->setValue(bar->maximum() / 2);
+    TranscriptRow* read = rowAtTop();
+    ASSERT_NE(read, nullptr);
+    const int shownAt = read->mapTo(view.viewport(), QPoint()).y();
+    EXPECT_EQ(settledTop(read), shownAt) << "the row read moved";
+    expectRowsMatch(items);
 
     // A new start empties the transcript: the rows go.
     view.setItems({});
@@ -100,21 +121,100 @@ TEST_F(RunTranscriptViewTest, ALongTranscriptOpensAtItsEndAndMakesEarlierRowsOnT
     EXPECT_TRUE(view.placeholder()->isVisible());
 }
 
-// A flood of items in one go (an agent's long run arriving at once) is made
-// like a transcript that opens: its last rows only, not hundreds at once.
-TEST_F(RunTranscriptViewTest, AFloodOfItemsMakesOnlyTheLastRows) {
-    QList<Item> items = longRun(300);
-    view.setItems(items.mid(0, 5));
-    ASSERT_EQ(view.rows().size(), 5);
+// A turn of thousands of tool calls, each going pending, in progress and
+// completed: a call's update reaches its row when the row is made, and no
+// rows are made for calls out of view; the view keeps to the end.
+TEST_F(RunTranscriptViewTest, ToolCallsUpdateOnlyTheRowsThatShow) {
+    QList<Item> items;
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int call = 0; call < 1500; ++call) {
+        if (call % 50 == 0)
+            items.append({QString("item-%1").arg(call), Kind::of(Case::agentText), "Next I'll look at more.", std::nullopt});
+        items.append({QString("tool-%1").arg(call), Kind::toolCall("pending"), "Read", QString("file-%1.md").arg(call)});
+        view.setItems(items);
+        items.last().kind = Kind::toolCall("in_progress");
+        view.setItems(items);
+        items.last().kind = Kind::toolCall("completed");
+        view.setItems(items);
+        ASSERT_LT(view.rows().size(), 200) << "after " << call << " calls";
+    }
+    expectRowsMatch(items);
+    EXPECT_EQ(view.rows().last()->statusSymbol()->name(), "checkmark.circle.fill");
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() == bar->maximum(); }));
+    // An earlier call, far out of view, changes: no row is made for it, and
+    // it shows its new state once scrolled to.
+    items[3].kind = Kind::toolCall("failed");
     view.setItems(items);
-    ASSERT_EQ(view.rows().size(), RunTranscriptView::kFirstRows);
-    EXPECT_EQ(view.rows().last()->item(), items.last());
-    EXPECT_FALSE(view.isComplete());
-    // A few more go on from there.
-    items.append({"item-more", Kind::of(Case::info), "Done.", std::nullopt});
+    EXPECT_NE(view.madeIndexes().first(), 3);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_EQ(view.madeIndexes().first(), 0);
+    EXPECT_EQ(view.rows()[3]->statusSymbol()->name(), "xmark.circle");
+}
+
+// The view follows new output only while it is at its end: a person who
+// scrolled back stays where they are as rows come and the last reply grows,
+// and is followed again once back at the end.
+TEST_F(RunTranscriptViewTest, ThePersonWhoScrolledBackStaysWhereTheyAre) {
+    QList<Item> items = longRun(120);
     view.setItems(items);
-    EXPECT_EQ(view.rows().size(), RunTranscriptView::kFirstRows + 1);
-    EXPECT_EQ(view.rows().last()->item(), items.last());
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_FALSE(view.isFollowing());
+    TranscriptRow* read = rowAtTop();
+    ASSERT_NE(read, nullptr);
+    const int shownAt = settledTop(read);
+    const int value = bar->value();
+    for (int i = 0; i < 30; ++i) {
+        items.last().text += QString("\nmore of the reply, line %1").arg(i);
+        items.append({QString("tool-more-%1").arg(i), Kind::toolCall("in_progress"), "Edit", std::nullopt});
+        items.append({QString("more-%1").arg(i), Kind::of(Case::agentText), "And on.", std::nullopt});
+        view.setItems(items);
+        test::spin(5);
+    }
+    EXPECT_EQ(bar->value(), value) << "the view was pulled away";
+    EXPECT_EQ(settledTop(read), shownAt) << "the row read moved";
+
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_TRUE(view.isFollowing());
+    items.append({"item-end", Kind::of(Case::agentText), "The end.", std::nullopt});
+    view.setItems(items);
+    EXPECT_TRUE(test::waitUntil([&] { return bar->value() == bar->maximum(); }));
+    EXPECT_EQ(view.madeIndexes().last(), items.size() - 1);
+}
+
+// While a person drags to select text in a reply, new output does not move
+// the text under the pointer; the selection holds, and the view follows
+// again once the button is let go.
+TEST_F(RunTranscriptViewTest, ASelectionHoldsWhileTextArrives) {
+    QList<Item> items{{"item-1", Kind::of(Case::agentText), "Plan:", std::nullopt}};
+    for (int line = 1; line <= 40; ++line)
+        items.last().text += QString("\n- step %1 of the plan").arg(line);
+    view.setItems(items);
+    QScrollBar* bar = view.verticalScrollBar();
+    AgentTextView* reply = view.rows().last()->agentText();
+    ASSERT_TRUE(test::waitUntil([&] { return reply->isDrawn() && bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+
+    const QPoint from = reply->viewport()->mapFrom(view.viewport(), QPoint(40, 60));
+    QTest::mousePress(reply->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(reply->viewport(), from + QPoint(0, 60));
+    const QString selected = reply->textCursor().selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    const int value = bar->value();
+    for (int line = 41; line <= 80; ++line) {
+        items.last().text += QString("\n- step %1 of the plan").arg(line);
+        view.setItems(items);
+        test::spin(5);
+    }
+    EXPECT_EQ(bar->value(), value) << "the text moved under the pointer";
+    QTest::mouseRelease(reply->viewport(), Qt::LeftButton, {}, from + QPoint(0, 60));
+    EXPECT_EQ(reply->textCursor().selectedText(), selected);
+
+    items.last().text += "\n- the last step";
+    view.setItems(items);
+    EXPECT_TRUE(test::waitUntil([&] { return reply->isDrawn() && bar->value() == bar->maximum(); }));
+    EXPECT_EQ(reply->textCursor().selectedText(), selected) << "the selection did not hold";
 }
 
 // A reply that grows a line a frame keeps its newest line in view: the
