@@ -34,6 +34,7 @@
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
 #include "ui/agents/ComposerDrafts.h"
+#include "ui/agents/DeletedCardSessions.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
@@ -156,8 +157,9 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
         AgentSessionRegistry::shared().stopAll();
         ComposerDrafts::flushShared();
     });
-    // Drafts of deleted cards go.
+    // Drafts of deleted cards go, and so do their agents' sessions.
     ComposerDrafts::shared().followBoard(*m_store);
+    new DeletedCardSessions(*m_store, AgentSessionRegistry::shared(), this);
 }
 
 VantleApp::~VantleApp() {
