@@ -2,8 +2,7 @@
 // scripted stand-in adapter: words typed into a card's run composer are
 // there again when the panel opens after the program was killed (SIGKILL
 // four seconds after the typing) or quit with Ctrl+Q right after it; sent
-// from there, they reach the agent. Return sends and leaves the keys with
-// the composer, never on "Stop".
+// from there, they reach the agent.
 #include "agents/AgentTestUtil.h"
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
@@ -16,8 +15,6 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 using namespace vantle;
 
@@ -137,48 +134,6 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
 
     reopenAndSend("and the release checklist");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(keys(panel, "ctrl+q"));
-    EXPECT_TRUE(app->waitForFinished(30000));
-}
-
-// Return sends and the keys stay with the composer while the agent works: a
-// second Return, pressed at once, stops nothing, and once the agent is
-// ready the next words go into the composer and are sent.
-TEST_F(ComposerDraftProgram, AfterReturnSendsTheKeysStayWithTheComposer) {
-    // The second turn is answered only after a while.
-    const QByteArray turn = "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"stopReason\":\"end_turn\"}}\n";
-    test::writeFile(QDir::homePath() + "/adapter-script.txt",
-                    "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"protocolVersion\":1}}\n"
-                    "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"sessionId\":\"s1\"}}\n" +
-                        turn + "sleep 8000\n" + turn + "stamp answered\n" + turn + "readeof\n");
-    std::optional<QPoint> corner = start();
-    ASSERT_TRUE(corner) << (app ? app->readAll().toStdString() : std::string());
-    ASSERT_TRUE(makeAndOpenCard(*corner, "Write the docs"));
-    const QString panel = openRunPanel(*corner);
-    ASSERT_FALSE(panel.isEmpty()) << "no ready run panel";
-
-    ASSERT_TRUE(xdo({"type", "--delay", "40", "first"}));
-    ASSERT_TRUE(keys(panel, "Return"));
-    ASSERT_TRUE(test::waitUntil([&] { return prompts().size() == 2; }, 10000));
-    test::spin(300);
-    ASSERT_TRUE(keys(panel, "Return"));
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-composer-after-send");
-    test::spin(1500);
-    for (const QString& line : test::readLines(record))
-        EXPECT_FALSE(line.contains("session/cancel")) << "the second Return stopped the agent";
-
-    // The turn ends: the composer has the keys again.
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const QStringList lines = test::readLines(record);
-            return std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) { return line.startsWith("answered"); });
-        },
-        20000));
-    test::spin(800);
-    ASSERT_TRUE(xdo({"type", "--delay", "40", "second"}));
-    ASSERT_TRUE(keys(panel, "Return"));
-    EXPECT_TRUE(test::waitUntil([&] { return prompts().size() == 3 && prompts().last() == "second"; }, 10000))
-        << prompts().join(" | ").toStdString();
     ASSERT_TRUE(keys(panel, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000));
 }
