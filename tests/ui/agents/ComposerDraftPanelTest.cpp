@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 using namespace vantle;
 
@@ -78,6 +80,23 @@ TEST_F(ComposerDraftPanel, UnsentWordsOutliveThePanelUntilSent) {
     host.reset();
     open();
     EXPECT_TRUE(field()->toPlainText().isEmpty());
+}
+
+// A kept draft of several lines opens showing each of them from its first
+// letter: not scrolled by the narrow, one-line field it was first put into.
+TEST_F(ComposerDraftPanel, AKeptDraftOfSeveralLinesOpensShowingAllOfIt) {
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "readeof"});
+    drafts.setDraft("C1", "cover the Linux notes too\nWindows notes also");
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window.get()));
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    test::spin(100);
+    EXPECT_EQ(field()->visibleLines(), 2);
+    EXPECT_EQ(field()->verticalScrollBar()->value(), 0) << "the first line is scrolled out of sight";
+    EXPECT_EQ(field()->horizontalScrollBar()->value(), 0) << "each line's first letters are cut";
+    const QTextCursor firstLine(field()->document()->firstBlock());
+    EXPECT_GE(field()->cursorRect(firstLine).top(), 0);
+    EXPECT_GE(field()->cursorRect(firstLine).left(), 0);
 }
 
 // A message sent while a stopped turn has not ended waits: it stays in the
