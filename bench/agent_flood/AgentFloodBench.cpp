@@ -16,6 +16,7 @@
 #include <atspi/atspi.h>
 
 #include "../common/LoopbackHttp.h"
+#include "../common/ProgramBoard.h"
 #include "../common/StallStacks.h"
 
 #include "mcp/LocalMCPServer.h"
@@ -71,31 +72,7 @@ constexpr auto kFlood = std::chrono::seconds(10);
 const QByteArray kToken = "flood-bench-token-0123456789abcdef";
 
 // The first standard column, where create_task puts cards, with 1,000 cards.
-QString populate() {
-    DatabaseManager manager(false);
-    const QString column = manager.dbQueue().write([](db::Connection& conn) {
-        const auto row =
-            conn.queryOne("SELECT id FROM columns WHERE type = 'standard' ORDER BY position LIMIT 1");
-        QString id = row ? row->text("id") : QString();
-        if (id.isEmpty()) {
-            id = QStringLiteral("FLOOD-COLUMN");
-            conn.execute("INSERT INTO columns (id, title, position, createdAt, type) "
-                         "VALUES (?, 'This Week', 1, ?, 'standard')",
-                         {id, 1.7e9});
-        }
-        for (int i = 0; i < kBoardCards; ++i) {
-            conn.execute(
-                "INSERT INTO cards (id, columnId, title, position, source, cardType, isDone, createdAt, "
-                "updatedAt) VALUES (?, ?, ?, ?, 'manual', 'task', 0, ?, ?)",
-                {QStringLiteral("CARD-%1").arg(i, 4, 10, QLatin1Char('0')), id,
-                 QStringLiteral("Card %1: follow up on the quarterly plan").arg(i), i, 1.7e9 + i, 1.7e9 + i});
-        }
-        return id;
-    });
-    // A returning user: the board shows, not the first-run screens.
-    Defaults(AppPaths::configDir() + "/defaults.json").setBool(QStringLiteral("onboardingCompleted"), true);
-    return column;
-}
+QString populate() { return bench::fillFirstColumn(kBoardCards, 4); }
 
 // Removes what a flood created, so both floods start from the same board.
 void removeFloodCards() {
@@ -104,11 +81,7 @@ void removeFloodCards() {
         [](db::Connection& conn) { conn.execute("DELETE FROM cards WHERE source = 'claude'"); });
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
+quint16 freePort() { return bench::freeLoopbackPort(); }
 
 // The id a create_task answer names, or empty.
 QString createdId(const QByteArray& response) {
@@ -207,13 +180,7 @@ BoardStoreServices quietServices(quint16 port) {
     return services;
 }
 
-// Runs the event loop until `done` or `ms` have passed.
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms) { return bench::runEventsUntil(done, ms); }
 
 const QString kBusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 const char* kAccessibleRun = "--accessibility-bridge";
@@ -354,20 +321,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "agent_flood_bench: no temporary folder\n");
         return 1;
     }
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
-        qunsetenv(name);
-    qputenv("HOME", home.path().toUtf8());
-    QDir().mkpath(home.path() + "/run");
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
     // No keyring, no tray host, no agent tool: nothing outside this run answers
     // (the accessible run keeps the session bus it was given, which only
-    // carries the accessibility bus).
-    if (!accessibleRun)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-bench-bus");
-    qputenv("PATH", "/usr/bin:/bin");
-    // The window is drawn on the display when there is one, else off screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // carries the accessibility bus). The window is drawn on the display
+    // when there is one, else off screen.
+    bench::useProgramHome(home.path(), accessibleRun);
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::installApplicationFont();
@@ -407,16 +365,8 @@ int main(int argc, char** argv) {
         QObject::connect(&app.store(), &BoardStore::columnsChanged, applyStarts);
         QObject::connect(&app.store(), &BoardStore::cardsByColumnChanged, applyStarts);
         app.launch();
-        BoardView* board = nullptr;
-        const bool started = waitFor(
-            [&] {
-                LocalMCPServer* server = app.store().mcpServer();
-                if (app.mainWindow() && !board)
-                    board = app.mainWindow()->findChild<BoardView*>();
-                return server && server->actualPort() != 0 && board && board->columnView(column) &&
-                       board->columnView(column)->list()->cards().size() == kBoardCards;
-            },
-            20000);
+        BoardView* board = bench::shownBoard(app, column, kBoardCards, 20000);
+        const bool started = board != nullptr;
         if (!started) {
             std::fprintf(stderr, "agent_flood_bench: the program did not show its board\n");
             return 1;
@@ -445,15 +395,7 @@ int main(int argc, char** argv) {
         });
         // The person scrolls the column up and down meanwhile.
         QTimer scroller;
-        int direction = 1;
-        QObject::connect(&scroller, &QTimer::timeout, list, [&] {
-            QScrollBar* bar = list->verticalScrollBar();
-            if (bar->value() >= bar->maximum())
-                direction = -1;
-            else if (bar->value() <= 0)
-                direction = 1;
-            bar->setValue(bar->value() + direction * 40);
-        });
+        bench::scrollToAndFro(scroller, list);
         scroller.start(16);
         applyClock.invalidate();
         measuring = true;

@@ -1,26 +1,20 @@
 #include "ACPSessionController.h"
 
 #include "ClaudeAllowRules.h"
-#include "ClaudeRunner.h"
 #include "HarnessDefinition.h"
 #include "HarnessDetector.h"
 #include "LocalServerRegistration.h"
-#include "MCPHealth.h"
 #include "PermissionPolicy.h"
-#include "ProcessGroup.h"
-#include "RunningGroups.h"
+#include "ServerCheckRun.h"
 #include "TaskPrompt.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
-#include <QProcess>
 #include <QSet>
 #include <QTimer>
 
-#include <csignal>
 
 namespace vantle {
 
@@ -32,7 +26,7 @@ using ItemKind = ACPSessionController::TranscriptItem::Kind;
 const QString kDefaultMode = QStringLiteral("acceptEdits");
 const QString kToolItemPrefix = QStringLiteral("tool-");
 
-bool isUnderWay(Kind kind) {
+bool kindIsUnderWay(Kind kind) {
     return kind == Kind::launching || kind == Kind::running || kind == Kind::waitingForPermission ||
            kind == Kind::ready;
 }
@@ -46,6 +40,8 @@ const QString ACPSessionController::interruptedNote =
     QStringLiteral("Stopped. The session is still open \u2014 type to continue.");
 const QString ACPSessionController::noAnswerMessage =
     QStringLiteral("Claude Code's adapter didn't answer within 30 seconds.");
+const QString ACPSessionController::noSessionMessage =
+    QStringLiteral("Claude Code's adapter started but didn't open a session within 30 seconds.");
 const QString ACPSessionController::unreadableLineMessage =
     QStringLiteral("Claude Code's adapter didn't answer within 30 seconds. The first line it sent that "
                    "couldn't be read: ");
@@ -54,22 +50,15 @@ const QString ACPSessionController::turnNeverEndedNote =
                    "Start a new session to keep going.");
 const QString ACPSessionController::turnNeverEndedHeldNote =
     QStringLiteral("Claude didn't finish the stopped turn within 10 seconds, so the session was ended and "
-                   "your message wasn't sent. Start a new session to keep going.");
+                   "your message wasn't sent; it's still in the message field. Start a new session to keep going.");
 
 ACPSessionController::ACPSessionController(QObject* parent)
     : QObject(parent),
       m_currentModeId(Defaults::standard().string(permissionModeKey).value_or(kDefaultMode)) {}
 
-ACPSessionController::~ACPSessionController() {
-    // A server list still running goes with its whole group; the children's
-    // destructors then reap them.
-    for (QProcess* check : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
-        if (check->state() != QProcess::NotRunning) {
-            ProcessGroup::signal(check->processId(), SIGKILL);
-            RunningGroups::remove(check->processId());
-        }
-    }
-}
+ACPSessionController::~ACPSessionController() = default;
+
+bool ACPSessionController::isUnderWay() const { return kindIsUnderWay(m_phase.kind); }
 
 std::optional<ACPPermissionRequest> ACPSessionController::firstPendingPermission() const {
     if (m_pendingPermissions.isEmpty())
@@ -111,8 +100,9 @@ ACPSessionController::onGuiThread(std::function<void(const ACPOutcome<T>&)> hand
 
 void ACPSessionController::start(const Card& card, const QString& workspace,
                                  const std::optional<QJsonObject>& mcpServer) {
-    if (isUnderWay(m_phase.kind))
+    if (isUnderWay())
         return;
+    m_cardTitle = card.title;
     const HarnessStatus status = HarnessDetector::current().status(HarnessDefinition::claudeCode());
     if (status.kind != HarnessStatus::Kind::ready) {
         setPhase(Phase::failed(notSetUpMessage));
@@ -133,26 +123,29 @@ void ACPSessionController::start(const Card& card, const QString& workspace,
     connect(m_client.get(), &ACPClient::batchDelivered, this, &ACPSessionController::announceTranscript);
     // A launch that fails fails the first request, which says so.
     m_client->start();
-    watchConnecting();
+    watchConnecting(noAnswerMessage);
 
     const QString prompt = buildTaskPrompt(card);
     m_client->initialize(onGuiThread<QJsonObject>(
         [this, workspace, mcpServer, prompt](const ACPOutcome<QJsonObject>& outcome) {
             if (!outcome.isSuccess())
                 return handleError(outcome.error().description());
+            // The adapter is alive: session/new has a wait of its own.
+            watchConnecting(noSessionMessage);
             openSession(workspace, mcpServer, prompt);
         }));
 }
 
-void ACPSessionController::watchConnecting() {
-    QTimer::singleShot(m_connectTimeout, this, [this, serial = m_clientSerial] {
-        if (!isCurrentClient(serial) || m_sessionId || m_phase.kind != Kind::launching)
+void ACPSessionController::watchConnecting(const QString& silence) {
+    const quint64 wait = ++m_connectWait;
+    QTimer::singleShot(m_connectTimeout, this, [this, silence, wait, serial = m_clientSerial] {
+        if (wait != m_connectWait || !isCurrentClient(serial) || m_sessionId || m_phase.kind != Kind::launching)
             return;
         const QString unreadable = m_client->firstUnreadableLine();
         // An adapter that never answered is not left running.
         m_client->stop();
         dropClient();
-        handleError(unreadable.isEmpty() ? noAnswerMessage : unreadableLineMessage + unreadable);
+        handleError(unreadable.isEmpty() ? silence : unreadableLineMessage + unreadable);
     });
 }
 
@@ -186,51 +179,27 @@ void ACPSessionController::sessionOpened(const ACPClient::NewSession& session, c
 }
 
 void ACPSessionController::checkServerHealth(const QString& workspace) {
-    const quint64 serial = m_clientSerial;
-    // The search may run `which` for seconds: it runs off the GUI thread.
-    [](QPointer<ACPSessionController> self, QString workspace, quint64 serial) -> QCoro::Task<void> {
-        auto finding = ClaudeRunner::findClaudeExecutableAsync();
-        const std::optional<QString> claude = co_await finding;
-        if (!self || !claude || !self->isCurrentClient(serial))
-            co_return;
-        self->runServerList(*claude, workspace, serial);
-    }(this, workspace, serial);
+    // A child of this controller, so that a list still running ends with it.
+    auto* check = new ServerCheckRun(m_healthCheckTimeout, this);
+    connect(check, &ServerCheckRun::noteReady, this, [this, serial = m_clientSerial](const QString& note) {
+        // The note is about this run's folder.
+        if (isCurrentClient(serial) && isUnderWay())
+            addNote(note);
+    });
+    check->start(workspace);
 }
 
-void ACPSessionController::runServerList(const QString& claude, const QString& workspace, quint64 serial) {
-    // A child of this controller, so that it ends with it.
-    auto* process = new QProcess(this);
-    MCPHealth::prepareList(*process, claude, workspace);
-    ProcessGroup::isolate(*process);
-    // The time-out every run of `claude` has: a hung tool goes with its group.
-    auto* expiry = new QTimer(process);
-    expiry->setSingleShot(true);
-    connect(expiry, &QTimer::timeout, process, [process] {
-        const qint64 leader = process->processId();
-        // A list that ended as the timer fired is no hung one.
-        if (!ProcessGroup::childHasEnded(leader))
-            process->setProperty("timedOut", true);
-        ProcessGroup::signal(leader, SIGKILL);
-    });
-    connect(process, &QProcess::started, process, [process, expiry, timeout = m_healthCheckTimeout] {
-        process->setProperty("leader", process->processId());
-        RunningGroups::add(process->processId());
-        expiry->start(timeout);
-    });
-    connect(process, &QProcess::finished, this, [this, process, serial] {
-        RunningGroups::remove(process->property("leader").toLongLong());
-        process->deleteLater();
-        // A cut-off list is no answer; the note is about this run's folder.
-        if (process->property("timedOut").toBool() || !isCurrentClient(serial) || !isUnderWay(m_phase.kind))
-            return;
-        if (const auto note = MCPHealth::signInNote(MCPHealth::parseOutput(process->readAllStandardOutput())))
-            appendItem(ItemKind::of(ItemKind::Case::info), *note);
-    });
-    connect(process, &QProcess::errorOccurred, this, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    process->start(QIODevice::ReadOnly);
+void ACPSessionController::addNote(const QString& note) {
+    // Placed between turns: a turn's reply stays one item.
+    if (m_promptOpen || m_stoppedTurn)
+        m_heldNotes.append(note);
+    else
+        appendItem(ItemKind::of(ItemKind::Case::info), note);
+}
+
+void ACPSessionController::placeHeldNotes() {
+    for (const QString& note : std::exchange(m_heldNotes, {}))
+        appendItem(ItemKind::of(ItemKind::Case::info), note);
 }
 
 void ACPSessionController::applyPreferredMode() {
@@ -263,6 +232,7 @@ void ACPSessionController::promptAnswered(quint64 turn, const ACPOutcome<QString
     m_promptOpen = false;
     if (!outcome.isSuccess())
         return handleError(outcome.error().description());
+    placeHeldNotes();
     if (outcome.value() == QLatin1String("refusal"))
         appendItem(ItemKind::of(ItemKind::Case::info), QStringLiteral("The agent declined that request."));
     if (!m_phase.isFinal())
@@ -271,8 +241,12 @@ void ACPSessionController::promptAnswered(quint64 turn, const ACPOutcome<QString
 
 void ACPSessionController::stoppedTurnClosed() {
     setStoppedTurn(std::nullopt);
-    if (const std::optional<QString> held = std::exchange(m_heldPrompt, std::nullopt))
-        sendPrompt(*held, false);
+    if (!m_promptOpen)
+        placeHeldNotes();
+    if (const std::optional<QString> held = std::exchange(m_heldPrompt, std::nullopt)) {
+        sendPrompt(*held, true);
+        emit heldMessageSent(*held);
+    }
 }
 
 void ACPSessionController::stoppedTurnTimedOut() {
@@ -297,8 +271,8 @@ void ACPSessionController::sendMessage(const QString& message) {
     if (!m_stoppedTurn)
         return sendPrompt(trimmed, true);
     // Updates carry no turn: until the stopped turn has answered, whatever
-    // the agent sends belongs to it, so the new prompt waits.
-    appendItem(ItemKind::of(ItemKind::Case::userText), trimmed);
+    // the agent sends belongs to it, so the new prompt waits, unsent and so
+    // not shown as sent.
     setPhase(Phase::of(Kind::running));
     m_heldPrompt = trimmed;
 }
@@ -382,6 +356,7 @@ void ACPSessionController::dropClient() {
     m_promptOpen = false;
     setStoppedTurn(std::nullopt);
     m_heldPrompt.reset();
+    m_heldNotes.clear();
 }
 
 void ACPSessionController::appendItem(TranscriptItem::Kind kind, const QString& text) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -71,6 +72,8 @@ public:
     static const QString interruptedNote;
     // The adapter was started but opened no session in time.
     static const QString noAnswerMessage;
+    // It answered `initialize` but opened no session in time.
+    static const QString noSessionMessage;
     static const QString unreadableLineMessage;
     // Said when a stopped turn never ended and the session was ended for it.
     static const QString turnNeverEndedNote;
@@ -78,7 +81,8 @@ public:
     // How long `claude mcp list` may run at a session's start before it is
     // killed with its group.
     static constexpr std::chrono::milliseconds kHealthCheckTimeout{30000};
-    // How long the adapter may take to open a session before the run fails.
+    // How long the adapter may take to answer each request of the start
+    // (initialize, then session/new) before the run fails.
     static constexpr std::chrono::milliseconds kConnectTimeout{30000};
     // How long a turn stopped with Stop may take to end (its session/prompt
     // answered) before the session is ended: until then nothing new is sent,
@@ -97,6 +101,10 @@ public:
     const std::optional<QString>& sessionId() const { return m_sessionId; }
     // The attached client, if any (owned by this controller).
     ACPClient* client() const { return m_client.get(); }
+    // The title of the card the last start was for.
+    const QString& cardTitle() const { return m_cardTitle; }
+    // Launching, running, waiting for permission or ready: the adapter runs.
+    bool isUnderWay() const;
 
     // A turn stopped with Stop has not ended yet: the agent may still speak
     // for it, and a message sent meanwhile waits.
@@ -135,6 +143,8 @@ signals:
     // once a frame while it streams.
     void transcriptChanged();
     void turnEndingChanged();
+    // A message that waited for a stopped turn has gone to the agent now.
+    void heldMessageSent(const QString& message);
     void pendingPermissionsChanged();
     void availableModesChanged();
     void currentModeIdChanged();
@@ -147,12 +157,16 @@ private:
     template <typename T> Completion<T> onGuiThread(std::function<void(const ACPOutcome<T>&)> handler);
     bool isCurrentClient(quint64 serial) const { return m_client && serial == m_clientSerial; }
 
-    void watchConnecting();
+    // Fails the run with `silence` unless the request sent now is answered
+    // in time; a later call replaces the wait.
+    void watchConnecting(const QString& silence);
     void openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer,
                      const QString& prompt);
     void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt);
     void checkServerHealth(const QString& workspace);
-    void runServerList(const QString& claude, const QString& workspace, quint64 serial);
+    // An info note that arrived on its own: held while a turn is under way.
+    void addNote(const QString& note);
+    void placeHeldNotes();
     void sendPrompt(const QString& text, bool echo);
     void promptAnswered(quint64 turn, const ACPOutcome<QString>& outcome);
     // The turn stopped with Stop has answered (or was given up on): a
@@ -183,6 +197,7 @@ private:
     void setPendingPermissions(QList<ACPPermissionRequest> requests);
 
     Phase m_phase;
+    QString m_cardTitle;
     QList<TranscriptItem> m_transcript;
     QList<ACPPermissionRequest> m_pendingPermissions;
     QList<ACPSessionMode> m_availableModes;
@@ -192,6 +207,8 @@ private:
     qint64 m_itemCounter = 0;
     // Counts the clients made; a reply is for the current one only.
     quint64 m_clientSerial = 0;
+    // Counts the waits for the start's answers; only the latest one counts.
+    quint64 m_connectWait = 0;
     // Counts the prompts sent; only the latest one's answer ends a turn.
     quint64 m_promptSerial = 0;
     // Whether the latest prompt still waits for its answer.
@@ -201,8 +218,10 @@ private:
     std::optional<quint64> m_stoppedTurn;
     QString m_stoppedNoteId;
     // A message sent meanwhile, held until the stopped turn has answered, so
-    // that the stopped turn's late updates never mix into its reply.
+    // that the stopped turn's late updates never mix into its reply. It is
+    // not in the transcript until it goes.
     std::optional<QString> m_heldPrompt;
+    QStringList m_heldNotes;
     bool m_transcriptDirty = false;
     std::chrono::milliseconds m_healthCheckTimeout = kHealthCheckTimeout;
     std::chrono::milliseconds m_connectTimeout = kConnectTimeout;

@@ -30,6 +30,13 @@ ACPSessionController* AgentSessionRegistry::existingController(const QString& ca
     return entry == m_controllers.end() ? nullptr : entry->second.get();
 }
 
+QStringList AgentSessionRegistry::cardIds() const {
+    QStringList ids;
+    for (const auto& [cardId, controller] : m_controllers)
+        ids << cardId;
+    return ids;
+}
+
 bool AgentSessionRegistry::isRunning(const QString& cardId) const {
     const ACPSessionController* controller = existingController(cardId);
     if (!controller)

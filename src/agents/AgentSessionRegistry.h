@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     ACPSessionController* controller(const QString& cardId);
     // The card's controller if it has one; makes none.
     ACPSessionController* existingController(const QString& cardId) const;
+    // The cards that have a controller.
+    QStringList cardIds() const;
     // Whether the card's controller is launching, running or waiting for permission.
     bool isRunning(const QString& cardId) const;
     // Stops and forgets the card's controller.

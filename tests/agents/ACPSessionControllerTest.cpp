@@ -338,6 +338,30 @@ TEST_F(ACPSessionControllerTest, AddsNotesAboutBroadAllowRulesAndServersThatNeed
     controller.stop();
 }
 
+// The sign-in note of the server check, ready while the agent's first reply
+// streams, waits for the end of the turn: the reply stays one item.
+TEST_F(ACPSessionControllerTest, TheServerCheckNoteNeverSplitsAReply) {
+    test::writeFile(QDir::homePath() + "/mcp-list.txt", "linear: https://mcp.linear.app/sse (SSE) - Needs authentication\n");
+    test::writeScript(bin + "/claude", "[ \"$1 $2\" = 'mcp list' ] && cat \"$HOME/mcp-list.txt\" && "
+                                       "touch \"$HOME/listed\"\nexit 0\n");
+    QStringList commands = handshake() + QStringList{"read", "read"};
+    for (int i = 0; i < 80; ++i)
+        commands += QStringList{chunk(QString("w%1 ").arg(i)), "sleep 100"};
+    script(commands + QStringList{reply(4, R"({"stopReason":"end_turn"})"), "sleep 300"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(QDir::homePath() + "/listed"); }, 8000));
+    test::spin(300);
+    ASSERT_EQ(controller.phase(), Phase::of(PhaseKind::running)) << "the check ended after the turn: nothing shown";
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready, 20000));
+    const QList<Item>& items = controller.transcript();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1].kind, ItemKind::of(Case::agentText));
+    EXPECT_TRUE(items[1].text.startsWith("w0 w1 ") && items[1].text.endsWith("w79 ")) << items[1].text.toStdString();
+    EXPECT_TRUE(items[2].text.startsWith("linear is connected but not signed in")) << items[2].text.toStdString();
+    controller.stop();
+}
+
 TEST_F(ACPSessionControllerTest, InterruptCancelsTheTurnButKeepsTheSession) {
     script(handshake() + QStringList{
                              "read",
@@ -498,10 +522,16 @@ TEST_F(ACPSessionControllerTest, AnAdapterThatOpensNoSessionFailsWithTheReason) 
     };
     const Case cases[] = {
         {"silent", {"read"}, noAnswer},
-        {"no session", {init, "read"}, noAnswer},
+        {"no session", {init, "read"}, ACPSessionController::noSessionMessage},
+        {"a session opened slowly, after a slow initialize",
+         {"sleep 2000", init, "sleep 2000",
+          R"(reply {"jsonrpc":"2.0","id":$ID,"result":{"sessionId":"s1"}})", "read", "read"},
+         QString()},
         {"not JSON", {"out this is not json", init, "read"}, unreadable + "this is not json"},
         {"binary", {"out \\x01\\xff\\xfe\\tA\\x7f", "read"}, unreadable + QString::fromUtf8("\ufffd\ufffd\ufffd A\ufffd")},
         {"array", {"read", "out [1,2,3]"}, unreadable + "[1,2,3]"},
+        {"two unreadable lines", {"out the first bad line", "read", "out the second bad line"},
+         unreadable + "the first bad line"},
         {"wrong id", {R"(reply {"jsonrpc":"2.0","id":99,"result":{}})"},
          unreadable + R"({"jsonrpc":"2.0","id":99,"result":{}})"},
         {"8 MB without a line feed", {"read", "outrepeat 8388608 x"}, unreadable + eighty},
@@ -510,10 +540,16 @@ TEST_F(ACPSessionControllerTest, AnAdapterThatOpensNoSessionFailsWithTheReason) 
     for (const Case& c : cases) {
         script(QStringList{"pid"} + c.commands + QStringList{"sleep 30000"});
         ACPSessionController controller;
-        controller.setConnectTimeoutForTesting(std::chrono::milliseconds(1500));
+        controller.setConnectTimeoutForTesting(std::chrono::milliseconds(c.expected.isEmpty() ? 3000 : 1500));
         start(controller);
         ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; })) << c.name;
         const qint64 adapter = recordedNumber("pid");
+        if (c.expected.isEmpty()) {
+            // Each request has its own wait: the start as a whole may take longer.
+            ASSERT_TRUE(reaches(controller, PhaseKind::running, 10000)) << c.name;
+            QFile::remove(recordPath);
+            continue;
+        }
         test::spin(800);
         EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::launching)) << c.name;
         ASSERT_TRUE(reaches(controller, PhaseKind::failed, 5000)) << c.name;

@@ -327,6 +327,24 @@ TEST_F(AdapterInstallerTest, AShellThatCannotStartFailsWithItsReasonWithoutBlock
     EXPECT_EQ(finished, 2);
 }
 
+// The screen's watch of an install whose shell cannot start settles on the
+// failure with its reason, told once; it is not shown running for ever.
+TEST_F(AdapterInstallerTest, AWatchOfAnInstallThatCannotStartSettlesOnItsFailure) {
+    installStep("echo never\n");
+    installer.setShellForTesting(home + "/no-such-shell");
+    AdapterInstallWatch screen(installer);
+    QSignalSpy ends(&screen, &AdapterInstallWatch::finished);
+    screen.install(HarnessDefinition::claudeCode());
+    EXPECT_EQ(screen.phase().kind, Kind::installing);
+    ASSERT_TRUE(test::waitUntil([&] { return screen.phase().kind != Kind::installing; }, 20000))
+        << "the screen shows the install running for ever";
+    EXPECT_EQ(screen.phase().kind, Kind::failed);
+    EXPECT_TRUE(screen.phase().message.contains("No such file or directory")) << screen.phase().message.toStdString();
+    EXPECT_FALSE(screen.startedTheRunningInstall());
+    test::spin(200);
+    EXPECT_EQ(ends.size(), 1);
+}
+
 TEST_F(AdapterInstallerTest, CancelRightAfterTheStartStillEndsTheInstall) {
     installStep("echo \"$$\" > \"$HOME/npm-pid\"\nsleep 300\n");
     install();

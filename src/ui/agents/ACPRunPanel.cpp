@@ -8,12 +8,19 @@
 #include "RunComposer.h"
 #include "RunPanelHeader.h"
 #include "RunTranscriptView.h"
+#include "platform/Text.h"
 #include "ui/components/Theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace vantle {
+
+namespace {
+
+const char* const kDraftWatched = "vantle.heldMessageDraftWatched";
+
+} // namespace
 
 ACPRunPanel::ACPRunPanel(const Card& card, AgentSessionRegistry& registry, const QStringList& vaultFolders,
                          const std::optional<QJsonObject>& mcpServer, QWidget* parent)
@@ -78,6 +85,16 @@ void ACPRunPanel::keepDraftIn(ComposerDrafts& drafts) {
         if (kept)
             kept->setDraft(cardId, m_model.draft());
     });
+    // A message held for a stopped turn stays in the draft until it goes; it
+    // may go after this panel has closed. Watched once per session.
+    ACPSessionController* session = m_model.controller();
+    if (session && !session->property(kDraftWatched).toBool()) {
+        session->setProperty(kDraftWatched, true);
+        connect(session, &ACPSessionController::heldMessageSent, &drafts, [kept, cardId](const QString& message) {
+            if (kept && text::trimmed(kept->draft(cardId)) == message)
+                kept->setDraft(cardId, QString());
+        });
+    }
 }
 
 void ACPRunPanel::showEvent(QShowEvent* event) {
@@ -118,8 +135,10 @@ void ACPRunPanel::pendingChanged() {
     ACPSessionController* controller = m_model.controller();
     const std::optional<ACPPermissionRequest> first =
         controller ? controller->firstPendingPermission() : std::nullopt;
-    if (first)
+    if (first) {
         m_permission->setRequest(*first);
+        m_permission->setWaitingCount(RunPanelModel::requestsWaitingBehindFirst(controller->pendingPermissions()));
+    }
     m_permission->setVisible(first.has_value());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -69,9 +70,15 @@ void ComposerField::fitHeight() {
     if (height != this->height())
         setFixedHeight(height);
     // Past five lines the field scrolls within itself.
-    setVerticalScrollBarPolicy(document()->documentLayout()->documentSize().height() > kMaxLines
-                                   ? Qt::ScrollBarAsNeeded
-                                   : Qt::ScrollBarAlwaysOff);
+    const bool fits = document()->documentLayout()->documentSize().height() <= kMaxLines;
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // Up to five lines it shows them all, from the first line's first letter:
+    // a scroll made while it was narrower or lower (a kept draft put in
+    // before the panel was laid out) would hide a line or each line's start.
+    if (fits) {
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
 }
 
 } // namespace vantle

@@ -33,7 +33,15 @@ PermissionBlock::PermissionBlock(QWidget* parent) : RoundedPanel(Theme::accentWa
     m_options = new QHBoxLayout;
     m_options->setSpacing(8);
     m_options->addStretch(1);
+    m_waiting = new ThemedLabel(QString(), Fonts::system(11), Theme::textSecondary(), this);
+    m_waiting->hide();
+    m_options->addWidget(m_waiting);
     column->addLayout(m_options);
+}
+
+void PermissionBlock::setWaitingCount(int more) {
+    m_waiting->setFullText(RunPanelModel::waitingRequestsText(more));
+    m_waiting->setVisible(more > 0);
 }
 
 void PermissionBlock::setRequest(const ACPPermissionRequest& request) {
@@ -54,7 +62,8 @@ void PermissionBlock::setRequest(const ACPPermissionRequest& request) {
         auto* button = new StyledButton(style, option.name, this);
         button->setAccessibleName(option.name);
         button->setProperty("optionId", option.optionId);
-        m_options->insertWidget(m_options->count() - 1, button);
+        // Before the stretch and the hint.
+        m_options->insertWidget(m_options->count() - 2, button);
         m_buttons.append(button);
         connect(button, &QAbstractButton::clicked, this,
                 [this, optionId = option.optionId] { emit optionChosen(m_request, optionId); });

@@ -26,6 +26,9 @@ public:
 
     ThemedLabel* titleLabel() const { return m_title; }
     ThemedLabel* previewLabel() const { return m_preview; }
+    // Says how many more requests wait behind this one; hidden when none do.
+    void setWaitingCount(int more);
+    ThemedLabel* waitingLabel() const { return m_waiting; }
     QList<StyledButton*> optionButtons() const { return m_buttons; }
 
 signals:
@@ -38,6 +41,7 @@ private:
     RoundedPanel* m_previewBox = nullptr;
     ThemedLabel* m_preview = nullptr;
     QHBoxLayout* m_options = nullptr;
+    ThemedLabel* m_waiting = nullptr;
     QList<StyledButton*> m_buttons;
 };
 

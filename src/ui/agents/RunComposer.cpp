@@ -71,8 +71,14 @@ void RunComposer::setPhase(const RunPanelModel::Phase& phase) {
     m_field->viewport()->update();
     // Read as the placeholder shows it, also once text hides it.
     m_field->setAccessibleName(m_field->placeholderText());
-    m_field->setReadOnly(!RunPanelModel::composerEnabled(phase));
-    m_field->setEnabled(RunPanelModel::composerEnabled(phase));
+    const bool enabled = RunPanelModel::composerEnabled(phase);
+    // A disabled field would hand its keys to the next control, "Stop",
+    // where a second Return stops the agent: they stay with the composer
+    // until the field takes them again when the agent is ready.
+    if (!enabled && m_field->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_field->setReadOnly(!enabled);
+    m_field->setEnabled(enabled);
     refreshSend();
 }
 

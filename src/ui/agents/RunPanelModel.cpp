@@ -165,6 +165,22 @@ std::optional<QString> RunPanelModel::toolCallDetail(const Item& item) {
     return item.detail;
 }
 
+QString RunPanelModel::waitingRequestsText(int more) {
+    if (more <= 0)
+        return {};
+    return more == 1 ? QStringLiteral("1 more request waiting")
+                     : QString::number(more) + QStringLiteral(" more requests waiting");
+}
+
+int RunPanelModel::requestsWaitingBehindFirst(const QList<ACPPermissionRequest>& pending) {
+    QList<qint64> ids;
+    for (const ACPPermissionRequest& request : pending) {
+        if (!ids.contains(request.requestId))
+            ids.append(request.requestId);
+    }
+    return std::max(int(ids.size()) - 1, 0);
+}
+
 bool RunPanelModel::isAllowOption(const ACPPermissionRequest::Option& option) {
     return option.kind.startsWith(QLatin1String("allow"), Qt::CaseSensitive);
 }
@@ -184,6 +200,10 @@ RunPanelModel::RunPanelModel(const Card& card, AgentSessionRegistry& registry, Q
     connect(m_controller, &ACPSessionController::phaseChanged, this, [this] {
         if (m_controller && m_controller->phase().kind == PhaseKind::ready)
             emit composerFocusRequested();
+    });
+    connect(m_controller, &ACPSessionController::heldMessageSent, this, [this](const QString& message) {
+        if (text::trimmed(m_draft) == message)
+            setDraft(QString());
     });
 }
 
@@ -232,6 +252,12 @@ void RunPanelModel::endSession() {
 
 void RunPanelModel::sendDraft() {
     const QString text = m_draft;
+    if (m_controller && m_controller->turnEnding() && canSend(phase(), text)) {
+        // Held until the stopped turn ends: the words stay in the field, and
+        // in its draft, until they are sent (or for good, when they are not).
+        m_controller->sendMessage(text);
+        return;
+    }
     setDraft(QString());
     if (m_controller)
         m_controller->sendMessage(text);

@@ -88,6 +88,11 @@ public:
     static QString toolStatusSymbol(const QString& status);
     static ThemeColor toolStatusColor(const QString& status);
     static std::optional<QString> toolCallDetail(const Item& item);
+    // The hint beside a permission request with `more` requests queued
+    // behind it; empty when none is.
+    static QString waitingRequestsText(int more);
+    // How many requests wait behind the first (one per request id).
+    static int requestsWaitingBehindFirst(const QList<ACPPermissionRequest>& pending);
     // Options whose kind begins with "allow" (letter case counts) are the emphasised ones.
     static bool isAllowOption(const ACPPermissionRequest::Option& option);
 

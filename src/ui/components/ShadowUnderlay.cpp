@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantle {
@@ -61,25 +62,33 @@ void ShadowUnderlay::paintEvent(QPaintEvent*) {
     if (!m_target)
         return;
     const qreal ratio = devicePixelRatioF();
+    const qreal blur = m_shadow.radius * ratio;
     if (m_cache.isNull() || m_cachedFor != size() || m_cachedRatio != ratio) {
         // The outline filled in the shadow's colour, moved by its offset and
-        // blurred; made again only when the size changes.
-        QImage shape(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        shape.setDevicePixelRatio(ratio);
+        // blurred; made again only when the size changes. A shadow is soft
+        // all over: made at a fraction of its size and drawn scaled up, it
+        // looks the same, and a panel as tall as the window opens without
+        // holding the window.
+        const int shrink = std::clamp(int(blur / 4), 1, 4);
+        const qreal scale = ratio / shrink;
+        QImage shape((QSizeF(size()) * scale).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
         shape.fill(Qt::transparent);
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
         const int margin = reach();
         const QRectF target(QPointF(margin + m_shadow.x, margin + m_shadow.y), QSizeF(m_target->size()));
         painter.translate(target.topLeft());
         painter.fillPath(m_shape(QRectF(QPointF(), target.size())), m_shadow.color);
         painter.end();
-        m_cache = Blur::gaussian(shape, m_shadow.radius * ratio);
-        m_cache.setDevicePixelRatio(ratio);
+        m_cache = Blur::gaussian(shape, blur / shrink);
         m_cachedFor = size();
         m_cachedRatio = ratio;
     }
-    QPainter(this).drawImage(QPointF(), m_cache);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), m_cache);
 }
 
 } // namespace vantle

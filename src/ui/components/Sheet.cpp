@@ -24,7 +24,8 @@ Sheet::Sheet(QWidget* content, QWidget* owner)
     // QDialog ends every close path (reject, accept, the window manager's
     // close) in finished().
     // A click on the window it blocks activates that window (Qt asks for it
-    // on every press): the sheet takes the keyboard straight back.
+    // on every press): the sheet takes the keyboard straight back. A move or
+    // resize of the window takes the sheet along.
     if (parentWidget())
         parentWidget()->installEventFilter(this);
     connect(this, &QDialog::finished, this, [this] {
@@ -55,6 +56,10 @@ void Sheet::showEvent(QShowEvent* event) {
 }
 
 bool Sheet::eventFilter(QObject* watched, QEvent* event) {
+    // The sheet moves with its window, so it never sticks out of it.
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        isVisible() && !m_closed)
+        centreOnOwner();
     if (watched == parentWidget() && event->type() == QEvent::WindowActivate && isVisible() && !m_closed) {
         QMetaObject::invokeMethod(
             this,

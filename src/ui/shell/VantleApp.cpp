@@ -34,6 +34,7 @@
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
 #include "ui/agents/ComposerDrafts.h"
+#include "ui/agents/DeletedCardSessions.h"
 #include "ui/capture/SnippetCapture.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/Appearance.h"
@@ -156,9 +157,11 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
         AgentSessionRegistry::shared().stopAll();
         ComposerDrafts::flushShared();
     });
-    // Drafts of deleted cards go; drafts that cannot be written are told.
+    // Drafts of deleted cards go, and so do their agents' sessions; drafts
+    // that cannot be written are told.
     ComposerDrafts::shared().followBoard(*m_store);
     ComposerDrafts::shared().reportFailuresTo(*m_store);
+    new DeletedCardSessions(*m_store, AgentSessionRegistry::shared(), this);
 }
 
 VantleApp::~VantleApp() {

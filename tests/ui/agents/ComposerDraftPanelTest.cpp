@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 using namespace vantle;
 
@@ -76,6 +78,60 @@ TEST_F(ComposerDraftPanel, UnsentWordsOutliveThePanelUntilSent) {
     EXPECT_EQ(drafts.draft("C1"), "");
     EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(path); }, 2000));
     host.reset();
+    open();
+    EXPECT_TRUE(field()->toPlainText().isEmpty());
+}
+
+// A kept draft of several lines opens showing each of them from its first
+// letter: not scrolled by the narrow, one-line field it was first put into.
+TEST_F(ComposerDraftPanel, AKeptDraftOfSeveralLinesOpensShowingAllOfIt) {
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "readeof"});
+    drafts.setDraft("C1", "cover the Linux notes too\nWindows notes also");
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window.get()));
+    ASSERT_TRUE(reaches(PhaseKind::ready));
+    test::spin(100);
+    EXPECT_EQ(field()->visibleLines(), 2);
+    EXPECT_EQ(field()->verticalScrollBar()->value(), 0) << "the first line is scrolled out of sight";
+    EXPECT_EQ(field()->horizontalScrollBar()->value(), 0) << "each line's first letters are cut";
+    const QTextCursor firstLine(field()->document()->firstBlock());
+    EXPECT_GE(field()->cursorRect(firstLine).top(), 0);
+    EXPECT_GE(field()->cursorRect(firstLine).left(), 0);
+}
+
+// A message sent while a stopped turn has not ended waits: it stays in the
+// field and its draft, and is not drawn as sent, until it goes; it may go
+// after the panel has closed, and then leaves the draft too.
+TEST_F(ComposerDraftPanel, AMessageHeldForAStoppedTurnStaysInTheDraftUntilItGoes) {
+    script(handshake() +
+           QStringList{"read", "read",
+                       update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"Reading."}})"),
+                       "read", "sleep 1500", reply(4, R"({"stopReason":"cancelled"})"), "read", "sleep 30000"});
+    open();
+    ACPSessionController* session = host->panel->model().controller();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !session->transcript().isEmpty() && session->transcript().last().text == "Reading."; }));
+    host->panel->composer()->actionButton()->click();
+    ASSERT_TRUE(session->turnEnding());
+    QTest::keyClicks(field(), "Now the tests");
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(session->phase().kind, PhaseKind::running);
+    EXPECT_EQ(field()->toPlainText(), "Now the tests") << "the unsent words left the field";
+    EXPECT_EQ(drafts.draft("C1"), "Now the tests");
+    for (const auto& item : session->transcript())
+        EXPECT_NE(item.text, "Now the tests") << "drawn as sent before it was";
+
+    QTest::mouseClick(host->panel->header()->closeButton(), Qt::LeftButton);
+    host.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return session->transcript().last().text == "Now the tests"; }, 10000));
+    int prompts = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        prompts = 0;
+        for (const QJsonObject& message : received())
+            prompts += message.value("method").toString() == "session/prompt";
+        return prompts == 2;
+    }));
+    EXPECT_EQ(drafts.draft("C1"), "") << "the sent message stayed in the closed panel's draft";
     open();
     EXPECT_TRUE(field()->toPlainText().isEmpty());
 }

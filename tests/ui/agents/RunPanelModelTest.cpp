@@ -135,6 +135,33 @@ TEST(RunPanelModel, AllowOptionsAreThoseWhoseKindBeginsWithLowerCaseAllow) {
     EXPECT_FALSE(Model::isAllowOption(option("")));
 }
 
+// Requests queued behind the shown one, counted once per request id (the
+// agent may repeat one).
+TEST(RunPanelModel, TheHintCountsRequestsWaitingBehindTheFirst) {
+    const auto pending = [](std::initializer_list<qint64> ids) {
+        QList<ACPPermissionRequest> list;
+        for (qint64 id : ids)
+            list.append(ACPPermissionRequest{id, "t", "t", std::nullopt, {}, std::nullopt});
+        return list;
+    };
+    struct Row {
+        QList<ACPPermissionRequest> pending;
+        int more;
+        QString text;
+    };
+    const Row rows[] = {
+        {pending({}), 0, ""},
+        {pending({7}), 0, ""},
+        {pending({7, 7}), 0, ""},
+        {pending({7, 8}), 1, "1 more request waiting"},
+        {pending({7, 8, 9, 8}), 2, "2 more requests waiting"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Model::requestsWaitingBehindFirst(row.pending), row.more);
+        EXPECT_EQ(Model::waitingRequestsText(row.more), row.text);
+    }
+}
+
 TEST(RunPanelModel, ReturnSendsAndModifiedReturnBreaksTheLine) {
     using Key = Model::ComposerKey;
     EXPECT_EQ(Model::composerKey(Qt::Key_Return, Qt::NoModifier), Key::send);

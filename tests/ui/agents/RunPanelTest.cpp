@@ -249,6 +249,14 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(field()->toPlainText(), "");
     EXPECT_EQ(phase(), PhaseKind::running);
+    // The keys stay with the composer, not on "Stop": a second Return
+    // stops nothing.
+    QWidget* keys = QApplication::focusWidget();
+    EXPECT_NE(keys, action());
+    EXPECT_EQ(keys, panel()->composer()) << (keys ? keys->metaObject()->className() : "nothing has the keys");
+    if (keys)
+        QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_EQ(phase(), PhaseKind::running);
     EXPECT_EQ(controller()->transcript().last().text, "Thanks,\nnow the tests");
     EXPECT_EQ(transcript->row(replyId), rowBefore) << "rows are kept, not rebuilt";
     EXPECT_EQ(transcript->rows().last()->item().id, controller()->transcript().last().id);
@@ -301,6 +309,9 @@ TEST_F(RunPanelTest, ShowsPermissionRequestsOneAtATimeAndAnswersThem) {
     EXPECT_EQ(names, (QStringList{"Allow", "Always allow", "Ask later", "Reject"}));
     using K = ButtonStyle::Kind;
     EXPECT_EQ(styles, (QList<K>{K::primary, K::primary, K::secondary, K::secondary}));
+    // The second request, queued, is hinted at.
+    EXPECT_TRUE(block->waitingLabel()->isVisible());
+    EXPECT_EQ(block->waitingLabel()->fullText(), "1 more request waiting");
     EXPECT_EQ(status(), "Needs your approval");
     EXPECT_EQ(field()->placeholderText(), "Waiting for your approval\u2026");
     EXPECT_EQ(action()->text(), "Stop");
@@ -311,6 +322,7 @@ TEST_F(RunPanelTest, ShowsPermissionRequestsOneAtATimeAndAnswersThem) {
     EXPECT_TRUE(block->isVisible());
     EXPECT_EQ(block->request().requestId, 51);
     EXPECT_EQ(block->titleLabel()->fullText(), "vantle \u00b7 Delete task");
+    EXPECT_FALSE(block->waitingLabel()->isVisible()) << "no request waits behind the last";
     EXPECT_EQ(phase(), PhaseKind::waitingForPermission);
     block->optionButtons().last()->click();
     EXPECT_FALSE(block->isVisible());
@@ -483,6 +495,7 @@ TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession)
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(phase(), PhaseKind::running);
     EXPECT_EQ(status(), "Stopping\u2026");
+    EXPECT_EQ(field()->toPlainText(), "Now the tests") << "the words waiting to go left the field";
     test::spin(800);
     RunTranscriptView* transcript = panel()->transcript();
     AgentTextView* reply = transcript->row(stoppedReply)->agentText();
@@ -494,9 +507,15 @@ TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession)
     EXPECT_EQ(action()->text(), "New session");
     const QList<TranscriptRow*> rows = transcript->rows();
     EXPECT_EQ(rows.last()->textLabel()->fullText(), ACPSessionController::turnNeverEndedHeldNote);
-    EXPECT_EQ(rows[rows.size() - 2]->item().text, "Now the tests");
-    EXPECT_EQ(rows[rows.size() - 3]->item().text, ACPSessionController::interruptedNote);
-    EXPECT_EQ(rows[rows.size() - 4], transcript->row(stoppedReply)) << "late chunks joined a later row";
+    EXPECT_EQ(rows[rows.size() - 2]->item().text, ACPSessionController::interruptedNote)
+        << "the message that never went is drawn as sent";
+    EXPECT_EQ(rows[rows.size() - 3], transcript->row(stoppedReply)) << "late chunks joined a later row";
+    // The words are still where they were typed, ready for a new session.
+    EXPECT_EQ(field()->toPlainText(), "Now the tests");
+    EXPECT_EQ(panel()->model().draft(), "Now the tests");
+    action()->click();
+    EXPECT_NE(phase(), PhaseKind::ended);
+    EXPECT_EQ(field()->toPlainText(), "Now the tests");
     int prompts = 0;
     for (const QJsonObject& message : received())
         prompts += method(message) == "session/prompt";

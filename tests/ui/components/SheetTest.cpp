@@ -82,6 +82,14 @@ TEST(Sheet, TakesItsContentsSizeAndFollowsIt) {
     body->setFixedHeight(260);
     EXPECT_TRUE(test::waitUntil([&] { return sheet->size() == QSize(440, 260); })) << sheet->size().height();
     EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+
+    // The window is resized and moved: the sheet stays centred on it, within it.
+    for (const QRect& frame : {QRect(40, 30, 1400, 900), QRect(300, 200, 1100, 700)}) {
+        owner.setGeometry(frame);
+        EXPECT_TRUE(test::waitUntil([&] { return sheet->geometry().center() == owner.geometry().center(); }))
+            << "the sheet is at " << sheet->geometry().x() << "," << sheet->geometry().y();
+        EXPECT_TRUE(owner.geometry().contains(sheet->geometry()));
+    }
     sheet->finish();
 }
 
