@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vantle::unsavedcopy {
 
@@ -53,6 +54,21 @@ QString keepInNotes(const QString& folder, const QString& name, const QByteArray
         }
     }
     return {};
+}
+
+bool isCopyName(const QString& fileName) {
+    static const QRegularExpression copy(QStringLiteral("^.+ \\(unsaved(?: [0-9]+)?\\)\\.[^.]+$"));
+    return copy.match(fileName).hasMatch();
+}
+
+TitleAndTags indexedAs(const QString& fileName, TitleAndTags read) {
+    if (!isCopyName(fileName))
+        return read;
+    read.tags.clear();
+    // A title from the file name says so already.
+    if (!read.title.contains(QStringLiteral("(unsaved")))
+        read.title += QStringLiteral(" (unsaved copy)");
+    return read;
 }
 
 } // namespace vantle::unsavedcopy

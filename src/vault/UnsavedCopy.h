@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Frontmatter.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,5 +23,13 @@ QString fileName(const QString& text, const QString& fallback);
 // folder, as "`name` (unsaved).md". The path written; throws the last
 // failure when neither can be written.
 QString keepInNotes(const QString& folder, const QString& name, const QByteArray& bytes);
+
+// Whether a file name is that of such a copy.
+bool isCopyName(const QString& fileName);
+
+// What the index lists for the file: a copy under its note's title marked
+// as the unsaved copy, without the note's tags, so it is never taken for a
+// second note; any other file as read.
+TitleAndTags indexedAs(const QString& fileName, TitleAndTags read);
 
 } // namespace vantle::unsavedcopy
