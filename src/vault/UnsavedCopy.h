@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vantle::unsavedcopy {
 
@@ -23,6 +24,10 @@ QString fileName(const QString& text, const QString& fallback);
 // folder, as "`name` (unsaved).md". The path written; throws the last
 // failure when neither can be written.
 QString keepInNotes(const QString& folder, const QString& name, const QByteArray& bytes);
+
+// The copies of the file at `path` that stand beside it, or at the top of
+// its registered folder `root` (named after its place there), sorted.
+QStringList copiesOf(const QString& path, const QString& root);
 
 // Whether a file name is that of such a copy.
 bool isCopyName(const QString& fileName);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,32 +50,6 @@ bool EditorFile::isWritable(const QString& path) {
            ::access(native.constData(), W_OK) == 0;
 }
 
-namespace {
-
-// Over the file's own bytes: for a folder that takes no new file. Not
-// atomic, so only where the atomic way is refused.
-void writeInPlace(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        throw SafeFileWriter::Failure(SafeFileWriter::Failure::Step::write, path, errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    const bool written = done == bytes.size() && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!written)
-        throw SafeFileWriter::Failure(SafeFileWriter::Failure::Step::write, path, error ? error : EIO);
-}
-
-} // namespace
-
 void EditorFile::write(const QString& path, const QString& content) {
     QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty())
@@ -99,7 +72,8 @@ void EditorFile::write(const QString& path, const QString& content) {
         const bool refusedByFolder = failure.systemError() == EACCES || failure.systemError() == EPERM;
         if (!exists || !refusedByFolder)
             throw SafeFileWriter::Failure(failure.step(), target, failure.systemError()); // names the note
-        writeInPlace(target, bytes);
+        // Where the file stands, as the folder takes no new one.
+        SafeFileWriter::overwrite(target, bytes);
         return;
     }
     // The umask may have narrowed the new file; it keeps the old one's mode.

@@ -4,6 +4,7 @@
 #include "vault/NoteText.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vantle {
 
@@ -25,6 +26,8 @@ public:
         // Its permissions keep it from being written (a 0444 note): it is
         // shown, not edited.
         bool writeProtected = false;
+        // Copies of unsaved words of this file set aside earlier.
+        QStringList keptCopies;
     };
 
     static Stamp stamp(const QString& path);

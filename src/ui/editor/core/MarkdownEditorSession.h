@@ -53,8 +53,9 @@ public:
     // The notice shown above the text, if any.
     // changedOnDisk and removedFromDisk hold the user's edits until they
     // choose: keepMyChanges, or reloadFromDisk (which drops them).
-    // saveFailed holds them while the write is tried again.
-    enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk, saveFailed };
+    // saveFailed holds them while the write is tried again. keptCopy tells
+    // of copies of this file's unsaved words set aside earlier.
+    enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk, saveFailed, keptCopy };
 
     MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler,
                           QObject* parent = nullptr);

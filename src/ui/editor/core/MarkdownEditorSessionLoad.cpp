@@ -1,6 +1,9 @@
 #include "MarkdownEditorSession.h"
 
+#include "EditorEnvironment.h"
+
 #include "platform/BackgroundPool.h"
+#include "vault/UnsavedCopy.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,7 +37,12 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
         }
         applyLoadedText(watcher->result(), id, generation);
     });
-    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path] { return EditorFile::read(path); }));
+    const QString root = m_env.registeredFolder(path).value_or(QString());
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root] {
+        EditorFile::ReadResult result = EditorFile::read(path);
+        result.keptCopies = unsavedcopy::copiesOf(path, root);
+        return result;
+    }));
 }
 
 void MarkdownEditorSession::noticeDiskChange() {
@@ -101,6 +109,12 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
                   result.writeProtected ? writeProtectedText() : QString());
     else if (isOpen && result.writeProtected && m_notice == Notice::none)
         setNotice(Notice::readOnly, writeProtectedText());
+    // Words of this note set aside earlier are not left unmentioned.
+    if (isOpen && (m_notice == Notice::none || m_notice == Notice::keptCopy))
+        setNotice(result.keptCopies.isEmpty() ? Notice::none : Notice::keptCopy,
+                  result.keptCopies.isEmpty() ? QString()
+                                              : QStringLiteral("Unsaved edits of this note were kept in ") +
+                                                    result.keptCopies.join(QStringLiteral(", ")) + u'.');
     m_onDisk.insert(fileId, result.note);
     if (isOpen && m_text.isHeld()) {
         // Held edits wait for their write; the stamp they were made against

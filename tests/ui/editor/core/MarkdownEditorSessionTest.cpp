@@ -572,6 +572,14 @@ TEST_F(SessionTest, DroppedHeldWordsGoToTheTrashAndLeftOnesStayInTheirCopy) {
         << "one copy, not one per step";
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("theirs twice\n"));
     EXPECT_TRUE(env.keptCopies.isEmpty()) << "told already";
+
+    // Opened again, the note says where its set-aside words are.
+    open(a);
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::keptCopy);
+    EXPECT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.');
+    EXPECT_TRUE(session.isEditable());
+    open(b);
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
 }
 
 TEST_F(SessionTest, ReloadingAfterAChangeOnDiskShowsTheDisksText) {
