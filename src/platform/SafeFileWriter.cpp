@@ -115,4 +115,15 @@ void SafeFileWriter::replace(const QString& path, const QByteArray& bytes, mode_
     naming(path, [&] { SafeFileWriter(QFileInfo(path).path(), bytes, mode).publishReplacing(path); });
 }
 
+void SafeFileWriter::overwrite(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        throw Failure(Failure::Step::write, path, errno);
+    const bool written = writeAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ::close(fd);
+    if (!written)
+        throw Failure(Failure::Step::write, path, writeErrno ? writeErrno : EIO);
+}
+
 } // namespace vantle

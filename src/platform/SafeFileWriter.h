@@ -66,6 +66,11 @@ public:
     // file is created with `mode` as above. Every Failure names `path`.
     static void replace(const QString& path, const QByteArray& bytes, mode_t mode = 0666);
 
+    // Writes the bytes over the existing file at `path` where it stands: no
+    // new file, so not atomic; only for a folder that takes no new file.
+    // Every Failure (write) names `path`.
+    static void overwrite(const QString& path, const QByteArray& bytes);
+
 private:
     QByteArray m_temp; // empty once published
 };

@@ -3,6 +3,7 @@
 #include "FolderWalk.h"
 #include "Frontmatter.h"
 #include "InOrderWork.h"
+#include "UnsavedCopy.h"
 
 #include "model/DatabaseManager.h"
 #include "model/TagName.h"
@@ -11,6 +12,7 @@
 #include "platform/Uuid.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 
@@ -119,7 +121,8 @@ void readFile(const FolderWalk& walk, Change& change, const FolderIndexer::FileR
     }
     change.lastModified = content->lastModified;
     const std::optional<QString> text = text::strictUtf8(content->bytes);
-    change.read = text ? titleAndTags(*text, fallback) : TitleAndTags{fallback, {}};
+    change.read = unsavedcopy::indexedAs(QFileInfo(change.file->relativePath).fileName(),
+                                         text ? titleAndTags(*text, fallback) : TitleAndTags{fallback, {}});
 }
 
 // Reads the changed files in order, with the help of idle threads of the

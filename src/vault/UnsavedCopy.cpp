@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vantle::unsavedcopy {
 
@@ -53,6 +54,46 @@ QString keepInNotes(const QString& folder, const QString& name, const QByteArray
         }
     }
     return {};
+}
+
+QStringList copiesOf(const QString& path, const QString& root) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
+    QList<QPair<QString, QString>> places{{info.absolutePath(), dot > 0 ? name.left(dot) : name}};
+    if (!root.isEmpty() && QDir(root).absolutePath() != info.absolutePath()) {
+        QString flat = QDir(root).relativeFilePath(path).replace(u'/', QStringLiteral(" - "));
+        flat.chop(dot > 0 ? name.size() - dot : 0);
+        places.append({QDir(root).absolutePath(), flat});
+    }
+    QStringList copies;
+    for (const auto& [directory, base] : std::as_const(places)) {
+        const QRegularExpression copy(QStringLiteral("^") + QRegularExpression::escape(base) +
+                                      QStringLiteral(" \\(unsaved(?: [0-9]+)?\\)") +
+                                      QRegularExpression::escape(extension) + u'$');
+        for (const QString& entry : QDir(directory).entryList(QDir::Files)) {
+            if (copy.match(entry).hasMatch())
+                copies << directory + u'/' + entry;
+        }
+    }
+    copies.sort();
+    return copies;
+}
+
+bool isCopyName(const QString& fileName) {
+    static const QRegularExpression copy(QStringLiteral("^.+ \\(unsaved(?: [0-9]+)?\\)\\.[^.]+$"));
+    return copy.match(fileName).hasMatch();
+}
+
+TitleAndTags indexedAs(const QString& fileName, TitleAndTags read) {
+    if (!isCopyName(fileName))
+        return read;
+    read.tags.clear();
+    // A title from the file name says so already.
+    if (!read.title.contains(QStringLiteral("(unsaved")))
+        read.title += QStringLiteral(" (unsaved copy)");
+    return read;
 }
 
 } // namespace vantle::unsavedcopy

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Frontmatter.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vantle::unsavedcopy {
 
@@ -21,5 +24,17 @@ QString fileName(const QString& text, const QString& fallback);
 // folder, as "`name` (unsaved).md". The path written; throws the last
 // failure when neither can be written.
 QString keepInNotes(const QString& folder, const QString& name, const QByteArray& bytes);
+
+// The copies of the file at `path` that stand beside it, or at the top of
+// its registered folder `root` (named after its place there), sorted.
+QStringList copiesOf(const QString& path, const QString& root);
+
+// Whether a file name is that of such a copy.
+bool isCopyName(const QString& fileName);
+
+// What the index lists for the file: a copy under its note's title marked
+// as the unsaved copy, without the note's tags, so it is never taken for a
+// second note; any other file as read.
+TitleAndTags indexedAs(const QString& fileName, TitleAndTags read);
 
 } // namespace vantle::unsavedcopy

@@ -21,6 +21,8 @@ namespace vantle::test {
 class ProgramMcp {
 public:
     explicit ProgramMcp(quint16 port) : m_port(port) {}
+    // A server of the test's own, with its token.
+    ProgramMcp(quint16 port, QString token) : m_port(port), m_token(std::move(token)) {}
 
     // One tool of the server; the text of its answer, empty when none came.
     QString callTool(const QString& name, const QJsonObject& arguments = {}) {

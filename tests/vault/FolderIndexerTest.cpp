@@ -128,6 +128,11 @@ TEST_F(FolderIndexerTest, TakesTitleAndTagsFromTheText) {
         {"other.md", "---\ntags: [work]\n---\nbody\n", "other", {"work"}},
         {"tagged.md", "---\ntags:\n  - Work\n  - work\n  - Home\n---\n# T\n", "T", {"work", "Home"}},
         {"latin1.md", "---\ntags: [x]\n---\n# Caf\xe9\n", "latin1", {}},
+        // Copies of unsaved words are never listed as twins of their notes.
+        {"notes/plan (unsaved).md", "---\ntags: [work]\n---\n# Plan\n", "Plan (unsaved copy)", {}},
+        {"notes/plan (unsaved 2).md", "no heading", "plan (unsaved 2)", {}},
+        {"a - plan (unsaved 12).md", "# Plan\n", "Plan (unsaved copy)", {}},
+        {"plan (unsaved draft).md", "---\ntags: [x]\n---\n# Draft\n", "Draft", {"x"}},
     };
     for (const Case& c : cases)
         write(c.path, c.content);

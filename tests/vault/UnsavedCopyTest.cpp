@@ -51,3 +51,23 @@ TEST(UnsavedCopy, KeptInTheNotesFolderUnderAFreeName) {
     EXPECT_EQ(unsavedcopy::keepInNotes(folder.path() + "/blocked", "Plan", "three"),
               QDir::homePath() + "/Plan (unsaved).md");
 }
+
+// The copies of one note are found beside it and at the top of its
+// registered folder, never those of another note of a like name.
+TEST(UnsavedCopy, TheCopiesOfANoteAreItsOwnOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    QDir().mkpath(root + "/a");
+    QDir().mkpath(root + "/b");
+    for (const char* name : {"a/plan.md", "a/plan (unsaved).md", "a/plan (unsaved 3).md", "a/plan (unsaved draft).md",
+                             "a/plans (unsaved).md", "a/plan (unsaved).txt", "b/plan (unsaved).md",
+                             "a - plan (unsaved).md", "b - plan (unsaved).md", "plan (unsaved).md"}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(unsavedcopy::copiesOf(root + "/a/plan.md", root),
+              (QStringList{root + "/a - plan (unsaved).md", root + "/a/plan (unsaved 3).md",
+                           root + "/a/plan (unsaved).md"}));
+    EXPECT_EQ(unsavedcopy::copiesOf(root + "/plan.md", root), QStringList{root + "/plan (unsaved).md"});
+}

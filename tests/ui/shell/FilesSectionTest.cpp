@@ -1,9 +1,13 @@
 // The files section with its editor: what the user types survives the file
 // operations that move the open file, and the header follows the edits.
 #include "store/StoreServices.h"
+#include "support/ProgramMcp.h"
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
+#include "support/WithoutPermissionOverride.h"
 
+#include "mcp/LocalMCPServer.h"
+#include "mcp/MCPToolHandler.h"
 #include "model/DatabaseManager.h"
 #include "model/Tag.h"
 #include "platform/Defaults.h"
@@ -38,6 +42,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace vantle;
 using namespace vantle::test;
 
@@ -50,6 +56,8 @@ QString readText(const QString& path) {
 
 class FilesSectionEdits : public ::testing::Test {
 public:
+    static constexpr const char* agentToken = "agent-token";
+
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         vault = dir.path() + "/Notes";
@@ -58,7 +66,11 @@ public:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# Plan\n");
         file.close();
-        const BoardStoreServices services = test::servicesWithWatcher();
+        BoardStoreServices services = test::servicesWithWatcher();
+        // An agent's way in, started by the tests that call its tools.
+        services.makeMCPServer = [](DatabaseManager& db, FolderManager& folders) {
+            return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), 0, agentToken);
+        };
         store = std::make_unique<BoardStore>(true, services);
         QCoro::waitFor(store->loadBoard());
         for (const RegisteredFolder& folder : QList<RegisteredFolder>(store->folderManager().folders()))
@@ -231,6 +243,110 @@ TEST_F(FilesSectionEdits, ATagAddedDuringAConflictKeepsTheTypedText) {
 
     session().keepMyChanges();
     EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
+}
+
+// An agent tags the open note while the person's words in its body are
+// not saved yet: both reach the file and the index, with no question. Where
+// both changed the frontmatter, the notice says what each choice drops.
+TEST_F(FilesSectionEdits, AnAgentsTagOnTheOpenNoteKeepsTheUnsavedWords) {
+    store->startMCPServer();
+    ASSERT_TRUE(store->mcpServer());
+    test::ProgramMcp agent(store->mcpServer()->actualPort(), agentToken);
+    const QString path = vault + "/a/plan.md";
+    open("a/plan.md");
+    const QString id = *session().selectedFileId();
+    QTest::keyClicks(editor(), " mine");
+    ASSERT_TRUE(session().isEditorDirty());
+    EXPECT_TRUE(agent.callTool("tag_file", {{"file_id", id}, {"add", QJsonArray{"urgent"}}}).contains("\"ok\":true"));
+    const QString both = "---\ntags:\n  - urgent\n---\n\n# Plan\n mine";
+    EXPECT_TRUE(waitUntil([&] { return readText(path) == both && !session().isEditorDirty(); }, 10000))
+        << readText(path).toStdString() << " / " << session().content().toStdString();
+    EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::none) << session().noticeText().toStdString();
+    EXPECT_EQ(editor()->currentText(), both);
+    EXPECT_EQ(editor()->textCursor().position(), both.size()) << "the caret stays after the typed words";
+    QStringList tags;
+    for (const Tag& tag : store->db().fetchTags(id))
+        tags << tag.name;
+    EXPECT_EQ(tags, QStringList{"urgent"});
+
+    // Both in the frontmatter: the person's title line, the agent's tags.
+    QTest::keyClick(editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(editor(), Qt::Key_Down); // into the block
+    QTest::keyClicks(editor(), "title: x");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    ASSERT_EQ(session().content(), "---\ntitle: x\ntags:\n  - urgent\n---\n\n# Plan\n mine");
+    EXPECT_TRUE(agent.callTool("tag_file", {{"file_id", id}, {"add", QJsonArray{"later"}}}).contains("\"ok\":true"));
+    ASSERT_TRUE(waitUntil([&] { return session().notice() == MarkdownEditorSession::Notice::changedOnDisk; }, 10000));
+    auto* label = section->findChild<MarkdownEditorPane*>()->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(waitUntil([&] {
+        return label->text().startsWith("This file was changed by another program. Your edits are not saved. Keep "
+                                        "My Changes drops its change to the tags (now urgent, later); Reload from "
+                                        "Disk drops your edits to the frontmatter.");
+    })) << label->text().toStdString();
+}
+
+// Read-only notes and folders as the person set them: a 0444 note shows
+// read-only with a notice and keys change nothing; a writable note in a
+// 0555 folder is saved where it is; a note protected while open is not
+// written, the message names it, and its words stay in its registered
+// folder.
+TEST_F(FilesSectionEdits, ProtectedNotesAndFoldersAreHonouredAndNoWordIsLost) {
+    const QString path = vault + "/a/plan.md";
+    const QByteArray folder = QFile::encodeName(vault + "/a");
+    const auto inode = [](const QString& file) {
+        struct stat info {};
+        ::stat(QFile::encodeName(file).constData(), &info);
+        return info.st_ino;
+    };
+    test::WithoutPermissionOverride refused;
+    const ino_t before = inode(path);
+
+    // Write-protected: shown, read-only, with a notice.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
+    state().selectFile(*store->db().fetchFile(vault, "a/plan.md"));
+    ASSERT_TRUE(waitUntil([&] { return editor() && editor()->currentText() == "# Plan\n" && !session().isLoading(); }));
+    EXPECT_TRUE(editor()->isReadOnly());
+    EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::readOnly);
+    EXPECT_EQ(session().noticeText(), "This file is write-protected, so it is read-only and won't be saved.");
+    editor()->setFocus();
+    QTest::keyClicks(editor(), "typed");
+    test::spin(MarkdownEditorSession::autosaveDelayMs + 200);
+    EXPECT_EQ(readText(path), "# Plan\n");
+    EXPECT_EQ(inode(path), before);
+    EXPECT_FALSE(session().isEditorDirty());
+
+    // Writable again, in a folder that takes no new file: saved in place.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    state().fileChosen(*session().selectedFileId()); // chosen again, read again
+    ASSERT_TRUE(waitUntil([&] { return session().isEditable() && !editor()->isReadOnly(); }));
+    EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::none);
+    QTextCursor cursor = editor()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor()->setTextCursor(cursor);
+    QTest::keyClicks(editor(), " mine");
+    session().saveNow();
+    EXPECT_EQ(readText(path), "# Plan\n mine");
+    EXPECT_EQ(inode(path), before);
+    EXPECT_FALSE(session().isEditorDirty());
+    EXPECT_FALSE(store->toast().has_value());
+
+    // Protected while open: not written; the message names the note, and
+    // the words stand at the top of the registered folder (their own folder
+    // takes none), not in the home folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    QTest::keyClicks(editor(), " more");
+    session().saveNow();
+    EXPECT_EQ(readText(path), "# Plan\n mine");
+    ASSERT_TRUE(store->toast().has_value());
+    EXPECT_EQ(store->toast()->message, "Failed to save: Couldn't write " + path + ": Permission denied");
+    EXPECT_EQ(session().heldCopyPath(), vault + "/a - plan (unsaved).md");
+    EXPECT_EQ(readText(vault + "/a - plan (unsaved).md"), "# Plan\n mine more");
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/plan (unsaved).md"));
+    ::chmod(folder.constData(), 0755);
+    ::chmod(QFile::encodeName(path).constData(), 0644);
 }
 
 TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {

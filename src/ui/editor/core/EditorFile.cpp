@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace vantle {
 
@@ -33,10 +36,18 @@ EditorFile::ReadResult EditorFile::read(const QString& path) {
         result.error = QStringLiteral("The file is not UTF-8 text.");
         return result;
     }
+    result.writeProtected = !isWritable(path);
     result.note = NoteText::fromFile(*text);
     result.text = result.note.text();
     result.ok = true;
     return result;
+}
+
+bool EditorFile::isWritable(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    return ::stat(native.constData(), &info) == 0 && (info.st_mode & 0222) != 0 &&
+           ::access(native.constData(), W_OK) == 0;
 }
 
 void EditorFile::write(const QString& path, const QString& content) {
@@ -46,10 +57,25 @@ void EditorFile::write(const QString& path, const QString& content) {
     mode_t mode = 0644;
     struct stat info {};
     const QByteArray nativeTarget = QFile::encodeName(target);
-    if (::stat(nativeTarget.constData(), &info) == 0)
+    const bool exists = ::stat(nativeTarget.constData(), &info) == 0;
+    if (exists) {
         mode = info.st_mode & 07777;
-    SafeFileWriter writer(QFileInfo(target).absolutePath(), content.toUtf8(), mode);
-    writer.publishReplacing(target);
+        // The person's protection holds: a rename would pass it by.
+        if (!isWritable(target))
+            throw SafeFileWriter::Failure(SafeFileWriter::Failure::Step::write, target, EACCES);
+    }
+    const QByteArray bytes = content.toUtf8();
+    try {
+        SafeFileWriter writer(QFileInfo(target).absolutePath(), bytes, mode);
+        writer.publishReplacing(target);
+    } catch (const SafeFileWriter::Failure& failure) {
+        const bool refusedByFolder = failure.systemError() == EACCES || failure.systemError() == EPERM;
+        if (!exists || !refusedByFolder)
+            throw SafeFileWriter::Failure(failure.step(), target, failure.systemError()); // names the note
+        // Where the file stands, as the folder takes no new one.
+        SafeFileWriter::overwrite(target, bytes);
+        return;
+    }
     // The umask may have narrowed the new file; it keeps the old one's mode.
     struct stat written {};
     if (::stat(nativeTarget.constData(), &written) == 0 && (written.st_mode & 07777) != mode)

@@ -4,6 +4,7 @@
 #include "vault/NoteText.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vantle {
 
@@ -22,6 +23,11 @@ public:
         QString error; // why it could not be read, when not ok
         NoteText note; // the text with the file's own line ends and mark
         Stamp stamp;
+        // Its permissions keep it from being written (a 0444 note): it is
+        // shown, not edited.
+        bool writeProtected = false;
+        // Copies of unsaved words of this file set aside earlier.
+        QStringList keptCopies;
     };
 
     static Stamp stamp(const QString& path);
@@ -33,8 +39,15 @@ public:
     // Replaces the file's content with `content` (as the file is to hold
     // it) at once: a temporary file in its folder renamed over it, with the
     // old file's permissions; a symbolic link keeps pointing at the file it
-    // names. Throws Error.
+    // names. A folder that refuses new files has a writable file written
+    // where it is. A write-protected file is refused. Throws Error, which
+    // names the file.
     static void write(const QString& path, const QString& content);
+
+    // The permissions let the program write the file: its mode has a write
+    // bit and the system grants it (a 0444 file counts as protected even
+    // for a user who could write it all the same).
+    static bool isWritable(const QString& path);
 };
 
 } // namespace vantle

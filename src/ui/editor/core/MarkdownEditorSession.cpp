@@ -44,7 +44,7 @@ bool MarkdownEditorSession::isLoading() const {
 }
 
 bool MarkdownEditorSession::isEditable() const {
-    return m_open && !isLoading() && !m_unreadable.contains(m_open->id);
+    return m_open && !isLoading() && !m_unreadable.contains(m_open->id) && !m_writeProtected.contains(m_open->id);
 }
 
 bool MarkdownEditorSession::isWritable() const {
@@ -83,6 +83,7 @@ void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     m_selection = {};
     setNotice(Notice::none, {});
     m_unreadable.remove(entry.id);
+    m_writeProtected.remove(entry.id);
     if (const std::optional<QString> cached = m_buffer.cached(entry.id)) {
         setLoadingFile(std::nullopt);
         applyEditorContent(*cached);
@@ -94,7 +95,7 @@ void MarkdownEditorSession::selectFile(const FileEntry& entry) {
 }
 
 void MarkdownEditorSession::readAgainIfUnreadable() {
-    if (!m_open || isLoading() || !m_unreadable.contains(m_open->id))
+    if (!m_open || isLoading() || (!m_unreadable.contains(m_open->id) && !m_writeProtected.contains(m_open->id)))
         return;
     ++m_loadGeneration;
     setLoadingFile(m_open->id);

@@ -53,8 +53,9 @@ public:
     // The notice shown above the text, if any.
     // changedOnDisk and removedFromDisk hold the user's edits until they
     // choose: keepMyChanges, or reloadFromDisk (which drops them).
-    // saveFailed holds them while the write is tried again.
-    enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk, saveFailed };
+    // saveFailed holds them while the write is tried again. keptCopy tells
+    // of copies of this file's unsaved words set aside earlier.
+    enum class Notice : quint8 { none, readOnly, changedOnDisk, removedFromDisk, saveFailed, keptCopy };
 
     MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler,
                           QObject* parent = nullptr);
@@ -87,8 +88,9 @@ public:
     // open; closeFile forgets it.
     void expectFile(const QString& fileId);
     std::optional<QString> expectedFileId() const { return m_expectedFileId; }
-    // The open file could not be read: it is read again (from its present
-    // path), read-only until the text arrives.
+    // The open file could not be read, or its permissions kept it from
+    // being edited: it is read again (from its present path), read-only
+    // until the text arrives.
     void readAgainIfUnreadable();
     // Leaves the open file: unsaved text is written when it can be, else set
     // aside beside the file with a toast saying where; then forgets it.
@@ -158,8 +160,9 @@ public:
     // the user's choice.
     void takeProgramRewrite();
     // At quit: the open file's unsaved text is written when it can be, else
-    // next to its file under a name not taken ("name (unsaved).md"), in the
-    // home folder when its folder is gone; the paths set aside.
+    // next to its file under a name not taken ("name (unsaved).md"), at the
+    // top of its registered folder when its own folder takes none; the
+    // paths set aside.
     QStringList keepHeldEditsAside();
     // The window showing the text closed while the program runs on: no
     // text may wait out of sight. Unsaved text is written when it can be,
@@ -230,8 +233,9 @@ private:
     bool isWritable() const;
     std::optional<QString> setAsideOpenText(bool tell);
     // The open text in a copy beside its file: the copy made for it, while
-    // that is as written, else a new one (in the home folder when the
-    // folder is gone). Its path; nothing when no copy could be written.
+    // that is as written, else a new one (at the top of its registered
+    // folder when its own folder takes none). Its path; nothing when no
+    // copy could be written.
     std::optional<QString> writeCopyOfOpenText();
     // Held text on disk now, in its copy (when it changed since).
     void keepHeldCopy();
@@ -247,12 +251,24 @@ private:
     void setNotice(Notice notice, const QString& text);
     static QString textOf(Notice notice);
     static QString saveFailureText(const QString& reason);
+    static QString writeProtectedText();
     void setLoadingFile(const std::optional<QString>& fileId);
     void cancelSave();
     void startLoad(const FileEntry& entry);
     // The open file's disk stamp against the one last read or written.
     void noticeDiskChange();
-    void holdOpenEdits(Notice notice);
+    // `drops`: what each choice of the notice drops, where known.
+    void holdOpenEdits(Notice notice, const QString& drops = {});
+    // Another program changed the open file under unsaved edits, both from
+    // `base`: when they changed different parts of the note (its
+    // frontmatter, its body), both are kept without a question and the
+    // merged text is due for its save. Otherwise false, with what each
+    // choice would drop in `drops`.
+    bool mergeOutsideChange(const QString& base, const EditorFile::ReadResult& disk, QString& drops);
+    // The same against the disk now, from the text last read or written.
+    bool mergeOutsideChangeOnDisk(QString& drops);
+    // The notice of a conflict, with what each choice drops.
+    QString conflictText(Notice notice) const;
     void setRemoved(bool removed);
     // The open file, written back after it left the index, under the row
     // the index now has for its path.
@@ -297,6 +313,7 @@ private:
     // The held text changed since its copy was written.
     bool m_copyBehind = false;
     QString m_saveFailure;
+    QString m_conflictDrops;
     quint64 m_loadGeneration = 0;
     // Running re-indexes, and the work that waits for all of them.
     QSet<QFutureWatcher<void>*> m_reindexing;
@@ -312,6 +329,7 @@ private:
     // byte-order mark, which a save keeps where the text did not change.
     QHash<QString, NoteText> m_onDisk;
     QSet<QString> m_unreadable;
+    QSet<QString> m_writeProtected;
     Writer m_writer = &EditorFile::write;
 };
 

@@ -1,6 +1,7 @@
 #include "MarkdownEditorSession.h"
 
 #include "EditorEnvironment.h"
+#include "OutsideChangeMerge.h"
 
 #include "platform/Log.h"
 #include "platform/SafeFileWriter.h"
@@ -12,17 +13,64 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace vantle {
 
 // ---- Conflicts and held text ----
 
-void MarkdownEditorSession::holdOpenEdits(Notice notice) {
+void MarkdownEditorSession::holdOpenEdits(Notice notice, const QString& drops) {
     cancelSave();
     changeText([](OpenText& text) { text.holdFor(OpenText::Hold::conflict); });
-    setNotice(notice, textOf(notice));
+    m_conflictDrops = drops;
+    setNotice(notice, conflictText(notice));
     m_copyBehind = true;
     keepHeldCopy();
     emit editorChanged();
+}
+
+QString MarkdownEditorSession::conflictText(Notice notice) const {
+    if (notice != Notice::changedOnDisk || m_conflictDrops.isEmpty())
+        return textOf(notice);
+    return textOf(notice) + u' ' + m_conflictDrops;
+}
+
+bool MarkdownEditorSession::mergeOutsideChangeOnDisk(QString& drops) {
+    const auto base = m_onDisk.constFind(m_open->id);
+    if (base == m_onDisk.constEnd())
+        return false;
+    // A note is read whole on the GUI thread here, as it is written there:
+    // the merge must see the very text the stamp stands for. Only a regular
+    // file, whose read never waits on another program.
+    const QString path = pathOf(currentEntry(*m_open));
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return mergeOutsideChange(base->text(), EditorFile::read(path), drops);
+}
+
+bool MarkdownEditorSession::mergeOutsideChange(const QString& base, const EditorFile::ReadResult& disk,
+                                               QString& drops) {
+    if (!disk.ok)
+        return false;
+    const OutsideChangeMerge merge(base, m_buffer.content, disk.text);
+    if (!merge.merged()) {
+        drops = merge.whatEachChoiceDrops();
+        return false;
+    }
+    const QString id = m_open->id;
+    // The disk's text is the base now; only the person's part is unsaved.
+    m_onDisk.insert(id, disk.note);
+    m_stamps.insert(id, disk.stamp);
+    m_buffer.cacheContent(disk.text, id);
+    if (*merge.merged() != m_buffer.content) {
+        // The caret stays on its words when the block above them changed.
+        const qsizetype start = merge.mappedPosition(m_selection.location);
+        m_selection = {start, merge.mappedPosition(m_selection.end()) - start};
+        applyEditorContent(*merge.merged());
+    }
+    scheduleSave(currentEntry(*m_open), m_buffer.content);
+    return true;
 }
 
 // ---- The copy of held text ----
@@ -82,8 +130,15 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
         m_heldCopy.reset();
     }
     const QString path = pathOf(currentEntry(*m_open));
-    // Beside the file; in the home folder when its folder is gone.
-    for (const QString& near : {path, QDir::homePath() + u'/' + QFileInfo(path).fileName()}) {
+    // Beside the file; else at the top of its registered folder, named
+    // after its place there. Never outside every registered folder, where
+    // nothing lists or finds it.
+    QStringList places{path};
+    if (const std::optional<QString> root = m_env.registeredFolder(path);
+        root && QFileInfo(path).absolutePath() != QDir(*root).absolutePath()) {
+        places << QDir(*root).absoluteFilePath(QDir(*root).relativeFilePath(path).replace(u'/', QStringLiteral(" - ")));
+    }
+    for (const QString& near : std::as_const(places)) {
         try {
             const QString written = unsavedcopy::writeBeside(near, bytes);
             m_heldCopy = HeldCopy{written, EditorFile::stamp(written)};
@@ -129,7 +184,7 @@ void MarkdownEditorSession::showHeldNotice() {
     const QString copy = m_heldCopy ? QStringLiteral(" A copy of your edits is in ") + m_heldCopy->path + u'.'
                                     : QStringLiteral(" A copy of your edits could not be written yet.");
     if (m_text.isConflict() && m_notice != Notice::saveFailed && m_notice != Notice::none)
-        setNotice(m_notice, textOf(m_notice) + copy);
+        setNotice(m_notice, conflictText(m_notice) + copy);
     else if (!m_text.isConflict())
         setNotice(Notice::saveFailed, QStringLiteral("This file could not be saved: ") + m_saveFailure + u'.' + copy);
 }
@@ -177,6 +232,9 @@ void MarkdownEditorSession::takeProgramRewrite() {
         reloadFromDisk();
         return;
     }
+    QString drops;
+    if (!m_text.isConflict() && mergeOutsideChangeOnDisk(drops))
+        return;
     const EditorFile::ReadResult disk = EditorFile::read(pathOf(*m_open));
     if (disk.ok) {
         const QString merged = updatingFrontmatterTags(titleAndTags(disk.text, {}).tags, m_buffer.content);

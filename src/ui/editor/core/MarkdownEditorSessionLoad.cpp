@@ -1,6 +1,9 @@
 #include "MarkdownEditorSession.h"
 
+#include "EditorEnvironment.h"
+
 #include "platform/BackgroundPool.h"
+#include "vault/UnsavedCopy.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,7 +37,12 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
         }
         applyLoadedText(watcher->result(), id, generation);
     });
-    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path] { return EditorFile::read(path); }));
+    const QString root = m_env.registeredFolder(path).value_or(QString());
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root] {
+        EditorFile::ReadResult result = EditorFile::read(path);
+        result.keptCopies = unsavedcopy::copiesOf(path, root);
+        return result;
+    }));
 }
 
 void MarkdownEditorSession::noticeDiskChange() {
@@ -47,7 +55,11 @@ void MarkdownEditorSession::noticeDiskChange() {
     if (now == *known)
         return;
     if (m_text.isUnsaved()) {
-        holdOpenEdits(now.exists ? Notice::changedOnDisk : Notice::removedFromDisk);
+        QString drops;
+        if (!now.exists)
+            holdOpenEdits(Notice::removedFromDisk);
+        else if (!mergeOutsideChangeOnDisk(drops))
+            holdOpenEdits(Notice::changedOnDisk, drops);
         return;
     }
     if (!now.exists)
@@ -55,6 +67,10 @@ void MarkdownEditorSession::noticeDiskChange() {
     // Nothing unsaved: the disk's text is shown when its read is back.
     ++m_loadGeneration;
     startLoad(*m_open);
+}
+
+QString MarkdownEditorSession::writeProtectedText() {
+    return QStringLiteral("This file is write-protected, so it is read-only and won't be saved.");
 }
 
 void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result, const QString& fileId,
@@ -82,8 +98,23 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         return;
     }
     m_unreadable.remove(fileId);
+    // Shown as it is and not edited: its permissions protect it. A write
+    // of edits made before this was known is refused and held.
+    if (result.writeProtected)
+        m_writeProtected.insert(fileId);
+    else
+        m_writeProtected.remove(fileId);
     if (isOpen && m_notice == Notice::readOnly)
-        setNotice(Notice::none, {});
+        setNotice(result.writeProtected ? Notice::readOnly : Notice::none,
+                  result.writeProtected ? writeProtectedText() : QString());
+    else if (isOpen && result.writeProtected && m_notice == Notice::none)
+        setNotice(Notice::readOnly, writeProtectedText());
+    // Words of this note set aside earlier are not left unmentioned.
+    if (isOpen && (m_notice == Notice::none || m_notice == Notice::keptCopy))
+        setNotice(result.keptCopies.isEmpty() ? Notice::none : Notice::keptCopy,
+                  result.keptCopies.isEmpty() ? QString()
+                                              : QStringLiteral("Unsaved edits of this note were kept in ") +
+                                                    result.keptCopies.join(QStringLiteral(", ")) + u'.');
     m_onDisk.insert(fileId, result.note);
     if (isOpen && m_text.isHeld()) {
         // Held edits wait for their write; the stamp they were made against
@@ -101,7 +132,9 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
             applyEditorContent(result.text);
         } else if (shown && *shown != result.text) {
             // The edits were made on an older text than the disk now holds.
-            holdOpenEdits(Notice::changedOnDisk);
+            QString drops;
+            if (!mergeOutsideChange(*shown, result, drops))
+                holdOpenEdits(Notice::changedOnDisk, drops);
         }
         emit editorChanged();
     }

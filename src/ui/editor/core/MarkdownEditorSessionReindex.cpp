@@ -5,6 +5,7 @@
 #include "model/DatabaseManager.h"
 #include "platform/BackgroundPool.h"
 #include "vault/Frontmatter.h"
+#include "vault/UnsavedCopy.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,7 +23,7 @@ void MarkdownEditorSession::reindexAfterSave(const FileEntry& entry, const QStri
     const QString fileName = QFileInfo(entry.relativePath).fileName();
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString fallback = dot > 0 ? fileName.left(dot) : fileName;
-    const TitleAndTags parsed = titleAndTags(text, fallback);
+    const TitleAndTags parsed = unsavedcopy::indexedAs(fileName, titleAndTags(text, fallback));
     const QStringList cachedTags = m_tagNames.value(entry.id);
     if (parsed.title == entry.title && QSet<QString>(parsed.tags.cbegin(), parsed.tags.cend()) ==
                                            QSet<QString>(cachedTags.cbegin(), cachedTags.cend()))

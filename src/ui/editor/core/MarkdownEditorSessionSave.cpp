@@ -55,6 +55,12 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
 
     if (const auto known = m_stamps.constFind(id); known != m_stamps.constEnd()) {
         const EditorFile::Stamp now = EditorFile::stamp(path);
+        QString drops;
+        if (now != *known && now.exists && mergeOutsideChangeOnDisk(drops)) {
+            // Both changes kept: written now, as this save was due.
+            cancelSave();
+            return performSave(currentEntry(*m_open), m_buffer.content);
+        }
         if (now != *known) {
             m_env.showToast(saveFailureText(now.exists
                                                 ? QStringLiteral("The file was changed by another program "
@@ -62,7 +68,7 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
                                                 : QStringLiteral("The file was moved or deleted by another "
                                                                  "program.")),
                             ToastMessage::ToastType::error);
-            holdOpenEdits(now.exists ? Notice::changedOnDisk : Notice::removedFromDisk);
+            holdOpenEdits(now.exists ? Notice::changedOnDisk : Notice::removedFromDisk, drops);
             return false;
         }
     }

@@ -572,6 +572,14 @@ TEST_F(SessionTest, DroppedHeldWordsGoToTheTrashAndLeftOnesStayInTheirCopy) {
         << "one copy, not one per step";
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("theirs twice\n"));
     EXPECT_TRUE(env.keptCopies.isEmpty()) << "told already";
+
+    // Opened again, the note says where its set-aside words are.
+    open(a);
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::keptCopy);
+    EXPECT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.');
+    EXPECT_TRUE(session.isEditable());
+    open(b);
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
 }
 
 TEST_F(SessionTest, ReloadingAfterAChangeOnDiskShowsTheDisksText) {
@@ -941,17 +949,6 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_TRUE(t.session.content().startsWith(QStringLiteral("---\ntags:\n  - work\n---\n")))
                     << t.session.content().toStdString();
             },
-            Notice::changedOnDisk, false},
-        OutsideEventCase{
-            "tag change after a failed save", true,
-            [](OutsideEvent& t) {
-                t.makeWritesFail();
-                t.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-                t.writesFail = false;
-                t.rewriteTags();
-                EXPECT_TRUE(t.session.content().startsWith(QStringLiteral("---\ntags:\n  - work\n---\n")))
-                    << t.session.content().toStdString();
-            },
             Notice::changedOnDisk, false}));
 
 // A read of a cached file that ends after the autosave wrote newer text is
@@ -1235,8 +1232,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  false})));
 
-// The copy made at quit keeps the file's line endings, and goes to the home
-// folder when the file's folder is gone; a name taken is never written over.
+// The copy made at quit keeps the file's line endings, and goes to the top
+// of the registered folder when the file's folder is gone (nowhere outside
+// it, and none in the home folder); a name taken is never written over.
 TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
     struct Case {
         const char* name;
@@ -1253,7 +1251,9 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
         {"line feeds", "# C\nline\n", false, folder + QStringLiteral("/c (unsaved 2).md"), "# C\nline\nmine\n"},
         {"CR LF", "# C\r\nline\r\n", false, folder + QStringLiteral("/c (unsaved 3).md"),
          "# C\r\nline\r\nmine\r\n"},
-        {"the folder gone", "# C\nline\n", true, home + QStringLiteral("/c (unsaved).md"), "# C\nline\nmine\n"},
+        // At the top of its registered folder, never outside it.
+        {"the folder gone", "# C\nline\n", true, folder + QStringLiteral("/sub - c (unsaved).md"),
+         "# C\nline\nmine\n"},
     };
     const QString sub = folder + QStringLiteral("/sub");
     for (const Case& c : cases) {
@@ -1274,9 +1274,9 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
         EXPECT_EQ(session.keepHeldEditsAside(), QStringList{c.expectedPath});
         EXPECT_EQ(readBytes(c.expectedPath), c.expected);
         EXPECT_EQ(readBytes(folder + QStringLiteral("/c (unsaved).md")), QByteArray("earlier"));
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/c (unsaved).md")));
         session.closeFile();
     }
-    QFile::remove(home + QStringLiteral("/c (unsaved).md"));
 }
 
 // A save changes the file only where the text changed: lines the person did
