@@ -131,13 +131,14 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     }
     const QString path = pathOf(currentEntry(*m_open));
     // Beside the file; else at the top of its registered folder, named
-    // after its place there. Never outside every registered folder, where
-    // nothing lists or finds it.
+    // after its place there, where it is listed and found. The home folder
+    // only when neither takes it: words kept unlisted beat words lost.
     QStringList places{path};
     if (const std::optional<QString> root = m_env.registeredFolder(path);
         root && QFileInfo(path).absolutePath() != QDir(*root).absolutePath()) {
         places << QDir(*root).absoluteFilePath(QDir(*root).relativeFilePath(path).replace(u'/', QStringLiteral(" - ")));
     }
+    places << QDir::homePath() + u'/' + QFileInfo(path).fileName();
     for (const QString& near : std::as_const(places)) {
         try {
             const QString written = unsavedcopy::writeBeside(near, bytes);

@@ -1240,6 +1240,7 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
         const char* name;
         QByteArray disk;
         bool folderGone;
+        bool everyFolderGone;
         QString expectedPath;
         QByteArray expected;
     };
@@ -1248,12 +1249,14 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
     QFile::remove(home + QStringLiteral("/c (unsaved).md"));
     writeBytes(folder + QStringLiteral("/c (unsaved).md"), "earlier");
     const Case cases[] = {
-        {"line feeds", "# C\nline\n", false, folder + QStringLiteral("/c (unsaved 2).md"), "# C\nline\nmine\n"},
-        {"CR LF", "# C\r\nline\r\n", false, folder + QStringLiteral("/c (unsaved 3).md"),
+        {"line feeds", "# C\nline\n", false, false, folder + QStringLiteral("/c (unsaved 2).md"), "# C\nline\nmine\n"},
+        {"CR LF", "# C\r\nline\r\n", false, false, folder + QStringLiteral("/c (unsaved 3).md"),
          "# C\r\nline\r\nmine\r\n"},
         // At the top of its registered folder, never outside it.
-        {"the folder gone", "# C\nline\n", true, folder + QStringLiteral("/sub - c (unsaved).md"),
+        {"the folder gone", "# C\nline\n", true, false, folder + QStringLiteral("/sub - c (unsaved).md"),
          "# C\nline\nmine\n"},
+        // The home folder only when no registered place is left: never lost.
+        {"every folder gone", "# C\nline\n", true, true, home + QStringLiteral("/c (unsaved).md"), "# C\nline\nmine\n"},
     };
     const QString sub = folder + QStringLiteral("/sub");
     for (const Case& c : cases) {
@@ -1269,14 +1272,17 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
         session.saveNow(); // held against their change
         ASSERT_TRUE(session.hasHeldEdits());
         if (c.folderGone) {
-            ASSERT_TRUE(QDir(sub).removeRecursively());
+            ASSERT_TRUE(QDir(c.everyFolderGone ? folder : sub).removeRecursively());
         }
         EXPECT_EQ(session.keepHeldEditsAside(), QStringList{c.expectedPath});
         EXPECT_EQ(readBytes(c.expectedPath), c.expected);
-        EXPECT_EQ(readBytes(folder + QStringLiteral("/c (unsaved).md")), QByteArray("earlier"));
-        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/c (unsaved).md")));
+        if (!c.everyFolderGone) {
+            EXPECT_EQ(readBytes(folder + QStringLiteral("/c (unsaved).md")), QByteArray("earlier"));
+            EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/c (unsaved).md")));
+        }
         session.closeFile();
     }
+    QFile::remove(home + QStringLiteral("/c (unsaved).md"));
 }
 
 // A save changes the file only where the text changed: lines the person did
