@@ -9,6 +9,7 @@
 #include "OutlineRowActions.h"
 #include "ui/components/FolderChooser.h"
 #include "ui/components/Theme.h"
+#include "ui/components/TypingHold.h"
 #include "vault/FavoritesManager.h"
 #include "vault/FolderManager.h"
 
@@ -193,7 +194,10 @@ void FilesView::addFolder() {
 }
 
 void FilesView::createFile(const QString& directory) {
-    m_operations->createUntitledFile(directory);
+    // The keys typed next go into the new note once it is open.
+    TypingHold::shared().begin();
+    QCoro::connect(m_operations->createUntitledFile(directory), this,
+                   [] { TypingHold::shared().endUnlessClaimed(); });
 }
 
 void FilesView::showEvent(QShowEvent* event) {

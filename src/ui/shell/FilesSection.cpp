@@ -1,5 +1,6 @@
 #include "FilesSection.h"
 
+#include "ui/components/TypingHold.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/ShareFilePopover.h"
@@ -90,14 +91,19 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
             [this](const FileEntry& entry) { m_files->state().selectFile(entry); });
     // A new file takes the keys at once: without it, typing went to whatever
     // had the focus (a section button, which Space pressed).
+    // The keys typed since the command are held until then (TypingHold).
     const auto focusWhenLoaded = [this](const QString& fileId) {
         m_focusWhenLoaded = fileId;
         m_caretToBody = false;
+        TypingHold::shared().claim();
         focusNewFileWhenLoaded();
     };
     connect(&m_files->state(), &FilesScreenState::editorKeysRequested, this, [this](const QString& fileId) {
         m_focusWhenLoaded = fileId;
         m_caretToBody = true;
+        TypingHold& hold = TypingHold::shared();
+        hold.begin();
+        hold.claim();
         focusNewFileWhenLoaded();
     });
     connect(&m_files->operations(), &FileOperations::fileCreated, this, focusWhenLoaded);
@@ -204,6 +210,8 @@ void FilesSection::focusNewFileWhenLoaded() {
         editor->moveCursor(QTextCursor::End);
     }
     editor->setFocus(Qt::OtherFocusReason);
+    if (TypingHold::shared().isHolding())
+        TypingHold::shared().deliverTo(editor);
 }
 
 void FilesSection::followSelection() {

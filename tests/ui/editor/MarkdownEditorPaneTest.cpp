@@ -227,6 +227,72 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
     }
 }
 
+// A click and Ctrl+End made while a long note loads place the caret for
+// the letters after them, in order, once the text is in: the words land
+// where the person put them, not over the note's heading.
+TEST_F(PaneTest, ClicksAndMovesWhileANoteLoadsApplyInOrder) {
+    QString large;
+    while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
+        large += QString::fromUtf8(kSample);
+    QString huge;
+    while (huge.size() <= MarkdownTextAttributes::maximumStyledLength)
+        huge += QString::fromUtf8(kSample);
+    // A point in the open note's heading (the long notes start with the
+    // same lines).
+    QTextCursor at = editor()->textCursor();
+    at.setPosition(int(session.content().indexOf(QStringLiteral("Launch")) + 3));
+    const QPoint wordPoint = editor()->cursorRect(at).center();
+    struct Case {
+        const char* name;
+        QString text;
+        bool click; // else Ctrl+End
+    };
+    const Case cases[] = {
+        {"large, a click", large, true},
+        {"large, Ctrl+End", large, false},
+        {"too long to style, a click", huge, true},
+        {"too long to style, Ctrl+End", huge, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("moves%1").arg(n++);
+        const FileEntry note{id, folder, id + QStringLiteral(".md"), id, std::nullopt, 0, 0};
+        QFile file(MarkdownEditorSession::pathOf(note));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text.toUtf8());
+        file.close();
+        session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
+        session.selectFile(note);
+        ASSERT_TRUE(editor()->isLoading()) << c.name;
+        QTest::keyClicks(editor(), QStringLiteral("a"));
+        if (c.click)
+            QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, wordPoint);
+        else
+            QTest::keyClick(editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor(), QStringLiteral("TYPED"));
+        ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return session.content().contains(QStringLiteral("TYPED")); }, 5000))
+            << c.name;
+        // "a" went in at the caret the note opened with, before the move;
+        // the word where the move put the caret.
+        const QString content = session.content();
+        const qsizetype typed = content.indexOf(QStringLiteral("TYPED"));
+        EXPECT_TRUE(QString(content).remove(typed, 5) == QStringLiteral("a") + c.text)
+            << c.name << ": " << content.left(80).toStdString();
+        EXPECT_EQ(editor()->currentText(), content) << c.name;
+        if (c.click) {
+            EXPECT_GT(typed, 1) << c.name << ": the click did not move the caret";
+            // Without the word (one undo step), the point falls where the
+            // word went: where the click pointed in the text as drawn.
+            QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(editor()->currentText() == QStringLiteral("a") + c.text) << c.name;
+            EXPECT_EQ(editor()->cursorForPosition(wordPoint).position(), typed) << c.name;
+        } else {
+            EXPECT_EQ(typed, content.size() - 5) << c.name;
+        }
+    }
+}
+
 // Typing in the very turn a text goes in (a cached note shown at once) is
 // an edit like any other.
 TEST_F(PaneTest, TypingInTheTurnATextGoesInIsKept) {

@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "store/BoardStore.h"
 #include "store/FileWatcherIndexing.h"
+#include "ui/components/TypingHold.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/core/KeptEditsNotice.h"
@@ -267,6 +268,34 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
     EXPECT_FALSE(session().isEditorDirty());
 }
 
+// Keys typed the moment a new note is asked for, on whatever had the focus,
+// wait for the note and go into it at its end, in order.
+TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
+    ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(open("a/plan.md"));
+    QApplication::setActiveWindow(section.get());
+    auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
+    bool pressed = false;
+    QObject::connect(button, &QPushButton::clicked, [&] { pressed = true; });
+    button->show();
+    button->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+    // As the New File command does.
+    TypingHold::shared().begin();
+    QCoro::connect(store->createFile(), store.get(), [] { TypingHold::shared().endUnlessClaimed(); });
+    QTest::keyClicks(button, "quick 1");
+    QTest::keyClick(button, Qt::Key_Left);
+    QTest::keyClicks(QApplication::focusWidget(), "y");
+    const QString path = vault + "/Untitled.md";
+    EXPECT_TRUE(waitUntil([&] { return readText(path) == "# Untitled\n\nquick y1"; },
+                          MarkdownEditorSession::autosaveDelayMs + 5000))
+        << readText(path).toStdString();
+    EXPECT_FALSE(pressed);
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n");
+    EXPECT_FALSE(TypingHold::shared().isHolding());
+    delete button;
+}
+
 // The session's retry timer lives as long as the session; a failing save at
 // teardown is kept beside the file and told of at the next start.
 TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
@@ -441,14 +470,16 @@ TEST_F(FilesSectionEdits, KeysTypedBeforeTheLastNoteReopensReachIt) {
     ASSERT_TRUE(section->filesView()->detail()->showsOpenFile());
     ASSERT_TRUE(editor() && editor()->isVisible());
     EXPECT_TRUE(editor()->isLoading());
+    // The click lands where it points once the text is in: below its last
+    // line, at its end.
     QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, editor()->viewport()->rect().center());
     QTest::keyClicks(editor(), "early ");
     ASSERT_TRUE(waitUntil([&] { return session().isEditable() && !editor()->isLoading(); }));
-    ASSERT_TRUE(waitUntil([&] { return session().content() == "early # Plan\n"; }))
+    ASSERT_TRUE(waitUntil([&] { return session().content() == "# Plan\nearly "; }))
         << session().content().toStdString();
     EXPECT_EQ(editor()->currentText(), session().content());
     session().saveNow();
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "early # Plan\n");
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\nearly ");
 
     // A note gone since: once the file data is in, the pane is empty, and
     // nothing waits for the note.
