@@ -508,21 +508,29 @@ TEST_F(PaneTest, FindShowsTheWholeMatch) {
     }
 }
 
+// A note that is not UTF-8 (here Latin-1) shows its text, what cannot be
+// decoded as U+FFFD, read-only with its notice; the file stays as it was.
 TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
     const FileEntry bad{
         QStringLiteral("bad"), folder, QStringLiteral("bad.md"), QStringLiteral("bad"), {}, 0, 0};
+    const QByteArray latin1("# Caf\xe9 menu\r\nsecond line\n");
     QFile file(MarkdownEditorSession::pathOf(bad));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xff\xfe\x00");
+    file.write(latin1);
     file.close();
     QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
     session.selectFile(bad);
     ASSERT_TRUE(loaded.wait(5000));
     test::spin(10);
     EXPECT_TRUE(editor()->isReadOnly());
+    EXPECT_EQ(editor()->currentText(), QStringLiteral("# Caf\uFFFD menu\nsecond line\n"));
     EXPECT_TRUE(pane.noticeLabel()->isVisible());
     EXPECT_EQ(pane.noticeLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(pane.noticeLabel()->text().contains(QStringLiteral("read-only")));
+    QTest::keyClicks(editor(), QStringLiteral("typed"));
+    session.saveNow();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), latin1);
 }
 
 // A save that fails says so above the text, with where the words are kept,
