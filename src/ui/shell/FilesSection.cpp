@@ -19,6 +19,7 @@
 #include "vault/Frontmatter.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -177,7 +178,15 @@ void FilesSection::updateFileIndex() {
             names.append(tag.name);
         tagNames.insert(it.key(), names);
     }
+    const std::optional<FileEntry> open = m_session->openEntry();
     m_session->setFileIndex(entries, tagNames);
+    if (open && !entries.contains(open->id) && m_session->openEntry() && m_session->openEntry()->id == open->id &&
+        !m_session->removedOpenFile() && !QFileInfo::exists(MarkdownEditorSession::pathOf(*open))) {
+        // Gone from disk with nothing unsaved: the note closes, and says so.
+        m_environment->showToast(MarkdownEditorSession::pathOf(*open) +
+                                     QStringLiteral(" was moved or deleted by another program."),
+                                 ToastMessage::ToastType::info);
+    }
     // A file selected before its index arrived opens now.
     if (!m_session->selectedFileId())
         followSelection();

@@ -18,7 +18,9 @@
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FileOperations.h"
 #include "ui/files/FilesDetailPane.h"
+#include "ui/files/FileTreeOutlineView.h"
 #include "ui/files/FilesScreenState.h"
+#include "ui/files/FilesSidebarPane.h"
 #include "ui/files/FilesView.h"
 #include "ui/files/SidebarMotion.h"
 #include "ui/shell/FilesSection.h"
@@ -266,6 +268,23 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
     test::spin(MarkdownEditorSession::autosaveDelayMs + 400);
     EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine more");
     EXPECT_FALSE(session().isEditorDirty());
+}
+
+// A saved note deleted by another program while its text has the keys:
+// the note closes with a toast that says so, and the keys stay on the
+// files screen (its list of files), not on a control that leaves it.
+TEST_F(FilesSectionEdits, ASavedNoteDeletedOutsideSaysSoAndKeepsTheKeysHere) {
+    open("a/plan.md");
+    QApplication::setActiveWindow(section.get());
+    ASSERT_TRUE(waitUntil([&] { return editor()->hasFocus(); }));
+    ASSERT_TRUE(QFile::remove(vault + "/a/plan.md"));
+    store->fileWatcher()->indexFolderSync(vault); // what the watcher does next
+    ASSERT_TRUE(waitUntil([&] { return !section->filesView()->detail()->showsOpenFile(); }));
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->message, vault + "/a/plan.md was moved or deleted by another program.");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus, section->filesView()->sidebar()->outline()) << focus->metaObject()->className();
 }
 
 // Keys typed the moment a new note is asked for, on whatever had the focus,
