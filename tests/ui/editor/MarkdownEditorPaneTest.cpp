@@ -103,6 +103,27 @@ protected:
 
     MarkdownTextEditor* editor() const { return pane.editor(); }
 
+    // A note of `text` added to the index beside the open one, and opened.
+    FileEntry openNewNote(const QString& id, const QString& text) {
+        const FileEntry note{id, folder, id + QStringLiteral(".md"), id, std::nullopt, 0, 0};
+        QFile file(MarkdownEditorSession::pathOf(note));
+        if (!file.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot write " << id.toStdString();
+        file.write(text.toUtf8());
+        file.close();
+        session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
+        session.selectFile(note);
+        return note;
+    }
+
+    // The sample repeated past `length` UTF-16 units.
+    static QString sampleLongerThan(qsizetype length) {
+        QString text;
+        while (text.size() <= length)
+            text += QString::fromUtf8(kSample);
+        return text;
+    }
+
     void select(qsizetype from, qsizetype length) {
         QTextCursor cursor = editor()->textCursor();
         cursor.setPosition(int(from));
@@ -161,13 +182,9 @@ int inkedPixels(MarkdownTextEditor* editor) {
 // types them at the caret's place once the text is in, where they are saved
 // like any typing.
 TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
-    QString large;
-    while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
-        large += QString::fromUtf8(kSample);
+    const QString large = sampleLongerThan(MarkdownTextEditor::backgroundBuildLength);
     // Too long to be styled: put into the view in slices.
-    QString huge;
-    while (huge.size() <= MarkdownTextAttributes::maximumStyledLength)
-        huge += QString::fromUtf8(kSample);
+    const QString huge = sampleLongerThan(MarkdownTextAttributes::maximumStyledLength);
     struct Case {
         const char* name;
         QString text;
@@ -184,15 +201,9 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const QString id = QStringLiteral("load%1").arg(n++);
-        const FileEntry note{id, folder, id + QStringLiteral(".md"), id, std::nullopt, 0, 0};
-        QFile file(MarkdownEditorSession::pathOf(note));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.text.toUtf8());
-        file.close();
-        session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
         QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-        session.selectFile(note);
+        const FileEntry note = openNewNote(QStringLiteral("load%1").arg(n++), c.text);
+        QFile file(MarkdownEditorSession::pathOf(note));
         if (!c.whileReading) {
             ASSERT_TRUE(loaded.wait(10000)) << c.name;
         }
@@ -231,12 +242,8 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
 // the letters after them, in order, once the text is in: the words land
 // where the person put them, not over the note's heading.
 TEST_F(PaneTest, ClicksAndMovesWhileANoteLoadsApplyInOrder) {
-    QString large;
-    while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
-        large += QString::fromUtf8(kSample);
-    QString huge;
-    while (huge.size() <= MarkdownTextAttributes::maximumStyledLength)
-        huge += QString::fromUtf8(kSample);
+    const QString large = sampleLongerThan(MarkdownTextEditor::backgroundBuildLength);
+    const QString huge = sampleLongerThan(MarkdownTextAttributes::maximumStyledLength);
     // A point in the open note's heading (the long notes start with the
     // same lines).
     QTextCursor at = editor()->textCursor();
@@ -255,14 +262,7 @@ TEST_F(PaneTest, ClicksAndMovesWhileANoteLoadsApplyInOrder) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const QString id = QStringLiteral("moves%1").arg(n++);
-        const FileEntry note{id, folder, id + QStringLiteral(".md"), id, std::nullopt, 0, 0};
-        QFile file(MarkdownEditorSession::pathOf(note));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.text.toUtf8());
-        file.close();
-        session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
-        session.selectFile(note);
+        openNewNote(QStringLiteral("moves%1").arg(n++), c.text);
         ASSERT_TRUE(editor()->isLoading()) << c.name;
         QTest::keyClicks(editor(), QStringLiteral("a"));
         if (c.click)

@@ -97,6 +97,18 @@ public:
         editor()->setTextCursor(cursor);
     }
 
+    // A button of the window with the focus, as a control the keys would
+    // press; `pressed` is set when they do.
+    QPushButton* focusedButton(bool* pressed) {
+        QApplication::setActiveWindow(section.get());
+        auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
+        QObject::connect(button, &QPushButton::clicked, [pressed] { *pressed = true; });
+        button->show();
+        button->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+        return button;
+    }
+
     QTemporaryDir dir;
     QString vault;
     std::unique_ptr<BoardStore> store;
@@ -151,13 +163,8 @@ TEST_F(FilesSectionEdits, ANewFileTakesTheKeysAtTheEndOfItsText) {
         if (way.anotherFileOpen) {
             ASSERT_NO_FATAL_FAILURE(open("a/plan.md"));
         }
-        QApplication::setActiveWindow(section.get());
-        auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
         bool pressed = false;
-        QObject::connect(button, &QPushButton::clicked, [&] { pressed = true; });
-        button->show();
-        button->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+        QPushButton* button = focusedButton(&pressed);
 
         way.create(*this);
         // "Untitled", then "Untitled 2": each way makes a file of its own.
@@ -292,13 +299,8 @@ TEST_F(FilesSectionEdits, ASavedNoteDeletedOutsideSaysSoAndKeepsTheKeysHere) {
 TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
     ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
     ASSERT_NO_FATAL_FAILURE(open("a/plan.md"));
-    QApplication::setActiveWindow(section.get());
-    auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
     bool pressed = false;
-    QObject::connect(button, &QPushButton::clicked, [&] { pressed = true; });
-    button->show();
-    button->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+    QPushButton* button = focusedButton(&pressed);
     // As the New File command does.
     TypingHold::shared().begin();
     QCoro::connect(store->createFile(), store.get(), [] { TypingHold::shared().endUnlessClaimed(); });

@@ -118,12 +118,12 @@ TEST_F(KeysAfterOpening, ASecondNewNoteTakesTheWordsAfterItsChord) {
     EXPECT_EQ(textOfNote(first), "# Untitled\n\nfirst");
 }
 
-// A 2 MB note opened from the outline: a click into it, Ctrl+End and the
+// An 8 MB note opened from the outline: a click into it, Ctrl+End and the
 // words typed at once land at its end, once its text is in.
 TEST_F(KeysAfterOpening, AClickAndCtrlEndWhileALargeNoteLoadsPutTheWordsAtItsEnd) {
     const QString big = vault + "/big.md";
     QByteArray text = "# Big note\n\n";
-    while (text.size() < 2 * 1024 * 1024)
+    while (text.size() < 8 * 1024 * 1024)
         text += "A line of the long note, with words enough to wrap once in a narrow window.\n";
     {
         QFile file(big);
@@ -141,12 +141,11 @@ TEST_F(KeysAfterOpening, AClickAndCtrlEndWhileALargeNoteLoadsPutTheWordsAtItsEnd
     QTest::qWait(600);
     const QSize size = test::windowSize(window);
     ASSERT_GT(size.width(), 0);
-    // Return opens it; the click, Ctrl+End and the words follow at once.
-    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
-    ASSERT_TRUE(xdo({"mousemove", "--window", window, QString::number(size.width() * 3 / 4),
-                     QString::number(size.height() * 3 / 4), "click", "1"}));
-    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+End"}));
-    ASSERT_NO_FATAL_FAILURE(type("TYPED-WHILE-LOADING", 5));
+    // Return opens it; the click, Ctrl+End and the words follow at once, in
+    // one stream, while its text is still on its way.
+    ASSERT_TRUE(xdo({"key", "Return", "mousemove", "--window", window, QString::number(size.width() * 3 / 4),
+                     QString::number(size.height() * 3 / 4), "click", "1", "key", "ctrl+End", "type", "--delay",
+                     "5", "TYPED-WHILE-LOADING"}));
     const QString wanted = QString::fromUtf8(text) + "TYPED-WHILE-LOADING";
     const QString onDisk = settled(big, wanted);
     EXPECT_TRUE(onDisk == wanted) << "starts " << onDisk.left(60).toStdString() << " … ends "
