@@ -171,6 +171,16 @@ void CardDetailInspector::build() {
     stack->setContentsMargins(24, 12, 24, 24);
     stack->setSpacing(24);
 
+    // The card deleted elsewhere while it was typed into (shown until the
+    // inspector goes).
+    m_goneNotice = new QLabel(content);
+    m_goneNotice->setTextFormat(Qt::PlainText);
+    m_goneNotice->setWordWrap(true);
+    m_goneNotice->setFont(Fonts::system(13));
+    colorLabel(m_goneNotice, Theme::warning());
+    m_goneNotice->hide();
+    stack->addWidget(m_goneNotice);
+
     // Title.
     m_title = growingEditor(24, QFont::Bold, QStringLiteral("Untitled task"), content);
     m_title->setAccessibleName(QStringLiteral("Card title"));
@@ -241,6 +251,12 @@ void CardDetailInspector::build() {
 
     using Field = CardInspectorModel::TextField;
     connect(m_model, &CardInspectorModel::outsideChangesChanged, this, &CardDetailInspector::refreshNotices);
+    connect(m_model, &CardInspectorModel::removedElsewhereChanged, this, [this] {
+        const std::optional<QString>& copy = m_model->keptCopyPath();
+        m_goneNotice->setText(QStringLiteral("This card was deleted elsewhere. What you type here is kept in ") +
+                              (copy ? *copy : QStringLiteral("a note in your notes folder")) + u'.');
+        m_goneNotice->setVisible(m_model->isRemovedElsewhere());
+    });
     connect(m_titleNotice, &OutsideChangeNotice::showTheirs, this, [this] { showTheirs(Field::title); });
     connect(m_titleNotice, &OutsideChangeNotice::keepMine, this, [this] { keepMine(Field::title); });
     connect(m_descriptionNotice, &OutsideChangeNotice::showTheirs, this,

@@ -83,6 +83,8 @@ public:
     QTextEdit* descriptionField() const { return m_description; }
     OutsideChangeNotice* titleNotice() const { return m_titleNotice; }
     OutsideChangeNotice* descriptionNotice() const { return m_descriptionNotice; }
+    // Says the card was deleted elsewhere, and where its words are kept.
+    QLabel* goneNotice() const { return m_goneNotice; }
     QWidget* contextBlock() const { return m_contextBlock; }
     QLabel* contextText() const { return m_contextText; }
     QWidget* activitySection() const;
@@ -153,6 +155,7 @@ private:
     CardInspectorHeader* m_header = nullptr;
     QScrollArea* m_scroll = nullptr;
     QTextEdit* m_title = nullptr;
+    QLabel* m_goneNotice = nullptr;
     QTextEdit* m_description = nullptr;
     QWidget* m_titleRule = nullptr;
     ShadowUnderlay* m_shadow = nullptr;

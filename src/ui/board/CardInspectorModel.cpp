@@ -1,5 +1,6 @@
 #include "CardInspectorModel.h"
 
+#include "platform/SafeFileWriter.h"
 #include "platform/Text.h"
 #include "store/BoardStore.h"
 #include "store/ErrorText.h"
@@ -52,7 +53,12 @@ void CardInspectorModel::keepWordsOfRemovedCard() {
     cancelPendingSave();
     m_dirty = 0;
     m_typed = false;
-    if (!words || m_deletedHere)
+    if (m_deletedHere)
+        return;
+    const bool wasGone = std::exchange(m_removedElsewhere, true);
+    if (!wasGone)
+        emit removedElsewhereChanged();
+    if (!words)
         return;
     QString note = QStringLiteral("# ") + savedTitle() + u'\n';
     if (!m_description.isEmpty()) {
@@ -60,17 +66,29 @@ void CardInspectorModel::keepWordsOfRemovedCard() {
         if (!note.endsWith(u'\n'))
             note += u'\n';
     }
-    const QString name = unsavedcopy::fileName(savedTitle(), QStringLiteral("Untitled task"));
     try {
-        const QString path =
+        if (m_keptCopyPath) {
+            // Typed on after the card went: the one copy holds every word.
+            SafeFileWriter::replace(*m_keptCopyPath, note.toUtf8(), 0644);
+            return;
+        }
+        const QString name = unsavedcopy::fileName(savedTitle(), QStringLiteral("Untitled task"));
+        m_keptCopyPath =
             unsavedcopy::keepInNotes(m_store.folderManager().firstFolderOrDefault(), name, note.toUtf8());
-        m_store.showToast(QStringLiteral("This card was deleted elsewhere. What you typed was kept in ") + path,
+        emit removedElsewhereChanged();
+        m_store.showToast(QStringLiteral("This card was deleted elsewhere. What you typed was kept in ") +
+                              *m_keptCopyPath,
                           ToastMessage::ToastType::info);
     } catch (const std::exception& error) {
         m_store.showToast(QStringLiteral("This card was deleted elsewhere, and what you typed could not be kept: ") +
                               describe(error),
                           ToastMessage::ToastType::error);
     }
+}
+
+bool CardInspectorModel::isBeingEdited() const {
+    constexpr unsigned text = titleField | descriptionField;
+    return (m_focused & text) || (m_dirty & text) || m_keptCopyPath;
 }
 
 CardInspectorModel::~CardInspectorModel() { leaveCard(); }
@@ -255,6 +273,10 @@ void CardInspectorModel::saveNow() { save(NewerText::offer); }
 
 unsigned CardInspectorModel::save(NewerText newer) {
     cancelPendingSave();
+    if (m_removedElsewhere) {
+        keepWordsOfRemovedCard(); // the card's words live in their copy now
+        return 0;
+    }
     // A field whose outside change waits for the user's choice is not
     // written: the other text stays stored until they pick.
     const unsigned saving = m_dirty & ~heldFields();

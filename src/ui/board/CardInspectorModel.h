@@ -24,9 +24,10 @@ class EditorScheduler;
 // value is offered until the user picks one of the two, and no save writes
 // the field meanwhile. Leaving the card undecided (closing, another card)
 // keeps the user's text and says so in a toast. Words typed into a card that
-// is deleted elsewhere (an agent's tool) are kept in a note, "<title>
-// (unsaved).md" in the notes folder, and a toast says where; a card the user
-// deletes here takes what waited with it.
+// is deleted elsewhere (an agent's tool) are kept in one note, "<title>
+// (unsaved).md" in the notes folder, which the words typed on after it went
+// also reach, and a toast says where; a card the user deletes here takes
+// what waited with it.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -113,6 +114,15 @@ public:
     // inspector's card title when nothing is left.
     QString savedTitle() const;
 
+    // The card was deleted elsewhere (an agent's tool) while shown here.
+    bool isRemovedElsewhere() const { return m_removedElsewhere; }
+    // The note that keeps what was typed into the card since, if any: one
+    // for the card, rewritten with every word typed on.
+    const std::optional<QString>& keptCopyPath() const { return m_keptCopyPath; }
+    // A text field has the focus, or holds words: the person is typing here,
+    // so the card going elsewhere does not take the inspector from them.
+    bool isBeingEdited() const;
+
 signals:
     // The copies were filled anew (another card, or changes made elsewhere).
     void copiesChanged();
@@ -121,6 +131,7 @@ signals:
     void titleFocusRequested();
     void dueDatePickerRequested();
     void outsideChangesChanged();
+    void removedElsewhereChanged();
 
 private:
     enum Field : unsigned { titleField = 1, descriptionField = 2, tagsField = 4, dueDateField = 8 };
@@ -171,6 +182,8 @@ private:
     // The user typed into the title or the description of this card.
     bool m_typed = false;
     bool m_deletedHere = false;
+    bool m_removedElsewhere = false;
+    std::optional<QString> m_keptCopyPath;
     bool m_goneCheckPosted = false;
     quint64 m_pendingSave = 0;
 };

@@ -159,6 +159,8 @@ void TagPickerModel::createTag(const QString& name, const QString& color) {
     const std::optional<QString> normalized = normalizedTagName(name);
     if (!normalized)
         return;
+    if (m_host.acceptsNewTag && !m_host.acceptsNewTag())
+        return; // the query stays; the host said why
     Tag tag;
     try {
         tag = m_store.findOrCreateTag(*normalized, color);

@@ -34,6 +34,9 @@ public:
         std::function<void()> onChange;
         // The popover asks to close (Escape, a rename into a taken name).
         std::function<void()> onDismiss;
+        // Whether the subject can take a tag now; a new tag is made only
+        // then, so a tag refused by its subject is not left in the list.
+        std::function<bool()> acceptsNewTag;
     };
 
     TagPickerModel(BoardStore& store, Defaults& defaults, Host host, QObject* parent = nullptr);

@@ -29,8 +29,6 @@ QString fromDocument(QString text) {
     return text;
 }
 
-bool isLineBreak(QChar c) { return c == u'\n' || c.unicode() == 0x2028 || c.unicode() == 0x0085; }
-
 MarkdownStyler::Range clamped(MarkdownStyler::Range range, qsizetype length) {
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, length);
     return {location, std::clamp<qsizetype>(range.length, 0, length - location)};
@@ -119,8 +117,8 @@ void MarkdownTextEditor::takeFilledText() {
     select(clamped(m_wantedSelection, m_text.size()));
     updateInteraction();
     emit selectionGeometryChanged();
-    if (!m_heldKeys.empty())
-        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldKeys, Qt::QueuedConnection);
+    if (!m_heldInput.empty())
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldInput, Qt::QueuedConnection);
 }
 
 void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
@@ -134,8 +132,8 @@ void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
     select(clamped(m_wantedSelection, m_text.size()));
     updateInteraction();
     emit selectionGeometryChanged();
-    if (!m_heldKeys.empty())
-        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldKeys, Qt::QueuedConnection);
+    if (!m_heldInput.empty())
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldInput, Qt::QueuedConnection);
 }
 
 bool MarkdownTextEditor::isLoading() const {
@@ -165,17 +163,6 @@ void MarkdownTextEditor::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
 }
 
-void MarkdownTextEditor::replayHeldKeys() {
-    if (isLoading())
-        return; // again once the text is in
-    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_heldKeys);
-    m_heldKeys.clear();
-    if (!m_ownerEditable)
-        return; // the text cannot take them; the owner's notice says why
-    for (const std::unique_ptr<QKeyEvent>& key : keys)
-        keyPressEvent(key.get());
-}
-
 MarkdownTextEditor::~MarkdownTextEditor() = default;
 
 // ---- The owner's text ----
@@ -185,7 +172,7 @@ void MarkdownTextEditor::apply(const Input& given) {
     if (input.documentId != m_appliedDocumentId) {
         m_appliedDocumentId = input.documentId;
         m_undo.clear();
-        m_heldKeys.clear(); // typed for a file no longer open, and never shown
+        m_heldInput.clear(); // made for a file no longer open, and never shown
     }
     if (!m_hasScheme || input.scheme != m_scheme) {
         m_hasScheme = true;
@@ -235,8 +222,8 @@ void MarkdownTextEditor::apply(const Input& given) {
     const Range wanted = clamped(input.selection, m_text.size());
     if (wanted != selectedRange())
         select(wanted);
-    if (!m_heldKeys.empty() && !isLoading())
-        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldKeys, Qt::QueuedConnection);
+    if (!m_heldInput.empty() && !isLoading())
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::replayHeldInput, Qt::QueuedConnection);
 }
 
 MarkdownTextEditor::Stretch MarkdownTextEditor::differingStretch(const QString& from, const QString& to) {
@@ -381,198 +368,6 @@ QRectF MarkdownTextEditor::selectionRect() const {
         }
     }
     return bounds; // in viewport coordinates
-}
-
-// ---- Keys ----
-
-bool MarkdownTextEditor::isCommandKey(const QKeyEvent* event) const {
-    const QKeySequence pressed(event->keyCombination());
-    for (const QKeySequence& key : m_commandKeys) {
-        if (key.matches(pressed) == QKeySequence::ExactMatch)
-            return true;
-    }
-    return false;
-}
-
-static bool isUndoKey(const QKeyEvent* event, bool* redo) {
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (event->key() != Qt::Key_Z)
-        return false;
-    if (mods == Qt::ControlModifier) {
-        *redo = false;
-        return true;
-    }
-    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        *redo = true;
-        return true;
-    }
-    return false;
-}
-
-bool MarkdownTextEditor::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        bool redo = false;
-        if (isUndoKey(key, &redo) || key->matches(QKeySequence::Find) || key->matches(QKeySequence::FindNext) ||
-            key->matches(QKeySequence::FindPrevious)) {
-            key->accept(); // ours, before any menu or window shortcut
-            return true;
-        }
-        if (isCommandKey(key)) {
-            key->ignore(); // let the command's shortcut have it
-            return true;
-        }
-    }
-    return QPlainTextEdit::event(event);
-}
-
-namespace {
-// Keeps the selection a text-changing event started from, for its undo step.
-class EditScope {
-public:
-    EditScope(std::optional<MarkdownStyler::Range>& slot, MarkdownStyler::Range range) : m_slot(slot) {
-        if (!m_slot)
-            m_slot = range;
-        else
-            m_nested = true;
-    }
-    ~EditScope() {
-        if (!m_nested)
-            m_slot.reset();
-    }
-
-private:
-    std::optional<MarkdownStyler::Range>& m_slot;
-    bool m_nested = false;
-};
-} // namespace
-
-void MarkdownTextEditor::mousePressEvent(QMouseEvent* event) {
-    m_undo.seal(); // typing elsewhere starts a new undo step
-    QPlainTextEdit::mousePressEvent(event);
-}
-
-void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
-    EditScope scope(m_editSelection, selectedRange());
-    QPlainTextEdit::inputMethodEvent(event);
-}
-
-void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
-    EditScope scope(m_editSelection, selectedRange());
-    const bool changesText =
-        !event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
-    if (!changesText)
-        m_undo.seal(); // a move of the caret ends the typing step
-    if (event->matches(QKeySequence::Find) || event->matches(QKeySequence::FindNext) ||
-        event->matches(QKeySequence::FindPrevious)) {
-        emit findRequested(event->matches(QKeySequence::Find) ? 0 : event->matches(QKeySequence::FindNext) ? 1 : -1);
-        event->accept();
-        return;
-    }
-    if (isLoading()) {
-        const bool isEditKey = changesText || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (isEditKey && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-            // Typed before the text is in: kept, and typed into it then.
-            m_heldKeys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())));
-            event->accept();
-            return;
-        }
-    }
-    bool redo = false;
-    if (isUndoKey(event, &redo)) {
-        if (!isReadOnly())
-            redo ? this->redo() : undo();
-        event->accept();
-        return;
-    }
-    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (isReturn && mods == Qt::NoModifier && !isReadOnly()) {
-        if (!continueListOnReturn()) {
-            // A plain line feed: the text view would put a line separator
-            // (U+2028) into the file for Shift+Return.
-            textCursor().insertText(QStringLiteral("\n"));
-            ensureCursorVisible();
-        }
-        event->accept();
-        return;
-    }
-    if ((event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine)) &&
-        moveToVisualLineEnd(event->matches(QKeySequence::SelectEndOfLine))) {
-        event->accept();
-        return;
-    }
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
-        (event->modifiers() & Qt::ControlModifier))
-        return void(QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
-                                                !(event->modifiers() & Qt::ShiftModifier)));
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-bool MarkdownTextEditor::moveToVisualLineEnd(bool select) {
-    // The text view puts the caret after a wrapped line's last character,
-    // which is where the next line starts: where the line breaks inside a
-    // word, the caret shows on the next line, and End from there goes on
-    // to the line after. The caret goes before the last character instead,
-    // as it does where a line breaks at a space.
-    QTextCursor cursor = textCursor();
-    const QTextBlock block = cursor.block();
-    const QTextLayout* layout = block.layout();
-    if (!layout || layout->lineCount() < 2)
-        return false;
-    const QTextLine line = layout->lineForTextPosition(cursor.position() - block.position());
-    if (!line.isValid() || line.lineNumber() == layout->lineCount() - 1 || line.textLength() == 0)
-        return false;
-    const int end = layout->previousCursorPosition(line.textStart() + line.textLength());
-    cursor.setPosition(block.position() + end, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    setTextCursor(cursor);
-    ensureCursorVisible();
-    return true;
-}
-
-bool MarkdownTextEditor::continueListOnReturn() {
-    QTextCursor cursor = textCursor();
-    if (cursor.hasSelection())
-        return false;
-    const qsizetype caret = cursor.position();
-    qsizetype start = caret;
-    while (start > 0 && !isLineBreak(m_text[start - 1]))
-        --start;
-    qsizetype end = caret;
-    while (end < m_text.size() && !isLineBreak(m_text[end]))
-        ++end;
-    const QString line = m_text.mid(start, end - start);
-    const MarkdownStyler::ListContinuation continuation = MarkdownStyler::listContinuation(line);
-    switch (continuation.kind) {
-    case MarkdownStyler::ListContinuation::Kind::none:
-        return false;
-    case MarkdownStyler::ListContinuation::Kind::endList: {
-        cursor.setPosition(int(start));
-        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
-        cursor.insertText(QString());
-        setTextCursor(cursor);
-        return true;
-    }
-    case MarkdownStyler::ListContinuation::Kind::prefix:
-        cursor.insertText(u'\n' + continuation.prefix);
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        return true;
-    }
-    return false;
-}
-
-void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
-    // Plain text only, with its line breaks as line feeds.
-    EditScope scope(m_editSelection, selectedRange());
-    if (source && source->hasText()) {
-        QString text = source->text();
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
-        textCursor().insertText(text);
-        ensureCursorVisible();
-    }
 }
 
 // ---- Undo ----

@@ -33,7 +33,8 @@ class MarkdownHighlighter;
 // A long text is built into a new document away from the GUI thread, or,
 // when it is too long to be styled, put into a new one in slices. Until
 // the owner's text is in, the view shows nothing and takes no edits; the
-// keys typed meanwhile are kept and typed into the text once it is in.
+// keys and clicks made meanwhile are kept and applied, in order, once it is
+// in.
 class MarkdownTextEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -100,6 +101,9 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -131,7 +135,11 @@ private:
     // Forgets a text only partly put in, with the document holding it.
     void dropPartialText();
     void updateInteraction();
-    void replayHeldKeys();
+    // Input is held while the text is on its way, and after it until what
+    // was held has gone in.
+    bool holdsInput() const;
+    void holdInput(const QInputEvent* event);
+    void replayHeldInput();
     // End (or Shift+End) to the end of the caret's visual line; false where
     // the text view's own move is right.
     bool moveToVisualLineEnd(bool select);
@@ -158,7 +166,8 @@ private:
     bool m_ownerLoading = false;
     bool m_ownerEditable = true;
     Range m_wantedSelection;
-    std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
+    // Keys and clicks made while the text was on its way, in order.
+    std::vector<std::unique_ptr<QInputEvent>> m_heldInput;
     // What the view paints is blank: a text is loading.
     bool m_shownBlank = false;
 };

@@ -76,6 +76,9 @@ public:
     // ---- The open file's tag row ----
     // Takes the tag off when the file has it (same id), else puts it on last.
     void toggleFileTag(const FileEntry& entry, const QList<Tag>& cachedTags, const Tag& tag);
+    // Whether the file can take a tag now (it reads as text); a toast says
+    // why not, and no tag is made for it.
+    bool acceptsTags(const FileEntry& entry);
     void addFileTag(const FileEntry& entry, const Tag& tag);
     void removeFileTag(const FileEntry& entry, const Tag& tag);
     // Copies the file's tags from the database into its frontmatter; the

@@ -64,6 +64,16 @@ void FileOperations::removeFileTag(const FileEntry& entry, const Tag& tag) {
     changeFileTag(entry, tag, false);
 }
 
+bool FileOperations::acceptsTags(const FileEntry& entry) {
+    try {
+        textfile::read(absolutePath(entry));
+    } catch (const std::exception& error) {
+        toast(QStringLiteral("Failed to update frontmatter: ") + describe(error), false);
+        return false;
+    }
+    return true;
+}
+
 void FileOperations::changeFileTag(const FileEntry& entry, const Tag& tag, bool add) {
     // Typed text is part of what gets rewritten; the tag goes in after the
     // index writes of its save, which carry the tags the text had.

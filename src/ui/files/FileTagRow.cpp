@@ -105,6 +105,9 @@ QWidget* FileTagRow::makePicker() {
         if (self && self->m_operations && self->m_entry)
             self->m_operations->toggleFileTag(*self->m_entry, self->cachedTags(), tag);
     };
+    host.acceptsNewTag = [self] {
+        return !self || !self->m_operations || !self->m_entry || self->m_operations->acceptsTags(*self->m_entry);
+    };
     // A tag renamed, recoloured or deleted in the picker shows in the chips.
     host.onChange = [self] {
         if (self)

@@ -12,6 +12,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -272,9 +273,13 @@ void FilesDetailPane::updateFile() {
         file = m_removedOpenFile;
     // The note open last time is shown loading from the start, so a click
     // and keys meant for it land in its editor, which keeps them.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool fileHadKeys = showsOpenFile() && focus && m_stack->currentWidget()->isAncestorOf(focus);
     m_stack->setCurrentIndex(file || m_state.awaitsOpenFile() ? 1 : 0);
     m_header->setEntry(file);
     updateFace();
+    if (fileHadKeys && !showsOpenFile())
+        emit openFileKeysLost();
 }
 
 QLabel* FilesDetailPane::fileTitle() const {

@@ -50,6 +50,10 @@ public:
     QLabel* fileTitle() const;
     FileHeaderBar* headerBar() const { return m_header; }
 
+signals:
+    // The open file closed (gone from disk) while its text had the keys.
+    void openFileKeysLost();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "OutlineRowActions.h"
 #include "ui/components/FolderChooser.h"
 #include "ui/components/Theme.h"
+#include "ui/components/TypingHold.h"
 #include "vault/FavoritesManager.h"
 #include "vault/FolderManager.h"
 
@@ -72,6 +73,19 @@ void FilesView::build(FilesSceneStorage& scene) {
     m_sidebar->onCreateFile = [this](const QString& directory) { createFile(directory); };
     m_detail->onAddFolder = [this] { addFolder(); };
     m_detail->onCreateFile = [this](const QString& directory) { createFile(directory); };
+    // The keys stay on this screen, in its list of files, not on a control
+    // of the empty pane that leaves it (Space would press "Back to Board").
+    // Checked once the change in hand is done: a note renamed outside goes
+    // and comes back in one change, and keeps the keys.
+    connect(m_detail, &FilesDetailPane::openFileKeysLost, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_detail->showsOpenFile())
+                    m_sidebar->outline()->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    });
 
     // A folder added or removed changes the sections and the destination tree.
     connect(&store.folderManager(), &FolderManager::foldersChanged, this, [this] {
@@ -193,7 +207,10 @@ void FilesView::addFolder() {
 }
 
 void FilesView::createFile(const QString& directory) {
-    m_operations->createUntitledFile(directory);
+    // The keys typed next go into the new note once it is open.
+    TypingHold::shared().begin();
+    QCoro::connect(m_operations->createUntitledFile(directory), this,
+                   [] { TypingHold::shared().endUnlessClaimed(); });
 }
 
 void FilesView::showEvent(QShowEvent* event) {

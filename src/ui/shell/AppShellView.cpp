@@ -234,6 +234,14 @@ void AppShellView::settleInspector() {
 void AppShellView::refreshInspector() {
     const std::optional<Card> card = m_context.shell.selectedCard();
     if (!card) {
+        // Deleted elsewhere (an agent) while the person types in it: the
+        // inspector stays, saying so, until they leave it, so no key typed
+        // meanwhile goes astray; its words are kept in a note.
+        auto* kept = qobject_cast<CardDetailInspector*>(m_inspector.data());
+        if (kept && m_context.store.selectedCardId() == m_inspectorCardId && kept->model().isBeingEdited()) {
+            layoutDetail();
+            return;
+        }
         if (m_inspector)
             moveInspectorOut(m_inspector);
         m_inspector = nullptr;

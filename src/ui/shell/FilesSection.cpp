@@ -1,5 +1,6 @@
 #include "FilesSection.h"
 
+#include "ui/components/TypingHold.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/ShareFilePopover.h"
@@ -18,6 +19,7 @@
 #include "vault/Frontmatter.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -90,14 +92,19 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
             [this](const FileEntry& entry) { m_files->state().selectFile(entry); });
     // A new file takes the keys at once: without it, typing went to whatever
     // had the focus (a section button, which Space pressed).
+    // The keys typed since the command are held until then (TypingHold).
     const auto focusWhenLoaded = [this](const QString& fileId) {
         m_focusWhenLoaded = fileId;
         m_caretToBody = false;
+        TypingHold::shared().claim();
         focusNewFileWhenLoaded();
     };
     connect(&m_files->state(), &FilesScreenState::editorKeysRequested, this, [this](const QString& fileId) {
         m_focusWhenLoaded = fileId;
         m_caretToBody = true;
+        TypingHold& hold = TypingHold::shared();
+        hold.begin();
+        hold.claim();
         focusNewFileWhenLoaded();
     });
     connect(&m_files->operations(), &FileOperations::fileCreated, this, focusWhenLoaded);
@@ -171,7 +178,15 @@ void FilesSection::updateFileIndex() {
             names.append(tag.name);
         tagNames.insert(it.key(), names);
     }
+    const std::optional<FileEntry> open = m_session->openEntry();
     m_session->setFileIndex(entries, tagNames);
+    if (open && !entries.contains(open->id) && m_session->openEntry() && m_session->openEntry()->id == open->id &&
+        !m_session->removedOpenFile() && !QFileInfo::exists(MarkdownEditorSession::pathOf(*open))) {
+        // Gone from disk with nothing unsaved: the note closes, and says so.
+        m_environment->showToast(MarkdownEditorSession::pathOf(*open) +
+                                     QStringLiteral(" was moved or deleted by another program."),
+                                 ToastMessage::ToastType::info);
+    }
     // A file selected before its index arrived opens now.
     if (!m_session->selectedFileId())
         followSelection();
@@ -204,6 +219,8 @@ void FilesSection::focusNewFileWhenLoaded() {
         editor->moveCursor(QTextCursor::End);
     }
     editor->setFocus(Qt::OtherFocusReason);
+    if (TypingHold::shared().isHolding())
+        TypingHold::shared().deliverTo(editor);
 }
 
 void FilesSection::followSelection() {

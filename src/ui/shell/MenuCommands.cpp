@@ -3,8 +3,10 @@
 #include "FocusedTextCommands.h"
 
 #include "store/BoardStore.h"
+#include "ui/components/TypingHold.h"
 
 #include <QAction>
+#include <QCoroTask>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -79,8 +81,12 @@ void MenuCommands::populate(QMenuBar* bar) {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("&New Card"), QKeySequence(QStringLiteral("Ctrl+N")),
         [&store] { store.openComposer(); });
-    add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
-        [&store] { store.createFile(); });
+    add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] {
+        // What is typed next belongs to the new note, which takes it once
+        // it is open; without a note the keys go where the focus is.
+        TypingHold::shared().begin();
+        QCoro::connect(store.createFile(), &store, [] { TypingHold::shared().endUnlessClaimed(); });
+    });
     file->addSeparator();
     add(file, QStringLiteral("&Add Folder\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+O")), m_hooks.chooseFolder);
     file->addSeparator();

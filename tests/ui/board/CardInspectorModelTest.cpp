@@ -542,6 +542,55 @@ TEST_F(Inspector, WordsTypedIntoACardDeletedElsewhereAreKeptInANote) {
     }
 }
 
+// The card goes while the person types on: every word typed into it, also
+// after it went, ends in one copy, named by one toast; the inspector keeps
+// saying so. A field focused with nothing typed yet makes its copy with the
+// first words typed after the card went.
+TEST_F(Inspector, WordsTypedOnAfterTheCardWentReachItsOneCopy) {
+    using Field = CardInspectorModel::TextField;
+    const QString notes = AppPaths::documentsDir() + "/vantle/notes";
+    const struct {
+        const char* name;
+        const char* before; // typed before the delete; empty: nothing
+    } cases[] = {{"typed before and after", "Call the venue"}, {"focused, typed only after", ""}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(notes).removeRecursively();
+        const QString id = QStringLiteral("T%1").arg(++n);
+        addStored(thisWeek, {id});
+        changeElsewhere(id, [](Card& card) { card.title = QStringLiteral("Plan the launch"); });
+        store->setSelectedCardId(id);
+        auto inspector = open(id);
+        QSignalSpy toasts(store.get(), &BoardStore::toastChanged);
+        inspector->setFieldFocused(Field::description, true);
+        QString typed = QString::fromUtf8(c.before);
+        if (!typed.isEmpty())
+            inspector->setDescription(typed);
+        db().deleteCard(id); // the agent's delete_task
+        reloadNow();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inspector->isRemovedElsewhere());
+        EXPECT_TRUE(inspector->isBeingEdited()) << "the inspector stays for the person typing";
+        for (const char* more : {" then", " the caterer"}) {
+            typed += QString::fromUtf8(more);
+            inspector->setDescription(typed);
+            clock.advance(CardInspectorModel::kSaveDelayMs);
+        }
+        typed += QStringLiteral(", last");
+        inspector->setDescription(typed);
+        inspector.reset(); // the person leaves it
+        const QString copy = notes + "/Plan the launch (unsaved).md";
+        EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList{"Plan the launch (unsaved).md"});
+        QFile note(copy);
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(note.readAll()), "# Plan the launch\n\n" + typed + "\n");
+        EXPECT_EQ(toasts.count(), 1);
+        ASSERT_TRUE(store->toast());
+        EXPECT_EQ(store->toast()->message, "This card was deleted elsewhere. What you typed was kept in " + copy);
+    }
+}
+
 TEST_F(Inspector, TitleFocusRequestForThisCardIsTakenOnce) {
     auto inspector = open("A");
     QSignalSpy focus(inspector.get(), &CardInspectorModel::titleFocusRequested);

@@ -402,7 +402,8 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
 }
 
 // An agent deletes the card being typed in, 0.3 s after the last key: the
-// words typed are kept in a note beside the other notes, on disk at once.
+// words typed are kept in a note beside the other notes, on disk at once,
+// and the words typed after it went reach the same note.
 TEST_F(InspectorEditsApp, WordsTypedIntoACardAnAgentDeletesAreKeptInANote) {
     callTool("create_task", {{"title", "Launch plan"}, {"column", "This Week"}});
     QRect window;
@@ -428,6 +429,14 @@ TEST_F(InspectorEditsApp, WordsTypedIntoACardAnAgentDeletesAreKeptInANote) {
         << QDir(AppPaths::documentsDir() + "/vantle/notes").entryList().join(", ").toStdString() << "\n"
         << output().toStdString();
     EXPECT_TRUE(idOf("Launch plan").isEmpty());
+    // Typed on after the card went: the inspector stays, and the same copy
+    // takes the words.
+    ASSERT_TRUE(type(" then the caterer"));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return kept() == "# Launch plan\n\nbook the venue first then the caterer\n"; }, 5000))
+        << kept().toStdString();
+    EXPECT_EQ(QDir(AppPaths::documentsDir() + "/vantle/notes").entryList(QDir::Files),
+              QStringList{"Launch plan (unsaved).md"});
     test::spin(500);
     shoot("x11-inspector-8-deleted-elsewhere");
 }

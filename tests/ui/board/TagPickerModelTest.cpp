@@ -151,6 +151,26 @@ TEST_F(TagPicker, ReturnCreatesWithThePaletteColourAndFindsAnExistingName) {
     EXPECT_EQ(toggled.size(), before);
 }
 
+// A subject that cannot take a tag (a note that is not text) refuses the
+// new one before it is made: it is not left in the list of tags.
+TEST_F(TagPicker, ANewTagTheSubjectRefusesIsNotMade) {
+    bool accepts = false;
+    TagPickerModel::Host host;
+    host.onToggleTag = [this](const Tag& tag) { toggled << tag.name; };
+    host.acceptsNewTag = [&accepts] { return accepts; };
+    TagPickerModel picker(*store, *defaults, host);
+    picker.reloadTags();
+    picker.setQuery("refused");
+    picker.submit();
+    EXPECT_TRUE(toggled.isEmpty());
+    EXPECT_FALSE(names(store->allTags()).contains("refused"));
+    EXPECT_EQ(picker.query(), "refused") << "kept, to try again";
+    accepts = true;
+    picker.submit();
+    EXPECT_EQ(toggled, QStringList{"refused"});
+    EXPECT_TRUE(names(store->allTags()).contains("refused"));
+}
+
 TEST_F(TagPicker, TheCreateSwatchesUseTheNameStoredAtTheClick) {
     auto picker = open();
     EXPECT_TRUE(picker->showsEmptyState());

@@ -103,6 +103,27 @@ protected:
 
     MarkdownTextEditor* editor() const { return pane.editor(); }
 
+    // A note of `text` added to the index beside the open one, and opened.
+    FileEntry openNewNote(const QString& id, const QString& text) {
+        const FileEntry note{id, folder, id + QStringLiteral(".md"), id, std::nullopt, 0, 0};
+        QFile file(MarkdownEditorSession::pathOf(note));
+        if (!file.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot write " << id.toStdString();
+        file.write(text.toUtf8());
+        file.close();
+        session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
+        session.selectFile(note);
+        return note;
+    }
+
+    // The sample repeated past `length` UTF-16 units.
+    static QString sampleLongerThan(qsizetype length) {
+        QString text;
+        while (text.size() <= length)
+            text += QString::fromUtf8(kSample);
+        return text;
+    }
+
     void select(qsizetype from, qsizetype length) {
         QTextCursor cursor = editor()->textCursor();
         cursor.setPosition(int(from));
@@ -161,13 +182,9 @@ int inkedPixels(MarkdownTextEditor* editor) {
 // types them at the caret's place once the text is in, where they are saved
 // like any typing.
 TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
-    QString large;
-    while (large.size() <= MarkdownTextEditor::backgroundBuildLength)
-        large += QString::fromUtf8(kSample);
+    const QString large = sampleLongerThan(MarkdownTextEditor::backgroundBuildLength);
     // Too long to be styled: put into the view in slices.
-    QString huge;
-    while (huge.size() <= MarkdownTextAttributes::maximumStyledLength)
-        huge += QString::fromUtf8(kSample);
+    const QString huge = sampleLongerThan(MarkdownTextAttributes::maximumStyledLength);
     struct Case {
         const char* name;
         QString text;
@@ -184,15 +201,9 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const QString id = QStringLiteral("load%1").arg(n++);
-        const FileEntry note{id, folder, id + QStringLiteral(".md"), id, std::nullopt, 0, 0};
-        QFile file(MarkdownEditorSession::pathOf(note));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.text.toUtf8());
-        file.close();
-        session.setFileIndex({{entry.id, entry}, {note.id, note}}, {});
         QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-        session.selectFile(note);
+        const FileEntry note = openNewNote(QStringLiteral("load%1").arg(n++), c.text);
+        QFile file(MarkdownEditorSession::pathOf(note));
         if (!c.whileReading) {
             ASSERT_TRUE(loaded.wait(10000)) << c.name;
         }
@@ -224,6 +235,61 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("ab\n") + c.text) << c.name;
         file.close();
+    }
+}
+
+// A click and Ctrl+End made while a long note loads place the caret for
+// the letters after them, in order, once the text is in: the words land
+// where the person put them, not over the note's heading.
+TEST_F(PaneTest, ClicksAndMovesWhileANoteLoadsApplyInOrder) {
+    const QString large = sampleLongerThan(MarkdownTextEditor::backgroundBuildLength);
+    const QString huge = sampleLongerThan(MarkdownTextAttributes::maximumStyledLength);
+    // A point in the open note's heading (the long notes start with the
+    // same lines).
+    QTextCursor at = editor()->textCursor();
+    at.setPosition(int(session.content().indexOf(QStringLiteral("Launch")) + 3));
+    const QPoint wordPoint = editor()->cursorRect(at).center();
+    struct Case {
+        const char* name;
+        QString text;
+        bool click; // else Ctrl+End
+    };
+    const Case cases[] = {
+        {"large, a click", large, true},
+        {"large, Ctrl+End", large, false},
+        {"too long to style, a click", huge, true},
+        {"too long to style, Ctrl+End", huge, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        openNewNote(QStringLiteral("moves%1").arg(n++), c.text);
+        ASSERT_TRUE(editor()->isLoading()) << c.name;
+        QTest::keyClicks(editor(), QStringLiteral("a"));
+        if (c.click)
+            QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, wordPoint);
+        else
+            QTest::keyClick(editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor(), QStringLiteral("TYPED"));
+        ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000)) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return session.content().contains(QStringLiteral("TYPED")); }, 5000))
+            << c.name;
+        // "a" went in at the caret the note opened with, before the move;
+        // the word where the move put the caret.
+        const QString content = session.content();
+        const qsizetype typed = content.indexOf(QStringLiteral("TYPED"));
+        EXPECT_TRUE(QString(content).remove(typed, 5) == QStringLiteral("a") + c.text)
+            << c.name << ": " << content.left(80).toStdString();
+        EXPECT_EQ(editor()->currentText(), content) << c.name;
+        if (c.click) {
+            EXPECT_GT(typed, 1) << c.name << ": the click did not move the caret";
+            // Without the word (one undo step), the point falls where the
+            // word went: where the click pointed in the text as drawn.
+            QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(editor()->currentText() == QStringLiteral("a") + c.text) << c.name;
+            EXPECT_EQ(editor()->cursorForPosition(wordPoint).position(), typed) << c.name;
+        } else {
+            EXPECT_EQ(typed, content.size() - 5) << c.name;
+        }
     }
 }
 
@@ -442,21 +508,29 @@ TEST_F(PaneTest, FindShowsTheWholeMatch) {
     }
 }
 
+// A note that is not UTF-8 (here Latin-1) shows its text, what cannot be
+// decoded as U+FFFD, read-only with its notice; the file stays as it was.
 TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
     const FileEntry bad{
         QStringLiteral("bad"), folder, QStringLiteral("bad.md"), QStringLiteral("bad"), {}, 0, 0};
+    const QByteArray latin1("# Caf\xe9 menu\r\nsecond line\n");
     QFile file(MarkdownEditorSession::pathOf(bad));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xff\xfe\x00");
+    file.write(latin1);
     file.close();
     QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
     session.selectFile(bad);
     ASSERT_TRUE(loaded.wait(5000));
     test::spin(10);
     EXPECT_TRUE(editor()->isReadOnly());
+    EXPECT_EQ(editor()->currentText(), QStringLiteral("# Caf\uFFFD menu\nsecond line\n"));
     EXPECT_TRUE(pane.noticeLabel()->isVisible());
     EXPECT_EQ(pane.noticeLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(pane.noticeLabel()->text().contains(QStringLiteral("read-only")));
+    QTest::keyClicks(editor(), QStringLiteral("typed"));
+    session.saveNow();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), latin1);
 }
 
 // A save that fails says so above the text, with where the words are kept,

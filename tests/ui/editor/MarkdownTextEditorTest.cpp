@@ -144,6 +144,34 @@ TEST_F(EditorTest, UndoAndRedoSurviveARestyleAndACommandsReplacement) {
     EXPECT_EQ(editor.document()->firstBlock().blockFormat().topMargin(), 24);
 }
 
+// A run of typing is one step, capitals too: the Shift held for each of
+// them is no move of the caret. A move of the caret does end the step.
+TEST_F(EditorTest, ARunOfTypingWithCapitalsUndoesInOneStep) {
+    give(QStringLiteral("note"), {4, 0});
+    const auto typeAsAKeyboardDoes = [this](const QString& text) {
+        for (const QChar c : text) {
+            const bool capital = c.isUpper();
+            if (capital)
+                QTest::keyPress(&editor, Qt::Key_Shift);
+            QTest::keyClick(&editor, c.toLatin1(), capital ? Qt::ShiftModifier : Qt::NoModifier);
+            if (capital)
+                QTest::keyRelease(&editor, Qt::Key_Shift, Qt::ShiftModifier);
+        }
+    };
+    typeAsAKeyboardDoes(QStringLiteral(" EDITED"));
+    ASSERT_EQ(editor.currentText(), QStringLiteral("note EDITED"));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.currentText(), QStringLiteral("note"));
+    EXPECT_FALSE(editor.canUndo());
+
+    typeAsAKeyboardDoes(QStringLiteral(" One"));
+    QTest::keyClick(&editor, Qt::Key_Left);
+    QTest::keyClick(&editor, Qt::Key_Right);
+    typeAsAKeyboardDoes(QStringLiteral(" Two"));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.currentText(), QStringLiteral("note One"));
+}
+
 TEST_F(EditorTest, UndoHistoryBelongsToOneDocument) {
     give(QStringLiteral("a"), {1, 0});
     QTest::keyClicks(&editor, QStringLiteral("bc"));

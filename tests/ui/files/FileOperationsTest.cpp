@@ -714,6 +714,10 @@ TEST_F(Ops, TagRowLeavesAnUnreadableFileAndItsIndexAlone) {
             ASSERT_TRUE(QFile::remove(path));
         }
         toasts.clear();
+        // The tag row asks first, so a new tag is not made for the file.
+        EXPECT_FALSE(ops->acceptsTags(entry));
+        ASSERT_EQ(toasts.size(), 1);
+        toasts.clear();
         ops->addFileTag(entry, Tag{tagId, "alpha", "#ff0000", 0});
         EXPECT_TRUE(store->db().fetchTags(entry.id).isEmpty()) << "the index agrees with the file";
         ASSERT_EQ(toasts.size(), 1);

@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "store/BoardStore.h"
 #include "store/FileWatcherIndexing.h"
+#include "ui/components/TypingHold.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/core/KeptEditsNotice.h"
@@ -21,7 +22,9 @@
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FileOperations.h"
 #include "ui/files/FilesDetailPane.h"
+#include "ui/files/FileTreeOutlineView.h"
 #include "ui/files/FilesScreenState.h"
+#include "ui/files/FilesSidebarPane.h"
 #include "ui/files/FilesView.h"
 #include "ui/files/SidebarMotion.h"
 #include "ui/shell/FilesSection.h"
@@ -106,6 +109,18 @@ public:
         editor()->setTextCursor(cursor);
     }
 
+    // A button of the window with the focus, as a control the keys would
+    // press; `pressed` is set when they do.
+    QPushButton* focusedButton(bool* pressed) {
+        QApplication::setActiveWindow(section.get());
+        auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
+        QObject::connect(button, &QPushButton::clicked, [pressed] { *pressed = true; });
+        button->show();
+        button->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+        return button;
+    }
+
     QTemporaryDir dir;
     QString vault;
     std::unique_ptr<BoardStore> store;
@@ -160,13 +175,8 @@ TEST_F(FilesSectionEdits, ANewFileTakesTheKeysAtTheEndOfItsText) {
         if (way.anotherFileOpen) {
             ASSERT_NO_FATAL_FAILURE(open("a/plan.md"));
         }
-        QApplication::setActiveWindow(section.get());
-        auto* button = new QPushButton(QStringLiteral("Elsewhere"), section.get());
         bool pressed = false;
-        QObject::connect(button, &QPushButton::clicked, [&] { pressed = true; });
-        button->show();
-        button->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+        QPushButton* button = focusedButton(&pressed);
 
         way.create(*this);
         // "Untitled", then "Untitled 2": each way makes a file of its own.
@@ -383,6 +393,46 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
     EXPECT_FALSE(session().isEditorDirty());
 }
 
+// A saved note deleted by another program while its text has the keys:
+// the note closes with a toast that says so, and the keys stay on the
+// files screen (its list of files), not on a control that leaves it.
+TEST_F(FilesSectionEdits, ASavedNoteDeletedOutsideSaysSoAndKeepsTheKeysHere) {
+    open("a/plan.md");
+    QApplication::setActiveWindow(section.get());
+    ASSERT_TRUE(waitUntil([&] { return editor()->hasFocus(); }));
+    ASSERT_TRUE(QFile::remove(vault + "/a/plan.md"));
+    store->fileWatcher()->indexFolderSync(vault); // what the watcher does next
+    ASSERT_TRUE(waitUntil([&] { return !section->filesView()->detail()->showsOpenFile(); }));
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->message, vault + "/a/plan.md was moved or deleted by another program.");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus, section->filesView()->sidebar()->outline()) << focus->metaObject()->className();
+}
+
+// Keys typed the moment a new note is asked for, on whatever had the focus,
+// wait for the note and go into it at its end, in order.
+TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
+    ASSERT_TRUE(waitUntil([&] { return !state().cachedFileEntries().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(open("a/plan.md"));
+    bool pressed = false;
+    QPushButton* button = focusedButton(&pressed);
+    // As the New File command does.
+    TypingHold::shared().begin();
+    QCoro::connect(store->createFile(), store.get(), [] { TypingHold::shared().endUnlessClaimed(); });
+    QTest::keyClicks(button, "quick 1");
+    QTest::keyClick(button, Qt::Key_Left);
+    QTest::keyClicks(QApplication::focusWidget(), "y");
+    const QString path = vault + "/Untitled.md";
+    EXPECT_TRUE(waitUntil([&] { return readText(path) == "# Untitled\n\nquick y1"; },
+                          MarkdownEditorSession::autosaveDelayMs + 5000))
+        << readText(path).toStdString();
+    EXPECT_FALSE(pressed);
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n");
+    EXPECT_FALSE(TypingHold::shared().isHolding());
+    delete button;
+}
+
 // The session's retry timer lives as long as the session; a failing save at
 // teardown is kept beside the file and told of at the next start.
 TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
@@ -557,14 +607,16 @@ TEST_F(FilesSectionEdits, KeysTypedBeforeTheLastNoteReopensReachIt) {
     ASSERT_TRUE(section->filesView()->detail()->showsOpenFile());
     ASSERT_TRUE(editor() && editor()->isVisible());
     EXPECT_TRUE(editor()->isLoading());
+    // The click lands where it points once the text is in: below its last
+    // line, at its end.
     QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, editor()->viewport()->rect().center());
     QTest::keyClicks(editor(), "early ");
     ASSERT_TRUE(waitUntil([&] { return session().isEditable() && !editor()->isLoading(); }));
-    ASSERT_TRUE(waitUntil([&] { return session().content() == "early # Plan\n"; }))
+    ASSERT_TRUE(waitUntil([&] { return session().content() == "# Plan\nearly "; }))
         << session().content().toStdString();
     EXPECT_EQ(editor()->currentText(), session().content());
     session().saveNow();
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "early # Plan\n");
+    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\nearly ");
 
     // A note gone since: once the file data is in, the pane is empty, and
     // nothing waits for the note.

@@ -7,6 +7,7 @@
 #include "support/TestUtil.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/board/BoardView.h"
+#include "ui/board/CardDetailInspector.h"
 #include "ui/board/DecisionsView.h"
 #include "ui/board/ScanMeetingsButton.h"
 #include "ui/components/ConfirmOverlay.h"
@@ -29,11 +30,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <cmath>
 
@@ -285,6 +288,43 @@ TEST_P(ShellView, DeleteConfirmedAfterTheInspectorWentTouchesNothingFreed) {
     EXPECT_FALSE(store->findCard(id));
     EXPECT_EQ(store->allCards().size(), cards.size() - 1);
     EXPECT_FALSE(store->selectedCardId());
+}
+
+// An agent deletes the card being typed in: its inspector stays, saying
+// so, for the words typed on, which reach the card's one kept copy; it goes
+// when the person leaves it.
+TEST_P(ShellView, ACardDeletedElsewhereUnderTypingKeepsItsInspectorUntilLeft) {
+    auto window = showMainWindow({1400, 820});
+    AppShellView* shell = window->shell();
+    const QString id = store->allCards().first().id;
+    store->setSelectedCardId(id);
+    QCoreApplication::processEvents();
+    QPointer<CardDetailInspector> inspector = qobject_cast<CardDetailInspector*>(shell->inspector());
+    ASSERT_TRUE(inspector);
+    QTextEdit* description = inspector->descriptionField();
+    description->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return description->hasFocus(); }));
+    QTest::keyClicks(description, "words");
+
+    store->db().deleteCard(id); // the agent's delete_task
+    await(store->reload());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell->inspector(), inspector.data()) << "kept for the person typing";
+    ASSERT_TRUE(inspector->goneNotice()->isVisible());
+    QTest::keyClicks(description, " more");
+    const QString typed = description->toPlainText();
+    ASSERT_TRUE(typed.contains("words more"));
+    QTest::keyClick(description, Qt::Key_Escape); // out of the field
+    QTest::keyClick(inspector, Qt::Key_Escape);   // and out of the card
+    ASSERT_TRUE(waitUntil([&] { return inspector.isNull(); }, 5000));
+    EXPECT_FALSE(shell->inspector());
+    ASSERT_TRUE(store->toast());
+    const QString told = QStringLiteral("This card was deleted elsewhere. What you typed was kept in ");
+    ASSERT_TRUE(store->toast()->message.startsWith(told)) << store->toast()->message.toStdString();
+    QFile copy(store->toast()->message.mid(told.size()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+    const QString kept = QString::fromUtf8(copy.readAll());
+    EXPECT_TRUE(kept.endsWith("\n\n" + typed + "\n")) << kept.toStdString();
 }
 
 TEST_P(ShellView, MemoryOnlyBoardIsSaidOnScreenWithItsReason) {

@@ -34,6 +34,8 @@ EditorFile::ReadResult EditorFile::read(const QString& path) {
     std::optional<QString> text = text::strictUtf8(bytes, text::InitialBom::keep);
     if (!text) {
         result.error = QStringLiteral("The file is not UTF-8 text.");
+        // Shown, never saved: what cannot be decoded stands as U+FFFD.
+        result.text = NoteText::fromFile(QString::fromUtf8(bytes)).text();
         return result;
     }
     result.writeProtected = !isWritable(path);

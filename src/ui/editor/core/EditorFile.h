@@ -19,7 +19,10 @@ public:
 
     struct ReadResult {
         bool ok = false;
-        QString text;  // line breaks as line feeds, no byte-order mark
+        // Line breaks as line feeds, no byte-order mark; for a file that is
+        // not UTF-8, its text to show (not to save), undecodable bytes as
+        // U+FFFD.
+        QString text;
         QString error; // why it could not be read, when not ok
         NoteText note; // the text with the file's own line ends and mark
         Stamp stamp;

@@ -84,7 +84,7 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         if (isOpen) {
             setLoadingFile(std::nullopt);
             if (!m_text.isUnsaved())
-                applyEditorContent(QString());
+                applyEditorContent(result.text); // shown read-only
             QString reason = result.error;
             while (reason.endsWith(u'.'))
                 reason.chop(1);

@@ -356,6 +356,8 @@ TEST_F(SessionTest, AnUnreadableFileOpensReadOnlyWithANoticeAndIsNeverSavedOver)
         EXPECT_FALSE(session.isEditable()) << entry.relativePath.toStdString();
         EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::readOnly);
         EXPECT_EQ(session.noticeText(), notice);
+        // Shown all the same, what cannot be decoded as U+FFFD.
+        EXPECT_EQ(session.content(), entry.id == bad.id ? QStringLiteral("# Caf\uFFFD\n") : QString());
         const quint64 revision = session.editorRevision();
         type(QStringLiteral("typed anyway"));
         session.applyBold();
