@@ -199,7 +199,7 @@ int distance(const QColor& a, const QColor& b) {
 TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
     // Each status the integration rows can show, in its colour: success
     // only for a connection, the secondary colour for everything else.
-    const QColor success = Theme::success().resolved();
+    const QColor success = Theme::successText().resolved();
     const QColor secondary = Theme::textSecondary().resolved();
     enum class Server { none, failed, running };
     struct Case {
@@ -901,7 +901,8 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
     QTest::mouseClick(about.icon(), Qt::LeftButton);
     EXPECT_EQ(about.model().iconSprayTick(), 1);
     EXPECT_EQ(about.spray()->activeBursts(), 1);
-    // The burst is of lime-deep stars, one colour.
+    // The burst is of stars of one colour that reads on the lime icon
+    // (3:1, as icons do), not the icon's own lime.
     const double fired = now;
     {
         now = fired + 0.08;
@@ -909,7 +910,8 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
         stars.fill(Qt::transparent);
         about.spray()->render(&stars, QPoint(), QRegion(), QWidget::RenderFlags());
         now = fired;
-        const QColor limeDeep = Theme::accentLimeDeep().resolved();
+        const QColor starInk = Theme::accentText().resolved(ColorScheme::light);
+        EXPECT_GE(Theme::contrastRatio(starInk, Theme::accentLime().resolved()), 3.0);
         int drawn = 0, off = 0;
         for (int y = 0; y < stars.height(); ++y) {
             for (int x = 0; x < stars.width(); ++x) {
@@ -917,7 +919,7 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
                 if (c.alpha() < 200)
                     continue;
                 ++drawn;
-                off += distance(c, limeDeep) > 30 ? 1 : 0;
+                off += distance(c, starInk) > 30 ? 1 : 0;
             }
         }
         EXPECT_GT(drawn, 50);
