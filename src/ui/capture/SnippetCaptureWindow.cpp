@@ -1,5 +1,7 @@
 #include "SnippetCaptureWindow.h"
 
+#include "ui/components/ScreenFit.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,6 +21,7 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
     // manager offers to resize or maximise. Its sheet makes it taller when
     // its hint rows need the room.
     setFixedSize(kWidth, kHeight);
+    ScreenFit::keepOnScreen(*this);
     centre();
 }
 

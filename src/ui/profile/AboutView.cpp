@@ -407,6 +407,17 @@ std::pair<qreal, qreal> AboutView::glowOpacities() {
     return Appearance::shared().scheme() == ColorScheme::dark ? std::pair{0.10, 0.08} : std::pair{0.40, 0.32};
 }
 
+void AboutView::fitInto(const QSize& room) {
+    const QSize fitted(std::min(kWidth, room.width()), std::min(kHeight, room.height()));
+    if (fitted.isValid() && !fitted.isEmpty() && fitted != size())
+        setFixedSize(fitted);
+}
+
+void AboutView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_scroll->setGeometry(rect());
+}
+
 void AboutView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::heroBackground().resolved());
