@@ -125,13 +125,13 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
               relativeDueLabel("2026-12-16", now, DueCalendar::current()).has_value()
                   ? dueDateInfo(QStringLiteral("2026-12-16"))->label
                   : QString());
-    // The date with its words, the first chip whole and the other tag
-    // counted; nothing in the row is cut.
+    // The date with its words, both tags as chips (their names cut to the
+    // row's room) and "Add tag"; no control in the row is cut.
     EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
-    ASSERT_EQ(view.tagChips().size(), 1);
-    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), "launch");
-    EXPECT_EQ(view.header()->tagButtonText(), "+1");
-    EXPECT_EQ(view.tagButton()->accessibleName(), "All tags");
+    ASSERT_EQ(view.tagChips().size(), 2);
+    EXPECT_TRUE(view.tagChips().first()->nameLabel()->text().startsWith("la"));
+    EXPECT_EQ(view.header()->tagButtonText(), "Add tag");
+    EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
     EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
     EXPECT_GE(view.tagButton()->width(), view.tagButton()->sizeHint().width());
     ASSERT_TRUE(view.fileRow("F1"));
@@ -608,7 +608,7 @@ TEST_P(InspectorScreens, HeaderAndFilesLabelsTakeTheirColourRoles) {
         EXPECT_EQ(c.shown(view).name().toStdString(), c.expected.resolved(scheme).name().toStdString());
         EXPECT_EQ(c.shown(view).alpha(), c.expected.resolved(scheme).alpha());
     }
-    EXPECT_EQ(inspector->header()->tagButtonText(), "+1");
+    EXPECT_EQ(inspector->header()->tagButtonText(), "Add tag");
 }
 
 // The picker is one surface: below its few rows the list shows the

@@ -348,11 +348,17 @@ TEST_P(ProfileScreens, AppearanceRowFollowsTheThemePicked) {
     shows(QStringLiteral("System \u2014 follows the desktop"), scheme, QStringLiteral(", following the desktop"));
     spin(20); // the row takes the new texts' sizes
     EXPECT_GE(overview->appearanceBadge()->width(), overview->appearanceBadge()->sizeHint().width());
+    // The longer words shown whole: the label grows with its text.
+    ThemedLabel* subtitle = overview->appearanceSubtitleLabel();
+    EXPECT_TRUE(waitUntil([&] { return subtitle->text() == subtitle->fullText(); }))
+        << subtitle->text().toStdString();
     save(*page, "profile-appearance", "system");
     // The other theme picked: the scheme and the words change together.
     appearance::applyPreference(preferenceFor(other), defaults);
     EXPECT_EQ(Appearance::shared().scheme(), other);
     shows(label(other) + change, other);
+    EXPECT_TRUE(waitUntil([&] { return subtitle->text() == subtitle->fullText(); }))
+        << subtitle->text().toStdString();
 }
 
 // How much a symbol's box stands apart from the ground behind it, summed
