@@ -694,6 +694,11 @@ TEST_P(ProfileScreens, RecorderRefusesTheProgramsKeysAndEveryProgramsOwn) {
             EXPECT_EQ(shortcuts->keys(name), c.keys);
         }
     }
+    // The picture shows a refusal: the program's own Quit, refused.
+    recorder->startRecording();
+    QTest::keyClick(recorder, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(recorder->problemText(), QStringLiteral("vantle already uses Ctrl+Q."));
+    spin(20);
     save(*page, "profile-capture", "refused-program-key");
 }
 
