@@ -1,7 +1,5 @@
 #include "SnippetCaptureWindow.h"
 
-#include "ui/components/ScreenFit.h"
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,7 +19,6 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
     // manager offers to resize or maximise. Its sheet makes it taller when
     // its hint rows need the room.
     setFixedSize(kWidth, kHeight);
-    ScreenFit::keepOnScreen(*this);
     centre();
 }
 

@@ -13,8 +13,9 @@ namespace vantle {
 
 namespace {
 
-// Refits its window on the events after which its frame or screen may have
-// changed; it lives as long as the window.
+// Refits its window when it is first shown, once more when the window
+// manager's frame arrives, and when it changes screen; it lives as long as
+// the window.
 class ScreenFitFilter : public QObject {
 public:
     ScreenFitFilter(QWidget& window, std::function<void(const QSize&)> beforeFit)
@@ -36,6 +37,11 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
+            // The first showing only: shown again (from the tray), a window
+            // comes back where the user left it.
+            if (m_shown)
+                break;
+            m_shown = true;
             fitNow();
             m_framePending = true;
             followScreen();
@@ -73,6 +79,7 @@ private:
     std::function<void(const QSize&)> m_beforeFit;
     QPointer<QWindow> m_followed;
     bool m_framePending = false;
+    bool m_shown = false;
 };
 
 } // namespace
@@ -113,8 +120,17 @@ QMargins ScreenFit::decoration(const QWidget& window) {
         return {};
     const QRect frame = window.frameGeometry();
     const QRect client = window.geometry();
-    return {std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
-            std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom())};
+    // While the window manager reparents a window the two may disagree for a
+    // moment (the client still where it was put, the frame elsewhere): no
+    // decoration is known then.
+    constexpr int kLargest = 64;
+    if (!frame.contains(client))
+        return {};
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (std::max({margins.left(), margins.top(), margins.right(), margins.bottom()}) > kLargest)
+        return {};
+    return margins;
 }
 
 QSize ScreenFit::boundedMinimum(const QWidget& window, const QSize& designed) {

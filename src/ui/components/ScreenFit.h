@@ -32,7 +32,7 @@ public:
     // Moves and shrinks a top-level window until it lies on its screen; a
     // window of fixed size keeps a fixed size, bounded.
     static void fit(QWidget& window);
-    // Fits the window each time it is shown, once more when the window
+    // Fits the window when it is first shown, once more when the window
     // manager has put its frame around it, and when it changes screen.
     // `beforeFit`, when given, gets the free area (less the frame) first, for
     // a window whose content decides its size.
