@@ -156,7 +156,7 @@ function(vantle_add_test name)
           "TSAN_OPTIONS=${VANTLE_TSAN_OPTIONS}"
           "VANTLE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
           ${ARG_ENVIRONMENT})
-  if(ARG_LABEL STREQUAL "gui")
+  if(ARG_LABEL STREQUAL "gui" AND NOT ARG_ENVIRONMENT MATCHES "QT_QPA_PLATFORM=")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")

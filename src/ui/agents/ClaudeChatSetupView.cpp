@@ -83,7 +83,7 @@ ClaudeChatSetupView::ClaudeChatSetupView(UserSession& session, BoardStore& store
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(8, 4, 8, 4);
     badgeLayout->addWidget(new ThemedLabel(QStringLiteral("Requires paid Claude plan"),
-                                           Fonts::system(11, QFont::DemiBold), Theme::warning(), badge));
+                                           Fonts::system(11, QFont::DemiBold), Theme::warningText(), badge));
     badgeRow->addWidget(badge);
     badgeRow->addStretch(1);
     header->addLayout(badgeRow);

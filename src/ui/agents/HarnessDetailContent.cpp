@@ -53,7 +53,7 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     m_installButton = installButton;
     connect(installButton, &QAbstractButton::clicked, this, &HarnessDetailContent::install);
 
-    m_failure = new ThemedLabel(QString(), Fonts::system(13), Theme::danger(), this);
+    m_failure = new ThemedLabel(QString(), Fonts::system(13), Theme::dangerText(), this);
     m_failure->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_failure->setWordWrap(true);
 

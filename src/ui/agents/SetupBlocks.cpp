@@ -54,17 +54,19 @@ private:
 
 } // namespace
 
+ThemeColor commandInk() { return ThemeColor::fixed(Qt::white).withOpacity(0.7); }
+
 ThemeColor setupToneColor(SetupStatusTone tone) {
     switch (tone) {
     case SetupStatusTone::neutral:
         return Theme::textSecondary();
     case SetupStatusTone::success:
-        return Theme::success();
+        return Theme::successText();
     case SetupStatusTone::warning:
     case SetupStatusTone::checking:
         break;
     }
-    return Theme::warning();
+    return Theme::warningText();
 }
 
 QWidget* setupPrivacyNote(QWidget* parent) {
@@ -239,8 +241,9 @@ void CopyIconButton::paintContent(QPainter& painter, const QRectF& rect) {
         Symbols::paint(painter, box, symbol, 11 * scale, QFont::Normal, color);
         painter.restore();
     };
-    paintSymbol(QStringLiteral("doc.on.doc"), 1 - 0.5 * shown, 1 - shown,
-                Theme::surfaceRaised().withOpacity(0.7).resolved());
+    // The command's own white: the raised surface colour vanishes on the
+    // block's near-black fill in the dark appearance.
+    paintSymbol(QStringLiteral("doc.on.doc"), 1 - 0.5 * shown, 1 - shown, commandInk().resolved());
     paintSymbol(QStringLiteral("checkmark"), (0.5 + 0.5 * shown) * (1 + (kCopiedScale - 1) * progress), shown,
                 Theme::success().resolved());
 }
@@ -250,7 +253,7 @@ CopyableCommandBlock::CopyableCommandBlock(const QString& command, BoolBinding* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), ThemeColor::fixed(Qt::white).withOpacity(0.7),
+    m_label = new ThemedLabel(QString(), Fonts::monospaced(13), commandInk(),
                               this);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // As wide as the block leaves it; each line is cut at its end to fit.

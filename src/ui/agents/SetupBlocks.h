@@ -24,6 +24,9 @@ enum class SetupStatusTone { neutral, warning, success, checking };
 
 ThemeColor setupToneColor(SetupStatusTone tone);
 
+// The ink of a copy block's command and copy icon, on its near-black fill.
+ThemeColor commandInk();
+
 // The card under a service screen: a shield and the sentence that
 // credentials stay on this computer.
 QWidget* setupPrivacyNote(QWidget* parent = nullptr);

@@ -39,6 +39,7 @@
 #include "ui/components/TagChip.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 #include "ui/editor/FilePickerSheet.h"
 #include "ui/editor/core/EditorScheduler.h"
 #include "vault/FolderManager.h"
@@ -202,6 +203,7 @@ void CardDetailInspector::build() {
     // Description.
     m_description = growingEditor(14, QFont::Normal, QString::fromUtf8(kDescriptionPlaceholder), content);
     m_description->setAccessibleName(QStringLiteral("Card description"));
+    ThemeBinding::paletteRole(m_description, QPalette::PlaceholderText, Theme::textSecondary());
     m_description->setTabChangesFocus(false);
     m_description->installEventFilter(this);
     m_descriptionNotice = new OutsideChangeNotice(QStringLiteral("description"), m_description, content);
@@ -221,6 +223,12 @@ void CardDetailInspector::build() {
     m_contextText = new QLabel(contextBox);
     m_contextText->setTextFormat(Qt::PlainText);
     m_contextText->setWordWrap(true);
+    // A word longer than the box is cut at its edge rather than widening
+    // the inspector (a label breaks lines only between words).
+    QSizePolicy contextPolicy = m_contextText->sizePolicy();
+    contextPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_contextText->setSizePolicy(contextPolicy);
+    m_contextText->setMinimumWidth(1);
     m_contextText->setFont(Fonts::system(14));
     m_contextText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     colorLabel(m_contextText, Theme::textSecondary());

@@ -286,12 +286,19 @@ int CardInspectorHeader::controlRowWidth() const {
 }
 
 void CardInspectorHeader::fitControlRow() {
-    // The due date and the chips keep their whole size (a chip's name is cut
-    // only at its own length); the chips the row has no room for go to "+N".
+    // The due date keeps its words and both chips stay: where the row lacks
+    // room, the chips' names are cut shorter first, down to two letters;
+    // only then does a chip go to "+N".
     int shown = int(m_chips.size());
     showChips(shown);
-    while (shown > 0 && width() > 0 && controlRowWidth() > width())
+    const auto fits = [this] { return width() <= 0 || controlRowWidth() <= width(); };
+    for (;;) {
+        TagChip::shortenToFit(m_chips.mid(0, shown), CardInspectorHeaderRules::kTagNameLength, fits,
+                              CardInspectorHeaderRules::kShortestTagName);
+        if (shown == 0 || fits())
+            break;
         showChips(--shown);
+    }
 }
 
 void CardInspectorHeader::showChips(int shown) {

@@ -330,10 +330,12 @@ void CardView::paintNudge(QPainter& painter, const QRect& tile) {
     int y = tile.top() + CardTilePaint::kInset;
     const int header = CardTilePaint::lineHeight(CardTilePaint::nudgeHeaderFont());
     const qreal box = Symbols::boxSize(8);
+    // The accent's text role: lime itself cannot be read on the light wash.
+    const QColor ink = Theme::accentText().resolved();
     Symbols::paint(painter, QRectF(left, y + (header - box) / 2, box, box), QStringLiteral("diamond.fill"), 8,
-                   QFont::Normal, lime);
+                   QFont::Normal, ink);
     painter.setFont(CardTilePaint::nudgeHeaderFont());
-    painter.setPen(lime);
+    painter.setPen(ink);
     painter.drawText(QRectF(left + box + 5, y, width, header), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("TRY THIS IN CLAUDE"));
     y += header + CardTilePaint::kGap;

@@ -263,6 +263,8 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     m_foot = new StyledButton(ButtonStyle::tertiaryFill(ThemedButtonSize::compact),
                               QStringLiteral("Add a card"), foot);
     m_foot->setSymbol(QStringLiteral("plus"));
+    // The plus and the words at the leading edge, a spacer after them.
+    m_foot->setLabelAlignment(Qt::AlignLeft);
     m_foot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     footLayout->addWidget(m_foot);
     layout->addWidget(foot);

@@ -10,6 +10,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,9 +18,31 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantle {
 
 namespace {
+
+// The narrowest width up to `widest` at which `text` wraps onto no more
+// lines than at `widest`: the lines come out even, with no last word alone.
+int balancedWidth(const QString& text, const QFont& font, int widest) {
+    const QFontMetrics metrics(font);
+    const auto lines = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() /
+               std::max(1, metrics.lineSpacing());
+    };
+    const int most = lines(widest);
+    int narrow = 1, wide = widest;
+    while (narrow < wide) {
+        const int middle = (narrow + wide) / 2;
+        if (lines(middle) > most)
+            narrow = middle + 1;
+        else
+            wide = middle;
+    }
+    return wide;
+}
 
 QLabel* textLabel(int size, QFont::Weight weight, const ThemeColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -51,7 +74,7 @@ DecisionsView::DecisionsView(BoardStore& store, std::function<void(const Card&)>
     auto* message = textLabel(14, QFont::Normal, Theme::textSecondary(), m_empty);
     message->setText(QStringLiteral("Decisions captured from Granola meetings will appear here."));
     message->setAlignment(Qt::AlignCenter);
-    message->setMaximumWidth(380);
+    message->setMaximumWidth(balancedWidth(message->text(), message->font(), 380));
     // A wrapping label placed by alignment gets its narrow hint; between
     // two weak stretches it takes all of its 380 before they grow.
     auto* messageRow = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "model/DueDate.h"
 #include "platform/Clock.h"
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/Divider.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/LabelColor.h"
 #include "ui/components/Popover.h"
@@ -55,7 +56,7 @@ void DayCellButton::paintContent(QPainter& painter, const QRectF& rect) {
         painter.strokePath(shape, QPen(Theme::wash().resolved(), 1));
     if (m_keyboard && m_ringed)
         painter.strokePath(ContinuousShape::roundedRect(cell.adjusted(1, 1, -1, -1), 5),
-                           QPen(Theme::accentLimeDeep().resolved(), 2));
+                           QPen(Theme::focusRing().resolved(), 2));
     painter.setFont(Fonts::system(13, m_selected || m_today ? QFont::DemiBold : QFont::Normal));
     // White on the selected day's dark fill, as on every other dark surface:
     // the surface colour (#222 in the dark appearance) cannot be read there.
@@ -166,7 +167,12 @@ void MonthCalendarView::rebuildGrid() {
 
 void MonthCalendarView::markKeyboardDay() {
     for (DayCellButton* cell : std::as_const(m_cells))
-        cell->setKeyboardDay(m_model.isKeyboardDay(cell->day()), hasFocus());
+        cell->setKeyboardDay(m_model.isKeyboardDay(cell->day()), hasFocus() && m_ringShown);
+}
+
+void MonthCalendarView::setRingShown(bool shown) {
+    m_ringShown = shown;
+    markKeyboardDay();
 }
 
 void MonthCalendarView::keyPressEvent(QKeyEvent* event) {
@@ -199,6 +205,7 @@ void MonthCalendarView::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event); // Escape reaches the popover
         return;
     }
+    m_ringShown = true;
     if (m_model.displayedMonth() != month)
         rebuildGrid();
     else
@@ -237,10 +244,16 @@ DueDateButton::DueDateButton(std::function<void(std::optional<QString>)> onPick,
     row->addWidget(m_text);
     m_button = new PropertyButton(label, [this] { return makePanel(); }, this);
     m_button->setPresentationBinding(&m_presented);
+    m_button->installEventFilter(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
     refreshLabel();
+}
+
+void DueDateButton::openPicker() {
+    m_clicked = false;
+    m_presented.setValue(true);
 }
 
 void DueDateButton::setDueDate(const std::optional<QString>& dueDate) {
@@ -283,6 +296,16 @@ void DueDateButton::showEvent(QShowEvent* event) {
     m_button->updateGeometry();
 }
 
+bool DueDateButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_button) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_clicked = true;
+        else if (event->type() == QEvent::KeyPress)
+            m_clicked = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void DueDateButton::pick(const std::optional<QString>& text) {
     if (m_onPick)
         m_onPick(text);
@@ -299,16 +322,15 @@ QWidget* DueDateButton::makePanel() {
     const QLocale locale;
     m_calendar = new MonthCalendarView(MonthCalendarModel(selected, today(), locale.firstDayOfWeek(), locale),
                                        [this](QDate day) { pick(dueDateString(day)); }, panel);
+    m_calendar->setRingShown(!m_clicked);
+    m_clicked = false;
     layout->addWidget(m_calendar);
     if (m_dueDate) {
-        auto* divider = new QFrame(panel);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFixedHeight(1);
-        layout->addWidget(divider);
+        layout->addWidget(new Divider(panel));
         m_remove =
             new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Remove due date"), panel);
         m_remove->setFont(Fonts::system(13, QFont::Medium));
-        m_remove->setLabelColor(Theme::danger());
+        m_remove->setLabelColor(Theme::dangerText());
         connect(m_remove, &QAbstractButton::clicked, this, [this] { pick(std::nullopt); });
         layout->addWidget(m_remove, 0, Qt::AlignLeft);
     }

@@ -64,6 +64,11 @@ public:
     // The day cells in grid order (blanks are not cells).
     QList<DayCellButton*> dayCells() const { return m_cells; }
     DayCellButton* cellFor(QDate day) const;
+    // Whether the keys' day shows its ring while the calendar has the
+    // keyboard: not when a click opened it (the ring would read as a choice
+    // and hide today's mark) until a key moves the day.
+    void setRingShown(bool shown);
+    bool ringShown() const { return m_ringShown; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -84,6 +89,7 @@ private:
     QGridLayout* m_grid = nullptr;
     QList<QWidget*> m_gridWidgets;
     QList<DayCellButton*> m_cells;
+    bool m_ringShown = true;
 };
 
 // The inspector header's due date: a pill with the date (or "Set due date")
@@ -99,7 +105,7 @@ public:
     const std::optional<QString>& dueDate() const { return m_dueDate; }
     void setDueDate(const std::optional<QString>& dueDate);
     // Opens the calendar (Ctrl+D); already open, it stays open.
-    void openPicker() { m_presented.setValue(true); }
+    void openPicker();
     BoolBinding& presented() { return m_presented; }
 
     PropertyButton* button() const { return m_button; }
@@ -110,6 +116,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makePanel();
@@ -124,6 +131,8 @@ private:
     QLabel* m_text = nullptr;
     QPointer<MonthCalendarView> m_calendar;
     QPointer<StyledButton> m_remove;
+    // The pill was last clicked, not pressed by keys (Ctrl+D counts as keys).
+    bool m_clicked = false;
 };
 
 } // namespace vantle

@@ -426,7 +426,9 @@ bool TagPickerPopover::eventFilter(QObject* watched, QEvent* event) {
         } else {
             const bool focused = m_search->hasFocus();
             painter.fillPath(shape, (focused ? Theme::surface() : Theme::subtleSurface()).resolved());
-            painter.setPen(QPen(focused ? palette().color(QPalette::Highlight) : Theme::wash().resolved(), 1));
+            // The focus ring's role, not the lime highlight: lime cannot be
+            // seen on the light surface.
+            painter.setPen(QPen((focused ? Theme::focusRing() : Theme::wash()).resolved(), 1));
             painter.drawPath(shape);
         }
         return false;

@@ -59,7 +59,8 @@ protected:
     }
     void paintContent(QPainter& painter, const QRectF& rect) override {
         painter.setFont(Fonts::system(11));
-        painter.setPen(Theme::accentLimeDeep().resolved());
+        // The accent's text role: the deep lime cannot be read on light.
+        painter.setPen(Theme::accentText().resolved());
         painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 };
@@ -306,7 +307,7 @@ void SnippetCaptureView::applyColors() {
     for (QLabel* label : {m_limitedText, m_prefilledText, m_messageLabel, m_footnote})
         setTextColor(label, secondary);
     setTextColor(m_replaceText, primary);
-    setTextColor(m_errorLabel, Theme::danger().resolved());
+    setTextColor(m_errorLabel, Theme::dangerText().resolved());
     setSymbol(m_limitedIcon, QStringLiteral("hand.raised"), secondary);
     setSymbol(m_prefilledIcon, QStringLiteral("text.cursor"), secondary);
     QPalette editorPalette = m_editor->palette();

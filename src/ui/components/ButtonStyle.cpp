@@ -53,7 +53,7 @@ std::optional<ThemeColor> ButtonStyle::labelColor() const {
         return isPrimaryLook() ? Theme::onAccent() : Theme::textPrimary();
     switch (m_kind) {
     case Kind::tertiary:
-        return m_tone == TertiaryButtonTone::destructive ? Theme::danger() : Theme::textPrimary();
+        return m_tone == TertiaryButtonTone::destructive ? Theme::dangerText() : Theme::textPrimary();
     case Kind::tertiaryFill:
     case Kind::toolbarIcon:
         return Theme::textPrimary();

@@ -42,7 +42,9 @@ protected:
         const QRectF all(rect());
         painter.fillPath(ContinuousShape::roundedRect(all, kCardCornerRadius),
                          Theme::surface().withOpacity(kMaterialOpacity).resolved());
-        QPen edge(Theme::surfaceRaised().withOpacity(0.7).resolved(), 0.5);
+        // The secondary text role: the raised surface's edge was lost on the
+        // blurred page, above all in the dark appearance.
+        QPen edge(Theme::textSecondary().resolved(), 0.5);
         painter.strokePath(ContinuousShape::insetRoundedRect(all, kCardCornerRadius, 0.25), edge);
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }

@@ -1,5 +1,7 @@
 #include "Sheet.h"
 
+#include "ScreenFit.h"
+
 #include <QEvent>
 #include <QVBoxLayout>
 
@@ -21,6 +23,18 @@ Sheet::Sheet(QWidget* content, QWidget* owner)
     // leave out the maximise button.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
+    // A content of fixed size larger than the screen's free area (a large
+    // scale) is cut to it, so that the sheet's buttons stay in reach.
+    ScreenFit::keepOnScreen(*this, [content](const QSize& room) {
+        if (content->minimumSize() != content->maximumSize())
+            return;
+        const QSize bounded = ScreenFit::boundedSize(content->minimumSize(), room);
+        if (bounded == content->minimumSize())
+            return;
+        content->setFixedSize(bounded);
+        if (QLayout* sized = content->window()->layout())
+            sized->activate();
+    });
     // QDialog ends every close path (reject, accept, the window manager's
     // close) in finished().
     // A click on the window it blocks activates that window (Qt asks for it
@@ -80,7 +94,8 @@ void Sheet::centreOnOwner() {
         return;
     QRect area(QPoint(), size());
     area.moveCenter(owner->geometry().center());
-    setGeometry(area);
+    // On the owner, but never off the screen.
+    setGeometry(ScreenFit::fittedFrame(area, ScreenFit::availableArea(*this), ScreenFit::decoration(*this)));
 }
 
 } // namespace vantle

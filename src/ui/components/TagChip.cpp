@@ -90,10 +90,11 @@ void TagChip::setTag(const Tag& tag) {
     layoutChildren();
 }
 
-void TagChip::shortenToFit(const QList<TagChip*>& chips, int longest, const std::function<bool()>& fits) {
+void TagChip::shortenToFit(const QList<TagChip*>& chips, int longest, const std::function<bool()>& fits,
+                           int shortest) {
     for (TagChip* chip : chips)
         chip->setMaxNameLength(longest);
-    for (int length = longest - 1; length >= kShortestName && !fits(); --length) {
+    for (int length = longest - 1; length >= shortest && !fits(); --length) {
         for (TagChip* chip : chips)
             chip->setMaxNameLength(length);
     }

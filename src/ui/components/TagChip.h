@@ -74,8 +74,9 @@ public:
     void setMaxNameLength(int maxNameLength);
     int maxNameLength() const { return m_maxNameLength; }
     // Gives every chip `longest` letters of its name, then shortens them all
-    // together, a letter at a time down to kShortestName, until `fits` holds.
-    static void shortenToFit(const QList<TagChip*>& chips, int longest, const std::function<bool()>& fits);
+    // together, a letter at a time down to `shortest`, until `fits` holds.
+    static void shortenToFit(const QList<TagChip*>& chips, int longest, const std::function<bool()>& fits,
+                             int shortest = kShortestName);
 
     // The name as shown: whole up to `maxNameLength` grapheme clusters,
     // otherwise the first `maxNameLength - 1` and "…".

@@ -24,6 +24,11 @@ QColor black(qreal alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }
 
 double linearised(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
+double relativeLuminance(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linearised(rgb.redF()) + 0.7152 * linearised(rgb.greenF()) + 0.0722 * linearised(rgb.blueF());
+}
+
 // Relative luminance of the opaque colour of this hue, saturation and
 // brightness; none when those make no colour.
 std::optional<double> luminance(float hue, float saturation, double brightness) {
@@ -32,8 +37,7 @@ std::optional<double> luminance(float hue, float saturation, double brightness) 
     const QColor candidate = QColor::fromHsvF(hue, saturation, float(brightness), 1.0f).toRgb();
     if (!candidate.isValid())
         return std::nullopt;
-    return 0.2126 * linearised(candidate.redF()) + 0.7152 * linearised(candidate.greenF()) +
-           0.0722 * linearised(candidate.blueF());
+    return relativeLuminance(candidate);
 }
 
 } // namespace
@@ -83,8 +87,14 @@ VANTLE_THEME_CONSTANT(ThemeColor, danger, ThemeColor::pair(QColor(0xff, 0x45, 0x
 VANTLE_THEME_CONSTANT(ThemeColor, warning, ThemeColor::pair(QColor(0xff, 0x9f, 0x0a), QColor(0xff, 0x95, 0x00)))
 VANTLE_THEME_CONSTANT(ThemeColor, success, ThemeColor::pair(QColor(0x30, 0xd1, 0x58), QColor(0x34, 0xc7, 0x59)))
 VANTLE_THEME_CONSTANT(ThemeColor, textPrimary, ThemeColor::pair(white(0.85), black(0.85)))
-VANTLE_THEME_CONSTANT(ThemeColor, textSecondary, ThemeColor::pair(white(0.55), black(0.5)))
+// Black at 0.5 reads 3.9:1 on white; 0.56 is the lightest that reads on
+// every light surface.
+VANTLE_THEME_CONSTANT(ThemeColor, textSecondary, ThemeColor::pair(white(0.55), black(0.56)))
 VANTLE_THEME_CONSTANT(ThemeColor, textTertiary, ThemeColor::pair(white(0.25), black(0.26)))
+
+VANTLE_THEME_CONSTANT(ThemeColor, dangerText, ThemeColor::pair(QColor(0xff, 0x69, 0x61), QColor(0xc0, 0x00, 0x11)))
+VANTLE_THEME_CONSTANT(ThemeColor, warningText, ThemeColor::pair(QColor(0xff, 0x9f, 0x0a), QColor(0x9a, 0x52, 0x00)))
+VANTLE_THEME_CONSTANT(ThemeColor, successText, ThemeColor::pair(QColor(0x30, 0xd1, 0x58), QColor(0x1a, 0x70, 0x30)))
 
 VANTLE_THEME_CONSTANT(DueTone, dueUrgentTone, DueTone{adaptive("#7f1d1d", "#fee2e2"), adaptive("#fca5a5", "#991b1b")})
 VANTLE_THEME_CONSTANT(DueTone, dueSoonTone, DueTone{adaptive("#78350f", "#fef3c7"), adaptive("#fcd34d", "#92400e")})
@@ -166,6 +176,18 @@ QColor Theme::contrastAdjustedColor(ColorScheme scheme, const QColor& color) {
         brightness = std::min(brightness, 0.9);
     }
     return QColor::fromHsvF(hue, saturation, float(brightness), alpha);
+}
+
+double Theme::contrastRatio(const QColor& foreground, const QColor& background) {
+    const QColor back = background.toRgb();
+    const QColor fore = foreground.toRgb();
+    const double a = fore.alphaF();
+    const QColor shown = QColor::fromRgbF(float(fore.redF() * a + back.redF() * (1 - a)),
+                                          float(fore.greenF() * a + back.greenF() * (1 - a)),
+                                          float(fore.blueF() * a + back.blueF() * (1 - a)));
+    const double l1 = relativeLuminance(shown);
+    const double l2 = relativeLuminance(back);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 
 } // namespace vantle

@@ -60,6 +60,13 @@ public:
     static const ThemeColor& textSecondary();
     static const ThemeColor& textTertiary();
 
+    // The status colours as text and small icons: the same hues, darkened in
+    // the light appearance (and the red lightened in the dark one) until they
+    // read on the program's surfaces.
+    static const ThemeColor& dangerText();
+    static const ThemeColor& warningText();
+    static const ThemeColor& successText();
+
     // Due-date tones.
     static const DueTone& dueUrgentTone();
     static const DueTone& dueSoonTone();
@@ -99,6 +106,10 @@ public:
     // and 0.9 in dark; hue, saturation and opacity stay. An invalid colour
     // comes back unchanged.
     static QColor contrastAdjustedColor(ColorScheme scheme, const QColor& color);
+
+    // The contrast ratio (1 to 21) of `foreground`, laid over the opaque
+    // `background` at its own opacity, against that background.
+    static double contrastRatio(const QColor& foreground, const QColor& background);
 };
 
 } // namespace vantle

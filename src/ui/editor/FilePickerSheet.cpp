@@ -117,7 +117,7 @@ public:
         if (index.data(AttachedRole).toBool()) {
             const qreal box = Symbols::boxSize(13);
             Symbols::paint(*painter, QRectF(right - box, content.center().y() - box / 2, box, box),
-                           QStringLiteral("checkmark"), 13, QFont::DemiBold, Theme::success().resolved());
+                           QStringLiteral("checkmark"), 13, QFont::DemiBold, Theme::successText().resolved());
             right -= box + kItemSpacing;
         }
         const FileEntry& entry = m_model.file(index.row());

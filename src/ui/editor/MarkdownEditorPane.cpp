@@ -164,7 +164,7 @@ void MarkdownEditorPane::syncNotice() {
     // A file gone from disk has nothing to reload: the choice drops the edits.
     m_reloadButton->setText(removed ? QStringLiteral("Discard") : QStringLiteral("Reload from Disk"));
     QPalette p = m_noticeLabel->palette();
-    p.setColor(QPalette::WindowText, Theme::warning().resolved());
+    p.setColor(QPalette::WindowText, Theme::warningText().resolved());
     m_noticeLabel->setPalette(p);
 }
 

@@ -146,7 +146,7 @@ protected:
         const qreal box = Symbols::boxSize(kSymbolPointSize);
         const QRectF symbolRect(inner.right() - box, inner.center().y() - box / 2, box, box);
         Symbols::paint(painter, symbolRect, symbol(), kSymbolPointSize, QFont::Medium,
-                       (m_copied ? Theme::success() : Theme::textTertiary()).resolved());
+                       (m_copied ? Theme::successText() : Theme::textTertiary()).resolved());
         const QRectF textRect(inner.left(), inner.top(), symbolRect.left() - 8 - inner.left(),
                               inner.height());
         painter.setFont(linkFont());
@@ -324,7 +324,7 @@ void ShareFilePopover::recolor() {
     setTextColor(m_title, Theme::textPrimary());
     setTextColor(m_explanation, Theme::textSecondary());
     setTextColor(m_lastUpdated, Theme::textTertiary());
-    setTextColor(m_error, Theme::danger());
+    setTextColor(m_error, Theme::dangerText());
     update();
 }
 

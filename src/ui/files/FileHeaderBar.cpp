@@ -241,7 +241,7 @@ void FileHeaderBar::updateStatus() {
     // The last text stays while the line fades out.
     if (text) {
         m_status->setText(*text);
-        colorLabel(m_status, m_dirty ? Theme::warning() : Theme::textTertiary());
+        colorLabel(m_status, m_dirty ? Theme::warningText() : Theme::textTertiary());
     }
     fadeTo(m_status, *m_statusFade, text.has_value(), animate);
 }

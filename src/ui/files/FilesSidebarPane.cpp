@@ -125,6 +125,8 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     m_results->viewport()->setAutoFillBackground(false);
     m_results->setAccessibleName(QStringLiteral("Search results"));
     resultsLayout->addWidget(m_results, 1);
+    // With the list hidden, "No matches" stays at the top of the pane.
+    resultsLayout->addStretch(0);
     m_stack->addWidget(resultsPage);
     column->addWidget(m_stack, 1);
 

@@ -21,7 +21,7 @@ SignInScreen::SignInScreen(OnboardingState& state, QWidget* parent) : QWidget(pa
     auto* actionsLayout = new QVBoxLayout(actions);
     actionsLayout->setContentsMargins(onboarding::kSideInset, 0, onboarding::kSideInset, 0);
     actionsLayout->setSpacing(12);
-    m_error = onboarding::text(QString(), 13, QFont::Normal, 0, Theme::danger(), actions);
+    m_error = onboarding::text(QString(), 13, QFont::Normal, 0, Theme::dangerText(), actions);
     m_error->setObjectName(QStringLiteral("signInError"));
     m_signIn = onboarding::wideButton(QString::fromUtf8(kSignIn), true, actions);
     m_skip = onboarding::wideButton(QString::fromUtf8(kSkip), false, actions);

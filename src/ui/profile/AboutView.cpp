@@ -311,8 +311,12 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
         // particles do not turn with it.
         m_spray = new ParticleSpray(frame);
         connect(m_model, &AboutModel::spin, m_spin, &SpinEffect::kick);
-        connect(m_model, &AboutModel::spray, m_spray,
-                [this] { m_spray->fire(QPointF(0.5, 0.4), {Theme::accentLimeDeep().resolved()}); });
+        // The accent's deep text green, in both appearances: the deep lime
+        // is lost on the lime icon, and this green reads on the icon and on
+        // both backgrounds around it.
+        connect(m_model, &AboutModel::spray, m_spray, [this] {
+            m_spray->fire(QPointF(0.5, 0.4), {Theme::accentText().resolved(ColorScheme::light)});
+        });
         m_icon = iconWidget;
         hero->addWidget(frame, 0, Qt::AlignHCenter);
     }
@@ -401,6 +405,17 @@ QPixmap AboutView::applicationIcon() {
 
 std::pair<qreal, qreal> AboutView::glowOpacities() {
     return Appearance::shared().scheme() == ColorScheme::dark ? std::pair{0.10, 0.08} : std::pair{0.40, 0.32};
+}
+
+void AboutView::fitInto(const QSize& room) {
+    const QSize fitted(std::min(kWidth, room.width()), std::min(kHeight, room.height()));
+    if (fitted.isValid() && !fitted.isEmpty() && fitted != size())
+        setFixedSize(fitted);
+}
+
+void AboutView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_scroll->setGeometry(rect());
 }
 
 void AboutView::paintEvent(QPaintEvent*) {

@@ -51,9 +51,13 @@ public:
     static QPixmap applicationIcon();
     // The two glows' opacities in the current appearance: lime, then peach.
     static std::pair<qreal, qreal> glowOpacities();
+    // 460 by 620, or less where the screen has less room: what does not
+    // fit scrolls.
+    void fitInto(const QSize& room);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     AboutModel* m_model;

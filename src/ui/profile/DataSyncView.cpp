@@ -94,7 +94,7 @@ DataSyncView::DataSyncView(UserSession& session, std::function<SyncEngine*()> en
     auto* noticeRow = new QHBoxLayout;
     noticeRow->setSpacing(8);
     noticeRow->addWidget(new SymbolView(QStringLiteral("lock.trianglebadge.exclamationmark"), 14, QFont::Normal,
-                                        Theme::warning(), notice),
+                                        Theme::warningText(), notice),
                          0, Qt::AlignTop);
     auto* noticeText = new QVBoxLayout;
     noticeText->setSpacing(4);
@@ -136,9 +136,9 @@ DataSyncView::DataSyncView(UserSession& session, std::function<SyncEngine*()> en
     warningRow->setContentsMargins(8, 8, 8, 8);
     warningRow->setSpacing(8);
     warningRow->addWidget(
-        new SymbolView(QStringLiteral("exclamationmark.triangle"), 13, QFont::Normal, Theme::warning(), warning));
+        new SymbolView(QStringLiteral("exclamationmark.triangle"), 13, QFont::Normal, Theme::warningText(), warning));
     warningRow->addWidget(profile_ui::label(QStringLiteral("Your data is stored on vantle servers in readable form."),
-                                            11, QFont::Normal, Theme::warning(), warning));
+                                            11, QFont::Normal, Theme::warningText(), warning));
     warning->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_warning = warning;
     layout->addWidget(warning, 0, Qt::AlignLeft);
@@ -149,14 +149,14 @@ DataSyncView::DataSyncView(UserSession& session, std::function<SyncEngine*()> en
     m_dot = new StatusDot(this);
     m_statusText = profile_ui::label({}, 11, QFont::Normal, Theme::textSecondary(), this);
     m_pending = profile_ui::label({}, 11, QFont::Normal, Theme::textTertiary(), this);
-    m_failed = profile_ui::label({}, 11, QFont::Normal, Theme::danger(), this);
+    m_failed = profile_ui::label({}, 11, QFont::Normal, Theme::dangerText(), this);
     statusRow->addWidget(m_dot);
     statusRow->addWidget(m_statusText);
     statusRow->addStretch(1);
     statusRow->addWidget(m_pending);
     statusRow->addWidget(m_failed);
     layout->addLayout(statusRow);
-    m_error = profile_ui::label({}, 11, QFont::Normal, Theme::danger(), this);
+    m_error = profile_ui::label({}, 11, QFont::Normal, Theme::dangerText(), this);
     m_error->setWordWrap(true);
     layout->addWidget(m_error);
     layout->addStretch(1);

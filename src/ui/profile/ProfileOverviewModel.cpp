@@ -90,8 +90,12 @@ ProfileOverviewModel::AppearanceRow ProfileOverviewModel::appearanceRow(Appearan
                                                                        ColorScheme inUse) {
     const QString scheme = inUse == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
     const bool followsDesktop = preference == AppearancePreference::system;
+    // A scheme forced at launch (-ForceLightAppearance) is the one named,
+    // not the stored choice it overrides.
+    const AppearancePreference shown =
+        followsDesktop ? preference : (inUse == ColorScheme::dark ? AppearancePreference::dark : AppearancePreference::light);
     AppearanceRow row;
-    row.subtitle = appearance::displayLabel(preference) +
+    row.subtitle = appearance::displayLabel(shown) +
                    (followsDesktop ? QStringLiteral(" \u2014 follows the desktop")
                                    : QStringLiteral(" \u2014 change it in Settings"));
     row.badge = scheme.toUpper();

@@ -18,7 +18,7 @@ namespace vantle {
 namespace {
 
 const ThemeColor& toneColor(ProfileOverviewModel::Tone tone) {
-    return tone == ProfileOverviewModel::Tone::success ? Theme::success() : Theme::textSecondary();
+    return tone == ProfileOverviewModel::Tone::success ? Theme::successText() : Theme::textSecondary();
 }
 
 QWidget* rowLayout(QWidget* parent, const QString& symbol, const QList<QWidget*>& middle, const QList<QWidget*>& trailing) {

@@ -130,7 +130,7 @@ void ShortcutRecorderField::paintEvent(QPaintEvent*) {
     const QString problem = problemText();
     if (!problem.isEmpty()) {
         painter.setFont(Fonts::system(11));
-        painter.setPen(Theme::danger().resolved());
+        painter.setPen(Theme::dangerText().resolved());
         painter.drawText(QRectF(0, kHeight + kProblemGap, width(), height() - kHeight - kProblemGap),
                          Qt::AlignTop | Qt::AlignLeft, problem);
     }

@@ -104,7 +104,7 @@ void UpdatesSettingsView::showOutcome() {
     m_outcome->setFullText(m_updater.statusMessage());
     m_outcome->setColor(m_updater.status() == Updater::Status::failed ||
                                 m_updater.status() == Updater::Status::unavailable
-                            ? Theme::danger()
+                            ? Theme::dangerText()
                             : Theme::textSecondary());
     m_outcome->setVisible(!m_updater.statusMessage().isEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include "account/UserSession.h"
 #include "platform/Defaults.h"
+#include "ui/components/ScreenFit.h"
 
 #include <QHideEvent>
 #include <QMenuBar>
@@ -18,6 +19,9 @@ MainWindow::MainWindow(ShellContext context, MenuCommands& commands, bool forceO
     setObjectName(QString::fromLatin1(kId));
     setWindowTitle(QStringLiteral("vantle"));
     restoreFrame();
+    // A frame saved at another scale or on a larger screen, and the shell's
+    // minimum at a large scale, are kept to the screen it opens on.
+    ScreenFit::keepOnScreen(*this);
     m_frameSave.setSingleShot(true);
     m_frameSave.setInterval(400);
     connect(&m_frameSave, &QTimer::timeout, this, &MainWindow::saveFrame);
@@ -58,7 +62,7 @@ void MainWindow::chooseContent() {
     m_onboarding = nullptr;
     m_shell = new AppShellView(m_context, this);
     setCentralWidget(m_shell);
-    setMinimumSize(1100, 700);
+    setMinimumSize(ScreenFit::boundedMinimum(*this, QSize(1100, 700)));
 }
 
 MainWindow::~MainWindow() {
@@ -74,6 +78,7 @@ void MainWindow::restoreFrame() {
     const std::optional<QByteArray> frame = Defaults::standard().data(QString::fromLatin1(kFrameKey));
     if (!frame || !restoreGeometry(*frame))
         resize(1400, 820);
+    ScreenFit::fit(*this);
 }
 
 void MainWindow::saveFrame() {

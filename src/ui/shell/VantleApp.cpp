@@ -40,6 +40,8 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/AppearancePreference.h"
 #include "ui/components/BrandIcon.h"
+#include "ui/components/ScreenFit.h"
+#include "ui/profile/AboutView.h"
 #include "ui/components/ButtonReturnKey.h"
 #include "ui/components/ContextMenuKey.h"
 #include "ui/components/EmptyClipboardPaste.h"
@@ -319,15 +321,24 @@ void VantleApp::openSettings() {
 
 void VantleApp::openAbout() {
     if (!m_about) {
-        m_about = new QWidget;
+        // Titled and closable only, as its fixed size asks.
+        m_about = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
         m_about->setObjectName(QStringLiteral("about"));
         m_about->setWindowTitle(QStringLiteral("About vantle"));
         AccessibleRole::set(m_about, QAccessible::Dialog);
         m_about->setAccessibleName(m_about->windowTitle());
         auto* layout = new QVBoxLayout(m_about);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(SectionViews::about(m_about));
+        auto* view = static_cast<AboutView*>(SectionViews::about(m_about));
+        layout->addWidget(view);
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        // On the screen at any scale: shorter where the screen is, the rest
+        // scrolling.
+        ScreenFit::keepOnScreen(*m_about, [view](const QSize& room) {
+            view->fitInto(room);
+            view->window()->layout()->activate();
+        });
         closeWithEscapeAndCtrlW(m_about);
     }
     m_about->show();

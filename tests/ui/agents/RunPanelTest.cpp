@@ -230,11 +230,19 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_TRUE(test::waitUntil([&] { return field()->window()->focusWidget() == field(); }, 2000));
     EXPECT_TRUE(panel()->composer()->sendButton()->isVisible());
     EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
-    test::saveScreenshots(panel(), "ready");
-    // Scrolled back up to the call that failed: its mark and words.
-    transcript->ensureWidgetVisible(read, 0, 120);
-    ASSERT_TRUE(test::waitUntil([&] { return read->visibleRegion().boundingRect().height() == read->height(); }));
-    test::saveScreenshots(panel(), "tool-call-failed");
+    const QList<QImage> ready = test::saveScreenshots(panel(), "ready");
+    // Scrolled back up to the call that failed: its mark and words, in
+    // each appearance (a switch lays the rows out again).
+    const auto showFailed = [&] {
+        transcript->ensureWidgetVisible(read, 0, 120);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return read->visibleRegion().boundingRect().height() == read->height(); }));
+    };
+    showFailed();
+    const QList<QImage> failed = test::saveScreenshots(panel(), "tool-call-failed", showFailed);
+    ASSERT_EQ(failed.size(), ready.size());
+    for (int i = 0; i < failed.size(); ++i)
+        EXPECT_NE(failed.at(i), ready.at(i)) << "the failed call is not in the picture";
     bar->setValue(bar->maximum());
 
     // The transcript changes below: the reply's id is kept apart.

@@ -10,7 +10,11 @@
 #include "ui/components/ComponentTestSupport.h"
 
 #include <QDir>
+#include <QImage>
+#include <QList>
 #include <QVBoxLayout>
+
+#include <functional>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -46,8 +50,12 @@ public:
 };
 
 // Saves the panel as build/screenshots/agent-run-panel-<state>-<scheme>.png,
-// once in each appearance, and leaves the appearance dark.
-inline void saveScreenshots(QWidget* panel, const QString& state) {
+// once in each appearance, and leaves the appearance dark. `settle` runs
+// after each switch of appearance, before the picture (a scroll to the row
+// the picture is of). Returns the pictures, dark first.
+inline QList<QImage> saveScreenshots(QWidget* panel, const QString& state,
+                                     const std::function<void()>& settle = {}) {
+    QList<QImage> pictures;
     const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
     QDir().mkpath(dir);
     for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
@@ -55,13 +63,17 @@ inline void saveScreenshots(QWidget* panel, const QString& state) {
         // Let rows that measure their text settle at this appearance, and a
         // scroll to the end finish.
         spin(250);
+        if (settle)
+            settle();
         const QString path = dir + QStringLiteral("agent-run-panel-") + state +
                              (scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
         const QImage image = panel->grab().toImage();
         EXPECT_EQ(image.size(), QSize(ACPRunPanel::kWidth, ACPRunPanel::kHeight));
         EXPECT_TRUE(image.save(path)) << path.toStdString();
+        pictures << image;
     }
     Appearance::shared().setScheme(ColorScheme::dark);
+    return pictures;
 }
 
 } // namespace vantle::test

@@ -253,9 +253,9 @@ TEST(SetupBlocks, StatusHeaderColoursByToneAndSpinsOnlyWhileChecking) {
         bool spinner;
     };
     for (const Case& c : {Case{SetupStatusTone::neutral, Theme::textSecondary(), false},
-                          Case{SetupStatusTone::warning, Theme::warning(), false},
-                          Case{SetupStatusTone::success, Theme::success(), false},
-                          Case{SetupStatusTone::checking, Theme::warning(), true}}) {
+                          Case{SetupStatusTone::warning, Theme::warningText(), false},
+                          Case{SetupStatusTone::success, Theme::successText(), false},
+                          Case{SetupStatusTone::checking, Theme::warningText(), true}}) {
         header.setStatus("status", c.tone);
         EXPECT_EQ(setupToneColor(c.tone), c.color);
         EXPECT_EQ(header.statusLabel()->palette().color(QPalette::WindowText), c.color.resolved());

@@ -257,6 +257,22 @@ TEST_P(BoardScreenshots, GetTasksWithItsBadgeAndTheScanningNotice) {
     save(grab(), "board-scanning-" + scheme());
 }
 
+// A board whose database holds no columns (another writer took them all):
+// no column is drawn, the control that adds one stays.
+TEST_P(BoardScreenshots, ABoardWithNoColumns) {
+    setUpLook(GetParam());
+    execute(db(), QStringLiteral("DELETE FROM cards"));
+    execute(db(), QStringLiteral("DELETE FROM columns"));
+    reloadNow();
+    ASSERT_TRUE(store->columns().isEmpty());
+    BoardView& view = showBoard();
+    settle();
+    EXPECT_TRUE(view.columnViews().isEmpty());
+    ASSERT_TRUE(view.addColumnButton());
+    EXPECT_TRUE(view.addColumnButton()->isVisible());
+    save(grab(), "board-no-columns-" + scheme());
+}
+
 // What the pointer does to the board: a tile under it, a column title
 // being renamed, a card carried over Done and over the Inbox.
 TEST_P(BoardScreenshots, HoverRenameAndWhereACardMayDrop) {

@@ -74,9 +74,12 @@ public:
 
 // What the control row shows at the inspector's width for 0 to 4 tags with
 // short and long names, with and without a due date: every control whole and
-// in its place. The due date and the chips keep their whole size (a chip's
-// name is cut only at its own 16 characters); the chips the row has no room
-// for go to "+N", and only those.
+// in its place. The due date keeps its words; the first two tags show as
+// chips, then "+N" or "Add tag"; where the row is short of room the chips'
+// names are cut shorter than their 16 characters first, and a chip goes to
+// "+N" only when two letters of each do not fit (the Set due date button,
+// the tag button and the three icons leave the 440 no room for two chips
+// with their remove buttons).
 TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
     const QStringList shortNames{"ux", "api", "ops", "qa"};
     const QStringList longNames{"customer-research", "infrastructure-migration", "quarterly-planning",
@@ -115,15 +118,20 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
         EXPECT_EQ(view.dueDateButton()->button()->accessibleName(),
                   c.dated ? "Due: " + words : QStringLiteral("Add due date"));
 
-        // At most two chips, the first tags in order, each named whole up
-        // to its own limit; the rest counted by the button.
+        // Two chips (fewer with fewer tags), the first tags in order, each
+        // named up to its limit, cut shorter only for want of room; the rest
+        // counted by the button.
         const QList<TagChip*> chips = view.tagChips();
         ASSERT_LE(chips.size(), std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags));
         for (int i = 0; i < chips.size(); ++i) {
             EXPECT_EQ(chips.at(i)->tag().name, names.at(i));
-            EXPECT_EQ(chips.at(i)->maxNameLength(), CardInspectorHeaderRules::kTagNameLength);
+            EXPECT_LE(chips.at(i)->maxNameLength(), CardInspectorHeaderRules::kTagNameLength);
+            EXPECT_GE(chips.at(i)->maxNameLength(), CardInspectorHeaderRules::kShortestTagName);
+            if (!c.longNames) {
+                EXPECT_EQ(chips.at(i)->nameLabel()->text(), names.at(i));
+            }
             EXPECT_EQ(chips.at(i)->nameLabel()->text(),
-                      TagChip::displayName(names.at(i), CardInspectorHeaderRules::kTagNameLength));
+                      TagChip::displayName(names.at(i), chips.at(i)->maxNameLength()));
             EXPECT_EQ(chips.at(i)->nameLabel()->width(), chips.at(i)->nameLabel()->sizeHint().width());
         }
         const int hidden = c.tags - int(chips.size());
@@ -149,25 +157,43 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
         }
         EXPECT_LE(right, CardDetailInspector::kWidth - 16);
 
-        // A chip went to the count only for want of room: the next one,
-        // with its gap, is wider than the room left between the tag row and
-        // the run button (one gap of 8 beside the stretch).
-        if (int(chips.size()) < std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags)) {
+        // A name was cut shorter only for want of room: one letter more on
+        // each chip is wider than the room left between the tag row and the
+        // run button (one gap of 8 beside the stretch).
+        if (!chips.isEmpty() && chips.first()->maxNameLength() < CardInspectorHeaderRules::kTagNameLength) {
             const int tagRight =
                 view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
             const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
             const int slack = runLeft - tagRight - 8;
-            TagChip next(
-                Tag{QString(), names.at(chips.size()), QStringLiteral("#3b82f6")}, TagChip::Size::compact,
-                [] {}, CardInspectorHeaderRules::kTagNameLength);
-            // One more chip counts one tag less: "+N" loses a digit at
-            // most, or becomes "Add tag" with its 12 pt plus and gap of 4.
+            int growth = 0;
+            for (TagChip* chip : chips) {
+                TagChip longer(chip->tag(), TagChip::Size::compact, [] {}, chip->maxNameLength() + 1);
+                growth += longer.sizeHint().width() - chip->sizeHint().width();
+            }
+            EXPECT_GT(growth, slack) << "a name cut with room for it";
+        }
+        // A chip went to the count only for want of room: with every name
+        // at its shortest, the next chip, its gap and the tag button's
+        // change are wider than the room the row would have.
+        if (int(chips.size()) < std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags)) {
+            const int tagRight =
+                view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
+            const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
+            int room = runLeft - tagRight - 8;
+            const auto shortest = [](const Tag& tag) {
+                return TagChip(tag, TagChip::Size::compact, [] {}, CardInspectorHeaderRules::kShortestTagName)
+                    .sizeHint()
+                    .width();
+            };
+            for (TagChip* chip : chips)
+                room += chip->sizeHint().width() - shortest(chip->tag());
             const QFontMetrics buttonMetrics(Theme::label13Medium());
             const QString now = view.header()->tagButtonText();
             const QString then = hidden > 1 ? "+" + QString::number(hidden - 1) : QStringLiteral("Add tag");
             const int growth = buttonMetrics.horizontalAdvance(then) - buttonMetrics.horizontalAdvance(now) +
                                (hidden > 1 ? 0 : 12 + 4);
-            EXPECT_GT(next.sizeHint().width() + 8 + growth, slack) << "a chip counted with room for it";
+            const Tag next{QString(), names.at(chips.size()), QStringLiteral("#3b82f6")};
+            EXPECT_GT(shortest(next) + 8 + growth, room) << "a chip counted with room for it";
         }
 
         // Narrower, then back: the same chips and count come back.
@@ -187,10 +213,9 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
     }
 }
 
-// The card of the report: two long tags and a date in December. The date
-// keeps its words and the first chip its 16 characters; the second tag is
-// counted.
-TEST_F(InspectorHeaderTest, ACrowdedHeaderKeepsTheDateAndCountsTheSecondTag) {
+// Two long tags and a date in December: the date keeps its words and both
+// tags show as chips, their names cut shorter, with "Add tag" after them.
+TEST_F(InspectorHeaderTest, ACrowdedHeaderKeepsTheDateAndBothChips) {
     addStored(thisWeek, {"A"});
     store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
     tagCard({"customer-research", "infrastructure-migration"});
@@ -198,9 +223,10 @@ TEST_F(InspectorHeaderTest, ACrowdedHeaderKeepsTheDateAndCountsTheSecondTag) {
     QApplication::processEvents();
     EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
     EXPECT_EQ(view.dueDateButton()->textLabel()->text(), dueDateInfo(QStringLiteral("2026-12-16"))->label);
-    ASSERT_EQ(view.tagChips().size(), 1);
-    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), QString::fromUtf8("customer-resear\u2026"));
-    EXPECT_EQ(view.header()->tagButtonText(), "+1");
+    ASSERT_EQ(view.tagChips().size(), 2);
+    EXPECT_TRUE(view.tagChips().first()->nameLabel()->text().startsWith(QStringLiteral("cu")));
+    EXPECT_TRUE(view.tagChips().last()->nameLabel()->text().startsWith(QStringLiteral("in")));
+    EXPECT_EQ(view.header()->tagButtonText(), "Add tag");
 }
 
 // The meeting line leads with the waveform symbol.

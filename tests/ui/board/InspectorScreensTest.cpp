@@ -125,13 +125,13 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
               relativeDueLabel("2026-12-16", now, DueCalendar::current()).has_value()
                   ? dueDateInfo(QStringLiteral("2026-12-16"))->label
                   : QString());
-    // The date with its words, the first chip whole and the other tag
-    // counted; nothing in the row is cut.
+    // The date with its words, both tags as chips (their names cut to the
+    // row's room) and "Add tag"; no control in the row is cut.
     EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
-    ASSERT_EQ(view.tagChips().size(), 1);
-    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), "launch");
-    EXPECT_EQ(view.header()->tagButtonText(), "+1");
-    EXPECT_EQ(view.tagButton()->accessibleName(), "All tags");
+    ASSERT_EQ(view.tagChips().size(), 2);
+    EXPECT_TRUE(view.tagChips().first()->nameLabel()->text().startsWith("la"));
+    EXPECT_EQ(view.header()->tagButtonText(), "Add tag");
+    EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
     EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
     EXPECT_GE(view.tagButton()->width(), view.tagButton()->sizeHint().width());
     ASSERT_TRUE(view.fileRow("F1"));
@@ -564,6 +564,52 @@ TEST_P(InspectorScreens, CalendarPicksADayAndRemovesTheDate) {
     EXPECT_FALSE(storedCard("A").dueDate);
 }
 
+// A word longer than a line (a pasted address) in the title, the
+// description or the context wraps inside the inspector's width; nothing
+// asks the inspector to grow.
+TEST_P(InspectorScreens, ALongWordWrapsInsideTheInspector) {
+    const QString word = QString(200, QLatin1Char('w'));
+    Card card = makeCard("L", thisWeek);
+    card.title = word;
+    card.description = word;
+    card.context = word;
+    ASSERT_TRUE(store->addCard(card));
+    CardDetailInspector& view = showInspector("L");
+    QApplication::processEvents();
+    for (QTextEdit* field : {view.titleField(), view.descriptionField()}) {
+        SCOPED_TRACE(field->accessibleName().toStdString());
+        EXPECT_LE(field->document()->idealWidth(), field->viewport()->width() + 1);
+        EXPECT_GT(field->height(), 2 * QFontMetrics(field->font()).lineSpacing()) << "not wrapped";
+    }
+    EXPECT_LE(view.contextText()->width(), CardDetailInspector::kWidth);
+    EXPECT_LE(view.minimumSizeHint().width(), CardDetailInspector::kWidth);
+}
+
+// Opened by keys the calendar rings the keys' day at once; opened by a click
+// it shows no ring (it would read as a choice and cover today's mark) until
+// a key moves the day.
+TEST_P(InspectorScreens, TheCalendarRingsItsDayOnlyForKeys) {
+    addStored(thisWeek, {"A"});
+    CardDetailInspector& view = showInspector("A");
+    const auto ringed = [&] {
+        MonthCalendarView* calendar = view.dueDateButton()->calendar();
+        return calendar && calendar->hasFocus() && calendar->ringShown();
+    };
+    QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(view.dueDateButton()->calendar());
+    ASSERT_TRUE(waitUntil([&] { return view.dueDateButton()->calendar()->hasFocus(); }));
+    EXPECT_TRUE(ringed()) << "opened by Ctrl+D";
+    view.dueDateButton()->presented().setValue(false);
+    QApplication::processEvents();
+
+    QTest::mouseClick(view.dueDateButton()->button(), Qt::LeftButton);
+    ASSERT_TRUE(view.dueDateButton()->calendar());
+    ASSERT_TRUE(waitUntil([&] { return view.dueDateButton()->calendar()->hasFocus(); }));
+    EXPECT_FALSE(ringed()) << "opened by a click";
+    QTest::keyClick(view.dueDateButton()->calendar(), Qt::Key_Right);
+    EXPECT_TRUE(ringed()) << "after a key";
+}
+
 // The header's quiet words and the linked files' "Attach" are secondary
 // text; "Remove due date" is a plain red text button, not a tertiary one.
 TEST_P(InspectorScreens, HeaderAndFilesLabelsTakeTheirColourRoles) {
@@ -601,7 +647,7 @@ TEST_P(InspectorScreens, HeaderAndFilesLabelsTakeTheirColourRoles) {
              EXPECT_EQ(remove->font().weight(), QFont::Medium);
              return remove->shownLabelColor();
          },
-         Theme::danger()},
+         Theme::dangerText()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,7 +657,7 @@ TEST_P(InspectorScreens, HeaderAndFilesLabelsTakeTheirColourRoles) {
         EXPECT_EQ(c.shown(view).name().toStdString(), c.expected.resolved(scheme).name().toStdString());
         EXPECT_EQ(c.shown(view).alpha(), c.expected.resolved(scheme).alpha());
     }
-    EXPECT_EQ(inspector->header()->tagButtonText(), "+1");
+    EXPECT_EQ(inspector->header()->tagButtonText(), "Add tag");
 }
 
 // The picker is one surface: below its few rows the list shows the
@@ -734,13 +780,16 @@ TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
         EXPECT_TRUE(empty->emptyState()->isVisible());
         EXPECT_TRUE(empty->rows().isEmpty());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.get()));
-        // The message wraps at its 380 and shows every line.
+        // The message wraps within its 380, its lines evened out (no last
+        // word alone), and shows every line.
         QLabel* message = nullptr;
         for (QLabel* label : empty->emptyState()->findChildren<QLabel*>())
             if (label->text() == "Decisions captured from Granola meetings will appear here.")
                 message = label;
         ASSERT_TRUE(message);
-        EXPECT_EQ(message->width(), 380);
+        EXPECT_LE(message->width(), 380);
+        EXPECT_LT(message->width(), 300) << "not evened out";
+        EXPECT_EQ(message->heightForWidth(message->width()), message->heightForWidth(380));
         EXPECT_GE(message->height(), message->heightForWidth(message->width()));
         shoot(*empty, "decisions-empty");
     }

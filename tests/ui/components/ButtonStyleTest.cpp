@@ -70,7 +70,7 @@ TEST(ButtonStyle, ColoursPerStyle) {
     EXPECT_EQ(chromePrimary.labelColor(), primary.labelColor());
     EXPECT_EQ(ButtonStyle::menuChrome(MenuChromeTier::secondary).fill(false), Theme::surface());
 
-    EXPECT_EQ(ButtonStyle::tertiary(TertiaryButtonTone::destructive).labelColor(), Theme::danger());
+    EXPECT_EQ(ButtonStyle::tertiary(TertiaryButtonTone::destructive).labelColor(), Theme::dangerText());
     EXPECT_EQ(ButtonStyle::tertiary(TertiaryButtonTone::neutral).labelColor(), Theme::textPrimary());
     EXPECT_FALSE(ButtonStyle::tertiary().fill(true));
     EXPECT_EQ(ButtonStyle::tertiary().labelFont()->pixelSize(), 14);

@@ -23,6 +23,7 @@
 #include "ui/components/DoneCheckbox.h"
 #include "ui/components/DueDateChip.h"
 #include "ui/components/KeyHintChip.h"
+#include "ui/components/LabelColor.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PriorityDot.h"
 #include "ui/components/PropertyButton.h"
@@ -319,9 +320,9 @@ TEST_P(Gallery, TertiaryButton) {
     show();
     const QImage image = capture(QStringLiteral("tertiary-button"));
     const QRect all(0, 0, destructive->width(), destructive->height());
-    EXPECT_INK_NEAR(strongestInk(image, destructive, all, page()), Theme::danger().resolved());
+    EXPECT_INK_NEAR(strongestInk(image, destructive, all, page()), Theme::dangerText().resolved());
     // No disabled look.
-    EXPECT_INK_NEAR(strongestInk(image, disabled, all, page()), Theme::danger().resolved());
+    EXPECT_INK_NEAR(strongestInk(image, disabled, all, page()), Theme::dangerText().resolved());
     EXPECT_INK_NEAR(strongestInk(image, neutral, QRect(0, 0, neutral->width(), neutral->height()), page()),
                       over(Theme::textPrimary().resolved(), page()));
     // Text only: no fill around it.
@@ -656,6 +657,7 @@ TEST_P(Gallery, CardEffects) {
     sticky->setTextFormat(Qt::PlainText);
     sticky->setAlignment(Qt::AlignCenter);
     sticky->setGeometry(20, 10, 170, 80);
+    colorLabel(sticky, Theme::onAccent());
     sticky->setGraphicsEffect(new StickyCardModifier(-2, 14, Theme::peach()));
     add(QStringLiteral("Sticky card, -2°"), stickyHost);
 

@@ -12,6 +12,7 @@
 #include "ui/components/ConfirmContent.h"
 #include "ui/components/ConfirmSheet.h"
 #include "ui/components/Popover.h"
+#include "ui/components/ScreenFit.h"
 #include "ui/components/Sheet.h"
 #include "ui/editor/ShareFilePopover.h"
 #include "ui/editor/ShareFileState.h"
@@ -437,7 +438,12 @@ TEST_P(ShareFilePopoverTest, StopSharingAsksInASheetOfTheWindow) {
         EXPECT_EQ(sheet->parentWidget(), host.get());
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-        EXPECT_EQ(sheet->geometry().center(), host->geometry().center());
+        // Centred on the window, moved only as far as keeps it on the screen.
+        QRect centred(QPoint(), sheet->size());
+        centred.moveCenter(host->geometry().center());
+        EXPECT_EQ(sheet->geometry().center().x(), host->geometry().center().x());
+        EXPECT_EQ(sheet->geometry(), ScreenFit::fittedFrame(centred, ScreenFit::availableArea(*sheet),
+                                                            ScreenFit::decoration(*sheet)));
         ConfirmContent* question = ConfirmSheet::contentOf(sheet);
         ASSERT_TRUE(question);
         EXPECT_EQ(question->title()->text(), QStringLiteral("Stop sharing this file?"));

@@ -99,7 +99,7 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     const QRect title = header.title()->geometry();
     EXPECT_LE(header.dirtyDot()->x() - (title.x() + title.width()), 8);
     EXPECT_EQ(header.status()->text(), "Saving\u2026");
-    EXPECT_EQ(shownTextColor(header.status()), Theme::warning().resolved(GetParam()));
+    EXPECT_EQ(shownTextColor(header.status()), Theme::warningText().resolved(GetParam()));
     ASSERT_TRUE(waitUntil(
         [&] { return header.dirtyDotOpacity().value() == 1.0 && header.statusOpacity().value() == 1.0; }));
     save("header-unsaved");

@@ -68,6 +68,9 @@ TEST_F(FilesViewGui, TypingSearchesAndEscapeTwiceClearsThenLeaves) {
     // Right under the search field, not in the middle of the empty list.
     const QPoint under = side.noMatchesLabel()->mapTo(&side, QPoint(0, 0));
     EXPECT_LT(under.y() - field->mapTo(&side, QPoint(0, field->height())).y(), 80) << under.y();
+    // Its words too: the label is its own height, not stretched over the
+    // empty pane with its text in the middle.
+    EXPECT_LE(side.noMatchesLabel()->height(), side.noMatchesLabel()->sizeHint().height());
 
     QTest::keyClick(field, Qt::Key_Escape); // first: empties the field
     EXPECT_EQ(field->text(), "");

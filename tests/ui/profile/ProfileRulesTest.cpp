@@ -130,6 +130,8 @@ TEST_F(ProfileRules, AppearanceRowTellsTheChosenThemeAndTheSchemeInUse) {
     } cases[] = {
         {Pref::dark, ColorScheme::dark, "Dark \u2014 change it in Settings", "DARK", "Appearance: dark"},
         {Pref::light, ColorScheme::light, "Light \u2014 change it in Settings", "LIGHT", "Appearance: light"},
+        // Light forced at launch over a stored dark choice.
+        {Pref::dark, ColorScheme::light, "Light \u2014 change it in Settings", "LIGHT", "Appearance: light"},
         {Pref::system, ColorScheme::light, "System \u2014 follows the desktop", "LIGHT",
          "Appearance: light, following the desktop"},
         {Pref::system, ColorScheme::dark, "System \u2014 follows the desktop", "DARK",
@@ -142,9 +144,13 @@ TEST_F(ProfileRules, AppearanceRowTellsTheChosenThemeAndTheSchemeInUse) {
     }
     // Read from the stored choice and the scheme of the moment.
     auto model = overview();
-    defaults.setString(QString::fromLatin1(appearance::kPreferenceKey), QStringLiteral("light"));
-    EXPECT_EQ(model->appearanceRow().subtitle, QString::fromUtf8("Light \u2014 change it in Settings"));
+    defaults.setString(QString::fromLatin1(appearance::kPreferenceKey), QStringLiteral("system"));
+    EXPECT_EQ(model->appearanceRow().subtitle, QString::fromUtf8("System \u2014 follows the desktop"));
     EXPECT_EQ(model->appearanceRow().badge, Appearance::shared().scheme() == ColorScheme::dark ? "DARK" : "LIGHT");
+    defaults.setString(QString::fromLatin1(appearance::kPreferenceKey), QStringLiteral("light"));
+    EXPECT_EQ(model->appearanceRow().subtitle, Appearance::shared().scheme() == ColorScheme::dark
+                                                   ? QString::fromUtf8("Dark \u2014 change it in Settings")
+                                                   : QString::fromUtf8("Light \u2014 change it in Settings"));
 }
 
 TEST_F(ProfileRules, CaptureSubtitleShowsWhatTheShortcutHolds) {

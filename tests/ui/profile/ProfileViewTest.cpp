@@ -199,7 +199,7 @@ int distance(const QColor& a, const QColor& b) {
 TEST_P(ProfileScreens, OverviewTextsInTheirColourRoles) {
     // Each status the integration rows can show, in its colour: success
     // only for a connection, the secondary colour for everything else.
-    const QColor success = Theme::success().resolved();
+    const QColor success = Theme::successText().resolved();
     const QColor secondary = Theme::textSecondary().resolved();
     enum class Server { none, failed, running };
     struct Case {
@@ -348,11 +348,17 @@ TEST_P(ProfileScreens, AppearanceRowFollowsTheThemePicked) {
     shows(QStringLiteral("System \u2014 follows the desktop"), scheme, QStringLiteral(", following the desktop"));
     spin(20); // the row takes the new texts' sizes
     EXPECT_GE(overview->appearanceBadge()->width(), overview->appearanceBadge()->sizeHint().width());
+    // The longer words shown whole: the label grows with its text.
+    ThemedLabel* subtitle = overview->appearanceSubtitleLabel();
+    EXPECT_TRUE(waitUntil([&] { return subtitle->text() == subtitle->fullText(); }))
+        << subtitle->text().toStdString();
     save(*page, "profile-appearance", "system");
     // The other theme picked: the scheme and the words change together.
     appearance::applyPreference(preferenceFor(other), defaults);
     EXPECT_EQ(Appearance::shared().scheme(), other);
     shows(label(other) + change, other);
+    EXPECT_TRUE(waitUntil([&] { return subtitle->text() == subtitle->fullText(); }))
+        << subtitle->text().toStdString();
 }
 
 // How much a symbol's box stands apart from the ground behind it, summed
@@ -688,6 +694,11 @@ TEST_P(ProfileScreens, RecorderRefusesTheProgramsKeysAndEveryProgramsOwn) {
             EXPECT_EQ(shortcuts->keys(name), c.keys);
         }
     }
+    // The picture shows a refusal: the program's own Quit, refused.
+    recorder->startRecording();
+    QTest::keyClick(recorder, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(recorder->problemText(), QStringLiteral("vantle already uses Ctrl+Q."));
+    spin(20);
     save(*page, "profile-capture", "refused-program-key");
 }
 
@@ -901,7 +912,8 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
     QTest::mouseClick(about.icon(), Qt::LeftButton);
     EXPECT_EQ(about.model().iconSprayTick(), 1);
     EXPECT_EQ(about.spray()->activeBursts(), 1);
-    // The burst is of lime-deep stars, one colour.
+    // The burst is of stars of one colour that reads on the lime icon
+    // (3:1, as icons do), not the icon's own lime.
     const double fired = now;
     {
         now = fired + 0.08;
@@ -909,7 +921,8 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
         stars.fill(Qt::transparent);
         about.spray()->render(&stars, QPoint(), QRegion(), QWidget::RenderFlags());
         now = fired;
-        const QColor limeDeep = Theme::accentLimeDeep().resolved();
+        const QColor starInk = Theme::accentText().resolved(ColorScheme::light);
+        EXPECT_GE(Theme::contrastRatio(starInk, Theme::accentLime().resolved()), 3.0);
         int drawn = 0, off = 0;
         for (int y = 0; y < stars.height(); ++y) {
             for (int x = 0; x < stars.width(); ++x) {
@@ -917,7 +930,7 @@ TEST_P(ProfileScreens, AboutWindowSpinsAndBursts) {
                 if (c.alpha() < 200)
                     continue;
                 ++drawn;
-                off += distance(c, limeDeep) > 30 ? 1 : 0;
+                off += distance(c, starInk) > 30 ? 1 : 0;
             }
         }
         EXPECT_GT(drawn, 50);
