@@ -8,6 +8,7 @@
 #include "RunComposer.h"
 #include "RunPanelHeader.h"
 #include "RunTranscriptView.h"
+#include "ui/components/ScreenTabOrder.h"
 #include "ui/components/Theme.h"
 
 #include <QPainter>
@@ -121,6 +122,11 @@ void ACPRunPanel::pendingChanged() {
     if (first)
         m_permission->setRequest(*first);
     m_permission->setVisible(first.has_value());
+}
+
+bool ACPRunPanel::focusNextPrevChild(bool next) {
+    ScreenTabOrder::apply(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 } // namespace vantle

@@ -134,7 +134,9 @@ void FileTreeOutlineView::sync() {
     m_editing = QModelIndex();
     m_model->setRoots(m_state.outlineRoots());
     applyExpansion(QModelIndex());
-    applySelection();
+    // While the keys wait for a renamed row they stay put, not on the
+    // selection.
+    applySelection(!pending || followed);
     // A folder row selected by the keys shows where they are; the screen's
     // selection holds files only.
     QModelIndex neighbour;
@@ -235,7 +237,7 @@ void FileTreeOutlineView::expandAllBelow(const QModelIndex& index) {
     m_state.applyOutlineState();
 }
 
-void FileTreeOutlineView::applySelection() {
+void FileTreeOutlineView::applySelection(bool moveCurrent) {
     const QSet<QString>& ids = m_state.selectedFileIds();
     const QSet<QString>& expanded = m_state.expandedOutlineIds();
     QItemSelection selection;
@@ -259,7 +261,7 @@ void FileTreeOutlineView::applySelection() {
     if (!ids.isEmpty())
         walk(m_model->roots());
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (first.isValid()) {
+    if (first.isValid() && moveCurrent) {
         selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         scrollTo(first);
     }
@@ -442,7 +444,13 @@ void FileTreeOutlineView::placeRowControls() {
 }
 
 void FileTreeOutlineView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTreeView::currentChanged(current, previous);
+    // A row made current while the keys are elsewhere (a reload, the
+    // outline shown again after a search) is no focus: the tree's own step
+    // would tell a screen reader that it is.
+    if (hasFocus())
+        QTreeView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     placeRowControls();
 }
 

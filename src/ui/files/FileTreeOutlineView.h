@@ -106,7 +106,7 @@ private:
     void expandAllBelow(const QModelIndex& index);
     // The rows above and below `index` that show, nearest first.
     QStringList neighbourIds(const QModelIndex& index) const;
-    void applySelection();
+    void applySelection(bool moveCurrent = true);
     void applyEditing();
     void selectionFromView();
     void setHovered(const QModelIndex& index);
