@@ -405,7 +405,7 @@ TEST_F(FocusRing, SmallTextButtonsKeepTheRingOffTheirLetters) {
         {"column title", true, [this] { state->pick(AppSection::board); },
          [this]() -> QWidget* {
              for (auto* column : window->findChildren<ColumnView*>()) {
-                 if (column->isVisible() && column->titleButton()->accessibleName() == "Rename This Week")
+                 if (column->isVisible() && column->titleButton()->accessibleName() == "Rename In Progress")
                      return column->titleButton();
              }
              return nullptr;
