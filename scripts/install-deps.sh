@@ -9,10 +9,10 @@ packages=(
   qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev libssl-dev libicu-dev
-  libxcb1-dev libxcb-keysyms1-dev libatspi2.0-dev
+  libxcb1-dev libxcb-keysyms1-dev x11proto-dev libatspi2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-jetbrains-mono
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth x11-xkb-utils dbus dbus-x11 gnome-keyring libsecret-tools
   xdg-utils trayer openbox xcompmgr
   xdotool xclip at-spi2-core
 )

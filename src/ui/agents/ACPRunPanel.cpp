@@ -9,6 +9,7 @@
 #include "RunPanelHeader.h"
 #include "RunTranscriptView.h"
 #include "platform/Text.h"
+#include "ui/components/ScreenTabOrder.h"
 #include "ui/components/Theme.h"
 
 #include <QPainter>
@@ -140,6 +141,11 @@ void ACPRunPanel::pendingChanged() {
         m_permission->setWaitingCount(RunPanelModel::requestsWaitingBehindFirst(controller->pendingPermissions()));
     }
     m_permission->setVisible(first.has_value());
+}
+
+bool ACPRunPanel::focusNextPrevChild(bool next) {
+    ScreenTabOrder::apply(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 } // namespace vantle

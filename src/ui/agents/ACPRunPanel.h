@@ -56,6 +56,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab in screen order: the transcript, a permission's buttons, then the
+    // composer and its Stop, however the controls came and went.
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

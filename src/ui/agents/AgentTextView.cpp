@@ -61,6 +61,9 @@ AgentTextView::AgentTextView(QWidget* parent, Style style) : QTextEdit(parent), 
     setUndoRedoEnabled(false);
     setTextInteractionFlags(style == Style::reply ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                                   : Qt::NoTextInteraction);
+    // A paragraph of the transcript is read, not a Tab stop; a reply's text
+    // is still chosen with the pointer and then copied by keys.
+    setFocusPolicy(style == Style::reply ? Qt::ClickFocus : Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

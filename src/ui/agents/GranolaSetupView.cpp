@@ -152,12 +152,19 @@ void GranolaSetupView::refreshAccess() {
     const bool checking = !m_state.connectEnabled();
     const bool keysOnConnect = m_connectButton->hasFocus();
     const bool keysOnCancel = m_cancel->hasFocus();
-    m_cancel->setVisible(checking);
-    if (checking && keysOnConnect)
-        m_cancel->setFocus(Qt::OtherFocusReason);
-    m_connectButton->setEnabled(!checking);
-    if (!checking && keysOnCancel)
-        m_connectButton->setFocus(Qt::OtherFocusReason);
+    // The one taking over shows (and is enabled) before the other gives way:
+    // a control hidden or turned off with the keys passes them on first.
+    if (checking) {
+        m_cancel->setVisible(true);
+        if (keysOnConnect)
+            m_cancel->setFocus(Qt::OtherFocusReason);
+        m_connectButton->setEnabled(false);
+    } else {
+        m_connectButton->setEnabled(true);
+        if (keysOnCancel)
+            m_connectButton->setFocus(Qt::OtherFocusReason);
+        m_cancel->setVisible(false);
+    }
 }
 
 void GranolaSetupView::cancelConnect() {

@@ -89,6 +89,7 @@ AddColumnButton::AddColumnButton(BoardStore& store, double columnHeight, QWidget
     stack->setSpacing(8);
     m_field = new QLineEdit(m_form);
     m_field->setPlaceholderText(QStringLiteral("Column title…"));
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->setFrame(false);
     m_field->setFont(Fonts::system(14, QFont::Medium));
     m_field->setAcceptDrops(false);

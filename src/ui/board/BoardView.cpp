@@ -6,6 +6,7 @@
 #include "BoardLayout.h"
 #include "CardView.h"
 #include "ColumnView.h"
+#include "InspectorCover.h"
 #include "ScanningOverlay.h"
 
 #include "store/BoardStore.h"
@@ -243,6 +244,8 @@ void BoardView::markTabOrderStale() {
 bool BoardView::focusNextPrevChild(bool next) {
     if (m_tabOrderStale)
         refreshTabOrder();
+    if (InspectorCover::focusNextPrev(this, next))
+        return true;
     return QWidget::focusNextPrevChild(next);
 }
 
@@ -268,19 +271,23 @@ bool BoardView::focusColumn(const QString& columnId) {
     for (QWidget* control :
          {static_cast<QWidget*>(column->footButton()), static_cast<QWidget*>(column->addButton()),
           static_cast<QWidget*>(column->titleButton())}) {
-        if (control && control->isVisibleTo(window()) && control->isEnabled()) {
+        if (control && control->isVisibleTo(window()) && control->isEnabled() &&
+            (control->focusPolicy() & Qt::TabFocus)) {
             control->setFocus(Qt::OtherFocusReason);
             reveal(column);
             return true;
         }
     }
-    return false;
+    // A column with no control of its own for the keys (an empty Inbox):
+    // the next one's.
+    const qsizetype at = m_order.indexOf(columnId);
+    return at >= 0 && at + 1 < m_order.size() && focusColumn(m_order.at(at + 1));
 }
 
 bool BoardView::focusColumnTitle(const QString& columnId) {
     ColumnView* column = m_columns.value(columnId);
     QWidget* title = column ? column->titleButton() : nullptr;
-    if (!title || !title->isVisibleTo(window()) || !title->isEnabled())
+    if (!title || !title->isVisibleTo(window()) || !title->isEnabled() || !(title->focusPolicy() & Qt::TabFocus))
         return focusColumn(columnId);
     title->setFocus(Qt::OtherFocusReason);
     reveal(column);

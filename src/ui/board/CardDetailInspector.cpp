@@ -9,6 +9,7 @@
 #include "CardListView.h"
 #include "CardView.h"
 #include "DueDateButton.h"
+#include "InspectorCover.h"
 #include "InspectorSection.h"
 #include "LinkedFileRow.h"
 #include "OutsideChangeNotice.h"
@@ -288,8 +289,20 @@ void CardDetailInspector::build() {
 
     connect(m_model, &CardInspectorModel::copiesChanged, this, &CardDetailInspector::refreshFromModel);
     connect(m_model, &CardInspectorModel::blurRequested, this, [this] {
-        if (textFieldHasFocus())
-            setFocus(Qt::OtherFocusReason);
+        if (!textFieldHasFocus())
+            return;
+        // The keys go on to the control after the field, ringed, where a
+        // second Escape closes the inspector; the panel itself shows nothing.
+        const QList<QWidget*> controls = ScreenTabOrder::apply(this);
+        const qsizetype at = controls.indexOf(m_title->hasFocus() ? m_title : m_description);
+        for (qsizetype i = 1; i <= controls.size(); ++i) {
+            QWidget* control = controls.at((at + i) % controls.size());
+            if (control != m_title && control != m_description) {
+                control->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+        setFocus(Qt::OtherFocusReason);
     });
     connect(m_model, &CardInspectorModel::titleFocusRequested, this,
             [this] { m_title->setFocus(Qt::OtherFocusReason); });
@@ -423,6 +436,8 @@ void CardDetailInspector::boardChanged() {
 
 bool CardDetailInspector::focusNextPrevChild(bool next) {
     ScreenTabOrder::apply(this);
+    if (InspectorCover::focusNextPrev(this, next))
+        return true;
     return QWidget::focusNextPrevChild(next);
 }
 

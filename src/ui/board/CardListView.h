@@ -114,6 +114,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyCards(const QList<Card>& cards);
+    static bool contains(const QList<Card>& cards, const QString& cardId);
+    // The card after `cardId` here that stays in `cards`, else the one before.
+    std::optional<QString> heirOf(const QString& cardId, const QList<Card>& cards) const;
     int tileWidth() const;
     int heightOf(const Card& card) const;
     void fillFromEmpty(const QList<Card>& cards);

@@ -7,6 +7,7 @@
 #include "ui/effects/Animation.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -37,6 +38,40 @@ void applyDismissEase(QVariantAnimation& animation) {
 } // namespace
 
 void CardListView::setCards(const QList<Card>& cards) {
+    // A card that leaves (moved elsewhere by an agent, deleted) while its
+    // tile has the keys hands them to the card that takes its place here,
+    // before its tile goes: they never pass on down the window, and the
+    // board stays where the person is looking.
+    auto* keys = qobject_cast<CardView*>(QApplication::focusWidget());
+    std::optional<QString> heir;
+    if (keys && isAncestorOf(keys) && !contains(cards, keys->card().id))
+        heir = heirOf(keys->card().id, cards);
+    const Qt::FocusReason reason = keys && keys->showsFocusRing() ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    const auto handOver = [&] {
+        if (CardView* tile = heir ? revealCard(*heir) : nullptr; tile && !tile->hasFocus())
+            tile->setFocus(reason);
+    };
+    handOver();
+    applyCards(cards);
+    handOver();
+}
+
+bool CardListView::contains(const QList<Card>& cards, const QString& cardId) {
+    return std::any_of(cards.begin(), cards.end(), [&](const Card& card) { return card.id == cardId; });
+}
+
+std::optional<QString> CardListView::heirOf(const QString& cardId, const QList<Card>& cards) const {
+    const qsizetype at = index().value(cardId, -1);
+    for (qsizetype i = at + 1; at >= 0 && i < m_cards.size(); ++i)
+        if (contains(cards, m_cards.at(i).id))
+            return m_cards.at(i).id;
+    for (qsizetype i = at - 1; i >= 0; --i)
+        if (contains(cards, m_cards.at(i).id))
+            return m_cards.at(i).id;
+    return std::nullopt;
+}
+
+void CardListView::applyCards(const QList<Card>& cards) {
     // Readers hear of a reload's tiles once, when it is done.
     const AccessibleEventBatch quiet(this);
     const bool rm = reducesMotion();

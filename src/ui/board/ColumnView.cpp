@@ -69,8 +69,10 @@ public:
     void setTitle(const QString& title, bool editable) {
         m_title = title;
         m_editable = editable;
-        setAccessibleName(QStringLiteral("Rename ") + title);
-        setAccessibleDescription(QStringLiteral("Double tap to edit"));
+        // A title that cannot be renamed (the Inbox, Done) is no Tab stop.
+        setFocusPolicy(editable ? Qt::TabFocus : Qt::NoFocus);
+        setAccessibleName(editable ? QStringLiteral("Rename ") + title : title);
+        setAccessibleDescription(editable ? QStringLiteral("Double tap to edit") : QString());
         updateGeometry();
         update();
     }
@@ -204,6 +206,7 @@ private:
 QLineEdit* plainField(const QString& placeholder, const QFont& font, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder); // read aloud also once text is typed
     field->setFrame(false);
     field->setFont(font);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);

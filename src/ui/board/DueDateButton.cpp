@@ -4,6 +4,7 @@
 
 #include "model/DueDate.h"
 #include "platform/Clock.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Divider.h"
 #include "ui/components/Fonts.h"
@@ -15,6 +16,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
@@ -78,6 +80,8 @@ MonthCalendarView::MonthCalendarView(MonthCalendarModel model, std::function<voi
     : QWidget(parent), m_model(std::move(model)), m_onPick(std::move(onPick)) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Due date calendar"));
+    // A group of days, each a button of its own.
+    AccessibleRole::set(this, QAccessible::Grouping);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -94,6 +98,10 @@ MonthCalendarView::MonthCalendarView(MonthCalendarModel model, std::function<voi
     m_next = new BoardIconButton(QStringLiteral("chevron.right"), 12, QFont::Medium, Theme::textPrimary(),
                                  QSize(30, 26), this, ButtonStyle::toolbarIcon());
     m_next->setAccessibleName(QStringLiteral("Next month"));
+    // Tab reaches every control of the popover: the arrows, the days, and
+    // "Remove due date".
+    m_previous->setFocusPolicy(Qt::TabFocus);
+    m_next->setFocusPolicy(Qt::TabFocus);
     connect(m_previous, &QAbstractButton::clicked, this, [this] {
         m_model.shiftMonth(-1);
         rebuildGrid();
@@ -166,8 +174,21 @@ void MonthCalendarView::rebuildGrid() {
 }
 
 void MonthCalendarView::markKeyboardDay() {
-    for (DayCellButton* cell : std::as_const(m_cells))
-        cell->setKeyboardDay(m_model.isKeyboardDay(cell->day()), hasFocus() && m_ringShown);
+    DayCellButton* chosen = nullptr;
+    for (DayCellButton* cell : std::as_const(m_cells)) {
+        const bool keyboard = m_model.isKeyboardDay(cell->day());
+        cell->setKeyboardDay(keyboard, hasFocus() && m_ringShown);
+        if (keyboard)
+            chosen = cell;
+    }
+    // The keys stay on the grid; a screen reader hears the day they are on.
+    if (chosen && hasFocus() && chosen != m_announced) {
+        m_announced = chosen;
+        QAccessibleEvent moved(chosen, QAccessible::Focus);
+        QAccessible::updateAccessibility(&moved);
+    } else if (!hasFocus()) {
+        m_announced = nullptr;
+    }
 }
 
 void MonthCalendarView::setRingShown(bool shown) {
@@ -303,6 +324,13 @@ bool DueDateButton::eventFilter(QObject* watched, QEvent* event) {
         else if (event->type() == QEvent::KeyPress)
             m_clicked = false;
     }
+    if (event->type() == QEvent::KeyPress && qobject_cast<MonthCalendarView*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_dueDate) {
+            pick(std::nullopt);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -325,6 +353,7 @@ QWidget* DueDateButton::makePanel() {
     m_calendar->setRingShown(!m_clicked);
     m_clicked = false;
     layout->addWidget(m_calendar);
+    m_calendar->installEventFilter(this);
     if (m_dueDate) {
         layout->addWidget(new Divider(panel));
         m_remove =
@@ -334,6 +363,11 @@ QWidget* DueDateButton::makePanel() {
         connect(m_remove, &QAbstractButton::clicked, this, [this] { pick(std::nullopt); });
         layout->addWidget(m_remove, 0, Qt::AlignLeft);
     }
+    // Screen order: the month's arrows, its days, then the remove button.
+    QWidget::setTabOrder(m_calendar->previousButton(), m_calendar->nextButton());
+    QWidget::setTabOrder(m_calendar->nextButton(), m_calendar);
+    if (m_remove)
+        QWidget::setTabOrder(m_calendar, m_remove);
     return panel;
 }
 

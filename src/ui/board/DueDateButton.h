@@ -83,6 +83,7 @@ private:
     MonthCalendarModel m_model;
     std::function<void(QDate)> m_onPick;
     QLabel* m_title = nullptr;
+    QPointer<DayCellButton> m_announced; // the day a screen reader last heard of
     BoardIconButton* m_previous = nullptr;
     BoardIconButton* m_next = nullptr;
     QList<QLabel*> m_weekdays;
@@ -116,6 +117,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Delete and Backspace in the calendar clear the date.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

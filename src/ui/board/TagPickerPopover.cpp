@@ -5,6 +5,7 @@
 #include "model/TagPalette.h"
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
@@ -14,6 +15,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -91,6 +93,7 @@ void TagColorSwatch::paintEvent(QPaintEvent*) {
 TagPickerRowView::TagPickerRowView(TagPickerPopover& picker, const Tag& tag, QWidget* parent)
     : QWidget(parent), m_picker(picker), m_tag(tag) {
     setAttribute(Qt::WA_Hover);
+    AccessibleRole::set(this, QAccessible::ListItem);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -388,8 +391,15 @@ void TagPickerPopover::scrollToFocused(std::optional<int> index) {
     const QList<Tag> shown = m_model->filteredTags();
     if (*index < 0 || *index >= shown.size())
         return;
-    if (TagPickerRowView* row = m_rows.value(shown.at(*index).id))
+    if (TagPickerRowView* row = m_rows.value(shown.at(*index).id)) {
         m_scroll->ensureWidgetVisible(row, 0, 0);
+        // The keys stay in the search field; a screen reader hears the row
+        // the arrows chose, as in a list.
+        if (m_search->hasFocus()) {
+            QAccessibleEvent chosen(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&chosen);
+        }
+    }
 }
 
 bool TagPickerPopover::eventFilter(QObject* watched, QEvent* event) {
@@ -411,6 +421,21 @@ bool TagPickerPopover::eventFilter(QObject* watched, QEvent* event) {
             return true;
         default:
             break;
+        }
+    }
+    if (watched == m_search && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key and Shift+F10 mean the highlighted row, as the arrows
+        // chose it; the field's own menu stays for the pointer.
+        const QList<Tag> shown = m_model->filteredTags();
+        const std::optional<int> index = m_model->focusedIndex();
+        if (index && *index >= 0 && *index < shown.size()) {
+            if (TagPickerRowView* row = m_rows.value(shown.at(*index).id)) {
+                QContextMenuEvent forRow(QContextMenuEvent::Keyboard, QPoint(0, row->height()),
+                                         row->mapToGlobal(QPoint(0, row->height())));
+                QCoreApplication::sendEvent(row, &forRow);
+                return true;
+            }
         }
     }
     if (watched == m_search && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))

@@ -1,5 +1,7 @@
 #include "SnippetCaptureWindow.h"
 
+#include "ui/components/AccessibleRole.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,6 +12,8 @@ namespace vantle {
 SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Capture Snippet"));
+    // A window of one task, as Settings and About are: read as a dialog.
+    AccessibleRole::set(this, QAccessible::Dialog);
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "ConfirmContent.h"
 
+#include "AccessibleRole.h"
 #include "ConfirmOverlay.h"
 #include "Fonts.h"
 #include "LabelColor.h"
@@ -33,6 +34,12 @@ QLabel* makeLabel(const QString& text, const QFont& font, const ThemeColor& colo
 ConfirmContent::ConfirmContent(const ConfirmRequest& request, QWidget* parent)
     : QWidget(parent), m_id(request.id) {
     setFocusPolicy(Qt::StrongFocus);
+    // It holds the keys while no button has them: a screen reader hears an
+    // alert with the question and its message.
+    AccessibleRole::set(this, QAccessible::AlertMessage);
+    setAccessibleName(request.title);
+    if (request.message)
+        setAccessibleDescription(*request.message);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kSpacing);

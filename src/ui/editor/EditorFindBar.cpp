@@ -4,6 +4,7 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,8 +29,9 @@ EditorFindBar::EditorFindBar(QPlainTextEdit* editor, QWidget* parent) : QWidget(
     auto* previous = new StyledButton(style, QStringLiteral("Previous"), this);
     auto* next = new StyledButton(style, QStringLiteral("Next"), this);
     auto* done = new StyledButton(style, QStringLiteral("Done"), this);
+    // Tab reaches the buttons; a click leaves the keys in the field.
     for (StyledButton* button : {previous, next, done})
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
     row->addWidget(m_field, 1);
     row->addWidget(m_status);
     row->addWidget(previous);
@@ -56,6 +58,10 @@ void EditorFindBar::open() {
 }
 
 void EditorFindBar::close() {
+    // The editor first: hiding the bar with the keys in it would pass them
+    // on down the window on their way back.
+    if (isAncestorOf(QApplication::focusWidget()))
+        m_editor->setFocus(Qt::OtherFocusReason);
     hide();
     m_status->clear();
     m_editor->setFocus(Qt::OtherFocusReason);
@@ -115,6 +121,14 @@ void EditorFindBar::reveal() {
 bool EditorFindBar::isShowingMatch() const {
     const QTextCursor cursor = m_editor->textCursor();
     return cursor.hasSelection() && m_match == std::pair(cursor.selectionStart(), cursor.selectionEnd());
+}
+
+void EditorFindBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool EditorFindBar::eventFilter(QObject* watched, QEvent* event) {

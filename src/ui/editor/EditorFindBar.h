@@ -35,6 +35,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape on one of its buttons closes the bar as in its field.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool find(bool backward);

@@ -153,6 +153,8 @@ void FileOperations::renameFolder(const QString& path, const QString& typed) {
     }
     // The open file may lie below: its edits go to its present path first.
     flushEditor();
+    // The keys, on the row being renamed, wait for the row of the new name.
+    m_state.setKeysRowId(QStringLiteral("dir:") + target);
     afterEditorIndexWrites([this, path, target, name, exists, registeredPath = folder->path] {
         moveFolder(path, target, name, exists, registeredPath);
     });
@@ -162,10 +164,12 @@ void FileOperations::moveFolder(const QString& path, const QString& target, cons
                                 const QString& exists, const QString& registeredPath) {
     try {
         if (fsops::moveNoReplace(path, target) == fsops::Outcome::taken) {
+            m_state.setKeysRowId(std::nullopt);
             toast(exists, false);
             return;
         }
     } catch (const std::exception& error) {
+        m_state.setKeysRowId(std::nullopt);
         toast(QStringLiteral("Failed to rename folder: ") + describe(error), false);
         return;
     }

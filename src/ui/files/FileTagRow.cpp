@@ -7,12 +7,14 @@
 #include "ui/components/LabelColor.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
+#include "ui/components/ScreenTabOrder.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 
 namespace vantle {
 
@@ -79,6 +81,12 @@ void FileTagRow::rebuild() {
         m_row->insertWidget(at++, chip);
         m_chips.append(chip);
     }
+    // New chips join the window's Tab chain at its end, after the editor:
+    // once shown they take their place in the header's screen order.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* header = parentWidget(); header && isVisible())
+            ScreenTabOrder::apply(header);
+    });
     if (Popover* open = picker()) {
         QSet<QString> chosen;
         for (const Tag& tag : tags)

@@ -5,6 +5,7 @@
 #include "OutlineRowDelegate.h"
 #include "OutlineRowText.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -110,17 +111,32 @@ void FileTreeOutlineView::sync() {
         return;
     m_appliedRevision = m_state.outlineRevision();
     m_syncing = true;
-    // The keys stay on their row through the reload, which resets the model.
+    // The keys stay on their row through the reload, which resets the model,
+    // unless the screen chose files the view did not show as selected (a
+    // new file, a capture, a file opened from elsewhere): then they go with
+    // the screen's selection, so exactly the open note shows selected.
     const FileOutlineItem* current = m_model->itemAt(currentIndex());
-    const QString currentId = current ? current->id() : QString();
-    const bool currentSelected = selectionModel()->isSelected(currentIndex());
-    // A row that goes (trashed, moved away) hands the keys to a neighbour.
-    const QStringList neighbours = current ? neighbourIds(currentIndex()) : QStringList();
+    const bool screenChose = !viewSelectedFileIds().contains(m_state.selectedFileIds());
+    const std::optional<QString> pending = m_state.keysRowId();
+    std::optional<QString> followed;
+    if (pending && m_state.outlineIndex().contains(*pending)) {
+        followed = pending;
+        m_state.setKeysRowId(std::nullopt);
+    }
+    const QString currentId = followed ? *followed : (current && !screenChose ? current->id() : QString());
+    const bool currentSelected = !followed && !screenChose && selectionModel()->isSelected(currentIndex());
+    // A row that goes (trashed, moved away) hands the keys to a neighbour;
+    // a row a search or a tag filter hides takes nothing along.
+    const QStringList neighbours = !pending && current && currentId == current->id() && leavesForGood(*current)
+                                       ? neighbourIds(currentIndex())
+                                       : QStringList();
     m_hovered = QModelIndex();
     m_editing = QModelIndex();
     m_model->setRoots(m_state.outlineRoots());
     applyExpansion(QModelIndex());
-    applySelection();
+    // While the keys wait for a renamed row they stay put, not on the
+    // selection.
+    applySelection(!pending || followed);
     // A folder row selected by the keys shows where they are; the screen's
     // selection holds files only.
     QModelIndex neighbour;
@@ -144,6 +160,23 @@ void FileTreeOutlineView::sync() {
     }
     applyEditing();
     placeRowControls();
+}
+
+bool FileTreeOutlineView::leavesForGood(const FileOutlineItem& item) const {
+    if (const FileEntry* entry = fileEntryOf(item))
+        return !m_state.cachedFile(entry->id);
+    return m_state.searchQuery().trimmed().isEmpty() && m_state.filterTagIds().isEmpty();
+}
+
+QSet<QString> FileTreeOutlineView::viewSelectedFileIds() const {
+    QSet<QString> ids;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        if (const FileOutlineItem* item = m_model->itemAt(index)) {
+            if (const FileEntry* entry = fileEntryOf(*item))
+                ids.insert(entry->id);
+        }
+    }
+    return ids;
 }
 
 bool FileTreeOutlineView::isShown(const QModelIndex& index) const {
@@ -204,7 +237,7 @@ void FileTreeOutlineView::expandAllBelow(const QModelIndex& index) {
     m_state.applyOutlineState();
 }
 
-void FileTreeOutlineView::applySelection() {
+void FileTreeOutlineView::applySelection(bool moveCurrent) {
     const QSet<QString>& ids = m_state.selectedFileIds();
     const QSet<QString>& expanded = m_state.expandedOutlineIds();
     QItemSelection selection;
@@ -228,7 +261,7 @@ void FileTreeOutlineView::applySelection() {
     if (!ids.isEmpty())
         walk(m_model->roots());
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (first.isValid()) {
+    if (first.isValid() && moveCurrent) {
         selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         scrollTo(first);
     }
@@ -236,6 +269,12 @@ void FileTreeOutlineView::applySelection() {
 
 void FileTreeOutlineView::applyEditing() {
     if (m_editing.isValid()) {
+        // The keys come back to the row that was renamed, not to whatever
+        // follows the field.
+        if (QWidget* focused = QApplication::focusWidget(); focused && viewport()->isAncestorOf(focused)) {
+            selectionModel()->setCurrentIndex(m_editing, QItemSelectionModel::NoUpdate);
+            setFocus(Qt::OtherFocusReason);
+        }
         closePersistentEditor(m_editing);
         m_editing = QModelIndex();
     }
@@ -314,6 +353,15 @@ void FileTreeOutlineView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags FileTreeOutlineView::selectionCommand(const QModelIndex& index,
+                                                                          const QEvent* event) const {
+    // The row being renamed becomes current when its field takes the keys;
+    // that chooses no row: the open note stays the one selected.
+    if (!event && index.isValid() && index == m_editing)
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
 }
 
 bool FileTreeOutlineView::showsKeysOn(const QModelIndex& index) const {
@@ -396,7 +444,13 @@ void FileTreeOutlineView::placeRowControls() {
 }
 
 void FileTreeOutlineView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTreeView::currentChanged(current, previous);
+    // A row made current while the keys are elsewhere (a reload, the
+    // outline shown again after a search) is no focus: the tree's own step
+    // would tell a screen reader that it is.
+    if (hasFocus())
+        QTreeView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     placeRowControls();
 }
 

@@ -73,6 +73,8 @@ signals:
 protected:
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
     void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -95,12 +97,16 @@ private:
     void setDropHighlight(const FileOutlineItem* item);
     // Whether every folder above the row is open.
     bool isShown(const QModelIndex& index) const;
+    QSet<QString> viewSelectedFileIds() const;
+    // Whether a row that no longer shows left for good (its file out of the
+    // index), not just hidden by a search or a tag filter.
+    bool leavesForGood(const FileOutlineItem& item) const;
     void applyExpansion(const QModelIndex& parent);
     // The folder and every folder below it open, through the screen's set.
     void expandAllBelow(const QModelIndex& index);
     // The rows above and below `index` that show, nearest first.
     QStringList neighbourIds(const QModelIndex& index) const;
-    void applySelection();
+    void applySelection(bool moveCurrent = true);
     void applyEditing();
     void selectionFromView();
     void setHovered(const QModelIndex& index);

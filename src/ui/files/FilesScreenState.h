@@ -90,6 +90,10 @@ public:
     const OutlineIndex& outlineIndex() const { return m_outline.index; }
     quint64 outlineRevision() const { return m_outlineRevision; }
     const std::optional<QString>& editingOutlineItemId() const { return m_editingOutlineItemId; }
+    // The outline row that takes the keys once it shows (a folder just
+    // renamed is a new row); cleared by the outline when it gets there.
+    const std::optional<QString>& keysRowId() const { return m_keysRowId; }
+    void setKeysRowId(const std::optional<QString>& itemId) { m_keysRowId = itemId; }
     const QString& searchQuery() const { return m_searchQuery; }
     const QSet<QString>& filterTagIds() const { return m_filterTagIds; }
     const QList<FileEntry>& cachedFileEntries() const { return m_cachedFileEntries; }
@@ -213,6 +217,7 @@ private:
     Outline m_outline;
     quint64 m_outlineRevision = 0;
     std::optional<QString> m_editingOutlineItemId;
+    std::optional<QString> m_keysRowId;
     QString m_searchQuery;
     bool m_searchChangeAnimated = false;
     QSet<QString> m_filterTagIds;

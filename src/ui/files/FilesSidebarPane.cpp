@@ -267,12 +267,19 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 m_resultsFocusByKeys = reason != Qt::MouseFocusReason;
         } else if (event->type() == QEvent::KeyPress) {
-            // Return, Enter and Space open the result the keys are on.
+            // Return, Enter and Space open the result the keys are on;
+            // Return and Enter also hand the keys to its text, as in the
+            // outline.
             const auto* key = static_cast<QKeyEvent*>(event);
-            const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+            const bool types = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            const bool opens = types || key->key() == Qt::Key_Space;
             if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-                if (const FileEntry* entry = m_resultsModel->entryAt(m_results->currentIndex().row()))
+                if (const FileEntry* entry = m_resultsModel->entryAt(m_results->currentIndex().row())) {
+                    const QString id = entry->id;
                     m_state.selectFile(*entry);
+                    if (types)
+                        m_state.giveEditorKeys(id);
+                }
                 return true;
             }
         }

@@ -7,6 +7,7 @@
 #include "FilesScreenState.h"
 #include "FilesSidebarPane.h"
 #include "OutlineRowActions.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/FolderChooser.h"
 #include "ui/components/Theme.h"
 #include "ui/components/TypingHold.h"
@@ -52,6 +53,8 @@ void FilesView::build(FilesSceneStorage& scene) {
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({FilesSidebarPane::kIdealWidth, 10000});
+    // The line between the panes, dragged to resize the sidebar.
+    AccessibleRole::set(m_splitter->handle(1), QAccessible::Separator);
     layout->addWidget(m_splitter);
 
     m_detail->headerBar()->setOperations(m_operations);

@@ -147,7 +147,13 @@ QWidget* OutlineRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     palette.setColor(QPalette::Base, Theme::surface().resolved());
     palette.setColor(QPalette::Text, Theme::textPrimary().resolved());
     field->setPalette(palette);
-    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+    // The name is chosen for typing over; a file keeps its extension.
+    const qsizetype dot = fileEntryOf(*item) ? field->text().lastIndexOf(QLatin1Char('.')) : -1;
+    const int chosen = int(dot > 0 ? dot : field->text().size());
+    QTimer::singleShot(0, field, [field, chosen] {
+        field->setFocus(Qt::OtherFocusReason);
+        field->setSelection(0, chosen);
+    });
     FileTreeOutlineView* view = m_view;
     connect(field, &RenameField::submitted, view, [view, item](const QString& name) {
         if (view->rowActions().commitRename)

@@ -14,12 +14,18 @@
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BlurredOverlay.h"
 #include "ui/components/BoolBinding.h"
+#include "ui/components/InteractiveButton.h"
+#include "ui/components/ScreenTabOrder.h"
 #include "ui/components/Theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QTimer>
 #include <QVariantAnimation>
+
+#include <memory>
 
 namespace vantle {
 
@@ -125,7 +131,48 @@ bool OnboardingView::isTransitioning() const {
            (m_removeAnimation && m_removeAnimation->state() == QAbstractAnimation::Running);
 }
 
+namespace {
+// Whether the control that has the keyboard got it from the keys.
+bool keysHoldTheFocus() {
+    auto* button = qobject_cast<InteractiveButton*>(QApplication::focusWidget());
+    return button && button->hasKeyboardFocus();
+}
+} // namespace
+
+bool OnboardingView::keysAreFree() const {
+    // The tool's detail sheet keeps the keys while it is up.
+    if (m_detailPresented && m_detailPresented->value())
+        return false;
+    const QWidget* focused = QApplication::focusWidget();
+    return !focused || focused == this || !focused->isVisible() || (m_leaving && m_leaving->isAncestorOf(focused)) ||
+           (m_waiting && m_waiting->isAncestorOf(focused));
+}
+
+void OnboardingView::handKeysTo(QWidget* screen, bool byKeys) {
+    // A screen's controls may open a moment after it shows (Continue on the
+    // shortcut screen); until then the keys stay where they are.
+    auto* timer = new QTimer(screen);
+    timer->setInterval(100);
+    const QPointer<QWidget> target(screen);
+    auto tries = std::make_shared<int>(0);
+    const auto attempt = [this, target, byKeys, timer, tries] {
+        if (!target || target != m_screen || !keysAreFree() || ++*tries > 60) {
+            timer->deleteLater();
+            return;
+        }
+        const QList<QWidget*> controls = ScreenTabOrder::controls(target);
+        if (controls.isEmpty())
+            return;
+        controls.first()->setFocus(byKeys ? Qt::TabFocusReason : Qt::MouseFocusReason);
+        timer->deleteLater();
+    };
+    connect(timer, &QTimer::timeout, screen, attempt);
+    timer->start();
+    attempt();
+}
+
 void OnboardingView::stepTo(OnboardingFlow::Screen screen) {
+    const bool byKeys = keysHoldTheFocus();
     // The label changes at once, never animated.
     m_label->set(OnboardingFlow::number(screen), OnboardingFlow::title(screen));
     m_footer->setCurrent(OnboardingFlow::number(screen));
@@ -187,6 +234,7 @@ void OnboardingView::stepTo(OnboardingFlow::Screen screen) {
     m_insertAnimation = animation;
     animation->start();
     m_state->screenAppeared();
+    handKeysTo(incoming, byKeys);
 }
 
 void OnboardingView::authenticatingChanged(bool authenticating) {
@@ -211,15 +259,18 @@ void OnboardingView::authenticatingChanged(bool authenticating) {
         m_waiting->raise();
         return;
     }
+    // The screen that was up comes back, its appearance work anew, and
+    // takes the keys before the waiting view (its Cancel) hides.
+    const bool byKeys = keysHoldTheFocus();
+    m_screen = makeScreen();
+    m_stack->show();
+    m_state->screenAppeared();
+    handKeysTo(m_screen, byKeys);
     if (m_waiting) {
         m_waiting->hide();
         m_waiting->deleteLater();
         m_waiting = nullptr;
     }
-    // The screen that was up comes back, its appearance work anew.
-    m_screen = makeScreen();
-    m_stack->show();
-    m_state->screenAppeared();
 }
 
 QRect OnboardingView::screenRect(QWidget* screen) const {

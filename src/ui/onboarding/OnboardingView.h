@@ -67,6 +67,10 @@ private:
     QWidget* makeDetailContent();
     void stepTo(OnboardingFlow::Screen screen);
     void authenticatingChanged(bool authenticating);
+    // The new screen's first control takes the keys from the screen that
+    // went (or from nowhere), once it is enabled.
+    void handKeysTo(QWidget* screen, bool byKeys);
+    bool keysAreFree() const;
     void placeChildren();
     QRect screenRect(QWidget* screen) const;
 

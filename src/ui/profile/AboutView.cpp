@@ -215,7 +215,9 @@ class LinkButton : public InteractiveButton {
 public:
     LinkButton(const QString& label, QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
         setText(label);
-        setAccessibleName(label);
+        // "Source ↗" is read as "Source": the arrow only marks a page
+        // outside the program.
+        setAccessibleName(QString(label).remove(QChar(0x2197)).trimmed());
     }
 
 protected:

@@ -113,26 +113,55 @@ void ProfileView::showRoute(ProfileRoute route) {
     QWidget* focused = QApplication::focusWidget();
     const bool focusHere = !focused || isAncestorOf(focused);
     const bool byKeys = keysHoldTheFocus();
-    if (m_pane) {
-        m_column->removeWidget(m_pane);
-        m_pane->hide();
-        m_pane->deleteLater();
-    }
-    m_back->setVisible(m_navigation->showsBack());
+    // Remembered, so that coming back to this page (Back, a failed sign-in)
+    // returns the keys to the row they left from.
+    if (m_pane && focused && m_pane->isAncestorOf(focused))
+        m_cameFrom.insert(int(m_route), focused->accessibleName());
+    m_leaving = m_pane;
+    m_route = route;
+    // Back shows before the keys may go to it, and hides only after they left.
+    const bool showsBack = m_navigation->showsBack();
+    if (showsBack)
+        m_back->setVisible(true);
     m_pane = makePane(route);
     m_column->addWidget(m_pane);
     m_scroll->verticalScrollBar()->setValue(0);
     if (isVisible() && focusHere) {
-        m_pane->show(); // now, not when the layout gets to it: it takes the keys
-        focusFirstControl(byKeys);
+        // The new page takes the keys before the old one hides: they pass
+        // through nothing on the way.
+        m_pane->show();
+        if (!focusControlNamed(m_cameFrom.take(int(route)), byKeys))
+            focusFirstControl(byKeys);
     }
+    if (!showsBack)
+        m_back->setVisible(false);
+    if (m_leaving) {
+        m_column->removeWidget(m_leaving);
+        m_leaving->hide();
+        m_leaving->deleteLater();
+        m_leaving = nullptr;
+    }
+}
+
+bool ProfileView::focusControlNamed(const QString& name, bool byKeys) {
+    if (name.isEmpty() || !m_pane)
+        return false;
+    for (QWidget* control : m_pane->findChildren<QWidget*>()) {
+        if (control->accessibleName() == name && (control->focusPolicy() & Qt::TabFocus) && control->isVisible() &&
+            control->isEnabled()) {
+            control->setFocus(byKeys ? Qt::TabFocusReason : Qt::MouseFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ProfileView::focusFirstControl(bool byKeys) {
     QWidget* page = m_scroll->widget();
     for (QWidget* next = m_scroll->nextInFocusChain(); next && next != m_scroll; next = next->nextInFocusChain()) {
-        if (page->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy() &&
-            next->isVisible() && next->isEnabled()) {
+        if (page->isAncestorOf(next) && !(m_leaving && m_leaving->isAncestorOf(next)) &&
+            (next->focusPolicy() & Qt::TabFocus) &&
+            !next->focusProxy() && next->isVisible() && next->isEnabled()) {
             next->setFocus(byKeys ? Qt::TabFocusReason : Qt::MouseFocusReason);
             return;
         }

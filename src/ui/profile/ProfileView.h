@@ -4,6 +4,7 @@
 #include "ProfileOverviewModel.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -82,6 +83,8 @@ protected:
 private:
     void showRoute(ProfileRoute route);
     QWidget* makePane(ProfileRoute route);
+    // Gives the keys to the new page's control of that name, if it has one.
+    bool focusControlNamed(const QString& name, bool byKeys);
     void startSignIn();
     void showWaiting(bool show);
 
@@ -91,6 +94,9 @@ private:
     QVBoxLayout* m_column;
     QAbstractButton* m_back;
     QPointer<QWidget> m_pane;
+    QPointer<QWidget> m_leaving; // the page being replaced, until it hides
+    ProfileRoute m_route = ProfileRoute::overview;
+    QHash<int, QString> m_cameFrom; // route: the name of the control the keys left it from
     QWidget* m_waiting = nullptr;
     QVariantAnimation m_waitingFade;
     bool m_appeared = false;

@@ -10,10 +10,12 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/ScreenTabOrder.h"
 #include "ui/components/SectionPickerView.h"
 #include "ui/components/Theme.h"
 #include "ui/profile/ProfileView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -205,17 +207,41 @@ void AppShellView::refreshContent() {
             m_profileView->deleteLater();
         m_profileView = SectionViews::profile(m_context, m_content);
         m_content->addWidget(m_profileView);
-        m_content->setCurrentWidget(m_profileView);
-        if (auto* profile = qobject_cast<ProfileView*>(m_profileView))
-            profile->focusFirstControl(byKeys);
+        showContent(m_profileView, [this, byKeys] {
+            if (auto* profile = qobject_cast<ProfileView*>(m_profileView))
+                profile->focusFirstControl(byKeys);
+        });
     } else {
-        m_content->setCurrentWidget(viewFor(shell.selection()));
+        showContent(viewFor(shell.selection()));
         if (m_profileView) {
             m_profileView->deleteLater();
             m_profileView = nullptr;
         }
     }
     refreshInspector();
+}
+
+void AppShellView::showContent(QWidget* next, const std::function<void()>& focusNext) {
+    QWidget* previous = m_content->currentWidget();
+    QWidget* focused = QApplication::focusWidget();
+    const bool keysLeave = previous && previous != next && focused && previous->isAncestorOf(focused);
+    if (keysLeave) {
+        // The new page takes the keys while the old one still shows: hiding
+        // the old one with them would first pass them down the window's
+        // chain, to the section picker.
+        next->setGeometry(previous->geometry());
+        next->show();
+        if (focusNext) {
+            focusNext();
+        } else if (QWidget* remembered = next->focusWidget(); remembered && remembered->isVisible()) {
+            remembered->setFocus(Qt::OtherFocusReason);
+        } else if (const QList<QWidget*> controls = ScreenTabOrder::controls(next); !controls.isEmpty()) {
+            controls.first()->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    m_content->setCurrentWidget(next);
+    if (!keysLeave && focusNext)
+        focusNext();
 }
 
 AppShellView::~AppShellView() {

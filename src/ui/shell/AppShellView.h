@@ -10,6 +10,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QStackedWidget;
 
@@ -65,6 +67,9 @@ protected:
 
 private:
     void refreshContent();
+    // Makes `next` the page shown; `focusNext` gives it the keys (by
+    // default its last focused control, or its first).
+    void showContent(QWidget* next, const std::function<void()>& focusNext = {});
     void refreshInspector();
     void refreshAvatar();
     void layoutDetail();

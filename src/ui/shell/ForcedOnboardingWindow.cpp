@@ -5,6 +5,7 @@
 #include "account/UserSession.h"
 #include "platform/Log.h"
 #include "store/BoardStore.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/onboarding/OnboardingView.h"
 
 #include <QAction>
@@ -20,6 +21,8 @@ ForcedOnboardingWindow::ForcedOnboardingWindow(std::function<void()> quit, QWidg
     : QWidget(parent, Qt::Window), m_quit(std::move(quit)) {
     setObjectName(QStringLiteral("forcedOnboarding"));
     setWindowTitle(QStringLiteral("vantle"));
+    // A window of one task, as Settings and About are: read as a dialog.
+    AccessibleRole::set(this, QAccessible::Dialog);
     try {
         m_store = BoardStore::openWithFallback();
     } catch (const std::exception&) {

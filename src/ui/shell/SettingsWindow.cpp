@@ -119,7 +119,9 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
 
     auto* shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
     auto* shortcutForm = new QFormLayout(shortcuts);
-    shortcutForm->addRow(QStringLiteral("Capture snippet:"), SectionViews::captureShortcutRecorder(shortcuts));
+    QWidget* recorder = SectionViews::captureShortcutRecorder(shortcuts);
+    recorder->setAccessibleName(QStringLiteral("Capture snippet")); // its label here, read as shown
+    shortcutForm->addRow(QStringLiteral("Capture snippet:"), recorder);
     m_shortcutHelp = footnote(
         QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."), shortcuts);
     shortcutForm->addRow(m_shortcutHelp);

@@ -598,14 +598,16 @@ TEST_F(BoardGui, ColumnsAddedRenamedAndDeletedByKeysKeepTheKeys) {
     }
 
     // Deleted from its header: the next column's title has the keys, or,
-    // for the last column, the one before.
+    // for the last column, the one before; Done's title cannot be renamed
+    // and is no stop: its "Add a card" has them.
     const struct {
         const char* what;
         QString deleted;
         QString keysTo;
+        bool toTitle;
     } deletions[] = {
-        {"a middle column", thisWeek, store->columns().at(2).id},
-        {"the last column", backlog, store->columns().at(store->columns().size() - 2).id},
+        {"a middle column", thisWeek, store->columns().at(2).id, true},
+        {"the last column", backlog, store->columns().at(store->columns().size() - 2).id, false},
     };
     for (const auto& d : deletions) {
         SCOPED_TRACE(d.what);
@@ -620,7 +622,9 @@ TEST_F(BoardGui, ColumnsAddedRenamedAndDeletedByKeysKeepTheKeys) {
         request.action();
         QApplication::processEvents();
         ASSERT_FALSE(board->columnView(d.deleted));
-        EXPECT_EQ(focus(), board->columnView(d.keysTo)->titleButton())
+        ColumnView* heir = board->columnView(d.keysTo);
+        EXPECT_EQ(focus(), d.toTitle ? static_cast<QWidget*>(heir->titleButton())
+                                     : static_cast<QWidget*>(heir->footButton()))
             << (focus() ? focus()->accessibleName().toStdString() : "nothing");
     }
 }

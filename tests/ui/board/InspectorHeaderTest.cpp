@@ -14,6 +14,7 @@
 #include "ui/board/DueDateButton.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/CloseButton.h"
+#include "ui/components/ContextMenuKey.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/components/Popover.h"
 #include "ui/components/PropertyButton.h"
@@ -23,6 +24,7 @@
 #include "ui/components/Theme.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -316,6 +318,31 @@ TEST_F(InspectorHeaderTest, ClickingATagKeepsTheSearchFieldFocused) {
     EXPECT_EQ(storedCard("A").tags.size(), 4);
     EXPECT_GE(inspector->tagChips().size(), 1);
     EXPECT_EQ(inspector->header()->tagButtonText(), countsTheRest());
+}
+
+// Shift+F10 with a row chosen by the arrows opens that row's menu, with
+// Rename…, Change color… and Delete tag, not the search field's Undo and Cut.
+TEST_F(InspectorHeaderTest, ShiftF10OpensTheChosenRowsMenu) {
+    ContextMenuKey::install(); // as the program has it
+    TagPickerPopover* picker = openPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker->searchField()->hasFocus(); }));
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    QMenu* menu = nullptr;
+    QTest::keyClick(picker->searchField(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    EXPECT_EQ(texts, QStringList({"Rename…", "Change color…", "Delete tag"}));
+    // Beside the row it is about.
+    const QRect row = picker->rowFor(plan.id)->rect().translated(picker->rowFor(plan.id)->mapToGlobal(QPoint()));
+    EXPECT_LT(std::abs(menu->geometry().top() - row.bottom()), 40) << menu->geometry().top() << " " << row.bottom();
+    menu->close();
 }
 
 // The create button spans the list: a click near its right edge takes it.

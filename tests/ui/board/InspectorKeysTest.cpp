@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 
 #include <QDateTime>
+#include "ui/components/InteractiveButton.h"
 #include "ui/components/TextEditingKeys.h"
 
 #include <QHBoxLayout>
@@ -146,6 +147,16 @@ TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
             << what;
         if (c.effect == Effect::blurs) {
             EXPECT_FALSE(inspector->textFieldHasFocus()) << what;
+            // The keys rest on the inspector's next control, ringed, not on
+            // the panel; a second Escape closes the inspector from there.
+            auto* now = qobject_cast<InteractiveButton*>(QApplication::focusWidget());
+            EXPECT_TRUE(now && inspector->isAncestorOf(now) && now->hasKeyboardFocus())
+                << what << ": the keys are on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+            if (now) {
+                QTest::keyClick(now, Qt::Key_Escape);
+                EXPECT_FALSE(store->selectedCardId()) << what << ": a second Escape";
+            }
         }
         // The title loses its last word only to its own Ctrl+Backspace.
         if (c.effect == Effect::deletesWord)
@@ -281,9 +292,42 @@ TEST_F(InspectorKeys, TheDueDateCalendarIsUsedByKeys) {
     }
 }
 
+// Every control of the calendar by keys: Tab goes from the days to
+// "Remove due date", round to the month's arrows and back to the days, and
+// Shift+Tab the other way; Delete or Backspace on the days clears the date.
+TEST_F(InspectorKeys, EveryCalendarControlIsReachedByKeys) {
+    addStored(thisWeek, {"A", "B"});
+    for (const Qt::Key clear : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2030-01-15"); });
+        open(Focus::title);
+        ASSERT_FALSE(HasFatalFailure());
+        QTest::keyClick(inspector->titleField(), Qt::Key_D, Qt::ControlModifier);
+        QApplication::processEvents();
+        DueDateButton* due = inspector->dueDateButton();
+        MonthCalendarView* calendar = due->calendar();
+        ASSERT_TRUE(calendar && due->removeButton());
+        ASSERT_TRUE(waitUntil([&] { return calendar->hasFocus(); }));
+        const QList<QWidget*> round = {due->removeButton(), calendar->previousButton(), calendar->nextButton(),
+                                       calendar};
+        for (QWidget* expected : round) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), expected)
+                << (expected->accessibleName().isEmpty() ? "the days" : qPrintable(expected->accessibleName()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), calendar->nextButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), calendar);
+        QTest::keyClick(calendar, clear);
+        EXPECT_TRUE(waitUntil([&] { return !due->presented().value(); }));
+        EXPECT_FALSE(storedCard("A").dueDate);
+    }
+}
+
 // Closed by Escape, or its card deleted, the inspector hands the keys to the
 // card's tile, or to the tile that took the deleted card's place; when the
-// column is left empty, to its "Add a card" (the Inbox has none: its header).
+// column is left empty, to its "Add a card" (the Inbox has none, and its
+// title cannot be renamed: the next column's).
 TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
     const struct {
         const char* what;
@@ -297,7 +341,7 @@ TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
         {"delete a middle card, the next one", thisWeek, {"Z", "A", "B"}, true, "B"},
         {"delete the last card, the one before", thisWeek, {"Z", "A"}, true, "Z"},
         {"delete the only card, Add a card", thisWeek, {"A"}, true, nullptr},
-        {"delete the Inbox's only card, its header", inbox, {"A"}, true, nullptr},
+        {"delete the Inbox's only card, the next column's Add a card", inbox, {"A"}, true, nullptr},
     };
     for (const auto& c : cases) {
         execute(db(), QStringLiteral("DELETE FROM cards"));
@@ -317,7 +361,7 @@ TEST_F(InspectorKeys, ClosingGivesTheKeysBackToTheBoard) {
         EXPECT_FALSE(store->selectedCardId()) << c.what;
         ColumnView& view = column(c.column);
         QWidget* wanted = c.focused           ? static_cast<QWidget*>(view.list()->tileFor(c.focused))
-                          : c.column == inbox ? static_cast<QWidget*>(view.titleButton())
+                          : c.column == inbox ? static_cast<QWidget*>(column(thisWeek).footButton())
                                               : static_cast<QWidget*>(view.footButton());
         ASSERT_TRUE(wanted) << c.what;
         EXPECT_TRUE(waitUntil([&] { return wanted->hasFocus(); }))

@@ -201,3 +201,116 @@ TEST_F(SidebarKeys, TrashingARowHandsTheKeysToItsNeighbour) {
 }
 
 } // namespace
+
+namespace {
+
+class OutlineInStep : public SidebarKeys {
+protected:
+    // The ids of the rows drawn as selected.
+    QStringList selectedRows() {
+        QStringList ids;
+        for (const QModelIndex& index : outline().selectionModel()->selectedIndexes())
+            ids << outline().outlineModel()->itemAt(index)->id();
+        ids.sort();
+        return ids;
+    }
+    // Opens `id` by the keys on its row, as Tab and the arrows leave it.
+    void openByKeys(const QString& id) {
+        keysOnRow("file:" + id);
+        outline().selectionModel()->select(row("file:" + id), QItemSelectionModel::ClearAndSelect);
+        ASSERT_EQ(view->state().selectedFileId(), std::optional<QString>(id));
+    }
+    void expectOneRowFor(const QString& id, const char* after) {
+        EXPECT_EQ(view->state().selectedFileId(), std::optional<QString>(id)) << after;
+        EXPECT_EQ(view->state().selectedFileIds(), QSet<QString>{id}) << after;
+        EXPECT_EQ(selectedRows(), QStringList{"file:" + id}) << after;
+    }
+};
+
+// Neither a search nor a tag filter that hides the open note opens another
+// one or changes the selection, with the keys in the outline or in the
+// field; once the filter is gone the outline shows the open note alone.
+TEST_F(OutlineInStep, FilteringNeverOpensAnotherNote) {
+    addFile("a", "alpha.md", "Alpha");
+    addFile("b", "beta.md", "Beta");
+    addFile("c", "chart.md", "Chart");
+    const QString work = addTagTo("b", "work");
+    open();
+    view->state().setItemExpanded("root:" + vault, true);
+    view->state().applyOutlineState();
+    QLineEdit* field = view->sidebar()->searchField();
+    const struct {
+        const char* how;
+        std::function<void()> filter;
+        std::function<void()> clear;
+    } cases[] = {
+        {"typing in the search field",
+         [&] {
+             field->setFocus(Qt::ShortcutFocusReason);
+             QTest::keyClicks(field, "c");
+         },
+         [&] { QTest::keyClick(field, Qt::Key_Escape); }},
+        {"a tag filter",
+         [&] { view->state().setFilterTagIds({work}); },
+         [&] { view->state().setFilterTagIds({}); }},
+    };
+    for (const auto& step : cases) {
+        openByKeys("a");
+        step.filter();
+        ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering() && !row("file:a").isValid(); }))
+            << step.how;
+        spin(30);
+        EXPECT_EQ(view->state().selectedFileId(), std::optional<QString>("a")) << step.how;
+        EXPECT_EQ(view->state().selectedFileIds(), QSet<QString>{"a"}) << step.how;
+        step.clear();
+        ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering() && row("file:a").isValid(); }))
+            << step.how;
+        spin(30);
+        expectOneRowFor("a", step.how);
+        EXPECT_EQ(outline().currentIndex(), row("file:a")) << step.how;
+    }
+}
+
+// A new file, and a folder made and named, leave exactly one row selected:
+// the open note's; a new file takes the keys with it, a named folder keeps
+// them on its row.
+TEST_F(OutlineInStep, NewFileAndNamedFolderKeepOneSelectedRow) {
+    addFile("a", "alpha.md", "Alpha");
+    addFile("b", "beta.md", "Beta");
+    open();
+    view->state().setItemExpanded("root:" + vault, true);
+    view->state().applyOutlineState();
+    openByKeys("a");
+
+    // As a new file or a saved capture comes in: indexed, then opened and
+    // shown in the outline.
+    const int before = view->state().appliedSnapshots();
+    addFile("n", "new.md", "New");
+    ASSERT_TRUE(waitUntil([&] { return view->state().appliedSnapshots() > before && view->state().cachedFile("n"); }));
+    view->state().selectFile(*view->state().cachedFile("n"));
+    view->state().revealInOutline(*view->state().cachedFile("n"));
+    const std::optional<QString> created = QStringLiteral("n");
+    ASSERT_TRUE(waitUntil([&] { return row("file:n").isValid(); }));
+    spin(30);
+    expectOneRowFor(*created, "a new file");
+    EXPECT_EQ(outline().currentIndex(), row("file:" + *created));
+
+    keysOnRow("file:" + *created);
+    store->issueFileCommand(BoardStore::FileCommand::Kind::newFolder);
+    RenameField* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = outline().viewport()->findChild<RenameField*>();
+        return field && field->hasFocus();
+    }));
+    EXPECT_EQ(field->selectedText(), field->text()); // a folder's whole name
+    QTest::keyClicks(field, "Ideas");
+    QTest::keyClick(field, Qt::Key_Return);
+    const QString ideas = "dir:" + vault + "/Ideas";
+    ASSERT_TRUE(waitUntil([&] { return row(ideas).isValid() && outline().currentIndex() == row(ideas); }));
+    spin(100);
+    expectOneRowFor(*created, "a named folder");
+    EXPECT_TRUE(outline().hasFocus());
+    EXPECT_EQ(outline().currentIndex(), row(ideas));
+}
+
+} // namespace

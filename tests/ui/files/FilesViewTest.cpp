@@ -374,6 +374,7 @@ TEST_F(FilesViewGui, RenameFieldTakesReturnAndEscapeAndIgnoresFocusLoss) {
     ASSERT_TRUE(field());
     EXPECT_EQ(field()->text(), "notes.md"); // the whole name, extension included
     ASSERT_TRUE(waitUntil([&] { return field()->hasFocus(); }));
+    EXPECT_EQ(field()->selectedText(), "notes"); // typing replaces the name, not its extension
     QTest::keyClick(field(), Qt::Key_Escape);
     EXPECT_FALSE(v.state().editingOutlineItemId());
     test::spin(20);

@@ -283,8 +283,9 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
     }
 }
 
-// The profile opens from the avatar, and comes back from a screen of its
-// own, with the keys on its first control, never on the page: the page's
+// The profile opens from the avatar with the keys on its first control,
+// and comes back from a screen of its own with them on the row they left
+// (by the mouse, on the first control), never on the page: the page's
 // ring would frame the whole 900 by 760 page. By the mouse the control
 // shows no ring; by the keys it does.
 TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
@@ -363,7 +364,7 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
         if (auto* tile = window->findChild<CardView*>())
             tile->setFocus(Qt::TabFocusReason);
         QTest::mouseClick(shell->profileButton(), Qt::LeftButton);
-        QImage clicked, keyed;
+        QImage clicked;
         check("avatar clicked", false, false, &clicked);
         QWidget* capture = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (capture = row("Capture")) != nullptr; }));
@@ -377,13 +378,15 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
         spin(600);
         ASSERT_TRUE(tabTo(shell->profileButton()));
         QTest::keyClick(shell->profileButton(), Qt::Key_Space);
-        check("avatar by keys", true, false, &keyed);
+        check("avatar by keys", true, false);
         ASSERT_TRUE(waitUntil([&] { return (capture = row("Capture")) != nullptr; }));
         ASSERT_TRUE(tabTo(capture));
         QTest::keyClick(capture, Qt::Key_Space);
         check("row by keys", true, true);
+        // Back by keys returns them, ringed, to the row they left from.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        check("back by keys", true, false, nullptr, &keyed);
+        check("back by keys", true, false);
+        EXPECT_EQ(QApplication::focusWidget(), row("Capture"));
     }
 }
 
@@ -399,10 +402,10 @@ TEST_F(FocusRing, SmallTextButtonsKeepTheRingOffTheirLetters) {
     } rows[] = {
         {"agent tools skip", false, [this] { onboarding()->state().getStarted(); },
          [this] { return control(window.get(), "Skip"); }},
-        {"inbox title", true, [this] { state->pick(AppSection::board); },
+        {"column title", true, [this] { state->pick(AppSection::board); },
          [this]() -> QWidget* {
              for (auto* column : window->findChildren<ColumnView*>()) {
-                 if (column->isVisible() && column->titleButton()->accessibleName() == "Rename Inbox")
+                 if (column->isVisible() && column->titleButton()->accessibleName() == "Rename In Progress")
                      return column->titleButton();
              }
              return nullptr;

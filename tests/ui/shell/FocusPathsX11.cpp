@@ -1,0 +1,321 @@
+// Where real keys leave the keyboard in the built program, read over AT-SPI
+// as a screen reader hears it: each step of a table is a key, the object
+// that has the keyboard after it, and the objects that may report taking it
+// on the way; any other focus event is a fault.
+#include "AtspiProgram.h"
+#include "FocusEvents.h"
+
+#include "support/ProgramMcp.h"
+#include "support/ProgramOnDisplay.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vantle {
+namespace {
+
+using namespace test;
+
+class FocusPaths : public AtspiProgram {
+protected:
+    void TearDown() override {
+        events.reset();
+        AtspiProgram::TearDown();
+    }
+    void startListening() {
+        events = std::make_unique<FocusEvents>(program.processId());
+        ASSERT_TRUE(events->listening());
+    }
+
+    // The object that has the keyboard, as `role "name"`; empty for none.
+    QString focus() {
+        const std::vector<Node> nodes = walk();
+        const Node* node = focusedIn(nodes);
+        return node ? FocusEvents::describe(node->handle.get()) : QString();
+    }
+
+    struct Step {
+        QString keys;          // for xdotool key; empty: `text` is typed
+        QString text;          // typed after the keys
+        QString lands;         // where the keyboard ends
+        QStringList passes;    // what else may take it on the way
+    };
+    // Runs the steps; each one's focus events are its landing and passes only.
+    void run(const QString& path, const QList<Step>& steps) {
+        for (const Step& step : steps) {
+            const QString what = path + ": " + (step.keys.isEmpty() ? step.text : step.keys);
+            events->clear();
+            if (!step.keys.isEmpty())
+                ASSERT_TRUE(key(step.keys));
+            if (!step.text.isEmpty())
+                ASSERT_TRUE(xdotool({"type", "--delay", "40", step.text}));
+            EXPECT_TRUE(waitUntil([&] { return focus() == step.lands; }, 10000))
+                << what.toStdString() << ": the keys are on " << focus().toStdString() << "\n"
+                << whereFocusIs().toStdString();
+            spin(400); // late focus events
+            // An object gone before its role could be read (a closed field,
+            // a row of a reloaded outline) says nothing about where the keys
+            // went.
+            for (const QString& taken : events->taken())
+                EXPECT_TRUE(taken == step.lands || step.passes.contains(taken) || taken.startsWith("invalid "))
+                    << what.toStdString() << ": " << taken.toStdString() << " took the keys on the way ("
+                    << events->taken().join(", ").toStdString() << ")";
+        }
+    }
+
+    // Gives the keyboard to the showing object of that name, as a screen
+    // reader's own command does: for a test's setting up only.
+    bool grabFocus(const QString& name) {
+        const std::vector<Node> nodes = walk();
+        const Node* node = find(nodes, name);
+        AtspiComponent* component = node ? atspi_accessible_get_component_iface(node->handle.get()) : nullptr;
+        if (!component)
+            return false;
+        GError* error = nullptr;
+        const bool done = atspi_component_grab_focus(component, &error);
+        g_clear_error(&error);
+        g_object_unref(component);
+        return done;
+    }
+    // Tab (or `keys`) until the keyboard is on `target`; false when it never gets there.
+    bool keysTo(const QString& target, const QString& keys = QStringLiteral("Tab"), int most = 60) {
+        for (int i = 0; i < most; ++i) {
+            if (focus() == target)
+                return true;
+            if (!key(keys))
+                return false;
+            spin(150);
+        }
+        return focus() == target;
+    }
+    // The rectangle of the showing object of that name.
+    QRect rectOf(const QString& name) {
+        const std::vector<Node> nodes = walk();
+        const Node* node = find(nodes, name);
+        return node ? node->rect : QRect();
+    }
+    QRect focusRect() {
+        const std::vector<Node> nodes = walk();
+        const Node* node = focusedIn(nodes);
+        return node ? node->rect : QRect();
+    }
+
+    std::unique_ptr<FocusEvents> events;
+};
+
+// The files screen: its outline's rows by name and the ones shown selected.
+class FilesFocusPaths : public FocusPaths {
+protected:
+    void SetUp() override {
+        FocusPaths::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        vault = AppPaths::homeDir() + "/Notes";
+        QDir().mkpath(vault);
+        for (const char* name : {"alpha", "chart", "cobalt"}) {
+            QFile file(vault + "/" + name + ".md");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("# ") + name + "\n");
+        }
+        registerVault(vault);
+    }
+    QStringList selectedRows() {
+        QStringList names;
+        for (const Node& node : walk())
+            if (node.role == ATSPI_ROLE_TABLE_CELL && hasState(node.handle.get(), ATSPI_STATE_SELECTED))
+                names << node.name;
+        return names;
+    }
+    // The program on its files screen, every focus event heard from then on.
+    void openFiles() {
+        start(true);
+        ASSERT_TRUE(waitFor("Files", ATSPI_ROLE_INVALID, 60000)) << log();
+        startListening();
+        ASSERT_TRUE(press("Files"));
+        ASSERT_TRUE(waitFor("Search files"));
+        spin(1000);
+    }
+    static QString openFileId() {
+        return Defaults(AppPaths::configDir() + "/defaults.json").string("filesView.selectedFileId").value_or(QString());
+    }
+
+    QString vault;
+    const QString editor = QStringLiteral("text \"Editor\"");
+    const QString field = QStringLiteral("text \"Search files\"");
+};
+
+// Typing in the search, clearing it, a new file and a folder made and
+// named: the open note stays open and is the one selected row, and the
+// keys pass over no other note's row.
+TEST_F(FilesFocusPaths, TheOutlineKeepsTheOpenNote) {
+    openFiles();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString tree = QStringLiteral("tree \"Files\"");
+    const QString notes = QStringLiteral("table cell \"Notes\"");
+    // From the search field by Tab into the outline, the folder opened, and
+    // alpha by its name: Return opens it for typing.
+    run("open alpha", {{"ctrl+f", {}, field, {}},
+                       {"Tab", {}, "push button \"Filter files by tag\"", {}},
+                       {"Tab", {}, tree, {notes}},
+                       {"Right", {}, tree, {notes}},
+                       {{}, "alpha", tree, {"table cell \"alpha\""}},
+                       {"Return", {}, editor, {}}});
+    ASSERT_TRUE(waitUntil([&] { return !openFileId().isEmpty(); }));
+    const QString alpha = openFileId();
+
+    ASSERT_TRUE(grabFocus("Search files"));
+    ASSERT_TRUE(waitUntil([&] { return focus() == field; }));
+    run("search", {{"ctrl+a", "c", field, {}}});
+    ASSERT_TRUE(waitFor("chart", ATSPI_ROLE_LIST_ITEM));
+    spin(500);
+    EXPECT_EQ(openFileId(), alpha) << "a search opened another note";
+    run("clear", {{"Escape", {}, field, {}}});
+    ASSERT_TRUE(waitFor("alpha", ATSPI_ROLE_TABLE_CELL));
+    spin(500);
+    EXPECT_EQ(selectedRows(), QStringList{"alpha"});
+    EXPECT_EQ(openFileId(), alpha);
+
+    // A new file is the open note, and the only selected row.
+    run("new file", {{"ctrl+shift+n", {}, editor, {}}});
+    ASSERT_TRUE(waitUntil([&] { return openFileId() != alpha && !openFileId().isEmpty(); }));
+    ASSERT_TRUE(waitFor("Untitled", ATSPI_ROLE_TABLE_CELL));
+    spin(500);
+    EXPECT_EQ(selectedRows(), QStringList{"Untitled"});
+    const QString untitled = openFileId();
+
+    // A folder made and named keeps the keys on its row; the open note
+    // stays open and selected.
+    // The rename field, a row's editor, is not in the tree a screen reader
+    // walks: typing into it is checked on disk.
+    ASSERT_TRUE(key("ctrl+alt+n"));
+    ASSERT_TRUE(waitUntil([&] { return QDir(vault + "/New Folder").exists(); }));
+    spin(800);
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "Ideas"}));
+    spin(400);
+    // On the way the outline reports its current row as it takes the keys
+    // back from the field: the open note's or the folder's.
+    run("new folder", {{"Return", {}, tree,
+                        {"table cell \"New Folder\"", "table cell \"Untitled\"", "table cell \"Ideas\""}}});
+    EXPECT_TRUE(waitUntil([&] { return QDir(vault + "/Ideas").exists(); }));
+    ASSERT_TRUE(waitFor("Ideas", ATSPI_ROLE_TABLE_CELL));
+    EXPECT_TRUE(waitUntil([&] { return events->last() == "table cell \"Ideas\""; }))
+        << "the keys are not on the named folder's row: " << events->taken().join(", ").toStdString();
+    spin(500);
+    EXPECT_EQ(selectedRows(), QStringList{"Untitled"});
+    EXPECT_EQ(openFileId(), untitled);
+}
+
+// The board: an agent moves the card whose tile has the keys, Escape in
+// the inspector's title, and Shift+Tab from the inspector's first control:
+// the keys stay on a control in sight and pass through nothing else.
+TEST_F(FocusPaths, BoardKeysStayInSight) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    spin(600);
+    for (const char* title : {"One", "Two", "Three"}) {
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", title}));
+        ASSERT_TRUE(key("Return"));
+        ASSERT_TRUE(waitFor(title, ATSPI_ROLE_LIST_ITEM, 10000)) << title;
+    }
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    startListening();
+    ASSERT_TRUE(keysTo("list item \"Two\"")) << focus().toStdString();
+
+    // An agent moves it to Done: the tile that took its place has the keys.
+    ProgramMcp mcp(mcpPort);
+    const QString listed = mcp.callTool("list_tasks");
+    QString id;
+    for (const QJsonValue& card : QJsonDocument::fromJson(listed.toUtf8()).object().value("cards").toArray())
+        if (card.toObject().value("title").toString() == "Two")
+            id = card.toObject().value("id").toString();
+    ASSERT_FALSE(id.isEmpty()) << listed.toStdString();
+    events->clear();
+    mcp.callTool("move_task", {{"id", id}, {"column", "Done"}});
+    EXPECT_TRUE(waitUntil([&] { return focus() == "list item \"Three\""; }, 10000)) << focus().toStdString();
+    spin(600);
+    for (const QString& taken : events->taken())
+        EXPECT_EQ(taken, "list item \"Three\"") << "on the way: " << events->taken().join(", ").toStdString();
+
+    // The inspector: Escape in its title leaves the keys on its next
+    // control, ringed; Shift+Tab from its first control goes to a control of
+    // the board that it does not cover.
+    ASSERT_TRUE(press("Three"));
+    ASSERT_TRUE(waitFor("Card title"));
+    spin(800);
+    ASSERT_TRUE(keysTo("text \"Card title\"")) << focus().toStdString();
+    events->clear();
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    const QString afterTitle = focus();
+    EXPECT_TRUE(afterTitle.startsWith("push button")) << afterTitle.toStdString();
+    EXPECT_TRUE(shows("Card title")) << "Escape in the title closed the inspector";
+    for (const QString& taken : events->taken())
+        EXPECT_EQ(taken, afterTitle) << "on the way: " << events->taken().join(", ").toStdString();
+
+    const QRect inspector = rectOf("Card inspector");
+    ASSERT_FALSE(inspector.isEmpty());
+    ASSERT_TRUE(keysTo("push button \"Add due date\"", "shift+Tab")) << focus().toStdString();
+    events->clear();
+    ASSERT_TRUE(key("shift+Tab"));
+    spin(600);
+    const QRect landed = focusRect();
+    EXPECT_FALSE(landed.isEmpty()) << whereFocusIs().toStdString();
+    EXPECT_FALSE(inspector.contains(landed.center()))
+        << focus().toStdString() << " lies under the inspector (" << events->taken().join(", ").toStdString() << ")";
+    EXPECT_EQ(events->taken().size(), 1) << events->taken().join(", ").toStdString();
+}
+
+// The editor's find bar: Tab reaches Previous, Next and Done, and closing it
+// gives the keys straight back to the editor; the section switch passes
+// them through nothing.
+TEST_F(FilesFocusPaths, FindBarAndSectionSwitch) {
+    openFiles();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString results = QStringLiteral("list \"Search results\"");
+    run("open alpha", {{"ctrl+f", {}, field, {}},
+                       {{}, "alpha", field, {}},
+                       {"Down", {}, results, {"list item \"alpha\""}},
+                       {"Return", {}, editor, {}}});
+    const QString find = QStringLiteral("text \"Find in file\"");
+    run("find bar", {{"ctrl+f", {}, find, {}},
+                     {"Tab", {}, "push button \"Previous\"", {}},
+                     {"Tab", {}, "push button \"Next\"", {}},
+                     {"Tab", {}, "push button \"Done\"", {}},
+                     {"Escape", {}, editor, {}},
+                     {"ctrl+f", {}, find, {}},
+                     {"Escape", {}, editor, {}}});
+    // A switch of section leaves the keys in the new one, or nowhere, but
+    // never on the section picker on the way.
+    for (const char* section : {"ctrl+1", "ctrl+2"}) {
+        events->clear();
+        ASSERT_TRUE(key(section));
+        spin(1500);
+        EXPECT_FALSE(events->taken().contains("radio button \"Board\"") ||
+                     events->taken().contains("radio button \"Files\""))
+            << section << ": " << events->taken().join(", ").toStdString();
+    }
+}
+
+// The profile: a page opened from a row and left by Back gives the keys
+// back to that row, passing through nothing.
+TEST_F(FocusPaths, ProfileBackReturnsToTheRow) {
+    start(true);
+    ASSERT_TRUE(waitFor("Sign in", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Sign in"));
+    ASSERT_TRUE(waitFor("AI tools"));
+    spin(800);
+    startListening();
+    ASSERT_TRUE(keysTo("push button \"Capture\"")) << focus().toStdString();
+    run("capture and back", {{"Return", {}, "push button \"Back\"", {}},
+                             {"Return", {}, "push button \"Capture\"", {}}});
+}
+
+} // namespace
+} // namespace vantle
