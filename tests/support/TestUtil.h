@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 
 #include <functional>
@@ -37,6 +38,13 @@ inline void spin(int ms) {
 // names the clone's folder.
 inline QString builtProgram(const char* relativePath) {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(relativePath));
+}
+
+// A file's text, or "<missing>" when it cannot be read, so that a test's
+// failure says which.
+inline QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
 }
 
 } // namespace vantle::test

@@ -2,6 +2,7 @@
 // index and the real folder indexer: what lands on disk, in the index and in
 // the toasts.
 #include "store/StoreServices.h"
+#include "support/TestUtil.h"
 #include "FilesTestSupport.h"
 
 #include "db/Connection.h"
@@ -31,11 +32,6 @@ using namespace vantle;
 using namespace vantle::test;
 
 namespace {
-
-QString readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
 
 void writeText(const QString& path, const QString& text) {
     QDir().mkpath(QFileInfo(path).path());
@@ -218,11 +214,11 @@ TEST_F(Ops, RenameFileNamesAndRefusals) {
         ops->renameFile(plan, c.typed);
         EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast}) << c.typed.toStdString();
         if (c.expectedName.isEmpty()) {
-            EXPECT_EQ(readText(vault + "/plan.md"), "# Plan\n");
+            EXPECT_EQ(test::fileText(vault + "/plan.md"), "# Plan\n");
             EXPECT_TRUE(events.isEmpty());
         } else {
             EXPECT_EQ(events, QStringList{"flush"});
-            EXPECT_EQ(readText(vault + "/" + c.expectedName), "# Plan\n");
+            EXPECT_EQ(test::fileText(vault + "/" + c.expectedName), "# Plan\n");
             EXPECT_FALSE(QFileInfo::exists(vault + "/plan.md"));
             EXPECT_EQ(row(vault, c.expectedName).id, plan.id);
             settle();
@@ -236,8 +232,8 @@ TEST_F(Ops, RenameOntoAnExistingNameKeepsBothFiles) {
     index();
     ops->renameFile(row(vault, "plan.md"), "notes");
     EXPECT_EQ(toasts, QStringList{"A file named \"notes.md\" already exists here"});
-    EXPECT_EQ(readText(vault + "/plan.md"), "# Plan\n");
-    EXPECT_EQ(readText(vault + "/notes.md"), "# Notes\n");
+    EXPECT_EQ(test::fileText(vault + "/plan.md"), "# Plan\n");
+    EXPECT_EQ(test::fileText(vault + "/notes.md"), "# Notes\n");
     EXPECT_TRUE(events.isEmpty()); // refused before anything was written
 }
 
@@ -254,7 +250,7 @@ TEST_F(Ops, MovingAcrossFoldersReindexesBoth) {
     ops->moveFile(x, second + "/inbox");
     EXPECT_EQ(toasts, QStringList{"Moved x.md"});
     EXPECT_EQ(events, QStringList{"flush"});
-    EXPECT_EQ(readText(second + "/inbox/x.md"), "# X\n");
+    EXPECT_EQ(test::fileText(second + "/inbox/x.md"), "# X\n");
     const FileEntry moved = row(second, "inbox/x.md");
     EXPECT_EQ(moved.id, x.id);
     settle();
@@ -277,7 +273,7 @@ TEST_F(Ops, AFailedIndexWriteShowsOnlyTheErrorAndReindexes) {
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts.last().startsWith("Renamed on disk but failed to update index: "))
         << toasts.last().toStdString();
-    EXPECT_EQ(readText(vault + "/y.md"), "# X\n");
+    EXPECT_EQ(test::fileText(vault + "/y.md"), "# X\n");
     settle();
     EXPECT_EQ(relativePaths(vault), QStringList{"y.md"}); // the re-index found it
     ops->moveFile(row(vault, "y.md"), vault + "/sub");
@@ -403,8 +399,8 @@ TEST_F(Ops, MoveRefusals) {
     ops->moveFile(x, dir.path() + "/loose");
     EXPECT_EQ(toasts, (QStringList{"A file named \"x.md\" already exists at the destination",
                                    "Destination is not in a registered folder"}));
-    EXPECT_EQ(readText(vault + "/x.md"), "# X here\n");
-    EXPECT_EQ(readText(second + "/x.md"), "# X there\n");
+    EXPECT_EQ(test::fileText(vault + "/x.md"), "# X here\n");
+    EXPECT_EQ(test::fileText(second + "/x.md"), "# X there\n");
 }
 
 TEST_F(Ops, UntitledFileTakesTheFirstFreeNumberAndOpens) {
@@ -412,8 +408,8 @@ TEST_F(Ops, UntitledFileTakesTheFirstFreeNumberAndOpens) {
     writeText(vault + "/Untitled 3.md", "# Untitled 3\n");
     index();
     QCoro::waitFor(ops->createUntitledFile(vault));
-    EXPECT_EQ(readText(vault + "/Untitled 2.md"), "# Untitled 2\n\n");
-    EXPECT_EQ(readText(vault + "/Untitled.md"), "# Untitled\n");
+    EXPECT_EQ(test::fileText(vault + "/Untitled 2.md"), "# Untitled 2\n\n");
+    EXPECT_EQ(test::fileText(vault + "/Untitled.md"), "# Untitled\n");
     EXPECT_EQ(toasts, QStringList{"Created Untitled 2.md"});
     const FileEntry created = row(vault, "Untitled 2.md");
     EXPECT_EQ(state->selectedFileId(), created.id);
@@ -440,7 +436,7 @@ TEST_F(Ops, TrashingTheOpenFavouriteFileClosesItAndDropsTheFavourite) {
     EXPECT_FALSE(store->favorites().isFavoriteFile(open.id));
     EXPECT_TRUE(store->db().fetchFiles(vault).isEmpty());
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/open.md";
-    EXPECT_EQ(readText(trash), "# Open\n");
+    EXPECT_EQ(test::fileText(trash), "# Open\n");
 }
 
 TEST_F(Ops, AFileThatCannotBeTrashedStaysWhereItWas) {
@@ -454,7 +450,7 @@ TEST_F(Ops, AFileThatCannotBeTrashedStaysWhereItWas) {
     ops->trashFile(stay);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts.first().startsWith("Failed to move to Trash: ")) << toasts.first().toStdString();
-    EXPECT_EQ(readText(vault + "/stay.md"), "# Stay\n");
+    EXPECT_EQ(test::fileText(vault + "/stay.md"), "# Stay\n");
     EXPECT_EQ(row(vault, "stay.md").id, stay.id);
 }
 
@@ -487,7 +483,7 @@ TEST_F(Ops, RemovingAFolderFromTheSidebarKeepsItOnDisk) {
     settle();
     EXPECT_EQ(events, (QStringList{"flush", "drop " + a.id}));
     EXPECT_FALSE(state->selectedFileId().has_value());
-    EXPECT_EQ(readText(second + "/a.md"), "# A\n");
+    EXPECT_EQ(test::fileText(second + "/a.md"), "# A\n");
     EXPECT_TRUE(store->db().fetchFiles(second).isEmpty());
     EXPECT_EQ(store->folderManager().folders().size(), 1);
     EXPECT_TRUE(store->favorites().isFavoriteFile(a.id));
@@ -584,9 +580,9 @@ TEST_F(Import, TakenNamesMoveOnToTheNextFreeNumber) {
     writeText(vault + "/note.md", "# Mine\n");
     writeText(vault + "/note 2.md", "# Mine too\n");
     ops->importFiles({source("note.md", "# New\n"), source("NOTE.MD", "# Upper\n")}, vault);
-    EXPECT_EQ(readText(vault + "/note 3.md"), "# New\n");
-    EXPECT_EQ(readText(vault + "/note.md"), "# Mine\n");
-    EXPECT_EQ(readText(vault + "/note 2.md"), "# Mine too\n");
+    EXPECT_EQ(test::fileText(vault + "/note 3.md"), "# New\n");
+    EXPECT_EQ(test::fileText(vault + "/note.md"), "# Mine\n");
+    EXPECT_EQ(test::fileText(vault + "/note 2.md"), "# Mine too\n");
     EXPECT_EQ(toasts, QStringList{"Imported 2 files"});
     settle();
     EXPECT_EQ(relativePaths(vault), (QStringList{"NOTE.MD", "note 2.md", "note 3.md", "note.md"}));
@@ -655,7 +651,7 @@ TEST_F(Ops, BulkTagCountsTheFilesItCouldNotTag) {
     ops->tagFiles(urgent, {a});
     EXPECT_EQ(toasts, QStringList{"Tagged 1 file with Urgent"});
     EXPECT_EQ(events, (QStringList{"flush", "reload " + a.id}));
-    EXPECT_EQ(readText(vault + "/a.md"), "---\ntags:\n  - urgent\n---\n\n# A\n");
+    EXPECT_EQ(test::fileText(vault + "/a.md"), "---\ntags:\n  - urgent\n---\n\n# A\n");
 
     QFile::remove(vault + "/b.md");
     toasts.clear();
@@ -678,7 +674,7 @@ TEST_F(Ops, TagRowWritesTheDatabaseThenTheFrontmatter) {
     for (const Tag& t : store->db().fetchTags(a.id))
         names.append(t.name);
     EXPECT_EQ(names, (QStringList{"alpha", "beta"}));
-    const QString both = readText(vault + "/a.md");
+    const QString both = test::fileText(vault + "/a.md");
     EXPECT_TRUE(both.contains("  - alpha\n  - beta\n")) << both.toStdString();
     EXPECT_TRUE(both.contains("title: A")) << both.toStdString();
     EXPECT_TRUE(events.contains("reload " + a.id));
@@ -686,7 +682,7 @@ TEST_F(Ops, TagRowWritesTheDatabaseThenTheFrontmatter) {
     // The same id toggles it off again, whatever the name says.
     ops->toggleFileTag(a, {alpha, beta}, Tag{alpha.id, "renamed", "#000000", 0});
     EXPECT_EQ(store->db().fetchTags(a.id).size(), 1);
-    EXPECT_FALSE(readText(vault + "/a.md").contains("alpha"));
+    EXPECT_FALSE(test::fileText(vault + "/a.md").contains("alpha"));
     EXPECT_TRUE(toasts.isEmpty());
 }
 
@@ -806,10 +802,10 @@ TEST_F(Ops, MovingToAnotherFileSystemCopiesThenRemovesTheSource) {
     ops->moveFile(row(vault, "taken.md"), other->path());
     EXPECT_EQ(toasts,
               (QStringList{"Moved x.md", "A file named \"taken.md\" already exists at the destination"}));
-    EXPECT_EQ(readText(other->path() + "/x.md"), "# X\nbody\n");
+    EXPECT_EQ(test::fileText(other->path() + "/x.md"), "# X\nbody\n");
     EXPECT_FALSE(QFile::exists(vault + "/x.md"));
-    EXPECT_EQ(readText(vault + "/taken.md"), "# Here\n");
-    EXPECT_EQ(readText(other->path() + "/taken.md"), "# There\n");
+    EXPECT_EQ(test::fileText(vault + "/taken.md"), "# Here\n");
+    EXPECT_EQ(test::fileText(other->path() + "/taken.md"), "# There\n");
     EXPECT_EQ(entries(other->path()), QStringList({"taken.md", "x.md"})); // no temporary left
     EXPECT_EQ(row(other->path(), "x.md").id, x.id);
     settle();
@@ -828,13 +824,13 @@ TEST(FileSystemOpsAcrossDevices, TakenNamesAndFoldersStayWhereTheyAre) {
     // The check and the publish are one step: a name taken there stays.
     EXPECT_EQ(fsops::moveNoReplace(disk.path() + "/a.md", other->path() + "/a.md"), fsops::Outcome::taken);
     EXPECT_THROW(fsops::moveNoReplace(disk.path() + "/folder", other->path() + "/folder"), Error);
-    EXPECT_EQ(readText(disk.path() + "/a.md"), "mine");
-    EXPECT_EQ(readText(other->path() + "/a.md"), "theirs");
+    EXPECT_EQ(test::fileText(disk.path() + "/a.md"), "mine");
+    EXPECT_EQ(test::fileText(other->path() + "/a.md"), "theirs");
     EXPECT_TRUE(QFileInfo(disk.path() + "/folder").isDir());
     EXPECT_EQ(entries(other->path()), QStringList({"a.md"}));
 
     EXPECT_EQ(fsops::moveNoReplace(disk.path() + "/a.md", other->path() + "/b.md"), fsops::Outcome::done);
-    EXPECT_EQ(readText(other->path() + "/b.md"), "mine");
+    EXPECT_EQ(test::fileText(other->path() + "/b.md"), "mine");
     EXPECT_FALSE(QFile::exists(disk.path() + "/a.md"));
 }
 
@@ -883,10 +879,10 @@ TEST(FileSystemOpsAcrossDevices, TheSourceGoesOnlyOnceItsCopyHasTakenAFreeName) 
         const bool moved = c.outcome == fsops::Outcome::done;
         EXPECT_EQ(QFile::exists(source), !moved);
         if (!moved) {
-            EXPECT_EQ(readText(source), "mine");
+            EXPECT_EQ(test::fileText(source), "mine");
         }
         if (c.target)
-            EXPECT_EQ(readText(target), QString::fromUtf8(c.target));
+            EXPECT_EQ(test::fileText(target), QString::fromUtf8(c.target));
         else
             EXPECT_FALSE(QFile::exists(target));
         EXPECT_EQ(entries(other->path()), c.target ? QStringList({"a.md"}) : QStringList())

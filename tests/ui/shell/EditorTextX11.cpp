@@ -26,11 +26,6 @@ namespace {
 
 using test::xdo;
 
-QString noteText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
-
 // Asks `window` to close as a window manager's close button does
 // (WM_DELETE_WINDOW); the program decides what closing means. Empty when the
 // server took the request, else what went wrong.
@@ -104,10 +99,10 @@ protected:
                              QString::number(height * 3 / 4), "click", "1"}));
             ASSERT_TRUE(xdo({"key", "ctrl+End"}));
             ASSERT_TRUE(xdo({"key", "q"}));
-            landed = test::waitUntil([&] { return noteText(note).endsWith("q"); }, 3000);
+            landed = test::waitUntil([&] { return test::fileText(note).endsWith("q"); }, 3000);
         }
-        ASSERT_TRUE(landed) << "the key did not reach the editor: " << noteText(note).toStdString();
-        before = noteText(note);
+        ASSERT_TRUE(landed) << "the key did not reach the editor: " << test::fileText(note).toStdString();
+        before = test::fileText(note);
         // What the tests do comes after the save of that key has settled.
         QTest::qWait(1000);
     }
@@ -140,12 +135,12 @@ TEST_F(EditorTextX11, HeldTextOfADeletedNoteIsSetAsideWhenLeft) {
     ASSERT_TRUE(QFile::remove(note));
     QTest::qWait(3000); // the watcher's report and the autosave's attempt
     // Held on screen while the note shows, and on disk beside it already.
-    EXPECT_EQ(noteText(aside), before + "mine");
+    EXPECT_EQ(test::fileText(aside), before + "mine");
     newNoteAgain();
     EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 10000)) << "the new note takes the free name";
     QTest::qWait(500);
     killHard();
-    EXPECT_EQ(noteText(aside), before + "mine");
+    EXPECT_EQ(test::fileText(aside), before + "mine");
     EXPECT_FALSE(QFile::exists(vault + "/Untitled (unsaved 2).md")) << "left, the words stay in their one copy";
 }
 
@@ -163,8 +158,8 @@ TEST_F(EditorTextX11, KeysTypedWhileTheChangeNoticeShowsAreKept) {
     type(" more");
     QTest::qWait(500);
     terminate();
-    EXPECT_EQ(noteText(note), "theirs\n");
-    EXPECT_EQ(noteText(aside), before + "mine more");
+    EXPECT_EQ(test::fileText(note), "theirs\n");
+    EXPECT_EQ(test::fileText(aside), before + "mine more");
 }
 
 // `mv` of the open note in a shell: the note follows to its new name, what
@@ -176,10 +171,10 @@ TEST_F(EditorTextX11, AShellRenameOfTheOpenNoteIsFollowed) {
     ASSERT_TRUE(QFile::rename(note, renamed));
     QTest::qWait(3000); // the watcher's report
     type("two");
-    EXPECT_TRUE(test::waitUntil([&] { return noteText(renamed) == before + "onetwo"; }, 10000))
-        << noteText(renamed).toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileText(renamed) == before + "onetwo"; }, 10000))
+        << test::fileText(renamed).toStdString();
     terminate();
-    EXPECT_EQ(noteText(renamed), before + "onetwo");
+    EXPECT_EQ(test::fileText(renamed), before + "onetwo");
     EXPECT_FALSE(QFile::exists(note));
     EXPECT_FALSE(QFile::exists(aside));
 }
@@ -221,19 +216,19 @@ TEST_P(WindowClosedX11, TypedTextReachesTheDiskOrTheCopy) {
     ASSERT_TRUE(test::waitUntil([&] { return !windowShows(); }, 10000)) << "the window did not close";
     ASSERT_EQ(app.state(), QProcess::Running) << "closing the window only hides it";
     if (c.outside == WindowClosedCase::Outside::nothing) {
-        EXPECT_TRUE(test::waitUntil([&] { return noteText(note) == before + "mine"; }, 10000))
-            << noteText(note).toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return test::fileText(note) == before + "mine"; }, 10000))
+            << test::fileText(note).toStdString();
     } else {
         EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(aside); }, 10000)) << "held out of sight";
     }
     killHard();
     if (c.outside == WindowClosedCase::Outside::nothing) {
-        EXPECT_EQ(noteText(note), before + "mine");
+        EXPECT_EQ(test::fileText(note), before + "mine");
         EXPECT_FALSE(QFile::exists(aside));
         return;
     }
-    EXPECT_EQ(noteText(aside), before + "mine");
-    EXPECT_EQ(noteText(note), c.outside == WindowClosedCase::Outside::deleted ? "<missing>" : "theirs\n");
+    EXPECT_EQ(test::fileText(aside), before + "mine");
+    EXPECT_EQ(test::fileText(note), c.outside == WindowClosedCase::Outside::deleted ? "<missing>" : "theirs\n");
     // Not yet told: the window was closed. Its next showing (here the next
     // start) says where.
     Defaults defaults(AppPaths::configDir() + "/defaults.json");

@@ -52,11 +52,6 @@ using namespace vantle::test;
 
 namespace {
 
-QString readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
-
 class FilesSectionEdits : public ::testing::Test {
 public:
     static constexpr const char* agentToken = "agent-token";
@@ -137,7 +132,7 @@ TEST_F(FilesSectionEdits, TypingThenRenamingTheFolderKeepsEveryCharacter) {
     EXPECT_EQ(header->status()->text(), "Saving\u2026");
 
     section->filesView()->operations().renameFolder(vault + "/a", "b");
-    EXPECT_EQ(readText(vault + "/b/plan.md"), "# Plan\ntyped");
+    EXPECT_EQ(test::fileText(vault + "/b/plan.md"), "# Plan\ntyped");
     EXPECT_FALSE(QFileInfo::exists(vault + "/a"));
     EXPECT_FALSE(session().isEditorDirty());
     // The dot and "Saving…" fade out, then leave the row.
@@ -149,7 +144,7 @@ TEST_F(FilesSectionEdits, TypingThenRenamingTheFolderKeepsEveryCharacter) {
     // Typing on goes to the file's new place, never back to the old one.
     QTest::keyClicks(editor(), " more");
     test::spin(MarkdownEditorSession::autosaveDelayMs + 400);
-    EXPECT_EQ(readText(vault + "/b/plan.md"), "# Plan\ntyped more");
+    EXPECT_EQ(test::fileText(vault + "/b/plan.md"), "# Plan\ntyped more");
     EXPECT_FALSE(QFileInfo::exists(vault + "/a"));
     EXPECT_EQ(store->toast()->message, "Renamed to b");
 }
@@ -188,9 +183,9 @@ TEST_F(FilesSectionEdits, ANewFileTakesTheKeysAtTheEndOfItsText) {
         const QString path = vault + "/" + title + ".md";
         QTest::keyClicks(QApplication::focusWidget(), "first words");
         EXPECT_FALSE(pressed);
-        EXPECT_TRUE(waitUntil([&] { return readText(path) == "# " + title + "\n\nfirst words"; },
+        EXPECT_TRUE(waitUntil([&] { return test::fileText(path) == "# " + title + "\n\nfirst words"; },
                               MarkdownEditorSession::autosaveDelayMs + 3000))
-            << readText(path).toStdString();
+            << test::fileText(path).toStdString();
         delete button;
     }
 }
@@ -200,7 +195,7 @@ TEST_F(FilesSectionEdits, TypingThenRenamingOrTrashingTheFileKeepsTheText) {
     QTest::keyClicks(editor(), "one");
     const FileEntry entry = *state().openFile();
     section->filesView()->operations().renameFile(entry, "renamed");
-    EXPECT_EQ(readText(vault + "/a/renamed.md"), "# Plan\none");
+    EXPECT_EQ(test::fileText(vault + "/a/renamed.md"), "# Plan\none");
     EXPECT_EQ(state().selectedFileId(), entry.id); // still open
 
     QTest::keyClicks(editor(), " two");
@@ -208,7 +203,7 @@ TEST_F(FilesSectionEdits, TypingThenRenamingOrTrashingTheFileKeepsTheText) {
     EXPECT_EQ(renamed.relativePath, "a/renamed.md");
     section->filesView()->operations().trashFile(renamed);
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/renamed.md";
-    EXPECT_EQ(readText(trashed), "# Plan\none two");
+    EXPECT_EQ(test::fileText(trashed), "# Plan\none two");
     EXPECT_FALSE(state().selectedFileId().has_value());
     test::spin(MarkdownEditorSession::autosaveDelayMs + 400);
     EXPECT_FALSE(QFileInfo::exists(vault + "/a/renamed.md")); // nothing written back
@@ -246,13 +241,13 @@ TEST_F(FilesSectionEdits, ATagAddedDuringAConflictKeepsTheTypedText) {
     section->filesView()->operations().addFileTag(*state().openFile(), Tag{tagId, "work", "#ff0000", 0});
     // The disk has the other program's text with the tag; the editor still
     // has the typed text, with the tag too, and the choice.
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\ntheirs\n");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\ntheirs\n");
     EXPECT_EQ(session().content(), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
     EXPECT_TRUE(session().isEditorDirty());
     EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::changedOnDisk);
 
     session().keepMyChanges();
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
 }
 
 // An agent tags the open note while the person's words in its body are
@@ -269,8 +264,8 @@ TEST_F(FilesSectionEdits, AnAgentsTagOnTheOpenNoteKeepsTheUnsavedWords) {
     ASSERT_TRUE(session().isEditorDirty());
     EXPECT_TRUE(agent.callTool("tag_file", {{"file_id", id}, {"add", QJsonArray{"urgent"}}}).contains("\"ok\":true"));
     const QString both = "---\ntags:\n  - urgent\n---\n\n# Plan\n mine";
-    EXPECT_TRUE(waitUntil([&] { return readText(path) == both && !session().isEditorDirty(); }, 10000))
-        << readText(path).toStdString() << " / " << session().content().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return test::fileText(path) == both && !session().isEditorDirty(); }, 10000))
+        << test::fileText(path).toStdString() << " / " << session().content().toStdString();
     EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::none) << session().noticeText().toStdString();
     EXPECT_EQ(editor()->currentText(), both);
     EXPECT_EQ(editor()->textCursor().position(), both.size()) << "the caret stays after the typed words";
@@ -323,7 +318,7 @@ TEST_F(FilesSectionEdits, ProtectedNotesAndFoldersAreHonouredAndNoWordIsLost) {
     editor()->setFocus();
     QTest::keyClicks(editor(), "typed");
     test::spin(MarkdownEditorSession::autosaveDelayMs + 200);
-    EXPECT_EQ(readText(path), "# Plan\n");
+    EXPECT_EQ(test::fileText(path), "# Plan\n");
     EXPECT_EQ(inode(path), before);
     EXPECT_FALSE(session().isEditorDirty());
 
@@ -338,7 +333,7 @@ TEST_F(FilesSectionEdits, ProtectedNotesAndFoldersAreHonouredAndNoWordIsLost) {
     editor()->setTextCursor(cursor);
     QTest::keyClicks(editor(), " mine");
     session().saveNow();
-    EXPECT_EQ(readText(path), "# Plan\n mine");
+    EXPECT_EQ(test::fileText(path), "# Plan\n mine");
     EXPECT_EQ(inode(path), before);
     EXPECT_FALSE(session().isEditorDirty());
     EXPECT_FALSE(store->toast().has_value());
@@ -349,11 +344,11 @@ TEST_F(FilesSectionEdits, ProtectedNotesAndFoldersAreHonouredAndNoWordIsLost) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     QTest::keyClicks(editor(), " more");
     session().saveNow();
-    EXPECT_EQ(readText(path), "# Plan\n mine");
+    EXPECT_EQ(test::fileText(path), "# Plan\n mine");
     ASSERT_TRUE(store->toast().has_value());
     EXPECT_EQ(store->toast()->message, "Failed to save: Couldn't write " + path + ": Permission denied");
     EXPECT_EQ(session().heldCopyPath(), vault + "/a - plan (unsaved).md");
-    EXPECT_EQ(readText(vault + "/a - plan (unsaved).md"), "# Plan\n mine more");
+    EXPECT_EQ(test::fileText(vault + "/a - plan (unsaved).md"), "# Plan\n mine more");
     EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/plan (unsaved).md"));
     ::chmod(folder.constData(), 0755);
     ::chmod(QFile::encodeName(path).constData(), 0644);
@@ -373,7 +368,7 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
 
     // Kept: back at its path, indexed anew, and still open with the text.
     session().keepMyChanges();
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n mine");
     EXPECT_TRUE(section->filesView()->detail()->showsOpenFile());
     std::optional<FileEntry> back;
     ASSERT_TRUE(waitUntil([&] {
@@ -389,7 +384,7 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
     // Typing goes on into the same file.
     QTest::keyClicks(editor(), " more");
     test::spin(MarkdownEditorSession::autosaveDelayMs + 400);
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine more");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n mine more");
     EXPECT_FALSE(session().isEditorDirty());
 }
 
@@ -424,11 +419,11 @@ TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
     QTest::keyClick(button, Qt::Key_Left);
     QTest::keyClicks(QApplication::focusWidget(), "y");
     const QString path = vault + "/Untitled.md";
-    EXPECT_TRUE(waitUntil([&] { return readText(path) == "# Untitled\n\nquick y1"; },
+    EXPECT_TRUE(waitUntil([&] { return test::fileText(path) == "# Untitled\n\nquick y1"; },
                           MarkdownEditorSession::autosaveDelayMs + 5000))
-        << readText(path).toStdString();
+        << test::fileText(path).toStdString();
     EXPECT_FALSE(pressed);
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n");
     EXPECT_FALSE(TypingHold::shared().isHolding());
     delete button;
 }
@@ -443,8 +438,8 @@ TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
     session().saveNow();
     ASSERT_TRUE(session().hasHeldEdits());
     section.reset();
-    EXPECT_EQ(readText(vault + "/a/plan (unsaved).md"), "# Plan\n mine");
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n");
+    EXPECT_EQ(test::fileText(vault + "/a/plan (unsaved).md"), "# Plan\n mine");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n");
     EXPECT_EQ(KeptEditsNotice::take(Defaults::standard()),
               "Unsaved edits from the last session were kept in " + vault + "/a/plan (unsaved).md");
     EXPECT_FALSE(KeptEditsNotice::take(Defaults::standard())) << "told once";
@@ -457,7 +452,7 @@ TEST_F(FilesSectionEdits, ClosingTheWindowLeavesNoTextOutOfSight) {
     open("a/plan.md");
     QTest::keyClicks(editor(), " one");
     section->close();
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\n one") << "written as the window closed";
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n one") << "written as the window closed";
     EXPECT_FALSE(session().isEditorDirty());
 
     section->show();
@@ -467,8 +462,8 @@ TEST_F(FilesSectionEdits, ClosingTheWindowLeavesNoTextOutOfSight) {
     ASSERT_TRUE(session().hasHeldEdits());
     section->close();
     const QString aside = vault + "/a/plan (unsaved).md";
-    EXPECT_EQ(readText(aside), "# Plan\n one two");
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Theirs\n");
+    EXPECT_EQ(test::fileText(aside), "# Plan\n one two");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Theirs\n");
     EXPECT_FALSE(session().hasHeldEdits());
     store->showToast("something else", ToastMessage::ToastType::info);
 
@@ -505,7 +500,7 @@ TEST_F(FilesSectionEdits, AnOutsideChangeRightAfterTheOwnSaveIsSeen) {
         open("a/plan.md");
         QTest::keyClicks(editor(), " mine");
         session().saveNow();
-        ASSERT_EQ(readText(vault + "/a/plan.md"), "# Plan\n mine");
+        ASSERT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n mine");
         QTest::qWait(50); // well inside the watcher's quiet period
         switch (c.after) {
         case After::nothing: break;
@@ -616,7 +611,7 @@ TEST_F(FilesSectionEdits, KeysTypedBeforeTheLastNoteReopensReachIt) {
         << session().content().toStdString();
     EXPECT_EQ(editor()->currentText(), session().content());
     session().saveNow();
-    EXPECT_EQ(readText(vault + "/a/plan.md"), "# Plan\nearly ");
+    EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\nearly ");
 
     // A note gone since: once the file data is in, the pane is empty, and
     // nothing waits for the note.

@@ -18,11 +18,6 @@ namespace {
 
 using test::xdo;
 
-QString textOfNote(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
-
 // xdotool's key names for the letters and digits of `line`.
 QStringList keyNames(const QString& line) {
     QStringList names;
@@ -54,8 +49,8 @@ protected:
     }
     // Waits for the note to hold `wanted`; what it holds.
     QString settled(const QString& path, const QString& wanted) {
-        test::waitUntil([&] { return textOfNote(path) == wanted; }, 20000);
-        return textOfNote(path);
+        test::waitUntil([&] { return test::fileText(path) == wanted; }, 20000);
+        return test::fileText(path);
     }
 
     QString vault;
@@ -115,7 +110,7 @@ TEST_F(KeysAfterOpening, ASecondNewNoteTakesTheWordsAfterItsChord) {
     ASSERT_NO_FATAL_FAILURE(keys(QStringList{"ctrl+shift+n"} + keyNames("second2")));
     const QString second = vault + "/Untitled 2.md";
     EXPECT_EQ(settled(second, "# Untitled 2\n\nsecond2"), "# Untitled 2\n\nsecond2");
-    EXPECT_EQ(textOfNote(first), "# Untitled\n\nfirst");
+    EXPECT_EQ(test::fileText(first), "# Untitled\n\nfirst");
 }
 
 // An 8 MB note opened from the outline: a click into it, Ctrl+End and the

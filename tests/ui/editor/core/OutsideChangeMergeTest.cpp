@@ -4,6 +4,7 @@
 // says what each choice drops.
 
 #include "EditorCoreTestSupport.h"
+#include "support/TestUtil.h"
 
 #include "ui/editor/core/MarkdownEditorSession.h"
 
@@ -23,11 +24,6 @@ namespace vantle {
 namespace {
 
 using Notice = MarkdownEditorSession::Notice;
-
-QString readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
 
 // Written with a modification time that surely differs from ours.
 void writeAsAnotherProgram(const QString& path, const QString& text) {
@@ -125,7 +121,7 @@ TEST(OutsideChangeTest, DifferentPartsAreBothKeptTheSamePartIsOfferedWithWhatEac
                 EXPECT_EQ(note.session.editorSelection().location, c.merged.indexOf(c.caretAfter) + c.caretAfter.size())
                     << "the caret stays on its words";
                 note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-                EXPECT_EQ(readText(note.path()), c.merged);
+                EXPECT_EQ(test::fileText(note.path()), c.merged);
                 EXPECT_FALSE(note.session.isEditorDirty());
                 EXPECT_TRUE(note.env.toasts.isEmpty()) << note.env.toasts.join(u'\n').toStdString();
                 EXPECT_EQ(QDir(note.dir.path()).entryList(QDir::Files), QStringList{"plan.md"}) << "no copy";
@@ -137,9 +133,9 @@ TEST(OutsideChangeTest, DifferentPartsAreBothKeptTheSamePartIsOfferedWithWhatEac
                 << note.session.noticeText().toStdString();
             EXPECT_EQ(note.session.content(), c.mine);
             note.scheduler.advance(60'000);
-            EXPECT_EQ(readText(note.path()), c.theirs) << "nothing written over it before the choice";
+            EXPECT_EQ(test::fileText(note.path()), c.theirs) << "nothing written over it before the choice";
             note.session.keepMyChanges();
-            EXPECT_EQ(readText(note.path()), c.mine);
+            EXPECT_EQ(test::fileText(note.path()), c.mine);
         }
     }
 }
@@ -162,7 +158,7 @@ TEST(OutsideChangeTest, TheProgramsTagRewriteAfterAFailedSaveKeepsBoth) {
     note.session.takeProgramRewrite();
     EXPECT_EQ(note.session.content(), "---\ntags:\n  - work\n---\n\n" + kUnsavedBody);
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    EXPECT_EQ(readText(note.path()), "---\ntags:\n  - work\n---\n\n" + kUnsavedBody);
+    EXPECT_EQ(test::fileText(note.path()), "---\ntags:\n  - work\n---\n\n" + kUnsavedBody);
     EXPECT_FALSE(note.session.isEditorDirty());
     EXPECT_EQ(note.session.notice(), Notice::none);
 }
