@@ -83,8 +83,10 @@ TEST(Sheet, TakesItsContentsSizeAndFollowsIt) {
     EXPECT_TRUE(test::waitUntil([&] { return sheet->size() == QSize(440, 260); })) << sheet->size().height();
     EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
 
-    // The window is resized and moved: the sheet stays centred on it, within it.
-    for (const QRect& frame : {QRect(40, 30, 1400, 900), QRect(300, 200, 1100, 700)}) {
+    // The window is resized and moved: the sheet stays centred on it, within
+    // it (frames inside the offscreen screen, since a sheet is also kept on
+    // its screen).
+    for (const QRect& frame : {QRect(20, 30, 760, 700), QRect(200, 150, 560, 500)}) {
         owner.setGeometry(frame);
         EXPECT_TRUE(test::waitUntil([&] { return sheet->geometry().center() == owner.geometry().center(); }))
             << "the sheet is at " << sheet->geometry().x() << "," << sheet->geometry().y();
