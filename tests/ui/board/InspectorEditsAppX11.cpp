@@ -217,9 +217,9 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     EXPECT_TRUE(context(first).contains("First card")) << context(first).toStdString();
 }
 
-// Three long tags at the inspector's width: "Set due date" keeps its words
-// and the chips their whole names, so the row counts the tags it has no room
-// for ("+3"). A tag clicked in the picker leaves the keyboard in its search
+// Three long tags at the inspector's width: "Set due date" keeps its words,
+// two chips cut their names, and the row counts the tag it has no room for
+// ("+1"). A tag clicked in the picker leaves the keyboard in its search
 // field, where a new name and Return create the next tag.
 TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     callTool("create_task", {{"title", "Tagged card"},
@@ -233,8 +233,8 @@ TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
     test::spin(1200);
     shoot("x11-header-0-tags");
-    // "+3" opens the picker.
-    ASSERT_TRUE(click(window.topLeft() + QPoint(1113, 92)));
+    // "+1" opens the picker.
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1255, 92)));
     test::spin(800);
     shoot("x11-header-1-picker");
     // A click on "ops" takes it off; the keyboard stays in the search field.
