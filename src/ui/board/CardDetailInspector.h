@@ -125,6 +125,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    static constexpr const char* kDescriptionPlaceholder = "Add a description\u2026";
     static bool isDeleteKey(const QKeyEvent* event);
     void build();
     static QVBoxLayout* fieldWithNotice(QTextEdit* field, OutsideChangeNotice* notice);
