@@ -59,6 +59,10 @@ BoardStore::~BoardStore() {
     // The quit's first step: agents' calls stop before the watchers and the
     // index end, and the database (a member declared earlier) closes last.
     m_mcpServer.reset();
+    // A task still waiting on an index holds the indexer; its work ends here
+    // all the same, before the database goes.
+    if (m_fileWatcher)
+        m_fileWatcher->stop();
 }
 
 std::unique_ptr<BoardStore> BoardStore::openWithFallback(BoardStoreServices services) {

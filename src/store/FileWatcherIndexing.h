@@ -22,6 +22,8 @@ public:
         m_watcher.watchFolder(path, std::move(onChange));
     }
 
+    void stop() override { m_watcher.stop(); }
+
     FileWatcher& watcher() { return m_watcher; }
 
 private:

@@ -23,6 +23,10 @@ public:
     // changes calls `onChange`, possibly on another thread. A folder that
     // cannot be opened is not watched, without an error.
     virtual void watchFolder(const QString& path, std::function<void()> onChange) = 0;
+    // Ends index work: a running scan stops after its current write, and
+    // none starts after. The store calls it as it goes, since a task waiting
+    // on an index may hold the indexer past the store.
+    virtual void stop() {}
 };
 
 } // namespace vantle

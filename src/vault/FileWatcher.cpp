@@ -176,12 +176,14 @@ FileWatcher::FileWatcher(DatabaseManager& db)
     });
 }
 
-FileWatcher::~FileWatcher() {
+void FileWatcher::stop() {
     m_state->stopping = true;
-    {
-        QWriteLocker locker(&m_state->life);
-        m_state->alive = false;
-    }
+    QWriteLocker locker(&m_state->life);
+    m_state->alive = false;
+}
+
+FileWatcher::~FileWatcher() {
+    stop();
     {
         QMutexLocker locker(&m_state->lock);
         for (const State::Watch& watch : std::as_const(m_state->watches))

@@ -47,6 +47,10 @@ public:
     // starting.
     ~FileWatcher();
 
+    // Waits for a running scan's current write, and lets no scan start
+    // after; watches stay until the watcher goes.
+    void stop();
+
     FileWatcher(const FileWatcher&) = delete;
     FileWatcher& operator=(const FileWatcher&) = delete;
 
