@@ -16,7 +16,6 @@
 #include "model/DatabaseManager.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 

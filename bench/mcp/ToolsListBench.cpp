@@ -11,7 +11,6 @@
 #include "mcp/MCPToolHandler.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

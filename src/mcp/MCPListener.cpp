@@ -114,7 +114,6 @@ bool MCPListener::bind(quint16 port, QString* error) {
 void MCPListener::closeListeners() {
     qDeleteAll(m_listeners);
     m_listeners.clear();
-    m_port = 0;
 }
 
 void MCPListener::stopAccepting() {
@@ -123,9 +122,7 @@ void MCPListener::stopAccepting() {
     for (ListeningSocket* listener : std::as_const(m_listeners))
         listener->acceptWaiting(kAcceptAtQuit);
     m_stopped = true;
-    const quint16 port = m_port;
     closeListeners();
-    m_port = port;
     // What has arrived whole is routed now; the rest has no call to answer.
     const std::vector<quint64> reading(m_reading.begin(), m_reading.end());
     for (quint64 id : reading)

@@ -77,7 +77,9 @@ public:
     // Cards grouped by column id; a column without cards has no entry.
     QHash<QString, QList<Card>> fetchCardsByColumn() const;
     QList<Card> fetchCards(const QString& columnId) const;
-    // The first `limit` cards in card order, of one column or of all, done
+    // The same, inside the caller's read or write.
+    static QList<Card> fetchCards(db::Connection& conn, const QString& columnId);
+    // The first `limit` (≥ 0) cards in card order, of one column or of all, done
     // cards left out unless asked for; `total` counts every card that
     // matches. Only the cards returned are read whole.
     struct CardPage {
@@ -85,8 +87,6 @@ public:
         qint64 total = 0;
     };
     CardPage fetchCardPage(const std::optional<QString>& columnId, bool includeDone, qint64 limit) const;
-    // The same, inside the caller's read or write.
-    static QList<Card> fetchCards(db::Connection& conn, const QString& columnId);
     // Ids of every card, in card order across all columns, inside the
     // caller's read.
     static QStringList fetchCardIds(db::Connection& conn);

@@ -105,6 +105,23 @@ template <typename OnCard> void readAllCards(db::Connection& conn, OnCard&& onCa
                      onCard(std::move(record).toCard(tags == tagsByCard.cend() ? none : *tags));
                  });
 }
+
+// The cards matching `where` (with its `params`), with their tags, in card
+// order; `limit` values are appended to `params` by the caller.
+QList<Card> cardsWhere(db::Connection& conn, const QString& where, const db::Params& params) {
+    std::vector<CardRecord> records;
+    QStringList ids;
+    for (const db::Row& row : conn.query(QStringLiteral("SELECT * FROM cards") + where, params)) {
+        records.push_back(CardRecord::fromRow(row));
+        ids.append(records.back().id);
+    }
+    const QHash<QString, QList<Tag>> tagsByCard = DatabaseManager::fetchTagsByCard(conn, ids);
+    QList<Card> cards;
+    cards.reserve(qsizetype(records.size()));
+    for (const CardRecord& record : records)
+        cards.append(record.toCard(tagsByCard.value(record.id)));
+    return cards;
+}
 } // namespace
 
 QList<Card> DatabaseManager::fetchAllCards() const {
@@ -139,20 +156,7 @@ QList<Card> DatabaseManager::fetchCards(const QString& columnId) const {
 }
 
 QList<Card> DatabaseManager::fetchCards(db::Connection& conn, const QString& columnId) {
-    std::vector<CardRecord> records;
-    QStringList ids;
-    for (const db::Row& row :
-         conn.query(QStringLiteral("SELECT * FROM cards WHERE columnId = ? ORDER BY position, createdAt, id"),
-                    {columnId})) {
-        records.push_back(CardRecord::fromRow(row));
-        ids.append(records.back().id);
-    }
-    const QHash<QString, QList<Tag>> tagsByCard = fetchTagsByCard(conn, ids);
-    QList<Card> cards;
-    cards.reserve(qsizetype(records.size()));
-    for (const CardRecord& record : records)
-        cards.append(record.toCard(tagsByCard.value(record.id)));
-    return cards;
+    return cardsWhere(conn, QStringLiteral(" WHERE columnId = ? ORDER BY position, createdAt, id"), {columnId});
 }
 
 DatabaseManager::CardPage DatabaseManager::fetchCardPage(const std::optional<QString>& columnId, bool includeDone,
@@ -167,14 +171,14 @@ DatabaseManager::CardPage DatabaseManager::fetchCardPage(const std::optional<QSt
         where += QStringLiteral(" AND isDone = 0");
     return m_db->read([&](db::Connection& conn) {
         CardPage page;
-        page.total = migrations::integerOrZero(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM cards") + where, params));
         db::Params limited = params;
-        limited.push_back(std::max<qint64>(0, limit));
-        QStringList ids;
-        conn.forEach(QStringLiteral("SELECT id FROM cards") + where +
-                         QStringLiteral(" ORDER BY position, createdAt, id LIMIT ?"),
-                     limited, [&](const db::Row& row) { ids.append(row.text(QStringLiteral("id"))); });
-        page.cards = fetchCardsWithIds(conn, ids);
+        limited.push_back(limit);
+        page.cards = cardsWhere(conn, where + QStringLiteral(" ORDER BY position, createdAt, id LIMIT ?"), limited);
+        // A page that came back short holds every match.
+        page.total = page.cards.size() < limit
+                         ? page.cards.size()
+                         : migrations::integerOrZero(
+                               conn.scalar(QStringLiteral("SELECT COUNT(*) FROM cards") + where, params));
         return page;
     });
 }

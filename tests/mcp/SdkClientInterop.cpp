@@ -173,8 +173,6 @@ TEST(SdkClientInterop, CreatesMovesAndReadsBackATask) {
     }), 0);
 }
 
-// The agent's own command-line tool, in this test's private HOME, registers
-// the running server with its bearer header and finds it connected.
 // 300 SDK clients connecting together, each creating a task: a call
 // waiting its turn takes no place, so every one is answered (none gets
 // 503), the event-stream GETs get 405, and each acknowledged task is stored.
@@ -195,6 +193,8 @@ TEST(SdkClientInterop, ThreeHundredClientsConnectingTogetherAreAllServed) {
     EXPECT_EQ(board.db.fetchAllCards().size(), 300);
 }
 
+// The agent's own command-line tool, in this test's private HOME, registers
+// the running server with its bearer header and finds it connected.
 TEST(ClaudeToolInterop, ListsTheRegisteredServerAsConnected) {
     const QString claude = interopDir() + "/node_modules/.bin/claude";
     ASSERT_TRUE(QFileInfo(claude).isExecutable()) << "run `npm ci` in tests/interop/mcp first";
