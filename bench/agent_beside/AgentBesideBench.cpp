@@ -39,18 +39,11 @@ constexpr auto kAgentPause = std::chrono::milliseconds(20);
 constexpr int kRunMs = 8'000;
 constexpr int kOpenings = 12;
 
-QString populate() { return bench::fillFirstColumn(kCards, 5); }
-
-quint16 freePort() { return bench::freeLoopbackPort(); }
-
-bool waitFor(const std::function<bool()>& done, int ms) { return bench::runEventsUntil(done, ms); }
-
 // An agent adding a card every 20 ms on its own thread while `during` runs
 // the GUI thread's event loop for `ms`; the longest gap of a 1 ms timer.
 double stallWithAgent(quint16 port, const QByteArray& token, bool agent, int ms,
                       const std::function<void()>& during = {}) {
     std::atomic<bool> stop{false};
-    std::atomic<int> created{0};
     std::thread writer;
     if (agent) {
         writer = std::thread([&] {
@@ -64,8 +57,7 @@ double stallWithAgent(quint16 port, const QByteArray& token, bool agent, int ms,
                                                                      {"arguments", QJsonObject{{"title",
                                                                          QStringLiteral("Agent task %1").arg(n)}}}}}})
                         .toJson(QJsonDocument::Compact);
-                if (bench::roundTrip(port, bench::mcpPost(port, token, body), response))
-                    ++created;
+                bench::roundTrip(port, bench::mcpPost(port, token, body), response);
                 std::this_thread::sleep_for(kAgentPause);
             }
         });
@@ -73,7 +65,7 @@ double stallWithAgent(quint16 port, const QByteArray& token, bool agent, int ms,
     const double longest = bench::longestStallMs([&] {
         if (during)
             during();
-        waitFor([] { return false; }, ms);
+        bench::runEventsUntil([] { return false; }, ms);
     });
     stop = true;
     if (writer.joinable())
@@ -99,19 +91,18 @@ int main(int argc, char** argv) {
     Fonts::installApplicationFont();
 
     try {
-        const QString column = populate();
+        const QString column = bench::fillFirstColumn(kCards, 5);
         VantleApp::Options options;
-        options.mcpPort = freePort();
+        options.mcpPort = bench::freeLoopbackPort();
         options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
         VantleApp app(options);
         app.launch();
         BoardView* board = bench::shownBoard(app, column, kCards, 60000);
-        const bool started = board != nullptr;
-        if (!started) {
+        if (!board) {
             std::fprintf(stderr, "agent_beside_bench: the program did not show its board\n");
             return 1;
         }
-        waitFor([] { return false; }, 1500);
+        bench::runEventsUntil([] { return false; }, 1500);
         CardListView* list = board->columnView(column)->list();
         const quint16 port = app.store().mcpServer()->actualPort();
         const QByteArray token = app.store().mcpServer()->authToken().toUtf8();
@@ -140,7 +131,7 @@ int main(int argc, char** argv) {
         const double openQuiet = stallWithAgent(port, token, false, openingMs, [&] { opener.start(250); });
         opener.stop();
         app.store().setSelectedCardId(std::nullopt);
-        waitFor([] { return false; }, 500);
+        bench::runEventsUntil([] { return false; }, 500);
         bench::StallStacks stacks;
         stacks.phase("opening the inspector beside the agent");
         const double openBusy = stallWithAgent(port, token, true, openingMs, [&] { opener.start(250); });

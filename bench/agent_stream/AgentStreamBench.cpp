@@ -311,7 +311,6 @@ StreamResult streamIntoPanel(AgentSessionRegistry& registry, const QString& card
     runUntil([&] { return controller->phase().kind == Kind::ready; }, timeoutMs);
     second.stop();
     const double busy = 100.0 * double(threadCpuNs() - cpuStart) / double(std::max<qint64>(1, wall.nsecsElapsed()));
-    // The last paints after the turn's end.
     // The last paints after the turn's end (a long text takes some turns).
     runUntil([&] { return !written().empty() && paints.highest >= written().back().first; }, settleMs);
     runUntil([] { return false; }, 600);

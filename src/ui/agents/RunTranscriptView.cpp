@@ -5,10 +5,10 @@
 #include "ThemedLabel.h"
 #include "TranscriptRow.h"
 #include "ui/components/AccessibleRole.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ProgressIndicator.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ThemeBinding.h"
 #include "ui/effects/Animation.h"
 
 #include <QEvent>
@@ -57,22 +57,12 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     working->addStretch(1);
     m_working->hide();
 
-    // The end anchor: the last row, one point high.
-    m_end = new QWidget(m_content);
-    m_end->setObjectName(QStringLiteral("transcript-end"));
-    m_end->show();
     setWidget(m_content);
     // The rows stand on the panel's surface, painted here too: an opaque
     // content scrolls by moving what is drawn, and only what comes into view
     // is painted (a stream scrolls it every frame).
-    auto paintSurface = [this] {
-        QPalette palette = m_content->palette();
-        palette.setColor(QPalette::Window, Theme::surface().resolved());
-        m_content->setPalette(palette);
-    };
-    paintSurface();
+    ThemeBinding::paletteRole(m_content, QPalette::Window, Theme::surface());
     m_content->setAutoFillBackground(true);
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, paintSurface);
 
     connect(&m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         // Text being selected stays under the pointer.
@@ -203,7 +193,6 @@ void RunTranscriptView::relayout(const Anchor& kept) {
             m_working->setGeometry(kMargin, y, width, height);
             y += height + kSpacing;
         }
-        m_end->setGeometry(kMargin, y, width, 1);
         m_content->resize(viewport()->width(), y + 1 + kMargin);
 
         if (m_following && !isSelecting()) {

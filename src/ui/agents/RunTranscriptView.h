@@ -82,7 +82,6 @@ private:
     QWidget* m_content = nullptr;
     ThemedLabel* m_placeholder = nullptr;
     QWidget* m_working = nullptr;
-    QWidget* m_end = nullptr;
     QList<Item> m_items;
     // Each item's height with the spacing after it.
     RowHeights m_heights;

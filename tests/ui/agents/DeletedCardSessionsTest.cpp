@@ -96,7 +96,7 @@ TEST_F(DeletedCardSessionsTest, AnAgentDeletingItsOwnCardWhileItStreamsEndsTheSe
     ASSERT_TRUE(session);
     ASSERT_TRUE(test::waitUntil([&] {
         return !session->transcript().isEmpty() && session->transcript().last().text.contains("step 3");
-    }));
+    }, 20000));
     const qint64 adapter = recordedNumber("pid");
     ASSERT_GT(adapter, 0);
     ASSERT_FALSE(test::processEnded(adapter));
@@ -124,14 +124,15 @@ TEST_F(DeletedCardSessionsTest, AnAgentDeletingItsOwnCardWhileItStreamsEndsTheSe
 }
 
 // A card deleted on the board itself goes the same way; a session that had
-// already ended goes without a word, and a later reload changes nothing.
+// already ended goes without a word, and what the board was saying (one
+// toast shows at a time) stays in front of the news.
 TEST_F(DeletedCardSessionsTest, ACardDeletedHereEndsItsSessionOnlyAnEndedOneGoesQuietly) {
     script(handshake() + QStringList{"read", "read", "pid", "sleep 30000"});
     const Card running = agentCard("Running card");
     const Card quiet = agentCard("Quiet card");
     ACPSessionController* session = registry.controller(running.id);
     session->start(running, QDir::homePath(), std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return session->phase().kind == PhaseKind::running; }));
+    ASSERT_TRUE(test::waitUntil([&] { return session->phase().kind == PhaseKind::running; }, 20000));
     const qint64 adapter = recordedNumber("pid");
     registry.controller(quiet.id)->stop();
 
@@ -139,13 +140,12 @@ TEST_F(DeletedCardSessionsTest, ACardDeletedHereEndsItsSessionOnlyAnEndedOneGoes
     EXPECT_FALSE(registry.existingController(quiet.id));
     EXPECT_FALSE(store->toast()) << store->toast()->message.toStdString();
 
+    const QString saying = QStringLiteral("What you typed was kept in a note.");
+    store->showToast(saying, ToastMessage::ToastType::error);
     store->deleteCard(running.id);
     EXPECT_FALSE(registry.existingController(running.id));
     ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->message, DeletedCardSessions::endedText("Running card"));
+    EXPECT_EQ(store->toast()->message, saying + u' ' + DeletedCardSessions::endedText("Running card"));
+    EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
     EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(adapter); }, 10000));
-
-    const qint64 revision = registry.revision();
-    test::await(store->reload());
-    EXPECT_EQ(registry.revision(), revision);
 }

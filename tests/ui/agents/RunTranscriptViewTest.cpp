@@ -145,7 +145,7 @@ TEST_F(RunTranscriptViewTest, ToolCallsUpdateOnlyTheRowsThatShow) {
     // it shows its new state once scrolled to.
     items[3].kind = Kind::toolCall("failed");
     view.setItems(items);
-    EXPECT_NE(view.madeIndexes().first(), 3);
+    EXPECT_FALSE(view.madeIndexes().contains(3));
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     ASSERT_EQ(view.madeIndexes().first(), 0);
     EXPECT_EQ(view.rows()[3]->statusSymbol()->name(), "xmark.circle");
