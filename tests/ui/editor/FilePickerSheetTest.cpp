@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <stdexcept>
@@ -287,6 +288,11 @@ TEST_P(FilePickerSheetTest, AnEmptyIndexShowsTheEmptyState) {
 // The whole 420 by 420 shows, the first time and every later time: the
 // list is not cut mid-row.
 TEST_P(FilePickerSheetTest, WholeSheetShowsAtFirstAndLaterOpenings) {
+    // A steady caret in the focused search, so two openings draw alike
+    // whatever the phase of its blink.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     QImage first;
     for (const QString& opening : {QStringLiteral("first"), QStringLiteral("later")}) {
         SCOPED_TRACE(opening.toStdString());

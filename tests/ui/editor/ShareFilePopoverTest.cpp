@@ -463,7 +463,7 @@ TEST_P(ShareFilePopoverTest, StopSharingAsksInASheetOfTheWindow) {
         question->confirmButton()->click();
         ASSERT_TRUE(test::waitUntil([&] { return !api->deleted.isEmpty() && !view.state().working(); }));
         EXPECT_EQ(api->deleted, QStringList{QStringLiteral("manage1")});
-        EXPECT_FALSE(view.state().isShared());
+        EXPECT_FALSE(view.state().isShared()) << view.state().errorMessage().value_or(QString()).toStdString();
         EXPECT_EQ(askedSheet(), nullptr);
     }
 }
