@@ -239,6 +239,48 @@ TEST_F(BoardStoreFiles, IndexOfAnAddedFolderTellsWhetherItThrew) {
     EXPECT_FALSE(QCoro::waitFor(store->indexAddedFolder(folder)));
 }
 
+// A task still waiting on an index can hold the indexer past the store:
+// once the store has gone, nothing more is indexed through it.
+TEST_F(BoardStoreFiles, AnIndexerHeldPastTheStoreIndexesNothing) {
+    // Hands the store its indexer while the test keeps a share of it.
+    class SharedIndexing : public FolderIndexing {
+    public:
+        explicit SharedIndexing(std::shared_ptr<FolderIndexing> inner) : m_inner(std::move(inner)) {}
+        void indexFolderSync(const QString& path) override { m_inner->indexFolderSync(path); }
+        QCoro::Task<void> indexFolderAsync(QString path) override { return m_inner->indexFolderAsync(std::move(path)); }
+        void watchFolder(const QString& path, std::function<void()> onChange) override {
+            m_inner->watchFolder(path, std::move(onChange));
+        }
+        void stop() override { m_inner->stop(); }
+
+    private:
+        std::shared_ptr<FolderIndexing> m_inner;
+    };
+    struct Held {
+        std::shared_ptr<FolderIndexing> indexer;
+        std::shared_ptr<DatabaseManager> db;
+    };
+    auto held = std::make_shared<Held>();
+    BoardStoreServices services = quietServices();
+    services.makeFolderIndexing = [held](std::shared_ptr<DatabaseManager> db) {
+        held->db = db;
+        held->indexer = std::make_shared<FileWatcherIndexing>(std::move(db));
+        return std::make_unique<SharedIndexing>(held->indexer);
+    };
+    const QString folder = newFolder(QStringLiteral("held"));
+    auto store = loadedStore({}, std::move(services));
+    ASSERT_TRUE(held->indexer);
+    writeFile(folder + QStringLiteral("/before.md"), "# Before\n");
+    held->indexer->indexFolderSync(folder);
+    ASSERT_TRUE(held->db->fetchFile(folder, QStringLiteral("before.md")));
+
+    store.reset();
+    writeFile(folder + QStringLiteral("/after.md"), "# After\n");
+    held->indexer->indexFolderSync(folder);
+    QCoro::waitFor(held->indexer->indexFolderAsync(folder));
+    EXPECT_FALSE(held->db->fetchFile(folder, QStringLiteral("after.md")));
+}
+
 // ---- Linking a file to a card ----
 
 class BoardStoreLinks : public ::testing::Test {
