@@ -29,6 +29,11 @@ void TypingHold::begin() {
     qApp->installEventFilter(this);
 }
 
+void TypingHold::holdWhile(QCoro::Task<void> command) {
+    begin();
+    QCoro::connect(std::move(command), this, [this] { endUnlessClaimed(); });
+}
+
 void TypingHold::endUnlessClaimed() {
     if (m_holding && !m_claimed)
         release();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,9 @@ public:
 
     // Starts holding keys for a text on its way (again: the hold goes on).
     void begin();
+    // Holds keys while `command` opens a text; its end lets them go unless
+    // the text claimed them.
+    void holdWhile(QCoro::Task<void> command);
     // The text is coming: the command's end does not let the keys go.
     void claim() { m_claimed = true; }
     // The command ended: without a claim no text is coming, and the keys go

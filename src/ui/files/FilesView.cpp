@@ -14,7 +14,6 @@
 #include "vault/FavoritesManager.h"
 #include "vault/FolderManager.h"
 
-#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
@@ -211,9 +210,7 @@ void FilesView::addFolder() {
 
 void FilesView::createFile(const QString& directory) {
     // The keys typed next go into the new note once it is open.
-    TypingHold::shared().begin();
-    QCoro::connect(m_operations->createUntitledFile(directory), this,
-                   [] { TypingHold::shared().endUnlessClaimed(); });
+    TypingHold::shared().holdWhile(m_operations->createUntitledFile(directory));
 }
 
 void FilesView::showEvent(QShowEvent* event) {

@@ -207,8 +207,7 @@ TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
     bool pressed = false;
     QPushButton* button = focusedButton(&pressed);
     // As the New File command does.
-    TypingHold::shared().begin();
-    QCoro::connect(store->createFile(), store.get(), [] { TypingHold::shared().endUnlessClaimed(); });
+    TypingHold::shared().holdWhile(store->createFile());
     QTest::keyClicks(button, "quick 1");
     QTest::keyClick(button, Qt::Key_Left);
     QTest::keyClicks(QApplication::focusWidget(), "y");
