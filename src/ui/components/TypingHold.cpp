@@ -29,9 +29,9 @@ void TypingHold::begin() {
     qApp->installEventFilter(this);
 }
 
-void TypingHold::holdWhile(QCoro::Task<void> command) {
+void TypingHold::holdWhile(const std::function<QCoro::Task<void>()>& command) {
     begin();
-    QCoro::connect(std::move(command), this, [this] { endUnlessClaimed(); });
+    QCoro::connect(command(), this, [this] { endUnlessClaimed(); });
 }
 
 void TypingHold::endUnlessClaimed() {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,8 +38,9 @@ public:
     // Starts holding keys for a text on its way (again: the hold goes on).
     void begin();
     // Holds keys while `command` opens a text; its end lets them go unless
-    // the text claimed them.
-    void holdWhile(QCoro::Task<void> command);
+    // the text claimed them. The command starts inside the hold, since a
+    // text may claim the keys before its first wait.
+    void holdWhile(const std::function<QCoro::Task<void>()>& command);
     // The text is coming: the command's end does not let the keys go.
     void claim() { m_claimed = true; }
     // The command ended: without a claim no text is coming, and the keys go

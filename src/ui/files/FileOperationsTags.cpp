@@ -82,12 +82,8 @@ void FileOperations::changeFileTag(const FileEntry& entry, const Tag& tag, bool 
     afterEditorIndexWrites([this, entry, tag, add] {
         // The file is read before the database changes: a file that cannot
         // be read would keep its old tags while the index lists the new ones.
-        try {
-            textfile::read(absolutePath(entry));
-        } catch (const std::exception& error) {
-            toast(QStringLiteral("Failed to update frontmatter: ") + describe(error), false);
+        if (!acceptsTags(entry))
             return;
-        }
         try {
             if (add)
                 m_store.db().addFileTag(entry.id, tag.id);

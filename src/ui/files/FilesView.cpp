@@ -210,7 +210,7 @@ void FilesView::addFolder() {
 
 void FilesView::createFile(const QString& directory) {
     // The keys typed next go into the new note once it is open.
-    TypingHold::shared().holdWhile(m_operations->createUntitledFile(directory));
+    TypingHold::shared().holdWhile([&] { return m_operations->createUntitledFile(directory); });
 }
 
 void FilesView::showEvent(QShowEvent* event) {

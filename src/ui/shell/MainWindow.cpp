@@ -78,7 +78,6 @@ void MainWindow::restoreFrame() {
     const std::optional<QByteArray> frame = Defaults::standard().data(QString::fromLatin1(kFrameKey));
     if (!frame || !restoreGeometry(*frame))
         resize(1400, 820);
-    ScreenFit::fit(*this);
 }
 
 void MainWindow::saveFrame() {

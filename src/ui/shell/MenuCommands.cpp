@@ -83,7 +83,7 @@ void MenuCommands::populate(QMenuBar* bar) {
     add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] {
         // What is typed next belongs to the new note, which takes it once
         // it is open; without a note the keys go where the focus is.
-        TypingHold::shared().holdWhile(store.createFile());
+        TypingHold::shared().holdWhile([&store] { return store.createFile(); });
     });
     file->addSeparator();
     add(file, QStringLiteral("&Add Folder\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+O")), m_hooks.chooseFolder);

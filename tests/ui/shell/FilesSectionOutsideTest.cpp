@@ -207,7 +207,7 @@ TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
     bool pressed = false;
     QPushButton* button = focusedButton(&pressed);
     // As the New File command does.
-    TypingHold::shared().holdWhile(store->createFile());
+    TypingHold::shared().holdWhile([&] { return store->createFile(); });
     QTest::keyClicks(button, "quick 1");
     QTest::keyClick(button, Qt::Key_Left);
     QTest::keyClicks(QApplication::focusWidget(), "y");

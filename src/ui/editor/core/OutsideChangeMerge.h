@@ -19,8 +19,6 @@ public:
 
     // Both changes in one text; nothing when they touched the same part.
     const std::optional<QString>& merged() const { return m_merged; }
-    int theirParts() const { return m_theirs; }
-    int myParts() const { return m_mine; }
     // Where the two overlap: what each choice of the notice drops.
     QString whatEachChoiceDrops() const;
     // A place in the unsaved text, in the merged one: a new block above it
