@@ -4,7 +4,6 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,11 +59,9 @@ void EditorFindBar::open() {
 void EditorFindBar::close() {
     // The editor first: hiding the bar with the keys in it would pass them
     // on down the window on their way back.
-    if (isAncestorOf(QApplication::focusWidget()))
-        m_editor->setFocus(Qt::OtherFocusReason);
+    m_editor->setFocus(Qt::OtherFocusReason);
     hide();
     m_status->clear();
-    m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 bool EditorFindBar::findNext() {
