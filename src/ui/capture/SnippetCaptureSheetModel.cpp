@@ -63,7 +63,6 @@ void SnippetCaptureSheetModel::setText(const QString& text) {
 }
 
 void SnippetCaptureSheetModel::typed() {
-    m_draftBehind = true;
     // Within a second of the first key not yet on disk, however long the
     // typing goes on.
     if (!m_draftTimer.isActive())
@@ -92,7 +91,6 @@ void SnippetCaptureSheetModel::writeDraft() {
         setDraftProblem(problem);
         return;
     }
-    m_draftBehind = false;
     setDraftProblem(std::nullopt);
 }
 
@@ -110,7 +108,8 @@ std::optional<QString> SnippetCaptureSheetModel::draftNotice() const {
 }
 
 void SnippetCaptureSheetModel::keepDraftNow() {
-    if (m_draftBehind)
+    // A running timer is a draft not yet on disk.
+    if (m_draftTimer.isActive())
         writeDraft();
 }
 
@@ -118,7 +117,6 @@ void SnippetCaptureSheetModel::forgetTypedText() {
     m_filledTitle = m_title;
     m_filledText = m_text;
     m_draftTimer.stop();
-    m_draftBehind = false;
     CaptureDraft::remove();
     setDraftProblem(std::nullopt);
 }

@@ -117,9 +117,8 @@ private:
     QString m_filledTitle;
     QString m_filledText;
     bool m_asksToReplace = false;
+    // Runs while something typed is not yet on disk.
     QTimer m_draftTimer;
-    // Typed since the draft on disk was last written.
-    bool m_draftBehind = false;
     std::optional<QString> m_draftProblem;
 };
 

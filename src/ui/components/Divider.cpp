@@ -6,13 +6,11 @@
 
 namespace vantle {
 
-Divider::Divider(QWidget* parent) : Divider(Theme::wash(), parent) {}
-
-Divider::Divider(const ThemeColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
+Divider::Divider(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(1);
 }
 
-void Divider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), m_color.resolved()); }
+void Divider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Theme::wash().resolved()); }
 
 } // namespace vantle

@@ -6,6 +6,7 @@
 #include "ui/components/BlurredOverlay.h"
 #include "ui/components/ButtonStyle.h"
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/Divider.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Symbols.h"
@@ -174,14 +175,6 @@ private:
 class FileList : public QListView {
 public:
     explicit FileList(QWidget* parent) : QListView(parent) { setViewportMargins(0, 4, 0, 4 - 2); }
-};
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::wash().resolved()); }
 };
 
 class SymbolMark : public QWidget {

@@ -9,6 +9,7 @@
 #include "TagFilterControls.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/Divider.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/MoveToMenu.h"
 #include "ui/components/Popover.h"
@@ -48,14 +49,6 @@ protected:
         path.addPath(ContinuousShape::roundedRect(QRectF(rect()), 6));
         p.fillPath(path, Theme::ink().withOpacity(0.035).resolved());
     }
-};
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::wash().resolved()); }
 };
 
 QIcon symbolIcon(const QString& name, const QWidget* widget) {

@@ -335,9 +335,7 @@ TEST_F(Inspector, WordsTypedIntoACardDeletedElsewhereAreKeptInANote) {
             continue;
         }
         ASSERT_EQ(kept, QStringList{"Plan the launch (unsaved).md"});
-        QFile note(notes + "/" + kept.first());
-        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(note.readAll()), "# Plan the launch\n\n" + words + "\n");
+        EXPECT_EQ(test::fileText(notes + "/" + kept.first()), "# Plan the launch\n\n" + words + "\n");
         ASSERT_TRUE(store->toast());
         EXPECT_EQ(store->toast()->message,
                   "This card was deleted elsewhere. What you typed was kept in " + notes + "/" + kept.first());
@@ -384,9 +382,7 @@ TEST_F(Inspector, WordsTypedOnAfterTheCardWentReachItsOneCopy) {
         inspector.reset(); // the person leaves it
         const QString copy = notes + "/Plan the launch (unsaved).md";
         EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList{"Plan the launch (unsaved).md"});
-        QFile note(copy);
-        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(note.readAll()), "# Plan the launch\n\n" + typed + "\n");
+        EXPECT_EQ(test::fileText(copy), "# Plan the launch\n\n" + typed + "\n");
         EXPECT_EQ(toasts.count(), 1);
         ASSERT_TRUE(store->toast());
         EXPECT_EQ(store->toast()->message, "This card was deleted elsewhere. What you typed was kept in " + copy);
