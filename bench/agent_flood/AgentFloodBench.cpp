@@ -23,6 +23,7 @@
 #include "mcp/MCPToolHandler.h"
 #include "model/DatabaseManager.h"
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
 #include "ui/board/BoardView.h"
@@ -75,7 +76,10 @@ const QByteArray kToken = "flood-bench-token-0123456789abcdef";
 QString populate() { return bench::fillFirstColumn(kBoardCards, 4); }
 
 // Removes what a flood created, so both floods start from the same board.
+// The store before it may still be finishing writes on the pool, which
+// would hold the file's lock against this second connection.
 void removeFloodCards() {
+    BackgroundPool::instance()->waitForDone();
     DatabaseManager manager(false);
     manager.dbQueue().write(
         [](db::Connection& conn) { conn.execute("DELETE FROM cards WHERE source = 'claude'"); });

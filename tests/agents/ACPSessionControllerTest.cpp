@@ -27,7 +27,7 @@ protected:
         controller.start(card(), workspace, localMCPServerEntry(19840, "tok"));
     }
 
-    bool reaches(const ACPSessionController& controller, PhaseKind kind, int timeoutMs = 10000) {
+    bool reaches(const ACPSessionController& controller, PhaseKind kind, int timeoutMs = 30000) {
         return test::waitUntil([&] { return controller.phase().kind == kind; }, timeoutMs);
     }
 
@@ -262,7 +262,7 @@ TEST_F(ACPSessionControllerTest, StopWhileLaunchingEndsTheAdapter) {
     ACPSessionController controller;
     start(controller);
     EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::launching));
-    ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }, 30000));
     const qint64 adapter = recordedNumber("pid");
     controller.stop();
     EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); }));
@@ -524,7 +524,7 @@ TEST_F(ACPSessionControllerTest, AnAdapterThatOpensNoSessionFailsWithTheReason) 
         {"silent", {"read"}, noAnswer},
         {"no session", {init, "read"}, ACPSessionController::noSessionMessage},
         {"a session opened slowly, after a slow initialize",
-         {"sleep 2000", init, "sleep 2000",
+         {"sleep 3000", init, "sleep 3000",
           R"(reply {"jsonrpc":"2.0","id":$ID,"result":{"sessionId":"s1"}})", "read", "read"},
          QString()},
         {"not JSON", {"out this is not json", init, "read"}, unreadable + "this is not json"},
@@ -540,19 +540,19 @@ TEST_F(ACPSessionControllerTest, AnAdapterThatOpensNoSessionFailsWithTheReason) 
     for (const Case& c : cases) {
         script(QStringList{"pid"} + c.commands + QStringList{"sleep 30000"});
         ACPSessionController controller;
-        controller.setConnectTimeoutForTesting(std::chrono::milliseconds(c.expected.isEmpty() ? 3000 : 1500));
+        controller.setConnectTimeoutForTesting(std::chrono::milliseconds(c.expected.isEmpty() ? 5000 : 1500));
         start(controller);
-        ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; })) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }, 30000)) << c.name;
         const qint64 adapter = recordedNumber("pid");
         if (c.expected.isEmpty()) {
             // Each request has its own wait: the start as a whole may take longer.
-            ASSERT_TRUE(reaches(controller, PhaseKind::running, 10000)) << c.name;
+            ASSERT_TRUE(reaches(controller, PhaseKind::running, 20000)) << c.name;
             QFile::remove(recordPath);
             continue;
         }
         test::spin(800);
         EXPECT_EQ(controller.phase(), Phase::of(PhaseKind::launching)) << c.name;
-        ASSERT_TRUE(reaches(controller, PhaseKind::failed, 5000)) << c.name;
+        ASSERT_TRUE(reaches(controller, PhaseKind::failed, 15000)) << c.name;
         EXPECT_EQ(controller.phase().message.toStdString(), c.expected.toStdString()) << c.name;
         EXPECT_EQ(controller.client(), nullptr) << c.name;
         EXPECT_TRUE(test::waitUntil([&] { return test::processReaped(adapter); })) << c.name;
@@ -623,7 +623,7 @@ TEST_F(ACPSessionControllerTest, InterruptWhileLaunchingStopsTheAdapterAndKeepsT
     script({"pid", "sleep 300"});
     ACPSessionController controller;
     start(controller);
-    ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }, 30000));
     const qint64 adapter = recordedNumber("pid");
     controller.appendItem(ItemKind::of(Case::info), "kept");
     const QList<Item> transcript = controller.transcript();

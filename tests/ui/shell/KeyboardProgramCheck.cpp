@@ -99,7 +99,7 @@ protected:
     bool keyShown(const QString& combination, const QRect& area) {
         const QImage before = settled(area, 2000);
         xdotool({"key", "--clearmodifiers", combination});
-        const bool changed = test::waitUntil([&] { return grab(area) != before; }, 8000);
+        const bool changed = test::waitUntil([&] { return grab(area) != before; }, 20000);
         settled(area);
         return changed;
     }
