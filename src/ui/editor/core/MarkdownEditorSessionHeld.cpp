@@ -162,6 +162,7 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
         return;
     const HeldCopy copy = *std::exchange(m_heldCopy, std::nullopt);
     m_env.forgetKeptCopy(copy.path);
+    m_keptCopies.removeAll(copy.path);
     // A copy another program changed meanwhile is theirs now.
     if (EditorFile::stamp(copy.path) != copy.stamp)
         return;
