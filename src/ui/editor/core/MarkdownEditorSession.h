@@ -276,8 +276,9 @@ private:
     // merged text is due for its save. Otherwise false, with what each
     // choice would drop in `drops`.
     bool mergeOutsideChange(const QString& base, const EditorFile::ReadResult& disk, QString& drops);
-    // The same against the disk now, from the text last read or written.
-    bool mergeOutsideChangeOnDisk(QString& drops);
+    // The same against the disk now, from the text last read or written;
+    // what it read of the disk in `read`, when it read it.
+    bool mergeOutsideChangeOnDisk(QString& drops, std::optional<EditorFile::ReadResult>* read = nullptr);
     // The notice of a conflict, with what each choice drops.
     QString conflictText(Notice notice) const;
     void setRemoved(bool removed);
