@@ -56,25 +56,27 @@ QString keepInNotes(const QString& folder, const QString& name, const QByteArray
     return {};
 }
 
+QStringList placesFor(const QString& path, const QString& root) {
+    QStringList places{path};
+    if (!root.isEmpty() && QDir(root).absolutePath() != QFileInfo(path).absolutePath())
+        places << QDir(root).absoluteFilePath(QDir(root).relativeFilePath(path).replace(u'/', QStringLiteral(" - ")));
+    return places;
+}
+
 QStringList copiesOf(const QString& path, const QString& root) {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
-    QList<QPair<QString, QString>> places{{info.absolutePath(), dot > 0 ? name.left(dot) : name}};
-    if (!root.isEmpty() && QDir(root).absolutePath() != info.absolutePath()) {
-        QString flat = QDir(root).relativeFilePath(path).replace(u'/', QStringLiteral(" - "));
-        flat.chop(dot > 0 ? name.size() - dot : 0);
-        places.append({QDir(root).absolutePath(), flat});
-    }
     QStringList copies;
-    for (const auto& [directory, base] : std::as_const(places)) {
+    for (const QString& place : placesFor(path, root)) {
+        const QFileInfo info(place);
+        const QString name = info.fileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString base = dot > 0 ? name.left(dot) : name;
+        const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
         const QRegularExpression copy(QStringLiteral("^") + QRegularExpression::escape(base) +
                                       QStringLiteral(" \\(unsaved(?: [0-9]+)?\\)") +
                                       QRegularExpression::escape(extension) + u'$');
-        for (const QString& entry : QDir(directory).entryList(QDir::Files)) {
+        for (const QString& entry : QDir(info.absolutePath()).entryList(QDir::Files)) {
             if (copy.match(entry).hasMatch())
-                copies << directory + u'/' + entry;
+                copies << info.absolutePath() + u'/' + entry;
         }
     }
     copies.sort();
@@ -84,6 +86,25 @@ QStringList copiesOf(const QString& path, const QString& root) {
 bool isCopyName(const QString& fileName) {
     static const QRegularExpression copy(QStringLiteral("^.+ \\(unsaved(?: [0-9]+)?\\)\\.[^.]+$"));
     return copy.match(fileName).hasMatch();
+}
+
+QString noteNameOf(const QString& copyPath) {
+    static const QRegularExpression mark(QStringLiteral(" \\(unsaved(?: [0-9]+)?\\)(\\.[^.]+)?$"));
+    QString name = QFileInfo(copyPath).fileName();
+    const QRegularExpressionMatch found = mark.match(name);
+    if (found.hasMatch())
+        name.truncate(found.capturedStart());
+    return name;
+}
+
+QStringList notePlacesOf(const QString& copyPath) {
+    static const QRegularExpression mark(QStringLiteral(" \\(unsaved(?: [0-9]+)?\\)(?=\\.[^.]+$|$)"));
+    const QFileInfo info(copyPath);
+    const QString name = QString(info.fileName()).remove(mark);
+    QStringList places{info.absolutePath() + u'/' + name};
+    if (name.contains(QStringLiteral(" - ")))
+        places << info.absolutePath() + u'/' + QString(name).replace(QStringLiteral(" - "), QStringLiteral("/"));
+    return places;
 }
 
 TitleAndTags indexedAs(const QString& fileName, TitleAndTags read) {

@@ -25,12 +25,26 @@ QString fileName(const QString& text, const QString& fallback);
 // failure when neither can be written.
 QString keepInNotes(const QString& folder, const QString& name, const QByteArray& bytes);
 
+// The places a copy of the file at `path` is named after, in the order
+// tried: the file itself, then (when `root`, its registered folder, is not
+// its own folder) its place in `root` as one name at the top of `root`
+// ("sub - a.md" for "sub/a.md").
+QStringList placesFor(const QString& path, const QString& root);
+
 // The copies of the file at `path` that stand beside it, or at the top of
 // its registered folder `root` (named after its place there), sorted.
 QStringList copiesOf(const QString& path, const QString& root);
 
 // Whether a file name is that of such a copy.
 bool isCopyName(const QString& fileName);
+
+// The name of the note a copy stands for: its file name without the mark
+// and the extension ("a" for ".../a (unsaved 2).md").
+QString noteNameOf(const QString& copyPath);
+
+// Where the note a copy stands for would be: beside it, else (a copy at
+// the top of its folder, named after the note's place there) at that place.
+QStringList notePlacesOf(const QString& copyPath);
 
 // What the index lists for the file: a copy under its note's title marked
 // as the unsaved copy, without the note's tags, so it is never taken for a

@@ -58,12 +58,17 @@ MarkdownEditorPane::MarkdownEditorPane(MarkdownEditorSession& session, QWidget* 
                                     QStringLiteral("Keep My Changes"), m_notice);
     m_reloadButton = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact),
                                       QStringLiteral("Reload from Disk"), m_notice);
+    m_restoreButton = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact),
+                                       QStringLiteral("Restore Edits"), m_notice);
+    m_restoreButton->setAccessibleDescription(QStringLiteral("Puts the kept words in place of the note's text"));
     noticeRow->addWidget(m_noticeLabel, 1);
     noticeRow->addWidget(m_keepButton);
     noticeRow->addWidget(m_reloadButton);
+    noticeRow->addWidget(m_restoreButton);
     column->addWidget(m_notice);
     connect(m_keepButton, &QAbstractButton::clicked, &m_session, &MarkdownEditorSession::keepMyChanges);
     connect(m_reloadButton, &QAbstractButton::clicked, &m_session, &MarkdownEditorSession::reloadFromDisk);
+    connect(m_restoreButton, &QAbstractButton::clicked, &m_session, &MarkdownEditorSession::restoreKeptCopy);
 
     m_editor = new MarkdownTextEditor(this);
     m_editor->setAccessibleName(QStringLiteral("Editor"));
@@ -161,6 +166,7 @@ void MarkdownEditorPane::syncNotice() {
     const bool conflict = removed || notice == MarkdownEditorSession::Notice::changedOnDisk;
     m_keepButton->setVisible(conflict);
     m_reloadButton->setVisible(conflict);
+    m_restoreButton->setVisible(notice == MarkdownEditorSession::Notice::keptCopy);
     // A file gone from disk has nothing to reload: the choice drops the edits.
     m_reloadButton->setText(removed ? QStringLiteral("Discard") : QStringLiteral("Reload from Disk"));
     QPalette p = m_noticeLabel->palette();

@@ -53,6 +53,7 @@ private:
     QLabel* m_noticeLabel = nullptr;
     StyledButton* m_keepButton = nullptr;
     StyledButton* m_reloadButton = nullptr;
+    StyledButton* m_restoreButton = nullptr;
     QList<QShortcut*> m_shortcuts;
 };
 

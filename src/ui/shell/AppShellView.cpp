@@ -1,9 +1,12 @@
 #include "AppShellView.h"
 
+#include "KeptCopiesBar.h"
+
 #include "ProfileAvatar.h"
 #include "SectionViews.h"
 
 #include "account/UserSession.h"
+#include "platform/Defaults.h"
 #include "store/BoardStore.h"
 #include "ui/board/CardDetailInspector.h"
 #include "ui/board/CardInspectorModel.h"
@@ -13,6 +16,7 @@
 #include "ui/components/ScreenTabOrder.h"
 #include "ui/components/SectionPickerView.h"
 #include "ui/components/Theme.h"
+#include "ui/editor/core/KeptCopiesAnnouncement.h"
 #include "ui/profile/ProfileView.h"
 
 #include <QApplication>
@@ -102,6 +106,10 @@ AppShellView::AppShellView(ShellContext context, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(topBar);
     layout->addWidget(m_memoryNotice);
+    // Words the last session could not save, said until each is acted on.
+    auto* kept = new KeptCopiesAnnouncement(Defaults::standard(), this);
+    m_keptCopiesBar = new KeptCopiesBar(*kept, m_context.store, shell, this);
+    layout->addWidget(m_keptCopiesBar);
     layout->addWidget(m_detail, 1);
     m_detail->installEventFilter(this);
     m_content->installEventFilter(this);

@@ -56,6 +56,7 @@ public:
     QWidget* detailArea() const { return m_detail; }
     // The notice that the board lives in memory only; hidden otherwise.
     QLabel* memoryNotice() const { return m_memoryNotice; }
+    QWidget* keptCopiesBar() const { return m_keptCopiesBar; }
 
     // "This board is kept in memory only …" with the reason.
     static QString memoryNoticeText(const QString& reason);
@@ -84,6 +85,7 @@ private:
     InteractiveButton* m_profileButton;
     ProfileAvatar* m_avatar;
     QLabel* m_memoryNotice;
+    QWidget* m_keptCopiesBar = nullptr;
     QWidget* m_detail;
     QStackedWidget* m_content;
     QHash<int, QWidget*> m_sectionViews;

@@ -103,9 +103,9 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     if (const auto& reason = m_store->openFailureNotice())
         Log::system(QStringLiteral("[BoardStore] board kept in memory only: ") + *reason);
     m_store->setReduceMotionSource([] { return ReduceMotion::shared().isOn(); });
-    // Edits the last session could not save were kept beside their files.
-    if (const std::optional<QString> kept = KeptEditsNotice::take(defaults))
-        m_store->showToast(*kept, ToastMessage::ToastType::info);
+    // Edits the last session could not save were kept beside their files:
+    // said under the top bar until the person acts on each.
+    KeptEditsNotice::startAnnouncing(defaults);
 
     m_session = std::make_unique<UserSession>();
     m_syncEngine = std::make_unique<SyncEngine>(m_store->sharedDb(),

@@ -208,6 +208,41 @@ TEST_F(PaneTest, AFailedSaveSaysWhereTheWordsAreKept) {
     EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
+// Words of the note set aside earlier: the note says where when it opens,
+// and Restore Edits brings them back as typed text, saved into the note,
+// after which the copy is gone and the notice with it.
+TEST_F(PaneTest, ANoteOffersItsKeptCopyAndRestoresIt) {
+    const QString copy = folder + QStringLiteral("/plan (unsaved).md");
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Launch plan\n\nKept words.\n");
+    }
+    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+    session.closeFile();
+    session.selectFile(entry);
+    ASSERT_TRUE(loaded.wait(5000));
+    test::spin(10);
+    EXPECT_TRUE(pane.noticeLabel()->isVisible());
+    EXPECT_EQ(pane.noticeLabel()->text(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.');
+    StyledButton* restore = nullptr;
+    for (StyledButton* button : pane.findChildren<StyledButton*>()) {
+        if (button->text() == QStringLiteral("Restore Edits"))
+            restore = button;
+    }
+    ASSERT_NE(restore, nullptr);
+    ASSERT_TRUE(restore->isVisible());
+    QTest::mouseClick(restore, Qt::LeftButton);
+    test::spin(10);
+    EXPECT_EQ(editor()->currentText(), QStringLiteral("# Launch plan\n\nKept words.\n"));
+    EXPECT_FALSE(pane.noticeLabel()->isVisible());
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    QFile note(MarkdownEditorSession::pathOf(entry));
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), QByteArray("# Launch plan\n\nKept words.\n"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
 // The conflict notice's and the find bar's buttons are the program's own,
 // like every other button, not the desktop's stock grey ones.
 } // namespace

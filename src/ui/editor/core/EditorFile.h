@@ -31,6 +31,9 @@ public:
         bool writeProtected = false;
         // Copies of unsaved words of this file set aside earlier.
         QStringList keptCopies;
+        // Copies found holding just what the file holds, so removed: their
+        // words are in the file.
+        QStringList spentCopies;
     };
 
     static Stamp stamp(const QString& path);

@@ -22,6 +22,51 @@ void KeptEditsNotice::remember(Defaults& defaults, const QStringList& paths) {
         defaults.setArray(QString::fromLatin1(key), list);
 }
 
+namespace {
+
+QStringList pathsAt(const Defaults& defaults, const QString& key) {
+    QStringList paths;
+    for (const QJsonValue& value : defaults.array(key).value_or(QJsonArray())) {
+        if (value.isString())
+            paths << value.toString();
+    }
+    return paths;
+}
+
+void setPathsAt(Defaults& defaults, const QString& key, const QStringList& paths) {
+    if (paths.isEmpty())
+        defaults.remove(key);
+    else
+        defaults.setArray(key, QJsonArray::fromStringList(paths));
+}
+
+} // namespace
+
+QStringList KeptEditsNotice::startAnnouncing(Defaults& defaults) {
+    QStringList paths = pathsAt(defaults, QString::fromLatin1(announcedKey));
+    for (const QString& path : takePaths(defaults)) {
+        if (!paths.contains(path))
+            paths << path;
+    }
+    setPathsAt(defaults, QString::fromLatin1(announcedKey), paths);
+    return announced(defaults);
+}
+
+QStringList KeptEditsNotice::announced(Defaults& defaults) {
+    const QStringList paths = pathsAt(defaults, QString::fromLatin1(announcedKey));
+    QStringList standing = paths;
+    standing.removeIf([](const QString& path) { return !QFileInfo::exists(path); });
+    if (standing.size() != paths.size())
+        setPathsAt(defaults, QString::fromLatin1(announcedKey), standing);
+    return standing;
+}
+
+void KeptEditsNotice::stopAnnouncing(Defaults& defaults, const QString& path) {
+    QStringList paths = pathsAt(defaults, QString::fromLatin1(announcedKey));
+    if (paths.removeAll(path) > 0)
+        setPathsAt(defaults, QString::fromLatin1(announcedKey), paths);
+}
+
 void KeptEditsNotice::forget(Defaults& defaults, const QString& path) {
     const std::optional<QJsonArray> list = defaults.array(QString::fromLatin1(key));
     if (!list || !list->contains(QJsonValue(path)))

@@ -27,6 +27,16 @@ public:
     static std::optional<QString> take(Defaults& defaults);
     // The paths remembered, and forgets them.
     static QStringList takePaths(Defaults& defaults);
+
+    // At start: the paths remembered join those announced already, each
+    // announced until the person acts on it; those still on disk.
+    static QStringList startAnnouncing(Defaults& defaults);
+    // The paths announced that are still on disk (the others are dropped).
+    static QStringList announced(Defaults& defaults);
+    // The person acted on the path's announcement: it is made no more.
+    static void stopAnnouncing(Defaults& defaults, const QString& path);
+
+    static constexpr const char* announcedKey = "editor.announcedUnsavedEdits";
 };
 
 } // namespace vantle

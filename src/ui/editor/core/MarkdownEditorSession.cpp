@@ -71,6 +71,7 @@ void MarkdownEditorSession::expectFile(const QString& fileId) {
 void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     leaveOpenText(true);
     m_heldCopy.reset();
+    m_keptCopies.clear();
     ++m_loadGeneration; // the running read, if any, no longer applies
     m_expectedFileId.reset();
     // Only texts the cache can show again keep what their files hold.
@@ -105,6 +106,7 @@ void MarkdownEditorSession::readAgainIfUnreadable() {
 void MarkdownEditorSession::closeFile() {
     leaveOpenText(true);
     m_heldCopy.reset();
+    m_keptCopies.clear();
     ++m_loadGeneration;
     m_expectedFileId.reset();
     m_open.reset();

@@ -39,7 +39,8 @@ class EditorEnvironment;
 // The jobs live in files of their own: MarkdownEditorSessionIndex.cpp (the
 // file index, renames seen from outside), ...Load.cpp, ...Save.cpp (saves and
 // retries), ...Held.cpp (conflicts, held text, setting it aside),
-// ...Reindex.cpp (the index writes and their order), ...Commands.cpp.
+// ...Reindex.cpp (the index writes and their order), ...Kept.cpp (copies
+// set aside earlier), ...Commands.cpp.
 class MarkdownEditorSession : public QObject {
     Q_OBJECT
 public:
@@ -137,6 +138,8 @@ public:
     QString noticeText() const { return m_noticeText; }
     // Where the held text's copy stands, while it is held.
     std::optional<QString> heldCopyPath() const;
+    // Copies of the open note's unsaved words set aside earlier.
+    const QStringList& keptCopies() const { return m_keptCopies; }
 
     // ---- From the editor view ----
 
@@ -155,6 +158,11 @@ public:
     // show the disk's text.
     void keepMyChanges();
     void reloadFromDisk();
+    // Puts the words of the open note's first kept copy back in place of
+    // its text, as an edit due for its save (what was typed is saved
+    // first). The copy stays the note's one copy, written over while the
+    // words are held again, and goes once they are saved into the note.
+    void restoreKeptCopy();
     // The program itself rewrote the open file (its tags): shown at once,
     // or, with unsaved edits, the new tags go into the edits, which wait for
     // the user's choice.
@@ -245,6 +253,9 @@ private:
     void dropHeldCopy(bool wordsDropped);
     // The notice of held text, with where its copy is.
     void showHeldNotice();
+    // The notice of the open note's kept copies, after its write
+    // protection when it has one.
+    void showKeptCopies();
     // A new index without the open file: another program renamed it when
     // a new row names the very file; it stays open under that row.
     bool followOutsideRename(const QHash<QString, FileEntry>& before);
@@ -265,8 +276,9 @@ private:
     // merged text is due for its save. Otherwise false, with what each
     // choice would drop in `drops`.
     bool mergeOutsideChange(const QString& base, const EditorFile::ReadResult& disk, QString& drops);
-    // The same against the disk now, from the text last read or written.
-    bool mergeOutsideChangeOnDisk(QString& drops);
+    // The same against the disk now, from the text last read or written;
+    // what it read of the disk in `read`, when it read it.
+    bool mergeOutsideChangeOnDisk(QString& drops, std::optional<EditorFile::ReadResult>* read = nullptr);
     // The notice of a conflict, with what each choice drops.
     QString conflictText(Notice notice) const;
     void setRemoved(bool removed);
@@ -310,6 +322,7 @@ private:
         EditorFile::Stamp stamp; // as written: another program's change makes it theirs
     };
     std::optional<HeldCopy> m_heldCopy;
+    QStringList m_keptCopies;
     // The held text changed since its copy was written.
     bool m_copyBehind = false;
     QString m_saveFailure;

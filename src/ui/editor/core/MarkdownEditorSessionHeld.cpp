@@ -35,7 +35,7 @@ QString MarkdownEditorSession::conflictText(Notice notice) const {
     return textOf(notice) + u' ' + m_conflictDrops;
 }
 
-bool MarkdownEditorSession::mergeOutsideChangeOnDisk(QString& drops) {
+bool MarkdownEditorSession::mergeOutsideChangeOnDisk(QString& drops, std::optional<EditorFile::ReadResult>* read) {
     const auto base = m_onDisk.constFind(m_open->id);
     if (base == m_onDisk.constEnd())
         return false;
@@ -46,7 +46,10 @@ bool MarkdownEditorSession::mergeOutsideChangeOnDisk(QString& drops) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    return mergeOutsideChange(base->text(), EditorFile::read(path), drops);
+    const EditorFile::ReadResult disk = EditorFile::read(path);
+    if (read)
+        *read = disk;
+    return mergeOutsideChange(base->text(), disk, drops);
 }
 
 bool MarkdownEditorSession::mergeOutsideChange(const QString& base, const EditorFile::ReadResult& disk,
@@ -133,11 +136,7 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     // Beside the file; else at the top of its registered folder, named
     // after its place there, where it is listed and found. The home folder
     // only when neither takes it: words kept unlisted beat words lost.
-    QStringList places{path};
-    if (const std::optional<QString> root = m_env.registeredFolder(path);
-        root && QFileInfo(path).absolutePath() != QDir(*root).absolutePath()) {
-        places << QDir(*root).absoluteFilePath(QDir(*root).relativeFilePath(path).replace(u'/', QStringLiteral(" - ")));
-    }
+    QStringList places = unsavedcopy::placesFor(path, m_env.registeredFolder(path).value_or(QString()));
     places << QDir::homePath() + u'/' + QFileInfo(path).fileName();
     for (const QString& near : std::as_const(places)) {
         try {
@@ -162,6 +161,7 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
         return;
     const HeldCopy copy = *std::exchange(m_heldCopy, std::nullopt);
     m_env.forgetKeptCopy(copy.path);
+    m_keptCopies.removeAll(copy.path);
     // A copy another program changed meanwhile is theirs now.
     if (EditorFile::stamp(copy.path) != copy.stamp)
         return;
@@ -234,9 +234,11 @@ void MarkdownEditorSession::takeProgramRewrite() {
         return;
     }
     QString drops;
-    if (!m_text.isConflict() && mergeOutsideChangeOnDisk(drops))
+    std::optional<EditorFile::ReadResult> read;
+    if (!m_text.isConflict() && mergeOutsideChangeOnDisk(drops, &read))
         return;
-    const EditorFile::ReadResult disk = EditorFile::read(pathOf(*m_open));
+    // Read once: the merge's read, when it made one.
+    const EditorFile::ReadResult disk = read ? *read : EditorFile::read(pathOf(*m_open));
     if (disk.ok) {
         const QString merged = updatingFrontmatterTags(titleAndTags(disk.text, {}).tags, m_buffer.content);
         if (merged != m_buffer.content)

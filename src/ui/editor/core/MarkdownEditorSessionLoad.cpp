@@ -5,6 +5,7 @@
 #include "platform/BackgroundPool.h"
 #include "vault/UnsavedCopy.h"
 
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vantle {
@@ -38,9 +39,16 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
         applyLoadedText(watcher->result(), id, generation);
     });
     const QString root = m_env.registeredFolder(path).value_or(QString());
-    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root] {
+    const QString held = m_heldCopy ? m_heldCopy->path : QString();
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root, held] {
         EditorFile::ReadResult result = EditorFile::read(path);
-        result.keptCopies = unsavedcopy::copiesOf(path, root);
+        for (const QString& copy : unsavedcopy::copiesOf(path, root)) {
+            // Words already in the note need no copy any more.
+            if (result.ok && copy != held && EditorFile::read(copy).text == result.text && QFile::remove(copy))
+                result.spentCopies << copy;
+            else
+                result.keptCopies << copy;
+        }
         return result;
     }));
 }
@@ -104,17 +112,12 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         m_writeProtected.insert(fileId);
     else
         m_writeProtected.remove(fileId);
-    if (isOpen && m_notice == Notice::readOnly)
-        setNotice(result.writeProtected ? Notice::readOnly : Notice::none,
-                  result.writeProtected ? writeProtectedText() : QString());
-    else if (isOpen && result.writeProtected && m_notice == Notice::none)
-        setNotice(Notice::readOnly, writeProtectedText());
-    // Words of this note set aside earlier are not left unmentioned.
-    if (isOpen && (m_notice == Notice::none || m_notice == Notice::keptCopy))
-        setNotice(result.keptCopies.isEmpty() ? Notice::none : Notice::keptCopy,
-                  result.keptCopies.isEmpty() ? QString()
-                                              : QStringLiteral("Unsaved edits of this note were kept in ") +
-                                                    result.keptCopies.join(QStringLiteral(", ")) + u'.');
+    for (const QString& spent : result.spentCopies)
+        m_env.forgetKeptCopy(spent);
+    if (isOpen) {
+        m_keptCopies = result.keptCopies;
+        showKeptCopies();
+    }
     m_onDisk.insert(fileId, result.note);
     if (isOpen && m_text.isHeld()) {
         // Held edits wait for their write; the stamp they were made against
