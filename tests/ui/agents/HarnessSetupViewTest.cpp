@@ -11,6 +11,7 @@
 #include "platform/Defaults.h"
 #include "support/SettledGrab.h"
 #include "support/TestUtil.h"
+#include "ui/agents/CommandLabel.h"
 #include "ui/agents/HarnessDetailContent.h"
 #include "ui/agents/HarnessSetupGlowContent.h"
 #include "ui/agents/HarnessSetupSheet.h"
@@ -489,9 +490,9 @@ TEST_F(HarnessSetupViews, TheGlowDetailsHoldTheWholeCommandAtEveryWidth) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         test::spin(50);
         EXPECT_EQ(cutLabels(&page).join(" | ").toStdString(), "");
-        auto* command = glow->details()->commandBox()->findChild<ThemedLabel*>();
+        auto* command = glow->details()->commandBox()->findChild<CommandLabel*>();
         ASSERT_TRUE(command);
-        EXPECT_EQ(command->text(), HarnessDefinition::codex().adapterInstallCommand);
+        EXPECT_EQ(command->command(), HarnessDefinition::codex().adapterInstallCommand);
         EXPECT_LE(glow->details()->width(), HarnessDetailContent::kMaximumWidth);
         EXPECT_EQ(glow->details()->width(), std::min(HarnessDetailContent::kMaximumWidth, glow->width()));
         EXPECT_NEAR(glow->details()->geometry().center().x(), glow->rect().center().x(), 1);
