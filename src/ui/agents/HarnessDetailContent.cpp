@@ -1,5 +1,6 @@
 #include "HarnessDetailContent.h"
 
+#include "CommandLabel.h"
 #include "RoundedPanel.h"
 #include "SymbolView.h"
 #include "ThemedLabel.h"
@@ -40,11 +41,9 @@ HarnessDetailContent::HarnessDetailContent(HarnessDefinition harness, HarnessSta
     m_commandBox = new RoundedPanel(Theme::washStrong(), 10, this);
     auto* boxLayout = new QVBoxLayout(m_commandBox);
     boxLayout->setContentsMargins(8, 8, 8, 8);
-    auto* command = new ThemedLabel(m_harness.adapterInstallCommand, Fonts::monospaced(13),
-                                    Theme::textPrimary(), m_commandBox);
+    auto* command = new CommandLabel(m_harness.adapterInstallCommand, Fonts::monospaced(13),
+                                     Theme::textPrimary(), m_commandBox);
     command->setAlignment(Qt::AlignCenter);
-    command->setWordWrap(true);
-    command->setSelectable(true);
     boxLayout->addWidget(command);
 
     auto* installButton = new StyledButton(ButtonStyle::primary(ThemedButtonSize::regular),

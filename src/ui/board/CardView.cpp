@@ -14,6 +14,7 @@
 #include "ui/components/DueDateChip.h"
 #include "ui/components/FocusVisit.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/MoveToMenu.h"
@@ -47,6 +48,7 @@ CardView::CardView(BoardStore& store, QWidget* parent) : QWidget(parent), m_stor
     setMouseTracking(false);
     // Reached by Tab and by a click; Return opens the inspector.
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardUse::shared();
     CardTileAccessible::install();
     connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const int before = int(std::lround(m_lift));
@@ -450,8 +452,7 @@ void CardView::focusInEvent(QFocusEvent* event) {
     // menu, the menu bar or another window, the focus shows as it did before.
     const Qt::FocusReason reason = event->reason();
     if (!isFocusVisit(reason))
-        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                          reason == Qt::ShortcutFocusReason;
+        m_keyboardFocus = focusCameByKeys(reason, false);
     ensureControlWidgets();
     update();
     QWidget::focusInEvent(event);

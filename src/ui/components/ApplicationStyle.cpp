@@ -3,7 +3,10 @@
 #include "Symbols.h"
 #include "Theme.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QIconEngine>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStyleOption>
 #include <QWidget>
@@ -43,7 +46,38 @@ private:
 
 } // namespace
 
+namespace {
+
+const char* const kBarsKeptShown = "vantleScrollBarsKeptShown";
+
+// Whether `widget` (a scroll bar, the container Qt puts it in, or its
+// area) belongs to an area that keeps its bars shown.
+bool barsKeptShown(const QWidget* widget) {
+    for (int up = 0; widget && up < 3; ++up, widget = widget->parentWidget()) {
+        if (widget->property(kBarsKeptShown).toBool())
+            return true;
+        if (qobject_cast<const QAbstractScrollArea*>(widget))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 ApplicationStyle::ApplicationStyle() = default;
+
+void ApplicationStyle::keepScrollBarsShown(QAbstractScrollArea* area) {
+    area->setProperty(kBarsKeptShown, true);
+    // The area asks its style again only when told the style changed.
+    for (QWidget* bar : {static_cast<QWidget*>(area->verticalScrollBar()),
+                         static_cast<QWidget*>(area->horizontalScrollBar())}) {
+        bar->setProperty(kBarsKeptShown, true);
+        QEvent changed(QEvent::StyleChange);
+        QCoreApplication::sendEvent(bar, &changed);
+    }
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(area, &changed);
+}
 
 int ApplicationStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     if (metric == PM_MenuVMargin)
@@ -63,7 +97,7 @@ int ApplicationStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
     // Thin scroll bars over the content, shown while it scrolls or the
     // pointer is on them, without arrow buttons, as the desktop's own.
     if (hint == SH_ScrollBar_Transient)
-        return 1;
+        return barsKeptShown(widget) ? 0 : 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

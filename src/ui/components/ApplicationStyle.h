@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+class QAbstractScrollArea;
+
 namespace vantle {
 
 // The application's style: the desktop's own, except for thin overlay
@@ -16,6 +18,11 @@ public:
     static constexpr int kMenuVerticalMargin = 4;
 
     ApplicationStyle();
+
+    // The scroll bars of `area` stay shown while it can scroll, not only
+    // while it scrolls: for a window whose content is cut with no other
+    // sign that more lies below.
+    static void keepScrollBarsShown(QAbstractScrollArea* area);
 
     // Menus keep a few points above their first item and below their last.
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,

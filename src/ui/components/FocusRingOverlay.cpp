@@ -1,6 +1,7 @@
 #include "FocusRingOverlay.h"
 
 #include "AccessibilityHidden.h"
+#include "KeyboardUse.h"
 #include "Theme.h"
 
 #include <QEvent>
@@ -23,6 +24,7 @@ FocusRingOverlay::FocusRingOverlay(QWidget* target) : QWidget(target), m_target(
     setFocusPolicy(Qt::NoFocus);
     AccessibilityHidden::apply(this);
     hide();
+    KeyboardUse::shared();
     target->installEventFilter(this);
 }
 
@@ -33,8 +35,7 @@ bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
         // Only a focus the keys moved here, as the buttons do.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        showRing(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                 reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason);
+        showRing(focusCameByKeys(reason));
         break;
     }
     case QEvent::FocusOut:

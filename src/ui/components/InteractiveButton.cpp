@@ -4,6 +4,7 @@
 #include "FadedLayer.h"
 #include "FocusVisit.h"
 #include "FocusRingHalo.h"
+#include "KeyboardUse.h"
 #include "PointerOnHover.h"
 #include "Theme.h"
 #include "ui/effects/PressFeedbackEffect.h"
@@ -21,6 +22,7 @@ namespace vantle {
 InteractiveButton::InteractiveButton(const ButtonStyle& style, QWidget* parent)
     : QAbstractButton(parent), m_style(style) {
     setFocusPolicy(Qt::TabFocus);
+    KeyboardUse::shared();
     PointerOnHover::apply(this);
     connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
     connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
@@ -90,8 +92,7 @@ bool InteractiveButton::event(QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (!isFocusVisit(reason))
-            m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                              reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+            m_keyboardFocus = focusCameByKeys(reason);
         update();
     }
     if (event->type() == QEvent::FocusOut) {

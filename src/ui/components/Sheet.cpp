@@ -69,6 +69,14 @@ void Sheet::showEvent(QShowEvent* event) {
     centreOnOwner();
 }
 
+void Sheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // A content that changes its height (an install that ends) resizes the
+    // sheet from its top: it centres again.
+    if (isVisible() && !m_closed)
+        centreOnOwner();
+}
+
 bool Sheet::eventFilter(QObject* watched, QEvent* event) {
     // The sheet moves with its window, so it never sticks out of it.
     if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&

@@ -2,6 +2,7 @@
 
 #include "EditorFindBar.h"
 #include "FloatingMarkdownToolbar.h"
+#include "MarkdownTextAttributes.h"
 #include "MarkdownTextEditor.h"
 
 #include "ui/components/Appearance.h"
@@ -130,12 +131,18 @@ MarkdownEditorPane::MarkdownEditorPane(MarkdownEditorSession& session, QWidget* 
 
     connect(m_editor, &MarkdownTextEditor::textEdited, &m_session,
             &MarkdownEditorSession::handleEditorTextChange);
+    // Typing can take a note over the length that is styled, or back.
+    connect(m_editor, &MarkdownTextEditor::textEdited, this, [this] {
+        if (isShownUnstyled() != m_unstyledNoticeShown)
+            syncNotice();
+    });
     connect(m_editor, &MarkdownTextEditor::selectionEdited, &m_session,
             &MarkdownEditorSession::setEditorSelection);
     connect(m_editor, &MarkdownTextEditor::selectionGeometryChanged, this,
             &MarkdownEditorPane::positionToolbar);
     connect(&m_session, &MarkdownEditorSession::editorChanged, this, &MarkdownEditorPane::sync);
     connect(&m_session, &MarkdownEditorSession::noticeChanged, this, &MarkdownEditorPane::syncNotice);
+    connect(&m_session, &MarkdownEditorSession::loadFinished, this, &MarkdownEditorPane::syncNotice);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, [this] {
         sync();
         syncNotice();
@@ -156,12 +163,26 @@ void MarkdownEditorPane::sync() {
     input.scheme = Appearance::shared().scheme();
     m_editor->apply(input);
     positionToolbar();
+    if (isShownUnstyled() != m_unstyledNoticeShown)
+        syncNotice();
+}
+
+QString MarkdownEditorPane::unstyledNoticeText() {
+    return QStringLiteral("This note is large, so it is shown without formatting.");
+}
+
+bool MarkdownEditorPane::isShownUnstyled() const {
+    return !m_session.isLoading() && m_session.content().size() > MarkdownTextAttributes::maximumStyledLength;
 }
 
 void MarkdownEditorPane::syncNotice() {
     const MarkdownEditorSession::Notice notice = m_session.notice();
-    m_notice->setVisible(notice != MarkdownEditorSession::Notice::none);
-    m_noticeLabel->setText(m_session.noticeText());
+    // The file's own state comes first; a large note's plain look says why
+    // when nothing else is to be said.
+    const bool fileNotice = notice != MarkdownEditorSession::Notice::none;
+    m_unstyledNoticeShown = !fileNotice && isShownUnstyled();
+    m_notice->setVisible(fileNotice || m_unstyledNoticeShown);
+    m_noticeLabel->setText(m_unstyledNoticeShown ? unstyledNoticeText() : m_session.noticeText());
     const bool removed = notice == MarkdownEditorSession::Notice::removedFromDisk;
     const bool conflict = removed || notice == MarkdownEditorSession::Notice::changedOnDisk;
     m_keepButton->setVisible(conflict);
@@ -170,7 +191,8 @@ void MarkdownEditorPane::syncNotice() {
     // A file gone from disk has nothing to reload: the choice drops the edits.
     m_reloadButton->setText(removed ? QStringLiteral("Discard") : QStringLiteral("Reload from Disk"));
     QPalette p = m_noticeLabel->palette();
-    p.setColor(QPalette::WindowText, Theme::warningText().resolved());
+    p.setColor(QPalette::WindowText,
+               (m_unstyledNoticeShown ? Theme::textSecondary() : Theme::warningText()).resolved());
     m_noticeLabel->setPalette(p);
 }
 

@@ -18,7 +18,8 @@ class StyledButton;
 // The open file's editor as a files screen's detail pane shows it: the
 // live-styled text view bound to an editor session, the formatting toolbar
 // over a selection, the editor's keyboard commands, and a notice above the
-// text when the file is read-only or was changed by another program.
+// text when the file is read-only or was changed by another program, or
+// when it is too long to be styled.
 class MarkdownEditorPane : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     FloatingMarkdownToolbar* toolbar() const { return m_toolbar; }
     EditorFindBar* findBar() const { return m_findBar; }
     QLabel* noticeLabel() const { return m_noticeLabel; }
+    // What the notice says when a note is too long to be styled.
+    static QString unstyledNoticeText();
     const QList<QShortcut*>& shortcuts() const { return m_shortcuts; }
 
     // Shows, moves or hides the toolbar for the current selection.
@@ -44,6 +47,7 @@ protected:
 private:
     void sync();
     void syncNotice();
+    bool isShownUnstyled() const;
 
     MarkdownEditorSession& m_session;
     MarkdownTextEditor* m_editor = nullptr;
@@ -55,6 +59,7 @@ private:
     StyledButton* m_reloadButton = nullptr;
     StyledButton* m_restoreButton = nullptr;
     QList<QShortcut*> m_shortcuts;
+    bool m_unstyledNoticeShown = false;
 };
 
 } // namespace vantle

@@ -5,6 +5,8 @@
 #include "OutlineRowDelegate.h"
 #include "OutlineRowText.h"
 
+#include "ui/components/KeyboardUse.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -31,6 +33,7 @@ FileTreeOutlineView::FileTreeOutlineView(FilesScreenState& state, QWidget* paren
       m_delegate(new OutlineRowDelegate(this)), m_chevronControl(new OutlineRowControl(viewport())),
       m_newFileControl(new OutlineRowControl(viewport())),
       m_actionsControl(new OutlineRowControl(viewport())) {
+    KeyboardUse::shared();
     setModel(m_model);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
@@ -371,7 +374,7 @@ bool FileTreeOutlineView::showsKeysOn(const QModelIndex& index) const {
 void FileTreeOutlineView::focusInEvent(QFocusEvent* event) {
     // Back from another window or a popup, the focus is as it was.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        m_focusByKeys = event->reason() != Qt::MouseFocusReason;
+        m_focusByKeys = event->reason() != Qt::MouseFocusReason && !handedOnWithoutKeys(event->reason());
     QTreeView::focusInEvent(event); // sets a current row when there is none
     viewport()->update();
 }

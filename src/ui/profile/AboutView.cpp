@@ -6,6 +6,7 @@
 #include "platform/ServiceConfig.h"
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
@@ -273,6 +274,7 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     if (!m_openUrl)
         m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
+    m_scroll->setObjectName(QStringLiteral("aboutScroll"));
     m_scroll->setAccessibleName(QStringLiteral("About vantle"));
     AccessibleRole::set(m_scroll, QAccessible::Pane);
     // A stop that draws nothing and never lets Tab go on to the links.
@@ -282,6 +284,8 @@ AboutView::AboutView(std::optional<QPixmap> icon, std::function<void(const QUrl&
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Nothing else tells that the credit lies below the window's edge.
+    ApplicationStyle::keepScrollBarsShown(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;

@@ -13,6 +13,7 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/ScreenTabOrder.h"
 #include "ui/components/SectionPickerView.h"
 #include "ui/components/Theme.h"
@@ -239,12 +240,15 @@ void AppShellView::showContent(QWidget* next, const std::function<void()>& focus
         // chain, to the section picker.
         next->setGeometry(previous->geometry());
         next->show();
+        // With a ring only when the keys are in use: after a click the
+        // keys just follow the page.
+        const Qt::FocusReason reason = KeyboardUse::shared().inUse() ? Qt::OtherFocusReason : Qt::NoFocusReason;
         if (focusNext) {
             focusNext();
         } else if (QWidget* remembered = next->focusWidget(); remembered && remembered->isVisible()) {
-            remembered->setFocus(Qt::OtherFocusReason);
+            remembered->setFocus(reason);
         } else if (const QList<QWidget*> controls = ScreenTabOrder::controls(next); !controls.isEmpty()) {
-            controls.first()->setFocus(Qt::OtherFocusReason);
+            controls.first()->setFocus(reason);
         }
     }
     m_content->setCurrentWidget(next);

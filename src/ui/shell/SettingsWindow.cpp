@@ -10,6 +10,7 @@
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/LabelColor.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
@@ -71,7 +72,7 @@ protected:
             group()->checkedButton()->setFocus(reason);
             return;
         }
-        m_keyboardFocus = tabbed || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+        m_keyboardFocus = focusCameByKeys(reason);
         QAbstractButton::focusInEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {

@@ -1,133 +1,11 @@
-// The agent tool tiles and the adapter set-up views, with stand-in tools
-// and a stand-in npm in ~/.local/bin (searched by detection and put ahead of
-// the login shell's PATH by the installer).
-#include "SetupTestSupport.h"
-
-#include "agents/AdapterInstallWatch.h"
-#include "agents/AdapterInstaller.h"
-#include "agents/HarnessDetector.h"
-#include "agents/LocalServerRegistration.h"
-#include "agents/ProcessGroup.h"
-#include "platform/Defaults.h"
-#include "support/SettledGrab.h"
-#include "support/TestUtil.h"
-#include "ui/agents/HarnessDetailContent.h"
-#include "ui/agents/HarnessSetupGlowContent.h"
-#include "ui/agents/HarnessSetupSheet.h"
-#include "ui/agents/HarnessTilesView.h"
-#include "ui/agents/LocalServerRegistrar.h"
-#include "ui/agents/RoundedPanel.h"
-#include "ui/agents/ThemedLabel.h"
-#include "ui/components/BlurModalModifier.h"
-#include "ui/components/BoolBinding.h"
-#include "ui/components/ComponentTestSupport.h"
-#include "ui/components/ProgressIndicator.h"
-#include "ui/components/Sheet.h"
-#include "ui/components/VantleSpinner.h"
-#include "ui/effects/ParticleSpray.h"
-#include "ui/effects/ReduceMotion.h"
-
-#include <QAbstractButton>
-#include <QPainter>
-#include <QTest>
-#include <QVBoxLayout>
-#include <gtest/gtest.h>
-
-#include <csignal>
+// The agent tool tiles and the adapter set-up details, alone and in the
+// AI tools screen's glow content and modal card.
+#include "HarnessSetupFixture.h"
 
 using namespace vantle;
+using namespace vantle::test;
 
 namespace {
-
-using Kind = HarnessStatus::Kind;
-using PhaseKind = AdapterInstaller::Phase::Kind;
-
-// A page in a theme colour holding one view, as its screen would.
-class Page : public QWidget {
-public:
-    explicit Page(ThemeColor fill) : m_fill(std::move(fill)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 24);
-    }
-    void hold(QWidget* view) {
-        auto* column = static_cast<QVBoxLayout*>(layout());
-        column->addWidget(view);
-        column->addStretch(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_fill.resolved()); }
-
-private:
-    ThemeColor m_fill;
-};
-
-class HarnessSetupViews : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::setUpLook();
-        home = QDir::homePath();
-        bin = home + "/.local/bin";
-        QDir(bin).removeRecursively();
-        QDir(home + "/npm-prefix").removeRecursively();
-        for (const char* file : {"/claude-calls", "/npm-calls", "/npm-pid", "/child"})
-            QFile::remove(home + file);
-        savedPath = qgetenv("PATH");
-        // Only system folders: no agent tool of this machine is seen.
-        qputenv("PATH", "/usr/bin:/bin");
-        qputenv("npm_config_prefix", (test::sandboxRoot() + "/real-npm-prefix").toUtf8());
-        Defaults::standard().remove(HarnessDetector::npmGlobalBinDirKey);
-        Defaults::standard().remove(ReduceMotion::kDefaultsKey);
-        test::writeTool(bin + "/npm", "echo \"$*\" >> \"$HOME/npm-calls\"\n"
-                                      "case \"$1\" in\n"
-                                      "  prefix) echo \"$HOME/npm-prefix\" ;;\n"
-                                      "  install) . \"$HOME/npm-install.sh\" ;;\n"
-                                      "esac\n");
-        store = test::storeWithServer();
-        ASSERT_TRUE(store->mcpServer());
-        port = store->mcpServer()->actualPort();
-        ASSERT_NE(port, 0);
-    }
-
-    void TearDown() override {
-        // A registration still running would outlive the store.
-        test::waitUntil([] { return !LocalServerRegistrar::isRunning(); }, 10000);
-        LocalServerRegistrar::setRegister({});
-        qputenv("PATH", savedPath);
-    }
-
-    void tool(const QString& name) { test::writeTool(bin + "/" + name); }
-    void claudeRecordingCalls() {
-        test::writeTool(bin + "/claude", "echo \"$*\" >> \"$HOME/claude-calls\"\n"
-                                         "[ \"$2\" = get ] && exit 1\n"
-                                         "exit 0\n");
-    }
-    void installStep(const QByteArray& script) { test::writeFileAt(home + "/npm-install.sh", script); }
-    // npm puts the adapter into its prefix's bin folder.
-    void installStepThatAdds(const QString& adapter) {
-        installStep("mkdir -p \"$HOME/npm-prefix/bin\"\n"
-                    "printf '#!/bin/sh\\n' > \"$HOME/npm-prefix/bin/" +
-                    adapter.toUtf8() +
-                    "\"\n"
-                    "chmod +x \"$HOME/npm-prefix/bin/" +
-                    adapter.toUtf8() +
-                    "\"\n"
-                    "echo 'added 1 package'\n");
-    }
-    QStringList claudeCalls() const { return test::fileLines(home + "/claude-calls"); }
-    QStringList registrationCalls() const {
-        return {"mcp get vantle-local", "mcp remove --scope user vantle-local",
-                "mcp add --transport http --scope user vantle-local http://localhost:" +
-                    QString::number(port) + "/mcp --header Authorization: Bearer token-1"};
-    }
-    static bool visible(QWidget* w) { return w && w->isVisibleTo(w->window()); }
-
-    QString home;
-    QString bin;
-    QByteArray savedPath;
-    std::unique_ptr<BoardStore> store;
-    quint16 port = 0;
-};
 
 TEST_F(HarnessSetupViews, TilesReportReadinessOnAppearanceAndOnEachNewTokenOnly) {
     QList<bool> reports;
@@ -455,25 +333,6 @@ wait
                                 AdapterInstaller::kCancelGraceMs + 5000));
 }
 
-// Whether every visible label under `root` has the height its text needs at
-// its width (a wrapped line cut off below does not).
-QStringList cutLabels(QWidget* root) {
-    QStringList cut;
-    for (ThemedLabel* label : root->findChildren<ThemedLabel*>()) {
-        if (!label->isVisibleTo(root) || !label->wordWrap())
-            continue;
-        if (label->height() < label->heightForWidth(label->width()))
-            cut << label->fullText() + QStringLiteral(" (%1 high of %2)")
-                                           .arg(label->height())
-                                           .arg(label->heightForWidth(label->width()));
-        // Inside the window: nothing of it lies below the visible part.
-        const QRect inRoot(label->mapTo(root, QPoint()), label->size());
-        if (!root->rect().contains(inRoot))
-            cut << label->fullText() + " (outside)";
-    }
-    return cut;
-}
-
 // The details as the AI tools screen shows them, at the widths a page or a
 // modal card gives them: the install command wraps whole, never cut to the
 // first line of its box, and the details stay at most 360 wide and centred.
@@ -489,42 +348,13 @@ TEST_F(HarnessSetupViews, TheGlowDetailsHoldTheWholeCommandAtEveryWidth) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         test::spin(50);
         EXPECT_EQ(cutLabels(&page).join(" | ").toStdString(), "");
-        auto* command = glow->details()->commandBox()->findChild<ThemedLabel*>();
+        auto* command = glow->details()->commandBox()->findChild<CommandLabel*>();
         ASSERT_TRUE(command);
-        EXPECT_EQ(command->text(), HarnessDefinition::codex().adapterInstallCommand);
+        EXPECT_EQ(command->command(), HarnessDefinition::codex().adapterInstallCommand);
         EXPECT_LE(glow->details()->width(), HarnessDetailContent::kMaximumWidth);
         EXPECT_EQ(glow->details()->width(), std::min(HarnessDetailContent::kMaximumWidth, glow->width()));
         EXPECT_NEAR(glow->details()->geometry().center().x(), glow->rect().center().x(), 1);
     }
-}
-
-// The sheet as the inspector shows it, in a window of its own whose size is
-// the sheet's: the command wraps whole, and a failure makes the window grow.
-TEST_F(HarnessSetupViews, TheSheetsWindowFitsTheWrappedCommandAndAFailure) {
-    tool("claude");
-    installStep("echo 'npm error code E404'\n"
-                "echo 'npm error 404 Not Found - GET "
-                "https://registry.npmjs.org/@agentclientprotocol%2fclaude-agent-acp "
-                "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
-    QWidget owner;
-    owner.resize(900, 700);
-    owner.show();
-    auto* sheet = new HarnessSetupSheet(HarnessDefinition::claudeCode(), {}, *store);
-    Sheet* window = Sheet::present(sheet, &owner);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    test::spin(100);
-    EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
-
-    QTest::mouseClick(sheet->details()->installButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return sheet->installer()->phase().kind == PhaseKind::failed; }, 20000));
-    ASSERT_TRUE(test::waitUntil([&] { return visible(sheet->details()->failureLabel()); }));
-    test::spin(200);
-    EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
-    test::saveScreenshots(window, "adapter-setup-sheet", "failed", [] { test::spin(60); });
-    // Also once each appearance has been drawn.
-    EXPECT_EQ(cutLabels(window).join(" | ").toStdString(), "");
-    window->finish();
 }
 
 // The details in the profile's modal card: a failure's message makes the
@@ -560,46 +390,6 @@ TEST_F(HarnessSetupViews, TheModalCardGrowsWithAFailedInstall) {
                        glow->details()->installButton()->size());
     EXPECT_TRUE(card->rect().contains(button));
     EXPECT_GE(card->height(), card->heightForWidth(card->width()));
-}
-
-TEST_F(HarnessSetupViews, SheetSaysDoneWhenReadyAndEscapeCloses) {
-    int closes = 0;
-    tool("claude");
-    auto sheet = std::make_unique<HarnessSetupSheet>(
-        HarnessDefinition::claudeCode(), [&] { ++closes; }, *store);
-    sheet->show();
-    EXPECT_EQ(sheet->width(), HarnessSetupSheet::kWidth);
-    EXPECT_EQ(sheet->closeButton()->text(), "Close");
-    test::saveScreenshots(sheet.get(), "adapter-setup-sheet", "install", [] { test::spin(60); });
-    tool("claude-agent-acp");
-    claudeRecordingCalls();
-    sheet->refreshStatus();
-    EXPECT_EQ(sheet->closeButton()->text(), "Done");
-    EXPECT_EQ(sheet->details()->status().kind, Kind::ready);
-    test::saveScreenshots(sheet.get(), "adapter-setup-sheet", "ready", [] { test::spin(60); });
-    sheet->activateWindow();
-    sheet->setFocus();
-    QTest::keyClick(sheet.get(), Qt::Key_Escape);
-    EXPECT_EQ(closes, 1);
-    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
-    EXPECT_EQ(closes, 2);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return claudeCalls().size() == 3 && !LocalServerRegistrar::isRunning(); }, 10000));
-}
-
-TEST_F(HarnessSetupViews, WithoutALocalServerAReadyToolRegistersNothing) {
-    auto serverless = test::storeWithServer(false);
-    ASSERT_FALSE(serverless->mcpServer());
-    tool("claude");
-    tool("claude-agent-acp");
-    claudeRecordingCalls();
-    HarnessSetupSheet sheet(HarnessDefinition::claudeCode(), {}, *serverless);
-    sheet.refreshStatus();
-    HarnessSetupGlowContent glow(HarnessDefinition::claudeCode(), *serverless);
-    glow.refreshStatus();
-    EXPECT_FALSE(LocalServerRegistrar::isRunning());
-    test::spin(300);
-    EXPECT_TRUE(claudeCalls().isEmpty());
 }
 
 } // namespace

@@ -122,7 +122,9 @@ TEST(ButtonFocusRing, KeyboardFocusDrawsTheThemeRing) {
         QApplication::processEvents();
         const QImage clicked = other->grab().toImage();
         EXPECT_FALSE(nearColor(clicked.pixelColor(1, clicked.height() / 2), Theme::focusRing().resolved()));
-        focused->setFocus(Qt::TabFocusReason);
+        // Shift+Tab, as a person goes back.
+        QTest::keyClick(other, Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(focused->hasFocus());
         QApplication::processEvents();
         const QColor ring = Theme::focusRing().resolved();
         const QImage on = focused->grab().toImage();
@@ -133,7 +135,8 @@ TEST(ButtonFocusRing, KeyboardFocusDrawsTheThemeRing) {
 
         // The box is filled by its mark: its ring goes round it, outside.
         const QImage aroundBefore = window.grab(box->geometry().adjusted(-4, -4, 4, 4)).toImage();
-        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key_Tab, Qt::ShiftModifier); // round to the last stop
+        ASSERT_TRUE(box->hasFocus());
         QApplication::processEvents();
         const QImage around = window.grab(box->geometry().adjusted(-4, -4, 4, 4)).toImage();
         EXPECT_NE(around, aroundBefore) << "the focused done box draws nothing";

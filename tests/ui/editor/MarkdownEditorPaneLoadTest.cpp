@@ -80,6 +80,39 @@ TEST_F(PaneTest, KeysTypedWhileANoteLoadsAreKeptAndSaved) {
     }
 }
 
+// A note too long to be styled says so above its plain text, once it is
+// in; a note that is styled says nothing, and deleting below the length
+// that is styled takes the words away with the plain look.
+TEST_F(PaneTest, ANoteTooLongToStyleSaysWhyItIsPlain) {
+    QLabel* notice = pane.noticeLabel();
+    EXPECT_FALSE(notice->isVisibleTo(&pane)) << notice->text().toStdString();
+
+    const QString huge = sampleLongerThan(MarkdownTextAttributes::maximumStyledLength);
+    openNewNote(QStringLiteral("huge"), huge);
+    ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return notice->isVisibleTo(&pane); }));
+    EXPECT_EQ(notice->text(), MarkdownEditorPane::unstyledNoticeText());
+    EXPECT_EQ(notice->text(), "This note is large, so it is shown without formatting.");
+    // The system's voice, not a warning.
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText), Theme::textSecondary().resolved());
+
+    // Cut back to what is styled.
+    editor()->setFocus();
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(int(huge.size() - MarkdownTextAttributes::maximumStyledLength + 10),
+                       QTextCursor::KeepAnchor);
+    editor()->setTextCursor(cursor);
+    QTest::keyClick(editor(), Qt::Key_Delete);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return session.content().size() <= MarkdownTextAttributes::maximumStyledLength; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return !notice->isVisibleTo(&pane); }));
+
+    openNewNote(QStringLiteral("small"), QString::fromUtf8(kSample));
+    ASSERT_TRUE(test::waitUntil([&] { return !editor()->isLoading(); }, 20000));
+    EXPECT_FALSE(notice->isVisibleTo(&pane));
+}
+
 // A click and Ctrl+End made while a long note loads place the caret for
 // the letters after them, in order, once the text is in: the words land
 // where the person put them, not over the note's heading.

@@ -1,6 +1,6 @@
 // Every scroll area of the program lies under the application style's thin
 // overlay bar: no arrows, no room taken beside the content, nothing drawn
-// while nothing scrolls. The screens whose bars were seen classic are built
+// while nothing scrolls; the About window's alone keeps its bar shown. The screens whose bars were seen classic are built
 // small enough to scroll and walked area by area.
 #include "ShellFixture.h"
 
@@ -37,6 +37,12 @@ QString longText(int lines) {
 void expectOverlay(QAbstractScrollArea* area, const std::string& where) {
     for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
         EXPECT_TRUE(bar->styleSheet().isEmpty()) << where << ": a bar with a look of its own";
+        if (area->objectName() == QLatin1String("aboutScroll")) {
+            // The About window's cut content has no other sign of more below.
+            EXPECT_EQ(bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar), 0)
+                << where << ": the bar shows only while scrolling";
+            continue;
+        }
         EXPECT_EQ(bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar), 1)
             << where << ": the bar stays on screen";
         QStyleOptionSlider option;
@@ -51,7 +57,7 @@ void expectOverlay(QAbstractScrollArea* area, const std::string& where) {
                 << where << ": arrow buttons";
     }
     QScrollBar* bar = area->verticalScrollBar();
-    if (bar->isVisible()) {
+    if (bar->isVisible() && area->objectName() != QLatin1String("aboutScroll")) {
         const int inside = area->width() - 2 * area->frameWidth();
         EXPECT_EQ(area->viewport()->width(), inside) << where << ": the bar takes room beside the content";
     }

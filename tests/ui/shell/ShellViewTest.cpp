@@ -177,6 +177,10 @@ TEST_P(ShellView, EverySectionAndTheProfileWithScreenshots) {
     const QRect capsule(toasts->currentView()->mapTo(window.get(), QPoint(0, 0)), toasts->currentView()->size());
     EXPECT_TRUE(window->rect().contains(capsule.center()));
     EXPECT_GT(capsule.center().y(), window->height() / 2) << "at the foot";
+    // No key was pressed: the section change that hid the focused control
+    // handed the focus on, which draws no ring.
+    for (auto* control : window->findChildren<InteractiveButton*>())
+        EXPECT_FALSE(control->hasKeyboardFocus()) << control->accessibleName().toStdString();
     EXPECT_TRUE(withToast.save(screenshotPath("main", "toast")));
 }
 
