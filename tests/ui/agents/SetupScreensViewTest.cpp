@@ -625,11 +625,12 @@ TEST_F(GranolaSetup, CancelOrEscapeEndsConnectingAndTheLateAnswerIsDropped) {
         page.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
         EXPECT_FALSE(visible(view->cancelButton()));
-        // The keys moved there, as Tab moves them.
+        // The keys moved there by Tab.
         if (QApplication::focusWidget())
             QApplication::focusWidget()->clearFocus();
-        view->connectButton()->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(test::waitUntil([&] { return view->connectButton()->hasFocus(); }));
+        for (int tabs = 0; tabs < 20 && !view->connectButton()->hasFocus(); ++tabs)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &page, Qt::Key_Tab);
+        ASSERT_TRUE(view->connectButton()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026");
         ASSERT_TRUE(visible(view->cancelButton()));
