@@ -2,81 +2,25 @@
 // note opens: offered, brought back as the note's one copy, and gone once
 // their words are in the note.
 
-#include "EditorCoreTestSupport.h"
+#include "SessionFixture.h"
 
-#include "ui/editor/core/MarkdownEditorSession.h"
-
-#include "model/DatabaseManager.h"
-#include "platform/Error.h"
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace vantle {
 namespace keptcopytest {
 
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readBytes;
+using test::writeBytes;
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-class KeptCopyTest : public testing::Test {
+class KeptCopyTest : public test::SessionFixture {
 public:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + QStringLiteral("/Notes");
-        QDir().mkpath(folder);
-        env.folder = folder;
-        env.db = std::make_shared<DatabaseManager>(true);
-        a = addFile(QStringLiteral("A"), QStringLiteral("a.md"), "# Alpha\n\nbody\n");
-        b = addFile(QStringLiteral("B"), QStringLiteral("b.md"), "# Beta\n");
-        session.setFileIndex(entries, {});
-        session.setWriterForTesting([this](const QString& path, const QString& content) {
-            if (writesFail)
-                throw Error(QStringLiteral("No space left on device"));
-            EditorFile::write(path, content);
-        });
-    }
-
-    FileEntry addFile(const QString& id, const QString& name, const QByteArray& content) {
-        const FileEntry entry{id, folder, name, name, std::nullopt, 0, 0};
-        writeBytes(folder + u'/' + name, content);
-        env.db->insertFileEntry(entry);
-        entries.insert(id, entry);
-        return entry;
-    }
-
-    void open(const FileEntry& entry) {
-        QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-        session.selectFile(entry);
-        ASSERT_TRUE(loaded.wait(5000));
-        QCoreApplication::processEvents();
+        SessionFixture::SetUp();
+        makeWritesFail();
+        writesFail = false;
     }
 
     QStringList copiesOfA() const { return QDir(folder).entryList({QStringLiteral("a (unsaved*")}, QDir::Files); }
-
-    QTemporaryDir dir;
-    QString folder;
-    test::FakeEnvironment env;
-    test::ManualScheduler scheduler;
-    QHash<QString, FileEntry> entries;
-    FileEntry a;
-    FileEntry b;
-    bool writesFail = false;
-    MarkdownEditorSession session{env, scheduler};
 };
 
 // Words set aside while the disk was full: the note offers them when it

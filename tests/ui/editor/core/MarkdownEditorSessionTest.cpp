@@ -4,7 +4,7 @@
 // unreadable file or another program's change, calling a failed save
 // saved, acting while the file loads).
 
-#include "EditorCoreTestSupport.h"
+#include "SessionFixture.h"
 
 #include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
@@ -44,128 +44,12 @@
 namespace vantle {
 namespace {
 
-using test::FakeEnvironment;
-using test::ManualScheduler;
+using test::readBytes;
+using test::settle;
+using test::writeBehindOurBack;
+using test::writeBytes;
 
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-// Another program's write, with a modification time that surely differs.
-void writeBehindOurBack(const QString& path, const QByteArray& bytes) {
-    writeBytes(path, bytes);
-    struct utimbuf times {};
-    times.actime = times.modtime = ::time(nullptr) + 100;
-    ::utime(QFile::encodeName(path).constData(), &times);
-}
-
-void settle() {
-    QCoreApplication::processEvents();
-}
-
-class SessionTest : public testing::Test {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + QStringLiteral("/Notes");
-        QDir().mkpath(folder);
-        env.folder = folder;
-        env.db = std::make_shared<DatabaseManager>(true);
-        a = addFile(QStringLiteral("A"), QStringLiteral("a.md"), "# Alpha\n\nbody\n",
-                    QStringLiteral("Alpha"));
-        b = addFile(QStringLiteral("B"), QStringLiteral("b.md"), "# Beta\n", QStringLiteral("Beta"));
-        env.watchedFile = pathOf(a);
-        session.setFileIndex(entries, {});
-    }
-
-    FileEntry addFile(const QString& id, const QString& name, const QByteArray& content,
-                      const QString& title) {
-        const FileEntry entry{id, folder, name, title, std::nullopt, 0, 0};
-        writeBytes(folder + u'/' + name, content);
-        env.db->insertFileEntry(entry);
-        entries.insert(id, entry);
-        return entry;
-    }
-
-    static QString pathOf(const FileEntry& entry) { return MarkdownEditorSession::pathOf(entry); }
-
-    // Opens slow.md, an indexed file with `cached` in the cache, whose read
-    // from disk gets what is written into the returned descriptor and ends
-    // when it is closed. The file is editable meanwhile.
-    int openSlowCachedFile(const QString& cached) {
-        const QString path = folder + QStringLiteral("/slow.md");
-        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        // Open for writing too, so the reader's open returns at once.
-        const int writeEnd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        const FileEntry slow{
-            QStringLiteral("S"), folder, QStringLiteral("slow.md"), QStringLiteral("slow"), {}, 0, 0};
-        entries.insert(slow.id, slow);
-        session.setFileIndex(entries, {});
-        session.buffer().cacheContent(cached, slow.id);
-        session.selectFile(slow);
-        EXPECT_TRUE(readerOpened(path));
-        settle(); // the text put in is taken; what follows is typed
-        return writeEnd;
-    }
-
-    // Waits until a second descriptor (the reader's) is open on the file:
-    // closing ours before would throw away what was written into it.
-    static bool readerOpened(const QString& path) {
-        return QTest::qWaitFor(
-            [&] {
-                int open = 0;
-                for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
-                    open += fd.symLinkTarget() == path;
-                return open >= 2;
-            },
-            5000);
-    }
-
-    // Opens the file and waits for its text from disk.
-    void open(const FileEntry& entry) {
-        QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-        session.selectFile(entry);
-        ASSERT_TRUE(loaded.wait(5000));
-        settle();
-    }
-
-    // Disk writes fail from now on, while `writesFail` stays set.
-    void makeWritesFail() {
-        writesFail = true;
-        session.setWriterForTesting([this](const QString& path, const QString& content) {
-            if (writesFail)
-                throw Error(QStringLiteral("No space left on device"));
-            EditorFile::write(path, content);
-        });
-    }
-
-    // What the editor view reports while the user types.
-    void type(const QString& text) { session.handleEditorTextChange(text); }
-
-    FileEntry row(const QString& id) {
-        for (const FileEntry& entry : env.db->fetchAllFiles())
-            if (entry.id == id)
-                return entry;
-        return {};
-    }
-
-    QTemporaryDir dir;
-    QString folder;
-    FakeEnvironment env;
-    ManualScheduler scheduler;
-    QHash<QString, FileEntry> entries;
-    FileEntry a;
-    FileEntry b;
-    bool writesFail = false;
-    MarkdownEditorSession session{env, scheduler};
-};
+class SessionTest : public test::SessionFixture {};
 
 TEST_F(SessionTest, OpeningReadsTheFileAwayFromTheGuiThreadReadOnlyMeanwhile) {
     session.selectFile(a);
