@@ -71,6 +71,7 @@ void ToolCallBlock::setCall(const QString& status, const QString& title,
     m_detailDocument.reset();
     m_detailWidth = -1;
     m_sizeHint.reset();
+    m_titleWidth = -1;
     // The preview takes the keys as a selectable label would.
     setFocusPolicy(m_detail && !m_detailLabel ? Qt::StrongFocus : Qt::NoFocus);
     if (m_detailLabel) {
@@ -158,7 +159,13 @@ QRect ToolCallBlock::detailRect() const {
 void ToolCallBlock::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ContinuousShape::roundedRect(QRectF(rect()), kRadius), Theme::washStrong().resolved());
+    // A stream scrolls the transcript a few pixels a frame, and each block
+    // crossing the edge is drawn again: its shape and words are kept laid out.
+    if (m_shapeSize != size()) {
+        m_shapeSize = size();
+        m_shape = ContinuousShape::roundedRect(QRectF(rect()), kRadius);
+    }
+    painter.fillPath(m_shape, Theme::washStrong().resolved());
 
     const int line = lineHeight();
     const int side = symbolSide();
@@ -167,10 +174,15 @@ void ToolCallBlock::paintEvent(QPaintEvent*) {
 
     const QRect title(kPadX + side + kSymbolGap, kPadY, std::max(0, width() - 2 * kPadX - side - kSymbolGap),
                       line);
+    if (m_titleWidth != title.width()) {
+        m_titleWidth = title.width();
+        m_titleText.setText(elidedToLines(m_title, titleFont(), title.width(), 1));
+        m_titleText.prepare(QTransform(), titleFont());
+    }
     painter.setFont(titleFont());
     painter.setPen(Theme::textSecondary().resolved());
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                     elidedToLines(m_title, titleFont(), title.width(), 1));
+    const int textHeight = QFontMetrics(titleFont()).height();
+    painter.drawStaticText(QPointF(title.x(), title.y() + (title.height() - textHeight) / 2), m_titleText);
 
     // Once the person reached for the preview, its label draws it.
     if (!m_detail || m_detailLabel)

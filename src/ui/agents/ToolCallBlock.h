@@ -2,6 +2,8 @@
 
 #include "ui/components/ThemeColor.h"
 
+#include <QPainterPath>
+#include <QStaticText>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -68,6 +70,10 @@ private:
     mutable int m_detailWidth = -1;
     // Asked for at every placing; laid out at three widths to find.
     mutable std::optional<QSize> m_sizeHint;
+    QStaticText m_titleText;
+    int m_titleWidth = -1;
+    QPainterPath m_shape;
+    QSize m_shapeSize;
     bool m_forwarding = false;
 };
 
