@@ -3,15 +3,16 @@
 #include "AgentTextView.h"
 #include "RoundedPanel.h"
 #include "RunPanelModel.h"
-#include "SymbolView.h"
 #include "ThemedLabel.h"
+#include "ToolCallBlock.h"
 #include "agents/PermissionPolicy.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantle {
 
@@ -20,9 +21,6 @@ using Case = ACPSessionController::TranscriptItem::Kind::Case;
 }
 
 TranscriptRow::TranscriptRow(const Item& item, QWidget* parent) : QWidget(parent), m_item(item) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     build();
 }
 
@@ -34,9 +32,9 @@ void TranscriptRow::setItem(const Item& item) {
     if (!sameCase) {
         delete m_content;
         m_content = nullptr;
-        m_label = m_detail = nullptr;
+        m_label = nullptr;
         m_agentText = nullptr;
-        m_symbol = nullptr;
+        m_toolCall = nullptr;
         build();
         return;
     }
@@ -49,11 +47,64 @@ bool TranscriptRow::isInUse() const {
         return true;
     if (m_agentText && m_agentText->textCursor().hasSelection())
         return true;
-    return (m_label && m_label->hasSelectedText()) || (m_detail && m_detail->hasSelectedText());
+    if (m_toolCall && m_toolCall->detailLabel() && m_toolCall->detailLabel()->hasSelectedText())
+        return true;
+    return m_label && m_label->hasSelectedText();
+}
+
+QSize TranscriptRow::sizeHint() const {
+    return m_toolCall ? m_toolCall->sizeHint() : QWidget::sizeHint();
+}
+
+QSize TranscriptRow::minimumSizeHint() const {
+    return m_toolCall ? m_toolCall->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+bool TranscriptRow::hasHeightForWidth() const {
+    return m_toolCall || QWidget::hasHeightForWidth();
+}
+
+int TranscriptRow::heightForWidth(int width) const {
+    if (m_toolCall)
+        return m_toolCall->heightForWidth(std::min(m_toolCall->sizeHint().width(), std::max(0, width)));
+    return QWidget::heightForWidth(width);
+}
+
+bool TranscriptRow::event(QEvent* event) {
+    // The block's words changed: its width may have.
+    if (event->type() == QEvent::LayoutRequest && m_toolCall)
+        placeToolCall();
+    return QWidget::event(event);
+}
+
+void TranscriptRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_toolCall)
+        placeToolCall();
+}
+
+void TranscriptRow::placeToolCall() {
+    const int width =
+        std::max(m_toolCall->minimumSizeHint().width(), std::min(m_toolCall->sizeHint().width(), this->width()));
+    m_toolCall->setGeometry(0, 0, width, height());
 }
 
 void TranscriptRow::build() {
+    if (m_item.kind.value == Case::toolCall) {
+        delete layout();
+        m_toolCall = new ToolCallBlock(this);
+        m_content = m_toolCall;
+        refresh();
+        placeToolCall();
+        m_toolCall->show();
+        return;
+    }
     auto* row = static_cast<QHBoxLayout*>(layout());
+    if (!row) {
+        row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+    }
     while (row->count() > 0)
         delete row->takeAt(0);
     switch (m_item.kind.value) {
@@ -89,31 +140,8 @@ void TranscriptRow::build() {
         row->addWidget(m_label, 1);
         m_content = m_label;
         break;
-    case Case::toolCall: {
-        auto* block = new RoundedPanel(Theme::washStrong(), 6, this);
-        auto* column = new QVBoxLayout(block);
-        column->setContentsMargins(8, 4, 8, 4);
-        column->setSpacing(4);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        m_symbol = new SymbolView(RunPanelModel::toolStatusSymbol(m_item.kind.status), 12, QFont::Normal,
-                                  RunPanelModel::toolStatusColor(m_item.kind.status), block);
-        m_label = new ThemedLabel(toolDisplayName(m_item.text), Fonts::system(13, QFont::Medium),
-                                  Theme::textSecondary(), block);
-        m_label->setMaximumLines(1);
-        line->addWidget(m_symbol);
-        line->addWidget(m_label, 1);
-        column->addLayout(line);
-        m_detail = new ThemedLabel(QString(), Fonts::monospaced(11), Theme::textTertiary(), block);
-        m_detail->setMaximumLines(2);
-        m_detail->setSelectable(true);
-        column->addWidget(m_detail);
-        row->addWidget(block, 0);
-        row->addStretch(1);
-        m_content = block;
-        refresh();
+    case Case::toolCall:
         break;
-    }
     }
 }
 
@@ -123,15 +151,10 @@ void TranscriptRow::refresh() {
     case Case::thought:
         m_agentText->setMarkdown(m_item.text);
         break;
-    case Case::toolCall: {
-        m_symbol->setName(RunPanelModel::toolStatusSymbol(m_item.kind.status));
-        m_symbol->setColor(RunPanelModel::toolStatusColor(m_item.kind.status));
-        m_label->setFullText(toolDisplayName(m_item.text));
-        const std::optional<QString> detail = RunPanelModel::toolCallDetail(m_item);
-        m_detail->setFullText(detail.value_or(QString()));
-        m_detail->setVisible(detail.has_value());
+    case Case::toolCall:
+        m_toolCall->setCall(m_item.kind.status, toolDisplayName(m_item.text),
+                            RunPanelModel::toolCallDetail(m_item));
         break;
-    }
     default:
         m_label->setFullText(m_item.text);
         break;

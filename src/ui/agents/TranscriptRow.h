@@ -7,8 +7,8 @@
 namespace vantle {
 
 class AgentTextView;
-class SymbolView;
 class ThemedLabel;
+class ToolCallBlock;
 
 // One transcript item drawn by its kind: the user's bubble, the agent's
 // reply, a thought, an info line or a tool-call block. Updated in place when
@@ -26,22 +26,33 @@ public:
     bool isInUse() const;
 
     // The parts a test or a screen reader looks at; null when the kind has
-    // none. A reply and a thought are drawn by agentText().
+    // none. A reply and a thought are drawn by agentText(), a tool call by
+    // toolCall().
     ThemedLabel* textLabel() const { return m_label; }
     AgentTextView* agentText() const { return m_agentText; }
-    SymbolView* statusSymbol() const { return m_symbol; }
-    ThemedLabel* detailLabel() const { return m_detail; }
+    ToolCallBlock* toolCall() const { return m_toolCall; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
     void refresh();
+    // A tool call has no layout: its block keeps to its own width at the
+    // leading edge.
+    void placeToolCall();
 
     Item m_item;
     QWidget* m_content = nullptr;
     ThemedLabel* m_label = nullptr;
     AgentTextView* m_agentText = nullptr;
-    SymbolView* m_symbol = nullptr;
-    ThemedLabel* m_detail = nullptr;
+    ToolCallBlock* m_toolCall = nullptr;
 };
 
 } // namespace vantle

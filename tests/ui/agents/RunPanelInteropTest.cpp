@@ -5,7 +5,7 @@
 #include "ui/agents/AgentTextView.h"
 #include "ui/agents/PermissionBlock.h"
 #include "ui/agents/RunTranscriptView.h"
-#include "ui/agents/SymbolView.h"
+#include "ui/agents/ToolCallBlock.h"
 #include "ui/agents/TranscriptRow.h"
 #include "ui/components/StyledButton.h"
 
@@ -81,11 +81,11 @@ TEST_F(RunPanelInteropTest, RunsTheExampleAgentFromThePanelAndAnswersItsPermissi
     RunTranscriptView* transcript = panel->transcript();
     TranscriptRow* read = transcript->row("tool-call_1");
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->textLabel()->fullText(), "Reading project files");
-    EXPECT_EQ(read->statusSymbol()->name(), "checkmark.circle.fill");
+    EXPECT_EQ(read->toolCall()->title(), "Reading project files");
+    EXPECT_EQ(read->toolCall()->symbolName(), "checkmark.circle.fill");
     TranscriptRow* edit = transcript->row("tool-call_2");
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->statusSymbol()->name(), "checkmark.circle.fill") << "allowed, so it completed";
+    EXPECT_EQ(edit->toolCall()->symbolName(), "checkmark.circle.fill") << "allowed, so it completed";
     AgentTextView* last = transcript->rows().last()->agentText();
     ASSERT_NE(last, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return last->isDrawn(); }));

@@ -13,6 +13,7 @@
 #include "ui/agents/RunPanelHeader.h"
 #include "ui/agents/RunTranscriptView.h"
 #include "ui/agents/SymbolView.h"
+#include "ui/agents/ToolCallBlock.h"
 #include "ui/agents/TranscriptRow.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ProgressIndicator.h"
@@ -182,17 +183,17 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_FALSE(transcript->workingRow()->isVisible()) << "only while running";
 
     EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const auto& item) { return item.id == "tool-t1"; }), 2);
-    EXPECT_EQ(transcript->rows()[items.size() - 2]->textLabel()->fullText(), "Update task");
+    EXPECT_EQ(transcript->rows()[items.size() - 2]->toolCall()->title(), "Update task");
     TranscriptRow* board = transcript->row("tool-t1");
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->statusSymbol()->name(), "checkmark.circle.fill");
-    EXPECT_TRUE(board->statusSymbol()->color() == Theme::emerald());
-    EXPECT_EQ(board->textLabel()->fullText(), "vantle \u00b7 Get task");
-    EXPECT_EQ(board->detailLabel()->fullText(), R"({"id":"C1"})");
+    EXPECT_EQ(board->toolCall()->symbolName(), "checkmark.circle.fill");
+    EXPECT_TRUE(board->toolCall()->symbolColor() == Theme::emerald());
+    EXPECT_EQ(board->toolCall()->title(), "vantle \u00b7 Get task");
+    EXPECT_EQ(board->toolCall()->detail(), R"({"id":"C1"})");
     TranscriptRow* read = transcript->row("tool-t2");
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->statusSymbol()->name(), "xmark.circle");
-    EXPECT_TRUE(read->statusSymbol()->color() == Theme::textSecondary()) << "a failed call is not red";
+    EXPECT_EQ(read->toolCall()->symbolName(), "xmark.circle");
+    EXPECT_TRUE(read->toolCall()->symbolColor() == Theme::textSecondary()) << "a failed call is not red";
 
     // Agent text: inline markdown styled, the heading and the HTML kept as text.
     const auto reply = std::find_if(items.begin(), items.end(), [](const auto& item) {

@@ -2,12 +2,16 @@
 
 #include "ui/agents/AgentTextView.h"
 #include "ui/agents/RunTranscriptView.h"
-#include "ui/agents/SymbolView.h"
+#include "ui/agents/ToolCallBlock.h"
 #include "ui/agents/TranscriptRow.h"
 
+#include <QApplication>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+
+#include <map>
 
 using namespace vantle;
 
@@ -139,7 +143,7 @@ TEST_F(RunTranscriptViewTest, ToolCallsUpdateOnlyTheRowsThatShow) {
         ASSERT_LT(view.rows().size(), 200) << "after " << call << " calls";
     }
     expectRowsMatch(items);
-    EXPECT_EQ(view.rows().last()->statusSymbol()->name(), "checkmark.circle.fill");
+    EXPECT_EQ(view.rows().last()->toolCall()->symbolName(), "checkmark.circle.fill");
     ASSERT_TRUE(test::waitUntil([&] { return bar->value() == bar->maximum(); }));
     // An earlier call, far out of view, changes: no row is made for it, and
     // it shows its new state once scrolled to.
@@ -148,7 +152,7 @@ TEST_F(RunTranscriptViewTest, ToolCallsUpdateOnlyTheRowsThatShow) {
     EXPECT_FALSE(view.madeIndexes().contains(3));
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     ASSERT_EQ(view.madeIndexes().first(), 0);
-    EXPECT_EQ(view.rows()[3]->statusSymbol()->name(), "xmark.circle");
+    EXPECT_EQ(view.rows()[3]->toolCall()->symbolName(), "xmark.circle");
 }
 
 // The view follows new output only while it is at its end: a person who
@@ -234,6 +238,98 @@ TEST_F(RunTranscriptViewTest, AStreamedReplyKeepsItsNewestLineInView) {
     }
     EXPECT_LT(farthest, view.viewport()->height() / 2) << "the view fell behind the reply";
     EXPECT_TRUE(test::waitUntil([&] { return bar->value() == bar->maximum(); }, 2000));
+}
+
+// A tool call is drawn by one widget until the person reaches for its
+// preview: the pointer over it puts a selectable label there, drawn the
+// same; a drag or the keys select its text, which keeps the row while it is
+// selected.
+TEST_F(RunTranscriptViewTest, AToolCallsPreviewIsReachedWithThePointerAndTheKeys) {
+    QList<Item> items{{"item-1", Kind::of(Case::agentText), "Reading.", std::nullopt}};
+    for (int call = 1; call <= 3; ++call)
+        items.append({QString("tool-%1").arg(call), Kind::toolCall("completed"), "Read",
+                      QString("docs/part-%1.md").arg(call)});
+    items.append({"tool-4", Kind::toolCall("in_progress"), "Edit", std::nullopt});
+    view.setItems(items);
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-4") != nullptr; }));
+    auto block = [&](int call) { return view.row(QString("tool-%1").arg(call))->toolCall(); };
+    EXPECT_EQ(block(2)->accessibleName(), "Read");
+    EXPECT_EQ(block(2)->accessibleDescription(), "docs/part-2.md");
+    for (int call = 1; call <= 4; ++call)
+        EXPECT_EQ(block(call)->detailLabel(), nullptr) << "a label made for call " << call << " nobody reached for";
+
+    // The pointer over it: drawn the same by the label it makes.
+    const QImage before = block(3)->grab().toImage();
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), block(3)->mapToGlobal(QPointF(20, 20)));
+    QCoreApplication::sendEvent(block(3), &enter);
+    ASSERT_NE(block(3)->detailLabel(), nullptr);
+    EXPECT_EQ(block(3)->detailLabel()->fullText(), "docs/part-3.md");
+    EXPECT_EQ(block(3)->grab().toImage(), before) << "the preview changed look under the pointer";
+
+    // A drag across a preview selects it, also when no hover came first.
+    const int previewY = block(1)->height() - 8;
+    QTest::mousePress(block(1), Qt::LeftButton, {}, QPoint(8, previewY));
+    QTest::mouseMove(block(1), QPoint(block(1)->width() - 2, previewY));
+    QTest::mouseRelease(block(1), Qt::LeftButton, {}, QPoint(block(1)->width() - 2, previewY));
+    ASSERT_NE(block(1)->detailLabel(), nullptr);
+    EXPECT_EQ(block(1)->detailLabel()->selectedText(), "docs/part-1.md");
+    EXPECT_TRUE(view.row("tool-1")->isInUse());
+    block(1)->detailLabel()->setSelection(0, 0);
+
+    // The keys reach a preview with Tab, and select its text.
+    view.window()->activateWindow();
+    view.setFocus();
+    QWidget* focused = nullptr;
+    for (int tab = 0; tab < 10 && !block(2)->isAncestorOf(focused); ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    ASSERT_TRUE(block(2)->isAncestorOf(focused)) << "Tab never reached the preview";
+    EXPECT_EQ(focused, block(2)->detailLabel());
+
+    // Selected with the keys, the text holds its row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(block(2)->detailLabel()->selectedText(), "docs/part-2.md");
+    EXPECT_TRUE(view.row("tool-2")->isInUse());
+}
+
+// A call's status changes while thousands stream: only its symbol is drawn
+// again, and no other row.
+TEST_F(RunTranscriptViewTest, AStatusChangeRedrawsOnlyItsSymbol) {
+    QList<Item> items;
+    for (int call = 0; call < 40; ++call)
+        items.append({QString("tool-%1").arg(call), Kind::toolCall("completed"), "Read", QString("file-%1.md").arg(call)});
+    items.last().kind = Kind::toolCall("in_progress");
+    view.setItems(items);
+    QScrollBar* bar = view.verticalScrollBar();
+    // Settled at the end: the scroll there has run its course.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const int value = bar->value();
+        test::spin(200);
+        return view.row("tool-39") && bar->value() == value && value == bar->maximum();
+    }));
+
+    struct Paints : QObject {
+        std::map<QObject*, QRegion> painted;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted[watched] += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } paints;
+    for (TranscriptRow* row : view.rows())
+        row->toolCall()->installEventFilter(&paints);
+    ToolCallBlock* last = view.row("tool-39")->toolCall();
+    items.last().kind = Kind::toolCall("completed");
+    view.setItems(items);
+    ASSERT_TRUE(test::waitUntil([&] { return paints.painted.count(last) > 0; }));
+    test::spin(50);
+    EXPECT_EQ(last->symbolName(), "checkmark.circle.fill");
+    EXPECT_EQ(paints.painted.size(), 1u) << "other rows were drawn again";
+    const QRect redrawn = paints.painted[last].boundingRect();
+    EXPECT_LT(redrawn.width(), last->width() / 2) << "the whole call was drawn again";
+    EXPECT_LT(redrawn.height(), last->height());
 }
 
 } // namespace

@@ -1,0 +1,269 @@
+#include "ToolCallBlock.h"
+
+#include "RunPanelModel.h"
+#include "ThemedLabel.h"
+#include "ui/components/AccessibleRole.h"
+#include "ui/components/ContinuousShape.h"
+#include "ui/components/Fonts.h"
+#include "ui/components/Symbols.h"
+#include "ui/components/Theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vantle {
+
+namespace {
+
+constexpr int kPadX = 8;
+constexpr int kPadY = 4;
+constexpr int kSpacing = 4;
+constexpr int kSymbolGap = 8;
+constexpr int kDetailLines = 2;
+constexpr qreal kSymbolPoints = 12;
+constexpr qreal kRadius = 6;
+
+const QFont& titleFont() {
+    static const QFont font = Fonts::system(13, QFont::Medium);
+    return font;
+}
+
+const QFont& detailFont() {
+    static const QFont font = Fonts::monospaced(11);
+    return font;
+}
+
+int symbolSide() {
+    static const int side = int(Symbols::boxSize(kSymbolPoints));
+    return side;
+}
+
+} // namespace
+
+ToolCallBlock::ToolCallBlock(QWidget* parent) : QWidget(parent) {
+    AccessibleRole::set(this, QAccessible::StaticText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+ToolCallBlock::~ToolCallBlock() = default;
+
+void ToolCallBlock::setCall(const QString& status, const QString& title,
+                            const std::optional<QString>& detail) {
+    const QString symbol = RunPanelModel::toolStatusSymbol(status);
+    const ThemeColor color = RunPanelModel::toolStatusColor(status);
+    const bool wordsChanged = title != m_title || detail != m_detail;
+    if (symbol != m_symbol || !(color == m_symbolColor)) {
+        m_symbol = symbol;
+        m_symbolColor = color;
+        // Only the symbol's square is drawn again.
+        update(QRect(kPadX, kPadY + (lineHeight() - symbolSide()) / 2, symbolSide(), symbolSide()));
+    }
+    if (!wordsChanged)
+        return;
+    m_title = title;
+    m_detail = detail;
+    m_detailDocument.reset();
+    m_detailWidth = -1;
+    m_sizeHint.reset();
+    m_titleWidth = -1;
+    // The preview takes the keys as a selectable label would.
+    setFocusPolicy(m_detail && !m_detailLabel ? Qt::StrongFocus : Qt::NoFocus);
+    if (m_detailLabel) {
+        m_detailLabel->setFullText(m_detail.value_or(QString()));
+        m_detailLabel->setVisible(m_detail.has_value());
+        m_detailLabel->setGeometry(detailRect());
+    }
+    updateAccessibility();
+    updateGeometry();
+    update();
+}
+
+int ToolCallBlock::lineHeight() const {
+    static const int height = std::max(symbolSide(), QFontMetrics(titleFont()).height());
+    return height;
+}
+
+QTextDocument& ToolCallBlock::detailDocument(int width) const {
+    if (!m_detailDocument) {
+        m_detailDocument = std::make_unique<QTextDocument>();
+        m_detailDocument->setUndoRedoEnabled(false);
+        m_detailDocument->setDefaultFont(detailFont());
+        QTextOption option = m_detailDocument->defaultTextOption();
+        option.setWrapMode(QTextOption::WordWrap);
+        m_detailDocument->setDefaultTextOption(option);
+        m_detailDocument->setDocumentMargin(0);
+        m_detailWidth = -2;
+    }
+    if (m_detailWidth != width) {
+        m_detailWidth = width;
+        m_detailDocument->setPlainText(
+            width > 0 ? elidedToLines(m_detail.value_or(QString()), detailFont(), width, kDetailLines)
+                      : *m_detail);
+        m_detailDocument->setTextWidth(width);
+    }
+    return *m_detailDocument;
+}
+
+QSize ToolCallBlock::sizeHint() const {
+    if (m_sizeHint)
+        return *m_sizeHint;
+    const QFontMetrics metrics(titleFont());
+    int width =
+        symbolSide() + kSymbolGap + metrics.horizontalAdvance(m_title.section(QLatin1Char('\n'), 0, 0)) + 2;
+    int height = lineHeight();
+    if (m_detail) {
+        // A wrapping label asks for the room of its text at about 80
+        // characters, or a quarter of that when it is short.
+        const int room = QFontMetrics(detailFont()).averageCharWidth() * 80;
+        QTextDocument& document = detailDocument(room);
+        int ideal = int(std::ceil(document.idealWidth()));
+        int tall = int(std::ceil(document.size().height()));
+        const int line = QFontMetrics(detailFont()).lineSpacing();
+        for (int narrower : {room / 2, room / 4}) {
+            const int limit = narrower == room / 2 ? 4 : 2;
+            if (tall < limit * line && ideal > narrower) {
+                QTextDocument& laid = detailDocument(narrower);
+                ideal = int(std::ceil(laid.idealWidth()));
+                tall = int(std::ceil(laid.size().height()));
+            }
+        }
+        width = std::max(width, ideal);
+        height += kSpacing + tall;
+    }
+    m_sizeHint = QSize(width + 2 * kPadX, height + 2 * kPadY);
+    return *m_sizeHint;
+}
+
+QSize ToolCallBlock::minimumSizeHint() const {
+    return {2 * kPadX + symbolSide() + kSymbolGap, heightForWidth(0)};
+}
+
+int ToolCallBlock::heightForWidth(int width) const {
+    int height = lineHeight();
+    if (m_detail)
+        height += kSpacing + int(std::ceil(detailDocument(std::max(1, width - 2 * kPadX)).size().height()));
+    return height + 2 * kPadY;
+}
+
+QRect ToolCallBlock::detailRect() const {
+    const int top = kPadY + lineHeight() + kSpacing;
+    return {kPadX, top, std::max(0, width() - 2 * kPadX), std::max(0, height() - kPadY - top)};
+}
+
+void ToolCallBlock::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A stream scrolls the transcript a few pixels a frame, and each block
+    // crossing the edge is drawn again: its shape and words are kept laid out.
+    if (m_shapeSize != size()) {
+        m_shapeSize = size();
+        m_shape = ContinuousShape::roundedRect(QRectF(rect()), kRadius);
+    }
+    painter.fillPath(m_shape, Theme::washStrong().resolved());
+
+    const int line = lineHeight();
+    const int side = symbolSide();
+    const QRectF symbol(kPadX, kPadY + (line - side) / 2, side, side);
+    Symbols::paint(painter, symbol, m_symbol, kSymbolPoints, QFont::Normal, m_symbolColor.resolved());
+
+    const QRect title(kPadX + side + kSymbolGap, kPadY, std::max(0, width() - 2 * kPadX - side - kSymbolGap),
+                      line);
+    if (m_titleWidth != title.width()) {
+        m_titleWidth = title.width();
+        m_titleText.setText(elidedToLines(m_title, titleFont(), title.width(), 1));
+        m_titleText.prepare(QTransform(), titleFont());
+    }
+    painter.setFont(titleFont());
+    painter.setPen(Theme::textSecondary().resolved());
+    const int textHeight = QFontMetrics(titleFont()).height();
+    painter.drawStaticText(QPointF(title.x(), title.y() + (title.height() - textHeight) / 2), m_titleText);
+
+    // Once the person reached for the preview, its label draws it.
+    if (!m_detail || m_detailLabel)
+        return;
+    const QRect detail = detailRect();
+    QTextDocument& document = detailDocument(detail.width());
+    painter.translate(detail.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, Theme::textTertiary().resolved());
+    context.clip = QRectF(0, 0, detail.width(), detail.height());
+    painter.setClipRect(context.clip);
+    document.documentLayout()->draw(&painter, context);
+}
+
+void ToolCallBlock::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_detailLabel)
+        m_detailLabel->setGeometry(detailRect());
+}
+
+void ToolCallBlock::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    // The pointer may go on to select the preview.
+    makeDetailLabel();
+}
+
+void ToolCallBlock::mousePressEvent(QMouseEvent* event) {
+    makeDetailLabel();
+    m_forwarding = m_detailLabel && m_detailLabel->geometry().contains(event->position().toPoint());
+    forward(event);
+}
+
+void ToolCallBlock::mouseMoveEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void ToolCallBlock::mouseReleaseEvent(QMouseEvent* event) {
+    forward(event);
+    m_forwarding = false;
+}
+
+void ToolCallBlock::forward(QMouseEvent* event) {
+    if (!m_forwarding || !m_detailLabel) {
+        event->ignore();
+        return;
+    }
+    const QPointF at = m_detailLabel->mapFrom(this, event->position());
+    QMouseEvent moved(event->type(), at, m_detailLabel->mapToGlobal(at), event->button(), event->buttons(),
+                      event->modifiers(), event->pointingDevice());
+    QCoreApplication::sendEvent(m_detailLabel, &moved);
+    event->setAccepted(moved.isAccepted());
+}
+
+void ToolCallBlock::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    makeDetailLabel();
+    if (m_detailLabel)
+        m_detailLabel->setFocus(event->reason());
+}
+
+void ToolCallBlock::makeDetailLabel() {
+    if (m_detailLabel || !m_detail)
+        return;
+    m_detailLabel = new ThemedLabel(QString(), detailFont(), Theme::textTertiary(), this);
+    m_detailLabel->setMaximumLines(kDetailLines);
+    m_detailLabel->setSelectable(true);
+    m_detailLabel->setGeometry(detailRect());
+    m_detailLabel->setFullText(*m_detail);
+    // The label takes this block's place in the order of the keys (an order
+    // is kept only between widgets that take focus).
+    setFocusPolicy(Qt::StrongFocus);
+    QWidget::setTabOrder(this, m_detailLabel);
+    setFocusPolicy(Qt::NoFocus);
+    m_detailLabel->show();
+    update(detailRect());
+}
+
+void ToolCallBlock::updateAccessibility() {
+    setAccessibleName(m_title);
+    setAccessibleDescription(m_detail.value_or(QString()));
+}
+
+} // namespace vantle

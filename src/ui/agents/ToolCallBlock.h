@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/components/ThemeColor.h"
+
+#include <QPainterPath>
+#include <QStaticText>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace vantle {
+
+class ThemedLabel;
+
+// A tool call in the transcript, drawn by this one widget: its status
+// symbol, its title on one line and the preview of its input on at most two.
+// A stream makes and updates thousands of these, so nothing here is a child
+// widget or a layout until the person reaches for the preview: a pointer over
+// it or the keys on it put a selectable label there, drawn the same.
+class ToolCallBlock : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolCallBlock(QWidget* parent = nullptr);
+    ~ToolCallBlock() override;
+
+    // A change repaints this block only, and sizes it anew only when its
+    // words change.
+    void setCall(const QString& status, const QString& title, const std::optional<QString>& detail);
+
+    QString symbolName() const { return m_symbol; }
+    const ThemeColor& symbolColor() const { return m_symbolColor; }
+    QString title() const { return m_title; }
+    std::optional<QString> detail() const { return m_detail; }
+    // The selectable preview, once the person reached for it; null before.
+    ThemedLabel* detailLabel() const { return m_detailLabel; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    int lineHeight() const;
+    QRect detailRect() const;
+    // The preview cut to two lines at `width`, laid out as a label lays it out.
+    QTextDocument& detailDocument(int width) const;
+    void makeDetailLabel();
+    // A press that came before any hover made the label: the press, and the
+    // drag it holds here, go on to the label.
+    void forward(QMouseEvent* event);
+    void updateAccessibility();
+
+    QString m_symbol;
+    ThemeColor m_symbolColor;
+    QString m_title;
+    std::optional<QString> m_detail;
+    ThemedLabel* m_detailLabel = nullptr;
+    mutable std::unique_ptr<QTextDocument> m_detailDocument;
+    mutable int m_detailWidth = -1;
+    // Asked for at every placing; laid out at three widths to find.
+    mutable std::optional<QSize> m_sizeHint;
+    QStaticText m_titleText;
+    int m_titleWidth = -1;
+    QPainterPath m_shape;
+    QSize m_shapeSize;
+    bool m_forwarding = false;
+};
+
+} // namespace vantle
