@@ -54,8 +54,9 @@ protected:
                 ASSERT_TRUE(key(step.keys));
             if (!step.text.isEmpty())
                 ASSERT_TRUE(xdotool({"type", "--delay", "40", step.text}));
-            EXPECT_TRUE(waitUntil([&] { return focus() == step.lands; }, 10000))
-                << what.toStdString() << ": the keys are on " << focus().toStdString() << "\n"
+            EXPECT_TRUE(waitUntil([&] { return landed() == step.lands; }, 10000))
+                << what.toStdString() << ": the keys are on " << landed().toStdString() << " ("
+                << events->taken().join(", ").toStdString() << ")\n"
                 << whereFocusIs().toStdString();
             spin(400); // late focus events
             // An object gone before its role could be read (a closed field,
@@ -67,6 +68,17 @@ protected:
                     << events->taken().join(", ").toStdString() << ")";
         }
     }
+
+    // Where the keys are: the object of the tree that has them; in a popup
+    // (a popover, a menu), which the tree leaves out as every desktop
+    // toolkit does, the one that last reported taking them.
+    QString landed() {
+        if (!events->last().isEmpty())
+            heard = events->last();
+        const QString inTree = focus();
+        return inTree.isEmpty() ? heard : inTree;
+    }
+    QString heard;
 
     // Gives the keyboard to the showing object of that name, as a screen
     // reader's own command does: for a test's setting up only.
@@ -270,6 +282,79 @@ TEST_F(FocusPaths, BoardKeysStayInSight) {
     EXPECT_FALSE(inspector.contains(landed.center()))
         << focus().toStdString() << " lies under the inspector (" << events->taken().join(", ").toStdString() << ")";
     EXPECT_EQ(events->taken().size(), 1) << events->taken().join(", ").toStdString();
+}
+
+static const QString kAddTag = QStringLiteral("push button \"Add tag\"");
+
+// The tag picker by keys alone: tags made from its search field; Tab and
+// Shift+Tab go round the field, the chosen row and its Rename, Change color
+// and Delete; the arrows move between rows; Return and Space act, and the
+// keys rest after each action on what comes next, passing through nothing.
+TEST_F(FocusPaths, EveryTagPickerActionByKeys) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    spin(600);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    ASSERT_TRUE(press("One"));
+    ASSERT_TRUE(waitFor("Card title"));
+    spin(800);
+    startListening();
+    ASSERT_TRUE(keysTo(kAddTag)) << focus().toStdString();
+    const QString field = QStringLiteral("text \"Search or create tag\"");
+    const auto item = [](const QString& name) { return QStringLiteral("list item \"%1\"").arg(name); };
+    const auto button = [](const QString& name) { return QStringLiteral("push button \"%1\"").arg(name); };
+    // The arrows in the field tell a screen reader the row they chose.
+    run("tags made", {{"Return", {}, field, {}},
+                      {{}, "plan", field, {}},
+                      {"Return", {}, field, {}},
+                      {{}, "ux", field, {}},
+                      {"Return", {}, field, {}}});
+    run("round the popover", {{"Tab", {}, item("plan"), {}},
+                              {"Tab", {}, button("Rename tag plan"), {}},
+                              {"Tab", {}, button("Change color of tag plan"), {}},
+                              {"Tab", {}, button("Delete tag plan"), {}},
+                              {"Tab", {}, field, {}},
+                              {"shift+Tab", {}, button("Delete tag plan"), {}},
+                              {"shift+Tab", {}, button("Change color of tag plan"), {}},
+                              {"shift+Tab", {}, button("Rename tag plan"), {}}});
+    run("rename", {{"Return", {}, "text \"New name of tag plan\"", {}},
+                   {"ctrl+a", "launch", "text \"New name of tag plan\"", {}},
+                   {"Return", {}, item("launch"), {item("plan")}}});
+    run("rows", {{"Down", {}, item("ux"), {}},
+                 {"Up", {}, item("launch"), {}},
+                 {"space", {}, item("launch"), {}}});
+    run("recolour", {{"Tab", {}, button("Rename tag launch"), {}},
+                     {"Tab", {}, button("Change color of tag launch"), {}},
+                     {"Return", {}, button("#ef4444"), {}},
+                     {"Tab", {}, button("#f59e0b"), {}},
+                     {"Return", {}, item("launch"), {}}});
+    run("delete", {{"shift+Tab", {}, field, {}},
+                   {"Down", {}, field, {item("ux")}},
+                   {"Tab", {}, item("ux"), {}},
+                   {"Tab", {}, button("Rename tag ux"), {}},
+                   {"Tab", {}, button("Change color of tag ux"), {}},
+                   {"Tab", {}, button("Delete tag ux"), {}},
+                   {"Return", {}, item("launch"), {}}});
+    run("create", {{{}, "road", field, {}},
+                   {"Tab", {}, button("Create \"road\""), {}},
+                   {"Return", {}, button("#ef4444"), {}},
+                   {"Return", {}, field, {}}});
+    // Escape closes the popover; the keys go back to the button that opened
+    // it. The card carries road alone: launch was chosen off, ux deleted.
+    run("close", {{"Escape", {}, kAddTag, {}}});
+    ProgramMcp mcp(mcpPort);
+    const QString listed = mcp.callTool("list_tasks");
+    QStringList tags;
+    for (const QJsonValue& card : QJsonDocument::fromJson(listed.toUtf8()).object().value("cards").toArray())
+        if (card.toObject().value("title").toString() == "One")
+            for (const QJsonValue& tag : card.toObject().value("tags").toArray())
+                tags << (tag.isString() ? tag.toString() : tag.toObject().value("name").toString());
+    EXPECT_EQ(tags, QStringList{"road"}) << listed.toStdString();
 }
 
 // The editor's find bar: Tab reaches Previous, Next and Done, and closing it
