@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,62 @@ TEST_F(FocusPaths, EveryTagPickerActionByKeys) {
             for (const QJsonValue& tag : card.toObject().value("tags").toArray())
                 tags << (tag.isString() ? tag.toString() : tag.toObject().value("name").toString());
     EXPECT_EQ(tags, QStringList{"road"}) << listed.toStdString();
+}
+
+// A calendar opened by a click hands the keys back, as it closes, to the
+// due-date button that opened it, passing through nothing (not the
+// inspector around it): closed by Escape, and by a click on a day.
+TEST_F(FocusPaths, TheCalendarGivesTheKeysBackToItsButton) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    spin(600);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    ASSERT_TRUE(press("One"));
+    ASSERT_TRUE(waitFor("Card title"));
+    spin(800);
+    startListening();
+    const QString calendar = QStringLiteral("panel \"Due date calendar\"");
+    // The calendar tells a screen reader the day its keys are on.
+    const QRegularExpression day(QStringLiteral("^push button \"\\w+day, \\d+ \\w+ \\d{4}\"$"));
+    const auto clickOn = [&](const QRect& area, double down) {
+        const QPoint at(area.center().x(), area.top() + int(area.height() * down));
+        return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
+    };
+    const auto openByClick = [&](const QString& button) {
+        const QRect pill = rectOf(button);
+        ASSERT_FALSE(pill.isEmpty()) << button.toStdString();
+        events->clear();
+        ASSERT_TRUE(clickOn(pill, 0.5));
+        ASSERT_TRUE(waitUntil([&] { return landed() == calendar; }, 10000))
+            << landed().toStdString() << " (" << events->taken().join(", ").toStdString() << ")";
+        for (const QString& taken : events->taken())
+            EXPECT_TRUE(taken == calendar || taken == "push button \"" + button + "\"" || day.match(taken).hasMatch())
+                << "opening: " << events->taken().join(", ").toStdString();
+    };
+    openByClick("Add due date");
+    ASSERT_FALSE(HasFatalFailure());
+    run("Escape", {{"Escape", {}, "push button \"Add due date\"", {}}});
+
+    // A day clicked (one of the third week, which every month has whole).
+    openByClick("Add due date");
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect days = events->lastRect();
+    ASSERT_FALSE(days.isEmpty());
+    events->clear();
+    // The middle of the third week's row: below the month's title (26),
+    // the weekday letters (about 14) and two rows of 28 with their gaps.
+    ASSERT_TRUE(clickOn(days, (26 + 4 + 14 + 4 + 2 * 30 + 14) / double(days.height())));
+    EXPECT_TRUE(waitUntil([&] { return landed().startsWith("push button \"Due: "); }, 10000))
+        << landed().toStdString() << " (" << events->taken().join(", ").toStdString() << ")";
+    spin(400);
+    for (const QString& taken : events->taken())
+        EXPECT_TRUE(taken.startsWith("push button \"Due: ") || taken == "push button \"Add due date\"")
+            << "on the way: " << events->taken().join(", ").toStdString();
 }
 
 // The editor's find bar: Tab reaches Previous, Next and Done, and closing it
