@@ -11,7 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +416,104 @@ TEST_F(FocusPaths, TheCalendarGivesTheKeysBackToItsButton) {
     for (const QString& taken : events->taken())
         EXPECT_TRUE(taken.startsWith("push button \"Due: ") || taken == "push button \"Add due date\"")
             << "on the way: " << events->taken().join(", ").toStdString();
+}
+
+// A dialog opened by keys shows the focus ring on its first control at once,
+// with no Tab: the picture of that control right after the opening is the
+// one it shows after Tab and Shift+Tab bring the keys back to it, and that
+// one differs from the control without the keys all along its edge. The
+// opening passes the keys through nothing else.
+TEST_F(FocusPaths, ADialogOpenedByKeysRingsItsFirstControl) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    spin(600);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    startListening();
+    // What the screen shows of the focused control and a band round it,
+    // where a small control's ring lies.
+    const auto picture = [&](const QRect& control) {
+        const QRect area = control.adjusted(-5, -5, 5, 5);
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const auto differing = [](const QImage& one, const QImage& other) {
+        int changed = 0;
+        for (int y = 0; y < std::min(one.height(), other.height()); ++y)
+            for (int x = 0; x < std::min(one.width(), other.width()); ++x) {
+                const QColor a = one.pixelColor(x, y), b = other.pixelColor(x, y);
+                changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                   std::abs(a.blue() - b.blue()) > 60
+                               ? 1
+                               : 0;
+            }
+        return changed;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before; // brings the keys to where the dialog opens from
+        QString opens;                // the keys that open it
+        QString window;               // its window's title, to give it the keyboard (no window manager here)
+        QString closes;
+    } cases[] = {
+        {"Settings by Ctrl+,", [] {}, "ctrl+comma", "^Settings$", "Escape"},
+        {"the set-up dialog by Return on Run",
+         [&] {
+             ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^vantle$", "windowfocus"}));
+             spin(600);
+             ASSERT_TRUE(press("One"));
+             ASSERT_TRUE(waitFor("Card title"));
+             spin(800);
+             ASSERT_TRUE(keysTo("push button \"Run with Claude\"")) << focus().toStdString();
+         },
+         "Return", "", "Escape"},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+        const QString from = focus();
+        events->clear();
+        ASSERT_TRUE(key(c.opens)) << c.what;
+        if (!c.window.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", c.window}); }, 10000));
+            ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", c.window, "windowfocus"})) << c.what;
+        }
+        QString first;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                first = focus();
+                return !first.isEmpty() && first != from;
+            },
+            20000))
+            << c.what;
+        spin(1000);
+        ASSERT_EQ(focus(), first) << c.what;
+        for (const QString& taken : events->taken())
+            EXPECT_EQ(taken, first) << c.what << ": on the way " << events->taken().join(", ").toStdString();
+        const QRect control = focusRect();
+        ASSERT_FALSE(control.isEmpty()) << c.what;
+        const QImage opened = picture(control);
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() != first; })) << c.what << ": Tab stayed";
+        spin(600);
+        ASSERT_TRUE(key("shift+Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() == first; })) << c.what << ": " << focus().toStdString();
+        spin(600);
+        const QImage ringed = picture(control);
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() != first; })) << c.what;
+        spin(600);
+        const QImage without = picture(control);
+        const int perimeter = 2 * (control.width() + control.height());
+        EXPECT_GE(differing(without, ringed), perimeter / 2) << c.what << ": the ring does not show";
+        EXPECT_LT(differing(opened, ringed), perimeter / 4)
+            << c.what << ": " << first.toStdString() << " shows no ring at its opening";
+        ASSERT_TRUE(key(c.closes)) << c.what;
+        spin(1000);
+    }
 }
 
 // The editor's find bar: Tab reaches Previous, Next and Done, and closing it
