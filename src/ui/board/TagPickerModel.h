@@ -63,6 +63,8 @@ public:
     QString hexNoticeText() const;
 
     std::optional<int> focusedIndex() const { return m_focusedIndex; }
+    // The row chosen by keys: the arrows, or the row the keys went to.
+    void setFocusedIndex(std::optional<int> index);
     void moveDown();
     void moveUp();
     // Return in the search field.
@@ -99,7 +101,6 @@ signals:
     void focusedIndexChanged(std::optional<int> index);
 
 private:
-    void setFocusedIndex(std::optional<int> index);
     void report(const Tag& tag);
     void notifyChange() const;
 

@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,7 +35,8 @@ namespace vantle {
 
 namespace {
 
-QWidget* makeSwatchRow(QWidget* parent, const std::function<void(const QString&)>& onPick) {
+QWidget* makeSwatchRow(QWidget* parent, const std::function<void(const QString&)>& onPick,
+                       QList<TagColorSwatch*>* swatches) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -43,9 +45,16 @@ QWidget* makeSwatchRow(QWidget* parent, const std::function<void(const QString&)
         auto* swatch = new TagColorSwatch(color, row);
         QObject::connect(swatch, &QAbstractButton::clicked, row, [onPick, color] { onPick(color); });
         layout->addWidget(swatch);
+        *swatches << swatch;
     }
     layout->addStretch();
     return row;
+}
+
+// Whether the keyboard focus is on `part` or inside it.
+bool keysWithin(const QWidget* part) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && part && (focus == part || part->isAncestorOf(focus));
 }
 
 // The 0.5-point rule above the create button.
@@ -69,17 +78,32 @@ void plainLineEdit(QLineEdit* field) {
 
 // ---- Swatch ----
 
-TagColorSwatch::TagColorSwatch(const QString& color, QWidget* parent) : QAbstractButton(parent), m_color(color) {
-    setFixedSize(kSide, kSide);
+TagColorSwatch::TagColorSwatch(const QString& color, QWidget* parent, int side)
+    : QAbstractButton(parent), m_color(color), m_side(side) {
+    setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keys where they are.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(color);
+}
+
+void TagColorSwatch::setColorText(const QString& color) {
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
 }
 
 void TagColorSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (hasFocus()) {
+        // The ring takes the edge; the colour shrinks inside it.
+        Theme::paintFocusRing(painter, QRectF(rect()), m_side / 2.0);
+        const qreal inset = Theme::kFocusRingWidth + Theme::kFocusRingGapWidth + 0.5;
+        disc = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(HexColorCache::shared().color(m_color));
     painter.drawEllipse(disc);
@@ -88,11 +112,24 @@ void TagColorSwatch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(disc);
 }
 
+void TagColorSwatch::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void TagColorSwatch::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
 // ---- Row ----
 
 TagPickerRowView::TagPickerRowView(TagPickerPopover& picker, const Tag& tag, QWidget* parent)
     : QWidget(parent), m_picker(picker), m_tag(tag) {
     setAttribute(Qt::WA_Hover);
+    // The list's Tab stop is one row (the popover decides which); a click
+    // leaves the keys in the search field.
+    setFocusPolicy(Qt::TabFocus);
     AccessibleRole::set(this, QAccessible::ListItem);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -107,9 +144,30 @@ TagPickerRowView::TagPickerRowView(TagPickerPopover& picker, const Tag& tag, QWi
     m_name->setFont(Fonts::system(14));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     normal->addWidget(m_name, 1);
+    // The menu's Rename… and Change color… as buttons, shown while the keys
+    // are on the row.
+    m_renameButton = new BoardIconButton(QStringLiteral("pencil"), 10, QFont::Normal, Theme::textSecondary(),
+                                         QSize(18, 18), m_normal);
+    m_renameButton->setFocusPolicy(Qt::TabFocus);
+    m_renameButton->setToolTip(QStringLiteral("Rename…"));
+    m_renameButton->hide();
+    connect(m_renameButton, &QAbstractButton::clicked, this, [this] { beginRenameByKeys(); });
+    normal->addWidget(m_renameButton);
+    m_recolorButton = new TagColorSwatch(tag.color, m_normal, 18);
+    m_recolorButton->setToolTip(QStringLiteral("Change color…"));
+    m_recolorButton->hide();
+    connect(m_recolorButton, &QAbstractButton::clicked, this, [this] { beginRecolorByKeys(); });
+    normal->addWidget(m_recolorButton);
     m_trash = new BoardIconButton(QStringLiteral("trash"), 10, QFont::Normal, Theme::textSecondary(), QSize(18, 18),
                                   m_normal);
-    connect(m_trash, &QAbstractButton::clicked, this, [this] { m_picker.model().deleteTag(m_tag); });
+    m_trash->setFocusPolicy(Qt::TabFocus);
+    m_trash->setToolTip(QStringLiteral("Delete tag"));
+    connect(m_trash, &QAbstractButton::clicked, this, [this] {
+        if (keysIn(this))
+            deleteByKeys();
+        else
+            m_picker.model().deleteTag(m_tag);
+    });
     normal->addWidget(m_trash);
     normal->addSpacing(8 + 2); // the painted check mark
     stack->addWidget(m_normal);
@@ -120,28 +178,66 @@ TagPickerRowView::TagPickerRowView(TagPickerPopover& picker, const Tag& tag, QWi
     m_renameField = new QLineEdit(m_rename);
     m_renameField->setPlaceholderText(QStringLiteral("Rename"));
     plainLineEdit(m_renameField);
+    m_renameField->installEventFilter(this);
     connect(m_renameField, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_picker.model().setRenameDraft(text); });
-    connect(m_renameField, &QLineEdit::returnPressed, this, [this] { m_picker.model().commitRename(); });
     m_cancel = new StyledButton(ButtonStyle::tertiary(), QStringLiteral("Cancel"), m_rename);
     m_cancel->setLabelColor(Theme::textSecondary());
-    m_cancel->setFocusPolicy(Qt::NoFocus);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_picker.model().cancelRename(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (!keysIn(m_rename)) {
+            m_picker.model().cancelRename();
+            return;
+        }
+        const QString id = m_tag.id;
+        TagPickerPopover& picker = m_picker;
+        picker.actByKeys([&picker] { picker.model().cancelRename(); }, [&picker, id]() -> QWidget* {
+            TagPickerRowView* row = picker.rowFor(id);
+            return row ? row->renameButton() : nullptr;
+        });
+    });
     rename->addWidget(m_renameField, 1);
     rename->addWidget(m_cancel);
     stack->addWidget(m_rename);
 
-    m_swatches = makeSwatchRow(this, [this](const QString& color) { m_picker.model().applyColor(color); });
+    m_swatches = makeSwatchRow(
+        this,
+        [this](const QString& color) {
+            if (!keysIn(m_swatches)) {
+                m_picker.model().applyColor(color);
+                return;
+            }
+            const QString id = m_tag.id;
+            TagPickerPopover& picker = m_picker;
+            picker.actByKeys([&picker, color] { picker.model().applyColor(color); },
+                             [&picker, id]() -> QWidget* { return picker.rowFor(id); });
+        },
+        &m_swatchButtons);
     stack->addWidget(m_swatches);
 
     auto* renameAction = new QAction(QStringLiteral("Rename…"), this);
-    connect(renameAction, &QAction::triggered, this, [this] { m_picker.model().beginRename(m_tag); });
+    connect(renameAction, &QAction::triggered, this, [this] {
+        if (m_menuByKeys)
+            beginRenameByKeys();
+        else
+            m_picker.model().beginRename(m_tag);
+    });
     auto* recolorAction = new QAction(QStringLiteral("Change color…"), this);
-    connect(recolorAction, &QAction::triggered, this, [this] { m_picker.model().beginRecolor(m_tag); });
+    connect(recolorAction, &QAction::triggered, this, [this] {
+        if (m_menuByKeys)
+            beginRecolorByKeys();
+        else
+            m_picker.model().beginRecolor(m_tag);
+    });
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     auto* deleteAction = new QAction(QStringLiteral("Delete tag"), this);
-    connect(deleteAction, &QAction::triggered, this, [this] { m_picker.model().deleteTag(m_tag); });
+    connect(deleteAction, &QAction::triggered, this, [this] {
+        // From the search field's Shift+F10 the keys stay there.
+        if (m_menuByKeys && m_menuFromRow)
+            deleteByKeys();
+        else
+            m_picker.model().deleteTag(m_tag);
+    });
     m_actions = {renameAction, recolorAction, separator, deleteAction};
 
     show(tag, Mode::normal, false, false);
@@ -154,28 +250,113 @@ void TagPickerRowView::show(const Tag& tag, Mode mode, bool highlighted, bool se
     m_highlighted = highlighted;
     m_selected = selected;
     m_name->setText(tag.name);
+    m_renameButton->setAccessibleName(QStringLiteral("Rename tag ") + tag.name);
+    m_recolorButton->setAccessibleName(QStringLiteral("Change color of tag ") + tag.name);
+    m_recolorButton->setColorText(tag.color);
     m_trash->setAccessibleName(QStringLiteral("Delete tag ") + tag.name);
+    m_renameField->setAccessibleName(QStringLiteral("New name of tag ") + tag.name);
+    m_cancel->setAccessibleName(QStringLiteral("Cancel rename"));
     m_normal->setVisible(mode == Mode::normal);
     m_rename->setVisible(mode == Mode::rename);
     m_swatches->setVisible(mode == Mode::recolor);
     if (mode == Mode::rename && (modeChanged || m_renameField->text() != m_picker.model().renameDraft()))
         m_renameField->setText(m_picker.model().renameDraft());
     const bool hovered = m_picker.hoveredTagId() == tag.id;
-    // Visible and clickable only under the pointer.
-    m_trash->setAttribute(Qt::WA_TransparentForMouseEvents, !hovered);
-    m_trash->setColor(hovered ? Theme::textSecondary() : ThemeColor::fixed(Qt::transparent));
+    // Visible and clickable only under the pointer, or with the keys on the
+    // row.
+    m_trash->setAttribute(Qt::WA_TransparentForMouseEvents, !hovered && !m_keysHere);
+    m_trash->setColor(hovered || m_keysHere ? Theme::textSecondary() : ThemeColor::fixed(Qt::transparent));
     setAccessibleName(tag.name);
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
     update();
 }
 
-QList<QAction*> TagPickerRowView::menuActions() const { return m_actions; }
+void TagPickerRowView::setKeysHere(bool here) {
+    if (here == m_keysHere)
+        return;
+    m_keysHere = here;
+    m_renameButton->setVisible(here);
+    m_recolorButton->setVisible(here);
+    const bool hovered = m_picker.hoveredTagId() == m_tag.id;
+    m_trash->setAttribute(Qt::WA_TransparentForMouseEvents, !hovered && !here);
+    m_trash->setColor(hovered || here ? Theme::textSecondary() : ThemeColor::fixed(Qt::transparent));
+    update();
+}
+
+QList<QWidget*> TagPickerRowView::tabStops() const {
+    switch (m_mode) {
+    case Mode::normal:
+        return {const_cast<TagPickerRowView*>(this), m_renameButton, m_recolorButton, m_trash};
+    case Mode::rename:
+        return {m_renameField, m_cancel};
+    case Mode::recolor: {
+        QList<QWidget*> stops;
+        for (TagColorSwatch* swatch : m_swatchButtons)
+            stops << swatch;
+        return stops;
+    }
+    }
+    return {};
+}
+
+bool TagPickerRowView::showsInMode(const QWidget* widget) const {
+    if (widget == this)
+        return m_mode == Mode::normal;
+    if (m_normal->isAncestorOf(widget))
+        return m_mode == Mode::normal;
+    if (m_rename->isAncestorOf(widget))
+        return m_mode == Mode::rename;
+    if (m_swatches->isAncestorOf(widget))
+        return m_mode == Mode::recolor;
+    return false;
+}
+
+bool TagPickerRowView::keysIn(const QWidget* part) const { return keysWithin(part); }
+
+void TagPickerRowView::beginRenameByKeys() {
+    const Tag tag = m_tag;
+    TagPickerPopover& picker = m_picker;
+    picker.actByKeys([&picker, tag] { picker.model().beginRename(tag); }, [&picker, id = tag.id]() -> QWidget* {
+        TagPickerRowView* row = picker.rowFor(id);
+        return row ? row->renameField() : nullptr;
+    });
+    if (TagPickerRowView* row = picker.rowFor(tag.id); row && row->renameField()->hasFocus())
+        row->renameField()->selectAll();
+}
+
+void TagPickerRowView::beginRecolorByKeys() {
+    const Tag tag = m_tag;
+    TagPickerPopover& picker = m_picker;
+    picker.actByKeys([&picker, tag] { picker.model().beginRecolor(tag); }, [&picker, id = tag.id]() -> QWidget* {
+        TagPickerRowView* row = picker.rowFor(id);
+        return row && !row->swatches().isEmpty() ? row->swatches().first() : nullptr;
+    });
+}
+
+void TagPickerRowView::deleteByKeys() {
+    const Tag tag = m_tag;
+    TagPickerPopover& picker = m_picker;
+    const int at = std::max(0, int(picker.model().filteredTags().indexOf(tag)));
+    // The row that takes its place, else the one before it, else the field.
+    picker.actByKeys([&picker, tag] { picker.model().deleteTag(tag); }, [&picker, at]() -> QWidget* {
+        const QList<Tag> shown = picker.model().filteredTags();
+        if (shown.isEmpty())
+            return nullptr;
+        return picker.rowFor(shown.at(std::min(at, int(shown.size()) - 1)).id);
+    });
+}
 
 void TagPickerRowView::paintEvent(QPaintEvent*) {
-    if (m_mode != Mode::normal)
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_mode == Mode::rename && m_renameField->hasFocus()) {
+        // The field's focus shows as the search field's does.
+        const QRectF box = QRectF(m_rename->geometry()).adjusted(2.5, 0.5, -2.5, -0.5);
+        painter.setPen(QPen(Theme::focusRing().resolved(), 1));
+        painter.drawPath(ContinuousShape::roundedRect(box, 6));
+    }
+    if (m_mode != Mode::normal)
+        return;
     if (m_highlighted || m_picker.hoveredTagId() == m_tag.id)
         painter.fillRect(rect(), Theme::washStrong().resolved());
     painter.setPen(Qt::NoPen);
@@ -186,7 +367,79 @@ void TagPickerRowView::paintEvent(QPaintEvent*) {
         Symbols::paint(painter, QRectF(width() - 6 - box, height() / 2.0 - box / 2, box, box),
                        QStringLiteral("checkmark"), 8, QFont::Normal, Theme::textPrimary().resolved());
     }
+    if (hasFocus())
+        Theme::paintFocusRing(painter, QRectF(rect()), 6);
 }
+
+void TagPickerRowView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_mode == Mode::normal && modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            m_picker.moveKeysFromRow(this, -1);
+            return;
+        case Qt::Key_Down:
+            m_picker.moveKeysFromRow(this, 1);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!event->isAutoRepeat())
+                m_picker.model().choose(m_tag);
+            return;
+        default:
+            break;
+        }
+    }
+    // A name typed on a row goes on in the search field.
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !event->text().isEmpty() &&
+        event->text().at(0).isPrint()) {
+        m_picker.typeIntoSearch(event);
+        return;
+    }
+    QWidget::keyPressEvent(event); // Escape reaches the popover, which closes
+}
+
+void TagPickerRowView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TagPickerRowView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool TagPickerRowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_renameField) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+        if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // Return commits, and goes no further (the field passes it on to
+            // its parents, where the row would choose its tag); the keys
+            // rest on the row again.
+            const QString id = m_tag.id;
+            TagPickerPopover& picker = m_picker;
+            picker.actByKeys([&picker] { picker.model().commitRename(); },
+                             [&picker, id]() -> QWidget* { return picker.rowFor(id); });
+            return true;
+        }
+        if (key && key->key() == Qt::Key_Escape) {
+            // Escape leaves the rename only, back on the row's Rename.
+            const QString id = m_tag.id;
+            TagPickerPopover& picker = m_picker;
+            picker.actByKeys([&picker] { picker.model().cancelRename(); }, [&picker, id]() -> QWidget* {
+                TagPickerRowView* row = picker.rowFor(id);
+                return row ? row->renameButton() : nullptr;
+            });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QAction*> TagPickerRowView::menuActions() const { return m_actions; }
 
 void TagPickerRowView::mouseReleaseEvent(QMouseEvent* event) {
     if (m_mode == Mode::normal && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -203,6 +456,8 @@ void TagPickerRowView::leaveEvent(QEvent*) {
 void TagPickerRowView::contextMenuEvent(QContextMenuEvent* event) {
     if (m_mode != Mode::normal)
         return;
+    m_menuByKeys = event->reason() == QContextMenuEvent::Keyboard;
+    m_menuFromRow = keysIn(this);
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addActions(m_actions);
@@ -223,10 +478,17 @@ TagPickerPopover::TagPickerPopover(BoardStore& store, Defaults& defaults, const 
     build();
     connect(m_model, &TagPickerModel::changed, this, &TagPickerPopover::refresh);
     connect(m_model, &TagPickerModel::focusedIndexChanged, this, &TagPickerPopover::scrollToFocused);
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     m_model->reloadTags();
     refresh();
     m_search->setFocus(Qt::PopupFocusReason);
     QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(Qt::PopupFocusReason); });
+}
+
+TagPickerPopover::~TagPickerPopover() {
+    // The children's focus goes as they do: no longer this popover's to follow.
+    disconnect(m_focusWatch);
 }
 
 void TagPickerPopover::build() {
@@ -287,11 +549,27 @@ void TagPickerPopover::build() {
     // The whole width takes the click; the words stay at the leading edge.
     m_createButton->setLabelAlignment(Qt::AlignLeft);
     m_createButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_createButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_createButton, &QAbstractButton::clicked, m_model, &TagPickerModel::beginCreateWithColor);
+    connect(m_createButton, &QAbstractButton::clicked, this, [this] {
+        if (!m_createButton->hasFocus()) {
+            m_model->beginCreateWithColor();
+            return;
+        }
+        // By keys: on to the first colour.
+        actByKeys([this] { m_model->beginCreateWithColor(); },
+                  [this]() -> QWidget* { return m_createSwatchButtons.value(0); });
+    });
     create->addWidget(m_createButton);
-    m_createSwatches =
-        makeSwatchRow(m_createSection, [this](const QString& color) { m_model->createPendingWithColor(color); });
+    m_createSwatches = makeSwatchRow(
+        m_createSection,
+        [this](const QString& color) {
+            if (!keysWithin(m_createSwatches)) {
+                m_model->createPendingWithColor(color);
+                return;
+            }
+            // By keys: back to the search field, for the next name.
+            actByKeys([this, color] { m_model->createPendingWithColor(color); }, [] { return nullptr; });
+        },
+        &m_createSwatchButtons);
     create->addWidget(m_createSwatches);
     m_listLayout->addWidget(m_createSection);
     m_listLayout->addStretch();
@@ -322,7 +600,14 @@ void TagPickerPopover::build() {
     m_noticeDismiss = new BoardIconButton(QStringLiteral("xmark"), 8, QFont::Normal, Theme::textSecondary(),
                                           QSize(20, 20), m_notice);
     m_noticeDismiss->setAccessibleName(QStringLiteral("Dismiss"));
-    connect(m_noticeDismiss, &QAbstractButton::clicked, m_model, &TagPickerModel::dismissHexNotice);
+    m_noticeDismiss->setFocusPolicy(Qt::TabFocus);
+    connect(m_noticeDismiss, &QAbstractButton::clicked, this, [this] {
+        if (!m_noticeDismiss->hasFocus()) {
+            m_model->dismissHexNotice();
+            return;
+        }
+        actByKeys([this] { m_model->dismissHexNotice(); }, [] { return nullptr; });
+    });
     notice->addWidget(m_noticeDismiss, 0, Qt::AlignTop);
     m_notice->installEventFilter(this);
     layout->addWidget(m_notice);
@@ -338,6 +623,10 @@ void TagPickerPopover::setHoveredTagId(const std::optional<QString>& id) {
 }
 
 void TagPickerPopover::refresh() {
+    // Parts hidden under the keys leave them waiting there (not passed to
+    // whatever control follows) until the change is done.
+    const bool nested = m_refreshing;
+    m_refreshing = true;
     const QList<Tag> shown = m_model->filteredTags();
     QSet<QString> keep;
     const auto& renaming = m_model->renamingTag();
@@ -383,6 +672,150 @@ void TagPickerPopover::refresh() {
     if (m_search->text() != m_model->query())
         m_search->setText(m_model->query());
     update();
+    if (nested)
+        return;
+    m_refreshing = false;
+    if (!m_holdingKeys)
+        placeKeys();
+}
+
+TagPickerRowView* TagPickerPopover::rowOf(QWidget* widget) const {
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        if (auto* row = qobject_cast<TagPickerRowView*>(w))
+            return m_rows.value(row->tag().id) == row ? row : nullptr;
+    }
+    return nullptr;
+}
+
+TagPickerRowView* TagPickerPopover::listRow() const {
+    // The row the keys are on, else the one the arrows chose, else the first.
+    QWidget* focus = QApplication::focusWidget();
+    if (TagPickerRowView* row = rowOf(focus);
+        row && row->mode() == TagPickerRowView::Mode::normal && row->showsInMode(focus))
+        return row;
+    const QList<Tag> shown = m_model->filteredTags();
+    if (const std::optional<int> index = m_model->focusedIndex(); index && *index >= 0 && *index < shown.size()) {
+        TagPickerRowView* row = m_rows.value(shown.at(*index).id);
+        if (row && row->mode() == TagPickerRowView::Mode::normal)
+            return row;
+    }
+    for (const Tag& tag : shown) {
+        TagPickerRowView* row = m_rows.value(tag.id);
+        if (row && row->mode() == TagPickerRowView::Mode::normal)
+            return row;
+    }
+    return nullptr;
+}
+
+QList<QWidget*> TagPickerPopover::tabStops() const {
+    QList<QWidget*> stops{m_search};
+    TagPickerRowView* list = listRow();
+    for (const Tag& tag : m_model->filteredTags()) {
+        TagPickerRowView* row = m_rows.value(tag.id);
+        if (row && (row == list || row->mode() != TagPickerRowView::Mode::normal))
+            stops << row->tabStops();
+    }
+    if (m_model->shouldOfferCreate()) {
+        stops << m_createButton;
+        if (m_model->pendingCreateName())
+            for (TagColorSwatch* swatch : m_createSwatchButtons)
+                stops << swatch;
+    }
+    if (m_model->showHexNotice())
+        stops << m_noticeDismiss;
+    return stops;
+}
+
+bool TagPickerPopover::focusNextPrevChild(bool next) {
+    // A part hidden under the keys (a row changing its mode, a row deleted):
+    // they are placed when the change is done.
+    if (m_refreshing || m_holdingKeys)
+        return true;
+    const QList<QWidget*> stops = tabStops();
+    const int at = int(stops.indexOf(QApplication::focusWidget()));
+    QWidget* target = m_search;
+    if (at >= 0)
+        target = stops.at((at + (next ? 1 : -1) + int(stops.size())) % int(stops.size()));
+    if (TagPickerRowView* row = rowOf(target); row && row->mode() == TagPickerRowView::Mode::normal)
+        row->setKeysHere(true);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void TagPickerPopover::actByKeys(const std::function<void()>& action, const std::function<QWidget*()>& target) {
+    const QPointer<TagPickerPopover> self(this);
+    const bool nested = m_holdingKeys;
+    m_holdingKeys = true;
+    action();
+    if (!self || nested)
+        return;
+    m_holdingKeys = false;
+    QWidget* focus = QApplication::focusWidget();
+    // Gone elsewhere meanwhile (the popover closed for a question): left there.
+    if (focus && !isAncestorOf(focus) && focus != this)
+        return;
+    QWidget* to = target ? target() : nullptr;
+    if (TagPickerRowView* row = rowOf(to); row && row->mode() == TagPickerRowView::Mode::normal)
+        row->setKeysHere(true);
+    if (!to || !to->isVisible() || (rowOf(to) && !rowOf(to)->showsInMode(to)))
+        to = m_search;
+    if (to != focus)
+        to->setFocus(Qt::OtherFocusReason);
+    placeKeys();
+}
+
+void TagPickerPopover::placeKeys() {
+    // The keys never stay on a part that hid.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return;
+    const TagPickerRowView* row = rowOf(focus);
+    if (!focus->isVisible() || (row && !row->showsInMode(focus)))
+        m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void TagPickerPopover::focusChanged(QWidget* now) {
+    // Only moves within the popover count: a menu opened from a row keeps
+    // the row's buttons.
+    if (!now || !isAncestorOf(now))
+        return;
+    TagPickerRowView* keyed = rowOf(now);
+    if (keyed && !(keyed->mode() == TagPickerRowView::Mode::normal && keyed->showsInMode(now)))
+        keyed = nullptr;
+    for (TagPickerRowView* row : std::as_const(m_rows))
+        row->setKeysHere(row == keyed);
+    if (keyed) {
+        // The row with the keys is the chosen row.
+        const int index = int(m_model->filteredTags().indexOf(keyed->tag()));
+        if (index >= 0 && m_model->focusedIndex() != index)
+            m_model->setFocusedIndex(index);
+    }
+    if (m_scroll->widget()->isAncestorOf(now))
+        m_scroll->ensureWidgetVisible(now, 0, 0);
+}
+
+void TagPickerPopover::moveKeysFromRow(TagPickerRowView* row, int delta) {
+    const QList<Tag> shown = m_model->filteredTags();
+    const int at = int(shown.indexOf(row->tag()));
+    if (at < 0)
+        return;
+    const int to = at + delta;
+    if (to < 0) {
+        m_model->setFocusedIndex(std::nullopt);
+        m_search->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (to >= shown.size())
+        return;
+    if (TagPickerRowView* next = m_rows.value(shown.at(to).id); next && next->mode() == TagPickerRowView::Mode::normal)
+        next->setFocus(Qt::OtherFocusReason);
+}
+
+void TagPickerPopover::typeIntoSearch(QKeyEvent* event) {
+    m_search->setFocus(Qt::OtherFocusReason);
+    QKeyEvent again(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                    ushort(event->count()));
+    QCoreApplication::sendEvent(m_search, &again);
 }
 
 void TagPickerPopover::scrollToFocused(std::optional<int> index) {

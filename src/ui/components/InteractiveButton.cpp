@@ -124,6 +124,14 @@ bool InteractiveButton::event(QEvent* event) {
     return handled;
 }
 
+void InteractiveButton::showKeyboardFocus() {
+    if (!hasFocus() || m_keyboardFocus)
+        return;
+    m_keyboardFocus = true;
+    update();
+    refreshHalo();
+}
+
 bool InteractiveButton::ringGoesOutside() const {
     // Where the label is drawn: a content widget's own children, or the
     // label's size in the middle of the content area.

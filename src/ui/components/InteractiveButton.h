@@ -22,6 +22,9 @@ public:
     // The focus came by the keyboard (Tab, a shortcut), not by a click or
     // the window's activation.
     bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
+    // The person is using keys: with the focus here, its ring shows (keys
+    // given back here by a popup that a key closed).
+    void showKeyboardFocus();
     explicit InteractiveButton(const ButtonStyle& style = ButtonStyle::interactivePlain(),
                                QWidget* parent = nullptr);
 

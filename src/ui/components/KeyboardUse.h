@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace vantle {
 
 // Whether the person is using the keyboard: a key was pressed since the
@@ -14,8 +16,15 @@ public:
     // Watches the application from its first call on: call it before keys
     // can reach the widgets that ask (from their constructors).
     static KeyboardUse& shared();
+    static void install() { shared(); }
 
     bool inUse() const { return m_inUse; }
+
+    // `window` is being opened now: when the person is using keys, the
+    // control that first gets the keys in it (at once when it has them
+    // already) shows its ring, as after a Tab; opened by a click, it does
+    // not.
+    static void ringFirstFocus(QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

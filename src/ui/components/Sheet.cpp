@@ -1,5 +1,6 @@
 #include "Sheet.h"
 
+#include "KeyboardUse.h"
 #include "ScreenFit.h"
 
 #include <QEvent>
@@ -56,6 +57,8 @@ Sheet* Sheet::present(QWidget* content, QWidget* owner, const QString& title) {
     sheet->setAccessibleName(sheet->windowTitle());
     sheet->adjustSize();
     sheet->centreOnOwner();
+    // Opened by keys: its first control shows that it has them.
+    KeyboardUse::ringFirstFocus(sheet);
     sheet->open();
     return sheet;
 }

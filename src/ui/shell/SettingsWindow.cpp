@@ -239,6 +239,11 @@ QAbstractButton* SettingsWindow::appearanceButton(AppearancePreference preferenc
 void SettingsWindow::showEvent(QShowEvent* event) {
     reloadFromStores();
     QWidget::showEvent(event);
+    // The keys come in at the chosen theme, as into a group of radio
+    // buttons, not at the group's first segment on the way there.
+    if (!isActiveWindow())
+        if (QAbstractButton* chosen = m_themes->checkedButton())
+            chosen->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void SettingsWindow::paintEvent(QPaintEvent*) {

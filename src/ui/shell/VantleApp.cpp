@@ -43,6 +43,7 @@
 #include "ui/components/ScreenFit.h"
 #include "ui/profile/AboutView.h"
 #include "ui/components/ButtonReturnKey.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/ContextMenuKey.h"
 #include "ui/components/EmptyClipboardPaste.h"
 #include "ui/components/FolderChooser.h"
@@ -145,6 +146,7 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     qApp->installEventFilter(this);
     TextEditingKeys::install();
     ButtonReturnKey::install();
+    KeyboardUse::install();
     ContextMenuKey::install();
     EmptyClipboardPaste::install();
     // Keys of commands bound only while their screen shows: no global
@@ -314,6 +316,9 @@ void VantleApp::openSettings() {
         // Opened first in the screen's centre; later where the user left it.
         m_settings->centreOnScreen();
     }
+    // Opened by keys (its shortcut, the menu by keys): its first control
+    // shows that it has them.
+    KeyboardUse::ringFirstFocus(m_settings);
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
@@ -341,6 +346,7 @@ void VantleApp::openAbout() {
         });
         closeWithEscapeAndCtrlW(m_about);
     }
+    KeyboardUse::ringFirstFocus(m_about);
     m_about->show();
     m_about->raise();
     m_about->activateWindow();

@@ -3,6 +3,7 @@
 // opens, driven with real focus and clicks.
 #include "InspectorGuiFixture.h"
 #include "agents/SessionFixture.h"
+#include "support/FocusRingCheck.h"
 #include "support/QtPrinters.h"
 
 #include "agents/AgentSessionRegistry.h"
@@ -13,6 +14,8 @@
 #include "ui/board/CardInspectorHeaderRules.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/board/TagPickerPopover.h"
+#include "model/TagPalette.h"
+#include "ui/components/ButtonReturnKey.h"
 #include "ui/components/CloseButton.h"
 #include "ui/components/ContextMenuKey.h"
 #include "ui/components/PlainToolTip.h"
@@ -343,6 +346,135 @@ TEST_F(InspectorHeaderTest, ShiftF10OpensTheChosenRowsMenu) {
     const QRect row = picker->rowFor(plan.id)->rect().translated(picker->rowFor(plan.id)->mapToGlobal(QPoint()));
     EXPECT_LT(std::abs(menu->geometry().top() - row.bottom()), 40) << menu->geometry().top() << " " << row.bottom();
     menu->close();
+}
+
+// Every action of the tag picker by keys, and where the keys rest after
+// each: Tab and Shift+Tab go round the search field, the chosen row and its
+// Rename, Change color and Delete buttons, the rename field and Cancel, the
+// swatches and the create button, in screen order; the arrows move between
+// rows; Return and Space act. Nothing else takes the keys on the way.
+TEST_F(InspectorHeaderTest, EveryTagPickerActionIsReachedByKeys) {
+    ButtonReturnKey::install(); // as the program has it
+    store->findOrCreateTag("ux", "#ef4444");
+    TagPickerPopover* picker = openPicker();
+    ASSERT_TRUE(picker);
+    const QString ux = store->findOrCreateTag("ux", "#ef4444").id;
+    const auto row = [&](const QString& id) -> QWidget* { return picker->rowFor(id); };
+    const auto search = [&]() -> QWidget* { return picker->searchField(); };
+    const auto renameButton = [&] { return picker->rowFor(plan.id)->renameButton(); };
+    const auto recolorButton = [&] { return picker->rowFor(plan.id)->recolorButton(); };
+    const auto trash = [&]() -> QWidget* { return picker->rowFor(plan.id)->trashButton(); };
+    const auto swatch = [&](int i) -> QWidget* { return picker->rowFor(plan.id)->swatches().value(i); };
+    QString recolored;
+    QStringList chosen; // the card's tags after Space
+    const struct Step {
+        const char* what;
+        int key; // 0: `text` is typed
+        Qt::KeyboardModifiers modifiers;
+        std::function<QWidget*()> lands;
+        const char* text = nullptr;
+    } steps[] = {
+        {"Tab to the first row", Qt::Key_Tab, {}, [&] { return row(plan.id); }},
+        {"Down to the next", Qt::Key_Down, {}, [&] { return row(ux); }},
+        {"Down stays on the last", Qt::Key_Down, {}, [&] { return row(ux); }},
+        {"Up", Qt::Key_Up, {}, [&] { return row(plan.id); }},
+        {"Up from the first to the field", Qt::Key_Up, {}, search},
+        {"Tab", Qt::Key_Tab, {}, [&] { return row(plan.id); }},
+        {"Tab to Rename", Qt::Key_Tab, {}, [&]() -> QWidget* { return renameButton(); }},
+        {"Tab to Change color", Qt::Key_Tab, {}, [&]() -> QWidget* { return recolorButton(); }},
+        {"Tab to Delete", Qt::Key_Tab, {}, trash},
+        {"Tab round to the field", Qt::Key_Tab, {}, search},
+        {"Shift+Tab back to Delete", Qt::Key_Backtab, Qt::ShiftModifier, trash},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, [&]() -> QWidget* { return recolorButton(); }},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, [&]() -> QWidget* { return renameButton(); }},
+        {"Return on Rename", Qt::Key_Return, {}, [&]() -> QWidget* { return picker->rowFor(plan.id)->renameField(); }},
+        {"a new name typed", 0, {}, [&]() -> QWidget* { return picker->rowFor(plan.id)->renameField(); }, "launch"},
+        {"Return renames, on the row", Qt::Key_Return, {}, [&] { return row(plan.id); }},
+        {"Space chooses the tag", Qt::Key_Space, {}, [&] {
+             for (const Tag& tag : storedCard("A").tags)
+                 chosen << tag.name;
+             return row(plan.id);
+         }},
+        {"Tab", Qt::Key_Tab, {}, [&]() -> QWidget* { return renameButton(); }},
+        {"Tab", Qt::Key_Tab, {}, [&]() -> QWidget* { return recolorButton(); }},
+        {"Return on Change color, its first swatch", Qt::Key_Return, {}, [&] { return swatch(0); }},
+        {"Tab to the next swatch", Qt::Key_Tab, {}, [&] { return swatch(1); }},
+        {"Return colours it, on the row", Qt::Key_Return, {}, [&] {
+             recolored = picker->rowFor(plan.id)->tag().color;
+             return row(plan.id);
+         }},
+        {"Tab", Qt::Key_Tab, {}, [&]() -> QWidget* { return renameButton(); }},
+        {"Return on Rename", Qt::Key_Return, {}, [&]() -> QWidget* { return picker->rowFor(plan.id)->renameField(); }},
+        {"Tab to Cancel", Qt::Key_Tab, {}, [&]() -> QWidget* { return picker->rowFor(plan.id)->cancelButton(); }},
+        {"Return on Cancel, back on Rename", Qt::Key_Return, {}, [&]() -> QWidget* { return renameButton(); }},
+        {"Return on Rename", Qt::Key_Return, {}, [&]() -> QWidget* { return picker->rowFor(plan.id)->renameField(); }},
+        {"Escape leaves the rename only", Qt::Key_Escape, {}, [&]() -> QWidget* { return renameButton(); }},
+        {"Tab", Qt::Key_Tab, {}, [&]() -> QWidget* { return recolorButton(); }},
+        {"Tab", Qt::Key_Tab, {}, trash},
+        {"Return deletes, on the row that took its place", Qt::Key_Return, {}, [&] { return row(ux); }},
+        {"typing on a row goes on in the field", 0, {}, search, "road"},
+        {"Tab to the create button", Qt::Key_Tab, {}, [&]() -> QWidget* { return picker->createButton(); }},
+        {"Return, its first swatch", Qt::Key_Return, {}, [&]() -> QWidget* {
+             return picker->createSwatches()->findChildren<TagColorSwatch*>().value(0);
+         }},
+        {"Shift+Tab back to the create button", Qt::Key_Backtab, Qt::ShiftModifier,
+         [&]() -> QWidget* { return picker->createButton(); }},
+        {"Tab", Qt::Key_Tab, {}, [&]() -> QWidget* {
+             return picker->createSwatches()->findChildren<TagColorSwatch*>().value(0);
+         }},
+        {"Return creates, back in the field", Qt::Key_Return, {}, search},
+    };
+    QStringList passed;
+    const auto describe = [](QWidget* w) {
+        return w ? QString::fromLatin1(w->metaObject()->className()) + " \"" + w->accessibleName() + "\""
+                 : QStringLiteral("nothing");
+    };
+    QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, qApp,
+                                            [&](QWidget*, QWidget* now) { passed << describe(now); });
+    for (const Step& step : steps) {
+        passed.clear();
+        if (step.key)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(step.key), step.modifiers);
+        else
+            QTest::keyClicks(QApplication::focusWidget(), step.text);
+        QApplication::processEvents();
+        QWidget* expected = step.lands();
+        ASSERT_TRUE(expected) << step.what;
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << step.what << ": on " << describe(QApplication::focusWidget()).toStdString() << ", not "
+            << describe(expected).toStdString();
+        for (const QString& on : passed)
+            EXPECT_EQ(on, describe(expected)) << step.what << ": passed " << passed.join(", ").toStdString();
+        EXPECT_TRUE(expected->isVisible()) << step.what;
+    }
+    QObject::disconnect(watch);
+    // Renamed, chosen, recoloured and deleted; road made and chosen.
+    QStringList names;
+    for (const Tag& tag : store->allTags())
+        names << tag.name;
+    EXPECT_EQ(names, QStringList({"road", "ux"}));
+    QStringList onCard;
+    for (const Tag& tag : storedCard("A").tags)
+        onCard << tag.name;
+    EXPECT_EQ(onCard, QStringList({"road"}));
+    EXPECT_EQ(recolored, tagPalette().at(1));
+    EXPECT_EQ(chosen, QStringList{"launch"}) << "Return in the rename field chose the tag too";
+}
+
+// The tag picker's own Tab stops draw the focus ring: a row, a swatch.
+TEST_F(InspectorHeaderTest, TagPickerRowsAndSwatchesShowTheFocusRing) {
+    TagPickerPopover* picker = openPicker();
+    ASSERT_TRUE(picker);
+    QTest::keyClick(picker->searchField(), Qt::Key_Tab);
+    TagPickerRowView* row = picker->rowFor(plan.id);
+    ASSERT_EQ(QApplication::focusWidget(), row);
+    expectFocusRing(row, "tag picker row");
+    row->setFocus(Qt::TabFocusReason);
+    picker->model().beginRecolor(plan);
+    QWidget* swatch = row->swatches().value(0);
+    ASSERT_TRUE(swatch && swatch->isVisible());
+    swatch->setFocus(Qt::TabFocusReason);
+    expectFocusRing(swatch, "tag picker swatch");
 }
 
 // The create button spans the list: a click near its right edge takes it.

@@ -324,6 +324,87 @@ TEST_F(InspectorKeys, EveryCalendarControlIsReachedByKeys) {
     }
 }
 
+// A calendar opened by a click gives the keys back, as it closes, to the
+// due-date button that opened it, never to the inspector around it: with
+// the focus ring when a key closed it (Escape, Return on a day, Delete,
+// "Remove due date" by keys), without it when a click did. Opened by Ctrl+D
+// from the title, the title gets them back. Nothing else of the window
+// takes them on the way.
+TEST_F(InspectorKeys, TheCalendarGivesTheKeysBackToWhatOpenedIt) {
+    addStored(thisWeek, {"A", "B"});
+    enum class Close { escape, returnOnADay, clickADay, deleteKey, removeByKeys, removeByClick };
+    const struct {
+        const char* what;
+        bool byClick; // opened by a click on the button, else Ctrl+D in the title
+        Close close;
+        bool ringed;
+    } cases[] = {
+        {"click, Escape", true, Close::escape, true},
+        {"click, Return on a day", true, Close::returnOnADay, true},
+        {"click, a day clicked", true, Close::clickADay, false},
+        {"click, Delete", true, Close::deleteKey, true},
+        {"click, Remove due date by keys", true, Close::removeByKeys, true},
+        {"click, Remove due date clicked", true, Close::removeByClick, false},
+        {"Ctrl+D, Escape", false, Close::escape, false},
+        {"Ctrl+D, a day clicked", false, Close::clickADay, false},
+    };
+    for (const auto& c : cases) {
+        store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2030-01-15"); });
+        open(Focus::title);
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+        DueDateButton* due = inspector->dueDateButton();
+        if (c.byClick)
+            QTest::mouseClick(due->button(), Qt::LeftButton);
+        else
+            QTest::keyClick(inspector->titleField(), Qt::Key_D, Qt::ControlModifier);
+        QApplication::processEvents();
+        MonthCalendarView* calendar = due->calendar();
+        ASSERT_TRUE(calendar) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return calendar->hasFocus(); })) << c.what;
+        QWidget* main = window.get();
+        QStringList passed;
+        const QMetaObject::Connection watch =
+            QObject::connect(qApp, &QApplication::focusChanged, qApp, [&](QWidget*, QWidget* now) {
+                if (now && now->window() == main)
+                    passed << (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
+                                                               : now->accessibleName());
+            });
+        switch (c.close) {
+        case Close::escape:
+            QTest::keyClick(calendar, Qt::Key_Escape);
+            break;
+        case Close::returnOnADay:
+            QTest::keyClick(calendar, Qt::Key_Return);
+            break;
+        case Close::clickADay:
+            QTest::mouseClick(calendar->cellFor(QDate(2030, 1, 20)), Qt::LeftButton);
+            break;
+        case Close::deleteKey:
+            QTest::keyClick(calendar, Qt::Key_Delete);
+            break;
+        case Close::removeByKeys:
+            QTest::keyClick(calendar, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), due->removeButton()) << c.what;
+            QTest::keyClick(due->removeButton(), Qt::Key_Space);
+            break;
+        case Close::removeByClick:
+            QTest::mouseClick(due->removeButton(), Qt::LeftButton);
+            break;
+        }
+        EXPECT_TRUE(waitUntil([&] { return !due->presented().value(); })) << c.what;
+        QWidget* expected = c.byClick ? static_cast<QWidget*>(due->button()) : inspector->titleField();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == expected; }))
+            << c.what << ": on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        spin(50);
+        if (c.byClick)
+            EXPECT_EQ(due->button()->hasKeyboardFocus(), c.ringed) << c.what;
+        QObject::disconnect(watch);
+        for (const QString& on : passed)
+            EXPECT_EQ(on, expected->accessibleName()) << c.what << ": passed " << passed.join(", ").toStdString();
+    }
+}
+
 // Closed by Escape, or its card deleted, the inspector hands the keys to the
 // card's tile, or to the tile that took the deleted card's place; when the
 // column is left empty, to its "Add a card" (the Inbox has none, and its

@@ -66,7 +66,9 @@ TEST_F(KeyboardUseRing, AControlHiddenUnderAClickPassesTheFocusOnWithoutARing) {
 
 TEST_F(KeyboardUseRing, OnceAKeyIsPressedTheRingFollowsTheFocus) {
     QTest::mouseClick(second, Qt::LeftButton);
-    QTest::keyClick(&window, Qt::Key_Shift);
+    QTest::keyClick(&window, Qt::Key_Control);
+    EXPECT_FALSE(KeyboardUse::shared().inUse()) << "a modifier alone, as held for a click";
+    QTest::keyClick(&window, Qt::Key_F13);
     EXPECT_TRUE(KeyboardUse::shared().inUse());
     hideFocused(first);
     EXPECT_TRUE(second->hasKeyboardFocus());

@@ -3,7 +3,9 @@
 #include "ComponentTestSupport.h"
 
 #include "support/TestUtil.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/Sheet.h"
+#include "ui/components/StyledButton.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -55,6 +57,37 @@ TEST(Sheet, EveryWayOutRunsTheCloseHandlerOnceAndFreesTheSheet) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return sheet.isNull() && contentGuard.isNull();
         }));
+    }
+}
+
+// A sheet opened by keys shows the ring on its first control at once; one
+// opened by a click does not (the last press of the person decides).
+TEST(Sheet, OpenedByKeysItsFirstControlShowsTheRing) {
+    KeyboardUse::install(); // as the program has it
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys ? "by keys" : "by a click");
+        QWidget owner;
+        owner.setGeometry(100, 80, 900, 700);
+        auto* opener = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), "Open", &owner);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        if (byKeys)
+            QTest::keyClick(&owner, Qt::Key_Space);
+        else
+            QTest::mouseClick(opener, Qt::LeftButton);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* first = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), "First", content);
+        layout->addWidget(first);
+        layout->addWidget(new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), "Second", content));
+        content->setFixedSize(300, 200);
+        QPointer<Sheet> sheet = Sheet::present(content, &owner, QStringLiteral("Set up"));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_TRUE(test::waitUntil([&] { return first->hasFocus(); }));
+        test::spin(50);
+        EXPECT_EQ(first->hasKeyboardFocus(), byKeys);
+        sheet->finish();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

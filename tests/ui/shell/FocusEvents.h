@@ -5,6 +5,7 @@
 // the test's event loop turns.
 #include <atspi/atspi.h>
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,9 @@ public:
     // Each as `role "name"`, oldest first.
     const QStringList& taken() const { return m_taken; }
     QString last() const { return m_taken.isEmpty() ? QString() : m_taken.last(); }
+    // Where on the screen the object that last took the keys lies (also one
+    // in a popup, which the tree leaves out).
+    QRect lastRect() const { return m_lastRect; }
 
     static QString describe(AtspiAccessible* object) {
         GError* error = nullptr;
@@ -53,8 +57,18 @@ private:
             GError* error = nullptr;
             const qint64 pid = atspi_accessible_get_process_id(event->source, &error);
             g_clear_error(&error);
-            if (pid == self->m_pid)
+            if (pid == self->m_pid) {
                 self->m_taken << describe(event->source);
+                self->m_lastRect = QRect();
+                if (AtspiComponent* component = atspi_accessible_get_component_iface(event->source)) {
+                    if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                        self->m_lastRect = QRect(r->x, r->y, r->width, r->height);
+                        g_free(r);
+                    }
+                    g_clear_error(&error);
+                    g_object_unref(component);
+                }
+            }
         }
         g_boxed_free(ATSPI_TYPE_EVENT, event);
     }
@@ -63,6 +77,7 @@ private:
     AtspiEventListener* m_listener = nullptr;
     bool m_listening = false;
     QStringList m_taken;
+    QRect m_lastRect;
 };
 
 } // namespace vantle::test

@@ -11,6 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -54,8 +59,9 @@ protected:
                 ASSERT_TRUE(key(step.keys));
             if (!step.text.isEmpty())
                 ASSERT_TRUE(xdotool({"type", "--delay", "40", step.text}));
-            EXPECT_TRUE(waitUntil([&] { return focus() == step.lands; }, 10000))
-                << what.toStdString() << ": the keys are on " << focus().toStdString() << "\n"
+            EXPECT_TRUE(waitUntil([&] { return landed() == step.lands; }, 10000))
+                << what.toStdString() << ": the keys are on " << landed().toStdString() << " ("
+                << events->taken().join(", ").toStdString() << ")\n"
                 << whereFocusIs().toStdString();
             spin(400); // late focus events
             // An object gone before its role could be read (a closed field,
@@ -67,6 +73,17 @@ protected:
                     << events->taken().join(", ").toStdString() << ")";
         }
     }
+
+    // Where the keys are: the object of the tree that has them; in a popup
+    // (a popover, a menu), which the tree leaves out as every desktop
+    // toolkit does, the one that last reported taking them.
+    QString landed() {
+        if (!events->last().isEmpty())
+            heard = events->last();
+        const QString inTree = focus();
+        return inTree.isEmpty() ? heard : inTree;
+    }
+    QString heard;
 
     // Gives the keyboard to the showing object of that name, as a screen
     // reader's own command does: for a test's setting up only.
@@ -270,6 +287,233 @@ TEST_F(FocusPaths, BoardKeysStayInSight) {
     EXPECT_FALSE(inspector.contains(landed.center()))
         << focus().toStdString() << " lies under the inspector (" << events->taken().join(", ").toStdString() << ")";
     EXPECT_EQ(events->taken().size(), 1) << events->taken().join(", ").toStdString();
+}
+
+static const QString kAddTag = QStringLiteral("push button \"Add tag\"");
+
+// The tag picker by keys alone: tags made from its search field; Tab and
+// Shift+Tab go round the field, the chosen row and its Rename, Change color
+// and Delete; the arrows move between rows; Return and Space act, and the
+// keys rest after each action on what comes next, passing through nothing.
+TEST_F(FocusPaths, EveryTagPickerActionByKeys) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    spin(600);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    ASSERT_TRUE(press("One"));
+    ASSERT_TRUE(waitFor("Card title"));
+    spin(800);
+    startListening();
+    ASSERT_TRUE(keysTo(kAddTag)) << focus().toStdString();
+    const QString field = QStringLiteral("text \"Search or create tag\"");
+    const auto item = [](const QString& name) { return QStringLiteral("list item \"%1\"").arg(name); };
+    const auto button = [](const QString& name) { return QStringLiteral("push button \"%1\"").arg(name); };
+    // The arrows in the field tell a screen reader the row they chose.
+    run("tags made", {{"Return", {}, field, {}},
+                      {{}, "plan", field, {}},
+                      {"Return", {}, field, {}},
+                      {{}, "ux", field, {}},
+                      {"Return", {}, field, {}}});
+    run("round the popover", {{"Tab", {}, item("plan"), {}},
+                              {"Tab", {}, button("Rename tag plan"), {}},
+                              {"Tab", {}, button("Change color of tag plan"), {}},
+                              {"Tab", {}, button("Delete tag plan"), {}},
+                              {"Tab", {}, field, {}},
+                              {"shift+Tab", {}, button("Delete tag plan"), {}},
+                              {"shift+Tab", {}, button("Change color of tag plan"), {}},
+                              {"shift+Tab", {}, button("Rename tag plan"), {}}});
+    run("rename", {{"Return", {}, "text \"New name of tag plan\"", {}},
+                   {"ctrl+a", "launch", "text \"New name of tag plan\"", {}},
+                   {"Return", {}, item("launch"), {item("plan")}}});
+    run("rows", {{"Down", {}, item("ux"), {}},
+                 {"Up", {}, item("launch"), {}},
+                 {"space", {}, item("launch"), {}}});
+    run("recolour", {{"Tab", {}, button("Rename tag launch"), {}},
+                     {"Tab", {}, button("Change color of tag launch"), {}},
+                     {"Return", {}, button("#ef4444"), {}},
+                     {"Tab", {}, button("#f59e0b"), {}},
+                     {"Return", {}, item("launch"), {}}});
+    run("delete", {{"shift+Tab", {}, field, {}},
+                   {"Down", {}, field, {item("ux")}},
+                   {"Tab", {}, item("ux"), {}},
+                   {"Tab", {}, button("Rename tag ux"), {}},
+                   {"Tab", {}, button("Change color of tag ux"), {}},
+                   {"Tab", {}, button("Delete tag ux"), {}},
+                   {"Return", {}, item("launch"), {}}});
+    run("create", {{{}, "road", field, {}},
+                   {"Tab", {}, button("Create \"road\""), {}},
+                   {"Return", {}, button("#ef4444"), {}},
+                   {"Return", {}, field, {}}});
+    // Escape closes the popover; the keys go back to the button that opened
+    // it. The card carries road alone: launch was chosen off, ux deleted.
+    run("close", {{"Escape", {}, kAddTag, {}}});
+    ProgramMcp mcp(mcpPort);
+    const QString listed = mcp.callTool("list_tasks");
+    QStringList tags;
+    for (const QJsonValue& card : QJsonDocument::fromJson(listed.toUtf8()).object().value("cards").toArray())
+        if (card.toObject().value("title").toString() == "One")
+            for (const QJsonValue& tag : card.toObject().value("tags").toArray())
+                tags << (tag.isString() ? tag.toString() : tag.toObject().value("name").toString());
+    EXPECT_EQ(tags, QStringList{"road"}) << listed.toStdString();
+}
+
+// A calendar opened by a click hands the keys back, as it closes, to the
+// due-date button that opened it, passing through nothing (not the
+// inspector around it): closed by Escape, and by a click on a day.
+TEST_F(FocusPaths, TheCalendarGivesTheKeysBackToItsButton) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    spin(600);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    ASSERT_TRUE(press("One"));
+    ASSERT_TRUE(waitFor("Card title"));
+    spin(800);
+    startListening();
+    const QString calendar = QStringLiteral("panel \"Due date calendar\"");
+    // The calendar tells a screen reader the day its keys are on.
+    const QRegularExpression day(QStringLiteral("^push button \"\\w+day, \\d+ \\w+ \\d{4}\"$"));
+    const auto clickOn = [&](const QRect& area, double down) {
+        const QPoint at(area.center().x(), area.top() + int(area.height() * down));
+        return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.3", "click", "1"});
+    };
+    const auto openByClick = [&](const QString& button) {
+        const QRect pill = rectOf(button);
+        ASSERT_FALSE(pill.isEmpty()) << button.toStdString();
+        events->clear();
+        ASSERT_TRUE(clickOn(pill, 0.5));
+        ASSERT_TRUE(waitUntil([&] { return landed() == calendar; }, 10000))
+            << landed().toStdString() << " (" << events->taken().join(", ").toStdString() << ")";
+        for (const QString& taken : events->taken())
+            EXPECT_TRUE(taken == calendar || taken == "push button \"" + button + "\"" || day.match(taken).hasMatch())
+                << "opening: " << events->taken().join(", ").toStdString();
+    };
+    openByClick("Add due date");
+    ASSERT_FALSE(HasFatalFailure());
+    run("Escape", {{"Escape", {}, "push button \"Add due date\"", {}}});
+
+    // A day clicked (one of the third week, which every month has whole).
+    openByClick("Add due date");
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect days = events->lastRect();
+    ASSERT_FALSE(days.isEmpty());
+    events->clear();
+    // The middle of the third week's row: below the month's title (26),
+    // the weekday letters (about 14) and two rows of 28 with their gaps.
+    ASSERT_TRUE(clickOn(days, (26 + 4 + 14 + 4 + 2 * 30 + 14) / double(days.height())));
+    EXPECT_TRUE(waitUntil([&] { return landed().startsWith("push button \"Due: "); }, 10000))
+        << landed().toStdString() << " (" << events->taken().join(", ").toStdString() << ")";
+    spin(400);
+    for (const QString& taken : events->taken())
+        EXPECT_TRUE(taken.startsWith("push button \"Due: ") || taken == "push button \"Add due date\"")
+            << "on the way: " << events->taken().join(", ").toStdString();
+}
+
+// A dialog opened by keys shows the focus ring on its first control at once,
+// with no Tab: the picture of that control right after the opening is the
+// one it shows after Tab and Shift+Tab bring the keys back to it, and that
+// one differs from the control without the keys all along its edge. The
+// opening passes the keys through nothing else.
+TEST_F(FocusPaths, ADialogOpenedByKeysRingsItsFirstControl) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    spin(600);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
+    ASSERT_TRUE(key("Escape"));
+    spin(600);
+    startListening();
+    // What the screen shows of the focused control and a band round it,
+    // where a small control's ring lies.
+    const auto picture = [&](const QRect& control) {
+        const QRect area = control.adjusted(-5, -5, 5, 5);
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const auto differing = [](const QImage& one, const QImage& other) {
+        int changed = 0;
+        for (int y = 0; y < std::min(one.height(), other.height()); ++y)
+            for (int x = 0; x < std::min(one.width(), other.width()); ++x) {
+                const QColor a = one.pixelColor(x, y), b = other.pixelColor(x, y);
+                changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                   std::abs(a.blue() - b.blue()) > 60
+                               ? 1
+                               : 0;
+            }
+        return changed;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before; // brings the keys to where the dialog opens from
+        QString opens;                // the keys that open it
+        QString window;               // its window's title, to give it the keyboard (no window manager here)
+        QString closes;
+    } cases[] = {
+        {"Settings by Ctrl+,", [] {}, "ctrl+comma", "^Settings$", "Escape"},
+        {"the set-up dialog by Return on Run",
+         [&] {
+             ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^vantle$", "windowfocus"}));
+             spin(600);
+             ASSERT_TRUE(press("One"));
+             ASSERT_TRUE(waitFor("Card title"));
+             spin(800);
+             ASSERT_TRUE(keysTo("push button \"Run with Claude\"")) << focus().toStdString();
+         },
+         "Return", "", "Escape"},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+        const QString from = focus();
+        events->clear();
+        ASSERT_TRUE(key(c.opens)) << c.what;
+        if (!c.window.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", c.window}); }, 10000));
+            ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", c.window, "windowfocus"})) << c.what;
+        }
+        QString first;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                first = focus();
+                return !first.isEmpty() && first != from;
+            },
+            20000))
+            << c.what;
+        spin(1000);
+        ASSERT_EQ(focus(), first) << c.what;
+        for (const QString& taken : events->taken())
+            EXPECT_EQ(taken, first) << c.what << ": on the way " << events->taken().join(", ").toStdString();
+        const QRect control = focusRect();
+        ASSERT_FALSE(control.isEmpty()) << c.what;
+        const QImage opened = picture(control);
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() != first; })) << c.what << ": Tab stayed";
+        spin(600);
+        ASSERT_TRUE(key("shift+Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() == first; })) << c.what << ": " << focus().toStdString();
+        spin(600);
+        const QImage ringed = picture(control);
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() != first; })) << c.what;
+        spin(600);
+        const QImage without = picture(control);
+        const int perimeter = 2 * (control.width() + control.height());
+        EXPECT_GE(differing(without, ringed), perimeter / 2) << c.what << ": the ring does not show";
+        EXPECT_LT(differing(opened, ringed), perimeter / 4)
+            << c.what << ": " << first.toStdString() << " shows no ring at its opening";
+        ASSERT_TRUE(key(c.closes)) << c.what;
+        spin(1000);
+    }
 }
 
 // The editor's find bar: Tab reaches Previous, Next and Done, and closing it
