@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -161,10 +160,7 @@ void MonthCalendarView::rebuildGrid() {
         if (const auto& day = cells.at(i)) {
             auto* cell = new DayCellButton(*day, m_model.isSelected(*day), m_model.isToday(*day), this);
             cell->setAccessibleName(m_model.accessibleName(*day));
-            connect(cell, &QAbstractButton::clicked, this, [this, date = *day] {
-                m_pickedByKeys = false;
-                m_onPick(date);
-            });
+            connect(cell, &QAbstractButton::clicked, this, [this, date = *day] { m_onPick(date); });
             m_cells << cell;
             widget = cell;
         } else {
@@ -224,7 +220,6 @@ void MonthCalendarView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        m_pickedByKeys = true;
         m_onPick(m_model.keyboardDay());
         return;
     default:
@@ -270,10 +265,6 @@ DueDateButton::DueDateButton(std::function<void(std::optional<QString>)> onPick,
     row->addWidget(m_text);
     m_button = new PropertyButton(label, [this] { return makePanel(); }, this);
     m_button->setPresentationBinding(&m_presented);
-    // A click gives the pill the keys (no ring: they came by the pointer):
-    // the calendar it opens hands them back to it, where a person expects
-    // them, not to the inspector around it.
-    m_button->setFocusPolicy(Qt::StrongFocus);
     m_button->installEventFilter(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -336,33 +327,17 @@ bool DueDateButton::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && qobject_cast<MonthCalendarView*>(watched)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_dueDate) {
-            pick(std::nullopt, true);
+            pick(std::nullopt);
             return true;
         }
     }
-    // Escape on any control of the calendar: the popover closes, by a key.
-    if (event->type() == QEvent::KeyPress && watched != m_button &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        ringAfterKeysClose();
     return QWidget::eventFilter(watched, event);
 }
 
-void DueDateButton::pick(const std::optional<QString>& text, bool byKeys) {
+void DueDateButton::pick(const std::optional<QString>& text) {
     if (m_onPick)
         m_onPick(text);
     m_presented.setValue(false);
-    if (byKeys)
-        ringAfterKeysClose();
-}
-
-void DueDateButton::ringAfterKeysClose() {
-    // Once the popover has closed and given the keys back: to the pill when
-    // a click had given them to it (else where they were, the title after
-    // Ctrl+D).
-    QTimer::singleShot(0, m_button, [button = m_button] {
-        if (button->hasFocus())
-            button->showKeyboardFocus();
-    });
 }
 
 QWidget* DueDateButton::makePanel() {
@@ -374,25 +349,18 @@ QWidget* DueDateButton::makePanel() {
     const std::optional<QDate> selected = m_dueDate ? parseDueDay(*m_dueDate) : std::nullopt;
     const QLocale locale;
     m_calendar = new MonthCalendarView(MonthCalendarModel(selected, today(), locale.firstDayOfWeek(), locale),
-                                       [this](QDate day) {
-                                           pick(dueDateString(day), m_calendar && m_calendar->pickedByKeys());
-                                       },
-                                       panel);
+                                       [this](QDate day) { pick(dueDateString(day)); }, panel);
     m_calendar->setRingShown(!m_clicked);
     m_clicked = false;
     layout->addWidget(m_calendar);
     m_calendar->installEventFilter(this);
-    m_calendar->previousButton()->installEventFilter(this);
-    m_calendar->nextButton()->installEventFilter(this);
     if (m_dueDate) {
         layout->addWidget(new Divider(panel));
         m_remove =
             new StyledButton(ButtonStyle::interactivePlain(), QStringLiteral("Remove due date"), panel);
         m_remove->setFont(Fonts::system(13, QFont::Medium));
         m_remove->setLabelColor(Theme::dangerText());
-        // A Tab stop only: with the keys on it, it was pressed by keys.
-        connect(m_remove, &QAbstractButton::clicked, this, [this] { pick(std::nullopt, m_remove->hasFocus()); });
-        m_remove->installEventFilter(this);
+        connect(m_remove, &QAbstractButton::clicked, this, [this] { pick(std::nullopt); });
         layout->addWidget(m_remove, 0, Qt::AlignLeft);
     }
     // Screen order: the month's arrows, its days, then the remove button.

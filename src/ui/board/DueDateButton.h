@@ -69,9 +69,6 @@ public:
     // and hide today's mark) until a key moves the day.
     void setRingShown(bool shown);
     bool ringShown() const { return m_ringShown; }
-    // Whether the last day picked was picked by keys (Return, Space), not
-    // by a click on its cell.
-    bool pickedByKeys() const { return m_pickedByKeys; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -94,14 +91,11 @@ private:
     QList<QWidget*> m_gridWidgets;
     QList<DayCellButton*> m_cells;
     bool m_ringShown = true;
-    bool m_pickedByKeys = false;
 };
 
 // The inspector header's due date: a pill with the date (or "Set due date")
 // that opens a month calendar and "Remove due date". It only reports the
-// picked day ("yyyy-MM-dd") or the removal; the owner stores it. A click on
-// the pill gives it the keys, without a ring, so that the keys come back to
-// it when the calendar closes; a key that closes the calendar shows the ring.
+// picked day ("yyyy-MM-dd") or the removal; the owner stores it.
 class DueDateButton : public QWidget {
     Q_OBJECT
 public:
@@ -129,10 +123,7 @@ protected:
 private:
     QWidget* makePanel();
     void refreshLabel();
-    // `byKeys`: the person is using keys, and the button that gets them
-    // back shows its ring.
-    void pick(const std::optional<QString>& text, bool byKeys);
-    void ringAfterKeysClose();
+    void pick(const std::optional<QString>& text);
 
     std::function<void(std::optional<QString>)> m_onPick;
     std::optional<QString> m_dueDate;

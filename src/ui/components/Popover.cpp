@@ -1,5 +1,6 @@
 #include "Popover.h"
 
+#include "AccessibleRole.h"
 #include "Compositing.h"
 #include "ContinuousShape.h"
 #include "Theme.h"
@@ -19,6 +20,13 @@ Popover::Popover(QWidget* anchor, QWidget* content)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       m_anchor(anchor),
       m_content(content) {
+    // A screen reader reaches a popup from the object that takes the keys
+    // in it, and reads its window's role and name: a window named as its
+    // content is, else as the control that opened it ("Add due date").
+    AccessibleRole::set(this, QAccessible::Window);
+    setAccessibleName(!content->accessibleName().isEmpty() ? content->accessibleName()
+                      : anchor                            ? anchor->accessibleName()
+                                                          : QString());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);
     layout->addWidget(content);

@@ -2,12 +2,14 @@
 
 #include "ContinuousShape.h"
 #include "Fonts.h"
+#include "KeyboardUse.h"
 #include "Popover.h"
 #include "Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace vantle {
 
@@ -22,6 +24,7 @@ PropertyButton::PropertyButton(QWidget* label, std::function<QWidget*()> makePop
     layout->setAlignment(Qt::AlignVCenter);
     layout->addWidget(label);
     setContentWidget(m_pill);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibilityText(std::nullopt);
     connect(&m_localPresented, &BoolBinding::valueChanged, this, &PropertyButton::presentationChanged);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -87,6 +90,13 @@ void PropertyButton::presentationChanged(bool presented) {
                 m_popover = nullptr;
                 presentation()->setValue(false);
             }
+            // Once the popup has given the keys back (to the pill after a
+            // click on it, else where they were, such as the field where
+            // the popover's shortcut was pressed).
+            QTimer::singleShot(0, this, [this] {
+                if (KeyboardUse::inUse())
+                    showKeyboardFocus();
+            });
         });
         opened->showBelowAnchor();
     } else if (!presented && m_popover) {

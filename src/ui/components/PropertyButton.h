@@ -16,6 +16,10 @@ class Popover;
 // popover below itself with the control that changes it. Whether the
 // popover is open lives in a BoolBinding: the button's own, or the caller's
 // when it hands one over, so the caller can open or close it too.
+// A click gives the pill the keys (without a ring: they came by the
+// pointer), so that its popover, as it closes, hands them back to it, where
+// a person expects them, and not to the panel around it; when a key closed
+// the popover, the person is using keys and the ring shows.
 class PropertyButton : public InteractiveButton {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/TextEditingKeys.h"
 
 #include <QHBoxLayout>
@@ -331,6 +332,7 @@ TEST_F(InspectorKeys, EveryCalendarControlIsReachedByKeys) {
 // from the title, the title gets them back. Nothing else of the window
 // takes them on the way.
 TEST_F(InspectorKeys, TheCalendarGivesTheKeysBackToWhatOpenedIt) {
+    KeyboardUse::install(); // as the program has it
     addStored(thisWeek, {"A", "B"});
     enum class Close { escape, returnOnADay, clickADay, deleteKey, removeByKeys, removeByClick };
     const struct {

@@ -122,6 +122,35 @@ inline QRect extentsOf(AtspiAccessible* object) {
     return rect;
 }
 
+// `object` as a node of the tree, below `parentNode`; `showing` says
+// whether it shows.
+inline Node nodeOf(const std::shared_ptr<AtspiAccessible>& object, const Node& parentNode, int depth,
+                   bool* showing) {
+    GError* error = nullptr;
+    atspi_accessible_clear_cache(object.get());
+    AtspiStateSet* states = atspi_accessible_get_state_set(object.get());
+    *showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING) &&
+               atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
+    Node node;
+    node.handle = object;
+    node.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+    node.focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    node.enabled = states && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
+    if (states)
+        g_object_unref(states);
+    if (!*showing)
+        return node;
+    node.name = nameOf(object.get());
+    node.role = atspi_accessible_get_role(object.get(), &error);
+    g_clear_error(&error);
+    node.roleName = QString::fromUtf8(atspi_role_get_name(node.role));
+    node.rect = extentsOf(object.get());
+    node.parentName = parentNode.name;
+    node.parentRole = parentNode.role;
+    node.depth = depth;
+    return node;
+}
+
 // Every object below `parent` that is showing, depth first in the tree's
 // order. Objects that are not showing are left out with what is under them.
 inline void collect(const std::shared_ptr<AtspiAccessible>& parent, const Node& parentNode, int depth,
@@ -134,27 +163,10 @@ inline void collect(const std::shared_ptr<AtspiAccessible>& parent, const Node& 
         g_clear_error(&error);
         if (!child)
             continue;
-        atspi_accessible_clear_cache(child.get());
-        AtspiStateSet* states = atspi_accessible_get_state_set(child.get());
-        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING) &&
-                             atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
-        Node node;
-        node.handle = child;
-        node.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
-        node.focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-        node.enabled = states && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
-        if (states)
-            g_object_unref(states);
+        bool showing = false;
+        const Node node = nodeOf(child, parentNode, depth, &showing);
         if (!showing)
             continue;
-        node.name = nameOf(child.get());
-        node.role = atspi_accessible_get_role(child.get(), &error);
-        g_clear_error(&error);
-        node.roleName = QString::fromUtf8(atspi_role_get_name(node.role));
-        node.rect = extentsOf(child.get());
-        node.parentName = parentNode.name;
-        node.parentRole = parentNode.role;
-        node.depth = depth;
         out.push_back(node);
         collect(child, node, depth + 1, out, budget);
     }
@@ -245,6 +257,37 @@ protected:
         collect(app, root, 0, nodes, budget);
         return nodes;
     }
+    // The window that `inside` lies in and what shows in it, the window
+    // first: also a popup's (a popover, a menu), which the application's
+    // windows leave out, as every desktop toolkit does, and which a screen
+    // reader reaches from the object that takes the keys.
+    static std::vector<Node> walkWindowOf(const std::shared_ptr<AtspiAccessible>& inside) {
+        std::vector<Node> nodes;
+        std::shared_ptr<AtspiAccessible> window = inside;
+        for (int up = 0; window && up < 64; ++up) {
+            GError* error = nullptr;
+            auto parent = own(atspi_accessible_get_parent(window.get(), &error));
+            g_clear_error(&error);
+            const AtspiRole role = parent ? atspi_accessible_get_role(parent.get(), &error) : ATSPI_ROLE_INVALID;
+            g_clear_error(&error);
+            if (!parent || role == ATSPI_ROLE_APPLICATION)
+                break;
+            window = parent;
+        }
+        if (!window)
+            return nodes;
+        Node application;
+        application.role = ATSPI_ROLE_APPLICATION;
+        bool showing = false;
+        const Node top = nodeOf(window, application, 0, &showing);
+        if (!showing)
+            return nodes;
+        nodes.push_back(top);
+        int budget = 5000;
+        collect(window, top, 1, nodes, budget);
+        return nodes;
+    }
+
     static void dump(const std::vector<Node>& nodes) {
         {
             for (const Node& node : nodes)

@@ -6,6 +6,9 @@
 #include <atspi/atspi.h>
 
 #include <QRect>
+
+#include <memory>
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -30,13 +33,21 @@ public:
     FocusEvents& operator=(const FocusEvents&) = delete;
 
     bool listening() const { return m_listening; }
-    void clear() { m_taken.clear(); }
+    void clear() {
+        m_taken.clear();
+        m_sources.clear();
+    }
     // Each as `role "name"`, oldest first.
     const QStringList& taken() const { return m_taken; }
     QString last() const { return m_taken.isEmpty() ? QString() : m_taken.last(); }
     // Where on the screen the object that last took the keys lies (also one
     // in a popup, which the tree leaves out).
     QRect lastRect() const { return m_lastRect; }
+    // The object that took the keys in the `i`th event heard since clear(),
+    // held: a popup's object can be walked from it.
+    std::shared_ptr<AtspiAccessible> source(int i) const {
+        return i >= 0 && i < int(m_sources.size()) ? m_sources.at(i) : nullptr;
+    }
 
     static QString describe(AtspiAccessible* object) {
         GError* error = nullptr;
@@ -59,6 +70,9 @@ private:
             g_clear_error(&error);
             if (pid == self->m_pid) {
                 self->m_taken << describe(event->source);
+                self->m_sources.push_back(std::shared_ptr<AtspiAccessible>(
+                    static_cast<AtspiAccessible*>(g_object_ref(event->source)),
+                    [](AtspiAccessible* object) { g_object_unref(object); }));
                 self->m_lastRect = QRect();
                 if (AtspiComponent* component = atspi_accessible_get_component_iface(event->source)) {
                     if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
@@ -77,6 +91,7 @@ private:
     AtspiEventListener* m_listener = nullptr;
     bool m_listening = false;
     QStringList m_taken;
+    std::vector<std::shared_ptr<AtspiAccessible>> m_sources;
     QRect m_lastRect;
 };
 

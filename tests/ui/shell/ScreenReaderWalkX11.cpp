@@ -6,6 +6,10 @@
 // object the tree shows.
 
 #include "AtspiProgram.h"
+#include "FocusEvents.h"
+
+#include <QDate>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +203,90 @@ TEST_F(ScreenReaderWalk, ProfileScreensSettingsAndAbout) {
                        {"Dark", ATSPI_ROLE_RADIO_BUTTON},
                        {"Capture snippet", ATSPI_ROLE_PUSH_BUTTON}});
     tabRound("settings");
+}
+
+// The objects a screen reader reaches only through the keys: the due-date
+// calendar, a popup that the application's windows leave out, walked from
+// the object that takes the keys in it: a named window whose every day is a
+// button named by its date, the month's arrows named, and a focus event on
+// the day the arrows move to; and the confirmation over the window: a named
+// dialog whose question, a named alert, has the keys.
+TEST_F(ScreenReaderWalk, CalendarPopoverAndConfirmation) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(press("Add card to This Week"));
+    test::spin(600);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
+    ASSERT_TRUE(key("Escape"));
+    test::spin(600);
+    ASSERT_TRUE(press("One"));
+    ASSERT_TRUE(waitFor("Card title"));
+    test::spin(800);
+    FocusEvents events(program.processId());
+    ASSERT_TRUE(events.listening());
+
+    // The card's delete question, asked by Ctrl+Backspace outside its
+    // texts: on the inspector's due-date button.
+    const auto onButton = [&] {
+        const std::vector<Node> nodes = walk();
+        const Node* focused = focusedIn(nodes);
+        return focused && focused->role == ATSPI_ROLE_PUSH_BUTTON && focused->name == "Add due date";
+    };
+    for (int i = 0; i < 40 && !onButton(); ++i) {
+        ASSERT_TRUE(key("shift+Tab"));
+        test::spin(150);
+    }
+    ASSERT_TRUE(onButton());
+    events.clear();
+    ASSERT_TRUE(key("ctrl+BackSpace"));
+    const QString question = QStringLiteral("Delete this card?");
+    ASSERT_TRUE(waitFor(question, ATSPI_ROLE_ALERT, 10000));
+    test::spin(800);
+    const std::vector<Node> nodes =
+        check("confirmation", {{question, ATSPI_ROLE_DIALOG}, {question, ATSPI_ROLE_ALERT}});
+    const Node* focused = focusedIn(nodes);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->role, ATSPI_ROLE_ALERT) << focused->describe().toStdString();
+    EXPECT_EQ(focused->name, question);
+    EXPECT_EQ(events.taken(), QStringList{"alert \"" + question + "\""});
+    ASSERT_TRUE(key("Escape"));
+    EXPECT_TRUE(waitGone(question));
+    ASSERT_TRUE(shows("One"));
+
+    // The calendar, opened by Ctrl+D.
+    events.clear();
+    const auto heard = [&](const QString& what) { return int(events.taken().indexOf(what)); };
+    const QString calendar = QStringLiteral("panel \"Due date calendar\"");
+    ASSERT_TRUE(key("ctrl+d"));
+    ASSERT_TRUE(waitUntil([&] { return heard(calendar) >= 0; }, 10000)) << events.taken().join(", ").toStdString();
+    const std::vector<Node> popup = walkWindowOf(events.source(heard(calendar)));
+    ASSERT_FALSE(popup.empty());
+    if (qEnvironmentVariableIsSet("VANTLE_WALK_DUMP"))
+        dump(popup);
+    for (const QString& fault : faults(popup))
+        ADD_FAILURE() << "calendar: " << fault.toStdString();
+    EXPECT_EQ(popup.front().name, "Add due date") << popup.front().describe().toStdString();
+    for (const char* arrow : {"Previous month", "Next month"})
+        EXPECT_TRUE(find(popup, arrow, ATSPI_ROLE_PUSH_BUTTON)) << arrow;
+    const QDate today = QDate::currentDate();
+    const QLocale locale;
+    for (QDate day(today.year(), today.month(), 1); day.month() == today.month(); day = day.addDays(1))
+        EXPECT_TRUE(find(popup, locale.toString(day, QLocale::LongFormat), ATSPI_ROLE_PUSH_BUTTON))
+            << "no day button " << locale.toString(day, QLocale::LongFormat).toStdString();
+
+    // The arrows move the day: the day's button reports taking the keys.
+    const auto dayButton = [&](QDate day) {
+        return QStringLiteral("push button \"%1\"").arg(locale.toString(day, QLocale::LongFormat));
+    };
+    for (const auto& [keys, day] : {std::pair{"Right", today.addDays(1)}, std::pair{"Down", today.addDays(8)}}) {
+        events.clear();
+        ASSERT_TRUE(key(keys));
+        EXPECT_TRUE(waitUntil([&] { return events.last() == dayButton(day); }, 5000))
+            << keys << ": " << events.taken().join(", ").toStdString();
+    }
+    ASSERT_TRUE(key("Escape"));
 }
 
 // The board by real keys in the real program: Tab goes through each column's
