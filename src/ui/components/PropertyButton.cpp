@@ -94,7 +94,7 @@ void PropertyButton::presentationChanged(bool presented) {
             // click on it, else where they were, such as the field where
             // the popover's shortcut was pressed).
             QTimer::singleShot(0, this, [this] {
-                if (KeyboardUse::inUse())
+                if (KeyboardUse::shared().inUse())
                     showKeyboardFocus();
             });
         });
