@@ -37,6 +37,22 @@ protected:
         ASSERT_TRUE(events->listening());
     }
 
+    // Starts the program and adds `titles` to This Week by keys, back on
+    // the board after.
+    void startWithCards(const QStringList& titles) {
+        start(true);
+        ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+        ASSERT_TRUE(press("Add card to This Week"));
+        spin(600);
+        for (const QString& title : titles) {
+            ASSERT_TRUE(xdotool({"type", "--delay", "30", title}));
+            ASSERT_TRUE(key("Return"));
+            ASSERT_TRUE(waitFor(title, ATSPI_ROLE_LIST_ITEM, 10000)) << title.toStdString();
+        }
+        ASSERT_TRUE(key("Escape"));
+        spin(600);
+    }
+
     // The object that has the keyboard, as `role "name"`; empty for none.
     QString focus() {
         const std::vector<Node> nodes = walk();
@@ -231,17 +247,7 @@ TEST_F(FilesFocusPaths, TheOutlineKeepsTheOpenNote) {
 // the inspector's title, and Shift+Tab from the inspector's first control:
 // the keys stay on a control in sight and pass through nothing else.
 TEST_F(FocusPaths, BoardKeysStayInSight) {
-    start(true);
-    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
-    ASSERT_TRUE(press("Add card to This Week"));
-    spin(600);
-    for (const char* title : {"One", "Two", "Three"}) {
-        ASSERT_TRUE(xdotool({"type", "--delay", "30", title}));
-        ASSERT_TRUE(key("Return"));
-        ASSERT_TRUE(waitFor(title, ATSPI_ROLE_LIST_ITEM, 10000)) << title;
-    }
-    ASSERT_TRUE(key("Escape"));
-    spin(600);
+    ASSERT_NO_FATAL_FAILURE(startWithCards({"One", "Two", "Three"}));
     startListening();
     ASSERT_TRUE(keysTo("list item \"Two\"")) << focus().toStdString();
 
@@ -296,15 +302,7 @@ static const QString kAddTag = QStringLiteral("push button \"Add tag\"");
 // and Delete; the arrows move between rows; Return and Space act, and the
 // keys rest after each action on what comes next, passing through nothing.
 TEST_F(FocusPaths, EveryTagPickerActionByKeys) {
-    start(true);
-    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
-    ASSERT_TRUE(press("Add card to This Week"));
-    spin(600);
-    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
-    ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
-    ASSERT_TRUE(key("Escape"));
-    spin(600);
+    ASSERT_NO_FATAL_FAILURE(startWithCards({"One"}));
     ASSERT_TRUE(press("One"));
     ASSERT_TRUE(waitFor("Card title"));
     spin(800);
@@ -366,15 +364,7 @@ TEST_F(FocusPaths, EveryTagPickerActionByKeys) {
 // due-date button that opened it, passing through nothing (not the
 // inspector around it): closed by Escape, and by a click on a day.
 TEST_F(FocusPaths, TheCalendarGivesTheKeysBackToItsButton) {
-    start(true);
-    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
-    ASSERT_TRUE(press("Add card to This Week"));
-    spin(600);
-    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
-    ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
-    ASSERT_TRUE(key("Escape"));
-    spin(600);
+    ASSERT_NO_FATAL_FAILURE(startWithCards({"One"}));
     ASSERT_TRUE(press("One"));
     ASSERT_TRUE(waitFor("Card title"));
     spin(800);
@@ -424,15 +414,7 @@ TEST_F(FocusPaths, TheCalendarGivesTheKeysBackToItsButton) {
 // one differs from the control without the keys all along its edge. The
 // opening passes the keys through nothing else.
 TEST_F(FocusPaths, ADialogOpenedByKeysRingsItsFirstControl) {
-    start(true);
-    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
-    ASSERT_TRUE(press("Add card to This Week"));
-    spin(600);
-    ASSERT_TRUE(xdotool({"type", "--delay", "30", "One"}));
-    ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(waitFor("One", ATSPI_ROLE_LIST_ITEM, 10000));
-    ASSERT_TRUE(key("Escape"));
-    spin(600);
+    ASSERT_NO_FATAL_FAILURE(startWithCards({"One"}));
     startListening();
     // What the screen shows of the focused control and a band round it,
     // where a small control's ring lies.
