@@ -28,6 +28,14 @@ int openSpare() {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
+// The process's descriptor bound now in force.
+qint64 descriptorBound() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qint64>::max();
+    return qint64(limit.rlim_cur);
+}
+
 QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -106,8 +114,9 @@ void ListeningSocket::onReadable() {
 }
 
 void ListeningSocket::acceptWaiting(int max) {
+    const qint64 bound = descriptorBound();
     for (int taken = 0; taken < max && m_fd >= 0;) {
-        switch (acceptOne()) {
+        switch (acceptOne(bound)) {
         case Outcome::Taken:
             ++taken;
             break;
@@ -119,10 +128,15 @@ void ListeningSocket::acceptWaiting(int max) {
     }
 }
 
-ListeningSocket::Outcome ListeningSocket::acceptOne() {
+ListeningSocket::Outcome ListeningSocket::acceptOne(qint64 bound) {
     const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-        m_onAccepted(fd);
+        // A new descriptor is the lowest free one, so every number below it
+        // is in use: fewer than the reserve are left above it.
+        if (fd >= bound - kReservedDescriptors)
+            m_onNoRoom(fd);
+        else
+            m_onAccepted(fd);
         return Outcome::Taken;
     }
     switch (errno) {

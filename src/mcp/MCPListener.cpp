@@ -164,8 +164,8 @@ void MCPListener::accepted(int fd) {
         makeRoom(id);
 }
 
-// Taken on the listener's spare descriptor: the process can hold no more
-// sockets, so the peer is told at once to come back.
+// The process has no room for another socket: the peer is told at once to
+// come back.
 void MCPListener::noRoom(int fd) {
     const QByteArray answer = LocalMCPServer::busyAnswer();
     ::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -5,6 +5,7 @@
 #include "McpTestClient.h"
 #include "ToolFixture.h"
 
+#include "mcp/ListeningSocket.h"
 #include "support/TestUtil.h"
 #include "vault/FolderIndexer.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QSemaphore>
 #include <QSet>
+#include <QThread>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -293,10 +295,12 @@ TEST_F(ConnectionLimitsTest, EveryRequestThatArrivedWholeIsAnsweredAtQuit) {
     }
 }
 
-// With no descriptor left for a connection, the server still takes it and
-// answers 503 with Retry-After at once, rather than leaving the peer waiting
-// in the kernel's queue; once descriptors are free again, it serves.
-TEST_F(ConnectionLimitsTest, OutOfDescriptorsAConnectionIsTurnedAwayAtOnce) {
+// Near the process's descriptor bound the server still takes a connection
+// and answers 503 with Retry-After at once, rather than leaving the peer
+// waiting in the kernel's queue, and it leaves the last descriptors to the
+// rest of the program (a thread cannot start without one); once descriptors
+// are free again, it serves.
+TEST_F(ConnectionLimitsTest, NearTheDescriptorBoundAConnectionIsTurnedAwayAtOnce) {
     start({});
     // The clients' sockets exist before the limit is lowered; connecting
     // them takes no descriptor.
@@ -313,16 +317,22 @@ TEST_F(ConnectionLimitsTest, OutOfDescriptorsAConnectionIsTurnedAwayAtOnce) {
     ASSERT_GE(lowestFree, 0);
     ::close(lowestFree);
     rlimit lowered = original;
-    lowered.rlim_cur = rlim_t(lowestFree);
+    lowered.rlim_cur = rlim_t(lowestFree + ListeningSocket::kReservedDescriptors / 2);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
 
     QList<QByteArray> answers;
     for (int fd : clients)
         answers.append(connectTo(fd, port) && sendAll(fd, rpcRequest(port, kList)) ? readToEnd(fd) : QByteArray());
+    // Still at the bound, the program can start a thread.
+    bool ran = false;
+    const std::unique_ptr<QThread> thread(QThread::create([&ran] { ran = true; }));
+    thread->start();
+    const bool finished = thread->wait(QDeadlineTimer(30000));
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
     for (int fd : clients)
         ::close(fd);
 
+    EXPECT_TRUE(finished && ran);
     for (const QByteArray& answer : answers)
         EXPECT_TRUE(isBusy(parseResponse(answer, true))) << answer.left(200).toStdString();
     EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 30000)));
