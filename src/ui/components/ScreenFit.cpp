@@ -33,6 +33,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_followed && event->type() == QEvent::Expose) {
+            // A window the frame does not move (one placed at the area's
+            // corner, as large as the area) hears of its frame only here.
+            frameArrived();
+            return false;
+        }
         if (watched != m_window)
             return false;
         switch (event->type()) {
@@ -48,12 +54,7 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            // The window manager's frame arrives after the first showing;
-            // fitted then, later moves are the user's own.
-            if (m_framePending && m_window->isVisible() && !ScreenFit::decoration(*m_window).isNull()) {
-                m_framePending = false;
-                QMetaObject::invokeMethod(this, &ScreenFitFilter::fitNow, Qt::QueuedConnection);
-            }
+            frameArrived();
             break;
         case QEvent::Hide:
             m_framePending = false;
@@ -65,11 +66,21 @@ protected:
     }
 
 private:
+    // The window manager's frame arrives after the first showing; fitted
+    // then, later moves are the user's own.
+    void frameArrived() {
+        if (m_framePending && m_window && m_window->isVisible() && !ScreenFit::decoration(*m_window).isNull()) {
+            m_framePending = false;
+            QMetaObject::invokeMethod(this, &ScreenFitFilter::fitNow, Qt::QueuedConnection);
+        }
+    }
+
     void followScreen() {
         QWindow* handle = m_window->windowHandle();
         if (!handle || handle == m_followed)
             return;
         m_followed = handle;
+        handle->installEventFilter(this);
         connect(handle, &QWindow::screenChanged, this, [this] {
             QMetaObject::invokeMethod(this, &ScreenFitFilter::fitNow, Qt::QueuedConnection);
         });

@@ -47,14 +47,14 @@ protected:
 
     // The window manager's allowed actions of `window` (an xdotool id) hold
     // one named `action` (e.g. "_NET_WM_ACTION_MAXIMIZE_VERT").
+    xcb_atom_t atom(const char* name) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    }
+
     bool allows(const QString& window, const char* action) {
-        auto atom = [&](const char* name) {
-            const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name),
-                                      nullptr),
-                &std::free);
-            return reply ? reply->atom : xcb_atom_t(XCB_NONE);
-        };
         const xcb_atom_t wanted = atom(action);
         const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
             xcb_get_property_reply(connection,
@@ -119,6 +119,22 @@ protected:
         if (!geometry || !origin)
             return {};
         return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+
+    // Where `window` is with the window manager's frame around it; empty
+    // before the window manager has said how large its frame is.
+    QRect frameArea(const QString& window) {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, window.toUInt(), atom("_NET_FRAME_EXTENTS"),
+                                                    XCB_ATOM_CARDINAL, 0, 4),
+                                   nullptr),
+            &std::free);
+        if (!reply || xcb_get_property_value_length(reply.get()) < 16)
+            return {};
+        const auto* extents = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+        return clientArea(window).marginsAdded(
+            QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
     }
 
     static int lightPixels(const QImage& image) {
@@ -288,6 +304,36 @@ TEST_F(DesktopProgram, TheWindowReopenedFromTheTrayComesBackWhereItWas) {
         test::spin(800);
         EXPECT_EQ(clientArea(main), before);
     }
+    ASSERT_TRUE(keys(main, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000));
+}
+
+// A window left as large as the screen comes back whole on it, its title bar
+// included, though the window manager's frame is known only once it shows.
+TEST_F(DesktopProgram, AWindowAsLargeAsTheScreenComesBackWithItsFrameOnIt) {
+    const QRect screen(0, 0, kWidth, kHeight);
+    QProcess* app = run("vantle", {});
+    ASSERT_TRUE(app);
+    QString main = waitForWindow("^vantle$");
+    ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
+    ASSERT_TRUE(xdo({"windowsize", "--sync", main, QString::number(kWidth), QString::number(kHeight)}));
+    ASSERT_TRUE(xdo({"windowmove", "--sync", main, "0", "0"}));
+    test::spin(1000);
+    ASSERT_TRUE(keys(main, "ctrl+q"));
+    ASSERT_TRUE(app->waitForFinished(30000));
+
+    app = run("vantle", {});
+    ASSERT_TRUE(app);
+    main = waitForWindow("^vantle$");
+    ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
+    QRect frame;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            frame = frameArea(main);
+            return frame.isValid() && screen.contains(frame);
+        },
+        10000))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     ASSERT_TRUE(keys(main, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000));
 }
