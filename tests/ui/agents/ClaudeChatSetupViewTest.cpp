@@ -90,6 +90,7 @@ TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
     EXPECT_TRUE(view->isGeneratingToken());
     EXPECT_EQ(view->generateButton()->text(), "Generating\u2026");
     EXPECT_FALSE(view->generateButton()->isEnabled());
+    shoot(&page, "claude-chat-setup", "generating");
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
     server.release();
     ASSERT_TRUE(test::waitUntil([&] { return session->apiToken().has_value(); }, 10000));
@@ -119,6 +120,10 @@ TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
     QTest::mouseClick(view->eyeButton(), Qt::LeftButton);
     EXPECT_EQ(view->urlLabel()->fullText(), url);
     EXPECT_EQ(view->eyeButton()->accessibleName(), "Hide token");
+    test::shootWhileItLasts(
+        &page, "claude-chat-setup", "token-shown-copied",
+        [&] { QTest::mouseClick(view->copyButton(), Qt::LeftButton); },
+        [&] { return view->copyButton()->text() == "Copied"; });
     ASSERT_TRUE(test::waitUntil([&] { return view->copyButton()->text() == "Copy"; }, 4000));
 }
 

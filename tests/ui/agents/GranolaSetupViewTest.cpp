@@ -237,6 +237,7 @@ TEST_F(GranolaSetup, ReturnInABlankFieldRemovesTheNameAndStillConfirms) {
     GranolaSetupView* view = make(page);
     page.show();
     EXPECT_TRUE(shownInWindow(view->saveButton()));
+    shoot(&page, "granola-setup", "display-name-save");
     view->nameField()->setText("  \t");
     EXPECT_FALSE(shownInWindow(view->saveButton()));
     QTest::keyClick(view->nameField(), Qt::Key_Return);

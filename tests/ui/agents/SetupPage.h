@@ -35,4 +35,20 @@ inline void shoot(QWidget* widget, const QString& screen, const QString& state) 
     saveScreenshots(widget, screen, state, [] { spin(80); });
 }
 
+// A state that lasts a moment (a "Copied" that goes after two seconds),
+// pictured while it `holds`: entered again if a busy machine let it end
+// before both appearances were taken.
+template <typename Enter, typename Holds>
+inline void shootWhileItLasts(QWidget* widget, const QString& screen, const QString& state, Enter enter,
+                              Holds holds) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        enter();
+        shoot(widget, screen, state);
+        if (holds())
+            return;
+        waitUntil([&] { return !holds(); });
+    }
+    ADD_FAILURE() << "it ended before its pictures were taken: " << state.toStdString();
+}
+
 } // namespace vantle::test

@@ -407,6 +407,16 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_EQ(test::fileLines(MCPAuthToken::tokenFileURL()), QStringList{"kept"});
     EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
     shoot(&page, "ai-tools-setup", "manual-claude");
+
+    // The copy symbol gives way to the check once the line is copied.
+    CopyIconButton* copy = view->commandBlock()->copyButton();
+    test::shootWhileItLasts(
+        &page, "ai-tools-setup", "manual-claude-copied",
+        [&] {
+            QTest::mouseClick(copy, Qt::LeftButton);
+            test::spin(600);
+        },
+        [&] { return copy->accessibleName() == "Copied"; });
 }
 
 // Choosing a tool fades its segment in over 0.15 s, from how it looked
@@ -445,6 +455,7 @@ TEST_F(ClaudeCodeSetup, WithoutARunningServerBothToolsSaySo) {
         EXPECT_EQ(view->serverMessage()->fullText(), "Server not running \u2014 restart vantle.");
         EXPECT_TRUE(view->segment(tool)->isEnabled());
     }
+    shoot(&page, "ai-tools-setup", "server-not-running");
 }
 
 } // namespace
