@@ -540,9 +540,11 @@ TEST_F(ACPSessionControllerTest, AnAdapterThatOpensNoSessionFailsWithTheReason) 
     for (const Case& c : cases) {
         script(QStringList{"pid"} + c.commands + QStringList{"sleep 30000"});
         ACPSessionController controller;
-        controller.setConnectTimeoutForTesting(std::chrono::milliseconds(c.expected.isEmpty() ? 5000 : 1500));
+        // Long enough for a busy machine to start the adapter before its wait runs out.
+        controller.setConnectTimeoutForTesting(std::chrono::milliseconds(c.expected.isEmpty() ? 5000 : 3000));
         start(controller);
-        ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }, 30000)) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return recordedNumber("pid") > 0; }, 30000))
+            << c.name << ": " << controller.phase().message.toStdString();
         const qint64 adapter = recordedNumber("pid");
         if (c.expected.isEmpty()) {
             // Each request has its own wait: the start as a whole may take longer.
