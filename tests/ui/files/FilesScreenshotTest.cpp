@@ -287,6 +287,55 @@ TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
     bulk->close();
 }
 
+// The sidebar's add menu, a file's and a root folder's menus in the
+// outline, and a search result chosen by the keys.
+TEST_P(FilesScreenshots, SidebarMenusAndAChosenResult) {
+    seedVault();
+    open(GetParam());
+    FilesScreenState& state = view->state();
+    state.setItemExpanded("root:" + vault, true);
+    state.setItemExpanded("dir:" + vault + "/plans", true);
+    state.applyOutlineState();
+    ASSERT_TRUE(waitUntil([&] { return row("file:hiring").isValid(); }));
+
+    QTest::mouseClick(view->sidebar()->addButton(), Qt::LeftButton);
+    QMenu* add = view->sidebar()->addMenu();
+    ASSERT_TRUE(waitUntil([&] { return add->isVisible(); }));
+    EXPECT_EQ(add->actions().first()->text().toStdString(), "Add folder");
+    save("sidebar-add-menu", add);
+    add->close();
+
+    QList<QMenu*> menus;
+    QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { menus << menu; });
+    const auto menuOn = [&](const QString& id) -> QMenu* {
+        const QPoint at = outline().visualRect(row(id)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, outline().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(outline().viewport(), &event);
+        return waitUntil([&] { return !menus.isEmpty() && menus.last()->isVisible(); }) ? menus.takeLast() : nullptr;
+    };
+    QMenu* file = menuOn("file:hiring");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->actions().first()->text().toStdString(), "Open in File Manager");
+    save("outline-file-menu", file);
+    file->close();
+    QMenu* root = menuOn("root:" + vault);
+    ASSERT_TRUE(root);
+    EXPECT_NE(root->actions().first()->text().toStdString(), "Open in File Manager") << "the file's menu again";
+    save("outline-root-menu", root);
+    root->close();
+
+    // Down from the search field chooses the first result.
+    QTest::keyClicks(view->sidebar()->searchField(), "plan");
+    ASSERT_TRUE(waitUntil([&] { return !state.isFiltering() && view->sidebar()->showsResults(); }));
+    QTest::keyClick(view->sidebar()->searchField(), Qt::Key_Down);
+    QListView* list = view->sidebar()->resultsList();
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->clearButtonOpacity().isRunning(); }));
+    const QImage chosen = test::settledGrab(*view);
+    saveImage(chosen, "search-chosen-row");
+    expectColumns(chosen);
+}
+
 // A note that is a named pipe: reading it waits until release() writes its
 // text in, so a test holds the editor's read of it as long as it wants.
 // Released at the latest when it goes, so no read is left waiting.
