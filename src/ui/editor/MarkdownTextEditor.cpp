@@ -4,6 +4,7 @@
 #include "MarkdownBlockLayout.h"
 #include "MarkdownHighlighter.h"
 #include "MarkdownTextAttributes.h"
+#include "MarkdownTextEditorAccessible.h"
 
 #include "ui/components/Theme.h"
 
@@ -37,6 +38,7 @@ MarkdownStyler::Range clamped(MarkdownStyler::Range range, qsizetype length) {
 } // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    MarkdownTextEditorAccessible::install();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -368,6 +370,57 @@ QRectF MarkdownTextEditor::selectionRect() const {
         }
     }
     return bounds; // in viewport coordinates
+}
+
+// The plain text view scrolls by lines and places each paragraph's lines
+// from the paragraph's own top, so positions are read through the view's
+// paragraph geometry, never from the text layouts alone.
+
+QRectF MarkdownTextEditor::characterRect(int position) const {
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !block.isVisible() || position >= document()->characterCount())
+        return {};
+    const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+    const QTextLayout* textLayout = block.layout();
+    const int at = position - block.position();
+    const QTextLine line = textLayout ? textLayout->lineForTextPosition(at) : QTextLine();
+    if (!line.isValid())
+        return {};
+    const int lineEnd = line.textStart() + line.textLength();
+    const qreal x1 = line.cursorToX(at);
+    // A paragraph's end and a space a line wraps at take no width of their
+    // own; they are given a sliver, so that the box has a centre.
+    const qreal x2 = at < lineEnd ? line.cursorToX(at + 1) : x1;
+    const qreal width = std::max<qreal>(std::abs(x2 - x1), 1);
+    return {box.left() + std::min(x1, x2), box.top() + line.y(), width, line.height()};
+}
+
+int MarkdownTextEditor::characterAt(const QPointF& point) const {
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+        if (box.top() > point.y())
+            break;
+        if (point.y() >= box.bottom())
+            continue;
+        const QTextLayout* textLayout = block.layout();
+        for (int i = 0; textLayout && i < textLayout->lineCount(); ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            const qreal top = box.top() + line.y();
+            if (point.y() < top || point.y() >= top + line.height())
+                continue;
+            const int lineEnd = line.textStart() + line.textLength();
+            const qreal x = point.x() - box.left();
+            const qreal left = std::min(line.cursorToX(line.textStart()), line.cursorToX(lineEnd));
+            const qreal right = std::max(line.cursorToX(line.textStart()), line.cursorToX(lineEnd)) + 1;
+            if (x < left || x >= right)
+                return -1;
+            return block.position() + line.xToCursor(x, QTextLine::CursorOnCharacter);
+        }
+        return -1; // between lines: in a paragraph's margin
+    }
+    return -1;
 }
 
 // ---- Undo ----
