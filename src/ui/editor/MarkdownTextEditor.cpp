@@ -20,6 +20,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantle {
 
@@ -376,6 +377,12 @@ QRectF MarkdownTextEditor::selectionRect() const {
 // from the paragraph's own top, so positions are read through the view's
 // paragraph geometry, never from the text layouts alone.
 
+namespace {
+
+qreal paragraphEndWidth(const QTextLine& line) { return std::ceil(line.height() / 4); }
+
+} // namespace
+
 QRectF MarkdownTextEditor::characterRect(int position) const {
     const QTextBlock block = document()->findBlock(position);
     if (!block.isValid() || !block.isVisible() || position >= document()->characterCount())
@@ -388,11 +395,12 @@ QRectF MarkdownTextEditor::characterRect(int position) const {
         return {};
     const int lineEnd = line.textStart() + line.textLength();
     const qreal x1 = line.cursorToX(at);
-    // A paragraph's end and a space a line wraps at take no width of their
-    // own; they are given a sliver, so that the box has a centre.
-    const qreal x2 = at < lineEnd ? line.cursorToX(at + 1) : x1;
-    const qreal width = std::max<qreal>(std::abs(x2 - x1), 1);
-    return {box.left() + std::min(x1, x2), box.top() + line.y(), width, line.height()};
+    // A paragraph's end takes no width of its own: it is given a narrow
+    // box after the text, so that the box has a centre.
+    if (at >= lineEnd)
+        return {box.left() + x1, box.top() + line.y(), paragraphEndWidth(line), line.height()};
+    const qreal x2 = line.cursorToX(at + 1);
+    return {box.left() + std::min(x1, x2), box.top() + line.y(), std::max<qreal>(std::abs(x2 - x1), 1), line.height()};
 }
 
 int MarkdownTextEditor::characterAt(const QPointF& point) const {
@@ -413,9 +421,14 @@ int MarkdownTextEditor::characterAt(const QPointF& point) const {
             const int lineEnd = line.textStart() + line.textLength();
             const qreal x = point.x() - box.left();
             const qreal left = std::min(line.cursorToX(line.textStart()), line.cursorToX(lineEnd));
-            const qreal right = std::max(line.cursorToX(line.textStart()), line.cursorToX(lineEnd)) + 1;
-            if (x < left || x >= right)
+            const qreal right = std::max(line.cursorToX(line.textStart()), line.cursorToX(lineEnd));
+            if (x < left)
                 return -1;
+            if (x >= right) {
+                // The paragraph's end, in its box after the last line's text.
+                const bool lastLine = i == textLayout->lineCount() - 1;
+                return lastLine && x < right + paragraphEndWidth(line) ? block.position() + lineEnd : -1;
+            }
             return block.position() + line.xToCursor(x, QTextLine::CursorOnCharacter);
         }
         return -1; // between lines: in a paragraph's margin

@@ -2,6 +2,7 @@
 
 #include "MarkdownTextEditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -114,11 +115,31 @@ QString MarkdownTextEditorAccessible::text(int startOffset, int endOffset) const
 
 QString MarkdownTextEditorAccessible::boundaryAt(int offset, QAccessible::TextBoundaryType boundaryType,
                                                  int* startOffset, int* endOffset) const {
-    // Lines are the lines drawn, as the caret's Up and Down keys move by.
-    const auto [start, end] = QAccessible::qAccessibleTextBoundaryHelper(cursorFor(offset, offset), boundaryType);
+    const auto [start, end] = boundaryType == QAccessible::LineBoundary
+                                  ? lineAt(offset)
+                                  : QAccessible::qAccessibleTextBoundaryHelper(cursorFor(offset, offset), boundaryType);
     *startOffset = start;
     *endOffset = end;
     return text(start, end);
+}
+
+std::pair<int, int> MarkdownTextEditorAccessible::lineAt(int offset) const {
+    // Lines are the lines drawn, as Up and Down move the caret by, each
+    // with the spaces it wraps at and its paragraph's end: the next line
+    // starts where one ends.
+    const int count = characterCount();
+    const QTextDocument* document = editor()->document();
+    const QTextBlock block = document->findBlock(std::clamp(offset, 0, count));
+    const int paragraphEnd = std::min(block.position() + block.length(), count);
+    document->documentLayout()->blockBoundingRect(block); // lays it out when it has not been
+    const QTextLayout* layout = block.layout();
+    const QTextLine line = layout ? layout->lineForTextPosition(offset - block.position()) : QTextLine();
+    if (!line.isValid())
+        return {block.position(), paragraphEnd};
+    const int start = block.position() + line.textStart();
+    if (line.lineNumber() == layout->lineCount() - 1)
+        return {start, paragraphEnd};
+    return {start, start + line.textLength()};
 }
 
 QString MarkdownTextEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,

@@ -2,6 +2,8 @@
 
 #include <QAccessibleWidget>
 
+#include <utility>
+
 namespace vantle {
 
 class MarkdownTextEditor;
@@ -54,6 +56,8 @@ private:
     // The text between two offsets, clamped to the text, in a cursor of
     // the editor's document.
     QTextCursor cursorFor(int startOffset, int endOffset) const;
+    // The line drawn around `offset`, from its start to the next one's.
+    std::pair<int, int> lineAt(int offset) const;
     // The stretch around `offset` that `boundaryType` makes.
     QString boundaryAt(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                        int* endOffset) const;
