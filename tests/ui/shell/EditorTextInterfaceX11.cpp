@@ -175,6 +175,26 @@ TEST_F(EditorTextInterface, CharacterBoxesAndOffsetsAreWhereTheTextIsDrawn) {
     // paragraph on at least two.
     EXPECT_GE(checkCharacters(paragraphStart, paragraphEnd), 2) << "the paragraph does not wrap";
     EXPECT_EQ(checkCharacters(0, listEnd), 1 + checkCharacters(paragraphStart, paragraphEnd) + 2);
+    // A line read out is the line drawn: the wrapped paragraph's second
+    // line from its first character up to the first one on the line below.
+    int second = paragraphStart;
+    while (second < paragraphEnd && box(second).top() == box(paragraphStart).top())
+        ++second;
+    ASSERT_LT(second, paragraphEnd);
+    GError* error = nullptr;
+    // The toolkit's bridge answers lines by boundary, not by granularity.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    AtspiTextRange* line = atspi_text_get_text_at_offset(text, second + 1, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_clear_error(&error);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->start_offset, second);
+    EXPECT_GT(box(line->end_offset).top(), box(second).top()) << "the line ends before the line drawn does";
+    EXPECT_EQ(box(line->end_offset - 1).top(), box(second).top()) << "the line runs past the line drawn";
+    EXPECT_EQ(QString::fromUtf8(line->content), whole.mid(second, line->end_offset - second));
+    g_free(line->content);
+    g_free(line);
+
     // Outside the text there is no character.
     EXPECT_EQ(offsetAt(editorRect.bottomRight() - QPoint(2, 2)), -1);
 
