@@ -4,6 +4,7 @@
 #include "MarkdownBlockLayout.h"
 #include "MarkdownHighlighter.h"
 #include "MarkdownTextAttributes.h"
+#include "MarkdownTextEditorAccessible.h"
 
 #include "ui/components/Theme.h"
 
@@ -19,6 +20,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantle {
 
@@ -37,6 +39,7 @@ MarkdownStyler::Range clamped(MarkdownStyler::Range range, qsizetype length) {
 } // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    MarkdownTextEditorAccessible::install();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -368,6 +371,69 @@ QRectF MarkdownTextEditor::selectionRect() const {
         }
     }
     return bounds; // in viewport coordinates
+}
+
+// The plain text view scrolls by lines and places each paragraph's lines
+// from the paragraph's own top, so positions are read through the view's
+// paragraph geometry, never from the text layouts alone.
+
+namespace {
+
+qreal paragraphEndWidth(const QTextLine& line) { return std::ceil(line.height() / 4); }
+
+} // namespace
+
+QRectF MarkdownTextEditor::characterRect(int position) const {
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !block.isVisible() || position >= document()->characterCount())
+        return {};
+    const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+    const QTextLayout* textLayout = block.layout();
+    const int at = position - block.position();
+    const QTextLine line = textLayout ? textLayout->lineForTextPosition(at) : QTextLine();
+    if (!line.isValid())
+        return {};
+    const int lineEnd = line.textStart() + line.textLength();
+    const qreal x1 = line.cursorToX(at);
+    // A paragraph's end takes no width of its own: it is given a narrow
+    // box after the text, so that the box has a centre.
+    if (at >= lineEnd)
+        return {box.left() + x1, box.top() + line.y(), paragraphEndWidth(line), line.height()};
+    const qreal x2 = line.cursorToX(at + 1);
+    return {box.left() + std::min(x1, x2), box.top() + line.y(), std::max<qreal>(std::abs(x2 - x1), 1), line.height()};
+}
+
+int MarkdownTextEditor::characterAt(const QPointF& point) const {
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+        if (box.top() > point.y())
+            break;
+        if (point.y() >= box.bottom())
+            continue;
+        const QTextLayout* textLayout = block.layout();
+        for (int i = 0; textLayout && i < textLayout->lineCount(); ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            const qreal top = box.top() + line.y();
+            if (point.y() < top || point.y() >= top + line.height())
+                continue;
+            const int lineEnd = line.textStart() + line.textLength();
+            const qreal x = point.x() - box.left();
+            const qreal left = std::min(line.cursorToX(line.textStart()), line.cursorToX(lineEnd));
+            const qreal right = std::max(line.cursorToX(line.textStart()), line.cursorToX(lineEnd));
+            if (x < left)
+                return -1;
+            if (x >= right) {
+                // The paragraph's end, in its box after the last line's text.
+                const bool lastLine = i == textLayout->lineCount() - 1;
+                return lastLine && x < right + paragraphEndWidth(line) ? block.position() + lineEnd : -1;
+            }
+            return block.position() + line.xToCursor(x, QTextLine::CursorOnCharacter);
+        }
+        return -1; // between lines: in a paragraph's margin
+    }
+    return -1;
 }
 
 // ---- Undo ----

@@ -87,6 +87,11 @@ public:
 
     // The selection's rectangle in viewport coordinates; empty for a caret.
     QRectF selectionRect() const;
+    // The box of the character at `position` as drawn, in viewport
+    // coordinates; empty past the text or in a hidden paragraph.
+    QRectF characterRect(int position) const;
+    // The character drawn at `point` (viewport coordinates); -1 where none is.
+    int characterAt(const QPointF& point) const;
 
 signals:
     // Ctrl+F (0), the next match (1) or the previous one (-1) was asked for.
