@@ -111,7 +111,10 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
 
     // A card of the menu: the board shows it selected.
     QMenu* menu = header.linkedCardsButton()->menu();
-    emit menu->aboutToShow();
+    QTest::mouseClick(header.linkedCardsButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    saveScreenshot("header-linked-cards-menu", menu);
+    menu->close();
     QStringList titles;
     for (QAction* action : menu->actions())
         titles.append(action->text());
