@@ -122,7 +122,7 @@ void AdapterInstaller::install(const HarnessDefinition& harness, std::function<v
                     self->setPhase(Phase::failed(process->errorString()));
                 }
                 process->deleteLater();
-                if (onFinish)
+                if (onFinish && self)
                     onFinish();
             });
 
@@ -147,8 +147,8 @@ QCoro::Task<> AdapterInstaller::finish(QPointer<AdapterInstaller> self, quint64 
         self->setPhase(Phase::failed(self->failureMessage(exitCode)));
     }
     // A cancelled install keeps its idle phase, but its caller still learns
-    // that it is over.
-    if (onFinish)
+    // that it is over; an installer that is gone has no caller left to tell.
+    if (onFinish && self)
         onFinish();
     if (self && run == self->m_run)
         emit self->finished();

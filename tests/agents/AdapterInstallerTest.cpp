@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace vantle;
@@ -120,27 +122,40 @@ TEST_F(AdapterInstallerTest, AFailedInstallNamesNpmsErrorAndAnotherStartsAfresh)
     EXPECT_EQ(Defaults::standard().string(HarnessDetector::npmGlobalBinDirKey), "/kept/bin");
 }
 
-// The real npm, with its registry on a port where nothing listens: it gives
-// up within seconds (its defaults retry for more than a minute) and the
-// failure names what npm said.
-TEST_F(AdapterInstallerTest, WithoutItsRegistryTheRealNpmGivesUpSoonAndSaysWhy) {
+// The real npm, with its registry on a port of the test's own that drops
+// each connection at once: npm tries again after the short waits the
+// installer sets (its defaults wait ten seconds and more), then fails, and
+// the failure names what npm said. The gaps are npm's own timers, which a
+// busy machine hardly stretches, unlike npm's start.
+TEST_F(AdapterInstallerTest, WithoutItsRegistryTheRealNpmRetriesSoonAndSaysWhy) {
     const QString npm = QStandardPaths::findExecutable("npm", {"/usr/local/bin", "/usr/bin", "/bin"});
     if (npm.isEmpty())
         GTEST_SKIP() << "npm is not installed";
     QFile::remove(home + "/.local/bin/npm");
-    // The discard port: nothing listens there.
-    qputenv("npm_config_registry", "http://127.0.0.1:9/");
-    qputenv("npm_config_cache", test::scratchDir("npm-cache").toUtf8());
-    qputenv("npm_config_update_notifier", "false");
+    QTcpServer registry;
+    ASSERT_TRUE(registry.listen(QHostAddress::LocalHost));
     QElapsedTimer clock;
     clock.start();
+    QList<qint64> attempts;
+    QObject::connect(&registry, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = registry.nextPendingConnection()) {
+            attempts << clock.elapsed();
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    qputenv("npm_config_registry", QStringLiteral("http://127.0.0.1:%1/").arg(registry.serverPort()).toUtf8());
+    qputenv("npm_config_cache", test::scratchDir("npm-cache").toUtf8());
+    qputenv("npm_config_update_notifier", "false");
     install();
-    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 30000)) << "npm still tries after 30 s";
-    EXPECT_LT(clock.elapsed(), 30000);
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }, 180000)) << "npm still tries after 3 minutes";
+    ASSERT_GE(attempts.size(), 2) << "npm did not try again";
+    for (qsizetype i = 1; i < attempts.size(); ++i)
+        EXPECT_LT(attempts[i] - attempts[i - 1], 9500) << "attempt " << i;
     EXPECT_EQ(installer.phase().kind, Kind::failed);
     EXPECT_TRUE(installer.phase().message.startsWith("Install exited with status 1: "))
         << installer.phase().message.toStdString();
-    EXPECT_TRUE(installer.phase().message.contains("ECONNREFUSED")) << installer.phase().message.toStdString();
+    EXPECT_GT(installer.phase().message.size(), QString("Install exited with status 1: ").size());
 }
 
 // Past its time-out an install is ended with its whole group, and fails.

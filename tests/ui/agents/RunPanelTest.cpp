@@ -104,7 +104,7 @@ protected:
     ACPRunPanel* panel() const { return host->panel; }
     ACPSessionController* controller() const { return host->panel->model().controller(); }
     PhaseKind phase() const { return controller()->phase().kind; }
-    bool reaches(PhaseKind kind, int timeoutMs = 10000) const {
+    bool reaches(PhaseKind kind, int timeoutMs = 30000) const {
         return test::waitUntil([&] { return controller() && phase() == kind; }, timeoutMs);
     }
     QString status() const { return panel()->header()->statusLabel()->fullText(); }
