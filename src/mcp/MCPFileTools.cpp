@@ -20,6 +20,7 @@
 #include "vault/Frontmatter.h"
 #include "vault/SerialQueue.h"
 #include "vault/TextFile.h"
+#include "vault/UnsavedCopy.h"
 #include "vault/VaultNames.h"
 #include "vault/VaultPath.h"
 
@@ -295,13 +296,23 @@ QStringList MCPToolHandler::applyTagChange(DatabaseManager& db, const TagChange&
     const QString path = absolutePath(change.file);
     const QString text = textfile::read(path, text::InitialBom::keep);
 
+    // The index lists a copy of unsaved words without tags, so that it is
+    // never taken for its note: its own tags are in its text only.
+    const bool isCopy = unsavedcopy::isCopyName(QFileInfo(change.file.relativePath).fileName());
+    QStringList current;
+    if (isCopy) {
+        current = titleAndTags(text, {}).tags;
+    } else {
+        for (const Tag& tag : db.fetchTags(change.file.id))
+            current.append(tag.name);
+    }
     QSet<QString> removed;
     for (const QString& name : distinctTagNames(change.remove))
         removed.insert(name.toLower());
     QStringList names;
-    for (const Tag& tag : db.fetchTags(change.file.id)) {
-        if (!removed.contains(tag.name.toLower()))
-            names.append(tag.name);
+    for (const QString& name : std::as_const(current)) {
+        if (!removed.contains(name.toLower()))
+            names.append(name);
     }
     names = distinctTagNames(names + change.add);
 
@@ -311,7 +322,8 @@ QStringList MCPToolHandler::applyTagChange(DatabaseManager& db, const TagChange&
     if (updated != text)
         textfile::replace(path, updated);
     db.dbQueue().write([&](db::Connection& conn) {
-        db.replaceFileTags(change.file.id, DatabaseManager::findOrCreateTagIds(conn, names));
+        db.replaceFileTags(change.file.id,
+                           isCopy ? QStringList() : DatabaseManager::findOrCreateTagIds(conn, names));
     });
     return names;
 }

@@ -83,6 +83,17 @@ QStringList copiesOf(const QString& path, const QString& root) {
     return copies;
 }
 
+QByteArray withEarlierWords(const QByteArray& held, const QByteArray& earlier) {
+    // The copy's own line ends; the earlier words' mark would stand mid-file.
+    const QByteArray end = (held.isEmpty() ? earlier : held).contains("\r\n") ? "\r\n" : "\n";
+    const QByteArray mark = "\xEF\xBB\xBF";
+    QByteArray bytes = held;
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += end;
+    return bytes + end + "---" + end + end + "Unsaved edits of this note set aside earlier:" + end + end +
+           (earlier.startsWith(mark) ? earlier.mid(mark.size()) : earlier);
+}
+
 bool isCopyName(const QString& fileName) {
     static const QRegularExpression copy(QStringLiteral("^.+ \\(unsaved(?: [0-9]+)?\\)\\.[^.]+$"));
     return copy.match(fileName).hasMatch();

@@ -35,6 +35,11 @@ QStringList placesFor(const QString& path, const QString& root);
 // its registered folder `root` (named after its place there), sorted.
 QStringList copiesOf(const QString& path, const QString& root);
 
+// What a copy that holds words never brought back holds once it takes newly
+// held words of its note too: the new words, then, below a line that says
+// so, the earlier ones, so that one file keeps both.
+QByteArray withEarlierWords(const QByteArray& held, const QByteArray& earlier);
+
 // Whether a file name is that of such a copy.
 bool isCopyName(const QString& fileName);
 

@@ -35,16 +35,6 @@ protected:
         folders.registerFolder(vault);
     }
 
-    static void write(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write(bytes);
-    }
-    static QByteArray read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
     // Every entry under the documents folder (vault and outside), sorted.
     static QStringList tree() {
         QStringList entries;
@@ -60,12 +50,6 @@ protected:
         const std::optional<FileEntry> entry = db.fetchFile(folder.isEmpty() ? vault : folder, relativePath);
         EXPECT_TRUE(entry.has_value()) << relativePath.toStdString();
         return entry ? entry->id : QString();
-    }
-    QStringList fileTagNames(const QString& id) {
-        QStringList names;
-        for (const Tag& tag : db.fetchTags(id))
-            names << tag.name;
-        return names;
     }
 
     // The error an agent reads for the call through the local server, over

@@ -12,6 +12,9 @@
 #include "platform/Error.h"
 #include "vault/FolderManager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,6 +82,25 @@ protected:
                                   "file_tags", "card_files", "sync_queue"})
             counts.insert(table, count(QStringLiteral("SELECT COUNT(*) FROM ") + table));
         return counts;
+    }
+
+    // A file's bytes, its folders made as needed.
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // The names of the file's tags in the index.
+    QStringList fileTagNames(const QString& id) {
+        QStringList names;
+        for (const Tag& tag : db.fetchTags(id))
+            names << tag.name;
+        return names;
     }
 
     static QString compact(const QJsonValue& value) {

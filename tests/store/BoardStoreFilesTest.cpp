@@ -225,6 +225,18 @@ TEST_F(BoardStoreFiles, AddedFolderIsIndexedAndWatchedByTheRealWatcher) {
 
     writeFile(folder + QStringLiteral("/later/second.md"), "# Second\n");
     EXPECT_TRUE(waitUntil([&] { return store.db().fetchFile(folder, QStringLiteral("later/second.md")).has_value(); }));
+
+    // A link made while the program runs counts as at start: under its
+    // target's name, whether it stands at the top or in a subfolder.
+    const QString outside = newFolder(QStringLiteral("outside"));
+    writeFile(outside + QStringLiteral("/Elsewhere.md"), "# Elsewhere\n");
+    writeFile(outside + QStringLiteral("/Deeper.md"), "# Deeper\n");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/Elsewhere.md"), folder + QStringLiteral("/link.md")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/Deeper.md"), folder + QStringLiteral("/later/link.md")));
+    for (const QString& name : {QStringLiteral("Elsewhere.md"), QStringLiteral("Deeper.md")}) {
+        EXPECT_TRUE(waitUntil([&] { return store.db().fetchFile(folder, name).has_value(); })) << name.toStdString();
+        EXPECT_EQ(store.db().fetchFile(folder, name).value_or(FileEntry{}).title, QFileInfo(name).baseName());
+    }
 }
 
 TEST_F(BoardStoreFiles, IndexOfAnAddedFolderTellsWhetherItThrew) {

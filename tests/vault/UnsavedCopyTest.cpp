@@ -71,3 +71,21 @@ TEST(UnsavedCopy, TheCopiesOfANoteAreItsOwnOnly) {
                            root + "/a/plan (unsaved).md"}));
     EXPECT_EQ(unsavedcopy::copiesOf(root + "/plan.md", root), QStringList{root + "/plan (unsaved).md"});
 }
+
+// Newly held words and words set aside earlier share one copy: the new words
+// first, the earlier ones whole below a line that says so, in the copy's own
+// line ends and with no byte-order mark in the middle.
+TEST(UnsavedCopy, NewWordsGoAboveTheEarlierOnes) {
+    const struct {
+        QByteArray held, earlier, expected;
+    } cases[] = {
+        {"# Plan\n\nnew\n", "# Plan\n\nold\n",
+         "# Plan\n\nnew\n\n---\n\nUnsaved edits of this note set aside earlier:\n\n# Plan\n\nold\n"},
+        {"# Plan\r\n\r\nnew", "\xEF\xBB\xBF# Plan\r\n\r\nold\r\n",
+         "# Plan\r\n\r\nnew\r\n\r\n---\r\n\r\nUnsaved edits of this note set aside earlier:\r\n\r\n# "
+         "Plan\r\n\r\nold\r\n"},
+        {"", "old", "\n---\n\nUnsaved edits of this note set aside earlier:\n\nold"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unsavedcopy::withEarlierWords(c.held, c.earlier), c.expected) << c.held.constData();
+}

@@ -85,8 +85,12 @@ protected:
         ASSERT_TRUE(xdo({"key", "ctrl+shift+n"}));
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000))
             << app.readAll().toStdString();
-        // A click into the text and a key that must be saved; again while a
-        // busy machine has not put the note on screen yet.
+        ASSERT_NO_FATAL_FAILURE(clickToTheEndAndSaveAKey());
+        before = test::fileText(note);
+    }
+    // A click into the text, the caret to its end and a key that must be
+    // saved; again while a busy machine has not put the note on screen yet.
+    void clickToTheEndAndSaveAKey() {
         const QSize size = test::windowSize(window);
         const int width = size.width();
         const int height = size.height();
@@ -102,9 +106,14 @@ protected:
             landed = test::waitUntil([&] { return test::fileText(note).endsWith("q"); }, 3000);
         }
         ASSERT_TRUE(landed) << "the key did not reach the editor: " << test::fileText(note).toStdString();
-        before = test::fileText(note);
         // What the tests do comes after the save of that key has settled.
         QTest::qWait(1000);
+    }
+    // Another program's write of the note.
+    void writeNote(const QByteArray& text) {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
     }
     bool windowShows() { return program.windowShows(); }
     void type(const QString& text) { ASSERT_TRUE(xdo({"type", "--delay", "40", text})); }
@@ -160,6 +169,31 @@ TEST_F(EditorTextX11, KeysTypedWhileTheChangeNoticeShowsAreKept) {
     terminate();
     EXPECT_EQ(test::fileText(note), "theirs\n");
     EXPECT_EQ(test::fileText(aside), before + "mine more");
+}
+
+// Words set aside at quit; after a restart the note is typed into without
+// bringing them back, and held again by another program's change: the newer
+// words and the earlier ones stand in the note's one copy, newer first.
+TEST_F(EditorTextX11, WordsHeldAgainAfterARestartJoinTheNotesOneCopy) {
+    ASSERT_NO_FATAL_FAILURE(openNewNote());
+    type("mine");
+    ASSERT_NO_FATAL_FAILURE(writeNote("theirs\n"));
+    QTest::qWait(3000);
+    terminate();
+    ASSERT_EQ(test::fileText(aside), before + "mine");
+
+    window = program.start();
+    ASSERT_FALSE(window.isEmpty()) << app.readAll().toStdString();
+    ASSERT_TRUE(xdo({"key", "ctrl+2"}));
+    ASSERT_NO_FATAL_FAILURE(clickToTheEndAndSaveAKey());
+    type("again");
+    ASSERT_NO_FATAL_FAILURE(writeNote("theirs twice\n"));
+    QTest::qWait(3000);
+    terminate();
+    EXPECT_EQ(test::fileText(note), "theirs twice\n");
+    EXPECT_EQ(test::fileText(aside), "theirs\nqagain\n\n---\n\nUnsaved edits of this note set aside earlier:\n\n" +
+                                         before + "mine");
+    EXPECT_EQ(QDir(vault).entryList({"Untitled (unsaved*"}, QDir::Files), QStringList{"Untitled (unsaved).md"});
 }
 
 // `mv` of the open note in a shell: the note follows to its new name, what

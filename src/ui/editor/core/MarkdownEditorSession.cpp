@@ -72,6 +72,7 @@ void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     leaveOpenText(true);
     m_heldCopy.reset();
     m_keptCopies.clear();
+    m_editedSinceOpen = false;
     ++m_loadGeneration; // the running read, if any, no longer applies
     m_expectedFileId.reset();
     // Only texts the cache can show again keep what their files hold.
@@ -107,6 +108,7 @@ void MarkdownEditorSession::closeFile() {
     leaveOpenText(true);
     m_heldCopy.reset();
     m_keptCopies.clear();
+    m_editedSinceOpen = false;
     ++m_loadGeneration;
     m_expectedFileId.reset();
     m_open.reset();
@@ -161,6 +163,7 @@ void MarkdownEditorSession::handleEditorTextChange(const QString& text) {
 }
 
 void MarkdownEditorSession::takeEdit() {
+    m_editedSinceOpen = true;
     changeText([](OpenText& text) { text.edited(); });
     // Held against another program's change: the keys stay in the held
     // text, which the user's choice writes or drops.
@@ -168,6 +171,9 @@ void MarkdownEditorSession::takeEdit() {
         scheduleSave(*m_open, m_buffer.content);
     if (m_text.isHeld())
         scheduleHeldCopy();
+    // What Restore would drop now includes these keys.
+    if (m_notice == Notice::keptCopy)
+        showKeptCopies();
 }
 
 void MarkdownEditorSession::applyEditorContent(const QString& text) {

@@ -34,7 +34,9 @@ class EditorEnvironment;
 // copy of it stands beside its file from the moment it is held, kept up to
 // date within a second of each change, so a crash loses none of it; the
 // copy goes once the words are in the file or dropped by the user's choice,
-// and stays, as the set-aside text, when the file is left.
+// and stays, as the set-aside text, when the file is left. One copy per
+// note: held words go into a copy of its words never brought back, above
+// them, and that copy holds the earlier words alone again afterwards.
 //
 // The jobs live in files of their own: MarkdownEditorSessionIndex.cpp (the
 // file index, renames seen from outside), ...Load.cpp, ...Save.cpp (saves and
@@ -226,6 +228,7 @@ signals:
     void openFileReindexed(const FileEntry& entry);
 
 private:
+    struct HeldCopy;
     bool canRunCommand() const;
     void wrap(MarkdownFormatting::Wrap kind);
     void runEdit(const MarkdownFormatting::Edit& edit);
@@ -248,14 +251,23 @@ private:
     // Held text on disk now, in its copy (when it changed since).
     void keepHeldCopy();
     void scheduleHeldCopy();
+    // The copy at `path`, as it stands, becomes the held text's copy and
+    // keeps what it holds below the held words; false when it cannot be read.
+    bool takeOverCopy(const QString& path);
     // The held text's copy is no longer needed: the words are in the file,
-    // or the user dropped them (then the copy goes to the Trash).
+    // or the user dropped them (then the copy goes to the Trash). A copy
+    // that holds other words too keeps them, and is offered again.
     void dropHeldCopy(bool wordsDropped);
+    // The copy holds its earlier words alone again, dated as they were.
+    static void putBackEarlierWords(const HeldCopy& copy, bool wordsDropped);
     // The notice of held text, with where its copy is.
     void showHeldNotice();
     // The notice of the open note's kept copies, after its write
     // protection when it has one.
     void showKeptCopies();
+    // The open note changed after `copy` was made, so Restore would drop
+    // that change.
+    bool changedSince(const QString& copy) const;
     // A new index without the open file: another program renamed it when
     // a new row names the very file; it stays open under that row.
     bool followOutsideRename(const QHash<QString, FileEntry>& before);
@@ -320,9 +332,19 @@ private:
     struct HeldCopy {
         QString path;
         EditorFile::Stamp stamp; // as written: another program's change makes it theirs
+        // What the copy held before it took these words (words never
+        // brought back, or another program's change): kept below them, and
+        // alone in it again once these are saved or dropped.
+        struct Earlier {
+            QByteArray bytes;
+            qint64 modifiedNanoseconds = 0;
+        };
+        std::optional<Earlier> earlier;
     };
     std::optional<HeldCopy> m_heldCopy;
     QStringList m_keptCopies;
+    // Keys or commands changed the note since it opened.
+    bool m_editedSinceOpen = false;
     // The held text changed since its copy was written.
     bool m_copyBehind = false;
     QString m_saveFailure;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vantle {
@@ -117,19 +118,30 @@ void MarkdownEditorSession::keepHeldCopy() {
 
 std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     const QByteArray bytes = m_onDisk.value(m_open->id).edited(m_buffer.content).toFile().toUtf8();
-    if (m_heldCopy) {
-        if (EditorFile::stamp(m_heldCopy->path) == m_heldCopy->stamp) {
-            try {
-                SafeFileWriter::replace(m_heldCopy->path, bytes, 0644);
-                m_heldCopy->stamp = EditorFile::stamp(m_heldCopy->path);
-                return m_heldCopy->path;
-            } catch (const std::exception& error) {
-                Log::system(QStringLiteral("[Editor] Could not update ") + m_heldCopy->path + QStringLiteral(": ") +
-                            QString::fromUtf8(error.what()));
-            }
-        }
-        // Changed or gone since: no longer ours to write over.
+    if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp &&
+        !takeOverCopy(m_heldCopy->path)) {
+        // Gone since: nothing in it to keep.
         m_env.forgetKeptCopy(m_heldCopy->path);
+        m_heldCopy.reset();
+    }
+    // One copy per note: words of it set aside earlier and never brought
+    // back share their copy with these.
+    for (qsizetype i = 0; !m_heldCopy && i < m_keptCopies.size(); ++i)
+        takeOverCopy(m_keptCopies.at(i));
+    if (m_heldCopy) {
+        const QByteArray content =
+            m_heldCopy->earlier ? unsavedcopy::withEarlierWords(bytes, m_heldCopy->earlier->bytes) : bytes;
+        try {
+            SafeFileWriter::replace(m_heldCopy->path, content, 0644);
+            m_heldCopy->stamp = EditorFile::stamp(m_heldCopy->path);
+            return m_heldCopy->path;
+        } catch (const std::exception& error) {
+            Log::system(QStringLiteral("[Editor] Could not update ") + m_heldCopy->path +
+                        QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        }
+        // Left as it stands, earlier words and all; these go elsewhere.
+        if (!m_heldCopy->earlier)
+            m_env.forgetKeptCopy(m_heldCopy->path);
         m_heldCopy.reset();
     }
     const QString path = pathOf(currentEntry(*m_open));
@@ -141,7 +153,7 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     for (const QString& near : std::as_const(places)) {
         try {
             const QString written = unsavedcopy::writeBeside(near, bytes);
-            m_heldCopy = HeldCopy{written, EditorFile::stamp(written)};
+            m_heldCopy = HeldCopy{written, EditorFile::stamp(written), {}};
             // Told at the next start, should the program end before the
             // words go anywhere else.
             m_env.rememberKeptCopy(written);
@@ -154,17 +166,35 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     return std::nullopt;
 }
 
+bool MarkdownEditorSession::takeOverCopy(const QString& path) {
+    const EditorFile::Stamp stamp = EditorFile::stamp(path);
+    QFile file(path);
+    if (!stamp.exists || !file.open(QIODevice::ReadOnly))
+        return false;
+    m_heldCopy = HeldCopy{path, stamp, HeldCopy::Earlier{file.readAll(), stamp.modifiedNanoseconds}};
+    m_env.rememberKeptCopy(path);
+    return true;
+}
+
 void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
     if (m_copyToken)
         m_scheduler.cancel(*std::exchange(m_copyToken, std::nullopt));
     if (!m_heldCopy)
         return;
     const HeldCopy copy = *std::exchange(m_heldCopy, std::nullopt);
+    // A copy another program changed meanwhile is theirs now, and one that
+    // held other words before holds them again: either has words nobody
+    // brought back, so it stays, offered with the note.
+    const bool theirs = EditorFile::stamp(copy.path) != copy.stamp;
+    if (theirs || copy.earlier) {
+        if (!theirs)
+            putBackEarlierWords(copy, wordsDropped);
+        if (!m_keptCopies.contains(copy.path))
+            m_keptCopies.prepend(copy.path);
+        return;
+    }
     m_env.forgetKeptCopy(copy.path);
     m_keptCopies.removeAll(copy.path);
-    // A copy another program changed meanwhile is theirs now.
-    if (EditorFile::stamp(copy.path) != copy.stamp)
-        return;
     if (!wordsDropped) {
         QFile::remove(copy.path);
         return;
@@ -176,6 +206,22 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
     } catch (const std::exception& error) {
         Log::system(QStringLiteral("[Editor] Could not move ") + copy.path + QStringLiteral(" to the Trash: ") +
                     QString::fromUtf8(error.what()));
+    }
+}
+
+void MarkdownEditorSession::putBackEarlierWords(const HeldCopy& copy, bool wordsDropped) {
+    try {
+        // The dropped words go to the Trash first, as a copy of their own.
+        if (wordsDropped)
+            Trash::moveToTrash(copy.path);
+        SafeFileWriter::replace(copy.path, copy.earlier->bytes, 0644);
+        // Dated as the earlier words: a note changed after them says so.
+        const qint64 modified = copy.earlier->modifiedNanoseconds;
+        const timespec times[2] = {{0, UTIME_OMIT}, {modified / 1000000000, modified % 1000000000}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(copy.path).constData(), times, 0);
+    } catch (const std::exception& error) {
+        Log::system(QStringLiteral("[Editor] Could not put back the earlier words of ") + copy.path +
+                    QStringLiteral(": ") + QString::fromUtf8(error.what()));
     }
 }
 

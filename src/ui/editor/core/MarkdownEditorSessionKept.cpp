@@ -20,9 +20,20 @@ void MarkdownEditorSession::showKeptCopies() {
                                               kept.join(QStringLiteral(", ")) + u'.';
     // A note that cannot be saved at all says so first.
     if (m_writeProtected.contains(m_open->id))
-        setNotice(Notice::readOnly, told.isEmpty() ? writeProtectedText() : writeProtectedText() + u' ' + told);
+        setNotice(Notice::readOnly,
+                  told.isEmpty() ? writeProtectedText() : writeProtectedText() + u' ' + told);
+    else if (!kept.isEmpty() && changedSince(kept.first()))
+        setNotice(Notice::keptCopy,
+                  told + QStringLiteral(
+                             " This note changed after they were kept: Restore Edits drops those changes."));
     else
         setNotice(told.isEmpty() ? Notice::none : Notice::keptCopy, told);
+}
+
+bool MarkdownEditorSession::changedSince(const QString& copy) const {
+    // Edited since it opened, or written (by anyone) after the copy was made.
+    return m_editedSinceOpen || EditorFile::stamp(pathOf(currentEntry(*m_open))).modifiedNanoseconds >
+                                    EditorFile::stamp(copy).modifiedNanoseconds;
 }
 
 void MarkdownEditorSession::restoreKeptCopy() {
@@ -43,7 +54,7 @@ void MarkdownEditorSession::restoreKeptCopy() {
     m_keptCopies.removeFirst();
     // The note's one copy from now on: written over while its words are
     // held again, gone once they are saved into the note.
-    m_heldCopy = HeldCopy{copy, kept.stamp};
+    m_heldCopy = HeldCopy{copy, kept.stamp, {}};
     m_env.rememberKeptCopy(copy);
     applyEditorContent(kept.text);
     takeEdit();

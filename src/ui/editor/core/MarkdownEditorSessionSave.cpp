@@ -107,6 +107,8 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
     dropHeldCopy(false);
     if (m_notice == Notice::saveFailed)
         setNotice(Notice::none, {});
+    // A copy still offered says whether Restore now drops this save.
+    showKeptCopies();
     emit saved(id);
     return true;
 }

@@ -459,10 +459,13 @@ TEST_F(SessionTest, DroppedHeldWordsGoToTheTrashAndLeftOnesStayInTheirCopy) {
     EXPECT_EQ(readBytes(pathOf(a)), QByteArray("theirs twice\n"));
     EXPECT_TRUE(env.keptCopies.isEmpty()) << "told already";
 
-    // Opened again, the note says where its set-aside words are.
+    // Opened again, the note says where its set-aside words are, and that
+    // bringing them back drops the change made to it after them.
     open(a);
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::keptCopy);
-    EXPECT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.');
+    EXPECT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy +
+                                        QStringLiteral(". This note changed after they were kept: Restore Edits "
+                                                       "drops those changes."));
     EXPECT_TRUE(session.isEditable());
     open(b);
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
@@ -1118,9 +1121,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  false})));
 
-// The copy made at quit keeps the file's line endings, and goes to the top
-// of the registered folder when the file's folder is gone (nowhere outside
-// it, and none in the home folder); a name taken is never written over.
+// The copy made at quit keeps the file's line endings and takes the note's
+// earlier copy along, and goes to the top of the registered folder when the
+// file's folder is gone (nowhere outside it, and none in the home folder);
+// another note's copy is never written over.
 TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
     struct Case {
         const char* name;
@@ -1133,11 +1137,11 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
     const QString home = QDir::homePath();
     QFile::remove(home + QStringLiteral("/c.md"));
     QFile::remove(home + QStringLiteral("/c (unsaved).md"));
-    writeBytes(folder + QStringLiteral("/c (unsaved).md"), "earlier");
     const Case cases[] = {
-        {"line feeds", "# C\nline\n", false, false, folder + QStringLiteral("/c (unsaved 2).md"), "# C\nline\nmine\n"},
-        {"CR LF", "# C\r\nline\r\n", false, false, folder + QStringLiteral("/c (unsaved 3).md"),
-         "# C\r\nline\r\nmine\r\n"},
+        {"line feeds", "# C\nline\n", false, false, folder + QStringLiteral("/c (unsaved).md"),
+         "# C\nline\nmine\n\n---\n\nUnsaved edits of this note set aside earlier:\n\nearlier"},
+        {"CR LF", "# C\r\nline\r\n", false, false, folder + QStringLiteral("/c (unsaved).md"),
+         "# C\r\nline\r\nmine\r\n\r\n---\r\n\r\nUnsaved edits of this note set aside earlier:\r\n\r\nearlier"},
         // At the top of its registered folder, never outside it.
         {"the folder gone", "# C\nline\n", true, false, folder + QStringLiteral("/sub - c (unsaved).md"),
          "# C\nline\nmine\n"},
@@ -1147,6 +1151,7 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
     const QString sub = folder + QStringLiteral("/sub");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        writeBytes(folder + QStringLiteral("/c (unsaved).md"), "earlier");
         QDir().mkpath(sub);
         const FileEntry entry = addFile(QStringLiteral("C") + QString::fromLatin1(c.name),
                                         c.folderGone ? QStringLiteral("sub/c.md") : QStringLiteral("c.md"), c.disk,
@@ -1162,7 +1167,7 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
         }
         EXPECT_EQ(session.keepHeldEditsAside(), QStringList{c.expectedPath});
         EXPECT_EQ(readBytes(c.expectedPath), c.expected);
-        if (!c.everyFolderGone) {
+        if (c.folderGone && !c.everyFolderGone) {
             EXPECT_EQ(readBytes(folder + QStringLiteral("/c (unsaved).md")), QByteArray("earlier"));
             EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/c (unsaved).md")));
         }
