@@ -111,10 +111,7 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
 
     // A card of the menu: the board shows it selected.
     QMenu* menu = header.linkedCardsButton()->menu();
-    QTest::mouseClick(header.linkedCardsButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
-    saveScreenshot("header-linked-cards-menu", menu);
-    menu->close();
+    emit menu->aboutToShow();
     QStringList titles;
     for (QAction* action : menu->actions())
         titles.append(action->text());

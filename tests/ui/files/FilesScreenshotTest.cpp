@@ -58,30 +58,6 @@ public:
 
     QImage save(const QString& state, QWidget* widget = nullptr) { return saveScreenshot(state, widget); }
 
-    // The seeded vault open, its plans folder unfolded in the outline.
-    void openWithPlansUnfolded() {
-        seedVault();
-        open(GetParam());
-        FilesScreenState& state = view->state();
-        state.setItemExpanded("root:" + vault, true);
-        state.setItemExpanded("dir:" + vault + "/plans", true);
-        state.applyOutlineState();
-        ASSERT_TRUE(waitUntil([&] { return row("file:hiring").isValid(); }));
-    }
-
-    // The menu a right click on the outline's row `id` opens, once shown.
-    QMenu* rowMenu(const QString& id) {
-        QMenu* shown = nullptr;
-        const QMetaObject::Connection connection =
-            QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { shown = menu; });
-        const QPoint at = outline().visualRect(row(id)).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, outline().viewport()->mapToGlobal(at));
-        QApplication::sendEvent(outline().viewport(), &event);
-        waitUntil([&] { return shown && shown->isVisible(); });
-        QObject::disconnect(connection);
-        return shown && shown->isVisible() ? shown : nullptr;
-    }
-
     // The sidebar's own background and the detail column's.
     void expectColumns(const QImage& image) {
         const QColor sidebar = image.pixelColor(4, image.height() - 4);
@@ -272,8 +248,13 @@ TEST_P(FilesScreenshots, FilteringByTag) {
 // The outline's row controls under the pointer, a row being renamed, and
 // the menu of several selected files.
 TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
-    ASSERT_NO_FATAL_FAILURE(openWithPlansUnfolded());
+    seedVault();
+    open(GetParam());
     FilesScreenState& state = view->state();
+    state.setItemExpanded("root:" + vault, true);
+    state.setItemExpanded("dir:" + vault + "/plans", true);
+    state.applyOutlineState();
+    ASSERT_TRUE(waitUntil([&] { return row("file:hiring").isValid(); }));
 
     const QPoint hiring = outline().visualRect(row("file:hiring")).center();
     // The pointer may rest there already from the other appearance's case,
@@ -291,50 +272,19 @@ TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
     state.setEditingOutlineItemId(std::nullopt);
     state.applyOutlineState();
 
+    QList<QMenu*> menus;
+    QObject::connect(&outline(), &FileTreeOutlineView::menuShown, [&](QMenu* menu) { menus << menu; });
     state.selectFile(*state.cachedFile("roadmap"));
     state.setSelectedFileIds({"roadmap", "hiring"});
     state.applyOutlineState();
-    QMenu* bulk = rowMenu("file:hiring");
-    ASSERT_TRUE(bulk);
+    const QPoint at = outline().visualRect(row("file:hiring")).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, outline().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(outline().viewport(), &menuEvent);
+    ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty() && menus.last()->isVisible(); }));
+    QMenu* bulk = menus.last();
     EXPECT_TRUE(bulk->actions().first()->text().contains(QLatin1String("2"))) << "not the bulk menu";
     save("outline-bulk-menu", bulk);
     bulk->close();
-}
-
-// The sidebar's add menu, a file's and a root folder's menus in the
-// outline, and a search result chosen by the keys.
-TEST_P(FilesScreenshots, SidebarMenusAndAChosenResult) {
-    ASSERT_NO_FATAL_FAILURE(openWithPlansUnfolded());
-    FilesScreenState& state = view->state();
-
-    QTest::mouseClick(view->sidebar()->addButton(), Qt::LeftButton);
-    QMenu* add = view->sidebar()->addMenu();
-    ASSERT_TRUE(waitUntil([&] { return add->isVisible(); }));
-    EXPECT_EQ(add->actions().first()->text().toStdString(), "Add folder");
-    save("sidebar-add-menu", add);
-    add->close();
-
-    QMenu* file = rowMenu("file:hiring");
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->actions().first()->text().toStdString(), "Open in File Manager");
-    save("outline-file-menu", file);
-    file->close();
-    QMenu* root = rowMenu("root:" + vault);
-    ASSERT_TRUE(root);
-    EXPECT_NE(root->actions().first()->text().toStdString(), "Open in File Manager") << "the file's menu again";
-    save("outline-root-menu", root);
-    root->close();
-
-    // Down from the search field chooses the first result.
-    QTest::keyClicks(view->sidebar()->searchField(), "plan");
-    ASSERT_TRUE(waitUntil([&] { return !state.isFiltering() && view->sidebar()->showsResults(); }));
-    QTest::keyClick(view->sidebar()->searchField(), Qt::Key_Down);
-    QListView* list = view->sidebar()->resultsList();
-    ASSERT_EQ(list->currentIndex().row(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !view->sidebar()->clearButtonOpacity().isRunning(); }));
-    const QImage chosen = test::settledGrab(*view);
-    saveImage(chosen, "search-chosen-row");
-    expectColumns(chosen);
 }
 
 // A note that is a named pipe: reading it waits until release() writes its

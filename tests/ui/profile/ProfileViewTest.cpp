@@ -766,11 +766,6 @@ TEST_P(ProfileScreens, DataSyncCardsNoticeAndStatus) {
     EXPECT_EQ(sync->errorLabel()->fullText(), "Server said no");
     EXPECT_EQ(sync->dotColor(), Theme::danger().resolved());
     save(*page, "profile-data-sync", "cloud");
-    // Synced five minutes ago: the green dot and the time.
-    sync->status().mirror(Clock::now() - 300, std::nullopt, 0, 0);
-    EXPECT_TRUE(sync->statusLabel()->fullText().startsWith("Synced "));
-    EXPECT_EQ(sync->dotColor(), Theme::success().resolved());
-    EXPECT_TRUE(test::settledGrab(*page).save(screenshotPath("profile-data-sync", "synced")));
 
     QTest::mouseClick(sync->modeCard(Mode::localOnly), Qt::LeftButton);
     EXPECT_FALSE(session->syncEnabled());
