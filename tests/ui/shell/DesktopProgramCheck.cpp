@@ -106,21 +106,6 @@ protected:
         return faults;
     }
 
-    // Where the inside of `window` is on the screen, as the X server has it.
-    QRect clientArea(const QString& window) {
-        const xcb_window_t id = window.toUInt();
-        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0),
-                                            nullptr),
-            &std::free);
-        if (!geometry || !origin)
-            return {};
-        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    }
-
     static int lightPixels(const QImage& image) {
         int light = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -349,22 +334,7 @@ TEST_F(DesktopProgram, CaptureWindowInEachAppearance) {
         const QColor corner(grab(client).pixel(8, client.height() / 2));
         EXPECT_EQ(corner.lightness() > 128, light) << corner.name().toStdString();
 
-        // The frame the window manager put around it, from its extents.
-        QRect framed = client;
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 18, "_NET_FRAME_EXTENTS"), nullptr),
-            &std::free);
-        if (atom) {
-            const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-                xcb_get_property_reply(
-                    connection, xcb_get_property(connection, 0, window.toUInt(), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
-                    nullptr),
-                &std::free);
-            if (reply && xcb_get_property_value_length(reply.get()) == 16) {
-                const auto* e = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
-                framed.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
-            }
-        }
+        const QRect framed = frameArea(window);
         EXPECT_LT(framed.top(), client.top()) << "no title bar above the capture window";
         save(grab(framed), QStringLiteral("capture-window-%1").arg(scheme));
 
