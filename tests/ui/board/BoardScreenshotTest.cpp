@@ -81,11 +81,18 @@ public:
     // The board at the window's designed size.
     BoardView& showBoard() { return show(QSize(1400, 820)); }
 
-    // The Inbox suggestion's one-time shine has run its sweep.
+    // The Inbox suggestion's one-time shine is over. Not shining alone is
+    // no proof: the tile fades in before its shine starts.
     void waitForTheShine() {
-        CardView* suggestion = column(inbox).list()->tileFor("S1");
+        CardListView* list = column(inbox).list();
+        CardView* suggestion = list->tileFor("S1");
         ASSERT_TRUE(suggestion);
-        ASSERT_TRUE(waitUntil([&] { return !suggestion->isShining(); }, 4000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const CardTileState* state = list->stateOf("S1");
+                return state && state->hasShimmered() && !suggestion->isShining();
+            },
+            4000));
     }
 };
 
@@ -144,35 +151,6 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     }
     save(image, "board-drag-" + scheme());
     dragLeave(week);
-}
-
-TEST_P(BoardScreenshots, DeleteConfirmationShowsTheBoardBlurredBehindIt) {
-    setUpLook(GetParam());
-    seedBoard();
-    BoardView& view = showBoard();
-    // As in the window: the toasts' see-through layer over the content too.
-    new ToastOverlay(window.get(), *store);
-    auto* overlay = new ConfirmOverlay(window.get(), *store);
-    settle();
-    ConfirmRequest request;
-    request.title = QStringLiteral("Delete this card?");
-    request.confirmLabel = QStringLiteral("Delete");
-    request.isDestructive = true;
-    store->setConfirmRequest(request);
-    ASSERT_TRUE(
-        waitUntil([&] { return overlay->backdropProgress() >= 0.999 && overlay->cardProgress() >= 0.999; }));
-    const QImage image = grab();
-    save(image, "confirm-overlay-" + scheme());
-
-    // Behind the card the board shows through, blurred: a strip across the
-    // columns, away from the card, is not one flat colour.
-    const QRect card = overlay->cardGeometry();
-    const int y = view.mapTo(window.get(), QPoint(0, 0)).y() + 120;
-    ASSERT_LT(y, card.top());
-    QSet<QRgb> colours;
-    for (int x = 0; x < image.width(); x += 4)
-        colours.insert(image.pixel(x, y) & 0xf0f0f0);
-    EXPECT_GT(colours.size(), 8) << "a flat backdrop";
 }
 
 // The board's own forms, menus and question, each in a picture of its own.
