@@ -140,7 +140,10 @@ protected:
         const QString dir =
             qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + name + ".png");
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QRect shown = program.shownArea() & screen.rect();
+        EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
+        EXPECT_TRUE((shown.isEmpty() ? screen : screen.copy(shown)).save(dir + name + ".png"));
     }
 
     bool click(const QPoint& at) {
