@@ -50,16 +50,6 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         Appearance::shared().setScheme(GetParam());
-        commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
-    }
-    std::unique_ptr<MainWindow> showMainWindow(QSize size) {
-        session->setOnboardingCompleted(true); // past the first run
-        auto window = std::make_unique<MainWindow>(*context, *commands, false);
-        window->resize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QCoreApplication::processEvents();
-        return window;
     }
     // The section a view belongs to, by the screen's type.
     static QString titleOf(QWidget* view) {
@@ -73,7 +63,6 @@ protected:
             return QStringLiteral("Profile");
         return {};
     }
-    std::unique_ptr<MenuCommands> commands;
 };
 
 } // namespace
