@@ -10,6 +10,7 @@
 #include "ui/board/ColumnView.h"
 #include "ui/board/ScanMeetingsButton.h"
 #include "ui/board/ScanningOverlay.h"
+#include "ui/components/PriorityDot.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Theme.h"
@@ -318,6 +319,73 @@ TEST_P(BoardScreenshots, HoverRenameAndWhereACardMayDrop) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, inboxView.mapTo(window.get(), QPoint(inboxView.width() / 2, 420)));
     EXPECT_EQ(store->cardsByColumn().value(inProgress).size(), 3) << "nothing moved";
+}
+
+// The pointer's other finds on the board: the pencil of a column title under
+// it, a tile's priority menu opened from its dot, and its context menu with
+// "Move to" opened.
+TEST_P(BoardScreenshots, TitlePencilPriorityMenuAndMoveTo) {
+    setUpLook(GetParam());
+    seedBoard();
+    showBoard();
+    waitForTheShine();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The pointer comes into the window first, as a hand moves it.
+    QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 40));
+
+    ColumnView& week = column(thisWeek);
+    const QImage resting = settledGrab(*window);
+    QTest::mouseMove(window.get(), week.titleButton()->mapTo(window.get(), week.titleButton()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return week.titleButton()->isHovered(); }));
+    const QImage pencil = settledGrab(*window);
+    EXPECT_NE(pencil, resting) << "no pencil came";
+    save(pencil, "board-column-title-hover-" + scheme());
+
+    // The window's picture with the menus that popped up over it.
+    const auto withMenus = [&](const QList<QMenu*>& menus) {
+        QImage image = settledGrab(*window);
+        QPainter painter(&image);
+        for (QMenu* menu : menus)
+            painter.drawImage(window->mapFromGlobal(menu->pos()), menu->grab().toImage());
+        return image;
+    };
+
+    ColumnView& progress = column(inProgress);
+    const QString id = store->cardsByColumn().value(inProgress).last().id;
+    CardView* tile = progress.list()->tileFor(id);
+    ASSERT_TRUE(tile);
+    QTest::mouseMove(window.get(), tile->mapTo(window.get(), tile->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return tile->hoverLift() == 1.0 && tile->priorityDot(); }));
+    PriorityDot* dot = tile->priorityDot();
+    QTest::mouseMove(window.get(), dot->mapTo(window.get(), dot->rect().center()));
+    QTest::mouseClick(dot, Qt::LeftButton);
+    QMenu* priorities = dot->priorityMenu();
+    ASSERT_TRUE(waitUntil([&] { return priorities->isVisible(); }));
+    save(withMenus({priorities}), "board-priority-menu-" + scheme());
+    priorities->close();
+    ASSERT_TRUE(waitUntil([&] { return !priorities->isVisible(); }));
+
+    // Through the window, as the platform delivers it: the press of the
+    // right button brings the context menu.
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, tile->mapTo(window.get(), tile->rect().center()));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = tile->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        return menu && menu->isVisible();
+    }));
+    QAction* moveTo = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Move to")
+            moveTo = action;
+    ASSERT_TRUE(moveTo && moveTo->menu());
+    QTest::mouseMove(menu, menu->actionGeometry(moveTo).center());
+    ASSERT_TRUE(waitUntil([&] { return moveTo->menu()->isVisible(); }, 3000));
+    QStringList targets;
+    for (QAction* action : moveTo->menu()->actions())
+        targets << action->text();
+    EXPECT_EQ(targets, (QStringList{"This Week", "Done"}));
+    save(withMenus({menu, moveTo->menu()}), "board-card-menu-move-to-" + scheme());
+    menu->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots,
