@@ -144,9 +144,12 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
     save(grab(panel), "tray-late-host-light");
     EXPECT_TRUE(docked) << "no tray item in a panel started after the program";
 
-    // Alt+F, Alt+E and Alt+V open File, Edit and View: a menu window appears
-    // below the menu bar, pictured whole with the bar above it.
-    for (const auto& [shortcut, name] : {std::pair{"alt+f", "file"}, {"alt+e", "edit"}, {"alt+v", "view"}}) {
+    // Alt+N, Alt+F, Alt+E and Alt+V open the application menu, File, Edit and
+    // View: a menu window appears below the menu bar, pictured whole with
+    // the bar above it.
+    const QPoint corner = frameArea(main).topLeft();
+    for (const auto& [shortcut, name] :
+         {std::pair{"alt+n", "app"}, {"alt+f", "file"}, {"alt+e", "edit"}, {"alt+v", "view"}}) {
         SCOPED_TRACE(shortcut);
         const QStringList before = xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n');
         ASSERT_TRUE(keys(main, shortcut));
@@ -166,7 +169,7 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
             const QRect menu = geometryOf(opened.first());
             EXPECT_FALSE(menu.isEmpty());
             test::spin(300);
-            save(grab(QRect(0, 0, menu.right() + 40, menu.bottom() + 40)),
+            save(grab(QRect(corner, menu.bottomRight() + QPoint(40, 40))),
                  QStringLiteral("main-%1-menu-dark").arg(QLatin1String(name)));
         }
         xdotool({"key", "Escape"});
