@@ -10,12 +10,18 @@
 #include "platform/Defaults.h"
 #include "vault/FolderManager.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 
@@ -122,6 +128,15 @@ public:
         for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
             area |= windowGeometry(id);
         return area;
+    }
+    // The program's windows saved as build/screenshots/<name>.png.
+    void savePicture(const QString& name) {
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QRect shown = shownArea() & screen.rect();
+        EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
+        EXPECT_TRUE((shown.isEmpty() ? screen : screen.copy(shown)).save(dir + name + ".png")) << name.toStdString();
     }
     // Ends the program as the desktop does at log-out; whether it ended.
     bool terminate(int timeoutMs = 30000) {
