@@ -285,6 +285,21 @@ TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
     EXPECT_TRUE(bulk->actions().first()->text().contains(QLatin1String("2"))) << "not the bulk menu";
     save("outline-bulk-menu", bulk);
     bulk->close();
+
+    // One file's menu, and a root folder's, each from a right click on its row.
+    state.setSelectedFileIds({"hiring"});
+    state.applyOutlineState();
+    for (const auto& [item, name] : {std::pair<QString, QString>{"file:hiring", "outline-file-menu"},
+                                     {"root:" + vault, "outline-root-menu"}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QPoint on = outline().visualRect(row(item)).center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, on, outline().viewport()->mapToGlobal(on));
+        const qsizetype shown = menus.size();
+        QApplication::sendEvent(outline().viewport(), &rightClick);
+        ASSERT_TRUE(waitUntil([&] { return menus.size() > shown && menus.last()->isVisible(); }));
+        save(name, menus.last());
+        menus.last()->close();
+    }
 }
 
 // A note that is a named pipe: reading it waits until release() writes its
