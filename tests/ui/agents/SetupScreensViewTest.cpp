@@ -478,6 +478,7 @@ TEST_F(ClaudeCodeSetup, WithoutARunningServerBothToolsSaySo) {
         EXPECT_EQ(view->serverMessage()->fullText(), "Server not running \u2014 restart vantle.");
         EXPECT_TRUE(view->segment(tool)->isEnabled());
     }
+    shoot(&page, "ai-tools-setup", "server-not-running");
 }
 
 // ---- Granola ----
@@ -692,6 +693,7 @@ TEST_F(GranolaSetup, ReturnInABlankFieldRemovesTheNameAndStillConfirms) {
     GranolaSetupView* view = make(page);
     page.show();
     EXPECT_TRUE(visible(view->saveButton()));
+    shoot(&page, "granola-setup", "name-save");
     view->nameField()->setText("  \t");
     EXPECT_FALSE(visible(view->saveButton()));
     QTest::keyClick(view->nameField(), Qt::Key_Return);
@@ -788,6 +790,7 @@ TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
     EXPECT_EQ(view->generateButton()->text(), "Generating\u2026");
     EXPECT_FALSE(view->generateButton()->isEnabled());
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    shoot(&page, "claude-chat-setup", "generating");
     server.release();
     ASSERT_TRUE(test::waitUntil([&] { return session->apiToken().has_value(); }, 10000));
     server.release();
@@ -813,9 +816,11 @@ TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
     QTest::mouseClick(view->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
     EXPECT_EQ(view->copyButton()->text(), "Copied");
+    shoot(&page, "claude-chat-setup", "token-copied");
     QTest::mouseClick(view->eyeButton(), Qt::LeftButton);
     EXPECT_EQ(view->urlLabel()->fullText(), url);
     EXPECT_EQ(view->eyeButton()->accessibleName(), "Hide token");
+    shoot(&page, "claude-chat-setup", "token-shown");
     ASSERT_TRUE(test::waitUntil([&] { return view->copyButton()->text() == "Copy"; }, 4000));
 }
 
