@@ -633,6 +633,7 @@ TEST_F(RunPanelTest, ASignInPhraseShowsTheRecoveryAndRetryStartsAgain) {
     recovery->copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "claude");
     EXPECT_EQ(recovery->copyButton()->text(), "Copied");
+    test::saveScreenshots(panel(), "needsAuth-copied");
 
     // The user's terminal starts as a program of its own, without a shell.
     const QString terminalBin = test::scratchDir("terminal-bin");

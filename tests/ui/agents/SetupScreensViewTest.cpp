@@ -440,6 +440,12 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_EQ(test::fileLines(MCPAuthToken::tokenFileURL()), QStringList{"kept"});
     EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
     shoot(&page, "ai-tools-setup", "manual-claude");
+
+    // Copied: the block's copy symbol gives way to the check.
+    QTest::mouseClick(view->commandBlock()->copyButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::abs(view->commandBlock()->copyButton()->copiedProgress() - 1) < 0.01; }, 1500));
+    shoot(&page, "ai-tools-setup", "manual-copied");
 }
 
 // Choosing a tool fades its segment in over 0.15 s, from how it looked
