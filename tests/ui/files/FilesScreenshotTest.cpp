@@ -7,6 +7,7 @@
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/Popover.h"
+#include "ui/components/InteractiveButton.h"
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FilesDetailPane.h"
 #include "ui/files/SearchResultMenu.h"
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 
 #include <fcntl.h>
@@ -243,6 +245,58 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     const QImage two = test::settledGrab(*view);
     saveImage(two, "tag-filter-two");
     expectColumns(two);
+}
+
+// A search result clicked: its file opens and its row shows selected.
+TEST_P(FilesScreenshots, ASearchResultChosen) {
+    seedVault();
+    open(GetParam(), true);
+    QTest::keyClicks(view->sidebar()->searchField(), "plan");
+    ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering() && view->sidebar()->showsResults(); }));
+    QListView* list = view->sidebar()->resultsList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QModelIndex second = list->model()->index(1, 0);
+    const QString id = view->state().filteredEntries().at(1).id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+    ASSERT_TRUE(waitUntil([&] { return view->state().selectedFileId() == id; }));
+    EXPECT_TRUE(list->selectionModel()->isSelected(second));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* editor = view->findChild<MarkdownTextEditor*>();
+        return editor && editor->currentText().startsWith("# Hiring");
+    }));
+    save("searching-selected");
+}
+
+// The sidebar's add menu, opened by its button, with "New file" open on the
+// folders a file can go to.
+TEST_P(FilesScreenshots, TheAddMenuWithItsFolders) {
+    seedVault();
+    open(GetParam());
+    InteractiveButton* add = view->sidebar()->addButton();
+    QMenu* menu = view->sidebar()->addMenu();
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* newFile = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "New file")
+            newFile = action;
+    ASSERT_TRUE(newFile && newFile->menu()) << "one folder with subfolders offers them";
+    // By the keys: down to "New file", then right into its folders.
+    while (menu->activeAction() != newFile) {
+        const QAction* before = menu->activeAction();
+        QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_NE(menu->activeAction(), before) << "Down moved nowhere";
+    }
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return newFile->menu()->isVisible(); }, 3000));
+    QImage image = test::settledGrab(*view);
+    {
+        QPainter painter(&image);
+        for (QMenu* shown : {menu, newFile->menu()})
+            painter.drawImage(view->mapFromGlobal(shown->pos()), shown->grab().toImage());
+    }
+    saveImage(image, "add-menu-new-file");
+    menu->close();
 }
 
 // The outline's row controls under the pointer, a row being renamed, and
