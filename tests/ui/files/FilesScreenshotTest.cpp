@@ -299,6 +299,32 @@ TEST_P(FilesScreenshots, TheAddMenuWithItsFolders) {
     menu->close();
 }
 
+// No file open in a vault with subfolders: the prompt's New file control is
+// a menu of the folders, opened by a click.
+TEST_P(FilesScreenshots, TheSelectAFilePromptWithItsNewFileMenu) {
+    seedVault();
+    open(GetParam(), true);
+    FilesDetailPane* detail = view->detail();
+    ASSERT_TRUE(waitUntil([&] { return detail->newFileControl() && detail->newFileControl()->isVisible(); }));
+    EXPECT_FALSE(detail->showsOpenFile());
+    EXPECT_FALSE(detail->showsNoFilesCard());
+    InteractiveButton* control = detail->newFileControl();
+    EXPECT_EQ(control->accessibleName(), QString::fromUtf8("New file in\u2026"));
+    save("select-a-file");
+
+    QMenu* menu = control->menu();
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(control, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && !menu->actions().isEmpty(); }));
+    QImage image = test::settledGrab(*view);
+    {
+        QPainter painter(&image);
+        painter.drawImage(view->mapFromGlobal(menu->pos()), menu->grab().toImage());
+    }
+    saveImage(image, "select-a-file-new-file-menu");
+    menu->close();
+}
+
 // The outline's row controls under the pointer, a row being renamed, and
 // the menu of several selected files.
 TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
