@@ -7,7 +7,10 @@
 #include "platform/Clock.h"
 #include "support/HttpTestServer.h"
 #include "support/TestUtil.h"
+#include "store/StoreTestSupport.h"
 #include "ui/board/BoardView.h"
+#include "ui/board/CardListView.h"
+#include "ui/board/CardView.h"
 #include "ui/board/ScanMeetingsButton.h"
 #include "ui/board/ScanningOverlay.h"
 #include "ui/components/InteractiveButton.h"
@@ -44,7 +47,8 @@ protected:
 
 // "Get tasks" pressed with Granola connected: while the meetings service has
 // not answered, the top bar says "Scanning…" and the board is veiled with its
-// notice.
+// notice. The Inbox suggestion that shone once when it came does not shine
+// again for the scan.
 TEST_P(ShellScreens, TheTopBarAndTheBoardWhileAScanRuns) {
     HttpTestServer service;
     service.setHandler([](const HttpTestServer::Request&) {
@@ -54,6 +58,12 @@ TEST_P(ShellScreens, TheTopBarAndTheBoardWhileAScanRuns) {
     qputenv("VANTLE_SERVICE_URL", service.baseUrl().toUtf8());
     GranolaAuth::shared().saveToken(GranolaToken{"at-live", QStringLiteral("rt"), "client", 3600, Clock::now()});
 
+    Card suggestion = makeCard("S1", store->inboxColumn()->id);
+    suggestion.title = QStringLiteral("Send the pricing draft to Dana before Friday");
+    suggestion.source = CardSource::granola;
+    suggestion.topicKey = QStringLiteral("Pricing review");
+    ASSERT_TRUE(store->addCard(suggestion));
+
     auto window = showMainWindow({1400, 820});
     // The window's start looked for a stored connection in the keychain.
     store->setGranolaConnected(true);
@@ -62,6 +72,11 @@ TEST_P(ShellScreens, TheTopBarAndTheBoardWhileAScanRuns) {
     ASSERT_TRUE(scan);
     auto* board = qobject_cast<BoardView*>(shell->currentContent());
     ASSERT_TRUE(board);
+    CardListView* inbox = board->columnView(store->inboxColumn()->id)->list();
+    ASSERT_TRUE(waitUntil([&] {
+        const CardTileState* shine = inbox->stateOf("S1");
+        return shine && shine->hasShimmered() && inbox->tileFor("S1") && !inbox->tileFor("S1")->isShining();
+    }, 5000)) << "the suggestion's one shine never ended";
     ASSERT_TRUE(waitUntil([&] { return scan->captionLabel()->text() == "Get tasks"; }))
         << scan->captionLabel()->text().toStdString();
 
@@ -74,6 +89,7 @@ TEST_P(ShellScreens, TheTopBarAndTheBoardWhileAScanRuns) {
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
     ASSERT_TRUE(fade);
     ASSERT_TRUE(waitUntil([&] { return overlay->isVisible() && fade->opacity() == 1.0; }));
+    EXPECT_FALSE(inbox->tileFor("S1")->isShining()) << "the shine came again with the scan";
     // The spinners turn for as long as the scan runs: the picture is taken
     // once the veil is in, not once nothing moves.
     EXPECT_TRUE(window->grab().toImage().save(screenshotPath("main", "scanning")));
