@@ -203,6 +203,51 @@ protected:
         return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
     }
 
+    // Where the inside of `window` (an xdotool id) is on the screen, as the
+    // X server has it. xdotool's own geometry is off by the title bar under
+    // a reparenting window manager.
+    QRect clientArea(const QString& window) {
+        const xcb_window_t id = window.toUInt();
+        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0),
+                                            nullptr),
+            &std::free);
+        if (!geometry || !origin)
+            return {};
+        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    // The client area with the frame the window manager put around it.
+    QRect frameArea(const QString& window) {
+        QRect framed = clientArea(window);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 18, "_NET_FRAME_EXTENTS"), nullptr),
+            &std::free);
+        if (!atom)
+            return framed;
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, window.toUInt(), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                nullptr),
+            &std::free);
+        if (reply && xcb_get_property_value_length(reply.get()) == 16) {
+            const auto* e = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+            framed.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+        }
+        return framed;
+    }
+    // The part of the screen the program's windows cover, frames and menus
+    // included; the whole screen when none shows.
+    QRect programArea() {
+        QRect area;
+        for (const QString& window : programWindows())
+            area |= frameArea(window);
+        area &= QRect(0, 0, kWidth, kHeight);
+        return area.isEmpty() ? QRect(0, 0, kWidth, kHeight) : area;
+    }
+
     // A picture of part of the screen.
     QImage grab(const QRect& area) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -235,10 +280,13 @@ protected:
                                                             : "the screen never changed");
         return last;
     }
-    static void save(const QImage& image, const QString& name) {
+    // A picture of the whole screen is saved cut to the program's windows:
+    // the rest is the bare root window, black margins that show nothing.
+    void save(const QImage& image, const QString& name) {
         const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
         QDir().mkpath(dir);
-        EXPECT_TRUE(image.save(dir + name + ".png"));
+        const bool wholeScreen = image.size() == QSize(kWidth, kHeight);
+        EXPECT_TRUE((wholeScreen ? image.copy(programArea()) : image).save(dir + name + ".png"));
     }
 
     QString display;

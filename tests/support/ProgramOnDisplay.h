@@ -10,11 +10,18 @@
 #include "platform/Defaults.h"
 #include "vault/FolderManager.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 
@@ -42,6 +49,15 @@ inline QSize windowSize(const QString& window) {
     const QString geometry = xdoOutput({"getwindowgeometry", "--shell", window});
     return {geometry.section("WIDTH=", 1).section('\n', 0, 0).toInt(),
             geometry.section("HEIGHT=", 1).section('\n', 0, 0).toInt()};
+}
+
+// Where a window is on the screen; empty when xdotool does not know it.
+inline QRect windowGeometry(const QString& window) {
+    const QString geometry = xdoOutput({"getwindowgeometry", "--shell", window});
+    const auto value = [&](const char* name) {
+        return geometry.section(QString::fromLatin1(name) + '=', 1).section('\n', 0, 0).toInt();
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
 }
 
 // The test's HOME as a person who has been through onboarding and added
@@ -103,6 +119,24 @@ public:
         return !xdoOutput({"search", "--onlyvisible", "--pid", QString::number(app.processId()), "--name",
                            "^vantle$"})
                     .isEmpty();
+    }
+    // The part of the screen the program's windows cover: what a picture of
+    // it shows, without the bare root window around them.
+    QRect shownArea() {
+        QRect area;
+        const QString ids = xdoOutput({"search", "--onlyvisible", "--pid", QString::number(app.processId())});
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            area |= windowGeometry(id);
+        return area;
+    }
+    // The program's windows saved as build/screenshots/<name>.png.
+    void savePicture(const QString& name) {
+        const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QRect shown = shownArea() & screen.rect();
+        EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
+        EXPECT_TRUE((shown.isEmpty() ? screen : screen.copy(shown)).save(dir + name + ".png")) << name.toStdString();
     }
     // Ends the program as the desktop does at log-out; whether it ended.
     bool terminate(int timeoutMs = 30000) {

@@ -39,6 +39,9 @@ class ProfileButton : public InteractiveButton {
 public:
     ProfileButton(ProfileAvatar* avatar, QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
         setContentWidget(avatar);
+        // The avatar lets the pointer through to the button, so it never
+        // sees it come or go: the button passes its hover on.
+        connect(this, &InteractiveButton::hoveredChanged, avatar, &ProfileAvatar::setHovered);
         setAccessibleDescription(QStringLiteral("Opens your profile."));
     }
 };

@@ -232,12 +232,20 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     EXPECT_TRUE(panel()->composer()->sendButton()->isVisible());
     EXPECT_FALSE(panel()->composer()->sendButton()->isEnabled());
     const QList<QImage> ready = test::saveScreenshots(panel(), "ready");
-    // Scrolled back up to the call that failed: its mark and words, in
-    // each appearance (a switch lays the rows out again).
+    // Scrolled back up to the thought and the call that failed below it:
+    // their marks and words, in each appearance (a switch lays the rows out
+    // again).
+    const auto thought = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item.kind == ACPSessionController::TranscriptItem::Kind::of(
+                                ACPSessionController::TranscriptItem::Kind::Case::thought);
+    });
+    ASSERT_NE(thought, items.end());
+    TranscriptRow* thinking = transcript->row(thought->id);
+    ASSERT_NE(thinking, nullptr);
+    const auto wholly = [](QWidget* row) { return row->visibleRegion().boundingRect().height() == row->height(); };
     const auto showFailed = [&] {
-        transcript->ensureWidgetVisible(read, 0, 120);
-        ASSERT_TRUE(
-            test::waitUntil([&] { return read->visibleRegion().boundingRect().height() == read->height(); }));
+        bar->setValue(thinking->mapTo(transcript->widget(), QPoint()).y() - 12);
+        ASSERT_TRUE(test::waitUntil([&] { return wholly(thinking) && wholly(read); }));
     };
     showFailed();
     const QList<QImage> failed = test::saveScreenshots(panel(), "tool-call-failed", showFailed);
@@ -625,6 +633,7 @@ TEST_F(RunPanelTest, ASignInPhraseShowsTheRecoveryAndRetryStartsAgain) {
     recovery->copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "claude");
     EXPECT_EQ(recovery->copyButton()->text(), "Copied");
+    test::saveScreenshots(panel(), "needsAuth-copied");
 
     // The user's terminal starts as a program of its own, without a shell.
     const QString terminalBin = test::scratchDir("terminal-bin");

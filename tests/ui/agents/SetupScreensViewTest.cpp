@@ -440,6 +440,12 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_EQ(test::fileLines(MCPAuthToken::tokenFileURL()), QStringList{"kept"});
     EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
     shoot(&page, "ai-tools-setup", "manual-claude");
+
+    // Copied: the block's copy symbol gives way to the check.
+    QTest::mouseClick(view->commandBlock()->copyButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::abs(view->commandBlock()->copyButton()->copiedProgress() - 1) < 0.01; }, 1500));
+    shoot(&page, "ai-tools-setup", "manual-copied");
 }
 
 // Choosing a tool fades its segment in over 0.15 s, from how it looked
@@ -478,6 +484,7 @@ TEST_F(ClaudeCodeSetup, WithoutARunningServerBothToolsSaySo) {
         EXPECT_EQ(view->serverMessage()->fullText(), "Server not running \u2014 restart vantle.");
         EXPECT_TRUE(view->segment(tool)->isEnabled());
     }
+    shoot(&page, "ai-tools-setup", "server-not-running");
 }
 
 // ---- Granola ----
@@ -692,6 +699,7 @@ TEST_F(GranolaSetup, ReturnInABlankFieldRemovesTheNameAndStillConfirms) {
     GranolaSetupView* view = make(page);
     page.show();
     EXPECT_TRUE(visible(view->saveButton()));
+    shoot(&page, "granola-setup", "name-save");
     view->nameField()->setText("  \t");
     EXPECT_FALSE(visible(view->saveButton()));
     QTest::keyClick(view->nameField(), Qt::Key_Return);
@@ -788,6 +796,7 @@ TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
     EXPECT_EQ(view->generateButton()->text(), "Generating\u2026");
     EXPECT_FALSE(view->generateButton()->isEnabled());
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    shoot(&page, "claude-chat-setup", "generating");
     server.release();
     ASSERT_TRUE(test::waitUntil([&] { return session->apiToken().has_value(); }, 10000));
     server.release();
@@ -813,9 +822,11 @@ TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
     QTest::mouseClick(view->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
     EXPECT_EQ(view->copyButton()->text(), "Copied");
+    shoot(&page, "claude-chat-setup", "token-copied");
     QTest::mouseClick(view->eyeButton(), Qt::LeftButton);
     EXPECT_EQ(view->urlLabel()->fullText(), url);
     EXPECT_EQ(view->eyeButton()->accessibleName(), "Hide token");
+    shoot(&page, "claude-chat-setup", "token-shown");
     ASSERT_TRUE(test::waitUntil([&] { return view->copyButton()->text() == "Copy"; }, 4000));
 }
 

@@ -136,13 +136,6 @@ protected:
             .toString();
     }
 
-    void shoot(const QString& name) {
-        const QString dir =
-            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
-        QDir().mkpath(dir);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + name + ".png");
-    }
-
     bool click(const QPoint& at) {
         return test::xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
                test::xdo({"click", "1"});
@@ -167,7 +160,7 @@ TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
         const qsizetype from = output().size();
         EXPECT_TRUE(click(window.topLeft() + tile));
         test::spin(3000);
-        shoot("x11-activity-" + id.toLower());
+        program.savePicture("x11-activity-" + id.toLower());
         // The window answers: the title takes what is typed, and saves it.
         EXPECT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
         EXPECT_TRUE(test::xdo({"key", "End"}));
@@ -184,7 +177,7 @@ TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
     // What this machine and build stall for anyway, on a card without history.
     const int plain = exercise("PLAIN", QPoint(777, 186), {"Done", "This Week", "In Progress"});
     const int moved = exercise("MOVED-ALL-DAY", QPoint(472, 186), {"In Progress", "Done", "This Week"});
-    shoot("x11-activity-after-moves");
+    program.savePicture("x11-activity-after-moves");
     std::printf("longest stall: %d ms with 5,000 moves in the history, %d ms without\n", moved, plain);
     EXPECT_LT(moved, std::max(kLongestStallMs, 3 * plain))
         << "the longest stall with 5,000 moves in the history, against " << plain << " ms without";

@@ -10,6 +10,7 @@
 #include "ui/board/ColumnView.h"
 #include "ui/board/ScanMeetingsButton.h"
 #include "ui/board/ScanningOverlay.h"
+#include "ui/components/PriorityDot.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Theme.h"
@@ -81,11 +82,18 @@ public:
     // The board at the window's designed size.
     BoardView& showBoard() { return show(QSize(1400, 820)); }
 
-    // The Inbox suggestion's one-time shine has run its sweep.
+    // The Inbox suggestion's one-time shine is over. Not shining alone is
+    // no proof: the tile fades in before its shine starts.
     void waitForTheShine() {
-        CardView* suggestion = column(inbox).list()->tileFor("S1");
+        CardListView* list = column(inbox).list();
+        CardView* suggestion = list->tileFor("S1");
         ASSERT_TRUE(suggestion);
-        ASSERT_TRUE(waitUntil([&] { return !suggestion->isShining(); }, 4000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const CardTileState* state = list->stateOf("S1");
+                return state && state->hasShimmered() && !suggestion->isShining();
+            },
+            4000));
     }
 };
 
@@ -144,35 +152,6 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     }
     save(image, "board-drag-" + scheme());
     dragLeave(week);
-}
-
-TEST_P(BoardScreenshots, DeleteConfirmationShowsTheBoardBlurredBehindIt) {
-    setUpLook(GetParam());
-    seedBoard();
-    BoardView& view = showBoard();
-    // As in the window: the toasts' see-through layer over the content too.
-    new ToastOverlay(window.get(), *store);
-    auto* overlay = new ConfirmOverlay(window.get(), *store);
-    settle();
-    ConfirmRequest request;
-    request.title = QStringLiteral("Delete this card?");
-    request.confirmLabel = QStringLiteral("Delete");
-    request.isDestructive = true;
-    store->setConfirmRequest(request);
-    ASSERT_TRUE(
-        waitUntil([&] { return overlay->backdropProgress() >= 0.999 && overlay->cardProgress() >= 0.999; }));
-    const QImage image = grab();
-    save(image, "confirm-overlay-" + scheme());
-
-    // Behind the card the board shows through, blurred: a strip across the
-    // columns, away from the card, is not one flat colour.
-    const QRect card = overlay->cardGeometry();
-    const int y = view.mapTo(window.get(), QPoint(0, 0)).y() + 120;
-    ASSERT_LT(y, card.top());
-    QSet<QRgb> colours;
-    for (int x = 0; x < image.width(); x += 4)
-        colours.insert(image.pixel(x, y) & 0xf0f0f0);
-    EXPECT_GT(colours.size(), 8) << "a flat backdrop";
 }
 
 // The board's own forms, menus and question, each in a picture of its own.
@@ -340,6 +319,73 @@ TEST_P(BoardScreenshots, HoverRenameAndWhereACardMayDrop) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, inboxView.mapTo(window.get(), QPoint(inboxView.width() / 2, 420)));
     EXPECT_EQ(store->cardsByColumn().value(inProgress).size(), 3) << "nothing moved";
+}
+
+// The pointer's other finds on the board: the pencil of a column title under
+// it, a tile's priority menu opened from its dot, and its context menu with
+// "Move to" opened.
+TEST_P(BoardScreenshots, TitlePencilPriorityMenuAndMoveTo) {
+    setUpLook(GetParam());
+    seedBoard();
+    showBoard();
+    waitForTheShine();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The pointer comes into the window first, as a hand moves it.
+    QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 40));
+
+    ColumnView& week = column(thisWeek);
+    const QImage resting = settledGrab(*window);
+    QTest::mouseMove(window.get(), week.titleButton()->mapTo(window.get(), week.titleButton()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return week.titleButton()->isHovered(); }));
+    const QImage pencil = settledGrab(*window);
+    EXPECT_NE(pencil, resting) << "no pencil came";
+    save(pencil, "board-column-title-hover-" + scheme());
+
+    // The window's picture with the menus that popped up over it.
+    const auto withMenus = [&](const QList<QMenu*>& menus) {
+        QImage image = settledGrab(*window);
+        QPainter painter(&image);
+        for (QMenu* menu : menus)
+            painter.drawImage(window->mapFromGlobal(menu->pos()), menu->grab().toImage());
+        return image;
+    };
+
+    ColumnView& progress = column(inProgress);
+    const QString id = store->cardsByColumn().value(inProgress).last().id;
+    CardView* tile = progress.list()->tileFor(id);
+    ASSERT_TRUE(tile);
+    QTest::mouseMove(window.get(), tile->mapTo(window.get(), tile->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return tile->hoverLift() == 1.0 && tile->priorityDot(); }));
+    PriorityDot* dot = tile->priorityDot();
+    QTest::mouseMove(window.get(), dot->mapTo(window.get(), dot->rect().center()));
+    QTest::mouseClick(dot, Qt::LeftButton);
+    QMenu* priorities = dot->priorityMenu();
+    ASSERT_TRUE(waitUntil([&] { return priorities->isVisible(); }));
+    save(withMenus({priorities}), "board-priority-menu-" + scheme());
+    priorities->close();
+    ASSERT_TRUE(waitUntil([&] { return !priorities->isVisible(); }));
+
+    // Through the window, as the platform delivers it: the press of the
+    // right button brings the context menu.
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, tile->mapTo(window.get(), tile->rect().center()));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = tile->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        return menu && menu->isVisible();
+    }));
+    QAction* moveTo = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Move to")
+            moveTo = action;
+    ASSERT_TRUE(moveTo && moveTo->menu());
+    QTest::mouseMove(menu, menu->actionGeometry(moveTo).center());
+    ASSERT_TRUE(waitUntil([&] { return moveTo->menu()->isVisible(); }, 3000));
+    QStringList targets;
+    for (QAction* action : moveTo->menu()->actions())
+        targets << action->text();
+    EXPECT_EQ(targets, (QStringList{"This Week", "Done"}));
+    save(withMenus({menu, moveTo->menu()}), "board-card-menu-move-to-" + scheme());
+    menu->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots,

@@ -32,6 +32,8 @@ public:
         store->setSelectedCardId(id);
         // Its history is read elsewhere; the inspector opens once it is here.
         waitUntil([&] { return store->selectedCardActivityCache().contains(id); });
+        // A second inspector: the first goes before the window it lives in.
+        inspector.reset();
         host = std::make_unique<Backdrop>();
         host->resize(CardDetailInspector::kWidth, 760);
         inspector = std::make_unique<CardDetailInspector>(

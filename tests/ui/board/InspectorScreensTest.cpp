@@ -740,6 +740,11 @@ TEST_P(InspectorScreens, TagPickerStatesAndTheMergeQuestion) {
     QTest::keyClicks(picker->searchField(), "launch");
     ASSERT_TRUE(waitUntil([&] { return picker->createButton()->isVisible(); }));
     shoot(*view.tagButton()->popover(), "tagpicker-create");
+    // The create button opens the colour choice of the tag to create.
+    QTest::mouseClick(picker->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return picker->createSwatches() && picker->createSwatches()->isVisible(); }));
+    EXPECT_TRUE(view.tagPickerPresented().value());
+    shoot(*view.tagButton()->popover(), "tagpicker-create-colours");
     QTest::keyClick(picker->searchField(), Qt::Key_Escape);
     ASSERT_FALSE(view.tagPickerPresented().value());
 

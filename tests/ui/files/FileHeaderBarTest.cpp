@@ -1,6 +1,7 @@
 // The open file's header on the screen: the linked-cards menu, the Share
 // button and its shortcut, the unsaved-edits marks and the tag row.
 #include "FilesViewTestSupport.h"
+#include "support/SettledGrab.h"
 
 #include "ui/board/TagPickerModel.h"
 #include "ui/board/TagPickerPopover.h"
@@ -109,8 +110,14 @@ TEST_P(Header, LinkedCardsShareAndUnsavedMarks) {
     EXPECT_EQ(header.statusOpacity().target(), 0.0);
     EXPECT_TRUE(waitUntil([&] { return !header.dirtyDot()->isVisible() && !header.status()->isVisible(); }));
 
-    // A card of the menu: the board shows it selected.
+    // The menu opened by its button, as a person does.
     QMenu* menu = header.linkedCardsButton()->menu();
+    QTest::mouseClick(header.linkedCardsButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    saveImage(test::settledGrab(*menu), "header-linked-cards-menu");
+    menu->close();
+
+    // A card of the menu: the board shows it selected.
     emit menu->aboutToShow();
     QStringList titles;
     for (QAction* action : menu->actions())

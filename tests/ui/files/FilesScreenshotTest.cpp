@@ -7,6 +7,7 @@
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/Popover.h"
+#include "ui/components/InteractiveButton.h"
 #include "ui/files/FileHeaderBar.h"
 #include "ui/files/FilesDetailPane.h"
 #include "ui/files/SearchResultMenu.h"
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 
 #include <fcntl.h>
@@ -245,6 +247,84 @@ TEST_P(FilesScreenshots, FilteringByTag) {
     expectColumns(two);
 }
 
+// A search result clicked: its file opens and its row shows selected.
+TEST_P(FilesScreenshots, ASearchResultChosen) {
+    seedVault();
+    open(GetParam(), true);
+    QTest::keyClicks(view->sidebar()->searchField(), "plan");
+    ASSERT_TRUE(waitUntil([&] { return !view->state().isFiltering() && view->sidebar()->showsResults(); }));
+    QListView* list = view->sidebar()->resultsList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QModelIndex second = list->model()->index(1, 0);
+    const QString id = view->state().filteredEntries().at(1).id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+    ASSERT_TRUE(waitUntil([&] { return view->state().selectedFileId() == id; }));
+    EXPECT_TRUE(list->selectionModel()->isSelected(second));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* editor = view->findChild<MarkdownTextEditor*>();
+        return editor && editor->currentText().startsWith("# Hiring");
+    }));
+    save("searching-selected");
+}
+
+// The sidebar's add menu, opened by its button, with "New file" open on the
+// folders a file can go to.
+TEST_P(FilesScreenshots, TheAddMenuWithItsFolders) {
+    seedVault();
+    open(GetParam());
+    InteractiveButton* add = view->sidebar()->addButton();
+    QMenu* menu = view->sidebar()->addMenu();
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* newFile = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "New file")
+            newFile = action;
+    ASSERT_TRUE(newFile && newFile->menu()) << "one folder with subfolders offers them";
+    // By the keys: down to "New file", then right into its folders.
+    while (menu->activeAction() != newFile) {
+        const QAction* before = menu->activeAction();
+        QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_NE(menu->activeAction(), before) << "Down moved nowhere";
+    }
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return newFile->menu()->isVisible(); }, 3000));
+    QImage image = test::settledGrab(*view);
+    {
+        QPainter painter(&image);
+        for (QMenu* shown : {menu, newFile->menu()})
+            painter.drawImage(view->mapFromGlobal(shown->pos()), shown->grab().toImage());
+    }
+    saveImage(image, "add-menu-new-file");
+    menu->close();
+}
+
+// No file open in a vault with subfolders: the prompt's New file control is
+// a menu of the folders, opened by a click.
+TEST_P(FilesScreenshots, TheSelectAFilePromptWithItsNewFileMenu) {
+    seedVault();
+    open(GetParam(), true);
+    FilesDetailPane* detail = view->detail();
+    ASSERT_TRUE(waitUntil([&] { return detail->newFileControl() && detail->newFileControl()->isVisible(); }));
+    EXPECT_FALSE(detail->showsOpenFile());
+    EXPECT_FALSE(detail->showsNoFilesCard());
+    InteractiveButton* control = detail->newFileControl();
+    EXPECT_EQ(control->accessibleName(), QString::fromUtf8("New file in\u2026"));
+    save("select-a-file");
+
+    QMenu* menu = control->menu();
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(control, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && !menu->actions().isEmpty(); }));
+    QImage image = test::settledGrab(*view);
+    {
+        QPainter painter(&image);
+        painter.drawImage(view->mapFromGlobal(menu->pos()), menu->grab().toImage());
+    }
+    saveImage(image, "select-a-file-new-file-menu");
+    menu->close();
+}
+
 // The outline's row controls under the pointer, a row being renamed, and
 // the menu of several selected files.
 TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
@@ -285,6 +365,21 @@ TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
     EXPECT_TRUE(bulk->actions().first()->text().contains(QLatin1String("2"))) << "not the bulk menu";
     save("outline-bulk-menu", bulk);
     bulk->close();
+
+    // One file's menu, and a root folder's, each from a right click on its row.
+    state.setSelectedFileIds({"hiring"});
+    state.applyOutlineState();
+    for (const auto& [item, name] : {std::pair<QString, QString>{"file:hiring", "outline-file-menu"},
+                                     {"root:" + vault, "outline-root-menu"}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QPoint on = outline().visualRect(row(item)).center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, on, outline().viewport()->mapToGlobal(on));
+        const qsizetype shown = menus.size();
+        QApplication::sendEvent(outline().viewport(), &rightClick);
+        ASSERT_TRUE(waitUntil([&] { return menus.size() > shown && menus.last()->isVisible(); }));
+        save(name, menus.last());
+        menus.last()->close();
+    }
 }
 
 // A note that is a named pipe: reading it waits until release() writes its

@@ -346,7 +346,7 @@ TEST_P(OnboardingScreens, EveryScreenWithItsLabelAndFooter) {
     QWidget* overlay = view->detailSheet()->overlay();
     QWidget* top = view->childAt(view->rect().center());
     EXPECT_TRUE(top == overlay || overlay->isAncestorOf(top));
-    save("agent-tool-detail");
+    save("agent-tool-detail", test::settledGrab(*view));
     {
         // The blurred backdrop holds the screen and nothing more: beside the
         // card's lower right the screen is plain background (a tile drawn

@@ -7,6 +7,7 @@
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
 #include "store/SyncEngineRef.h"
+#include "support/SettledGrab.h"
 #include "support/TaskProbe.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
@@ -77,8 +78,10 @@ protected:
         const QString scheme = Appearance::shared().scheme() == ColorScheme::dark ? "dark" : "light";
         return dir + screen + u'-' + state + u'-' + scheme + QStringLiteral(".png");
     }
+    // Once laid out and still: a label given a longer text is only widened
+    // by the layout pass that follows.
     static void save(QWidget& widget, const QString& screen, const QString& state) {
-        const QImage image = widget.grab().toImage();
+        const QImage image = settledGrab(widget);
         EXPECT_TRUE(image.save(screenshotPath(screen, state)));
     }
 

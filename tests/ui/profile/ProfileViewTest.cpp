@@ -767,6 +767,13 @@ TEST_P(ProfileScreens, DataSyncCardsNoticeAndStatus) {
     EXPECT_EQ(sync->dotColor(), Theme::danger().resolved());
     save(*page, "profile-data-sync", "cloud");
 
+    // Synced a while ago, nothing pending: the green dot and its time.
+    sync->status().mirror(Clock::now() - 300, std::nullopt, 0, 0);
+    EXPECT_TRUE(sync->statusLabel()->fullText().startsWith("Synced ")) << sync->statusLabel()->fullText().toStdString();
+    EXPECT_EQ(sync->dotColor(), Theme::success().resolved());
+    EXPECT_FALSE(sync->errorLabel()->isVisible());
+    EXPECT_TRUE(test::settledGrab(*page).save(screenshotPath("profile-data-sync", "synced")));
+
     QTest::mouseClick(sync->modeCard(Mode::localOnly), Qt::LeftButton);
     EXPECT_FALSE(session->syncEnabled());
     EXPECT_TRUE(sync->cardShowsActive(Mode::localOnly));

@@ -113,7 +113,6 @@ protected:
 
     QString cardId;
     QString columnId;
-    std::unique_ptr<MenuCommands> commands;
     std::unique_ptr<MainWindow> window;
     BoardView* board = nullptr;
 };

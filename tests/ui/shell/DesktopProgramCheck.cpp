@@ -106,37 +106,6 @@ protected:
         return faults;
     }
 
-    // Where the inside of `window` is on the screen, as the X server has it.
-    QRect clientArea(const QString& window) {
-        const xcb_window_t id = window.toUInt();
-        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0),
-                                            nullptr),
-            &std::free);
-        if (!geometry || !origin)
-            return {};
-        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    }
-
-    // Where `window` is with the window manager's frame around it; empty
-    // before the window manager has said how large its frame is.
-    QRect frameArea(const QString& window) {
-        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 0, window.toUInt(), atom("_NET_FRAME_EXTENTS"),
-                                                    XCB_ATOM_CARDINAL, 0, 4),
-                                   nullptr),
-            &std::free);
-        if (!reply || xcb_get_property_value_length(reply.get()) < 16)
-            return {};
-        const auto* extents = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
-        return clientArea(window).marginsAdded(
-            QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
-    }
-
     static int lightPixels(const QImage& image) {
         int light = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -175,9 +144,12 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
     save(grab(panel), "tray-late-host-light");
     EXPECT_TRUE(docked) << "no tray item in a panel started after the program";
 
-    // Alt+F, Alt+E and Alt+V open File, Edit and View: a menu window appears
-    // below the menu bar, pictured whole with the bar above it.
-    for (const auto& [shortcut, name] : {std::pair{"alt+f", "file"}, {"alt+e", "edit"}, {"alt+v", "view"}}) {
+    // Alt+N, Alt+F, Alt+E and Alt+V open the application menu, File, Edit and
+    // View: a menu window appears below the menu bar, pictured whole with
+    // the bar above it.
+    const QPoint corner = frameArea(main).topLeft();
+    for (const auto& [shortcut, name] :
+         {std::pair{"alt+n", "app"}, {"alt+f", "file"}, {"alt+e", "edit"}, {"alt+v", "view"}}) {
         SCOPED_TRACE(shortcut);
         const QStringList before = xdotool({"search", "--onlyvisible", "--class", "vantle"}).split('\n');
         ASSERT_TRUE(keys(main, shortcut));
@@ -197,7 +169,7 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
             const QRect menu = geometryOf(opened.first());
             EXPECT_FALSE(menu.isEmpty());
             test::spin(300);
-            save(grab(QRect(0, 0, menu.right() + 40, menu.bottom() + 40)),
+            save(grab(QRect(corner, menu.bottomRight() + QPoint(40, 40))),
                  QStringLiteral("main-%1-menu-dark").arg(QLatin1String(name)));
         }
         xdotool({"key", "Escape"});
@@ -326,11 +298,12 @@ TEST_F(DesktopProgram, AWindowAsLargeAsTheScreenComesBackWithItsFrameOnIt) {
     ASSERT_TRUE(app);
     main = waitForWindow("^vantle$");
     ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
+    // Once the window manager's frame is around it (a title bar above).
     QRect frame;
     EXPECT_TRUE(test::waitUntil(
         [&] {
             frame = frameArea(main);
-            return frame.isValid() && screen.contains(frame);
+            return frame.top() < clientArea(main).top() && screen.contains(frame);
         },
         10000))
         << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
@@ -395,22 +368,7 @@ TEST_F(DesktopProgram, CaptureWindowInEachAppearance) {
         const QColor corner(grab(client).pixel(8, client.height() / 2));
         EXPECT_EQ(corner.lightness() > 128, light) << corner.name().toStdString();
 
-        // The frame the window manager put around it, from its extents.
-        QRect framed = client;
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 18, "_NET_FRAME_EXTENTS"), nullptr),
-            &std::free);
-        if (atom) {
-            const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-                xcb_get_property_reply(
-                    connection, xcb_get_property(connection, 0, window.toUInt(), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
-                    nullptr),
-                &std::free);
-            if (reply && xcb_get_property_value_length(reply.get()) == 16) {
-                const auto* e = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
-                framed.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
-            }
-        }
+        const QRect framed = frameArea(window);
         EXPECT_LT(framed.top(), client.top()) << "no title bar above the capture window";
         save(grab(framed), QStringLiteral("capture-window-%1").arg(scheme));
 

@@ -104,7 +104,6 @@ protected:
     MenuCommands::Hooks hooks;
     int quits = 0;
     int settingsOpened = 0;
-    std::unique_ptr<MenuCommands> commands;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -75,6 +75,16 @@ TEST_F(FilesKeys, NewFileKeyOnTheEmptyPaneAndARestartReopensIt) {
                     .value_or(QString())
                     .isEmpty();
     }));
+    // With a file open, File's commands for it are offered.
+    const QString pid = QString::number(app.processId());
+    const QStringList before = test::xdoOutput({"search", "--onlyvisible", "--pid", pid}).split('\n');
+    key(window, "alt+f");
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::xdoOutput({"search", "--onlyvisible", "--pid", pid}).split('\n').size() > before.size();
+    }, 5000)) << "File did not open";
+    QTest::qWait(300);
+    program.savePicture("main-file-menu-file-open-dark");
+    key(window, "Escape");
     quit();
 
     // After the restart the files screen has the file open: a click into

@@ -123,7 +123,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<MenuCommands> commands;
     std::unique_ptr<MainWindow> window;
     QString openedCard;
 };

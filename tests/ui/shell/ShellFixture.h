@@ -10,12 +10,15 @@
 #include "ui/components/Fonts.h"
 #include "ui/components/Theme.h"
 #include "ui/shell/AppShellState.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuCommands.h"
 #include "ui/shell/ShellContext.h"
 
 #include "../../account/FakeKeychain.h"
 
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -42,6 +45,19 @@ protected:
         context = std::make_unique<ShellContext>(ShellContext{*store, *session, *state, *updater});
     }
 
+    // The main window past the first run, shown at `size`.
+    std::unique_ptr<MainWindow> showMainWindow(QSize size) {
+        if (!commands)
+            commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
+        session->setOnboardingCompleted(true);
+        auto window = std::make_unique<MainWindow>(*context, *commands, false);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
     // Any card of the seeded board.
     QString someCardId() const {
         const QList<Card> cards = store->allCards();
@@ -66,6 +82,7 @@ protected:
     std::unique_ptr<UpdaterController> updater;
     std::unique_ptr<AppShellState> state;
     std::unique_ptr<ShellContext> context;
+    std::unique_ptr<MenuCommands> commands;
 };
 
 } // namespace vantle::test

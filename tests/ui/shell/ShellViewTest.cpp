@@ -50,16 +50,6 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         Appearance::shared().setScheme(GetParam());
-        commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
-    }
-    std::unique_ptr<MainWindow> showMainWindow(QSize size) {
-        session->setOnboardingCompleted(true); // past the first run
-        auto window = std::make_unique<MainWindow>(*context, *commands, false);
-        window->resize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QCoreApplication::processEvents();
-        return window;
     }
     // The section a view belongs to, by the screen's type.
     static QString titleOf(QWidget* view) {
@@ -73,7 +63,6 @@ protected:
             return QStringLiteral("Profile");
         return {};
     }
-    std::unique_ptr<MenuCommands> commands;
 };
 
 } // namespace
@@ -292,6 +281,37 @@ TEST_P(ShellView, DeleteConfirmedAfterTheInspectorWentTouchesNothingFreed) {
     EXPECT_FALSE(store->findCard(id));
     EXPECT_EQ(store->allCards().size(), cards.size() - 1);
     EXPECT_FALSE(store->selectedCardId());
+}
+
+// "Delete this card?", asked from the card's inspector by its key, over the
+// window blurred behind it: the board and the inspector show through.
+TEST_P(ShellView, DeleteQuestionShowsTheWindowBlurredBehindIt) {
+    auto window = showMainWindow({1400, 820});
+    AppShellView* shell = window->shell();
+    store->setSelectedCardId(someCardId());
+    ASSERT_TRUE(waitUntil([&] { return shell->inspector() && shell->inspectorProgress() == 1.0; }, 3000));
+    QTest::keyClick(shell->inspector(), Qt::Key_Backspace, Qt::ControlModifier);
+    auto* overlay = window->findChild<ConfirmOverlay*>();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(
+        waitUntil([&] { return overlay->backdropProgress() >= 0.999 && overlay->cardProgress() >= 0.999; }));
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Delete this card?"));
+    const QImage image = settledGrab(*window);
+    EXPECT_TRUE(image.save(screenshotPath("confirm-overlay", "delete-card")));
+
+    // Behind the card the window shows through, blurred: above the card,
+    // both the columns and the inspector are more than one flat colour.
+    const QRect card = overlay->cardGeometry();
+    const int split = shell->inspector()->mapTo(window.get(), QPoint()).x();
+    for (const QRect& behind : {QRect(0, 100, split, card.top() - 100),
+                                QRect(split, 100, image.width() - split, card.top() - 100)}) {
+        QSet<QRgb> colours;
+        for (int y = behind.top(); y <= behind.bottom(); y += 4)
+            for (int x = behind.left(); x <= behind.right(); x += 4)
+                colours.insert(image.pixel(x, y) & 0xf0f0f0);
+        EXPECT_GT(colours.size(), 8) << "a flat backdrop from x " << behind.left();
+    }
+    overlay->cancel();
 }
 
 // An agent deletes the card being typed in: its inspector stays, saying

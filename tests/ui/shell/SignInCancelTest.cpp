@@ -78,7 +78,6 @@ protected:
     }
 
     QUrl opened;
-    std::unique_ptr<MenuCommands> commands;
     std::unique_ptr<MainWindow> window;
 };
 
