@@ -1,22 +1,12 @@
-// The set-up building blocks and the AI tools, Granola and Claude chat
-// screens on screen.
-#include "SetupTestSupport.h"
+// The set-up building blocks and the AI tools screen on screen.
+#include "SetupPage.h"
 
-#include "account/FakeKeychain.h"
-#include "account/UserSession.h"
 #include "agents/HarnessDetector.h"
 #include "agents/LoginShell.h"
 #include "mcp/MCPAuthToken.h"
-#include "meetings/GranolaAuth.h"
-#include "meetings/GranolaAuthError.h"
 #include "platform/Defaults.h"
-#include "support/HttpTestServer.h"
 #include "support/TestUtil.h"
-#include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
-#include "ui/agents/GranolaSetupView.h"
-#include "ui/components/ButtonReturnKey.h"
-#include "ui/components/StyledButton.h"
 #include "ui/agents/HarnessDetailContent.h"
 #include "ui/agents/HarnessSetupGlowContent.h"
 #include "ui/agents/LocalServerRegistrar.h"
@@ -35,47 +25,24 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 using namespace vantle;
+using vantle::test::SetupPage;
+using vantle::test::shoot;
+using vantle::test::shownInWindow;
 
 namespace {
 
-// The profile's page around a screen: its background and padding.
-class Page : public QWidget {
-public:
-    explicit Page(QSize size = {640, 760}) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(28, 24, 28, 24);
-        resize(size);
-    }
-    template <typename View>
-    View* hold(View* view) {
-        layout()->addWidget(view);
-        return view;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::appBackground().resolved()); }
-};
-
-bool visible(const QWidget* w) { return w && w->isVisibleTo(w->window()); }
-
-void shoot(QWidget* widget, const QString& screen, const QString& state) {
-    test::saveScreenshots(widget, screen, state, [] { test::spin(80); });
-}
 
 // ---- Building blocks ----
 
@@ -301,7 +268,7 @@ TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
     tool("claude-code-acp");
     tool("codex");
     auto store = test::storeWithServer();
-    Page page;
+    SetupPage page;
     // As the profile shows it: inside a scroll area.
     auto* scroll = page.hold(new QScrollArea);
     scroll->setWidgetResizable(true);
@@ -310,15 +277,15 @@ TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
     scroll->setWidget(view);
     page.show();
     EXPECT_EQ(view->state().selectedTool(), AISetupTool::claude);
-    EXPECT_FALSE(visible(view->manualCard()));
+    EXPECT_FALSE(shownInWindow(view->manualCard()));
     EXPECT_FALSE(view->modal());
 
     EXPECT_EQ(view->badgeWord("claude"), "READY");
-    EXPECT_FALSE(visible(view->setUpButton("claude")));
+    EXPECT_FALSE(shownInWindow(view->setUpButton("claude")));
     EXPECT_EQ(view->statusLine("claude"), "Signed in and connected. Run cards from the board with the play button.");
     EXPECT_EQ(view->badgeWord("codex"), "INSTALL");
     EXPECT_EQ(view->statusLine("codex"), "CLI detected; ACP adapter missing \u2014 one click to install.");
-    ASSERT_TRUE(visible(view->setUpButton("codex")));
+    ASSERT_TRUE(shownInWindow(view->setUpButton("codex")));
     shoot(&page, "ai-tools-setup", "folded");
 
     QTest::mouseClick(view->setUpButton("codex"), Qt::LeftButton);
@@ -349,7 +316,7 @@ TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
     EXPECT_EQ(view->badgeWord("codex"), "INSTALL");
     view->modal()->dismiss();
     EXPECT_EQ(view->badgeWord("codex"), "READY");
-    EXPECT_FALSE(visible(view->setUpButton("codex")));
+    EXPECT_FALSE(shownInWindow(view->setUpButton("codex")));
     EXPECT_EQ(view->state().detectionRefresh(), 3);
     EXPECT_FALSE(view->state().setupHarness());
 }
@@ -359,13 +326,13 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     const quint16 port = store->mcpServer()->actualPort();
     // The token file went missing while the program ran.
     QFile::remove(MCPAuthToken::tokenFileURL());
-    Page page;
+    SetupPage page;
     auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
     page.show();
     QTest::mouseClick(view->disclosureButton(), Qt::LeftButton);
-    ASSERT_TRUE(visible(view->manualCard()));
-    ASSERT_TRUE(visible(view->commandBlock()));
-    EXPECT_FALSE(visible(view->serverMessage()));
+    ASSERT_TRUE(shownInWindow(view->manualCard()));
+    ASSERT_TRUE(shownInWindow(view->commandBlock()));
+    EXPECT_FALSE(shownInWindow(view->serverMessage()));
     EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
 
     // The file is written again with the token the server accepts, owner-only.
@@ -453,7 +420,7 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
 TEST_F(ClaudeCodeSetup, ASegmentFadesInWhenChosen) {
     Defaults::standard().remove(ReduceMotion::kDefaultsKey);
     auto store = test::storeWithServer(false);
-    Page page;
+    SetupPage page;
     auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
     view->setShowAdvanced(true);
     page.show();
@@ -473,393 +440,18 @@ TEST_F(ClaudeCodeSetup, ASegmentFadesInWhenChosen) {
 
 TEST_F(ClaudeCodeSetup, WithoutARunningServerBothToolsSaySo) {
     auto store = test::storeWithServer(false);
-    Page page;
+    SetupPage page;
     auto* view = page.hold(new ClaudeCodeSetupView(*store, {}));
     page.show();
     view->setShowAdvanced(true);
     for (AISetupTool tool : aiSetupTool::allCases()) {
         view->selectTool(tool);
-        EXPECT_FALSE(visible(view->commandBlock()));
-        ASSERT_TRUE(visible(view->serverMessage()));
+        EXPECT_FALSE(shownInWindow(view->commandBlock()));
+        ASSERT_TRUE(shownInWindow(view->serverMessage()));
         EXPECT_EQ(view->serverMessage()->fullText(), "Server not running \u2014 restart vantle.");
         EXPECT_TRUE(view->segment(tool)->isEnabled());
     }
     shoot(&page, "ai-tools-setup", "server-not-running");
-}
-
-// ---- Granola ----
-
-class GranolaSetup : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::setUpLook();
-        Defaults::standard().remove(GranolaSetupState::kDisplayNameKey);
-        Defaults::standard().remove(GranolaAuth::tokenDefaultsKey());
-        // The board learns of a connection from the stored token, as it does
-        // with Granola's own authorization.
-        store = test::storeWithServer(false, "token-1",
-                                      [] { return Defaults::standard().string(GranolaAuth::tokenDefaultsKey()).has_value(); });
-        session = std::make_unique<UserSession>(KeychainStore(keychain, "vantle"), Defaults::standard());
-    }
-    void signIn() {
-        session->setAccessToken("access-1");
-        session->setRefreshToken("refresh-1");
-        session->setUserId("user-1");
-    }
-    GranolaSetupView* make(Page& page) {
-        auto* view = page.hold(new GranolaSetupView(
-            *session, *store, {}, [this] { ++signIns; }, [this] { ++scans; }));
-        view->setConnect([this]() -> QCoro::Task<void> {
-            ++connects;
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(600);
-            co_await timer;
-            if (connectFailure)
-                throw *connectFailure;
-            Defaults::standard().setString(GranolaAuth::tokenDefaultsKey(), "{\"access_token\":\"a\"}");
-        });
-        return view;
-    }
-
-    test::FakeKeychain keychain;
-    std::unique_ptr<BoardStore> store;
-    std::unique_ptr<UserSession> session;
-    std::optional<GranolaAuthError> connectFailure;
-    int signIns = 0;
-    int scans = 0;
-    int connects = 0;
-};
-
-TEST_F(GranolaSetup, SignedOutAndNotConnectedOffersOnlySignIn) {
-    Page page(QSize(640, 620));
-    GranolaSetupView* view = make(page);
-    page.show();
-    EXPECT_TRUE(visible(view->signInButton()));
-    EXPECT_FALSE(visible(view->connectButton()));
-    EXPECT_FALSE(visible(view->getTasksButton()));
-    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
-    QTest::mouseClick(view->signInButton(), Qt::LeftButton);
-    EXPECT_EQ(signIns, 1);
-    shoot(&page, "granola-setup", "signed-out");
-
-    // A stored token shows the connected actions even signed out.
-    store->setGranolaConnected(true);
-    EXPECT_TRUE(visible(view->getTasksButton()));
-    EXPECT_TRUE(visible(view->disconnectButton()));
-    EXPECT_FALSE(visible(view->signInButton()));
-    EXPECT_EQ(view->hintLabel()->fullText(), "Connected. Tap Get tasks to import action items from recent meetings.");
-    QTest::mouseClick(view->getTasksButton(), Qt::LeftButton);
-    EXPECT_EQ(scans, 1);
-}
-
-TEST_F(GranolaSetup, ConnectingShowsProgressThenConnects) {
-    signIn();
-    Page page(QSize(640, 620));
-    GranolaSetupView* view = make(page);
-    page.show();
-    ASSERT_TRUE(visible(view->connectButton()));
-    shoot(&page, "granola-setup", "not-connected");
-    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
-    EXPECT_EQ(connects, 1);
-    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026");
-    EXPECT_EQ(view->hintLabel()->fullText(), "Opening browser\u2026");
-    EXPECT_TRUE(view->statusHeader()->spinner()->isVisible());
-    EXPECT_FALSE(view->connectButton()->isEnabled());
-    EXPECT_TRUE(view->openGranolaButton()->isEnabled());
-    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
-    EXPECT_EQ(connects, 1);
-    shoot(&page, "granola-setup", "connecting");
-
-    ASSERT_TRUE(test::waitUntil([&] {
-        return store->granolaConnected() && view->statusHeader()->statusLabel()->fullText() == "Connected";
-    }, 10000));
-    // The integrations' refresh that follows confirms the stored token.
-    test::spin(500);
-    EXPECT_TRUE(store->granolaConnected());
-    EXPECT_EQ(view->hintLabel()->fullText(), "Connected. Tap Get tasks to import your action items.");
-    EXPECT_TRUE(visible(view->getTasksButton()));
-    EXPECT_FALSE(view->statusHeader()->spinner()->isVisible());
-    shoot(&page, "granola-setup", "connected");
-}
-
-TEST_F(GranolaSetup, ACancelledAttemptIsSilentAndAFailedOneSaysWhy) {
-    signIn();
-    Page page(QSize(640, 620));
-    GranolaSetupView* view = make(page);
-    page.show();
-
-    connectFailure = GranolaAuthError::oauthCancelled();
-    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return view->connectButton()->isEnabled(); }));
-    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
-    EXPECT_EQ(view->hintLabel()->fullText(), "Tap Connect Granola to link your account.");
-    EXPECT_FALSE(store->toast());
-
-    connectFailure = GranolaAuthError::tokenExchangeFailed("invalid_grant");
-    QTest::mouseClick(view->connectButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return view->connectButton()->isEnabled(); }));
-    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connection failed");
-    EXPECT_EQ(view->statusHeader()->tone(), SetupStatusTone::warning);
-    EXPECT_EQ(view->hintLabel()->fullText(), "Token exchange failed: invalid_grant");
-    EXPECT_FALSE(store->granolaConnected());
-    EXPECT_FALSE(store->toast());
-    shoot(&page, "granola-setup", "failed");
-}
-
-// "Connecting…" offers Cancel, which takes the keys from Connect Granola;
-// Return on it or Escape ends the attempt at once (the browser's wait is
-// ended), and what the attempt brings back later is dropped.
-TEST_F(GranolaSetup, CancelOrEscapeEndsConnectingAndTheLateAnswerIsDropped) {
-    ButtonReturnKey::install(); // as the program has it
-    signIn();
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        SCOPED_TRACE(key == Qt::Key_Return ? "Return on Cancel" : "Escape");
-        Page page(QSize(640, 620));
-        GranolaSetupView* view = make(page);
-        int cancels = 0;
-        view->setCancelConnect([&cancels] { ++cancels; });
-        // An attempt that answers after all, late, with a success: when the
-        // test lets it.
-        QTimer answer;
-        answer.setSingleShot(true);
-        answer.start(60000);
-        view->setConnect([this, &answer]() -> QCoro::Task<void> {
-            ++connects;
-            co_await answer;
-        });
-        page.show();
-        page.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-        EXPECT_FALSE(visible(view->cancelButton()));
-        // The keys moved there by Tab.
-        if (QApplication::focusWidget())
-            QApplication::focusWidget()->clearFocus();
-        for (int tabs = 0; tabs < 20 && !view->connectButton()->hasFocus(); ++tabs)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &page, Qt::Key_Tab);
-        ASSERT_TRUE(view->connectButton()->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026");
-        ASSERT_TRUE(visible(view->cancelButton()));
-        EXPECT_EQ(qobject_cast<StyledButton*>(view->cancelButton())->text(), "Cancel");
-        // The same screen as "connecting", which the gallery already shows.
-        EXPECT_TRUE(view->cancelButton()->hasFocus()) << "the keys did not move to Cancel";
-
-        QTest::keyClick(QApplication::focusWidget(), key);
-        EXPECT_EQ(cancels, 1);
-        EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
-        EXPECT_EQ(view->hintLabel()->fullText(), "Tap Connect Granola to link your account.");
-        EXPECT_FALSE(visible(view->cancelButton()));
-        EXPECT_TRUE(view->connectButton()->isEnabled());
-        EXPECT_TRUE(view->connectButton()->hasFocus()) << "the keys did not come back to Connect Granola";
-        answer.start(0);
-        test::spin(300);
-        EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
-        EXPECT_FALSE(store->granolaConnected());
-    }
-}
-
-TEST_F(GranolaSetup, DisconnectingDeletesOnlyAfterADestructiveConfirmation) {
-    Defaults::standard().setString(GranolaAuth::tokenDefaultsKey(), "{\"access_token\":\"a\"}");
-    Defaults::standard().setString(GranolaSetupState::kDisplayNameKey, "Ann");
-    store->setGranolaConnected(true);
-    Page page(QSize(640, 620));
-    GranolaSetupView* view = make(page);
-    page.show();
-    EXPECT_EQ(view->nameField()->text(), "Ann");
-
-    QTest::mouseClick(view->disconnectButton(), Qt::LeftButton);
-    ASSERT_TRUE(store->confirmRequest());
-    EXPECT_TRUE(store->confirmRequest()->isDestructive);
-    EXPECT_EQ(store->confirmRequest()->confirmLabel, "Disconnect");
-    // Nothing happens until the user answers; Cancel keeps everything.
-    EXPECT_TRUE(store->granolaConnected());
-    store->setConfirmRequest(std::nullopt);
-    EXPECT_TRUE(store->granolaConnected());
-    EXPECT_TRUE(Defaults::standard().string(GranolaAuth::tokenDefaultsKey()));
-
-    QTest::mouseClick(view->disconnectButton(), Qt::LeftButton);
-    ASSERT_TRUE(store->confirmRequest());
-    const std::function<void()> confirm = store->confirmRequest()->action;
-    store->setConfirmRequest(std::nullopt);
-    confirm();
-    EXPECT_FALSE(store->granolaConnected());
-    EXPECT_FALSE(Defaults::standard().string(GranolaAuth::tokenDefaultsKey()));
-    EXPECT_FALSE(Defaults::standard().string(GranolaSetupState::kDisplayNameKey));
-    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Not connected");
-    // The field keeps what was typed; saving stores it again.
-    EXPECT_EQ(view->nameField()->text(), "Ann");
-    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-    EXPECT_EQ(Defaults::standard().string(GranolaSetupState::kDisplayNameKey), "Ann");
-}
-
-TEST_F(GranolaSetup, ReturnInABlankFieldRemovesTheNameAndStillConfirms) {
-    Defaults::standard().setString(GranolaSetupState::kDisplayNameKey, "Ann");
-    Page page(QSize(640, 620));
-    GranolaSetupView* view = make(page);
-    page.show();
-    EXPECT_TRUE(visible(view->saveButton()));
-    shoot(&page, "granola-setup", "name-save");
-    view->nameField()->setText("  \t");
-    EXPECT_FALSE(visible(view->saveButton()));
-    QTest::keyClick(view->nameField(), Qt::Key_Return);
-    EXPECT_FALSE(Defaults::standard().string(GranolaSetupState::kDisplayNameKey));
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->message, "Display name saved");
-    EXPECT_EQ(view->nameField()->text(), "  \t");
-
-    view->nameField()->setText(" Ann Lee ");
-    QTest::keyClick(view->nameField(), Qt::Key_Return);
-    EXPECT_EQ(Defaults::standard().string(GranolaSetupState::kDisplayNameKey), "Ann Lee");
-
-    // The field in the rounded-border style, as tall as "Save" beside it,
-    // in either appearance.
-    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
-        Appearance::shared().setScheme(scheme);
-        test::spin(30);
-        EXPECT_EQ(test::roundedFieldFaults(view->nameField(), &page).join(", ").toStdString(), "");
-        EXPECT_EQ(view->nameField()->height(), view->saveButton()->height());
-        EXPECT_LE(view->nameField()->width(), 240);
-    }
-}
-
-// ---- Claude chat ----
-
-class ClaudeChatSetup : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::setUpLook();
-        qputenv("VANTLE_SERVICE_URL", server.baseUrl().toUtf8());
-        store = test::storeWithServer(false);
-        session = std::make_unique<UserSession>(KeychainStore(keychain, "vantle"), Defaults::standard());
-    }
-    void TearDown() override { qunsetenv("VANTLE_SERVICE_URL"); }
-    void signIn(bool cloud = true) {
-        session->setCloudAccessEnabled(cloud);
-        session->setAccessToken("access-1");
-        session->setRefreshToken("refresh-1");
-        session->setUserId("user-1");
-    }
-    ClaudeChatSetupView* make(Page& page) {
-        return page.hold(new ClaudeChatSetupView(*session, *store, {}, [this] { ++dataSync; }));
-    }
-
-    test::HttpTestServer server;
-    test::FakeKeychain keychain;
-    std::unique_ptr<BoardStore> store;
-    std::unique_ptr<UserSession> session;
-    int dataSync = 0;
-};
-
-TEST_F(ClaudeChatSetup, TheCardFollowsSignInAndCloudAccess) {
-    using Card = ClaudeChatSetupState::Card;
-    session->setCloudAccessEnabled(false);
-    Page page(QSize(640, 560));
-    ClaudeChatSetupView* view = make(page);
-    page.show();
-    EXPECT_EQ(view->shownCard(), Card::signedOut);
-    EXPECT_TRUE(visible(view->privacyNote()));
-    shoot(&page, "claude-chat-setup", "signed-out");
-
-    signIn(false);
-    EXPECT_EQ(view->shownCard(), Card::needsCloudAccess);
-    ASSERT_TRUE(visible(view->goToDataSyncButton()));
-    EXPECT_TRUE(visible(view->privacyNote()));
-    QTest::mouseClick(view->goToDataSyncButton(), Qt::LeftButton);
-    EXPECT_EQ(dataSync, 1);
-    shoot(&page, "claude-chat-setup", "needs-cloud-access");
-
-    // Switched on elsewhere: the steps replace the notice at once.
-    session->setCloudAccessEnabled(true);
-    EXPECT_EQ(view->shownCard(), Card::ready);
-    EXPECT_FALSE(visible(view->goToDataSyncButton()));
-    EXPECT_TRUE(visible(view->generateButton()));
-    EXPECT_TRUE(visible(view->openSettingsButton()));
-    EXPECT_TRUE(visible(view->privacyNote()));
-    shoot(&page, "claude-chat-setup", "no-token");
-}
-
-TEST_F(ClaudeChatSetup, AMissingKeyLeadsToExactlyOneCreation) {
-    server.setHandler([](const test::HttpTestServer::Request& request) {
-        if (request.method == "GET")
-            return test::HttpTestServer::reply(200, "{}");
-        return test::HttpTestServer::reply(200, "{\"key\":\"vk_new+/=\"}");
-    });
-    signIn();
-    Page page(QSize(640, 560));
-    ClaudeChatSetupView* view = make(page);
-    page.show();
-    server.hold();
-    QTest::mouseClick(view->generateButton(), Qt::LeftButton);
-    EXPECT_TRUE(view->isGeneratingToken());
-    EXPECT_EQ(view->generateButton()->text(), "Generating\u2026");
-    EXPECT_FALSE(view->generateButton()->isEnabled());
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
-    shoot(&page, "claude-chat-setup", "generating");
-    server.release();
-    ASSERT_TRUE(test::waitUntil([&] { return session->apiToken().has_value(); }, 10000));
-    server.release();
-    EXPECT_EQ(*session->apiToken(), "vk_new+/=");
-    test::spin(200);
-    server.release();
-    ASSERT_TRUE(test::waitUntil([&] { return !view->isGeneratingToken(); }));
-
-    const auto requests = server.requestsTo("/api/settings/api-key");
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[1].method, "POST");
-    EXPECT_EQ(requests[1].headers.value("authorization"), "Bearer access-1");
-
-    // The URL shows at once, masked; the copy is always whole.
-    EXPECT_FALSE(visible(view->generateButton()));
-    const QString url = server.baseUrl() + "/api/mcp?token=vk_new%2B%2F%3D";
-    EXPECT_EQ(view->connectorURL(), url);
-    // The first 30 characters, here all of the address before the token.
-    EXPECT_EQ(view->urlLabel()->fullText(), url.left(30) + QString(12, '*'));
-    EXPECT_EQ(view->eyeButton()->accessibleName(), "Show token");
-    shoot(&page, "claude-chat-setup", "token-masked");
-    QTest::mouseClick(view->copyButton(), Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
-    EXPECT_EQ(view->copyButton()->text(), "Copied");
-    shoot(&page, "claude-chat-setup", "token-copied");
-    QTest::mouseClick(view->eyeButton(), Qt::LeftButton);
-    EXPECT_EQ(view->urlLabel()->fullText(), url);
-    EXPECT_EQ(view->eyeButton()->accessibleName(), "Hide token");
-    shoot(&page, "claude-chat-setup", "token-shown");
-    ASSERT_TRUE(test::waitUntil([&] { return view->copyButton()->text() == "Copy"; }, 4000));
-}
-
-TEST_F(ClaudeChatSetup, AFailedFetchShowsItsToastAndSendsNothingMore) {
-    server.setHandler([](const test::HttpTestServer::Request&) { return test::HttpTestServer::reply(401, "{}"); });
-    signIn();
-    Page page(QSize(640, 560));
-    ClaudeChatSetupView* view = make(page);
-    page.show();
-    QTest::mouseClick(view->generateButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return !view->isGeneratingToken(); }, 10000));
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->message, "Failed to generate token: Not authorized. Please sign in again.");
-    EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
-    test::spin(300);
-    EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_FALSE(session->apiToken());
-    EXPECT_TRUE(view->generateButton()->isEnabled());
-    EXPECT_EQ(view->generateButton()->text(), "Generate API token");
-}
-
-TEST_F(ClaudeChatSetup, WithoutAnAccessTokenGenerationDoesNothing) {
-    session->setCloudAccessEnabled(true);
-    Page page(QSize(640, 560));
-    ClaudeChatSetupView* view = make(page);
-    page.show();
-    // Signed out: the steps are not shown, and a click would not reach the
-    // service anyway.
-    EXPECT_FALSE(visible(view->generateButton()));
-    QMetaObject::invokeMethod(view->generateButton(), "click");
-    test::spin(200);
-    EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_FALSE(view->isGeneratingToken());
 }
 
 } // namespace
