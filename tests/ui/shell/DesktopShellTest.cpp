@@ -1,31 +1,21 @@
-// The shell as a desktop program: menus from the keyboard, the program's
-// commands from every window, the settings window's keys, texts and theme
-// picker, the update check's answer, the desktop's colour scheme, disabled
-// menu items, the tray glyph's colour, the installed icon and the
-// inspector's move.
-#include "ShellFixture.h"
+// The shell as a desktop program: the update check's answer, the main
+// window's place, the desktop's colour scheme, the tray glyph's colour, the
+// installed icon and the inspector's move.
+#include "DesktopShellFixture.h"
 
 #include "support/Ed25519TestKey.h"
 #include "support/LocalServerSupport.h"
 #include "support/ManualAnimationClock.h"
-#include "support/SettledGrab.h"
 #include "support/TestUtil.h"
-#include "capture/ShortcutName.h"
-#include "capture/ShortcutSettings.h"
 #include "model/DatabaseManager.h"
 #include "platform/Clock.h"
-#include "ui/components/AppearancePreference.h"
-#include "ui/components/ComponentTestSupport.h"
 #include "ui/components/BrandIcon.h"
-#include "ui/components/TextEditingKeys.h"
 #include "ui/effects/ReduceMotion.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/DesktopColorScheme.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/MenuBarMenu.h"
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/SchemeHandlerRegistration.h"
-#include "ui/shell/SettingsWindow.h"
 #include "ui/shell/TrayHost.h"
 #include "ui/shell/UpdateCheckPrompt.h"
 #include "ui/profile/UpdatesSettingsModel.h"
@@ -36,335 +26,18 @@
 #include "ui/shell/VantleApp.h"
 
 #include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDialog>
 #include <QFile>
-#include <QClipboard>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
-#include <QScreen>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
 using namespace vantle;
 using namespace vantle::test;
-
-namespace {
-
-QMenu* openMenu(QMenuBar* bar) {
-    for (QAction* action : bar->actions()) {
-        if (action->menu() && action->menu()->isVisible())
-            return action->menu();
-    }
-    return nullptr;
-}
-
-QMessageBox* shownMessage() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
-
-class DesktopShell : public ShellFixture {
-protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        hooks.quit = [this] { ++quits; };
-        hooks.openSettings = [this] { ++settingsOpened; };
-        commands = std::make_unique<MenuCommands>(*context, hooks);
-    }
-    void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMessageBox*>(widget))
-                delete widget;
-        }
-    }
-    MainWindow& showMain() {
-        window = std::make_unique<MainWindow>(*context, *commands, false);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return *window;
-    }
-
-    MenuCommands::Hooks hooks;
-    int quits = 0;
-    int settingsOpened = 0;
-    std::unique_ptr<MainWindow> window;
-};
-
-} // namespace
-
-TEST_F(DesktopShell, MenusOpenFromTheKeyboardAndKeepTheirTexts) {
-    MainWindow& main = showMain();
-    QMenuBar* bar = main.menuBar();
-    QStringList shown;
-    for (QAction* menu : bar->actions())
-        shown.append(QString(menu->text()).remove(u'&'));
-    EXPECT_EQ(shown, QStringList({"vantle", "File", "Edit", "View"}));
-
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        const char* opens;
-    } presses[] = {
-        {"Alt+F", Qt::Key_F, Qt::AltModifier, "File"},
-        {"Alt+E", Qt::Key_E, Qt::AltModifier, "Edit"},
-        {"Alt+V", Qt::Key_V, Qt::AltModifier, "View"},
-        {"F10", Qt::Key_F10, Qt::NoModifier, "vantle"},
-    };
-    for (const auto& press : presses) {
-        SCOPED_TRACE(press.name);
-        QTest::keyClick(&main, press.key, press.modifiers);
-        ASSERT_TRUE(waitUntil([&] { return openMenu(bar) != nullptr; }, 3000));
-        EXPECT_EQ(QString(openMenu(bar)->title()).remove(u'&'), press.opens);
-        QTest::keyClick(openMenu(bar), Qt::Key_Escape);
-        waitUntil([&] { return openMenu(bar) == nullptr; }, 2000);
-        // Escape leaves the bar focused; a second one hands the keys back.
-        QTest::keyClick(bar, Qt::Key_Escape);
-        main.activateWindow();
-    }
-}
-
-TEST_F(DesktopShell, EveryMenuItemHasAMnemonicAndAltAloneShowsTheBar) {
-    MainWindow& main = showMain();
-    QMenuBar* bar = main.menuBar();
-    int trayOpened = 0;
-    MenuBarMenu::Actions trayActions;
-    trayActions.openBoard = [&] { ++trayOpened; };
-    trayActions.captureSnippet = [] {};
-    trayActions.openSettings = [] {};
-    trayActions.checkForUpdates = [] {};
-    trayActions.openAbout = [] {};
-    trayActions.quit = [] {};
-    MenuBarMenu tray(trayActions);
-    QList<QMenu*> menus{&tray};
-    for (QAction* menu : bar->actions())
-        menus.append(menu->menu());
-    for (QMenu* menu : menus) {
-        QSet<QChar> letters;
-        for (QAction* item : menu->actions()) {
-            if (item->isSeparator())
-                continue;
-            const QString text = item->text();
-            const qsizetype at = text.indexOf(u'&');
-            ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << text.toStdString() << " has no mnemonic";
-            const QChar letter = text.at(at + 1).toLower();
-            EXPECT_FALSE(letters.contains(letter)) << text.toStdString() << " repeats a letter of its menu";
-            letters.insert(letter);
-        }
-    }
-
-    // With File open, "n" is New Card.
-    QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(waitUntil([&] { return openMenu(bar) != nullptr; }, 3000));
-    QTest::keyClick(openMenu(bar), Qt::Key_N);
-    EXPECT_TRUE(waitUntil([&] { return store->pendingComposerColumnId().has_value(); }, 3000));
-    waitUntil([&] { return openMenu(bar) == nullptr; }, 2000);
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-
-    // With the tray menu open, "o" is Open Board.
-    tray.popup(QPoint(0, 0));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray));
-    QTest::keyClick(&tray, Qt::Key_O);
-    EXPECT_TRUE(waitUntil([&] { return trayOpened == 1; }, 3000)) << "\"o\" in the tray menu did nothing";
-    tray.hide();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-
-    // Alt pressed and let go alone: the bar takes the keys and its first
-    // menu shows chosen.
-    const QRect first = bar->actionGeometry(bar->actions().first());
-    const QImage before = bar->grab(first).toImage();
-    QTest::keyPress(&main, Qt::Key_Alt);
-    QTest::keyRelease(&main, Qt::Key_Alt);
-    ASSERT_TRUE(waitUntil([&] { return bar->hasFocus(); }, 3000)) << "Alt alone did not focus the menu bar";
-    EXPECT_NE(bar->grab(first).toImage(), before) << "the focused menu bar shows nothing";
-    QTest::keyClick(bar, Qt::Key_Escape);
-}
-
-TEST_F(DesktopShell, EditItemsActOnTheFocusedText) {
-    MainWindow& main = showMain();
-    auto* field = new QLineEdit(&main);
-    auto* button = new QPushButton(QStringLiteral("Elsewhere"), &main);
-    field->setGeometry(10, 200, 200, 24);
-    button->setGeometry(10, 240, 100, 24);
-    field->show();
-    button->show();
-    field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
-    QTest::keyClicks(field, "hello world");
-    const auto run = [&](const char* title) {
-        QAction* action = commands->action(QString::fromUtf8(title));
-        EXPECT_TRUE(action) << title;
-        if (!action)
-            return;
-        EXPECT_TRUE(action->isEnabled()) << title;
-        action->trigger();
-        QApplication::processEvents();
-        QApplication::processEvents();
-    };
-    run("Select All");
-    EXPECT_EQ(field->selectedText(), "hello world");
-    run("Cut");
-    EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(QApplication::clipboard()->text(), "hello world");
-    run("Undo");
-    EXPECT_EQ(field->text(), "hello world");
-    run("Redo");
-    EXPECT_EQ(field->text(), "");
-    run("Paste");
-    EXPECT_EQ(field->text(), "hello world");
-    field->setSelection(0, 5);
-    QApplication::clipboard()->clear();
-    run("Copy");
-    EXPECT_EQ(QApplication::clipboard()->text(), "hello");
-
-    // Nothing to act on without a focused text.
-    button->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }, 2000));
-    for (const char* title : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"})
-        EXPECT_FALSE(commands->action(QString::fromUtf8(title))->isEnabled()) << title;
-    // A read-only text can be copied, not changed.
-    field->setReadOnly(true);
-    field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
-    EXPECT_TRUE(commands->action("Copy")->isEnabled());
-    EXPECT_FALSE(commands->action("Paste")->isEnabled());
-}
-
-// Opened by its keys, the Edit menu acts on the text that had the focus
-// before the menu bar took it, as it does opened by a click.
-TEST_F(DesktopShell, EditItemsOpenedByKeysActOnTheTextThatHadTheFocus) {
-    TextEditingKeys::install(); // as the program has it
-    MainWindow& main = showMain();
-    QMenuBar* bar = main.menuBar();
-    auto* field = new QLineEdit(&main);
-    field->setGeometry(10, 200, 200, 24);
-    field->show();
-    const struct {
-        const char* name;
-        QList<QPair<Qt::Key, Qt::KeyboardModifiers>> opening;
-    } openings[] = {
-        {"Alt+E", {{Qt::Key_E, Qt::AltModifier}}},
-        {"F10, then right twice", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}}},
-    };
-    for (const auto& opening : openings) {
-        SCOPED_TRACE(opening.name);
-        main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-        field->setText(QStringLiteral("alpha beta"));
-        field->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
-        field->setSelection(6, 4);
-        QApplication::clipboard()->clear();
-
-        for (const auto& [key, modifiers] : opening.opening) {
-            QWidget* to = openMenu(bar) ? openMenu(bar) : QApplication::focusWidget();
-            QTest::keyClick(to, key, modifiers);
-        }
-        ASSERT_TRUE(waitUntil([&] { return openMenu(bar) != nullptr; }, 3000));
-        ASSERT_EQ(QString(openMenu(bar)->title()).remove(u'&'), "Edit");
-        for (const char* title : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"})
-            EXPECT_TRUE(commands->action(QString::fromUtf8(title))->isEnabled()) << title;
-        // "C": Copy.
-        QTest::keyClick(openMenu(bar), Qt::Key_C);
-        EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() == "beta"; }, 3000))
-            << QApplication::clipboard()->text().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return main.focusWidget() == field; }, 2000)) << "the keys did not come back";
-        EXPECT_EQ(field->text(), "alpha beta");
-    }
-}
-
-TEST_F(DesktopShell, ProgramCommandsAreApplicationWideAndTheOthersWindowWide) {
-    showMain();
-    const QList<QAction*> everywhere = commands->applicationActions();
-    QStringList titles;
-    for (QAction* action : everywhere) {
-        titles.append(QString(action->text()).remove(u'&'));
-        EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->text().toStdString();
-    }
-    EXPECT_TRUE(titles.contains("Quit vantle"));
-    EXPECT_TRUE(titles.contains("Settings\u2026"));
-    EXPECT_EQ(commands->action("New Card")->shortcutContext(), Qt::WindowShortcut);
-}
-
-// The actions live in a main window's menus; the commands outlive it. The
-// store's section change, a focus change and a window shown later reach
-// only the actions of a window still there.
-TEST_F(DesktopShell, CommandsOutliveTheWindowWhoseMenusHoldThem) {
-    showMain();
-    ASSERT_FALSE(commands->applicationActions().isEmpty());
-    window.reset();
-    store->setActiveSection(AppSection::files);
-    QWidget other;
-    other.show();
-    other.addActions(commands->applicationActions());
-    EXPECT_TRUE(commands->applicationActions().isEmpty());
-    EXPECT_TRUE(commands->fileCommandActions().isEmpty());
-    EXPECT_EQ(commands->action("Rename"), nullptr);
-
-    // A window made again gets its own, which follow the store.
-    showMain();
-    ASSERT_TRUE(commands->action("Rename"));
-    EXPECT_TRUE(commands->action("Rename")->isEnabled());
-    store->setActiveSection(AppSection::board);
-    EXPECT_FALSE(commands->action("Rename")->isEnabled());
-    EXPECT_EQ(commands->fileCommandActions().size(), 4);
-}
-
-// The program itself hands its commands to each window it shows: Ctrl+,
-// opens the settings from the about window and from a sheet that blocks
-// the main window (and with it the menu bar's keys).
-TEST(DesktopProgramCommands, ActFromEveryWindowOfTheProgram) {
-    VantleApp::Options options;
-    options.mcpPort = test::freeLoopbackPort();
-    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
-    VantleApp app(options);
-    app.openMainWindow();
-    ASSERT_TRUE(app.mainWindow());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));
-
-    QAction* about = app.menuCommands().action("About vantle");
-    ASSERT_TRUE(about);
-    about->trigger();
-    QWidget* aboutWindow = app.aboutWindow();
-    ASSERT_TRUE(aboutWindow);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(aboutWindow));
-    aboutWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(aboutWindow));
-    QTest::keyClick(aboutWindow, Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(app.settingsWindow());
-    EXPECT_TRUE(app.settingsWindow()->isVisible()) << "Ctrl+, in the about window did nothing";
-    app.settingsWindow()->hide();
-    aboutWindow->hide();
-
-    QDialog sheet(app.mainWindow());
-    sheet.setWindowModality(Qt::WindowModal);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    sheet.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
-    QTest::keyClick(&sheet, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(app.settingsWindow()->isVisible()) << "Ctrl+, in a sheet did nothing";
-    app.settingsWindow()->hide();
-}
 
 // Quit with a card open whose description was typed in and whose other
 // text is offered: the user's text is written while the windows are whole,
@@ -401,82 +74,6 @@ TEST(DesktopProgramQuit, AnOpenCardsEditIsWrittenBeforeTheWindowsGo) {
     const std::shared_ptr<DatabaseManager> db = store.sharedDb();
     app.reset();
     EXPECT_EQ(db->fetchCard(id)->description, "Mine, typed before quitting");
-}
-
-TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
-    Updater& updaterObject = updater->updater();
-    for (const auto& [name, key, modifiers] :
-         {std::tuple{"Escape", Qt::Key_Escape, Qt::KeyboardModifiers()},
-          std::tuple{"Ctrl+W", Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
-        SCOPED_TRACE(name);
-        SettingsWindow settings(updaterObject, defaults);
-        settings.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-        settings.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
-        QTest::keyClick(&settings, key, modifiers);
-        EXPECT_FALSE(settings.isVisible());
-    }
-
-    SettingsWindow settings(updaterObject, defaults);
-    settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-    EXPECT_EQ(settings.checkNowButton()->text(), "Check Now");
-    EXPECT_EQ(settings.automaticChecksBox()->text(), "Automatically check for updates");
-    EXPECT_EQ(settings.lastCheckedLabel()->text(), "Last checked: Never");
-    const double march5 = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc()).toSecsSinceEpoch();
-    QString checked =
-        SettingsWindow::lastCheckedText(march5, QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc());
-    checked.replace(QChar(0x202f), u' '); // locale data differ in the space before PM
-    EXPECT_EQ(checked, "Last checked: Mar 5, 2026, 2:07 PM");
-    // A check that lands while the window is open shows at once.
-    defaults.setNumber(Updater::kLastCheckDateKey, march5);
-    EXPECT_TRUE(settings.lastCheckedLabel()->text().startsWith("Last checked: Mar 5, 2026"));
-
-    // The picked segment stands apart from the others, in both appearances.
-    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        Appearance::shared().setScheme(scheme);
-        // The palette reaches the window's labels through its events.
-        ASSERT_TRUE(test::waitUntil([&] {
-            return settings.automaticChecksBox()->palette().color(QPalette::WindowText) ==
-                   Theme::textPrimary().resolved(scheme);
-        })) << "the labels keep the other appearance's colour";
-        const QImage image = settings.grab().toImage();
-        auto centreOf = [&](AppearancePreference preference) {
-            QAbstractButton* button = settings.appearanceButton(preference);
-            return image.pixelColor(button->mapTo(&settings, QPoint(6, button->height() / 2)));
-        };
-        const QColor picked = centreOf(AppearancePreference::dark);
-        const QColor other = centreOf(AppearancePreference::light);
-        const int distance = std::abs(picked.red() - other.red()) + std::abs(picked.green() - other.green()) +
-                             std::abs(picked.blue() - other.blue());
-        EXPECT_GT(distance, 120) << picked.name().toStdString() << " vs " << other.name().toStdString();
-    }
-
-    // Picking a theme as a person does, by its segment: Light turns the
-    // window light; System follows the desktop, dark or light.
-    const auto pick = [&](AppearancePreference preference, ColorScheme shown) {
-        QTest::mouseClick(settings.appearanceButton(preference), Qt::LeftButton);
-        EXPECT_TRUE(settings.appearanceButton(preference)->isChecked());
-        EXPECT_EQ(Appearance::shared().scheme(), shown);
-        return test::settledGrab(settings);
-    };
-    appearance::desktopSchemeChanged(ColorScheme::dark, defaults);
-    Appearance::shared().setScheme(ColorScheme::dark);
-    const QImage light = pick(AppearancePreference::light, ColorScheme::light);
-    EXPECT_EQ(defaults.string(appearance::kPreferenceKey), "light");
-    EXPECT_TRUE(light.save(screenshotPath("settings", "theme-light")));
-    const QImage systemDark = pick(AppearancePreference::system, ColorScheme::dark);
-    EXPECT_TRUE(systemDark.save(screenshotPath("settings", "theme-system")));
-    appearance::desktopSchemeChanged(ColorScheme::light, defaults);
-    ASSERT_EQ(Appearance::shared().scheme(), ColorScheme::light) << "System follows the desktop";
-    const QImage systemLight = test::settledGrab(settings);
-    EXPECT_TRUE(systemLight.save(screenshotPath("settings", "theme-system")));
-    // Light picked and System on a light desktop look alike but for the
-    // segment that is checked.
-    EXPECT_NE(systemLight, light);
-    appearance::desktopSchemeChanged(ColorScheme::dark, defaults);
-    pick(AppearancePreference::dark, ColorScheme::dark);
 }
 
 namespace {
@@ -686,90 +283,6 @@ TEST_F(DesktopShell, LaunchAppearanceIsTheStoredPreference) {
     }
 }
 
-TEST_F(DesktopShell, SettingsWindowHeightFollowsItsContent) {
-    SettingsWindow settings(updater->updater(), defaults);
-    settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-    EXPECT_EQ(settings.width(), 480);
-    EXPECT_GE(settings.minimumWidth(), 420);
-    EXPECT_LE(settings.minimumWidth(), 480);
-    EXPECT_GE(settings.height(), 240);
-    // No band of empty window below the last group.
-    QWidget* last = settings.lastCheckedLabel();
-    const int contentBottom = last->mapTo(&settings, QPoint(0, last->height())).y();
-    EXPECT_LE(settings.height() - contentBottom, 24 + 16 + 4) << settings.height() << " vs " << contentBottom;
-}
-
-// The shortcut's help line and "Last checked" are secondary text.
-TEST_F(DesktopShell, SettingsWindowHelpLinesAreSecondary) {
-    SettingsWindow settings(updater->updater(), defaults);
-    settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        Appearance::shared().setScheme(scheme);
-        QApplication::processEvents();
-        for (QLabel* label : {settings.shortcutHelpLabel(), settings.lastCheckedLabel()}) {
-            SCOPED_TRACE((label->text() + (scheme == ColorScheme::dark ? " dark" : " light")).toStdString());
-            EXPECT_EQ(shownTextColor(label), Theme::textSecondary().resolved(scheme));
-        }
-    }
-    EXPECT_EQ(settings.shortcutHelpLabel()->text(),
-              "System-wide shortcut. Opens the snippet capture sheet from any app.");
-}
-
-// Keys another program holds put a line under the recorder: the window grows
-// to hold it, with every control at least at its own size, and shrinks back
-// when the line goes.
-TEST_F(DesktopShell, SettingsWindowGrowsForTheRecordersRefusalLine) {
-    SettingsWindow settings(updater->updater(), defaults);
-    settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-    const int before = settings.height();
-    const auto whole = [&] {
-        QStringList cut;
-        for (QWidget* widget : settings.findChildren<QWidget*>()) {
-            if (!widget->isVisible() || widget->isWindow())
-                continue;
-            const QSize hint = widget->minimumSizeHint();
-            if (widget->height() < hint.height() || widget->width() < hint.width())
-                cut << QString::fromLatin1(widget->metaObject()->className()) + " " +
-                           widget->accessibleName();
-            if (auto* label = qobject_cast<QLabel*>(widget);
-                label && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
-                cut << "label " + label->text();
-        }
-        const QWidget* last = settings.lastCheckedLabel();
-        if (last->mapTo(&settings, QPoint(0, last->height())).y() > settings.height())
-            cut << "below the window";
-        return cut;
-    };
-    ShortcutSettings::shared().setProblem(ShortcutName::captureSnippet().name,
-                                          QStringLiteral("Another program already uses Ctrl+Alt+J."));
-    EXPECT_TRUE(waitUntil([&] { return settings.height() > before; }, 3000)) << "the window kept its height";
-    test::spin(50);
-    EXPECT_EQ(whole().join(" | ").toStdString(), "");
-    EXPECT_GE(settings.checkNowButton()->width(), settings.checkNowButton()->sizeHint().width());
-    EXPECT_GE(settings.checkNowButton()->height(), settings.checkNowButton()->sizeHint().height());
-
-    ShortcutSettings::shared().setProblem(ShortcutName::captureSnippet().name, QString());
-    EXPECT_TRUE(waitUntil([&] { return settings.height() == before; }, 3000)) << settings.height();
-    EXPECT_EQ(whole().join(" | ").toStdString(), "");
-}
-
-// The window opens centred on the screen, not where the window manager
-// would drop a window without a place.
-TEST_F(DesktopShell, SettingsWindowIsPlacedInTheScreensCentre) {
-    SettingsWindow settings(updater->updater(), defaults);
-    settings.centreOnScreen();
-    settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-    const QRect screen = settings.screen()->availableGeometry();
-    // Its inside, that is: a frame unknown before the first showing is
-    // the window manager's to add around it.
-    EXPECT_LE(std::abs(settings.geometry().center().x() - screen.center().x()), 3);
-    EXPECT_LE(std::abs(settings.geometry().center().y() - screen.center().y()), 3);
-}
-
 TEST_F(DesktopShell, UpdaterControllerLeavesTheFirstCheckToTheProgram) {
     FeedKey key;
     int fetches = 0;
@@ -873,51 +386,6 @@ TEST_F(DesktopShell, SystemAppearanceFollowsTheDesktopWhileRunning) {
     EXPECT_TRUE(waitUntil([&] { return appearance::desktopScheme() == ColorScheme::light; }, 5000));
     spin(100);
     EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::dark);
-}
-
-TEST_F(DesktopShell, DisabledMenuItemsAreTertiaryTextWithoutAnEtchedCopy) {
-    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
-        Appearance::shared().setScheme(scheme);
-        QMenu menu;
-        menu.addAction(QStringLiteral("Rename"));
-        menu.addAction(QStringLiteral("Move to Trash"))->setEnabled(false);
-        menu.popup(QPoint(20, 20));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
-        const QImage image = menu.grab().toImage();
-        save(menu, "menu", "disabled-item");
-        const QRect disabledRow = menu.actionGeometry(menu.actions().at(1)).adjusted(2, 1, -2, -1);
-        const QColor background = image.pixelColor(disabledRow.topLeft() + QPoint(1, 1));
-        // The tertiary colour is translucent: what shows is it over the menu.
-        const QColor tertiary = Theme::textTertiary().resolved();
-        const double a = tertiary.alphaF();
-        auto mix = [a](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
-        const QColor text(mix(tertiary.red(), background.red()), mix(tertiary.green(), background.green()),
-                          mix(tertiary.blue(), background.blue()));
-        // Antialiased text lies between the background and its colour; an
-        // etched copy in the palette's light colour lies outside.
-        int outside = 0;
-        int inked = 0;
-        for (int y = disabledRow.top(); y <= disabledRow.bottom(); ++y) {
-            for (int x = disabledRow.left(); x <= disabledRow.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                auto within = [](int v, int a, int b) {
-                    return v >= std::min(a, b) - 4 && v <= std::max(a, b) + 4;
-                };
-                if (!within(c.red(), background.red(), text.red()) ||
-                    !within(c.green(), background.green(), text.green()) ||
-                    !within(c.blue(), background.blue(), text.blue()))
-                    ++outside;
-                if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
-                        std::abs(c.blue() - text.blue()) <=
-                    12)
-                    ++inked;
-            }
-        }
-        EXPECT_EQ(outside, 0);
-        EXPECT_GT(inked, 10) << "the disabled title is drawn in the tertiary colour";
-        menu.hide();
-    }
 }
 
 TEST(TrayGlyph, StandsOutOnThePanel) {
