@@ -325,6 +325,25 @@ TEST_P(FilesScreenshots, TheSelectAFilePromptWithItsNewFileMenu) {
     menu->close();
 }
 
+// Notes still indexed but no folder registered for new ones: the prompt's
+// New file control is the button that adds a folder.
+TEST_P(FilesScreenshots, TheSelectAFilePromptWithNoFolderOffersToAddOne) {
+    addFile("ideas", "ideas.md", "Ideas", "# Ideas\n");
+    store->folderManager().unregisterFolder(vault);
+    open(GetParam(), true);
+    FilesDetailPane* detail = view->detail();
+    int asked = 0;
+    detail->onAddFolder = [&] { ++asked; };
+    ASSERT_TRUE(waitUntil([&] { return detail->newFileControl() && detail->newFileControl()->isVisible(); }));
+    EXPECT_FALSE(detail->showsNoFilesCard());
+    InteractiveButton* control = detail->newFileControl();
+    EXPECT_EQ(control->text().toStdString(), "Add a folder");
+    EXPECT_FALSE(control->menu());
+    save("select-a-file-add-a-folder");
+    QTest::mouseClick(control, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+}
+
 // The outline's row controls under the pointer, a row being renamed, and
 // the menu of several selected files.
 TEST_P(FilesScreenshots, RowControlsRenameAndBulkMenu) {
