@@ -26,6 +26,7 @@
 #include "ui/agents/AgentTextView.h"
 #include "ui/agents/RunTranscriptView.h"
 #include "ui/agents/TranscriptRow.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/Fonts.h"
 
 #include "../common/BenchSupport.h"
@@ -137,7 +138,10 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+        // Once a frame, before its painting: what it paints is what holds
+        // now. Looking at every widget's paint would make this watch the
+        // busiest thing in the panel.
+        if (event->type() == QEvent::UpdateRequest) {
             const int marker = m_visibleMarker();
             if (marker > highest) {
                 highest = marker;
@@ -406,6 +410,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Fonts::installApplicationFont();
+    // Drawn as the program draws: its style's scroll bars, not the default's.
+    QApplication::setStyle(new ApplicationStyle);
 
     // Claude Code as the session finds it: a stand-in `claude`, and this
     // program as its adapter.

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,6 +64,9 @@ RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     // is painted (a stream scrolls it every frame).
     ThemeBinding::paletteRole(m_content, QPalette::Window, Theme::surface());
     m_content->setAutoFillBackground(true);
+    // It grows with every row: only the part that grew is painted, not all
+    // that shows.
+    m_content->setAttribute(Qt::WA_StaticContents);
 
     connect(&m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         // Text being selected stays under the pointer.
@@ -172,7 +176,17 @@ int RunTranscriptView::rowsTop() const {
     return kMargin + (m_placeholder->isVisibleTo(m_content) ? m_placeholder->sizeHint().height() + kSpacing : 0);
 }
 
-int RunTranscriptView::rowWidth() const { return std::max(0, viewport()->width() - 2 * kMargin); }
+int RunTranscriptView::contentWidth() const {
+    // A scroll bar drawn over the content makes each scroll step paint all
+    // that shows again; a content clear of it is moved as it was drawn.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool over = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
+    return std::max(0, viewport()->width() - (over ? bar->sizeHint().width() : 0));
+}
+
+int RunTranscriptView::rowWidth() const {
+    return std::max(0, std::min(viewport()->width() - 2 * kMargin, contentWidth() - kMargin));
+}
 
 void RunTranscriptView::relayout(const Anchor& kept) {
     if (m_relayingOut)
@@ -193,7 +207,7 @@ void RunTranscriptView::relayout(const Anchor& kept) {
             m_working->setGeometry(kMargin, y, width, height);
             y += height + kSpacing;
         }
-        m_content->resize(viewport()->width(), y + 1 + kMargin);
+        m_content->resize(contentWidth(), y + 1 + kMargin);
 
         if (m_following && !isSelecting()) {
             if (m_scroll.state() == QAbstractAnimation::Running)

@@ -73,6 +73,7 @@ private:
     int estimate(const Item& item) const;
     // Where the first row starts in the content.
     int rowsTop() const;
+    int contentWidth() const;
     int rowWidth() const;
     void scrollToEnd(bool animated);
     void setScroll(int value);

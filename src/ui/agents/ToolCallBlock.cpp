@@ -51,7 +51,14 @@ ToolCallBlock::ToolCallBlock(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-ToolCallBlock::~ToolCallBlock() = default;
+ToolCallBlock::~ToolCallBlock() {
+    dropPicture();
+}
+
+void ToolCallBlock::dropPicture() {
+    QPixmapCache::remove(m_picture);
+    m_picture = {};
+}
 
 void ToolCallBlock::setCall(const QString& status, const QString& title,
                             const std::optional<QString>& detail) {
@@ -61,13 +68,15 @@ void ToolCallBlock::setCall(const QString& status, const QString& title,
     if (symbol != m_symbol || !(color == m_symbolColor)) {
         m_symbol = symbol;
         m_symbolColor = color;
-        // Only the symbol's square is drawn again.
+        dropPicture();
+        // Only the symbol's square is shown again.
         update(QRect(kPadX, kPadY + (lineHeight() - symbolSide()) / 2, symbolSide(), symbolSide()));
     }
     if (!wordsChanged)
         return;
     m_title = title;
     m_detail = detail;
+    dropPicture();
     m_detailDocument.reset();
     m_detailWidth = -1;
     m_sizeHint.reset();
@@ -157,10 +166,33 @@ QRect ToolCallBlock::detailRect() const {
 }
 
 void ToolCallBlock::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    const qreal scale = devicePixelRatioF();
+    // The colours as the appearance resolves them now.
+    const std::array<QRgb, 5> inks{Theme::surface().resolved().rgba(), Theme::washStrong().resolved().rgba(),
+                                   Theme::textSecondary().resolved().rgba(), Theme::textTertiary().resolved().rgba(),
+                                   m_symbolColor.resolved().rgba()};
+    QPixmap picture;
+    if (m_pictureSize != size() || m_pictureScale != scale || m_pictureInks != inks ||
+        !QPixmapCache::find(m_picture, &picture)) {
+        picture = QPixmap(size() * scale);
+        picture.setDevicePixelRatio(scale);
+        // On the transcript's surface, as shown: words drawn on a clear
+        // picture would be smoothed differently from the label's.
+        picture.fill(Theme::surface().resolved());
+        QPainter painter(&picture);
+        draw(painter);
+        painter.end();
+        dropPicture();
+        m_picture = QPixmapCache::insert(picture);
+        m_pictureSize = size();
+        m_pictureScale = scale;
+        m_pictureInks = inks;
+    }
+    QPainter(this).drawPixmap(0, 0, picture);
+}
+
+void ToolCallBlock::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
-    // A stream scrolls the transcript a few pixels a frame, and each block
-    // crossing the edge is drawn again: its shape and words are kept laid out.
     if (m_shapeSize != size()) {
         m_shapeSize = size();
         m_shape = ContinuousShape::roundedRect(QRectF(rect()), kRadius);
@@ -247,6 +279,8 @@ void ToolCallBlock::focusInEvent(QFocusEvent* event) {
 void ToolCallBlock::makeDetailLabel() {
     if (m_detailLabel || !m_detail)
         return;
+    // From now on the label draws the preview.
+    dropPicture();
     m_detailLabel = new ThemedLabel(QString(), detailFont(), Theme::textTertiary(), this);
     m_detailLabel->setMaximumLines(kDetailLines);
     m_detailLabel->setSelectable(true);

@@ -3,10 +3,12 @@
 #include "ui/components/ThemeColor.h"
 
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStaticText>
 #include <QTextDocument>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -56,6 +58,10 @@ private:
     // The preview cut to two lines at `width`, laid out as a label lays it out.
     QTextDocument& detailDocument(int width) const;
     void makeDetailLabel();
+    // Draws the block as it looks now; painting shows a picture of it.
+    void draw(QPainter& painter);
+    // Lets go of the picture: the block looks different now.
+    void dropPicture();
     // A press that came before any hover made the label: the press, and the
     // drag it holds here, go on to the label.
     void forward(QMouseEvent* event);
@@ -74,6 +80,13 @@ private:
     int m_titleWidth = -1;
     QPainterPath m_shape;
     QSize m_shapeSize;
+    // The block as last drawn, in the shared pixmap cache (which may let it
+    // go): a stream scrolls the transcript every frame, and each block at
+    // the edge is shown again from this instead of being drawn again.
+    QPixmapCache::Key m_picture;
+    QSize m_pictureSize;
+    qreal m_pictureScale = 0;
+    std::array<QRgb, 5> m_pictureInks{};
     bool m_forwarding = false;
 };
 

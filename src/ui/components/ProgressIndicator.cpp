@@ -9,8 +9,19 @@ namespace vantle {
 ProgressIndicator::ProgressIndicator(const ThemeColor& color, qreal size, QWidget* parent)
     : TurningIndicator(size, color, kTurnMs, parent) {}
 
+namespace {
+int spokeAt(qreal angle) {
+    return int(std::floor(angle / (360.0 / ProgressIndicator::kSpokes))) % ProgressIndicator::kSpokes;
+}
+} // namespace
+
 int ProgressIndicator::leadingSpoke() const {
-    return int(std::floor(angle() / (360.0 / kSpokes))) % kSpokes;
+    return spokeAt(angle());
+}
+
+bool ProgressIndicator::drawsAnew(qreal from, qreal to) const {
+    // Twelve pictures a turn, not one a frame.
+    return spokeAt(from) != spokeAt(to);
 }
 
 void ProgressIndicator::paintEvent(QPaintEvent*) {

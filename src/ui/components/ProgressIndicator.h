@@ -21,6 +21,7 @@ public:
     int leadingSpoke() const;
 
 protected:
+    bool drawsAnew(qreal from, qreal to) const override;
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -1,6 +1,7 @@
 #include "TurningIndicator.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vantle {
 
@@ -13,8 +14,9 @@ TurningIndicator::TurningIndicator(qreal size, const ThemeColor& color, int turn
     m_rotation.setEasingCurve(QEasingCurve::Linear);
     m_rotation.setLoopCount(-1);
     connect(&m_rotation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_angle = value.toReal();
-        update();
+        const qreal from = std::exchange(m_angle, value.toReal());
+        if (drawsAnew(from, m_angle))
+            update();
     });
 }
 

@@ -25,6 +25,10 @@ protected:
     // The indicator's square, centred in the widget.
     QRectF frame() const;
 
+    // Whether turning from one angle to the other changes what is drawn:
+    // an indicator that steps is painted only when it steps.
+    virtual bool drawsAnew(qreal from, qreal to) const { return from != to; }
+
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

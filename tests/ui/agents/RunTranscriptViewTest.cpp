@@ -4,6 +4,7 @@
 #include "ui/agents/RunTranscriptView.h"
 #include "ui/agents/ToolCallBlock.h"
 #include "ui/agents/TranscriptRow.h"
+#include "ui/components/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -87,7 +88,20 @@ protected:
         return nullptr;
     }
 
+    // The program's own style, for a view that is to have its thin bars
+    // drawn over the content; it outlives the view.
+    ApplicationStyle programStyle;
     RunTranscriptView view;
+};
+
+// Which widgets were painted, and where.
+struct Paints : QObject {
+    std::map<QObject*, QRegion> painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
 };
 
 // A long transcript opens at its end with only the rows near what shows
@@ -310,14 +324,7 @@ TEST_F(RunTranscriptViewTest, AStatusChangeRedrawsOnlyItsSymbol) {
         return view.row("tool-39") && bar->value() == value && value == bar->maximum();
     }));
 
-    struct Paints : QObject {
-        std::map<QObject*, QRegion> painted;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                painted[watched] += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } paints;
+    Paints paints;
     for (TranscriptRow* row : view.rows())
         row->toolCall()->installEventFilter(&paints);
     ToolCallBlock* last = view.row("tool-39")->toolCall();
@@ -330,6 +337,46 @@ TEST_F(RunTranscriptViewTest, AStatusChangeRedrawsOnlyItsSymbol) {
     const QRect redrawn = paints.painted[last].boundingRect();
     EXPECT_LT(redrawn.width(), last->width() / 2) << "the whole call was drawn again";
     EXPECT_LT(redrawn.height(), last->height());
+}
+
+// Under the program's style the scroll bar is drawn over the content. A
+// scroll step moves what is drawn and paints only what comes into view: a
+// stream scrolls the transcript every frame.
+TEST_F(RunTranscriptViewTest, AScrollStepPaintsOnlyWhatComesIntoView) {
+    view.setStyle(&programStyle);
+    QList<Item> items;
+    for (int call = 0; call < 80; ++call)
+        items.append({QString("tool-%1").arg(call), Kind::toolCall("completed"), "Read", QString("file-%1.md").arg(call)});
+    view.setItems(items);
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-79") && bar->value() == bar->maximum(); }));
+    bar->setValue(bar->maximum() / 2);
+    test::spin(100);
+
+    Paints paints;
+    int shown = 0;
+    for (TranscriptRow* row : view.rows()) {
+        row->toolCall()->installEventFilter(&paints);
+        shown += QRect(row->mapTo(view.viewport(), QPoint()), row->size()).intersects(view.viewport()->rect());
+    }
+    ASSERT_GE(shown, 8);
+    bar->setValue(bar->value() - 3);
+    test::spin(50);
+    EXPECT_LE(paints.painted.size(), 2u) << "rows that stayed in view were drawn again, of " << shown;
+}
+
+// A tool call is shown from a picture of it; the picture follows the
+// appearance.
+TEST_F(RunTranscriptViewTest, AToolCallsPictureFollowsTheAppearance) {
+    view.setItems({{"tool-1", Kind::toolCall("completed"), "Read", QString("README.md")}});
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-1") != nullptr; }));
+    ToolCallBlock* block = view.row("tool-1")->toolCall();
+    const QPoint inside(block->width() - 3, block->height() / 2);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+        test::setUpLook(scheme);
+        EXPECT_COLOR_NEAR(block->grab().toImage().pixelColor(inside),
+                          test::over(Theme::washStrong().resolved(scheme), Theme::surface().resolved(scheme)));
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ui/components/ProgressIndicator.h"
 #include "ui/components/ShortcutText.h"
 #include "ui/components/VantleGlyph.h"
 #include "ui/components/VantleMenuBarIcon.h"
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +76,37 @@ TEST(VantleSpinner, TurnsOnceEveryOnePointTwoSecondsOnceShown) {
     }
     EXPECT_GT(clock.elapsed(), VantleSpinner::kTurnMs); // went past a full turn and kept going
     EXPECT_TRUE(spinner.isRotating());
+}
+
+// The small progress indicator steps from spoke to spoke: it is painted
+// when it steps, not at every frame of its turn (it turns beside streams).
+TEST(ProgressIndicator, IsPaintedOnlyWhenItSteps) {
+    ProgressIndicator indicator(ThemeColor::fixed(Qt::black));
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    indicator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
+    test::spin(50);
+    indicator.installEventFilter(&paints);
+    int spoke = indicator.leadingSpoke();
+    int steps = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (steps < 6 && clock.elapsed() < 10000) {
+        test::spin(5);
+        if (indicator.leadingSpoke() != spoke) {
+            spoke = indicator.leadingSpoke();
+            ++steps;
+        }
+    }
+    ASSERT_EQ(steps, 6) << "it did not turn";
+    EXPECT_GE(paints.count, 3) << "its steps were not shown";
+    EXPECT_LE(paints.count, steps + 2) << "painted between its steps";
 }
 
 TEST(ShortcutText, ModifierGlyphsShowAsNames) {
