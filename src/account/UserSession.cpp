@@ -299,15 +299,17 @@ void UserSession::setOnboardingCompleted(bool value) {
     emit onboardingCompletedChanged();
 }
 
+// The Data & Sync page's switches: their file write waits on the disk, so
+// it is left to a worker thread.
 void UserSession::setSyncEnabled(bool value) {
     m_syncEnabled = value;
-    m_defaults.setBool(kSyncKey, value);
+    m_defaults.setBool(kSyncKey, value, Defaults::Save::inBackground);
     emit syncEnabledChanged();
 }
 
 void UserSession::setCloudAccessEnabled(bool value) {
     m_cloudAccessEnabled = value;
-    m_defaults.setBool(kCloudAccessKey, value);
+    m_defaults.setBool(kCloudAccessKey, value, Defaults::Save::inBackground);
     emit cloudAccessEnabledChanged();
 }
 

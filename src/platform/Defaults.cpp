@@ -1,12 +1,14 @@
 #include "Defaults.h"
 
 #include "AppPaths.h"
+#include "BackgroundPool.h"
 #include "Log.h"
 #include "SafeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -43,6 +45,8 @@ Defaults::Defaults(QString filePath, QObject* parent) : QObject(parent), m_fileP
     load();
 }
 
+Defaults::~Defaults() { waitForSaves(); }
+
 Defaults& Defaults::standard() {
     static Defaults* instance = new Defaults(AppPaths::configDir() + "/defaults.json");
     return *instance;
@@ -63,18 +67,56 @@ void Defaults::load() {
     m_entries = entries;
 }
 
-void Defaults::reload() { load(); }
+void Defaults::reload() {
+    // A file read before a pending save lands would take its value back.
+    waitForSaves();
+    load();
+}
 
-bool Defaults::save() const {
-    // Called with m_mutex held.
+void Defaults::waitForSaves() const {
+    QMutexLocker lock(&m_mutex);
+    while (m_saving)
+        m_saved.wait(&m_mutex);
+}
+
+void Defaults::save() {
+    // The entries are read under the file's lock, so a later write always
+    // carries later entries; m_mutex is not held across the disk, so
+    // readers never wait for it.
+    QMutexLocker file(&m_fileMutex);
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&m_mutex);
+        bytes = QJsonDocument(m_entries).toJson(QJsonDocument::Compact);
+    }
     AppPaths::ensureDir(QFileInfo(m_filePath).absolutePath(), 0700);
     try {
-        SafeFileWriter::replace(m_filePath, QJsonDocument(m_entries).toJson(QJsonDocument::Compact), 0600);
+        SafeFileWriter::replace(m_filePath, bytes, 0600);
     } catch (const SafeFileWriter::Failure& failure) {
         Log::info(QStringLiteral("[Defaults] ") + failure.description());
-        return false;
     }
-    return true;
+}
+
+void Defaults::saveInBackground() {
+    // Called with m_mutex held. One saver at a time writes the newest
+    // entries until nothing is left unsaved.
+    m_unsaved = true;
+    if (m_saving)
+        return;
+    m_saving = true;
+    BackgroundPool::instance()->start([this] {
+        for (;;) {
+            QMutexLocker lock(&m_mutex);
+            if (!m_unsaved) {
+                m_saving = false;
+                m_saved.wakeAll();
+                return;
+            }
+            m_unsaved = false;
+            lock.unlock();
+            save();
+        }
+    });
 }
 
 bool Defaults::contains(const QString& key) const {
@@ -146,16 +188,20 @@ std::optional<QJsonObject> Defaults::dictionary(const QString& key) const {
     return std::nullopt;
 }
 
-void Defaults::set(const QString& key, Kind kind, const QJsonValue& value) {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_entries.insert(key, QJsonObject{{"kind", kindName(kind)}, {"value", value}});
+void Defaults::set(const QString& key, Kind kind, const QJsonValue& value, Save when) {
+    QMutexLocker lock(&m_mutex);
+    m_entries.insert(key, QJsonObject{{"kind", kindName(kind)}, {"value", value}});
+    if (when == Save::inBackground) {
+        saveInBackground();
+        lock.unlock();
+    } else {
+        lock.unlock();
         save();
     }
     emit changed(key);
 }
 
-void Defaults::setBool(const QString& key, bool value) { set(key, Kind::Bool, value); }
+void Defaults::setBool(const QString& key, bool value, Save when) { set(key, Kind::Bool, value, when); }
 void Defaults::setNumber(const QString& key, double value) { set(key, Kind::Number, value); }
 void Defaults::setString(const QString& key, const QString& value) { set(key, Kind::String, value); }
 void Defaults::setData(const QString& key, const QByteArray& value) {
@@ -172,6 +218,7 @@ void Defaults::remove(const QString& key) {
         if (!m_entries.contains(key))
             return;
         m_entries.remove(key);
+        lock.unlock();
         save();
     }
     emit changed(key);

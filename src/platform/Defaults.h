@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QWaitCondition>
 
 #include <optional>
 
@@ -18,8 +19,15 @@ class Defaults : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Bool, Number, String, Data, Array, Dictionary };
+    // When a set value reaches the file. Either way it reads back at once
+    // and is announced at once; in the background the file is written on a
+    // worker thread (its sync to disk can take long on a busy disk), later
+    // saves never overwritten by earlier ones, and the application's exit
+    // and this object's end wait for it.
+    enum class Save { now, inBackground };
 
     explicit Defaults(QString filePath, QObject* parent = nullptr);
+    ~Defaults() override;
 
     // The process-wide store at $XDG_CONFIG_HOME/vantle/defaults.json.
     static Defaults& standard();
@@ -38,7 +46,7 @@ public:
     std::optional<QJsonArray> array(const QString& key) const;
     std::optional<QJsonObject> dictionary(const QString& key) const;
 
-    void setBool(const QString& key, bool value);
+    void setBool(const QString& key, bool value, Save when = Save::now);
     void setNumber(const QString& key, double value);
     void setString(const QString& key, const QString& value);
     void setData(const QString& key, const QByteArray& value);
@@ -46,21 +54,33 @@ public:
     void setDictionary(const QString& key, const QJsonObject& value);
     void remove(const QString& key);
 
-    // Re-reads the file (another instance may have written it).
+    // Re-reads the file (another instance may have written it), once this
+    // object's background saves are in it.
     void reload();
+    // Blocks until the background saves asked for so far are in the file.
+    void waitForSaves() const;
 
 signals:
     void changed(const QString& key);
 
 private:
     std::optional<QJsonValue> valueOf(const QString& key, Kind kind) const;
-    void set(const QString& key, Kind kind, const QJsonValue& value);
+    void set(const QString& key, Kind kind, const QJsonValue& value, Save when = Save::now);
     void load();
-    bool save() const;
+    // Writes the entries as they are now; called without m_mutex.
+    void save();
+    // Called with m_mutex held.
+    void saveInBackground();
 
     QString m_filePath;
     mutable QMutex m_mutex;
     QJsonObject m_entries;
+    // A background save is queued or running; m_unsaved: it has more to write.
+    bool m_saving = false;
+    bool m_unsaved = false;
+    mutable QWaitCondition m_saved;
+    // Taken before m_mutex, never after it.
+    QMutex m_fileMutex;
 };
 
 } // namespace vantle

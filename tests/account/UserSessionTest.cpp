@@ -145,6 +145,25 @@ TEST_F(UserSessionFixture, EveryAssignmentWritesThroughAndIsAnnounced) {
     EXPECT_EQ(defaults.boolValue("cloudAccessEnabled"), false);
 }
 
+// The Data & Sync switches are written to the file off the GUI thread; flipped
+// back and forth, the next start still reads the last position of each.
+TEST_F(UserSessionFixture, SyncSwitchesFlippedReachTheNextStartInTheirLastPosition) {
+    const auto session = makeSession();
+    for (int flip = 0; flip < 6; ++flip) {
+        session->setSyncEnabled(flip % 2 == 1);
+        session->setCloudAccessEnabled(flip % 3 == 0);
+    }
+    // Both away from what a start with no file reads.
+    ASSERT_EQ(session->syncEnabled(), true);
+    ASSERT_EQ(session->cloudAccessEnabled(), false);
+
+    defaults.waitForSaves();
+    Defaults nextStart(defaults.filePath());
+    const UserSession next(KeychainStore(keychain, kCurrent), nextStart);
+    EXPECT_EQ(next.syncEnabled(), true);
+    EXPECT_EQ(next.cloudAccessEnabled(), false);
+}
+
 TEST_F(UserSessionFixture, TokenWriteFallsBackOrReportsAndKeepsTheValue) {
     struct Case {
         const char* name;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -72,6 +73,77 @@ TEST(Defaults, UnreadableFileStartsEmptyAndChangesAreSignalled) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), "x");
     EXPECT_EQ(d.boolValue("x"), false);
+}
+
+// Flips saved in the background mixed with values saved at once: each
+// reads back at once, and the file ends with the newest of both.
+TEST(Defaults, BackgroundSavesReadBackAtOnceAndLeaveTheNewestInTheFile) {
+    Defaults d(storePath());
+    QSignalSpy spy(&d, &Defaults::changed);
+    for (int i = 0; i < 40; ++i) {
+        const bool on = i % 2 == 0;
+        d.setBool("flag", on, Defaults::Save::inBackground);
+        ASSERT_EQ(d.boolValue("flag"), on);
+        d.setString("name", QString::number(i));
+    }
+    EXPECT_EQ(spy.count(), 80);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "flag");
+
+    d.waitForSaves();
+    Defaults reread(storePath());
+    EXPECT_EQ(reread.boolValue("flag"), false);
+    EXPECT_EQ(reread.string("name"), QString("39"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(storePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A second save right behind a background one, at gaps of 0 to 300 µs, so
+// that it lands before, during and after the worker's write: the file is
+// never left with the older entries.
+TEST(Defaults, SaveRacingABackgroundOneNeverLeavesTheOlderFile) {
+    struct Case {
+        const char* name;
+        Defaults::Save second;
+    };
+    const Case cases[] = {{"a background save while the worker writes", Defaults::Save::inBackground},
+                          {"a save at once while the worker writes", Defaults::Save::now}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Defaults d(storePath());
+        for (int round = 0; round < 300; ++round) {
+            const bool on = round % 2 == 0;
+            d.setBool("flag", on, Defaults::Save::inBackground);
+            QThread::usleep((round * 37) % 300);
+            if (c.second == Defaults::Save::inBackground)
+                d.setBool("flag", !on, Defaults::Save::inBackground);
+            else
+                d.setString("name", QString::number(round));
+            d.waitForSaves();
+            const Defaults file(storePath());
+            if (c.second == Defaults::Save::inBackground) {
+                ASSERT_EQ(file.boolValue("flag"), !on) << "round " << round;
+            } else {
+                ASSERT_EQ(file.string("name"), QString::number(round)) << "round " << round;
+                ASSERT_EQ(file.boolValue("flag"), on) << "round " << round;
+            }
+        }
+    }
+}
+
+// What waits for a pending background save: the object's end, and a
+// reload, which would otherwise read the value back out of the older file.
+TEST(Defaults, PendingBackgroundSaveIsWaitedForByTheEndAndByReload) {
+    {
+        Defaults d(storePath());
+        d.setBool("cloud", false, Defaults::Save::inBackground);
+    }
+    EXPECT_EQ(Defaults(storePath()).boolValue("cloud"), false);
+
+    Defaults d(storePath());
+    d.setBool("cloud", true, Defaults::Save::inBackground);
+    d.reload();
+    EXPECT_EQ(d.boolValue("cloud"), true);
 }
 
 TEST(AppPaths, DataFolderIsPrivate) {
