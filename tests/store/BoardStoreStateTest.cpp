@@ -75,8 +75,8 @@ TEST(BoardStoreState, SelectionReadsTheCardsHistoryOnce) {
 
     QSignalSpy cacheChanges(&store, &BoardStore::selectedCardActivityCacheChanged);
     store.setSelectedCardId(QStringLiteral("C1"));
-    // The read waits its turn in the shared pool, slow on a busy machine.
-    ASSERT_TRUE(cacheChanges.wait(20000)) << "the history was never read";
+    // A read that ends before the selection returns is announced within it.
+    ASSERT_TRUE(!cacheChanges.isEmpty() || cacheChanges.wait(20000)) << "the history was never read";
     ASSERT_EQ(store.selectedCardActivityCache().keys(), QStringList{QStringLiteral("C1")});
     const QList<CardEvent> history = store.selectedCardActivityCache().value(QStringLiteral("C1"));
     ASSERT_FALSE(history.isEmpty());
