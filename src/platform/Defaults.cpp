@@ -74,9 +74,8 @@ void Defaults::reload() {
 }
 
 void Defaults::waitForSaves() const {
-    QMutexLocker lock(&m_mutex);
-    while (m_saving)
-        m_saved.wait(&m_mutex);
+    std::unique_lock lock(m_saveMutex);
+    m_saveDone.wait(lock, [this] { return !m_saving; });
 }
 
 void Defaults::save() {
@@ -98,22 +97,26 @@ void Defaults::save() {
 }
 
 void Defaults::saveInBackground() {
-    // Called with m_mutex held. One saver at a time writes the newest
-    // entries until nothing is left unsaved.
-    m_unsaved = true;
-    if (m_saving)
-        return;
-    m_saving = true;
+    // Called with m_mutex held, after the entry changed. One saver at a time
+    // writes the newest entries until nothing is left unsaved.
+    {
+        const std::lock_guard lock(m_saveMutex);
+        m_unsaved = true;
+        if (m_saving)
+            return;
+        m_saving = true;
+    }
     BackgroundPool::instance()->start([this] {
         for (;;) {
-            QMutexLocker lock(&m_mutex);
-            if (!m_unsaved) {
-                m_saving = false;
-                m_saved.wakeAll();
-                return;
+            {
+                const std::lock_guard lock(m_saveMutex);
+                if (!m_unsaved) {
+                    m_saving = false;
+                    m_saveDone.notify_all();
+                    return;
+                }
+                m_unsaved = false;
             }
-            m_unsaved = false;
-            lock.unlock();
             save();
         }
     });

@@ -6,8 +6,9 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace vantle {
@@ -75,10 +76,13 @@ private:
     QString m_filePath;
     mutable QMutex m_mutex;
     QJsonObject m_entries;
-    // A background save is queued or running; m_unsaved: it has more to write.
+    // A background save is queued or running; m_unsaved: it has more to
+    // write. Guarded by m_saveMutex (taken after m_mutex, never before); a
+    // standard mutex and condition, whose waits the race detector sees.
+    mutable std::mutex m_saveMutex;
+    mutable std::condition_variable m_saveDone;
     bool m_saving = false;
     bool m_unsaved = false;
-    mutable QWaitCondition m_saved;
     // Taken before m_mutex, never after it.
     QMutex m_fileMutex;
 };
