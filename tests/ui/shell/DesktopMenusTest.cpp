@@ -2,6 +2,7 @@
 // mnemonics, the edit items on the focused text, the program's commands from
 // every window, and disabled items.
 #include "DesktopShellFixture.h"
+#include "QuietAppOptions.h"
 
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
@@ -251,10 +252,7 @@ TEST_F(DesktopShell, CommandsOutliveTheWindowWhoseMenusHoldThem) {
 // opens the settings from the about window and from a sheet that blocks
 // the main window (and with it the menu bar's keys).
 TEST(DesktopProgramCommands, ActFromEveryWindowOfTheProgram) {
-    VantleApp::Options options;
-    options.mcpPort = test::freeLoopbackPort();
-    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
-    VantleApp app(options);
+    VantleApp app(test::quietAppOptions());
     app.openMainWindow();
     ASSERT_TRUE(app.mainWindow());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));

@@ -2,6 +2,7 @@
 // window's place, the desktop's colour scheme, the tray glyph's colour, the
 // installed icon and the inspector's move.
 #include "DesktopShellFixture.h"
+#include "QuietAppOptions.h"
 
 #include "support/Ed25519TestKey.h"
 #include "support/LocalServerSupport.h"
@@ -44,10 +45,7 @@ using namespace vantle::test;
 // and the program goes without a fault.
 TEST(DesktopProgramQuit, AnOpenCardsEditIsWrittenBeforeTheWindowsGo) {
     Defaults::standard().setBool(QStringLiteral("onboardingCompleted"), true);
-    VantleApp::Options options;
-    options.mcpPort = test::freeLoopbackPort();
-    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
-    auto app = std::make_unique<VantleApp>(options);
+    auto app = std::make_unique<VantleApp>(test::quietAppOptions());
     BoardStore& store = app->store();
     await(store.loadBoard());
     ASSERT_FALSE(store.columns().isEmpty());

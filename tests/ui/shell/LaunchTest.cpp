@@ -2,6 +2,7 @@
 // before the start-up work (board load, server, registration) begins, and
 // that work still runs to its end.
 #include "support/Ed25519TestKey.h"
+#include "QuietAppOptions.h"
 #include "support/HttpTestServer.h"
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
@@ -75,10 +76,8 @@ TEST(AppLaunch, StartupWorkWaitsForTheMainWindowsFirstFrameThenFinishes) {
 }
 
 TEST(AppLaunch, ForceOnboardingShowsTheFirstRunInAWindowOfItsOwn) {
-    VantleApp::Options options;
+    VantleApp::Options options = test::quietAppOptions();
     options.arguments = {QStringLiteral("vantle"), QStringLiteral("-ForceOnboarding")};
-    options.mcpPort = test::freeLoopbackPort();
-    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
     VantleApp app(options);
     app.session().setOnboardingCompleted(true);
     app.launch();
@@ -134,10 +133,7 @@ TEST(AppLaunch, NoUpdateQuestionOverTheFirstRunTheNextStartAsks) {
     Defaults::standard().remove(QStringLiteral("onboardingCompleted"));
     for (const bool firstRun : {true, false}) {
         SCOPED_TRACE(firstRun ? "first run" : "next start");
-        VantleApp::Options options;
-        options.mcpPort = test::freeLoopbackPort();
-        options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
-        VantleApp app(options);
+        VantleApp app(test::quietAppOptions());
         ASSERT_EQ(app.session().onboardingCompleted(), !firstRun);
         app.launch();
         ASSERT_TRUE(waitUntil([&] { return app.startupDone(); }, 20000));

@@ -2,6 +2,7 @@
 // (its adapter process is gone afterwards), takes no agent call from then
 // on, and finishes the keychain work of a sign-out or sign-in first.
 #include "../../agents/AgentTestUtil.h"
+#include "QuietAppOptions.h"
 #include "support/LocalServerSupport.h"
 #include "support/PrivateKeyring.h"
 #include "support/TaskProbe.h"
@@ -65,10 +66,7 @@ TEST(AppQuit, QuitFromTheMenuStopsTheAgentAndLeavesNoAdapter) {
     const QString script = writeFile(sandboxRoot() + "/quit-adapter-script.txt", "ignoreterm\npid\nreadeof\n");
     qputenv("VANTLE_FAKE_ADAPTER_SCRIPT", script.toUtf8());
 
-    VantleApp::Options options;
-    options.mcpPort = test::freeLoopbackPort();
-    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
-    VantleApp app(options);
+    VantleApp app(test::quietAppOptions());
     app.openMainWindow();
     ASSERT_TRUE(app.mainWindow());
 
@@ -96,13 +94,6 @@ TEST(AppQuit, QuitFromTheMenuStopsTheAgentAndLeavesNoAdapter) {
     // The adapter ignores SIGTERM: it is killed after its grace period.
     EXPECT_TRUE(AgentSessionRegistry::waitForStoppedAdapters(ACPClient::kStopGraceMs + 5000));
     EXPECT_TRUE(processReaped(pid));
-}
-
-VantleApp::Options quietOptions() {
-    VantleApp::Options options;
-    options.mcpPort = test::freeLoopbackPort();
-    options.registrar = [](quint16, QString) -> QCoro::Task<bool> { co_return true; };
-    return options;
 }
 
 // Chooses Quit vantle from the main window's menu and runs the event loop
@@ -171,7 +162,7 @@ int cardsTitled(BoardStore& store, const QString& title) {
 // stores nothing; the same call just before is served.
 TEST(AppQuit, AnAgentCallSentAfterQuitIsRefusedAndStoresNothing) {
     qputenv("PATH", "/usr/bin:/bin");
-    VantleApp app(quietOptions());
+    VantleApp app(test::quietAppOptions());
     app.launch();
     ASSERT_TRUE(waitUntil([&] { return app.startupDone() && app.store().mcpServer(); }, 20000));
     const quint16 port = app.store().mcpServer()->actualPort();
@@ -253,7 +244,7 @@ TEST(AppQuit, QuitFinishesTheKeychainWorkOfASignOutOrSignIn) {
                 ASSERT_EQ(test::await(keychain.write(service, account, value)), Keychain::Success);
             ASSERT_EQ(test::await(keychain.write(sync.service, sync.account, "old sync key")), Keychain::Success);
         }
-        auto app = std::make_unique<VantleApp>(quietOptions());
+        auto app = std::make_unique<VantleApp>(test::quietAppOptions());
         ASSERT_TRUE(waitUntil([&] { return app->session().isLoaded(); }, 10000));
         EXPECT_EQ(app->session().refreshToken().has_value(), c.signedInBefore);
         c.change(app->session());
@@ -275,7 +266,7 @@ TEST(AppQuit, AKeyringThatDoesNotAnswerHoldsTheQuitOnlyForItsBound) {
     qputenv("PATH", "/usr/bin:/bin");
     const pid_t keyring = pid_t(qEnvironmentVariable("VANTLE_TEST_KEYRING_PID").toLongLong());
     ASSERT_GT(keyring, 0);
-    VantleApp::Options options = quietOptions();
+    VantleApp::Options options = test::quietAppOptions();
     options.keychainWaitAtQuit = std::chrono::milliseconds(1000);
     auto app = std::make_unique<VantleApp>(options);
     ASSERT_TRUE(waitUntil([&] { return app->session().isLoaded(); }, 10000));
