@@ -1,6 +1,7 @@
 #include "ActivityRowsAccessible.h"
 
 #include "ActivityRows.h"
+#include "ui/components/AccessibleFactory.h"
 
 #include <QPointer>
 
@@ -56,12 +57,6 @@ private:
     int m_row;
 };
 
-QAccessibleInterface* rowsFactory(const QString&, QObject* object) {
-    if (auto* rows = qobject_cast<ActivityRows*>(object))
-        return new ActivityRowsAccessible(rows);
-    return nullptr;
-}
-
 } // namespace
 
 ActivityRowsAccessible::ActivityRowsAccessible(ActivityRows* rows)
@@ -73,11 +68,7 @@ ActivityRowsAccessible::~ActivityRowsAccessible() {
 }
 
 void ActivityRowsAccessible::install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(rowsFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<ActivityRows, ActivityRowsAccessible>();
 }
 
 ActivityRows* ActivityRowsAccessible::rows() const {

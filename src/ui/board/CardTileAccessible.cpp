@@ -1,6 +1,7 @@
 #include "CardTileAccessible.h"
 
 #include "CardView.h"
+#include "ui/components/AccessibleFactory.h"
 
 #include <QPointer>
 
@@ -100,12 +101,6 @@ private:
     int m_index;
 };
 
-QAccessibleInterface* tileFactory(const QString&, QObject* object) {
-    if (auto* tile = qobject_cast<CardView*>(object))
-        return new CardTileAccessible(tile);
-    return nullptr;
-}
-
 } // namespace
 
 CardTileAccessible::CardTileAccessible(CardView* tile) : QAccessibleWidget(tile, QAccessible::ListItem) {}
@@ -116,11 +111,7 @@ CardTileAccessible::~CardTileAccessible() {
 }
 
 void CardTileAccessible::install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(tileFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<CardView, CardTileAccessible>();
 }
 
 CardView* CardTileAccessible::tile() const {

@@ -1,6 +1,7 @@
 #include "MarkdownTextEditorAccessible.h"
 
 #include "MarkdownTextEditor.h"
+#include "ui/components/AccessibleFactory.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -13,25 +14,11 @@
 
 namespace vantle {
 
-namespace {
-
-QAccessibleInterface* editorFactory(const QString&, QObject* object) {
-    if (auto* editor = qobject_cast<MarkdownTextEditor*>(object))
-        return new MarkdownTextEditorAccessible(editor);
-    return nullptr;
-}
-
-} // namespace
-
 MarkdownTextEditorAccessible::MarkdownTextEditorAccessible(MarkdownTextEditor* editor)
     : QAccessibleWidget(editor, QAccessible::EditableText) {}
 
 void MarkdownTextEditorAccessible::install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(editorFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<MarkdownTextEditor, MarkdownTextEditorAccessible>();
 }
 
 MarkdownTextEditor* MarkdownTextEditorAccessible::editor() const {

@@ -1,6 +1,7 @@
 #include "ShortcutRecorderAccessible.h"
 
 #include "ShortcutRecorderField.h"
+#include "ui/components/AccessibleFactory.h"
 
 #include <QPointer>
 
@@ -53,12 +54,6 @@ private:
     QPointer<ShortcutRecorderField> m_field;
 };
 
-QAccessibleInterface* recorderFactory(const QString&, QObject* object) {
-    if (auto* field = qobject_cast<ShortcutRecorderField*>(object))
-        return new ShortcutRecorderAccessible(field);
-    return nullptr;
-}
-
 } // namespace
 
 ShortcutRecorderAccessible::ShortcutRecorderAccessible(ShortcutRecorderField* field)
@@ -70,8 +65,7 @@ ShortcutRecorderAccessible::~ShortcutRecorderAccessible() {
 }
 
 void ShortcutRecorderAccessible::install() {
-    static const bool installed = (QAccessible::installFactory(recorderFactory), true);
-    Q_UNUSED(installed);
+    installAccessibleFactory<ShortcutRecorderField, ShortcutRecorderAccessible>();
 }
 
 ShortcutRecorderField* ShortcutRecorderAccessible::field() const {
