@@ -194,9 +194,10 @@ TEST_F(FilesSectionEdits, ASavedNoteDeletedOutsideSaysSoAndKeepsTheKeysHere) {
     ASSERT_TRUE(waitUntil([&] { return !section->filesView()->detail()->showsOpenFile(); }));
     ASSERT_TRUE(store->toast());
     EXPECT_EQ(store->toast()->message, vault + "/a/plan.md was moved or deleted by another program.");
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus);
-    EXPECT_EQ(focus, section->filesView()->sidebar()->outline()) << focus->metaObject()->className();
+    // The list takes the keys on the turn after the note closes.
+    QWidget* outline = section->filesView()->sidebar()->outline();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == outline; }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 // Keys typed the moment a new note is asked for, on whatever had the focus,
