@@ -96,6 +96,7 @@ void BoardView::syncColumns() {
         } else {
             auto* created = new ColumnView(m_store, column, m_columnHeight, m_strip);
             connect(created->list(), &CardListView::tilesRebound, this, &BoardView::markTabOrderStale);
+            connect(created, &ColumnView::revealRequested, this, [this, created] { reveal(created); });
             m_columns.insert(column.id, created);
         }
     }

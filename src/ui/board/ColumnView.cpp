@@ -529,8 +529,11 @@ void ColumnView::focusComposer() {
             return;
         self->m_list->scrollToFooter(true);
         QTimer::singleShot(0, self, [self] {
-            if (self && self->m_model.isAddingCard())
-                self->m_composerField->setFocus(Qt::OtherFocusReason);
+            if (!self || !self->m_model.isAddingCard())
+                return;
+            self->m_composerField->setFocus(Qt::OtherFocusReason);
+            // Opened from the menu, the column may lie outside the board's view.
+            emit self->revealRequested();
         });
     });
 }

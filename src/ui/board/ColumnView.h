@@ -64,6 +64,8 @@ signals:
     void acceptCelebration(QPoint center);
     // A card of this column turned done while shown (centre in this widget).
     void doneCelebration(const QString& cardId, QPoint center);
+    // The composer took the keys: the board brings the column into view.
+    void revealRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -138,6 +138,28 @@ TEST_F(BoardGui, ComposerRequestOpensTheNamedColumnEvenBeforeItIsShown) {
     EXPECT_EQ(column(thisWeek).composerField()->text(), QStringLiteral("keep me"));
 }
 
+TEST_F(BoardGui, TheMenusNewCardBringsItsColumnIntoView) {
+    for (int i = 1; i <= 5; ++i)
+        store->addColumn(QStringLiteral("Stage %1").arg(i));
+    show(QSize(900, 700));
+    auto* scroll = board->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    QWidget* field = column(thisWeek).composerField();
+    const auto inView = [&] {
+        const QRect shown(field->mapTo(scroll->viewport(), QPoint()), field->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    ASSERT_FALSE(inView()) << "the board did not scroll away from This Week";
+
+    store->openComposer();
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(inView()) << "the composer took the keys out of view";
+}
+
 TEST_F(BoardGui, RenameCommitsOnReturnAndEscapeKeepsTheTitle) {
     show();
     ColumnView& week = column(thisWeek);
