@@ -6,6 +6,7 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace vantle {
 
@@ -48,11 +49,24 @@ QIcon BrandIcon::icon() {
 }
 
 QPixmap BrandIcon::pixmap(int side, qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
+    // Each new window hands the window manager every size of the icon: drawn
+    // once, not at every opening.
+    const QString key = QStringLiteral("vantle-brand-%1-%2-%3-%4")
+                            .arg(side)
+                            .arg(devicePixelRatio)
+                            .arg(Theme::accentLime().resolved().rgba())
+                            .arg(Theme::onAccent().resolved().rgba());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(QSize(side, side) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintBrand(painter, QRectF(0, 0, side, side));
+    {
+        QPainter painter(&pixmap);
+        paintBrand(painter, QRectF(0, 0, side, side));
+    }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -430,6 +430,8 @@ TEST(ProgramIcon, InstalledAsAScalableHicolorIconOnce) {
     const QImage painted = BrandIcon::pixmap(96).toImage();
     EXPECT_EQ(painted.pixelColor(48, 10), Theme::accentLime().resolved());
     EXPECT_EQ(painted.pixelColor(1, 1).alpha(), 0);
+    // Every new window asks for each size: the picture is drawn once.
+    EXPECT_EQ(BrandIcon::pixmap(256).cacheKey(), BrandIcon::pixmap(256).cacheKey());
 }
 
 // Quit takes the window down with the inspector open: what was typed there
