@@ -22,7 +22,7 @@ StartupProbe::StartupProbe(QObject* parent) : QObject(parent) {
     m_sinceTick.start();
     // This thread's scheduler statistics: how long it waited for a core.
     m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    m_waitedAtTick = waitedNs();
+    m_atTick = schedStat();
     m_ticker.setInterval(1);
     connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
     m_ticker.start();
@@ -33,28 +33,33 @@ StartupProbe::~StartupProbe() {
         ::close(m_schedstat);
 }
 
-qint64 StartupProbe::waitedNs() const {
+StartupProbe::SchedStat StartupProbe::schedStat() const {
     char line[96] = {};
     if (m_schedstat < 0 || ::pread(m_schedstat, line, sizeof line - 1, 0) <= 0)
-        return 0;
+        return {};
     // "<on a core> <waiting for one> <slices>", in nanoseconds.
     char* end = nullptr;
-    std::strtoll(line, &end, 10);
-    return std::strtoll(end, nullptr, 10);
+    const qint64 running = std::strtoll(line, &end, 10);
+    return {running, std::strtoll(end, nullptr, 10)};
 }
 
 void StartupProbe::tick() {
     const qint64 gap = m_sinceTick.elapsed();
     m_longestStallMs = std::max(m_longestStallMs, gap);
     m_sinceTick.restart();
-    const qint64 waited = waitedNs();
-    const qint64 waitedMs = (waited - std::exchange(m_waitedAtTick, waited)) / 1'000'000;
+    const SchedStat now = schedStat();
+    const SchedStat before = std::exchange(m_atTick, now);
     // Each long gap with when it ended, to tell which start-up step it was,
-    // and how much of it the thread spent waiting for a core another process
-    // had (a busy machine's share, not the program's).
+    // how much of it the thread spent waiting for a core another process had
+    // (a busy machine's share, not the program's) and how much on a core.
     if (gap >= kReportedStallMs) {
-        std::printf("[startup-probe] stall-ms=%lld ended-at-ms=%lld waiting-ms=%lld\n", static_cast<long long>(gap),
-                    static_cast<long long>(m_sinceStart.elapsed()), static_cast<long long>(waitedMs));
+        // The monotonic clock's reading, too, which a watching process shares.
+        std::printf("[startup-probe] stall-ms=%lld ended-at-ms=%lld waiting-ms=%lld running-ms=%lld "
+                    "monotonic-ms=%lld\n",
+                    static_cast<long long>(gap), static_cast<long long>(m_sinceStart.elapsed()),
+                    static_cast<long long>((now.waitingNs - before.waitingNs) / 1'000'000),
+                    static_cast<long long>((now.runningNs - before.runningNs) / 1'000'000),
+                    static_cast<long long>(m_sinceTick.msecsSinceReference()));
         std::fflush(stdout);
     }
 }

@@ -35,8 +35,13 @@ protected:
 
 private:
     void tick();
-    // How long this thread has waited for a core so far, 0 where unknown.
-    qint64 waitedNs() const;
+    // How long this thread has run on a core and waited for one so far, 0
+    // where unknown.
+    struct SchedStat {
+        qint64 runningNs = 0;
+        qint64 waitingNs = 0;
+    };
+    SchedStat schedStat() const;
 
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceTick;
@@ -44,7 +49,7 @@ private:
     qint64 m_longestStallMs = 0;
     bool m_painted = false;
     int m_schedstat = -1;
-    qint64 m_waitedAtTick = 0;
+    SchedStat m_atTick;
 };
 
 } // namespace vantle
