@@ -55,8 +55,9 @@ protected:
     // From SetUp, which returns when the test was skipped or failed: skips
     // without Xvfb, openbox, xdotool or one of `tools`; else an X server on
     // a display number from `first` up to `end` that nobody uses (apart from
-    // the ranges other tests take), openbox on it, and `env`.
-    void startDesktop(int first, int end, const QStringList& tools = {}) {
+    // the ranges other tests take), openbox on it (unless not
+    // `windowManager`: the test then plays one itself), and `env`.
+    void startDesktop(int first, int end, const QStringList& tools = {}, bool windowManager = true) {
         for (const QString& tool : QStringList{"Xvfb", "openbox", "xdotool"} + tools) {
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << tool.toStdString() << " is not installed";
@@ -73,8 +74,10 @@ protected:
             [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
         connection = xcb_connect(display.toLatin1().constData(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(connection));
-        ASSERT_TRUE(run("openbox", {"--sm-disable"}));
-        test::spin(800);
+        if (windowManager) {
+            ASSERT_TRUE(run("openbox", {"--sm-disable"}));
+            test::spin(800);
+        }
 
         port = test::freeLoopbackPort();
         env = QProcessEnvironment::systemEnvironment();

@@ -1,5 +1,9 @@
 #include "ScreenFit.h"
 
+#include "X11Selection.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -7,16 +11,34 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace vantle {
 
 namespace {
 
+// The frame the window manager put around `window`, as it announces it on
+// X11 (_NET_FRAME_EXTENTS: left, right, top, bottom, in device pixels);
+// nothing when it does not, or away from X11.
+std::optional<QMargins> announcedFrame(const QWindow& window) {
+    if (!window.handle() || !X11Selection::available())
+        return std::nullopt;
+    const QList<uint32_t> extents = X11Selection::cardinals(uint32_t(window.winId()), "_NET_FRAME_EXTENTS");
+    if (extents.size() != 4)
+        return std::nullopt;
+    const qreal ratio = window.devicePixelRatio() > 0 ? window.devicePixelRatio() : 1.0;
+    auto scaled = [ratio](uint32_t side) { return int(std::lround(qreal(int32_t(side)) / ratio)); };
+    return QMargins(scaled(extents[0]), scaled(extents[2]), scaled(extents[1]), scaled(extents[3]));
+}
+
 // Refits its window when it is first shown, once more when the window
 // manager's frame arrives, and when it changes screen; it lives as long as
 // the window.
-class ScreenFitFilter : public QObject {
+class ScreenFitFilter : public QObject, public QAbstractNativeEventFilter {
 public:
     ScreenFitFilter(QWidget& window, std::function<void(const QSize&)> beforeFit)
         : QObject(&window), m_window(&window), m_beforeFit(std::move(beforeFit)) {
@@ -32,6 +54,39 @@ public:
     }
 
 protected:
+    // On X11 the window manager may frame the window without moving or
+    // resizing it (a window as large as the area, at its corner): Qt then
+    // sends no Move or Resize, and the frame Qt read before (none, or one
+    // half built) stays in the widget's frameGeometry. The window manager's
+    // own word on the frame, and each configuration of the window, are
+    // heard here.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !m_framePending || !m_followed || !m_followed->handle())
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const auto window = xcb_window_t(m_followed->winId());
+        bool framing = false;
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            framing = changed->window == window && changed->atom == m_frameExtents;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            framing = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == window;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            framing = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == window;
+            break;
+        default:
+            break;
+        }
+        // Looked at once Qt has taken the event in.
+        if (framing)
+            QMetaObject::invokeMethod(this, &ScreenFitFilter::frameArrived, Qt::QueuedConnection);
+        return false;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_followed && event->type() == QEvent::Expose) {
             // A window the frame does not move (one placed at the area's
@@ -51,6 +106,7 @@ protected:
             fitNow();
             m_framePending = true;
             followScreen();
+            listenForFrame(true);
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -58,6 +114,7 @@ protected:
             break;
         case QEvent::Hide:
             m_framePending = false;
+            listenForFrame(false);
             break;
         default:
             break;
@@ -71,6 +128,7 @@ private:
     void frameArrived() {
         if (m_framePending && m_window && m_window->isVisible() && !ScreenFit::decoration(*m_window).isNull()) {
             m_framePending = false;
+            listenForFrame(false);
             QMetaObject::invokeMethod(this, &ScreenFitFilter::fitNow, Qt::QueuedConnection);
         }
     }
@@ -86,11 +144,27 @@ private:
         });
     }
 
+    void listenForFrame(bool listen) {
+        if (listen == m_listening || !QCoreApplication::instance())
+            return;
+        if (listen) {
+            if (!X11Selection::available())
+                return;
+            m_frameExtents = X11Selection::atom("_NET_FRAME_EXTENTS", false);
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        } else {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        }
+        m_listening = listen;
+    }
+
     QPointer<QWidget> m_window;
     std::function<void(const QSize&)> m_beforeFit;
     QPointer<QWindow> m_followed;
     bool m_framePending = false;
     bool m_shown = false;
+    bool m_listening = false;
+    uint32_t m_frameExtents = 0;
 };
 
 } // namespace
@@ -129,17 +203,26 @@ QRect ScreenFit::availableArea(const QWidget& window) {
 QMargins ScreenFit::decoration(const QWidget& window) {
     if (!window.isVisible())
         return {};
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    // While the window manager reparents a window the two may disagree for a
-    // moment (the client still where it was put, the frame elsewhere): no
-    // decoration is known then.
-    constexpr int kLargest = 64;
-    if (!frame.contains(client))
-        return {};
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+    // Not the widget's frameGeometry: Qt reads the frame into it only when
+    // the window moves or resizes, and a window the frame does not move
+    // keeps what was read before the frame was there. The window manager's
+    // word on X11, else the platform window's current frame.
+    QMargins margins;
+    if (const QWindow* handle = window.windowHandle()) {
+        const std::optional<QMargins> announced = announcedFrame(*handle);
+        margins = announced ? *announced : handle->frameMargins();
+    } else {
+        const QRect frame = window.frameGeometry();
+        const QRect client = window.geometry();
+        margins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
                            frame.right() - client.right(), frame.bottom() - client.bottom());
-    if (std::max({margins.left(), margins.top(), margins.right(), margins.bottom()}) > kLargest)
+    }
+    // While the window manager reparents a window its frame may be half
+    // built (the frame still a point, the client in it): no decoration is
+    // known then.
+    constexpr int kLargest = 64;
+    if (std::min({margins.left(), margins.top(), margins.right(), margins.bottom()}) < 0 ||
+        std::max({margins.left(), margins.top(), margins.right(), margins.bottom()}) > kLargest)
         return {};
     return margins;
 }
