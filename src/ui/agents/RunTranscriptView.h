@@ -83,6 +83,8 @@ private:
     QWidget* m_content = nullptr;
     ThemedLabel* m_placeholder = nullptr;
     QWidget* m_working = nullptr;
+    // Shared with the controller's list: read with at(), as a non-const
+    // access would copy the whole transcript.
     QList<Item> m_items;
     // Each item's height with the spacing after it.
     RowHeights m_heights;
