@@ -179,9 +179,20 @@ int RunTranscriptView::rowsTop() const {
 int RunTranscriptView::contentWidth() const {
     // A scroll bar drawn over the content makes each scroll step paint all
     // that shows again; a content clear of it is moved as it was drawn.
-    const QScrollBar* bar = verticalScrollBar();
-    const bool over = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
-    return std::max(0, viewport()->width() - (over ? bar->sizeHint().width() : 0));
+    // Asked for at every item that comes: the bar's room is found once for
+    // each style.
+    if (m_barRoom < 0) {
+        const QScrollBar* bar = verticalScrollBar();
+        const bool over = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
+        m_barRoom = over ? bar->sizeHint().width() : 0;
+    }
+    return std::max(0, viewport()->width() - m_barRoom);
+}
+
+void RunTranscriptView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange)
+        m_barRoom = -1;
+    QScrollArea::changeEvent(event);
 }
 
 int RunTranscriptView::rowWidth() const {

@@ -52,6 +52,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -94,6 +95,8 @@ private:
     // Set while this view moves its own scroll bar.
     bool m_scrolling = false;
     bool m_relayingOut = false;
+    // The width of a scroll bar drawn over the content, or 0; -1 until found.
+    mutable int m_barRoom = -1;
 };
 
 } // namespace vantle

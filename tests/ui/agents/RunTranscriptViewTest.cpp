@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <map>
@@ -466,6 +467,26 @@ TEST_F(RunTranscriptViewTest, AScrollStepPaintsOnlyWhatComesIntoView) {
     bar->setValue(bar->value() - 3);
     test::spin(50);
     EXPECT_LE(paints.painted.size(), 2u) << "rows that stayed in view were drawn again, of " << shown;
+}
+
+// The rows keep clear of a scroll bar drawn over them, and take the room of
+// one that a new style draws beside them.
+TEST_F(RunTranscriptViewTest, TheRowsKeepClearOfAScrollBarDrawnOverThem) {
+    QList<Item> items;
+    for (int call = 0; call < 40; ++call)
+        items.append({QString("tool-%1").arg(call), Kind::toolCall("completed"), "Read", QString("file-%1.md").arg(call)});
+    view.setItems(items);
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-39") != nullptr; }));
+    const int bar = view.verticalScrollBar()->sizeHint().width();
+    EXPECT_EQ(view.widget()->width(), view.viewport()->width() - bar) << "the rows run under the bar";
+
+    const std::unique_ptr<QStyle> beside(QStyleFactory::create("Fusion"));
+    view.setStyle(beside.get());
+    items.append({"tool-40", Kind::toolCall("completed"), "Read", QString("file-40.md")});
+    view.setItems(items);
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-40") != nullptr; }));
+    EXPECT_EQ(view.widget()->width(), view.viewport()->width()) << "room was left for a bar that is not there";
+    view.setStyle(&programStyle);
 }
 
 // A tool call is shown from a picture of it; the picture follows the
