@@ -65,8 +65,8 @@ private:
     QRect detailRect() const;
     // The preview cut to two lines at `width`, laid out as a label lays it out.
     QTextDocument& detailDocument(int width) const;
-    // The preview's size laid out at `width`, laid out once per width; in
-    // the block's own document when it is to be drawn at that width.
+    // The preview's size at `width`, laid out once per width: in the block's
+    // own document when it is to be drawn at that width.
     DetailSize detailSize(int width, bool drawn) const;
     void makeDetailLabel();
     // Draws the block as it looks now but its status symbol; painting shows
@@ -95,9 +95,10 @@ private:
     int m_titleWidth = -1;
     QPainterPath m_shape;
     QSize m_shapeSize;
-    // The block as last drawn, in the shared pixmap cache (which may let it
-    // go): a stream scrolls the transcript every frame, and each block at
-    // the edge is shown again from this instead of being drawn again.
+    // The block as last drawn but its symbol, in the shared pixmap cache
+    // (which may let it go): a stream scrolls the transcript every frame, and
+    // each block at the edge is shown again from this instead of being drawn
+    // again; its status changes only the symbol painted over it.
     QPixmapCache::Key m_picture;
     QSize m_pictureSize;
     qreal m_pictureScale = 0;
