@@ -109,7 +109,7 @@ QList<qsizetype> RunTranscriptView::madeIndexes() const {
 
 TranscriptRow* RunTranscriptView::row(const QString& id) const {
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].id == id) {
+        if (m_items.at(i).id == id) {
             const auto made = m_made.find(i);
             return made == m_made.end() ? nullptr : made->second;
         }
@@ -124,13 +124,13 @@ void RunTranscriptView::setItems(const QList<Item>& items) {
     // else (a start over, an item put before the note that closed a stopped
     // turn) changes the transcript from its first changed id on. The ids of
     // the made rows and of the last item tell which, without reading all.
-    bool inPlace = items.size() >= before && (before == 0 || items[before - 1].id == m_items[before - 1].id);
+    bool inPlace = items.size() >= before && (before == 0 || items[before - 1].id == m_items.at(before - 1).id);
     for (auto it = m_made.begin(); inPlace && it != m_made.end(); ++it)
-        inPlace = items[it->first].id == m_items[it->first].id;
+        inPlace = items[it->first].id == m_items.at(it->first).id;
     qsizetype from = before;
     if (!inPlace) {
         from = 0;
-        while (from < std::min(before, items.size()) && items[from].id == m_items[from].id)
+        while (from < std::min(before, items.size()) && items[from].id == m_items.at(from).id)
             ++from;
         for (auto it = m_made.lower_bound(from); it != m_made.end();) {
             release(it->second);
@@ -142,7 +142,7 @@ void RunTranscriptView::setItems(const QList<Item>& items) {
     // follow, and only the last one grows.
     for (const auto& [index, row] : m_made)
         row->setItem(items[index]);
-    if (from > 0 && !m_made.count(from - 1) && !(items[from - 1] == m_items[from - 1]))
+    if (from > 0 && !m_made.count(from - 1) && !(items[from - 1] == m_items.at(from - 1)))
         m_heights.set(from - 1, estimate(items[from - 1]));
     m_items = items;
     for (qsizetype i = from; i < items.size(); ++i)
@@ -179,9 +179,20 @@ int RunTranscriptView::rowsTop() const {
 int RunTranscriptView::contentWidth() const {
     // A scroll bar drawn over the content makes each scroll step paint all
     // that shows again; a content clear of it is moved as it was drawn.
-    const QScrollBar* bar = verticalScrollBar();
-    const bool over = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
-    return std::max(0, viewport()->width() - (over ? bar->sizeHint().width() : 0));
+    // Asked for at every item that comes: the bar's room is found once for
+    // each style.
+    if (m_barRoom < 0) {
+        const QScrollBar* bar = verticalScrollBar();
+        const bool over = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
+        m_barRoom = over ? bar->sizeHint().width() : 0;
+    }
+    return std::max(0, viewport()->width() - m_barRoom);
+}
+
+void RunTranscriptView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange)
+        m_barRoom = -1;
+    QScrollArea::changeEvent(event);
 }
 
 int RunTranscriptView::rowWidth() const {
@@ -248,7 +259,7 @@ void RunTranscriptView::relayout(const Anchor& kept) {
 }
 
 void RunTranscriptView::makeRow(qsizetype index) {
-    auto* row = new TranscriptRow(m_items[index], m_content);
+    auto* row = new TranscriptRow(m_items.at(index), m_content);
     row->setProperty(kIndexProperty, index);
     m_made.emplace(index, row);
     // Laid out at its width and place, then measured.

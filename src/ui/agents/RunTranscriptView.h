@@ -52,6 +52,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,6 +84,8 @@ private:
     QWidget* m_content = nullptr;
     ThemedLabel* m_placeholder = nullptr;
     QWidget* m_working = nullptr;
+    // Shared with the controller's list: read with at(), as a non-const
+    // access would copy the whole transcript.
     QList<Item> m_items;
     // Each item's height with the spacing after it.
     RowHeights m_heights;
@@ -92,6 +95,8 @@ private:
     // Set while this view moves its own scroll bar.
     bool m_scrolling = false;
     bool m_relayingOut = false;
+    // The width of a scroll bar drawn over the content, or 0; -1 until found.
+    mutable int m_barRoom = -1;
 };
 
 } // namespace vantle

@@ -68,9 +68,9 @@ void ToolCallBlock::setCall(const QString& status, const QString& title,
     if (symbol != m_symbol || !(color == m_symbolColor)) {
         m_symbol = symbol;
         m_symbolColor = color;
-        dropPicture();
-        // Only the symbol's square is shown again.
-        update(QRect(kPadX, kPadY + (lineHeight() - symbolSide()) / 2, symbolSide(), symbolSide()));
+        // The symbol is drawn over the picture of the words: only its
+        // square is shown again, and the picture stays.
+        update(symbolRect());
     }
     if (!wordsChanged)
         return;
@@ -79,6 +79,7 @@ void ToolCallBlock::setCall(const QString& status, const QString& title,
     dropPicture();
     m_detailDocument.reset();
     m_detailWidth = -1;
+    m_detailSizes.clear();
     m_sizeHint.reset();
     m_titleWidth = -1;
     // The preview takes the keys as a selectable label would.
@@ -98,52 +99,84 @@ int ToolCallBlock::lineHeight() const {
     return height;
 }
 
+namespace {
+
+// The preview cut to two lines at `width`, laid out as a label lays it out.
+void layOut(QTextDocument& document, const QString& detail, int width) {
+    document.setPlainText(width > 0 ? elidedToLines(detail, detailFont(), width, kDetailLines) : detail);
+    document.setTextWidth(width);
+}
+
+std::unique_ptr<QTextDocument> makeDetailDocument() {
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(detailFont());
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
+    document->setDocumentMargin(0);
+    return document;
+}
+
+} // namespace
+
 QTextDocument& ToolCallBlock::detailDocument(int width) const {
     if (!m_detailDocument) {
-        m_detailDocument = std::make_unique<QTextDocument>();
-        m_detailDocument->setUndoRedoEnabled(false);
-        m_detailDocument->setDefaultFont(detailFont());
-        QTextOption option = m_detailDocument->defaultTextOption();
-        option.setWrapMode(QTextOption::WordWrap);
-        m_detailDocument->setDefaultTextOption(option);
-        m_detailDocument->setDocumentMargin(0);
+        m_detailDocument = makeDetailDocument();
         m_detailWidth = -2;
     }
     if (m_detailWidth != width) {
         m_detailWidth = width;
-        m_detailDocument->setPlainText(
-            width > 0 ? elidedToLines(m_detail.value_or(QString()), detailFont(), width, kDetailLines)
-                      : *m_detail);
-        m_detailDocument->setTextWidth(width);
+        layOut(*m_detailDocument, m_detail.value_or(QString()), width);
     }
     return *m_detailDocument;
+}
+
+ToolCallBlock::DetailSize ToolCallBlock::detailSize(int width, bool drawn) const {
+    for (const auto& [at, size] : m_detailSizes) {
+        if (at == width)
+            return size;
+    }
+    // A width that is measured but not drawn is laid out apart, so that the
+    // block's own document stays at the width it draws; in a new document,
+    // which costs less than clearing a used one.
+    std::unique_ptr<QTextDocument> apart;
+    QTextDocument* document = nullptr;
+    if (drawn) {
+        document = &detailDocument(width);
+    } else {
+        apart = makeDetailDocument();
+        document = apart.get();
+        layOut(*document, *m_detail, width);
+    }
+    const DetailSize size{int(std::ceil(document->idealWidth())), int(std::ceil(document->size().height()))};
+    // A few widths are asked for over and over; a resizing window asks for
+    // new ones.
+    if (m_detailSizes.size() >= 8)
+        m_detailSizes.clear();
+    m_detailSizes.append({width, size});
+    return size;
 }
 
 QSize ToolCallBlock::sizeHint() const {
     if (m_sizeHint)
         return *m_sizeHint;
-    const QFontMetrics metrics(titleFont());
-    int width =
-        symbolSide() + kSymbolGap + metrics.horizontalAdvance(m_title.section(QLatin1Char('\n'), 0, 0)) + 2;
+    m_titleAdvance = QFontMetrics(titleFont()).horizontalAdvance(m_title.section(QLatin1Char('\n'), 0, 0));
+    int width = symbolSide() + kSymbolGap + m_titleAdvance + 2;
     int height = lineHeight();
     if (m_detail) {
         // A wrapping label asks for the room of its text at about 80
         // characters, or a quarter of that when it is short.
         const int room = QFontMetrics(detailFont()).averageCharWidth() * 80;
-        QTextDocument& document = detailDocument(room);
-        int ideal = int(std::ceil(document.idealWidth()));
-        int tall = int(std::ceil(document.size().height()));
+        DetailSize laid = detailSize(room, false);
         const int line = QFontMetrics(detailFont()).lineSpacing();
         for (int narrower : {room / 2, room / 4}) {
             const int limit = narrower == room / 2 ? 4 : 2;
-            if (tall < limit * line && ideal > narrower) {
-                QTextDocument& laid = detailDocument(narrower);
-                ideal = int(std::ceil(laid.idealWidth()));
-                tall = int(std::ceil(laid.size().height()));
-            }
+            if (laid.height < limit * line && laid.idealWidth > narrower)
+                laid = detailSize(narrower, false);
         }
-        width = std::max(width, ideal);
-        height += kSpacing + tall;
+        width = std::max(width, laid.idealWidth);
+        height += kSpacing + laid.height;
     }
     m_sizeHint = QSize(width + 2 * kPadX, height + 2 * kPadY);
     return *m_sizeHint;
@@ -155,8 +188,12 @@ QSize ToolCallBlock::minimumSizeHint() const {
 
 int ToolCallBlock::heightForWidth(int width) const {
     int height = lineHeight();
-    if (m_detail)
-        height += kSpacing + int(std::ceil(detailDocument(std::max(1, width - 2 * kPadX)).size().height()));
+    if (m_detail) {
+        // The width the block is placed at is the one it draws at: measured
+        // there, the preview is laid out once for both.
+        const int detailWidth = std::max(1, width - 2 * kPadX);
+        height += kSpacing + detailSize(detailWidth, width > 0).height;
+    }
     return height + 2 * kPadY;
 }
 
@@ -165,12 +202,15 @@ QRect ToolCallBlock::detailRect() const {
     return {kPadX, top, std::max(0, width() - 2 * kPadX), std::max(0, height() - kPadY - top)};
 }
 
+QRect ToolCallBlock::symbolRect() const {
+    return {kPadX, kPadY + (lineHeight() - symbolSide()) / 2, symbolSide(), symbolSide()};
+}
+
 void ToolCallBlock::paintEvent(QPaintEvent*) {
     const qreal scale = devicePixelRatioF();
     // The colours as the appearance resolves them now.
-    const std::array<QRgb, 5> inks{Theme::surface().resolved().rgba(), Theme::washStrong().resolved().rgba(),
-                                   Theme::textSecondary().resolved().rgba(), Theme::textTertiary().resolved().rgba(),
-                                   m_symbolColor.resolved().rgba()};
+    const std::array<QRgb, 4> inks{Theme::surface().resolved().rgba(), Theme::washStrong().resolved().rgba(),
+                                   Theme::textSecondary().resolved().rgba(), Theme::textTertiary().resolved().rgba()};
     QPixmap picture;
     if (m_pictureSize != size() || m_pictureScale != scale || m_pictureInks != inks ||
         !QPixmapCache::find(m_picture, &picture)) {
@@ -188,7 +228,10 @@ void ToolCallBlock::paintEvent(QPaintEvent*) {
         m_pictureScale = scale;
         m_pictureInks = inks;
     }
-    QPainter(this).drawPixmap(0, 0, picture);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture);
+    // The status changes as the call runs; the words mostly stay.
+    Symbols::paint(painter, symbolRect(), m_symbol, kSymbolPoints, QFont::Normal, m_symbolColor.resolved());
 }
 
 void ToolCallBlock::draw(QPainter& painter) {
@@ -201,14 +244,18 @@ void ToolCallBlock::draw(QPainter& painter) {
 
     const int line = lineHeight();
     const int side = symbolSide();
-    const QRectF symbol(kPadX, kPadY + (line - side) / 2, side, side);
-    Symbols::paint(painter, symbol, m_symbol, kSymbolPoints, QFont::Normal, m_symbolColor.resolved());
-
     const QRect title(kPadX + side + kSymbolGap, kPadY, std::max(0, width() - 2 * kPadX - side - kSymbolGap),
                       line);
     if (m_titleWidth != title.width()) {
         m_titleWidth = title.width();
-        m_titleText.setText(elidedToLines(m_title, titleFont(), title.width(), 1));
+        // A title the hint measured narrower than its room is shown whole:
+        // cutting it would lay it out once more to find that.
+        sizeHint();
+        const QString firstLine = m_title.section(QLatin1Char('\n'), 0, 0);
+        const bool fits = m_titleAdvance < title.width() && !m_title.contains(QChar(0x9c));
+        m_titleText.setText(!fits                               ? elidedToLines(m_title, titleFont(), title.width(), 1)
+                            : firstLine.size() < m_title.size() ? firstLine + QStringLiteral("\u2026")
+                                                                : firstLine);
         m_titleText.prepare(QTransform(), titleFont());
     }
     painter.setFont(titleFont());

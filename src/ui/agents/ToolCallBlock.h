@@ -6,11 +6,13 @@
 #include <QPixmapCache>
 #include <QStaticText>
 #include <QTextDocument>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vantle {
 
@@ -53,12 +55,22 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    struct DetailSize {
+        int idealWidth;
+        int height;
+    };
+
     int lineHeight() const;
+    QRect symbolRect() const;
     QRect detailRect() const;
     // The preview cut to two lines at `width`, laid out as a label lays it out.
     QTextDocument& detailDocument(int width) const;
+    // The preview's size at `width`, laid out once per width: in the block's
+    // own document when it is to be drawn at that width.
+    DetailSize detailSize(int width, bool drawn) const;
     void makeDetailLabel();
-    // Draws the block as it looks now; painting shows a picture of it.
+    // Draws the block as it looks now but its status symbol; painting shows
+    // a picture of it with the symbol over it.
     void draw(QPainter& painter);
     // Lets go of the picture: the block looks different now.
     void dropPicture();
@@ -74,19 +86,23 @@ private:
     ThemedLabel* m_detailLabel = nullptr;
     mutable std::unique_ptr<QTextDocument> m_detailDocument;
     mutable int m_detailWidth = -1;
+    mutable QVarLengthArray<std::pair<int, DetailSize>, 4> m_detailSizes;
     // Asked for at every placing; laid out at three widths to find.
     mutable std::optional<QSize> m_sizeHint;
+    // The title's first line's width, measured for the hint.
+    mutable int m_titleAdvance = 0;
     QStaticText m_titleText;
     int m_titleWidth = -1;
     QPainterPath m_shape;
     QSize m_shapeSize;
-    // The block as last drawn, in the shared pixmap cache (which may let it
-    // go): a stream scrolls the transcript every frame, and each block at
-    // the edge is shown again from this instead of being drawn again.
+    // The block as last drawn but its symbol, in the shared pixmap cache
+    // (which may let it go): a stream scrolls the transcript every frame, and
+    // each block at the edge is shown again from this instead of being drawn
+    // again; its status changes only the symbol painted over it.
     QPixmapCache::Key m_picture;
     QSize m_pictureSize;
     qreal m_pictureScale = 0;
-    std::array<QRgb, 5> m_pictureInks{};
+    std::array<QRgb, 4> m_pictureInks{};
     bool m_forwarding = false;
 };
 

@@ -151,6 +151,21 @@ std::optional<PreparedSymbol> prepared(const QString& name, QFont::Weight weight
     return symbol;
 }
 
+// A made picture's key, looked up at every paint of every symbol: not text,
+// which took longer to write than the picture took to find.
+struct PixmapKey {
+    QString name;
+    qreal pointSize;
+    int weight;
+    QRgb color;
+    qreal devicePixelRatio;
+    bool operator==(const PixmapKey&) const = default;
+};
+
+size_t qHash(const PixmapKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.name, key.pointSize, key.weight, key.color, key.devicePixelRatio);
+}
+
 } // namespace
 
 QString Symbols::resourcePath(const QString& name) {
@@ -164,13 +179,8 @@ qreal Symbols::boxSize(qreal pointSize) { return std::round(pointSize * 1.25); }
 
 QPixmap Symbols::pixmap(const QString& name, qreal pointSize, QFont::Weight weight, const QColor& color,
                         qreal devicePixelRatio) {
-    static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
-                            .arg(name)
-                            .arg(pointSize)
-                            .arg(int(weight))
-                            .arg(color.name(QColor::HexArgb))
-                            .arg(devicePixelRatio);
+    static QHash<PixmapKey, QPixmap> cache;
+    const PixmapKey key{name, pointSize, int(weight), color.rgba(), devicePixelRatio};
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     const int side = int(std::ceil(boxSize(pointSize) * devicePixelRatio));

@@ -7,9 +7,12 @@
 #include "ui/components/ApplicationStyle.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <map>
@@ -339,6 +342,107 @@ TEST_F(RunTranscriptViewTest, AStatusChangeRedrawsOnlyItsSymbol) {
     EXPECT_LT(redrawn.height(), last->height());
 }
 
+// What a widget's painting puts down as pictures: the cache key of each.
+class PictureRecorder : public QPaintDevice {
+public:
+    explicit PictureRecorder(QSize size) : m_size(size) { m_engine.recorder = this; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+    QList<qint64> pictures;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        PictureRecorder* recorder = nullptr;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap& pixmap, const QRectF&) override {
+            recorder->pictures.append(pixmap.cacheKey());
+        }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        Type type() const override { return User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// A call's status changes twice as it runs: its new symbol is drawn over the
+// picture of its words, which is kept, and the call looks as one made with
+// that status.
+TEST_F(RunTranscriptViewTest, AStatusChangeKeepsThePictureOfTheWords) {
+    auto call = [](const char* status) {
+        return Item{"tool-1", Kind::toolCall(status), "Read docs/setup.md", QString("docs/setup.md")};
+    };
+    view.setItems({call("pending")});
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-1") != nullptr; }));
+    ToolCallBlock* block = view.row("tool-1")->toolCall();
+    auto pictures = [&] {
+        PictureRecorder recorder(block->size());
+        block->render(&recorder);
+        return recorder.pictures;
+    };
+    const QList<qint64> pending = pictures();
+    ASSERT_FALSE(pending.isEmpty());
+    for (const char* status : {"in_progress", "completed"}) {
+        SCOPED_TRACE(status);
+        view.setItems({call(status)});
+        const QList<qint64> shown = pictures();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first(), pending.first()) << "the words were drawn again";
+
+        ToolCallBlock made;
+        made.setCall(status, block->title(), block->detail());
+        made.resize(block->size());
+        // Shown in the view, it is drawn on the window's picture, which has
+        // an alpha channel; alone, on one without.
+        auto opaque = [](QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        EXPECT_EQ(opaque(block), opaque(&made)) << "it looks unlike a call made so";
+    }
+}
+
+// The view asks a made row for its height at every placing: a call lays its
+// preview out once per width.
+TEST_F(RunTranscriptViewTest, AToolCallIsLaidOutOncePerWidth) {
+    ToolCallBlock block;
+    block.setCall("completed", "Run", QString("make build-release && ctest --output-on-failure ").repeated(6));
+    std::map<int, int> heights;
+    for (int width = 400; width < 404; ++width)
+        heights[width] = block.heightForWidth(width);
+    QElapsedTimer clock;
+    clock.start();
+    for (int ask = 0; ask < 1000; ++ask)
+        ASSERT_EQ(block.heightForWidth(400 + ask % 4), heights[400 + ask % 4]);
+    const qint64 again = clock.nsecsElapsed();
+    clock.restart();
+    for (int width = 500; width < 520; ++width)
+        block.heightForWidth(width);
+    const qint64 fresh = clock.nsecsElapsed();
+    EXPECT_LT(again, fresh) << "1,000 asks at 4 widths measured took longer than 20 new widths";
+}
+
 // Under the program's style the scroll bar is drawn over the content. A
 // scroll step moves what is drawn and paints only what comes into view: a
 // stream scrolls the transcript every frame.
@@ -363,6 +467,26 @@ TEST_F(RunTranscriptViewTest, AScrollStepPaintsOnlyWhatComesIntoView) {
     bar->setValue(bar->value() - 3);
     test::spin(50);
     EXPECT_LE(paints.painted.size(), 2u) << "rows that stayed in view were drawn again, of " << shown;
+}
+
+// The rows keep clear of a scroll bar drawn over them, and take the room of
+// one that a new style draws beside them.
+TEST_F(RunTranscriptViewTest, TheRowsKeepClearOfAScrollBarDrawnOverThem) {
+    QList<Item> items;
+    for (int call = 0; call < 40; ++call)
+        items.append({QString("tool-%1").arg(call), Kind::toolCall("completed"), "Read", QString("file-%1.md").arg(call)});
+    view.setItems(items);
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-39") != nullptr; }));
+    const int bar = view.verticalScrollBar()->sizeHint().width();
+    EXPECT_EQ(view.widget()->width(), view.viewport()->width() - bar) << "the rows run under the bar";
+
+    const std::unique_ptr<QStyle> beside(QStyleFactory::create("Fusion"));
+    view.setStyle(beside.get());
+    items.append({"tool-40", Kind::toolCall("completed"), "Read", QString("file-40.md")});
+    view.setItems(items);
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-40") != nullptr; }));
+    EXPECT_EQ(view.widget()->width(), view.viewport()->width()) << "room was left for a bar that is not there";
+    view.setStyle(&programStyle);
 }
 
 // A tool call is shown from a picture of it; the picture follows the
