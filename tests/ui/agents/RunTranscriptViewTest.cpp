@@ -7,7 +7,6 @@
 #include "ui/components/ApplicationStyle.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <ctime>
 #include <map>
 
 using namespace vantle;
@@ -431,15 +431,20 @@ TEST_F(RunTranscriptViewTest, AToolCallIsLaidOutOncePerWidth) {
     std::map<int, int> heights;
     for (int width = 400; width < 404; ++width)
         heights[width] = block.heightForWidth(width);
-    QElapsedTimer clock;
-    clock.start();
+    // This thread's own time on a core: a busy machine's pauses do not count.
+    auto threadNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    qint64 start = threadNs();
     for (int ask = 0; ask < 1000; ++ask)
         ASSERT_EQ(block.heightForWidth(400 + ask % 4), heights[400 + ask % 4]);
-    const qint64 again = clock.nsecsElapsed();
-    clock.restart();
+    const qint64 again = threadNs() - start;
+    start = threadNs();
     for (int width = 500; width < 520; ++width)
         block.heightForWidth(width);
-    const qint64 fresh = clock.nsecsElapsed();
+    const qint64 fresh = threadNs() - start;
     EXPECT_LT(again, fresh) << "1,000 asks at 4 widths measured took longer than 20 new widths";
 }
 
