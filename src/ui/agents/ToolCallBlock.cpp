@@ -183,7 +183,11 @@ QSize ToolCallBlock::sizeHint() const {
 }
 
 QSize ToolCallBlock::minimumSizeHint() const {
-    return {2 * kPadX + symbolSide() + kSymbolGap, heightForWidth(0)};
+    // Its title and a line of the preview: the height at a width comes from
+    // heightForWidth, and a preview laid out a character a line would cost
+    // each new row more than all its other measuring.
+    const int detail = m_detail ? kSpacing + QFontMetrics(detailFont()).lineSpacing() : 0;
+    return {2 * kPadX + symbolSide() + kSymbolGap, lineHeight() + detail + 2 * kPadY};
 }
 
 int ToolCallBlock::heightForWidth(int width) const {
