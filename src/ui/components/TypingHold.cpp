@@ -55,20 +55,31 @@ void TypingHold::deliverTo(QWidget* text) {
     for (const std::unique_ptr<QKeyEvent>& key : keys) {
         if (!target)
             return; // gone with the keys meant for it
-        const std::unique_ptr<QEvent> press(key->clone());
-        QCoreApplication::sendEvent(target, press.get());
-        QKeyEvent release(QEvent::KeyRelease, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                          ushort(key->count()));
-        QCoreApplication::sendEvent(target, &release);
+        send(target, *key);
     }
+}
+
+void TypingHold::send(QWidget* target, const QKeyEvent& key) {
+    const std::unique_ptr<QEvent> press(key.clone());
+    QCoreApplication::sendEvent(target, press.get());
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                      ushort(key.count()));
+    QCoreApplication::sendEvent(target, &release);
 }
 
 void TypingHold::release() {
     if (!m_holding && m_keys.empty())
         return;
     stop();
-    QWidget* focus = QApplication::focusWidget();
-    deliverTo(focus ? focus : QApplication::activeWindow());
+    // Each key where the focus is when it comes, as if typed now: a Tab
+    // among them takes the keys after it along.
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keys);
+    m_keys.clear();
+    for (const std::unique_ptr<QKeyEvent>& key : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        if (QWidget* target = focus ? focus : QApplication::activeWindow())
+            send(target, *key);
+    }
 }
 
 bool TypingHold::eventFilter(QObject* watched, QEvent* event) {

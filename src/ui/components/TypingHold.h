@@ -14,11 +14,11 @@
 namespace vantle {
 
 // Keys typed right after a command that opens a text (a new note, a note
-// opened for typing), before that text can take them: held from every
-// window of the program, in order, and typed into the text once it has the
-// keyboard and its caret stands where typing goes. Without the hold the
-// first keys reach whatever had the focus, or the text before its caret is
-// placed.
+// opened for typing, the files' search field), before that text can take
+// them: held from every window of the program, in order, and typed into the
+// text once it has the keyboard and its caret stands where typing goes.
+// Without the hold the first keys reach whatever had the focus, or the text
+// before its caret is placed.
 //
 // Shortcuts still act while keys are held. A click ends the hold: the keys
 // typed before it go where the focus is, so nothing typed changes order
@@ -52,7 +52,7 @@ public:
     // Ends the hold and types what it held into `text`, which has the
     // keyboard.
     void deliverTo(QWidget* text);
-    // Ends the hold; the keys go to the widget with the focus.
+    // Ends the hold; each key goes to the widget with the focus as it comes.
     void release();
 
 protected:
@@ -60,6 +60,7 @@ protected:
 
 private:
     void stop();
+    static void send(QWidget* target, const QKeyEvent& key);
 
     bool m_holding = false;
     bool m_claimed = false;

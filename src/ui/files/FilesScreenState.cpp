@@ -209,7 +209,10 @@ void FilesScreenState::consumeSearchFocusRequest() {
     if (token == m_lastConsumedSearchFocusToken)
         return;
     m_lastConsumedSearchFocusToken = token;
-    QTimer::singleShot(0, this, [this] { setSearchFieldFocused(true); });
+    QTimer::singleShot(0, this, [this] {
+        setSearchFieldFocused(true);
+        emit searchFocusRequested();
+    });
 }
 
 void FilesScreenState::applyOutlineState() {

@@ -193,6 +193,9 @@ signals:
     void searchQueryChanged();
     void filterTagIdsChanged();
     void searchFieldFocusChanged(bool focused);
+    // A command asked for the search field (shown now, or focused already):
+    // the keys typed since are its.
+    void searchFocusRequested();
     void editingOutlineItemIdChanged();
     void editorKeysRequested(const QString& fileId);
     void glyphJumped();

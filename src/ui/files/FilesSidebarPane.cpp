@@ -1,5 +1,7 @@
 #include "FilesSidebarPane.h"
 
+#include "ui/components/TypingHold.h"
+
 #include "FileTreeOutlineView.h"
 #include "FilesScreenState.h"
 #include "RowHoverFade.h"
@@ -18,6 +20,7 @@
 #include "ui/components/TagChip.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ThemeBinding.h"
+#include "ui/components/TypingHold.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -141,6 +144,12 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     connect(&state, &FilesScreenState::searchFieldFocusChanged, this, [this](bool focused) {
         if (focused && !m_search->hasFocus())
             m_search->setFocus(Qt::ShortcutFocusReason);
+    });
+    connect(&state, &FilesScreenState::searchFocusRequested, this, [this] {
+        if (!m_search->hasFocus())
+            m_search->setFocus(Qt::ShortcutFocusReason);
+        // What was typed after the command, held while the screen came.
+        TypingHold::shared().release();
     });
     updateSearch();
     updateFilter();

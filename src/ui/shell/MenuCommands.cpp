@@ -138,6 +138,9 @@ void MenuCommands::populate(QMenuBar* bar) {
         [&store] { store.setPendingSection(AppSection::files); });
     view->addSeparator();
     add(view, QStringLiteral("&Search Files"), QKeySequence(QStringLiteral("Ctrl+F")), [&store] {
+        // What is typed next goes to the search field once the Files
+        // screen is there to take it.
+        TypingHold::shared().begin();
         store.setPendingSection(AppSection::files);
         store.requestFileSearchFocus();
     });

@@ -19,11 +19,15 @@
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/TagChip.h"
 #include "ui/components/TextEditingKeys.h"
+#include "ui/components/TypingHold.h"
+#include "ui/files/FilesSidebarPane.h"
+#include "ui/files/FilesView.h"
 #include "ui/shell/AppShellView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuCommands.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -289,6 +293,33 @@ TEST_F(BoardKeys, CtrlBackspaceFollowsTheSectionWhileOneInspectorStaysOpen) {
         store->setConfirmRequest(std::nullopt);
         EXPECT_EQ(store->selectedCardId(), cardId);
     }
+}
+
+// Ctrl+F on the board and the words typed right after it, before the Files
+// screen is there: they wait for its search field and go in, in order; a
+// Tab among them takes the keys on, as typed.
+TEST_F(BoardKeys, KeysTypedRightAfterCtrlFGoToTheFilesSearch) {
+    showMain();
+    ASSERT_FALSE(HasFatalFailure());
+    tile()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tile()->hasFocus(); }));
+    QTest::keyClick(tile(), Qt::Key_F, Qt::ControlModifier);
+    // No turn of the event loop in between: the screen has not come yet.
+    QTest::keyClicks(QApplication::focusWidget(), "plan");
+    auto* files = window->findChild<FilesView*>();
+    ASSERT_TRUE(waitUntil([&] { return files && files->sidebar()->searchField()->text() == "plan"; }))
+        << (files ? files->sidebar()->searchField()->text().toStdString() : "no Files screen");
+    EXPECT_TRUE(files->sidebar()->searchField()->hasFocus());
+    EXPECT_FALSE(TypingHold::shared().isHolding());
+
+    QTest::keyClick(files->sidebar()->searchField(), Qt::Key_Escape);
+    QTest::keyClick(files->sidebar()->searchField(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "y");
+    ASSERT_TRUE(waitUntil([&] { return !TypingHold::shared().isHolding(); }));
+    EXPECT_EQ(files->sidebar()->searchField()->text().toStdString(), "x");
+    EXPECT_FALSE(files->sidebar()->searchField()->hasFocus()) << "the Tab stayed in the field";
 }
 
 // A board wider than the window scrolls sideways with Shift and the wheel,
