@@ -184,8 +184,8 @@ QSize ToolCallBlock::sizeHint() const {
 
 QSize ToolCallBlock::minimumSizeHint() const {
     // Its title and a line of the preview: the height at a width comes from
-    // heightForWidth, and a preview laid out a character a line would cost
-    // each new row more than all its other measuring.
+    // heightForWidth. Measured at a width of one, each new row laid its
+    // preview out once more.
     const int detail = m_detail ? kSpacing + QFontMetrics(detailFont()).lineSpacing() : 0;
     return {2 * kPadX + symbolSide() + kSymbolGap, lineHeight() + detail + 2 * kPadY};
 }
