@@ -17,8 +17,10 @@ TypingHold::TypingHold(QObject* parent, int limitMs) : QObject(parent) {
 }
 
 TypingHold::~TypingHold() {
-    if (m_holding)
-        qApp->removeEventFilter(this);
+    // The shared hold goes with the application, which has dropped its
+    // filters by then.
+    if (m_holding && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void TypingHold::begin() {
