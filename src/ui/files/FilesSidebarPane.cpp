@@ -148,8 +148,15 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     connect(&state, &FilesScreenState::searchFocusRequested, this, [this] {
         if (!m_search->hasFocus())
             m_search->setFocus(Qt::ShortcutFocusReason);
-        // What was typed after the command, held while the screen came.
-        TypingHold::shared().release();
+        // What was typed after the command, held while the screen came. Keys
+        // that go on past the field (a Tab to the outline, End, Right) need
+        // the outline's rows: on the screen's first showing they come with
+        // its first read.
+        if (m_state.appliedSnapshots() > 0)
+            TypingHold::shared().release();
+        else
+            connect(&m_state, &FilesScreenState::snapshotApplied, this, [] { TypingHold::shared().release(); },
+                    Qt::SingleShotConnection);
     });
     updateSearch();
     updateFilter();

@@ -5,6 +5,9 @@
 #include "ShellFixture.h"
 
 #include "model/DatabaseManager.h"
+#include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
+#include "vault/FolderManager.h"
 #include "support/TestUtil.h"
 #include "ui/board/BoardView.h"
 #include "ui/board/CardDetailInspector.h"
@@ -20,6 +23,7 @@
 #include "ui/components/TagChip.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/components/TypingHold.h"
+#include "ui/files/FileTreeOutlineView.h"
 #include "ui/files/FilesSidebarPane.h"
 #include "ui/files/FilesView.h"
 #include "ui/shell/AppShellView.h"
@@ -27,6 +31,9 @@
 #include "ui/shell/MenuCommands.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -320,6 +327,52 @@ TEST_F(BoardKeys, KeysTypedRightAfterCtrlFGoToTheFilesSearch) {
     ASSERT_TRUE(waitUntil([&] { return !TypingHold::shared().isHolding(); }));
     EXPECT_EQ(files->sidebar()->searchField()->text().toStdString(), "x");
     EXPECT_FALSE(files->sidebar()->searchField()->hasFocus()) << "the Tab stayed in the field";
+}
+
+// Ctrl+F and, before the Files screen has read its files, the keys on to
+// the outline's last folder and open it: they wait for the outline's rows.
+TEST_F(BoardKeys, KeysTypedPastTheFilesSearchWaitForTheOutlinesRows) {
+    const QString vault = AppPaths::homeDir() + "/Notes";
+    ASSERT_TRUE(QDir().mkpath(vault));
+    store->folderManager().registerFolder(vault);
+    FileEntry note;
+    note.id = QStringLiteral("N1");
+    note.folderPath = vault;
+    note.relativePath = QStringLiteral("big.md");
+    note.title = QStringLiteral("big");
+    store->db().insertFileEntry(note);
+    showMain();
+    ASSERT_FALSE(HasFatalFailure());
+    tile()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tile()->hasFocus(); }));
+
+    // Every background thread busy: the screen's first read waits.
+    QThreadPool* pool = BackgroundPool::instance();
+    QSemaphore busy;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&busy] { busy.acquire(); });
+    QTest::keyClick(tile(), Qt::Key_F, Qt::ControlModifier);
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_End, Qt::Key_Right})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    // The screen has come once its search field has the keys, or the keys
+    // have gone on.
+    FilesView* files = nullptr;
+    const bool screenCame = waitUntil([&] {
+        files = window->findChild<FilesView*>();
+        return files && (files->sidebar()->searchField()->hasFocus() || !TypingHold::shared().isHolding());
+    });
+    spin(100);
+    const bool heldForTheRows = TypingHold::shared().isHolding();
+    busy.release(pool->maxThreadCount());
+    ASSERT_TRUE(screenCame);
+    EXPECT_TRUE(heldForTheRows) << "the keys went on before the outline had rows";
+
+    ASSERT_TRUE(waitUntil([&] { return !TypingHold::shared().isHolding(); }));
+    FileTreeOutlineView* outline = files->sidebar()->outline();
+    EXPECT_TRUE(outline->hasFocus());
+    const QModelIndex current = outline->currentIndex();
+    EXPECT_EQ(current.data().toString().toStdString(), "Notes");
+    EXPECT_TRUE(outline->isExpanded(current)) << "Right did not open the folder";
 }
 
 // A board wider than the window scrolls sideways with Shift and the wheel,
