@@ -142,7 +142,14 @@ void AgentTextView::renderUpTo(qsizetype end) {
     cursor.setPosition(m_liveStart);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    const QStringView tail = QStringView(m_markdown).sliced(m_settled, end - m_settled);
+    // Line breaks at the very end wait for the text that follows them: a
+    // reply that ends a paragraph before a tool call shows no blank lines.
+    qsizetype shownEnd = end;
+    if (end == m_markdown.size()) {
+        while (shownEnd > m_settled && (m_markdown[shownEnd - 1] == u'\n' || m_markdown[shownEnd - 1] == u'\r'))
+            --shownEnd;
+    }
+    const QStringView tail = QStringView(m_markdown).sliced(m_settled, shownEnd - m_settled);
     // A thought is plain text: all of it is settled as it comes.
     qsizetype fence = m_settledFence;
     const qsizetype settled =

@@ -164,6 +164,28 @@ TEST(AgentTextView, ATextThatDoesNotContinueTheShownOneIsDrawnAnew) {
     EXPECT_EQ(shown.view->document()->find("the docs").charFormat().fontWeight(), QFont::Bold);
 }
 
+// Line breaks that end the text so far show once text follows them: a reply
+// that ends its paragraph before a tool call leaves no blank lines under it.
+TEST(AgentTextView, LineBreaksAtTheEndShowOnceTextFollowsThem) {
+    Shown shown;
+    const auto show = [&](const QString& text) {
+        shown.view->setMarkdown(text);
+        EXPECT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
+        return shown.view->height();
+    };
+    const int oneLine = show("Step one: the **docs**.");
+    EXPECT_EQ(show("Step one: the **docs**.\n\n"), oneLine);
+    EXPECT_EQ(shown.view->document()->toPlainText().toStdString(), "Step one: the docs.");
+    EXPECT_GT(show("Step one: the **docs**.\n\nStep two.\r\n"), 2 * oneLine);
+    EXPECT_EQ(shown.view->document()->toPlainText().toStdString(), "Step one: the docs.\n\nStep two.");
+    EXPECT_EQ(shown.view->document()->find("docs").charFormat().fontWeight(), QFont::Bold);
+    // All at once, as a reopened panel draws it.
+    Shown reopened;
+    reopened.view->setMarkdown("Step one: the **docs**.\n\n");
+    ASSERT_TRUE(test::waitUntil([&] { return reopened.view->isDrawn(); }));
+    EXPECT_EQ(reopened.view->height(), oneLine);
+}
+
 // A selection in a reply holds while the reply grows, also where it reaches
 // into the end that is drawn again.
 TEST(AgentTextView, ASelectionHoldsWhileTheTextGrows) {

@@ -579,7 +579,8 @@ TEST_F(RunPanelTest, ABurstShowsWithoutHoldingTheWindowAndBoardToolsAreAnsweredO
     AgentTextView* text = panel()->transcript()->rows().last()->agentText();
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return text->isDrawn(); }));
-    EXPECT_EQ(text->document()->toPlainText().toStdString(), expected.toStdString());
+    // The last line break waits for text after it.
+    EXPECT_EQ(text->document()->toPlainText().toStdString(), expected.chopped(1).toStdString());
     EXPECT_LT(longestGap, 1000);
 }
 
