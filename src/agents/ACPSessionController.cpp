@@ -31,6 +31,26 @@ bool kindIsUnderWay(Kind kind) {
            kind == Kind::ready;
 }
 
+// The line of the adapter's last words that says what went wrong: most
+// often the last one. Node ends the report of an uncaught error with its
+// own version, after the error's stack; there it is the line the stack
+// follows.
+QString whatWentWrong(const QString& tail) {
+    const QStringList lines = tail.split(QLatin1Char('\n'));
+    qsizetype last = lines.size() - 1;
+    while (last >= 0 && text::trimmed(lines[last]).isEmpty())
+        --last;
+    if (last < 0)
+        return {};
+    if (lines[last].startsWith(QLatin1String("Node.js v"))) {
+        for (qsizetype i = 1; i < last; ++i) {
+            if (lines[i].startsWith(QLatin1String("    at ")) && !text::trimmed(lines[i - 1]).isEmpty())
+                return text::trimmed(lines[i - 1]);
+        }
+    }
+    return text::trimmed(lines[last]);
+}
+
 } // namespace
 
 const QString ACPSessionController::notSetUpMessage =
@@ -479,12 +499,7 @@ void ACPSessionController::handleProcessExit(const ACPEvent::ProcessExited& exit
         return;
     if (exit.code == 0 && !exit.crashed)
         return setPhase(Phase::of(Kind::ended));
-    // The status, and the adapter's last words: the line that says what
-    // went wrong is most often the last one.
-    QString lastLine;
-    const QStringList lines = tail.split(QLatin1Char('\n'));
-    for (auto line = lines.crbegin(); line != lines.crend() && lastLine.isEmpty(); ++line)
-        lastLine = text::trimmed(*line);
+    const QString lastLine = whatWentWrong(tail);
     const QString status = (exit.crashed ? QStringLiteral("signal ") : QStringLiteral("exit ")) +
                            QString::number(exit.code);
     setPhase(Phase::failed(QStringLiteral("The Claude Code session stopped unexpectedly (") + status +

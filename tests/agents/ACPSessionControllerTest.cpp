@@ -197,6 +197,14 @@ TEST_F(ACPSessionControllerTest, EndsOnTheAdaptersExitAndSpotsSignInProblems) {
         {Stage::afterStop, crashed, "raise 9",
          Phase::failed("The Claude Code session stopped unexpectedly (signal 9): Error: write EPIPE")},
         {Stage::ready, "Error\\n" + phrases[0].toUpper() + "\\n", "exit 0", Phase::needsAuth("Error")},
+        // Node's report of an uncaught error: the error's line, not Node's version after it.
+        {Stage::ready,
+         "node:internal/modules/esm/resolve:873\\n  throw new ERR_MODULE_NOT_FOUND(name);\\n        ^\\n\\n"
+         "Error [ERR_MODULE_NOT_FOUND]: Cannot find package 'sdk'\\n    at packageResolve (node:internal:873:9)\\n"
+         "    at moduleResolve (node:internal:946:18) {\\n  code: 'ERR_MODULE_NOT_FOUND'\\n}\\n\\nNode.js v20.20.2\\n",
+         "exit 1",
+         Phase::failed("The Claude Code session stopped unexpectedly (exit 1): Error [ERR_MODULE_NOT_FOUND]: "
+                       "Cannot find package 'sdk'")},
     };
     for (const QString& phrase : phrases)
         cases.append({Stage::midTurn,
