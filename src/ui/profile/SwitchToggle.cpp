@@ -1,9 +1,12 @@
 #include "SwitchToggle.h"
 
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/FocusRingHalo.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/PointerOnHover.h"
 #include "ui/components/Theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace vantle {
@@ -28,6 +31,32 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? Theme::onAccent().resolved() : Theme::textSecondary().resolved());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+void SwitchToggle::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = focusCameByKeys(event->reason());
+    QAbstractButton::focusInEvent(event);
+    refreshRing();
+}
+
+void SwitchToggle::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    refreshRing();
+}
+
+void SwitchToggle::keyPressEvent(QKeyEvent* event) {
+    // The keys show where the focus is, also when a click put it here.
+    m_keyboardFocus = true;
+    refreshRing();
+    QAbstractButton::keyPressEvent(event);
+}
+
+void SwitchToggle::refreshRing() {
+    const bool shown = hasFocus() && m_keyboardFocus;
+    if (shown && !m_ring)
+        m_ring = new FocusRingHalo(this, height() / 2.0 + FocusRingHalo::outset());
+    if (m_ring)
+        m_ring->setShown(shown);
 }
 
 } // namespace vantle

@@ -17,6 +17,7 @@
 #include "ui/components/FocusRingOverlay.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/profile/ProfileNavigationModel.h"
 #include "ui/profile/ProfileRowButton.h"
 #include "ui/profile/ProfileView.h"
 #include "ui/shell/AppShellView.h"
@@ -36,6 +37,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -52,6 +54,9 @@ QWidget* control(QWidget* window, const QString& label) {
     return nullptr;
 }
 
+// The band round a control where a ring drawn outside it lies.
+const int kRingBand = int(std::ceil(Theme::kFocusRingWidth + Theme::kFocusRingGapWidth));
+
 class FocusRing : public ShellFixture {
 protected:
     void SetUp() override {
@@ -59,6 +64,7 @@ protected:
         commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
     }
     void TearDown() override {
+        settings.reset();
         window.reset();
         Appearance::shared().setScheme(ColorScheme::dark);
     }
@@ -110,6 +116,61 @@ protected:
         return id;
     }
 
+    struct Screen {
+        const char* screen;
+        bool onboarded;
+        std::function<void()> go;
+    };
+    // Tabs through each screen, from a new main window, round to its first stop.
+    void expectEveryTabStopShowsTheFocus(const std::vector<Screen>& screens) {
+        for (const auto& s : screens) {
+            SCOPED_TRACE(s.screen);
+            window.reset();
+            showMain(s.onboarded);
+            ASSERT_FALSE(HasFatalFailure());
+            s.go();
+            spin(1200);
+            // Each stop's picture with the focus, against the same area once the
+            // next Tab has taken the focus on.
+            QList<QPointer<QWidget>> stops;
+            QImage focusedPicture;
+            QSize ringed; // what the stop's ring goes round: it, or a list's current row
+            for (int i = 0; i < 80; ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                // A multi-line text takes Tab as text; Ctrl+Tab leaves it.
+                const auto* multiLine = qobject_cast<QTextEdit*>(focused);
+                QTest::keyClick(focused ? focused : window.get(), Qt::Key_Tab,
+                                multiLine && !multiLine->isReadOnly() && !multiLine->tabChangesFocus()
+                                    ? Qt::ControlModifier
+                                    : Qt::NoModifier);
+                spin(120);
+                const QPointer<QWidget> now = QApplication::focusWidget();
+                ASSERT_TRUE(now) << "Tab left nothing focused";
+                const QPointer<QWidget> last = stops.isEmpty() ? nullptr : stops.last();
+                // A text shows its focus with the caret, which blinks.
+                const bool text = qobject_cast<QTextEdit*>(last) || qobject_cast<QLineEdit*>(last) ||
+                                  qobject_cast<QPlainTextEdit*>(last);
+                if (last && now != last && !text) {
+                    const QImage after = seenAround(last, kRingBand);
+                    ASSERT_EQ(after.size(), focusedPicture.size());
+                    const int changed = pixelsThatDiffer(focusedPicture, after);
+                    EXPECT_GE(changed, 2 * (ringed.width() + ringed.height()))
+                        << last->metaObject()->className() << " \"" << last->accessibleName().toStdString()
+                        << "\" shows no focus";
+                }
+                if (now == last || (stops.size() > 1 && now == stops.first()))
+                    break;
+                stops.append(now);
+                focusedPicture = seenAround(now, kRingBand);
+                ringed = now->size();
+                const auto* list = qobject_cast<QAbstractItemView*>(now.data());
+                if (list && list->currentIndex().isValid())
+                    ringed = list->visualRect(list->currentIndex()).intersected(list->viewport()->rect()).size();
+            }
+            EXPECT_GE(stops.size(), 1);
+        }
+    }
+
     // Tab, as a user would, until `target` has the focus.
     static bool tabTo(QWidget* target) {
         // At least once: the focus may have come with the window.
@@ -124,13 +185,11 @@ protected:
     }
 
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<SettingsWindow> settings;
     QString openedCard;
 };
 
 } // namespace
-
-// The band round a control where a ring drawn outside it lies.
-const int kRingBand = int(std::ceil(Theme::kFocusRingWidth + Theme::kFocusRingGapWidth));
 
 // One row per control; each starts from a new main window, in both
 // appearances.
@@ -212,11 +271,7 @@ TEST_F(FocusRing, EveryControlReachedByKeysDrawsTheThemeRing) {
 // picture of a stop changes when the next Tab takes the focus on, round the
 // stop or, in a list, round its current row.
 TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
-    const struct {
-        const char* screen;
-        bool onboarded;
-        std::function<void()> go;
-    } screens[] = {
+    expectEveryTabStopShowsTheFocus({
         {"welcome", false, [] {}},
         {"agent tools", false, [this] { onboarding()->state().getStarted(); }},
         {"tool detail", false,
@@ -233,53 +288,30 @@ TEST_F(FocusRing, EveryTabStopOfTheseScreensShowsTheFocus) {
              if (auto* inspector = window->findChild<CardDetailInspector*>())
                  inspector->setFocus(Qt::TabFocusReason);
          }},
-    };
-    for (const auto& s : screens) {
-        SCOPED_TRACE(s.screen);
-        window.reset();
-        showMain(s.onboarded);
-        ASSERT_FALSE(HasFatalFailure());
-        s.go();
-        spin(1200);
-        // Each stop's picture with the focus, against the same area once the
-        // next Tab has taken the focus on.
-        QList<QPointer<QWidget>> stops;
-        QImage focusedPicture;
-        QSize ringed; // what the stop's ring goes round: it, or a list's current row
-        for (int i = 0; i < 80; ++i) {
-            QWidget* focused = QApplication::focusWidget();
-            // A multi-line text takes Tab as text; Ctrl+Tab leaves it.
-            const auto* multiLine = qobject_cast<QTextEdit*>(focused);
-            QTest::keyClick(focused ? focused : window.get(), Qt::Key_Tab,
-                            multiLine && !multiLine->isReadOnly() && !multiLine->tabChangesFocus()
-                                ? Qt::ControlModifier
-                                : Qt::NoModifier);
-            spin(120);
-            const QPointer<QWidget> now = QApplication::focusWidget();
-            ASSERT_TRUE(now) << "Tab left nothing focused";
-            const QPointer<QWidget> last = stops.isEmpty() ? nullptr : stops.last();
-            // A text shows its focus with the caret, which blinks.
-            const bool text = qobject_cast<QTextEdit*>(last) || qobject_cast<QLineEdit*>(last) ||
-                              qobject_cast<QPlainTextEdit*>(last);
-            if (last && now != last && !text) {
-                const QImage after = seenAround(last, kRingBand);
-                ASSERT_EQ(after.size(), focusedPicture.size());
-                const int changed = pixelsThatDiffer(focusedPicture, after);
-                EXPECT_GE(changed, 2 * (ringed.width() + ringed.height()))
-                    << last->metaObject()->className() << " \"" << last->accessibleName().toStdString()
-                    << "\" shows no focus";
-            }
-            if (now == last || (stops.size() > 1 && now == stops.first()))
-                break;
-            stops.append(now);
-            focusedPicture = seenAround(now, kRingBand);
-            ringed = now->size();
-            const auto* list = qobject_cast<QAbstractItemView*>(now.data());
-            if (list && list->currentIndex().isValid())
-                ringed = list->visualRect(list->currentIndex()).intersected(list->viewport()->rect()).size();
-        }
-        EXPECT_GE(stops.size(), 1);
-    }
+    });
+}
+
+// The same for the settings, on the profile's own screens and in their
+// window; a suite of its own, so it runs beside the one above.
+using SettingsFocusRing = FocusRing;
+TEST_F(SettingsFocusRing, EveryTabStopShowsTheFocus) {
+    expectEveryTabStopShowsTheFocus({
+        {"profile updates", true,
+         [this] {
+             state->openProfile(AppShellState::ProfileRoute::overview);
+             spin(800);
+             if (auto* profile = window->findChild<ProfileView*>())
+                 profile->navigation().setRoute(ProfileRoute::updates);
+         }},
+        {"settings window", true,
+         [this] {
+             settings = std::make_unique<SettingsWindow>(updater->updater(), defaults);
+             settings->show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(settings.get()));
+             settings->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(settings.get()));
+         }},
+    });
 }
 
 // The profile opens from the avatar with the keys on its first control,
