@@ -5,6 +5,7 @@
 #include "ThemedLabel.h"
 #include "TranscriptRow.h"
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ProgressIndicator.h"
 #include "ui/components/Theme.h"
@@ -231,7 +232,7 @@ void RunTranscriptView::relayout(const Anchor& kept) {
 
         if (m_following && !isSelecting()) {
             if (m_scroll.state() == QAbstractAnimation::Running)
-                m_scroll.setEndValue(bar->maximum());
+                followTo(bar->maximum());
             else
                 setScroll(bar->maximum());
         } else if (kept.row >= 0 && kept.row < m_heights.size()) {
@@ -373,8 +374,16 @@ bool RunTranscriptView::isSelecting() const {
 
 void RunTranscriptView::setScroll(int value) {
     const bool was = std::exchange(m_scrolling, true);
-    verticalScrollBar()->setValue(value);
+    // Each step of a follow would draw the bar twice.
+    ApplicationStyle::stepScrollBar(verticalScrollBar(), value);
     m_scrolling = was;
+}
+
+void RunTranscriptView::followTo(int end) {
+    // Setting the end works out the scroll's curve again: most relayouts
+    // (one per step of the scroll) leave the end where it was.
+    if (m_scroll.endValue().toInt() != end)
+        m_scroll.setEndValue(end);
 }
 
 void RunTranscriptView::scrollToEnd(bool animated) {
@@ -383,7 +392,7 @@ void RunTranscriptView::scrollToEnd(bool animated) {
     // A scroll under way goes on to the new end: a stream restarting it
     // every frame would keep it in its slow start, ever further behind.
     if (animated && m_scroll.state() == QAbstractAnimation::Running) {
-        m_scroll.setEndValue(bar->maximum());
+        followTo(bar->maximum());
         return;
     }
     m_scroll.stop();

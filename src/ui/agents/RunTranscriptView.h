@@ -83,15 +83,16 @@ private:
     int contentWidth() const;
     int rowWidth() const;
     void scrollToEnd(bool animated);
+    // Sends the scroll under way on to `end`.
+    void followTo(int end);
     void setScroll(int value);
     // A drag that selects text in a reply is under way here.
     bool isSelecting() const;
+    const QList<Item>& items() const { return *m_items; }
 
     QWidget* m_content = nullptr;
     ThemedLabel* m_placeholder = nullptr;
     QWidget* m_working = nullptr;
-    const QList<Item>& items() const { return *m_items; }
-
     // Read only: the controller changes it in place.
     std::shared_ptr<const QList<Item>> m_items = std::make_shared<const QList<Item>>();
     // What the rows were last brought in line with: each item's id, and the
