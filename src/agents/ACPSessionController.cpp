@@ -131,7 +131,7 @@ void ACPSessionController::start(const Card& card, const QString& workspace,
 
     // A run that failed or lost its sign-in may still have its adapter running.
     dropClient();
-    m_transcript.clear();
+    m_transcript->clear();
     m_transcriptDirty = false;
     emit transcriptChanged();
     setPendingPermissions({});
@@ -338,7 +338,7 @@ void ACPSessionController::interrupt() {
         appendItem(ItemKind::of(ItemKind::Case::info), interruptedNote);
         if (m_promptOpen && !m_stoppedTurn) {
             const quint64 turn = m_promptSerial;
-            m_stoppedNoteId = m_transcript.last().id;
+            m_stoppedNoteId = m_transcript->last().id;
             setStoppedTurn(turn);
             QTimer::singleShot(m_stoppedTurnWait, this, [this, turn, serial = m_clientSerial] {
                 if (m_stoppedTurn == turn && isCurrentClient(serial))
@@ -381,7 +381,7 @@ void ACPSessionController::dropClient() {
 
 void ACPSessionController::appendItem(TranscriptItem::Kind kind, const QString& text) {
     ++m_itemCounter;
-    m_transcript.append(TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
+    m_transcript->append(TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
                                        std::move(kind), text, std::nullopt});
     m_transcriptDirty = false;
     emit transcriptChanged();
@@ -394,21 +394,21 @@ void ACPSessionController::announceTranscript() {
 
 qsizetype ACPSessionController::updatePosition() const {
     if (m_stoppedTurn) {
-        for (qsizetype i = m_transcript.size() - 1; i >= 0; --i) {
-            if (m_transcript[i].id == m_stoppedNoteId)
+        for (qsizetype i = m_transcript->size() - 1; i >= 0; --i) {
+            if ((*m_transcript)[i].id == m_stoppedNoteId)
                 return i;
         }
     }
-    return m_transcript.size();
+    return m_transcript->size();
 }
 
 void ACPSessionController::appendChunk(const QString& text, TranscriptItem::Kind kind) {
     const qsizetype at = updatePosition();
-    if (at > 0 && m_transcript[at - 1].kind == kind) {
-        m_transcript[at - 1].text += text;
+    if (at > 0 && (*m_transcript)[at - 1].kind == kind) {
+        (*m_transcript)[at - 1].text += text;
     } else {
         ++m_itemCounter;
-        m_transcript.insert(at, TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
+        m_transcript->insert(at, TranscriptItem{QStringLiteral("item-") + QString::number(m_itemCounter),
                                                std::move(kind), text, std::nullopt});
     }
     transcriptTouched();
@@ -416,8 +416,8 @@ void ACPSessionController::appendChunk(const QString& text, TranscriptItem::Kind
 
 void ACPSessionController::updateToolCall(const ACPEvent::ToolCallUpdate& update) {
     const QString id = kToolItemPrefix + update.id;
-    for (qsizetype i = m_transcript.size() - 1; i >= 0; --i) {
-        TranscriptItem& item = m_transcript[i];
+    for (qsizetype i = m_transcript->size() - 1; i >= 0; --i) {
+        TranscriptItem& item = (*m_transcript)[i];
         if (item.id != id)
             continue;
         if (update.status)
@@ -437,7 +437,7 @@ void ACPSessionController::handleEvent(const ACPEvent& event) {
     } else if (const auto* thought = event.as<ACPEvent::AgentThought>()) {
         appendChunk(thought->text, ItemKind::of(ItemKind::Case::thought));
     } else if (const auto* call = event.as<ACPEvent::ToolCall>()) {
-        m_transcript.insert(updatePosition(), TranscriptItem{kToolItemPrefix + call->id,
+        m_transcript->insert(updatePosition(), TranscriptItem{kToolItemPrefix + call->id,
                                                              ItemKind::toolCall(call->status), call->title,
                                                              call->preview});
         transcriptTouched();

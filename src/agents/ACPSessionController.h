@@ -94,7 +94,11 @@ public:
     ~ACPSessionController() override;
 
     const Phase& phase() const { return m_phase; }
-    const QList<TranscriptItem>& transcript() const { return m_transcript; }
+    const QList<TranscriptItem>& transcript() const { return *m_transcript; }
+    // The same list, to read as it changes: a reader that kept a copy would
+    // make each change here copy the whole transcript. It stays readable
+    // after this controller has gone.
+    std::shared_ptr<const QList<TranscriptItem>> liveTranscript() const { return m_transcript; }
     const QList<ACPPermissionRequest>& pendingPermissions() const { return m_pendingPermissions; }
     const QList<ACPSessionMode>& availableModes() const { return m_availableModes; }
     const QString& currentModeId() const { return m_currentModeId; }
@@ -198,7 +202,7 @@ private:
 
     Phase m_phase;
     QString m_cardTitle;
-    QList<TranscriptItem> m_transcript;
+    std::shared_ptr<QList<TranscriptItem>> m_transcript = std::make_shared<QList<TranscriptItem>>();
     QList<ACPPermissionRequest> m_pendingPermissions;
     QList<ACPSessionMode> m_availableModes;
     QString m_currentModeId;

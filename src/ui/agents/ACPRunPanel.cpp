@@ -65,8 +65,8 @@ ACPRunPanel::ACPRunPanel(const Card& card, AgentSessionRegistry& registry, const
         connect(controller, &ACPSessionController::phaseChanged, this, &ACPRunPanel::phaseChanged);
         connect(controller, &ACPSessionController::pendingPermissionsChanged, this, &ACPRunPanel::pendingChanged);
         connect(controller, &ACPSessionController::transcriptChanged, this,
-                [this, controller] { m_transcript->setItems(controller->transcript()); });
-        m_transcript->setItems(controller->transcript());
+                [this, controller] { m_transcript->setLiveItems(controller->liveTranscript()); });
+        m_transcript->setLiveItems(controller->liveTranscript());
     }
     phaseChanged();
     pendingChanged();

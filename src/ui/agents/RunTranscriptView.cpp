@@ -5,6 +5,7 @@
 #include "ThemedLabel.h"
 #include "TranscriptRow.h"
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/ProgressIndicator.h"
 #include "ui/components/Theme.h"
@@ -108,8 +109,8 @@ QList<qsizetype> RunTranscriptView::madeIndexes() const {
 }
 
 TranscriptRow* RunTranscriptView::row(const QString& id) const {
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).id == id) {
+    for (qsizetype i = 0; i < items().size(); ++i) {
+        if (items().at(i).id == id) {
             const auto made = m_made.find(i);
             return made == m_made.end() ? nullptr : made->second;
         }
@@ -118,35 +119,44 @@ TranscriptRow* RunTranscriptView::row(const QString& id) const {
 }
 
 void RunTranscriptView::setItems(const QList<Item>& items) {
+    setLiveItems(std::make_shared<const QList<Item>>(items));
+}
+
+void RunTranscriptView::setLiveItems(std::shared_ptr<const QList<Item>> live) {
+    m_items = std::move(live);
+    const QList<Item>& items = *m_items;
     const Anchor kept = anchor();
-    const qsizetype before = m_items.size();
+    const qsizetype before = m_ids.size();
     // The controller adds at the end and changes items in place; anything
     // else (a start over, an item put before the note that closed a stopped
     // turn) changes the transcript from its first changed id on. The ids of
     // the made rows and of the last item tell which, without reading all.
-    bool inPlace = items.size() >= before && (before == 0 || items[before - 1].id == m_items.at(before - 1).id);
+    bool inPlace = items.size() >= before && (before == 0 || items[before - 1].id == m_ids.at(before - 1));
     for (auto it = m_made.begin(); inPlace && it != m_made.end(); ++it)
-        inPlace = items[it->first].id == m_items.at(it->first).id;
+        inPlace = items[it->first].id == m_ids.at(it->first);
     qsizetype from = before;
     if (!inPlace) {
         from = 0;
-        while (from < std::min(before, items.size()) && items[from].id == m_items.at(from).id)
+        while (from < std::min(before, items.size()) && items[from].id == m_ids.at(from))
             ++from;
         for (auto it = m_made.lower_bound(from); it != m_made.end();) {
             release(it->second);
             it = m_made.erase(it);
         }
         m_heights.truncate(from);
+        m_ids.resize(from);
     }
     // A made row updates itself; an item not made has only its height to
     // follow, and only the last one grows.
     for (const auto& [index, row] : m_made)
         row->setItem(items[index]);
-    if (from > 0 && !m_made.count(from - 1) && !(items[from - 1] == m_items.at(from - 1)))
+    if (inPlace && from > 0 && !m_made.count(from - 1) && !(items[from - 1] == m_last))
         m_heights.set(from - 1, estimate(items[from - 1]));
-    m_items = items;
-    for (qsizetype i = from; i < items.size(); ++i)
+    for (qsizetype i = from; i < items.size(); ++i) {
+        m_ids.append(items[i].id);
         m_heights.append(estimate(items[i]));
+    }
+    m_last = items.isEmpty() ? Item{} : items.last();
 
     m_placeholder->setVisible(items.isEmpty());
     if (m_following && !isSelecting())
@@ -222,7 +232,7 @@ void RunTranscriptView::relayout(const Anchor& kept) {
 
         if (m_following && !isSelecting()) {
             if (m_scroll.state() == QAbstractAnimation::Running)
-                m_scroll.setEndValue(bar->maximum());
+                followTo(bar->maximum());
             else
                 setScroll(bar->maximum());
         } else if (kept.row >= 0 && kept.row < m_heights.size()) {
@@ -259,7 +269,7 @@ void RunTranscriptView::relayout(const Anchor& kept) {
 }
 
 void RunTranscriptView::makeRow(qsizetype index) {
-    auto* row = new TranscriptRow(m_items.at(index), m_content);
+    auto* row = new TranscriptRow(items().at(index), m_content);
     row->setProperty(kIndexProperty, index);
     m_made.emplace(index, row);
     // Laid out at its width and place, then measured.
@@ -364,8 +374,16 @@ bool RunTranscriptView::isSelecting() const {
 
 void RunTranscriptView::setScroll(int value) {
     const bool was = std::exchange(m_scrolling, true);
-    verticalScrollBar()->setValue(value);
+    // Each step of a follow would draw the bar twice.
+    ApplicationStyle::stepScrollBar(verticalScrollBar(), value);
     m_scrolling = was;
+}
+
+void RunTranscriptView::followTo(int end) {
+    // Setting the end works out the scroll's curve again: most relayouts
+    // (one per step of the scroll) leave the end where it was.
+    if (m_scroll.endValue().toInt() != end)
+        m_scroll.setEndValue(end);
 }
 
 void RunTranscriptView::scrollToEnd(bool animated) {
@@ -374,7 +392,7 @@ void RunTranscriptView::scrollToEnd(bool animated) {
     // A scroll under way goes on to the new end: a stream restarting it
     // every frame would keep it in its slow start, ever further behind.
     if (animated && m_scroll.state() == QAbstractAnimation::Running) {
-        m_scroll.setEndValue(bar->maximum());
+        followTo(bar->maximum());
         return;
     }
     m_scroll.stop();

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include <map>
+#include <memory>
 
 namespace vantle {
 
@@ -35,7 +36,12 @@ public:
 
     // Brings the rows in line with `items`: the transcript as the controller
     // holds it, which grows at its end, changes items in place, or starts over.
+    // The view keeps a copy of the list.
     void setItems(const QList<Item>& items);
+    // The same, read from a list its owner goes on changing: called again
+    // after each change. The view keeps no copy of it, so the owner's next
+    // change does not copy the whole transcript.
+    void setLiveItems(std::shared_ptr<const QList<Item>> items);
     void setPhase(const Phase& phase);
 
     // The rows made, in transcript order: those near what the view shows.
@@ -77,16 +83,22 @@ private:
     int contentWidth() const;
     int rowWidth() const;
     void scrollToEnd(bool animated);
+    // Sends the scroll under way on to `end`.
+    void followTo(int end);
     void setScroll(int value);
     // A drag that selects text in a reply is under way here.
     bool isSelecting() const;
+    const QList<Item>& items() const { return *m_items; }
 
     QWidget* m_content = nullptr;
     ThemedLabel* m_placeholder = nullptr;
     QWidget* m_working = nullptr;
-    // Shared with the controller's list: read with at(), as a non-const
-    // access would copy the whole transcript.
-    QList<Item> m_items;
+    // Read only: the controller changes it in place.
+    std::shared_ptr<const QList<Item>> m_items = std::make_shared<const QList<Item>>();
+    // What the rows were last brought in line with: each item's id, and the
+    // last item.
+    QStringList m_ids;
+    Item m_last;
     // Each item's height with the spacing after it.
     RowHeights m_heights;
     std::map<qsizetype, TranscriptRow*> m_made;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantle {
 
@@ -50,6 +51,9 @@ namespace {
 
 const char* const kBarsKeptShown = "vantleScrollBarsKeptShown";
 
+// The bar being moved by stepScrollBar, which Qt then does not flash.
+const QWidget* steppingBar = nullptr;
+
 // Whether `widget` (a scroll bar, the container Qt puts it in, or its
 // area) belongs to an area that keeps its bars shown.
 bool barsKeptShown(const QWidget* widget) {
@@ -65,6 +69,14 @@ bool barsKeptShown(const QWidget* widget) {
 } // namespace
 
 ApplicationStyle::ApplicationStyle() = default;
+
+void ApplicationStyle::stepScrollBar(QScrollBar* bar, int value) {
+    // Qt flashes only a bar its style calls transient when it asks, during
+    // the change of value; the bar is drawn as transient all the same.
+    const QWidget* was = std::exchange(steppingBar, bar->isVisible() ? bar : nullptr);
+    bar->setValue(value);
+    steppingBar = was;
+}
 
 void ApplicationStyle::keepScrollBarsShown(QAbstractScrollArea* area) {
     area->setProperty(kBarsKeptShown, true);
@@ -97,7 +109,7 @@ int ApplicationStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
     // Thin scroll bars over the content, shown while it scrolls or the
     // pointer is on them, without arrow buttons, as the desktop's own.
     if (hint == SH_ScrollBar_Transient)
-        return barsKeptShown(widget) ? 0 : 1;
+        return barsKeptShown(widget) || (widget && widget == steppingBar) ? 0 : 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -3,6 +3,7 @@
 #include <QProxyStyle>
 
 class QAbstractScrollArea;
+class QScrollBar;
 
 namespace vantle {
 
@@ -23,6 +24,14 @@ public:
     // while it scrolls: for a window whose content is cut with no other
     // sign that more lies below.
     static void keepScrollBarsShown(QAbstractScrollArea* area);
+
+    // Moves `bar` to `value`, a step of a scroll the program makes itself.
+    // Qt flashes a bar drawn over the content at each change of its value
+    // and takes the flash back on the next turn of the event loop, which
+    // draws the bar again with nothing changed. A bar that shows is drawn
+    // once, at its new place, and fades as after any move; a hidden one is
+    // flashed into view.
+    static void stepScrollBar(QScrollBar* bar, int value);
 
     // Menus keep a few points above their first item and below their last.
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,

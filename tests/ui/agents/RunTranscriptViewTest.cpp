@@ -474,6 +474,57 @@ TEST_F(RunTranscriptViewTest, AScrollStepPaintsOnlyWhatComesIntoView) {
     EXPECT_LE(paints.painted.size(), 2u) << "rows that stayed in view were drawn again, of " << shown;
 }
 
+// Paints of a scroll bar, and those that drew it as it was at the paint
+// before: the same value in the same range.
+struct BarPaints : QObject {
+    int count = 0;
+    int same = 0;
+    std::pair<int, int> last{-1, -1};
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const auto* bar = static_cast<QScrollBar*>(watched);
+            const std::pair<int, int> now{bar->value(), bar->maximum()};
+            ++count;
+            same += now == last;
+            last = now;
+        }
+        return false;
+    }
+};
+
+// A stream followed to its end moves the bar drawn over the rows at each
+// step, and draws it once a step: Qt's flash of the bar, taken back on the
+// next turn, drew it again with nothing changed. Once the stream rests the
+// bar fades, and it shows again when the stream goes on.
+TEST_F(RunTranscriptViewTest, AFollowedStreamDrawsItsBarOnceAStepAndLetsItFade) {
+    view.setStyle(&programStyle);
+    QList<Item> items;
+    auto addCall = [&] {
+        const int call = int(items.size());
+        items.append({QString("tool-%1").arg(call), Kind::toolCall("completed"), "Read", QString("file-%1.md").arg(call)});
+        view.setItems(items);
+    };
+    for (int call = 0; call < 40; ++call)
+        addCall();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return view.row("tool-39") && bar->value() == bar->maximum(); }));
+
+    BarPaints paints;
+    bar->installEventFilter(&paints);
+    for (int step = 0; step < 30; ++step) {
+        addCall();
+        test::spin(30);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() == bar->maximum(); }));
+    bar->removeEventFilter(&paints);
+    EXPECT_GE(paints.count, 20);
+    EXPECT_LE(paints.same, 1) << "of " << paints.count << " paints of the bar";
+
+    EXPECT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }, 3000)) << "the bar stayed after the stream rested";
+    addCall();
+    EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible(); })) << "the stream went on with its bar hidden";
+}
+
 // The rows keep clear of a scroll bar drawn over them, and take the room of
 // one that a new style draws beside them.
 TEST_F(RunTranscriptViewTest, TheRowsKeepClearOfAScrollBarDrawnOverThem) {
