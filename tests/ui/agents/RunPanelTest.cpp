@@ -1,3 +1,4 @@
+#include "PanelSessionFixture.h"
 #include "RunPanelTestSupport.h"
 #include "support/FocusRingCheck.h"
 #include "support/SettledGrab.h"
@@ -83,18 +84,8 @@ QStringList menuTexts(QMenu* menu) {
     return texts;
 }
 
-class RunPanelTest : public test::SessionFixture {
+class RunPanelTest : public test::PanelSessionFixture {
 protected:
-    void SetUp() override {
-        SessionFixture::SetUp();
-        test::setUpLook(ColorScheme::dark);
-    }
-
-    void TearDown() override {
-        host.reset();
-        SessionFixture::TearDown();
-    }
-
     test::PanelHost& open(const QStringList& vault, const std::optional<QJsonObject>& mcp = kServer) {
         host = std::make_unique<test::PanelHost>(card(), registry, vault, mcp);
         host->show();
@@ -153,8 +144,6 @@ protected:
         return commands;
     }
 
-    AgentSessionRegistry registry;
-    std::unique_ptr<test::PanelHost> host;
     QString workspace = test::scratchDir("workspace");
 };
 

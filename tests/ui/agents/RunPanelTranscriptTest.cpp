@@ -2,9 +2,8 @@
 // the controller's list without holding a share of it, so each change the
 // controller makes costs the same however long the transcript is; and the
 // list it reads outlives the controller, for a panel left with an ended run.
-#include "RunPanelTestSupport.h"
+#include "PanelSessionFixture.h"
 
-#include "agents/SessionFixture.h"
 #include "ui/agents/RunTranscriptView.h"
 #include "ui/agents/TranscriptRow.h"
 
@@ -20,19 +19,8 @@ using Item = ACPSessionController::TranscriptItem;
 
 constexpr int kCalls = 120;
 
-class RunPanelTranscriptTest : public test::SessionFixture {
+class RunPanelTranscriptTest : public test::PanelSessionFixture {
 protected:
-    void SetUp() override {
-        SessionFixture::SetUp();
-        test::setUpLook(ColorScheme::dark);
-    }
-
-    void TearDown() override {
-        host.reset();
-        registry.stopAll();
-        SessionFixture::TearDown();
-    }
-
     // A turn of tool calls, each pending then completed, in several batches.
     static QStringList toolCallTurn() {
         QStringList commands = handshake() + QStringList{"read", "read"};
@@ -58,9 +46,6 @@ protected:
         }
         return !rows.isEmpty();
     }
-
-    AgentSessionRegistry registry;
-    std::unique_ptr<test::PanelHost> host;
 };
 
 } // namespace
