@@ -1,7 +1,5 @@
 #include "FilesSidebarPane.h"
 
-#include "ui/components/TypingHold.h"
-
 #include "FileTreeOutlineView.h"
 #include "FilesScreenState.h"
 #include "RowHoverFade.h"
