@@ -24,7 +24,8 @@ constexpr int kDismissFrame = 24;
 constexpr int kDismissHit = 32;
 constexpr qreal kTileRadius = 10;
 constexpr qreal kLargeRadius = 14;
-constexpr qreal kDoneOpacity = 0.55;
+// The least fade at which a done title, in the primary colour, still reads.
+constexpr qreal kDoneOpacity = 0.65;
 
 const QFont& titleFont();
 const QFont& suggestionTitleFont();

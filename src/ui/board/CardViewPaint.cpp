@@ -229,8 +229,9 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
         Symbols::paint(painter, QRectF(mark), QStringLiteral("waveform"), 8, QFont::Normal,
                        Theme::accentText().resolved());
     const int titleTop = rowTop + CardTilePaint::kTopRow + CardTilePaint::kGap;
-    const QColor titleColor =
-        m_card.isDone ? Theme::textSecondary().resolved() : Theme::textPrimary().resolved();
+    // A done tile fades as a whole; its title keeps the primary colour so
+    // that it still reads through the fade.
+    const QColor titleColor = Theme::textPrimary().resolved();
     const TileText::Laid& title = titleLayout(textWidth);
     TileText::draw(painter, QPointF(tile.left() + CardTilePaint::kInset, titleTop), title,
                    CardTilePaint::titleFont(), titleColor, m_card.isDone);

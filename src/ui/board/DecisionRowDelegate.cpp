@@ -140,7 +140,7 @@ void DecisionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         Theme::paintFocusRing(*painter, QRectF(at.row), kCornerRadius);
 
     Symbols::paint(*painter, QRectF(at.seal), QStringLiteral("checkmark.seal.fill"), kSealSize, QFont::Normal,
-                   Theme::accentLime().resolved());
+                   Theme::decisionSeal().resolved());
     painter->setFont(titleFont());
     painter->setPen(Theme::textPrimary().resolved());
     painter->drawText(at.title, kTextFlags, card->title);

@@ -89,8 +89,9 @@ LinkedFileRow::LinkedFileRow(BoardStore& store, const FileEntry& file, const QSt
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
+    // The buttons rest faded; in the primary colour they still stand out 3:1.
     auto makeButton = [this, buttons](const char* symbol, const char* label) {
-        auto* button = new BoardIconButton(QString::fromUtf8(symbol), 11, QFont::Normal, Theme::textSecondary(),
+        auto* button = new BoardIconButton(QString::fromUtf8(symbol), 11, QFont::Normal, Theme::textPrimary(),
                                            QSize(26, 26), m_buttons);
         button->setToolTip(QString::fromUtf8(label));
         button->setAccessibleName(QString::fromUtf8(label));

@@ -30,10 +30,10 @@ QPalette paletteFor(ColorScheme scheme) {
         palette.setColor(group, QPalette::Mid, c(Theme::washStrong()));
     }
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, c(Theme::textTertiary()));
+        palette.setColor(QPalette::Disabled, role, c(Theme::textDisabled()));
     // A style that etches disabled text draws a copy in this colour under
     // it, offset by a pixel: white by default, brighter than enabled text
-    // on a dark menu. Disabled text is the tertiary colour alone.
+    // on a dark menu. Disabled text is the disabled colour alone.
     palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     return palette;
 }

@@ -26,7 +26,7 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const QColor color =
-            mode == QIcon::Disabled ? Theme::textTertiary().resolved() : Theme::textSecondary().resolved();
+            mode == QIcon::Disabled ? Theme::textDisabled().resolved() : Theme::textSecondary().resolved();
         // A symbol's box is 1.25 times its point size.
         Symbols::paint(*painter, rect, m_name, std::min(rect.width(), rect.height()) / 1.25, QFont::Normal, color);
     }

@@ -60,7 +60,7 @@ ConfirmButton::ConfirmButton(const QString& label, bool isDestructive, QWidget* 
 }
 
 QColor ConfirmButton::fillColor() const {
-    return (m_destructive ? Theme::danger() : Theme::accentLime()).resolved();
+    return (m_destructive ? Theme::dangerFill() : Theme::accentLime()).resolved();
 }
 
 QColor ConfirmButton::textColor() const {

@@ -101,7 +101,7 @@ void DoneCheckbox::paintDrawing(QPainter& painter, const QRectF& frame, Drawing 
     case Drawing::hoverRing: {
         // Stroked inside the circle's edge.
         const qreal inset = DoneCheckboxModel::kRingWidth / 2;
-        painter.setPen(QPen(Theme::textSecondary().withOpacity(DoneCheckboxModel::kRingOpacity).resolved(),
+        painter.setPen(QPen(Theme::controlOutline().resolved(),
                             DoneCheckboxModel::kRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(mark.adjusted(inset, inset, -inset, -inset));

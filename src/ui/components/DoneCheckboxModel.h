@@ -21,7 +21,6 @@ public:
     static constexpr int kHitTarget = 28;
     static constexpr int kMarkSize = 14;
     static constexpr qreal kRingWidth = 1.5;
-    static constexpr qreal kRingOpacity = 0.5;
     static constexpr int kCheckSymbolSize = 11;
 
     static Drawing drawing(bool isDone, bool isCardHovered);

@@ -71,7 +71,7 @@ void PriorityDot::paintDot(QPainter& painter, const QRectF& rect, std::optional<
     }
     // An unset priority: a dashed ring inside the dot's edge.
     QPen pen = Theme::priorityUnsetDash();
-    pen.setColor(Theme::priorityUnset().resolved());
+    pen.setColor(Theme::controlOutline().resolved());
     const qreal inset = pen.widthF() / 2;
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -22,6 +22,16 @@ ThemeColor adaptive(const char* dark, const char* light) {
 QColor white(qreal alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
 QColor black(qreal alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }
 
+// `color` shown at its own opacity over the opaque `under`.
+QColor laidOver(const QColor& color, const QColor& under) {
+    const QColor fore = color.toRgb();
+    const QColor back = under.toRgb();
+    const double a = fore.alphaF();
+    return QColor::fromRgbF(float(fore.redF() * a + back.redF() * (1 - a)),
+                            float(fore.greenF() * a + back.greenF() * (1 - a)),
+                            float(fore.blueF() * a + back.blueF() * (1 - a)));
+}
+
 double linearised(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 double relativeLuminance(const QColor& color) {
@@ -53,12 +63,17 @@ VANTLE_THEME_CONSTANT(ThemeColor, onAccent, hex("#1a1a1a"))
 VANTLE_THEME_CONSTANT(ThemeColor, accentLimeDeep, hex("#a8d830"))
 VANTLE_THEME_CONSTANT(ThemeColor, peach, hex("#ffc890"))
 VANTLE_THEME_CONSTANT(ThemeColor, emerald, hex("#10b981"))
-VANTLE_THEME_CONSTANT(ThemeColor, fileBadgePDF, hex("#9ca3af"))
 VANTLE_THEME_CONSTANT(ThemeColor, priorityHigh, hex("#ef4444"))
-VANTLE_THEME_CONSTANT(ThemeColor, priorityMedium, hex("#f59e0b"))
-VANTLE_THEME_CONSTANT(ThemeColor, priorityLow, hex("#9ca3af"))
 
-VANTLE_THEME_CONSTANT(ThemeColor, accentText, adaptive("#a8d830", "#5a7a1a"))
+// The grey badge and the amber and grey dots keep their hue and are darkened
+// in the light appearance, where the designed values read below 3:1.
+VANTLE_THEME_CONSTANT(ThemeColor, fileBadgePDF, adaptive("#9ca3af", "#61656d"))
+VANTLE_THEME_CONSTANT(ThemeColor, priorityMedium, adaptive("#f59e0b", "#b87708"))
+VANTLE_THEME_CONSTANT(ThemeColor, priorityLow, adaptive("#9ca3af", "#7e848e"))
+// The lime seal on light surfaces is the lime's own deep tone.
+VANTLE_THEME_CONSTANT(ThemeColor, decisionSeal, adaptive("#daff7d", "#788c45"))
+
+VANTLE_THEME_CONSTANT(ThemeColor, accentText, adaptive("#a8d830", "#527018"))
 VANTLE_THEME_CONSTANT(ThemeColor, accentWash, adaptive("#262c15", "#f5faec"))
 VANTLE_THEME_CONSTANT(ThemeColor, columnBackground, adaptive("#1e1e1e", "#f5faec"))
 VANTLE_THEME_CONSTANT(ThemeColor, appBackground, adaptive("#161616", "#e9e8e4"))
@@ -80,6 +95,8 @@ VANTLE_THEME_CONSTANT(ThemeColor, focusRingGap, adaptive("#161616", "#ffffff"))
 VANTLE_THEME_CONSTANT(ThemeColor, wash, adaptive("#ffffff", "#000000").withOpacity(0.08))
 VANTLE_THEME_CONSTANT(ThemeColor, washStrong, adaptive("#ffffff", "#000000").withOpacity(0.12))
 VANTLE_THEME_CONSTANT(ThemeColor, priorityUnset, wash())
+// The least a control's outline may be to stand out 3:1 on every surface.
+VANTLE_THEME_CONSTANT(ThemeColor, controlOutline, ThemeColor::pair(white(0.46), black(0.5)))
 
 // The desktop has no semantic colours of its own to borrow, so these are the
 // customary values of labels and status colours in each appearance.
@@ -90,10 +107,18 @@ VANTLE_THEME_CONSTANT(ThemeColor, textPrimary, ThemeColor::pair(white(0.85), bla
 // Black at 0.5 reads 3.9:1 on white; 0.56 is the lightest that reads on
 // every light surface.
 VANTLE_THEME_CONSTANT(ThemeColor, textSecondary, ThemeColor::pair(white(0.55), black(0.56)))
-VANTLE_THEME_CONSTANT(ThemeColor, textTertiary, ThemeColor::pair(white(0.25), black(0.26)))
+// The faintest text that still reads 4.5:1 on every surface, hovered rows
+// included.
+VANTLE_THEME_CONSTANT(ThemeColor, textTertiary, ThemeColor::pair(white(0.5), black(0.56)))
+// Disabled controls are exempt from the contrast rule and stay fainter than
+// any text that reads.
+VANTLE_THEME_CONSTANT(ThemeColor, textDisabled, ThemeColor::pair(white(0.25), black(0.26)))
 
 VANTLE_THEME_CONSTANT(ThemeColor, dangerText, ThemeColor::pair(QColor(0xff, 0x69, 0x61), QColor(0xc0, 0x00, 0x11)))
-VANTLE_THEME_CONSTANT(ThemeColor, warningText, ThemeColor::pair(QColor(0xff, 0x9f, 0x0a), QColor(0x9a, 0x52, 0x00)))
+VANTLE_THEME_CONSTANT(ThemeColor, warningText, ThemeColor::pair(QColor(0xff, 0x9f, 0x0a), QColor(0x92, 0x4e, 0x00)))
+// The red darkened until white text reads on it: toasts and destructive
+// buttons.
+VANTLE_THEME_CONSTANT(ThemeColor, dangerFill, ThemeColor::pair(QColor(0xd1, 0x39, 0x30), QColor(0xd6, 0x32, 0x28)))
 VANTLE_THEME_CONSTANT(ThemeColor, successText, ThemeColor::pair(QColor(0x30, 0xd1, 0x58), QColor(0x1a, 0x70, 0x30)))
 
 VANTLE_THEME_CONSTANT(DueTone, dueUrgentTone, DueTone{adaptive("#7f1d1d", "#fee2e2"), adaptive("#fca5a5", "#991b1b")})
@@ -175,18 +200,25 @@ QColor Theme::contrastAdjustedColor(ColorScheme scheme, const QColor& color) {
         }
         brightness = std::min(brightness, 0.9);
     }
+    // The walk can stop at its clamp short of the mark (a saturated blue in
+    // dark). The colour then gives up saturation in dark, or brightness in
+    // light, until it reads on the surface a chip is drawn on, hovered.
+    const QColor under = laidOver(washStrong().resolved(scheme), surfaceRaised().resolved(scheme));
+    const auto reads = [&] {
+        return contrastRatio(QColor::fromHsvF(hue, saturation, float(brightness)), under) >= 4.5;
+    };
+    while (!reads() && (scheme == ColorScheme::dark ? saturation > 0 : brightness > 0)) {
+        if (scheme == ColorScheme::dark)
+            saturation = std::max(0.0f, saturation - 0.05f);
+        else
+            brightness = std::max(0.0, brightness - 0.05);
+    }
     return QColor::fromHsvF(hue, saturation, float(brightness), alpha);
 }
 
 double Theme::contrastRatio(const QColor& foreground, const QColor& background) {
-    const QColor back = background.toRgb();
-    const QColor fore = foreground.toRgb();
-    const double a = fore.alphaF();
-    const QColor shown = QColor::fromRgbF(float(fore.redF() * a + back.redF() * (1 - a)),
-                                          float(fore.greenF() * a + back.greenF() * (1 - a)),
-                                          float(fore.blueF() * a + back.blueF() * (1 - a)));
-    const double l1 = relativeLuminance(shown);
-    const double l2 = relativeLuminance(back);
+    const double l1 = relativeLuminance(laidOver(foreground, background));
+    const double l2 = relativeLuminance(background);
     return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 

@@ -25,10 +25,7 @@ public:
     static const ThemeColor& accentLimeDeep();
     static const ThemeColor& peach();
     static const ThemeColor& emerald();
-    static const ThemeColor& fileBadgePDF();
     static const ThemeColor& priorityHigh();
-    static const ThemeColor& priorityMedium();
-    static const ThemeColor& priorityLow();
 
     // Adaptive colours.
     static const ThemeColor& accentText();
@@ -46,11 +43,16 @@ public:
     static const ThemeColor& blueTint();
     static const ThemeColor& decisionBadgeBackground();
     static const ThemeColor& decisionBadgeForeground();
+    static const ThemeColor& fileBadgePDF();
+    static const ThemeColor& priorityMedium();
+    static const ThemeColor& priorityLow();
+    static const ThemeColor& decisionSeal();
 
     // Derived colours.
     static const ThemeColor& wash();
     static const ThemeColor& washStrong();
     static const ThemeColor& priorityUnset();
+    static const ThemeColor& controlOutline();
 
     // The desktop's semantic colours.
     static const ThemeColor& danger();
@@ -59,6 +61,7 @@ public:
     static const ThemeColor& textPrimary();
     static const ThemeColor& textSecondary();
     static const ThemeColor& textTertiary();
+    static const ThemeColor& textDisabled();
 
     // The status colours as text and small icons: the same hues, darkened in
     // the light appearance (and the red lightened in the dark one) until they
@@ -66,6 +69,7 @@ public:
     static const ThemeColor& dangerText();
     static const ThemeColor& warningText();
     static const ThemeColor& successText();
+    static const ThemeColor& dangerFill();
 
     // Due-date tones.
     static const DueTone& dueUrgentTone();
@@ -103,8 +107,10 @@ public:
 
     // `color` with its brightness walked until it reads as text on the
     // scheme's background (contrast 4.5), clamped to brightness 0.2 in light
-    // and 0.9 in dark; hue, saturation and opacity stay. An invalid colour
-    // comes back unchanged.
+    // and 0.9 in dark; hue and opacity stay. Where the clamp stops the walk
+    // short, the colour then loses saturation (dark) or brightness (light)
+    // until it reads on a hovered raised surface. An invalid colour comes
+    // back unchanged.
     static QColor contrastAdjustedColor(ColorScheme scheme, const QColor& color);
 
     // The contrast ratio (1 to 21) of `foreground`, laid over the opaque

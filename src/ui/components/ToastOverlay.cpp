@@ -85,7 +85,7 @@ QColor ToastView::fillColor(ToastMessage::ToastType type) {
     case ToastMessage::ToastType::success:
         return Theme::accentLime().resolved();
     case ToastMessage::ToastType::error:
-        return Theme::danger().resolved();
+        return Theme::dangerFill().resolved();
     case ToastMessage::ToastType::info:
         break;
     }

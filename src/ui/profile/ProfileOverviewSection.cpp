@@ -87,7 +87,7 @@ ProfileOverviewSection::ProfileOverviewSection(BoardStore& store, UserSession& s
         QFont font = Fonts::monospaced(11, QFont::DemiBold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         return font;
-    }(), Theme::textSecondary(), Theme::washStrong(), QMargins(8, 4, 8, 4), 6, this);
+    }(), Theme::textSecondary(), Theme::wash(), QMargins(8, 4, 8, 4), 6, this);
     m_appearanceRow = rowLayout(this, QStringLiteral("circle.lefthalf.filled"),
                                 {titles(this, QStringLiteral("Appearance"), &m_appearanceSubtitle, {})},
                                 {m_appearanceBadge});

@@ -137,7 +137,7 @@ AppShellView::AppShellView(ShellContext context, QWidget* parent)
     connect(&m_context.store, &BoardStore::columnsChanged, this, &AppShellView::refreshInspector);
     auto recolor = [this] {
         QPalette p = m_memoryNotice->palette();
-        p.setColor(QPalette::Window, Theme::danger().resolved());
+        p.setColor(QPalette::Window, Theme::dangerFill().resolved());
         p.setColor(QPalette::WindowText, Qt::white);
         m_memoryNotice->setPalette(p);
         m_memoryNotice->setAutoFillBackground(true);

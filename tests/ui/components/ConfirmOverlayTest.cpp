@@ -181,7 +181,7 @@ TEST(ConfirmButtonLook, RedWithWhiteWhenDestructiveLimeWithDarkOtherwise) {
     test::setUpLook(ColorScheme::light);
     const ConfirmButton destructive(QStringLiteral("Delete"), true);
     const ConfirmButton plain(QStringLiteral("Merge"), false);
-    EXPECT_EQ(destructive.fillColor(), Theme::danger().resolved());
+    EXPECT_EQ(destructive.fillColor(), Theme::dangerFill().resolved());
     EXPECT_EQ(destructive.textColor(), QColor(Qt::white));
     EXPECT_EQ(plain.fillColor(), Theme::accentLime().resolved());
     EXPECT_EQ(plain.textColor(), Theme::onAccent().resolved());

@@ -444,8 +444,10 @@ TEST_P(Gallery, DoneCheckbox) {
     EXPECT_COLOR_NEAR(at(image, done, QPointF(14, 9)), Theme::emerald().resolved());
     // The white check mark crosses the disc.
     EXPECT_INK_NEAR(strongestInk(image, done, QRect(8, 8, 12, 12), Theme::emerald().resolved()), QColor(Qt::white));
-    // The ring: 1.5 pt of half-strength secondary text inside the 14 pt circle.
-    EXPECT_COLOR_NEAR(at(image, ring, QPointF(7, 14)), over(Theme::textSecondary().withOpacity(0.5).resolved(), page()));
+    // The ring: 1.5 pt of a control's outline inside the 14 pt circle, which
+    // stands out 3:1 as drawn.
+    EXPECT_GE(Theme::contrastRatio(at(image, ring, QPointF(7, 14)), page()), 3.0)
+        << at(image, ring, QPointF(7, 14)).name().toStdString();
     EXPECT_COLOR_NEAR(at(image, ring, QPointF(14, 14)), page());
     EXPECT_INK_NEAR(strongestInk(image, empty, QRect(0, 0, 28, 28), page()), page());
 }
@@ -485,8 +487,12 @@ TEST_P(Gallery, PriorityDot) {
         const QColor expected = priority ? PriorityDotModel::fill(priority)->resolved() : page();
         EXPECT_COLOR_NEAR(at(image, dot, QPointF(14, 14)), expected);
     }
-    // The unset priority's dashed ring is drawn in the faint wash.
-    EXPECT_INK_NEAR(strongestInk(image, dots[3].first, QRect(10, 10, 8, 8), page()), over(Theme::wash().resolved(), page()));
+    // The unset priority's dashed ring stands out 3:1 as drawn; so do the
+    // set priorities' dots.
+    const QColor ring = strongestInk(image, dots[3].first, QRect(10, 10, 8, 8), page());
+    EXPECT_GE(Theme::contrastRatio(ring, page()), 3.0) << ring.name().toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(Theme::contrastRatio(at(image, dots[size_t(i)].first, QPointF(14, 14)), page()), 3.0) << i;
 }
 
 TEST_P(Gallery, PropertyButton) {
@@ -762,7 +768,7 @@ TEST_P(Gallery, ConfirmOverlay) {
         const QImage image = window.grab().toImage();
         save(image, destructive ? QStringLiteral("confirm-overlay-destructive") : QStringLiteral("confirm-overlay-merge"));
         QAbstractButton* confirm = overlay.confirmButton();
-        const QColor fill = destructive ? Theme::danger().resolved() : Theme::accentLime().resolved();
+        const QColor fill = destructive ? Theme::dangerFill().resolved() : Theme::accentLime().resolved();
         const QColor label = destructive ? QColor(Qt::white) : Theme::onAccent().resolved();
         EXPECT_COLOR_NEAR(image.pixelColor(confirm->mapTo(&window, QPoint(4, confirm->height() / 2))), fill);
         EXPECT_INK_NEAR(strongestInkIn(image, &window, confirm, QRect(10, 4, confirm->width() - 20, confirm->height() - 8), fill), label);

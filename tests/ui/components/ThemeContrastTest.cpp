@@ -1,3 +1,5 @@
+#include "ui/board/CardTilePaint.h"
+#include "ui/components/KeyHintChip.h"
 #include "ui/components/Theme.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +44,17 @@ TEST(ThemeContrast, EveryTextAndIconColourReadsOnItsBackground) {
     };
     const std::vector<ThemeColor> pages{Theme::surface(),          Theme::surfaceRaised(), Theme::appBackground(),
                                         Theme::columnBackground(), Theme::subtleSurface(), Theme::heroBackground()};
+    const std::vector<ThemeColor> cards{Theme::surface(), Theme::surfaceRaised()};
     const ThemeColor white = ThemeColor::fixed(Qt::white);
     const auto washOf = [](const ThemeColor& tone, qreal opacity) { return tone.withOpacity(opacity); };
     const std::vector<Case> cases{
         {"primary text", Theme::textPrimary(), pages, kText},
         {"secondary text", Theme::textSecondary(), pages, kText},
+        {"tertiary text: placeholders, captions, paths, section headers", Theme::textTertiary(), pages, kText},
         {"accent text: links, the nudge's heading", Theme::accentText(),
-         {Theme::surface(), Theme::surfaceRaised(), Theme::accentWash(), Theme::columnBackground()}, kText},
+         {Theme::surface(), Theme::surfaceRaised(), Theme::accentWash(), Theme::columnBackground(),
+          Theme::appBackground(), Theme::subtleSurface(), Theme::heroBackground()},
+         kText},
         {"danger text", Theme::dangerText(), pages, kText},
         {"warning text", Theme::warningText(), pages, kText},
         {"success text", Theme::successText(), pages, kText},
@@ -57,15 +63,28 @@ TEST(ThemeContrast, EveryTextAndIconColourReadsOnItsBackground) {
         {"label on the lime", Theme::onAccent(), {Theme::accentLime()}, kText},
         {"label on a peach sticky card", Theme::onAccent(), {Theme::peach()}, kText},
         {"selected day, toast, command block", white, {Theme::inverseSurface()}, kText},
+        {"error toast, Move to Trash, the memory notice", white, {Theme::dangerFill()}, kText},
         {"command text and copy icon", white.withOpacity(0.7), {Theme::inverseSurface()}, kText},
         {"copied check", Theme::success(), {Theme::inverseSurface()}, kIcon},
         {"urgent due chip", Theme::dueUrgentTone().foreground, {Theme::dueUrgentTone().background}, kText},
         {"soon due chip", Theme::dueSoonTone().foreground, {Theme::dueSoonTone().background}, kText},
         {"later due chip", Theme::dueLaterTone().foreground, {Theme::dueLaterTone().background}, kText},
         {"decision badge", Theme::decisionBadgeForeground(), {Theme::decisionBadgeBackground()}, kText},
-        {"text file badge", Theme::fileBadgeText(), {Theme::surface(), Theme::surfaceRaised()}, kText},
+        {"text file badge", Theme::fileBadgeText(), cards, kText},
+        {"PDF badge", Theme::fileBadgePDF(), cards, kText},
+        {"image badge", Theme::fileBadgeImage(), cards, kText},
+        {"key hint chip", Theme::textTertiary(),
+         {washOf(Theme::wash(), KeyHintChip::kWashOpacity)}, kText},
+        {"appearance badge", Theme::textSecondary(), {Theme::wash()}, kText},
         {"focus ring, focused field border", Theme::focusRing(), pages, kIcon},
-        {"danger icon", Theme::danger(), {Theme::surface(), Theme::surfaceRaised()}, kIcon},
+        {"danger icon", Theme::danger(), cards, kIcon},
+        {"run button, shortcut clear button, chevrons", Theme::textTertiary(), pages, kIcon},
+        {"linked file buttons at rest", Theme::textPrimary().withOpacity(0.7), cards, kIcon},
+        {"high priority dot", Theme::priorityHigh(), pages, kIcon},
+        {"medium priority dot", Theme::priorityMedium(), pages, kIcon},
+        {"low priority dot", Theme::priorityLow(), pages, kIcon},
+        {"no priority ring, done ring on hover", Theme::controlOutline(), pages, kIcon},
+        {"decision seal", Theme::decisionSeal(), pages, kIcon},
     };
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         const QColor base = Theme::surface().resolved(scheme);
@@ -78,6 +97,45 @@ TEST(ThemeContrast, EveryTextAndIconColourReadsOnItsBackground) {
                     << c.what << (scheme == ColorScheme::dark ? " (dark): " : " (light): ")
                     << ink.name(QColor::HexArgb).toStdString() << " on " << under.name().toStdString();
             }
+        }
+    }
+}
+
+// A done tile fades as a whole over its column; its title must read through
+// the fade.
+TEST(ThemeContrast, ADoneCardsTitleReadsThroughItsFade) {
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QColor column = Theme::columnBackground().resolved(scheme);
+        for (const ThemeColor& tile : {Theme::surface(), Theme::surfaceRaised()}) {
+            const QColor tileShown = laidOver(tile.resolved(scheme), column);
+            QColor ink = laidOver(Theme::textPrimary().resolved(scheme), tileShown);
+            ink.setAlphaF(float(CardTilePaint::kDoneOpacity));
+            QColor faded = tileShown;
+            faded.setAlphaF(float(CardTilePaint::kDoneOpacity));
+            EXPECT_GE(Theme::contrastRatio(laidOver(ink, column), laidOver(faded, column)), kText)
+                << (scheme == ColorScheme::dark ? "dark" : "light");
+        }
+    }
+}
+
+// A tag's name is drawn in its own colour, adjusted to read: any colour a
+// person can pick, on the chip's surface and its hovered wash.
+TEST(ThemeContrast, EveryTagColourReadsAsAName) {
+    QList<QColor> colours;
+    for (int hue = 0; hue < 360; hue += 15)
+        for (const float saturation : {0.3f, 0.7f, 1.0f})
+            for (const float value : {0.3f, 0.6f, 1.0f})
+                colours << QColor::fromHsvF(hue / 360.0f, saturation, value);
+    colours << Qt::black << Qt::white << QColor(0x7f, 0x7f, 0x7f);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QColor raised = Theme::surfaceRaised().resolved(scheme);
+        const QColor hovered = laidOver(Theme::washStrong().resolved(scheme), raised);
+        for (const QColor& colour : colours) {
+            const QColor text = Theme::contrastAdjustedColor(scheme, colour);
+            for (const QColor& under : {raised, Theme::surface().resolved(scheme), hovered})
+                EXPECT_GE(Theme::contrastRatio(text, under), kText)
+                    << colour.name().toStdString() << (scheme == ColorScheme::dark ? " (dark) as " : " (light) as ")
+                    << text.name().toStdString() << " on " << under.name().toStdString();
         }
     }
 }

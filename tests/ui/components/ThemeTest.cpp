@@ -28,7 +28,6 @@ TEST(Theme, FixedColoursAreTheSameInBothAppearances) {
     EXPECT_EQ(Theme::accentLime().resolved(ColorScheme::dark), QColor(0xda, 0xff, 0x7d));
     EXPECT_EQ(Theme::accentLime().resolved(ColorScheme::light), QColor(0xda, 0xff, 0x7d));
     EXPECT_EQ(Theme::emerald().resolved(ColorScheme::light), QColor(0x10, 0xb9, 0x81));
-    EXPECT_EQ(Theme::priorityLow().resolved(ColorScheme::dark), Theme::fileBadgePDF().resolved(ColorScheme::dark));
 }
 
 TEST(Theme, AdaptiveColoursPickTheirValueByAppearance) {
@@ -39,7 +38,8 @@ TEST(Theme, AdaptiveColoursPickTheirValueByAppearance) {
     const Case cases[] = {
         {Theme::appBackground(), QColor(0x16, 0x16, 0x16), QColor(0xe9, 0xe8, 0xe4)},
         {Theme::surface(), QColor(0x22, 0x22, 0x22), QColor(0xff, 0xff, 0xff)},
-        {Theme::accentText(), QColor(0xa8, 0xd8, 0x30), QColor(0x5a, 0x7a, 0x1a)},
+        {Theme::accentText(), QColor(0xa8, 0xd8, 0x30), QColor(0x52, 0x70, 0x18)},
+        {Theme::priorityLow(), QColor(0x9c, 0xa3, 0xaf), QColor(0x7e, 0x84, 0x8e)},
         {Theme::ink(), QColor(0xff, 0xff, 0xff), QColor(0, 0, 0)},
         {Theme::dueUrgentTone().background, QColor(0x7f, 0x1d, 0x1d), QColor(0xfe, 0xe2, 0xe2)},
         {Theme::dueLaterTone().foreground, QColor(0xd1, 0xd5, 0xdb), QColor(0x4b, 0x55, 0x63)},
@@ -98,8 +98,9 @@ struct ContrastCase {
 
 TEST(Theme, ContrastWalkTable) {
     const ContrastCase cases[] = {
-        // White on white steps down eleven times to the first readable grey.
-        {ColorScheme::light, QColor(Qt::white), 0.45},
+        // White on white steps down to the first grey that reads on white
+        // (0.45), then on to the first that also reads on a hovered chip.
+        {ColorScheme::light, QColor(Qt::white), 0.35},
         // Already readable, but darker than the floor: clamped up.
         {ColorScheme::light, QColor::fromHsvF(0.6f, 0.8f, 0.1f), 0.2},
         // Pure blue is readable on white from the start.
@@ -129,18 +130,22 @@ TEST(Theme, ContrastWalkKeepsAlphaAndReturnsInvalidUnchanged) {
 }
 
 TEST(Theme, LightWalkResultReachesTheContrastItStopsAt) {
-    auto luminance = [](const QColor& c) {
-        auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-    };
+    // The darkest surface a chip's name lies on: a hovered raised surface.
+    const QColor hovered = [] {
+        const QColor wash = Theme::washStrong().resolved(ColorScheme::light);
+        const QColor page = Theme::surfaceRaised().resolved(ColorScheme::light);
+        const float a = wash.alphaF();
+        return QColor::fromRgbF(wash.redF() * a + page.redF() * (1 - a), wash.greenF() * a + page.greenF() * (1 - a),
+                                wash.blueF() * a + page.blueF() * (1 - a));
+    }();
     for (const QColor input : {QColor(0xff, 0xd2, 0x7d), QColor(0xda, 0xff, 0x7d), QColor(0x7d, 0xd8, 0xff)}) {
         const QColor out = Theme::contrastAdjustedColor(ColorScheme::light, input).toRgb();
-        EXPECT_GE(1.05 / (luminance(out) + 0.05), 4.5 - 0.05) << input.name().toStdString();
+        EXPECT_GE(Theme::contrastRatio(out, hovered), 4.5) << input.name().toStdString();
         // One step brighter would not have been readable.
         const QColor brighter = QColor::fromHsvF(out.toHsv().hsvHueF(), out.toHsv().hsvSaturationF(),
                                                  std::min(1.0f, out.toHsv().valueF() + 0.05f))
                                     .toRgb();
-        EXPECT_LT(1.05 / (luminance(brighter) + 0.05), 4.5) << input.name().toStdString();
+        EXPECT_LT(Theme::contrastRatio(brighter, hovered), 4.5) << input.name().toStdString();
     }
 }
 
@@ -244,7 +249,7 @@ TEST(ColourRoles, ADisabledMenuItemIsDimmerThanAnEnabledOne) {
         EXPECT_LT(contrast(disabledInk), contrast(enabledInk))
             << "disabled " << disabledInk.name().toStdString() << ", enabled "
             << enabledInk.name().toStdString();
-        EXPECT_COLOR_WITHIN(disabledInk, vantle::test::over(Theme::textTertiary().resolved(), background),
+        EXPECT_COLOR_WITHIN(disabledInk, vantle::test::over(Theme::textDisabled().resolved(), background),
                             12);
         menu.close();
     }

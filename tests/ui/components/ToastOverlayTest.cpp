@@ -58,7 +58,7 @@ TEST_P(Toasts, EachTypeHasItsCapsuleIconAndTextColours) {
         QColor ink;
     } cases[] = {
         {Type::success, Theme::accentLime().resolved(), Theme::onAccent().resolved()},
-        {Type::error, Theme::danger().resolved(), QColor(Qt::white)},
+        {Type::error, Theme::dangerFill().resolved(), QColor(Qt::white)},
         {Type::info, Theme::inverseSurface().resolved(), QColor(Qt::white)},
     };
     for (const auto& c : cases) {

@@ -282,7 +282,7 @@ TEST(DesktopProgramCommands, ActFromEveryWindowOfTheProgram) {
     app.settingsWindow()->hide();
 }
 
-TEST_F(DesktopShell, DisabledMenuItemsAreTertiaryTextWithoutAnEtchedCopy) {
+TEST_F(DesktopShell, DisabledMenuItemsAreDisabledTextWithoutAnEtchedCopy) {
     for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
         Appearance::shared().setScheme(scheme);
@@ -295,12 +295,12 @@ TEST_F(DesktopShell, DisabledMenuItemsAreTertiaryTextWithoutAnEtchedCopy) {
         save(menu, "menu", "disabled-item");
         const QRect disabledRow = menu.actionGeometry(menu.actions().at(1)).adjusted(2, 1, -2, -1);
         const QColor background = image.pixelColor(disabledRow.topLeft() + QPoint(1, 1));
-        // The tertiary colour is translucent: what shows is it over the menu.
-        const QColor tertiary = Theme::textTertiary().resolved();
-        const double a = tertiary.alphaF();
+        // The disabled colour is translucent: what shows is it over the menu.
+        const QColor disabled = Theme::textDisabled().resolved();
+        const double a = disabled.alphaF();
         auto mix = [a](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
-        const QColor text(mix(tertiary.red(), background.red()), mix(tertiary.green(), background.green()),
-                          mix(tertiary.blue(), background.blue()));
+        const QColor text(mix(disabled.red(), background.red()), mix(disabled.green(), background.green()),
+                          mix(disabled.blue(), background.blue()));
         // Antialiased text lies between the background and its colour; an
         // etched copy in the palette's light colour lies outside.
         int outside = 0;
@@ -322,7 +322,7 @@ TEST_F(DesktopShell, DisabledMenuItemsAreTertiaryTextWithoutAnEtchedCopy) {
             }
         }
         EXPECT_EQ(outside, 0);
-        EXPECT_GT(inked, 10) << "the disabled title is drawn in the tertiary colour";
+        EXPECT_GT(inked, 10) << "the disabled title is drawn in the disabled colour";
         menu.hide();
     }
 }
