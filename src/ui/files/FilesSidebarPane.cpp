@@ -273,6 +273,11 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 m_resultsFocusByKeys = reason != Qt::MouseFocusReason;
+            // Keys that reach the list before the query's results would act
+            // on the rows of the query before it; a click acts on the row
+            // it was aimed at.
+            if (reason != Qt::MouseFocusReason)
+                m_state.settleFilteredEntries();
         } else if (event->type() == QEvent::KeyPress) {
             // Return, Enter and Space open the result the keys are on;
             // Return and Enter also hand the keys to its text, as in the
@@ -294,11 +299,16 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_search) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
-            showsResults() && m_resultsModel->rowCount() > 0) {
-            // Down goes on into the results, the first one chosen.
-            m_results->setFocus(Qt::TabFocusReason);
-            m_results->setCurrentIndex(m_resultsModel->index(0, 0));
-            return true;
+            showsResults()) {
+            // Down goes on into the results, the first one chosen: those of
+            // the query typed, also when Down came before their filter
+            // ended (keys held while the screen came arrive all at once).
+            m_state.settleFilteredEntries();
+            if (m_resultsModel->rowCount() > 0) {
+                m_results->setFocus(Qt::TabFocusReason);
+                m_results->setCurrentIndex(m_resultsModel->index(0, 0));
+                return true;
+            }
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             // First Escape empties the field, the next one leaves it.
