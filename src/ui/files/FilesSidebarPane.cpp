@@ -129,9 +129,13 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         showSearchResultMenu(m_results, *m_resultsModel, m_state, m_outline->rowActions(), position, shareContent);
     });
+    // A click opens the result for typing, as Return does.
     connect(m_results, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (const FileEntry* entry = m_resultsModel->entryAt(index.row()))
+        if (const FileEntry* entry = m_resultsModel->entryAt(index.row())) {
+            const QString id = entry->id;
             m_state.selectFile(*entry);
+            m_state.giveEditorKeys(id);
+        }
     });
     connect(&state, &FilesScreenState::selectedFileIdChanged, m_results->viewport(),
             [this] { m_results->viewport()->update(); });

@@ -1,7 +1,7 @@
 // The files' search in the built program, driven by one stream of real X
 // events from the Board of a profile that has been used before: Ctrl+F, a
-// query matching one note, and the result opened by Down and Return; the
-// words typed next land in that note, and no other note changes.
+// query matching one note, and the result opened by Down and Return or by a
+// click; the words typed next land in that note, and no other note changes.
 #include "AtspiProgram.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +147,9 @@ TEST_P(SearchKeys, TheWordsLandInTheNoteSearchedFor) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchKeys,
                          ::testing::Values(SearchCase{"FirstSearchDownReturn", false, false},
-                                           SearchCase{"LaterSearchDownReturn", true, false}),
+                                           SearchCase{"FirstSearchClick", false, true},
+                                           SearchCase{"LaterSearchDownReturn", true, false},
+                                           SearchCase{"LaterSearchClick", true, true}),
                          [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 } // namespace
