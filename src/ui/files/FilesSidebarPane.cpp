@@ -7,6 +7,7 @@
 #include "SearchResultsModel.h"
 #include "SidebarMotion.h"
 #include "TagFilterControls.h"
+#include "ViewKeysRow.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Divider.h"
@@ -118,6 +119,7 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     m_results->setStyleSheet(QStringLiteral("QListView { background: transparent; outline: 0; }"));
     m_results->viewport()->setAutoFillBackground(false);
     m_results->setAccessibleName(QStringLiteral("Search results"));
+    new ViewKeysRow(m_results);
     resultsLayout->addWidget(m_results, 1);
     // With the list hidden, "No matches" stays at the top of the pane.
     resultsLayout->addStretch(0);

@@ -1,7 +1,8 @@
 // The files' search in the built program, driven by one stream of real X
 // events from the Board of a profile that has been used before: Ctrl+F, a
 // query matching one note, and the result opened by Down and Return or by a
-// click; the words typed next land in that note, and no other note changes.
+// click; the words typed next land in that note, no other note changes, and
+// only the editor reads as focused over AT-SPI.
 #include "AtspiProgram.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,10 @@ TEST_P(SearchKeys, TheWordsLandInTheNoteSearchedFor) {
     for (auto it = notes.cbegin(); it != notes.cend(); ++it)
         if (it.key() != target)
             EXPECT_EQ(fileText(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    // The keys are in the editor alone: the row that had them no longer
+    // reads as focused.
+    EXPECT_TRUE(waitUntil([&] { return focusedObjects() == QStringList{"text \"Editor\""}; }, 5000))
+        << focusedObjects().join(", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchKeys,
