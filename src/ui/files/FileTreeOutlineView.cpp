@@ -4,6 +4,7 @@
 #include "OutlineMenuBuilder.h"
 #include "OutlineRowDelegate.h"
 #include "OutlineRowText.h"
+#include "ViewKeysRow.h"
 
 #include "ui/components/KeyboardUse.h"
 
@@ -35,6 +36,7 @@ FileTreeOutlineView::FileTreeOutlineView(FilesScreenState& state, QWidget* paren
       m_actionsControl(new OutlineRowControl(viewport())) {
     KeyboardUse::shared();
     setModel(m_model);
+    m_keysRow = new ViewKeysRow(this);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -118,7 +120,8 @@ void FileTreeOutlineView::sync() {
     // unless the screen chose files the view did not show as selected (a
     // new file, a capture, a file opened from elsewhere): then they go with
     // the screen's selection, so exactly the open note shows selected.
-    const FileOutlineItem* current = m_model->itemAt(currentIndex());
+    const QModelIndex keys = keysIndex();
+    const FileOutlineItem* current = m_model->itemAt(keys);
     const bool screenChose = !viewSelectedFileIds().contains(m_state.selectedFileIds());
     const std::optional<QString> pending = m_state.keysRowId();
     std::optional<QString> followed;
@@ -127,11 +130,11 @@ void FileTreeOutlineView::sync() {
         m_state.setKeysRowId(std::nullopt);
     }
     const QString currentId = followed ? *followed : (current && !screenChose ? current->id() : QString());
-    const bool currentSelected = !followed && !screenChose && selectionModel()->isSelected(currentIndex());
+    const bool currentSelected = !followed && !screenChose && selectionModel()->isSelected(keys);
     // A row that goes (trashed, moved away) hands the keys to a neighbour;
     // a row a search or a tag filter hides takes nothing along.
     const QStringList neighbours = !pending && current && currentId == current->id() && leavesForGood(*current)
-                                       ? neighbourIds(currentIndex())
+                                       ? neighbourIds(keys)
                                        : QStringList();
     m_hovered = QModelIndex();
     m_editing = QModelIndex();
@@ -367,6 +370,10 @@ QItemSelectionModel::SelectionFlags FileTreeOutlineView::selectionCommand(const 
     return QTreeView::selectionCommand(index, event);
 }
 
+QModelIndex FileTreeOutlineView::keysIndex() const {
+    return m_keysRow ? m_keysRow->index() : currentIndex();
+}
+
 bool FileTreeOutlineView::showsKeysOn(const QModelIndex& index) const {
     return m_focusByKeys && hasFocus() && index.isValid() && index == currentIndex();
 }
@@ -426,7 +433,7 @@ void FileTreeOutlineView::setHovered(const QModelIndex& index) {
 }
 
 void FileTreeOutlineView::placeRowControls() {
-    m_controlsIndex = m_hovered.isValid() ? QModelIndex(m_hovered) : currentIndex();
+    m_controlsIndex = m_hovered.isValid() ? QModelIndex(m_hovered) : keysIndex();
     const FileOutlineItem* item = m_model->itemAt(m_controlsIndex);
     if (!item) {
         for (OutlineRowControl* control : {m_chevronControl, m_newFileControl, m_actionsControl})

@@ -14,6 +14,7 @@ namespace vantle {
 
 class FilesScreenState;
 class OutlineRowDelegate;
+class ViewKeysRow;
 
 // A row control the delegate draws, present as a widget so that assistive
 // technology can name and press it; the pointer goes through it to the view.
@@ -53,6 +54,9 @@ public:
     // the outline and are on this row. A selected row looks the same
     // focused or not, so it draws the ring too.
     bool showsKeysOn(const QModelIndex& index) const;
+    // The row the keys are on, or come back to while they are elsewhere
+    // (the view's current row exists only while it has them).
+    QModelIndex keysIndex() const;
 
     // Applies the screen's outline when its revision is new.
     void sync();
@@ -126,6 +130,7 @@ private:
     OutlineRowControl* m_newFileControl;
     OutlineRowControl* m_actionsControl;
     QPersistentModelIndex m_controlsIndex;
+    ViewKeysRow* m_keysRow = nullptr; // made once the model is set
 };
 
 } // namespace vantle

@@ -144,6 +144,9 @@ public:
     void refreshDestinationTree();
     // At once, on the GUI thread.
     void recomputeFilteredEntries();
+    // The results of the query as it stands, for keys that act on them
+    // before the worker has answered; the worker still brings the outline.
+    void settleFilteredEntries();
     void rebuildOutline();
     void selectFile(const FileEntry& entry);
     void setLoadingFile(const std::optional<QString>& fileId);
@@ -253,6 +256,7 @@ private:
     quint64 m_destinationsStarted = 0;
     quint64 m_recomputesStarted = 0;
     quint64 m_recomputesApplied = 0;
+    quint64 m_recomputeSettled = 0; // the request whose results were filtered here
 
     int m_glyphJumpTick = 0;
     int m_glyphSprayTick = 0;

@@ -77,6 +77,17 @@ void FilesScreenState::recomputeFilteredEntries() {
     rebuildOutline();
 }
 
+void FilesScreenState::settleFilteredEntries() {
+    if (!isFiltering() || m_recomputeSettled == m_recomputesStarted)
+        return;
+    m_recomputeSettled = m_recomputesStarted;
+    // The worker's answer for this request holds the same files: the list
+    // that shows them keeps its rows then.
+    releaseOffThread(std::exchange(
+        m_filteredEntries, filterEntries(m_searchableEntries, m_cachedTagsByFileId, m_searchQuery, m_filterTagIds)));
+    emit filteredEntriesChanged();
+}
+
 void FilesScreenState::rebuildOutline() {
     QHash<QString, RegisteredFolder> foldersByPath;
     for (const RegisteredFolder& folder : m_store.folderManager().folders())

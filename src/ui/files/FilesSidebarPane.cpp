@@ -7,6 +7,7 @@
 #include "SearchResultsModel.h"
 #include "SidebarMotion.h"
 #include "TagFilterControls.h"
+#include "ViewKeysRow.h"
 #include "ui/board/TagPickerPopover.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Divider.h"
@@ -118,6 +119,7 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     m_results->setStyleSheet(QStringLiteral("QListView { background: transparent; outline: 0; }"));
     m_results->viewport()->setAutoFillBackground(false);
     m_results->setAccessibleName(QStringLiteral("Search results"));
+    new ViewKeysRow(m_results);
     resultsLayout->addWidget(m_results, 1);
     // With the list hidden, "No matches" stays at the top of the pane.
     resultsLayout->addStretch(0);
@@ -129,9 +131,13 @@ FilesSidebarPane::FilesSidebarPane(FilesScreenState& state, QWidget* parent)
     connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         showSearchResultMenu(m_results, *m_resultsModel, m_state, m_outline->rowActions(), position, shareContent);
     });
+    // A click opens the result for typing, as Return does.
     connect(m_results, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (const FileEntry* entry = m_resultsModel->entryAt(index.row()))
+        if (const FileEntry* entry = m_resultsModel->entryAt(index.row())) {
+            const QString id = entry->id;
             m_state.selectFile(*entry);
+            m_state.giveEditorKeys(id);
+        }
     });
     connect(&state, &FilesScreenState::selectedFileIdChanged, m_results->viewport(),
             [this] { m_results->viewport()->update(); });
@@ -273,6 +279,11 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 m_resultsFocusByKeys = reason != Qt::MouseFocusReason;
+            // Keys that reach the list before the query's results would act
+            // on the rows of the query before it; a click acts on the row
+            // it was aimed at.
+            if (reason != Qt::MouseFocusReason)
+                m_state.settleFilteredEntries();
         } else if (event->type() == QEvent::KeyPress) {
             // Return, Enter and Space open the result the keys are on;
             // Return and Enter also hand the keys to its text, as in the
@@ -294,11 +305,16 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_search) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
-            showsResults() && m_resultsModel->rowCount() > 0) {
-            // Down goes on into the results, the first one chosen.
-            m_results->setFocus(Qt::TabFocusReason);
-            m_results->setCurrentIndex(m_resultsModel->index(0, 0));
-            return true;
+            showsResults()) {
+            // Down goes on into the results, the first one chosen: those of
+            // the query typed, also when Down came before their filter
+            // ended (keys held while the screen came arrive all at once).
+            m_state.settleFilteredEntries();
+            if (m_resultsModel->rowCount() > 0) {
+                m_results->setFocus(Qt::TabFocusReason);
+                m_results->setCurrentIndex(m_resultsModel->index(0, 0));
+                return true;
+            }
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             // First Escape empties the field, the next one leaves it.

@@ -8,6 +8,7 @@
 #include "ui/components/ContextMenuKey.h"
 #include "ui/editor/MarkdownEditorPane.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -80,6 +81,57 @@ TEST_F(SidebarKeys, SearchResultsAreReachedAndOpenedByKeys) {
     EXPECT_GT(pixelsThatDiffer(unfocused, rowImage(list, 1)), 40);
     QTest::keyClick(list, Qt::Key_Enter);
     EXPECT_EQ(v.state().selectedFileId(), std::optional<QString>("b"));
+}
+
+// What a screen reader hears of a list's rows: the names of those that
+// read as focused.
+QStringList focusedRows(QAbstractItemView* view) {
+    QStringList names;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        if (QAccessibleInterface* row = list->child(i); row && row->state().focused)
+            names << row->text(QAccessible::Name);
+    }
+    return names;
+}
+
+// The outline's rows and the search results read as focused only while
+// their list has the keys; when the keys come back, so does the row they
+// were on.
+TEST_F(SidebarKeys, RowsReadAsFocusedOnlyWhileTheirListHasTheKeys) {
+    addFile("a", "alpha.md", "Alpha plan");
+    addFile("b", "beta.md", "Beta plan");
+    FilesView& v = open();
+    v.state().setItemExpanded("root:" + vault, true);
+    v.state().applyOutlineState();
+    QLineEdit* field = v.sidebar()->searchField();
+    QListView* results = v.sidebar()->resultsList();
+    const struct {
+        const char* list;
+        std::function<void()> keysOnRow; // gives the list the keys on beta's row
+        QAbstractItemView* view;
+        QString row; // what that row is called
+    } cases[] = {
+        {"outline", [&] { keysOnRow("file:b"); }, &outline(), "beta"},
+        {"results",
+         [&] {
+             field->setFocus(Qt::ShortcutFocusReason);
+             QTest::keyClicks(field, "plan");
+             QTest::keyClick(field, Qt::Key_Down);
+             QTest::keyClick(results, Qt::Key_Down);
+         },
+         results, "Beta plan"},
+    };
+    for (const auto& c : cases) {
+        c.keysOnRow();
+        ASSERT_TRUE(c.view->hasFocus()) << c.list;
+        EXPECT_EQ(focusedRows(c.view), QStringList{c.row}) << c.list;
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << c.list;
+        EXPECT_EQ(focusedRows(c.view), QStringList{}) << c.list;
+        c.view->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(focusedRows(c.view), QStringList{c.row}) << c.list << ": the keys came back elsewhere";
+    }
 }
 
 // "*" opens the folder under the keys and every folder below it, listing
@@ -194,7 +246,7 @@ TEST_F(SidebarKeys, TrashingARowHandsTheKeysToItsNeighbour) {
         trash->trigger();
         ASSERT_TRUE(waitUntil([&] { return !row("file:" + step.trashed).isValid(); })) << step.trashed.toStdString();
         spin(30);
-        EXPECT_EQ(outline().currentIndex(), row("file:" + step.neighbour)) << step.trashed.toStdString();
+        EXPECT_EQ(outline().keysIndex(), row("file:" + step.neighbour)) << step.trashed.toStdString();
         EXPECT_TRUE(outline().selectionModel()->isSelected(row("file:" + step.neighbour)));
         EXPECT_EQ(view->state().selectedFileId(), std::optional<QString>(step.neighbour));
     }
@@ -267,7 +319,7 @@ TEST_F(OutlineInStep, FilteringNeverOpensAnotherNote) {
             << step.how;
         spin(30);
         expectOneRowFor("a", step.how);
-        EXPECT_EQ(outline().currentIndex(), row("file:a")) << step.how;
+        EXPECT_EQ(outline().keysIndex(), row("file:a")) << step.how;
     }
 }
 
