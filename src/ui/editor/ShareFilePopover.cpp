@@ -295,6 +295,11 @@ void ShareFilePopover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // "Last updated" is worded when shown; nothing refreshes it on a timer.
     refresh();
+    // The keys go into the popover as it opens, on its first control: a
+    // popup gives them to its focus widget, and without one they reach
+    // nothing inside it.
+    if (!focusWidget())
+        (m_state->isShared() ? static_cast<QWidget*>(m_link) : m_publish)->setFocus(Qt::PopupFocusReason);
 }
 
 void ShareFilePopover::refresh() {

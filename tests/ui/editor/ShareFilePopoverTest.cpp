@@ -387,6 +387,17 @@ TEST_P(ShareFilePopoverTest, CtrlReturnPublishesAndTheSharedSectionShowsTheCopie
     EXPECT_EQ(view.linkSymbol(), QStringLiteral("checkmark"));
 }
 
+TEST_P(ShareFilePopoverTest, TheKeysGoIntoThePopoverAsItOpens) {
+    writeFile(kFile, "# Launch\n");
+    ShareFilePopover& view = open();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == view.publishButton(); }))
+        << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                              : "nothing");
+    // Space presses the focused button, as on any button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return api->created.size() == 1; }));
+}
+
 TEST_P(ShareFilePopoverTest, AFailureIsShownBelowTheSectionAndStopAsksFirst) {
     writeFile(kFile, "text");
     ShareFilePopover& view = open();
