@@ -50,7 +50,11 @@ bool readStat(const char* pid, char& state, long& group) {
 
 void ProcessGroup::isolate(QProcess& process) {
     // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([] { ::setsid(); });
+    // A group of its own, but in our session: a session of its own is
+    // scheduled as a separate party, and on a busy machine that party got
+    // next to no time (an adapter starved for 30 s and more before it read
+    // its first request).
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
 bool ProcessGroup::signal(qint64 leader, int signal) {

@@ -10,7 +10,7 @@ namespace vantle {
 // that stopping one also stops whatever it started.
 class ProcessGroup {
 public:
-    // Makes the child that `process` starts lead a new session and group.
+    // Makes the child that `process` starts lead a new group in our session.
     static void isolate(QProcess& process);
 
     // Sends `signal` to the whole group led by `leader`; false when it is gone.

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace vantle;
 
 namespace {
@@ -477,19 +479,26 @@ TEST_F(ACPClientTest, StopBeforeStartFailsPendingRequests) {
     EXPECT_EQ(client->processId(), 0);
 }
 
-TEST_F(ACPClientTest, LaunchesWithoutArgumentsWithTheRebuiltPathAndOurFolder) {
+// The adapter leads a process group of its own (stopped as one) in this
+// program's session: a session of its own is scheduled apart, and on two
+// busy cores it was starved past the start's time-out.
+TEST_F(ACPClientTest, LaunchesWithoutArgumentsWithTheRebuiltPathAndOurFolderInAGroupOfItsOwn) {
     qputenv("PATH", "/usr/bin:/bin");
-    script({"facts", "exit 0"});
+    script({"facts", "pid", "group", "exit 0"});
     auto client = makeClient();
     client->start();
     ASSERT_TRUE(test::waitUntil([&] { return exited(); }));
     const QString adapterDir = QFileInfo(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER)).path();
-    EXPECT_EQ(recorded(), (QStringList{
-                              "argc 1",
-                              "PATH " + HarnessDetector::augmentedPATH("/usr/bin:/bin", QDir::homePath(), {adapterDir}),
-                              "cwd " + QDir::currentPath(),
-                          }));
+    EXPECT_EQ(recorded().mid(0, 3), (QStringList{
+                                        "argc 1",
+                                        "PATH " + HarnessDetector::augmentedPATH("/usr/bin:/bin", QDir::homePath(),
+                                                                                 {adapterDir}),
+                                        "cwd " + QDir::currentPath(),
+                                    }));
     EXPECT_TRUE(recorded().value(1).startsWith("PATH " + adapterDir + ":"));
+    ASSERT_GT(recordedNumber("pid"), 0);
+    EXPECT_EQ(recordedNumber("pgid"), recordedNumber("pid")) << "not the leader of a group of its own";
+    EXPECT_EQ(recordedNumber("sid"), qint64(::getsid(0))) << "not in the program's session";
 }
 
 } // namespace

@@ -370,6 +370,44 @@ TEST_F(ACPSessionControllerTest, TheServerCheckNoteNeverSplitsAReply) {
     controller.stop();
 }
 
+// A note held for the end of a turn belongs to its run: a run stopped
+// before that end takes it along, and the next start shows only its own.
+TEST_F(ACPSessionControllerTest, ANoteHeldByAStoppedRunStaysOutOfTheNextStart) {
+    const QString list = QDir::homePath() + "/mcp-list.txt";
+    const QString listed = QDir::homePath() + "/listed";
+    test::writeFile(list, "linear: https://mcp.linear.app/sse (SSE) - Needs authentication\n");
+    test::writeScript(bin + "/claude", "[ \"$1 $2\" = 'mcp list' ] && cat \"$HOME/mcp-list.txt\" 2>/dev/null\n"
+                                       "touch \"$HOME/listed\"\nexit 0\n");
+    script(handshake() + QStringList{"read", "read", chunk("Working on it"), "sleep 30000"});
+    ACPSessionController controller;
+    start(controller);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(listed); }, 8000));
+    test::spin(300);
+    ASSERT_EQ(controller.phase(), Phase::of(PhaseKind::running));
+    auto notes = [&] {
+        QStringList texts;
+        for (const Item& item : controller.transcript()) {
+            if (item.kind == ItemKind::of(Case::info))
+                texts << item.text;
+        }
+        return texts;
+    };
+    ASSERT_EQ(notes(), QStringList{kBoardNote}) << "the server note did not wait for the turn: "
+                                                << notes().join(" | ").toStdString();
+    controller.stop();
+
+    // The servers are all signed in now.
+    QFile::remove(list);
+    QFile::remove(listed);
+    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 3000"});
+    start(controller);
+    ASSERT_TRUE(reaches(controller, PhaseKind::ready));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(listed); }, 8000));
+    test::spin(300);
+    EXPECT_EQ(notes(), QStringList{kBoardNote}) << notes().join(" | ").toStdString();
+    controller.stop();
+}
+
 TEST_F(ACPSessionControllerTest, InterruptCancelsTheTurnButKeepsTheSession) {
     script(handshake() + QStringList{
                              "read",

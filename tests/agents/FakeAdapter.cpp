@@ -16,6 +16,7 @@
 //   record TEXT    record TEXT
 //   facts          record argc, PATH and the working folder
 //   pid            record this process's id
+//   group          record its process group ("pgid N") and session ("sid N")
 //   spawn          start a child that sleeps, and record its id
 //   ignoreterm     ignore SIGTERM from now on (a child spawned later too)
 //   obeyterm       end on SIGTERM again
@@ -161,6 +162,9 @@ int main(int argc, char**) {
             record(std::string("cwd ") + (::getcwd(cwd, sizeof cwd) ? cwd : ""));
         } else if (verb == "pid") {
             record("pid " + std::to_string(::getpid()));
+        } else if (verb == "group") {
+            record("pgid " + std::to_string(::getpgrp()));
+            record("sid " + std::to_string(::getsid(0)));
         } else if (verb == "spawn") {
             const pid_t child = ::fork();
             if (child == 0) {

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/SafeFileWriter.h"
 #include "store/BoardStore.h"
+#include "store/DeletedCardWords.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -75,27 +76,51 @@ void ComposerDrafts::flushShared() {
 void ComposerDrafts::setDraft(const QString& cardId, const QString& text) {
     if (m_drafts.value(cardId) == text)
         return;
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         m_drafts.remove(cardId);
-    else
+        m_titles.remove(cardId);
+    } else {
         m_drafts.insert(cardId, text);
+        noteTitle(cardId);
+    }
     changed();
 }
 
-void ComposerDrafts::keepOnly(const std::function<bool(const QString&)>& onBoard) {
-    const qsizetype before = m_drafts.size();
-    m_drafts.removeIf([&](const QHash<QString, QString>::iterator it) { return !onBoard(it.key()); });
-    if (m_drafts.size() != before)
-        changed();
+void ComposerDrafts::followBoard(BoardStore& store) {
+    m_board = &store;
+    // Deleted by the person: its unsent words go with it, as the card's own do.
+    connect(&store, &BoardStore::cardDeleted, this, [this](const QString& cardId) { setDraft(cardId, QString()); });
+    connect(&store, &BoardStore::reloadApplied, this, &ComposerDrafts::keepDraftsOfGoneCards);
 }
 
-void ComposerDrafts::followBoard(BoardStore& store) {
-    const QPointer<BoardStore> board(&store);
-    connect(&store, &BoardStore::reloadApplied, this, [this, board] {
-        if (!board || board->openFailureNotice() || m_drafts.isEmpty())
-            return;
-        keepOnly([&](const QString& cardId) { return board->findCard(cardId).has_value(); });
-    });
+void ComposerDrafts::noteTitle(const QString& cardId) {
+    if (!m_board)
+        return;
+    if (const auto found = m_board->findCard(cardId))
+        m_titles.insert(cardId, found->card.title);
+}
+
+void ComposerDrafts::keepDraftsOfGoneCards() {
+    if (!m_board || m_board->openFailureNotice() || m_drafts.isEmpty())
+        return;
+    QStringList gone;
+    for (auto it = m_drafts.cbegin(); it != m_drafts.cend(); ++it) {
+        if (m_board->findCard(it.key()))
+            noteTitle(it.key());
+        else
+            gone.append(it.key());
+    }
+    for (const QString& cardId : gone) {
+        const QString text = m_drafts.value(cardId);
+        const QString title = m_titles.value(cardId);
+        const QString named = title.isEmpty() ? QStringLiteral("Untitled task") : title;
+        // Written at once: the words leave the drafts file with this change.
+        deletedcardwords::keep(*m_board, named, deletedcardwords::noteOf(named, text),
+                               title.isEmpty() ? QStringLiteral("A card")
+                                               : QStringLiteral("\u201C") + title + QStringLiteral("\u201D"),
+                               QStringLiteral("Your unsent message to Claude"));
+        setDraft(cardId, QString());
+    }
 }
 
 void ComposerDrafts::reportFailuresTo(BoardStore& store) {

@@ -3,10 +3,9 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
-
-#include <functional>
 
 namespace vantle {
 
@@ -16,9 +15,12 @@ class BoardStore;
 // panel opens again, also after a quit or a crash: a change reaches the disk
 // within a second (kWriteDelayMs), in one small file of the data folder
 // (composer-drafts.json, mode 0600) written whole, elsewhere than the GUI
-// thread. An emptied draft is gone; so is the draft of a card that left the
-// board. A write that fails is tried again (kRetryDelayMs) and the words
-// stay in memory meanwhile; the person is told, and a quit writes them.
+// thread. An emptied draft is gone; so is the draft of a card the person
+// deletes. The draft of a card that left the board otherwise (an agent
+// deleted it) is kept as the card inspector keeps its words, in a note
+// beside the program's own notes, and a toast says where. A write that
+// fails is tried again (kRetryDelayMs) and the words stay in memory
+// meanwhile; the person is told, and a quit writes them.
 class ComposerDrafts : public QObject {
     Q_OBJECT
 public:
@@ -39,10 +41,9 @@ public:
     QString draft(const QString& cardId) const { return m_drafts.value(cardId); }
     // Keeps `text` as the card's draft; an empty text removes it.
     void setDraft(const QString& cardId, const QString& text);
-    // Drops the drafts of cards for which `onBoard` is false.
-    void keepOnly(const std::function<bool(const QString& cardId)>& onBoard);
-    // Drops drafts of cards gone from `store`'s board after each reload (not
-    // while the board is a stand-in kept in memory).
+    // Follows `store`'s board: the draft of a card deleted there goes with
+    // it; after each reload (not while the board is a stand-in kept in
+    // memory), the draft of a card no longer on it is kept in a note.
     void followBoard(BoardStore& store);
     // Tells the person through `store`'s toasts when the drafts cannot be
     // written (once each time writing starts failing).
@@ -62,6 +63,10 @@ private:
     // The outcome of a write: empty when it stood.
     void wrote(const QString& failure);
     QByteArray encoded() const;
+    // After a reload: the drafts of cards gone from the board are kept in
+    // notes and dropped here; the others' titles are noted.
+    void keepDraftsOfGoneCards();
+    void noteTitle(const QString& cardId);
 
     QString m_path;
     QHash<QString, QString> m_drafts;
@@ -70,6 +75,10 @@ private:
     // Changed since the write that runs began, or not written for a failure.
     bool m_dirty = false;
     QString m_problem;
+    QPointer<BoardStore> m_board;
+    // The title of each draft's card as last seen on the board: the card
+    // is gone by the time its draft is kept.
+    QHash<QString, QString> m_titles;
 };
 
 } // namespace vantle

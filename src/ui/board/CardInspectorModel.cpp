@@ -3,9 +3,8 @@
 #include "platform/SafeFileWriter.h"
 #include "platform/Text.h"
 #include "store/BoardStore.h"
+#include "store/DeletedCardWords.h"
 #include "store/ErrorText.h"
-#include "vault/FolderManager.h"
-#include "vault/UnsavedCopy.h"
 #include "ui/editor/core/EditorScheduler.h"
 
 namespace vantle {
@@ -60,30 +59,22 @@ void CardInspectorModel::keepWordsOfRemovedCard() {
         emit removedElsewhereChanged();
     if (!words)
         return;
-    QString note = QStringLiteral("# ") + savedTitle() + u'\n';
-    if (!m_description.isEmpty()) {
-        note += u'\n' + m_description;
-        if (!note.endsWith(u'\n'))
-            note += u'\n';
-    }
-    try {
-        if (m_keptCopyPath) {
+    const QString note = deletedcardwords::noteOf(savedTitle(), m_description);
+    if (m_keptCopyPath) {
+        try {
             // Typed on after the card went: the one copy holds every word.
             SafeFileWriter::replace(*m_keptCopyPath, note.toUtf8(), 0644);
-            return;
+        } catch (const std::exception& error) {
+            m_store.showToast(QStringLiteral("This card was deleted elsewhere, and what you typed could not be kept: ") +
+                                  describe(error),
+                              ToastMessage::ToastType::error);
         }
-        const QString name = unsavedcopy::fileName(savedTitle(), QStringLiteral("Untitled task"));
-        m_keptCopyPath =
-            unsavedcopy::keepInNotes(m_store.folderManager().firstFolderOrDefault(), name, note.toUtf8());
-        emit removedElsewhereChanged();
-        m_store.showToast(QStringLiteral("This card was deleted elsewhere. What you typed was kept in ") +
-                              *m_keptCopyPath,
-                          ToastMessage::ToastType::info);
-    } catch (const std::exception& error) {
-        m_store.showToast(QStringLiteral("This card was deleted elsewhere, and what you typed could not be kept: ") +
-                              describe(error),
-                          ToastMessage::ToastType::error);
+        return;
     }
+    m_keptCopyPath = deletedcardwords::keep(m_store, savedTitle(), note, QStringLiteral("This card"),
+                                            QStringLiteral("What you typed"));
+    if (m_keptCopyPath)
+        emit removedElsewhereChanged();
 }
 
 bool CardInspectorModel::isBeingEdited() const {

@@ -1,7 +1,7 @@
 // The built program on an X server of this test's own: an adapter install
 // started from the card's set-up sheet (with a stand-in npm that hangs, its
 // child deaf to SIGTERM), then Ctrl+Q. Afterwards no process of the
-// install's session is left.
+// install's process group is left.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
@@ -23,14 +23,33 @@ using namespace vantle;
 
 namespace {
 
-// The session id of process `pid` (field 6 of /proc/<pid>/stat), or 0.
-qint64 sessionOf(qint64 pid) {
+// The process group of process `pid` (field 5 of /proc/<pid>/stat), or 0.
+qint64 groupOf(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 3 ? fields[3].toLongLong() : 0;
+    return fields.size() > 2 ? fields[2].toLongLong() : 0;
+}
+
+// The processes of group `group` that still run (zombies do not).
+QList<qint64> runningInGroup(qint64 group) {
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
+            found << pid;
+    }
+    return found;
 }
 
 class AdapterInstallQuit : public test::OwnDesktop {
@@ -46,7 +65,7 @@ protected:
 
 } // namespace
 
-TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
+TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsGroup) {
     const QString home = QDir::homePath();
     const QString bin = home + "/.local/bin";
     // Claude Code without its adapter: the card's run button offers the install.
@@ -87,15 +106,16 @@ TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsSession) {
         << app->readAll().toStdString();
     const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
     const qint64 child = test::readLines(home + "/npm-child").value(0).toLongLong();
-    const qint64 session = sessionOf(npm);
-    ASSERT_GT(session, 0);
-    ASSERT_NE(session, sessionOf(app->processId())) << "the install runs in a session of its own";
-    EXPECT_FALSE(test::runningInSession(session).isEmpty());
+    const qint64 group = groupOf(npm);
+    ASSERT_GT(group, 0);
+    ASSERT_NE(group, groupOf(app->processId())) << "the install runs in a group of its own";
+    EXPECT_EQ(groupOf(child), group);
+    EXPECT_FALSE(runningInGroup(group).isEmpty());
 
     ASSERT_TRUE(keys(sheet, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q during the install did nothing";
-    EXPECT_TRUE(test::waitUntil([&] { return test::runningInSession(session).isEmpty(); }, 10000))
-        << "still running after the program: " << test::runningInSession(session).size();
+    EXPECT_TRUE(test::waitUntil([&] { return runningInGroup(group).isEmpty(); }, 10000))
+        << "still running after the program: " << runningInGroup(group).size();
     EXPECT_TRUE(test::processGone(npm));
     EXPECT_TRUE(test::processGone(child)) << "npm's child, deaf to SIGTERM, outlived the program";
 }

@@ -2,11 +2,13 @@
 // scripted stand-in adapter: words typed into a card's run composer are
 // there again when the panel opens after the program was killed (SIGKILL
 // four seconds after the typing) or quit with Ctrl+Q right after it; sent
-// from there, they reach the agent.
+// from there, they reach the agent. When an agent deletes the card over the
+// program's local server, they are kept in a note.
 #include "agents/AgentTestUtil.h"
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
+#include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -135,5 +137,45 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
     reopenAndSend("and the release checklist");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(keys(panel, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000));
+}
+
+// Words wait unsent in a card's run composer (in the drafts file, as a crash
+// would find them) when an agent deletes the card over the program's local
+// server: they are kept at once in a note beside the program's own notes,
+// and they leave the drafts file.
+TEST_F(ComposerDraftProgram, UnsentWordsOfACardAnAgentDeletesAreKeptInANote) {
+    std::optional<QPoint> corner = start();
+    ASSERT_TRUE(corner) << (app ? app->readAll().toStdString() : std::string());
+    ASSERT_TRUE(makeAndOpenCard(*corner, "Launch plan"));
+    const QString panel = openRunPanel(*corner);
+    ASSERT_FALSE(panel.isEmpty()) << "no ready run panel";
+    ASSERT_TRUE(keys(panel, "End"));
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "book the venue first"}));
+    const QString drafts = AppPaths::dataDir() + "/composer-drafts.json";
+    ASSERT_TRUE(test::waitUntil([&] { return test::fileText(drafts).contains("book the venue first"); }, 10000))
+        << test::fileText(drafts).toStdString();
+
+    test::ProgramMcp mcp(port);
+    QString id;
+    const QJsonObject listed = QJsonDocument::fromJson(mcp.callTool("list_tasks").toUtf8()).object();
+    for (const QJsonValue& task : listed.value("cards").toArray()) {
+        if (task.toObject().value("title").toString() == "Launch plan")
+            id = task.toObject().value("id").toString();
+    }
+    ASSERT_FALSE(id.isEmpty()) << mcp.callTool("list_tasks").toStdString();
+    mcp.callTool("delete_task", {{"id", id}});
+
+    const QString notes = AppPaths::documentsDir() + "/vantle/notes";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::fileText(notes + "/Launch plan (unsaved).md") == "# Launch plan\n\nbook the venue first\n"; },
+        10000))
+        << QDir(notes).entryList(QDir::Files).join(", ").toStdString() << "\n"
+        << app->readAll().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !test::fileText(drafts).contains(id); }, 5000))
+        << test::fileText(drafts).toStdString();
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-composer-draft-card-deleted");
+    EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList{"Launch plan (unsaved).md"});
+    ASSERT_TRUE(keys(waitForWindow("^vantle$"), "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000));
 }

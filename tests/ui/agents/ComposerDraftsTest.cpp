@@ -8,9 +8,11 @@
 #include "model/DatabaseManager.h"
 #include "platform/AppPaths.h"
 #include "platform/BackgroundPool.h"
+#include "vault/FolderManager.h"
 #include "support/WithoutPermissionOverride.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -91,24 +93,46 @@ TEST(ComposerDrafts, FlushWritesAtOnceAndUnreadableWordsStartEmpty) {
     EXPECT_EQ(drafts.draft("C1"), "");
 }
 
-// After each reload of the board, drafts of cards no longer on it go.
-TEST(ComposerDrafts, DraftsOfDeletedCardsGoWithTheBoardsReload) {
+// The draft of a card the person deletes goes with it. The draft of a card
+// that leaves the board otherwise (an agent deleted it over the local
+// server, and the board reloads) is kept at once in a note beside the
+// program's own notes, and a toast says where; it leaves the drafts file.
+TEST(ComposerDrafts, DraftsOfDeletedCardsGoOrAreKeptInANote) {
     BoardStore store(true, quietServices());
     QCoro::waitFor(store.loadBoard());
     const QString column = columnId(store.columns(), "This Week");
     store.db().insertCard(makeCard("KEPT", column, 0));
-    store.db().insertCard(makeCard("DELETED", column, 1));
+    store.db().insertCard(makeCard("HERE", column, 1));
+    store.db().insertCard(makeCard("AGENT", column, 2));
     QCoro::waitFor(store.reload());
+    const QString notes = store.folderManager().firstFolderOrDefault() + "/notes";
+    const auto notesFolder = [&] { return QDir(notes).entryList(QDir::Files); };
 
     ComposerDrafts drafts(draftsPath());
     drafts.followBoard(store);
     drafts.setDraft("KEPT", "stays");
-    drafts.setDraft("DELETED", "goes with its card");
-    store.deleteCard("DELETED");
+    drafts.setDraft("HERE", "goes with its card");
+    drafts.setDraft("AGENT", "check the *release* notes\nthen tag it");
+
+    store.deleteCard("HERE");
     QCoro::waitFor(store.reload());
+    EXPECT_EQ(drafts.draft("HERE"), "");
+    EXPECT_TRUE(notesFolder().isEmpty()) << "the words of a card deleted here were kept";
+
+    store.db().deleteCard("AGENT");
+    QCoro::waitFor(store.reload());
+    EXPECT_EQ(drafts.draft("AGENT"), "");
+    ASSERT_EQ(notesFolder(), QStringList{"Card AGENT (unsaved).md"});
+    EXPECT_EQ(fileText(notes + "/Card AGENT (unsaved).md"), "# Card AGENT\n\ncheck the *release* notes\nthen tag it\n");
+    ASSERT_TRUE(store.toast().has_value());
+    EXPECT_EQ(store.toast()->message, "\u201CCard AGENT\u201D was deleted elsewhere. Your unsent message to Claude was "
+                                      "kept in " + notes + "/Card AGENT (unsaved).md");
     EXPECT_EQ(drafts.draft("KEPT"), "stays");
-    EXPECT_EQ(drafts.draft("DELETED"), "");
     ASSERT_TRUE(waitUntil([&] { return onDisk() == QJsonObject{{"KEPT", "stays"}}; }, 2000));
+
+    // Kept once: the reloads after it write nothing more.
+    QCoro::waitFor(store.reload());
+    EXPECT_EQ(notesFolder().size(), 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <functional>
 #include <map>
 
 using namespace vantle;
@@ -309,6 +310,64 @@ TEST_F(RunTranscriptViewTest, AToolCallsPreviewIsReachedWithThePointerAndTheKeys
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
     EXPECT_EQ(block(2)->detailLabel()->selectedText(), "docs/part-2.md");
     EXPECT_TRUE(view.row("tool-2")->isInUse());
+}
+
+// A row the person is using (text selected in it, or the keys in it) stays
+// made however far the view scrolls from it; once let go, it goes as the
+// other rows far from what shows do.
+TEST_F(RunTranscriptViewTest, ARowInUseIsKeptFarFromTheView) {
+    const QList<Item> items = longRun(2000);
+    view.setItems(items);
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    view.window()->activateWindow();
+    const struct {
+        const char* use;
+        std::function<void(AgentTextView*)> take;
+        std::function<void(AgentTextView*)> letGo;
+    } uses[] = {
+        {"text selected",
+         [](AgentTextView* reply) {
+             QTextCursor cursor = reply->textCursor();
+             cursor.select(QTextCursor::Document);
+             reply->setTextCursor(cursor);
+         },
+         [](AgentTextView* reply) {
+             QTextCursor cursor = reply->textCursor();
+             cursor.clearSelection();
+             reply->setTextCursor(cursor);
+         }},
+        {"the keys in it", [](AgentTextView* reply) { reply->setFocus(); },
+         [this](AgentTextView*) { view.setFocus(); }},
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.use);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        // The last reply made near the end.
+        qsizetype index = -1;
+        for (TranscriptRow* row : view.rows()) {
+            if (row->agentText())
+                index = view.madeIndexes()[view.rows().indexOf(row)];
+        }
+        ASSERT_GE(index, 0);
+        QPointer<TranscriptRow> used = view.row(items[index].id);
+        ASSERT_TRUE(used);
+        ASSERT_TRUE(test::waitUntil([&] { return used && used->agentText()->isDrawn(); }));
+        use.take(used->agentText());
+        ASSERT_TRUE(used->isInUse());
+
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_TRUE(view.madeIndexes().contains(index)) << "a row in use was let go";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(used);
+        EXPECT_TRUE(used->isInUse());
+
+        use.letGo(used->agentText());
+        ASSERT_FALSE(used->isInUse());
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_FALSE(view.madeIndexes().contains(index)) << "a row far from the view is kept";
+    }
 }
 
 // A call's status changes while thousands stream: only its symbol is drawn

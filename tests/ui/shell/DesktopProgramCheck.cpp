@@ -55,6 +55,17 @@ protected:
         defaults.setBool("onboardingCompleted", true);
     }
 
+    // The window manager's close (Alt+F4) of `window`, pressed once the
+    // window manager has given it the focus: Alt+F4 closes the focused
+    // window, and a busy machine gives the focus late. False when the
+    // window never had the focus.
+    bool closeFromWindowManager(const QString& window) {
+        xdo({"windowactivate", "--sync", window});
+        if (!test::waitUntil([&] { return xdotool({"getactivewindow"}) == window; }, 30000))
+            return false;
+        return xdo({"key", "--clearmodifiers", "alt+F4"});
+    }
+
     // The window manager's allowed actions of `window` (an xdotool id) hold
     // one named `action` (e.g. "_NET_WM_ACTION_MAXIMIZE_VERT").
     bool allows(const QString& window, const char* action) {
@@ -265,8 +276,8 @@ TEST_F(DesktopProgram, TheWindowReopenedFromTheTrayComesBackWhereItWas) {
             xdo({"windowmove", "--sync", main, QString::number(place.x()), QString::number(place.y())}));
         test::spin(300);
         const QRect before = clientArea(main);
-        ASSERT_TRUE(keys(main, "alt+F4"));
-        ASSERT_TRUE(test::waitUntil([&] { return windowsNamed("^vantle$").isEmpty(); }, 5000))
+        ASSERT_TRUE(closeFromWindowManager(main)) << "the window never had the focus";
+        ASSERT_TRUE(test::waitUntil([&] { return windowsNamed("^vantle$").isEmpty(); }, 30000))
             << "the window manager's close left it open";
         // The tray item's menu, then Open Board.
         const QStringList open = programWindows();
@@ -540,8 +551,8 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
             save(grab(QRect(0, 0, kWidth, kHeight)), "main-agent-setup-sheet-dark");
             EXPECT_EQ(titleBarFaults(sheet).join(", ").toStdString(), "");
         }
-        ASSERT_TRUE(keys(sheet, "alt+F4"));
-        EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(sheet); }, 5000))
+        ASSERT_TRUE(closeFromWindowManager(sheet)) << "the set-up sheet never had the focus";
+        EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(sheet); }, 30000))
             << "the window manager could not close the set-up sheet";
         test::spin(500);
     }
