@@ -1,19 +1,25 @@
 #include "AgentTextView.h"
 
 #include "InlineMarkdown.h"
+#include "LazyTextLayout.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/PlainToolTip.h"
 #include "ui/components/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -75,13 +81,15 @@ AgentTextView::AgentTextView(QWidget* parent, Style style) : QTextEdit(parent), 
     setStyleSheet(QString());
     setAttribute(Qt::WA_TranslucentBackground);
     document()->setDocumentMargin(0);
+    // Laid out where it shows: a megabyte of reply shows its end at once.
+    m_layout = new LazyTextLayout(document());
+    document()->setDocumentLayout(m_layout);
     QFont font = Fonts::system(style == Style::reply ? 14 : 13);
     font.setItalic(style == Style::thought);
     setFont(font);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &AgentTextView::render);
     // Long texts are laid out a piece at a time: the height follows each piece.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { fitHeight(); });
+    connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitHeight(); });
 }
 
 void AgentTextView::setMarkdown(const QString& text) {
@@ -204,6 +212,11 @@ void AgentTextView::insert(QTextCursor& cursor, QStringView text, qsizetype open
     }
 }
 
+QString AgentTextView::linkAt(const QPoint& point) const {
+    const QTextCharFormat format = m_layout->charFormatAt(QPointF(point));
+    return format.isAnchor() ? format.anchorHref() : QString();
+}
+
 bool AgentTextView::opensLink(const QUrl& url) {
     return url.isValid() && InlineMarkdown::isWebAddress(url.toString(QUrl::FullyEncoded));
 }
@@ -220,7 +233,7 @@ void AgentTextView::openLink(const QString& href) {
 
 void AgentTextView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    m_pressedLink = event->button() == Qt::LeftButton ? anchorAt(at) : QString();
+    m_pressedLink = event->button() == Qt::LeftButton ? linkAt(at) : QString();
     m_pressedAt = at;
     if (event->button() == Qt::LeftButton)
         selectingView() = this;
@@ -229,8 +242,8 @@ void AgentTextView::mousePressEvent(QMouseEvent* event) {
 
 void AgentTextView::mouseMoveEvent(QMouseEvent* event) {
     QTextEdit::mouseMoveEvent(event);
-    viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
-                                                                          : Qt::PointingHandCursor);
+    viewport()->setCursor(linkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
+                                                                        : Qt::PointingHandCursor);
 }
 
 const AgentTextView* AgentTextView::selecting() { return selectingView(); }
@@ -243,7 +256,7 @@ void AgentTextView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     // A drag that selects text is no click.
     if (link.isEmpty() || event->button() != Qt::LeftButton ||
-        (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance() || anchorAt(at) != link)
+        (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance() || linkAt(at) != link)
         return;
     openLink(link);
 }
@@ -257,6 +270,20 @@ void AgentTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void AgentTextView::contextMenuEvent(QContextMenuEvent* event) {
+    // The standard menu, asked with the pointer's place, finds the link
+    // there through every paragraph above it, laying each out: a megabyte
+    // of reply would stall. The link is found here instead.
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (const QString link = linkAt(event->pos()); !link.isEmpty()) {
+        auto* copy = new QAction(QStringLiteral("Copy &Link Location"), menu);
+        connect(copy, &QAction::triggered, this, [link] { QGuiApplication::clipboard()->setText(link); });
+        menu->insertAction(menu->actions().value(0), copy);
+    }
+    menu->popup(event->globalPos());
 }
 
 QSize AgentTextView::sizeHint() const {

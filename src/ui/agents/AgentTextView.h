@@ -10,13 +10,16 @@ class QTextCursor;
 
 namespace vantle {
 
+class LazyTextLayout;
+
 // The agent's reply: its inline markdown drawn with bold, italic, struck,
 // code and link styles, as runs of plain text (nothing the agent writes is
 // read as HTML); or, for a thought, its plain text in the thought's look.
 // Selectable, wrapping, as tall as its text. A text that grows (a streamed
-// reply) is read and laid out only where it grows: what is settled stays in
-// the document untouched. A long text is drawn a few slices per turn of the
-// event loop, so that no burst holds the window. A click on a link opens it in the
+// reply) is read only where it grows: what is settled stays in the document
+// untouched. A long text is put in the document a few slices per turn of the
+// event loop, so that no burst holds the window, and only its lines that
+// show are laid out (LazyTextLayout). A click on a link opens it in the
 // browser when it is a web address.
 class AgentTextView : public QTextEdit {
     Q_OBJECT
@@ -26,8 +29,8 @@ public:
 
     explicit AgentTextView(QWidget* parent = nullptr, Style style = Style::reply);
 
-    // Texts are laid out in slices of this many characters, for at most
-    // kTurnBudgetMs in one turn of the event loop (all views together).
+    // Texts are put in the document in slices of this many characters, for
+    // at most kTurnBudgetMs in one turn of the event loop (all views together).
     static constexpr qsizetype kSliceLength = 1000;
     static constexpr int kTurnBudgetMs = 6;
 
@@ -38,6 +41,9 @@ public:
     // Whether all of markdown() is drawn (a long text takes some turns; a
     // hidden view draws once shown).
     bool isDrawn() const { return m_drawn == m_markdown.size(); }
+
+    // The layout of the document: what is laid out, and how much.
+    LazyTextLayout* textLayout() const { return m_layout; }
 
     // The view in which a drag that selects text is under way, if any.
     static const AgentTextView* selecting();
@@ -58,6 +64,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Everything again (a new text, another appearance).
@@ -70,9 +77,12 @@ private:
     // `openFence`: the text starts inside a code fence of that width.
     void insert(QTextCursor& cursor, QStringView text, qsizetype openFence);
     void openLink(const QString& href);
+    // The link under `point` (in the viewport), or "".
+    QString linkAt(const QPoint& point) const;
     void fitHeight();
 
     const Style m_style;
+    LazyTextLayout* m_layout = nullptr;
     QString m_markdown;
     // How much of m_markdown is drawn for good, and where in the document
     // the drawing of the rest begins.
