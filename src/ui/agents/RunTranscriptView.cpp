@@ -164,8 +164,8 @@ void RunTranscriptView::setLiveItems(std::shared_ptr<const QList<Item>> live) {
     relayout(kept);
 }
 
-void RunTranscriptView::setPhase(const Phase& phase) {
-    const bool working = RunPanelModel::showsWorkingRow(phase);
+void RunTranscriptView::setPhase(const Phase& phase, bool turnEnding) {
+    const bool working = RunPanelModel::showsWorkingRow(phase, turnEnding);
     if (working == m_working->isVisibleTo(m_content))
         return;
     m_working->setVisible(working);

@@ -504,6 +504,9 @@ TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession)
     EXPECT_EQ(field()->toPlainText(), "Now the tests") << "the words waiting to go left the field";
     test::spin(800);
     RunTranscriptView* transcript = panel()->transcript();
+    // Nothing works on the held message yet: no spinning row says so
+    // beside the header's "Stopping…" and the transcript's "Stopped…".
+    EXPECT_FALSE(transcript->workingRow()->isVisible());
     AgentTextView* reply = transcript->row(stoppedReply)->agentText();
     EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. late0 late1"));
     test::saveScreenshots(panel(), "stopping");
