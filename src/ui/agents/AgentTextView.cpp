@@ -105,6 +105,7 @@ void AgentTextView::setMarkdown(const QString& text) {
 
 void AgentTextView::render() {
     document()->clear();
+    refreshAccessibleName();
     m_settled = 0;
     m_settledFence = 0;
     m_liveStart = 0;
@@ -169,6 +170,8 @@ void AgentTextView::renderUpTo(qsizetype end) {
     insert(cursor, tail.sliced(settled), m_settledFence);
     cursor.endEditBlock();
     m_drawn = end;
+    if (m_liveStart <= kNameLength || accessibleName().size() < kNameLength)
+        refreshAccessibleName();
     if (keep) {
         const int last = document()->characterCount() - 1;
         QTextCursor restored(document());
@@ -210,6 +213,19 @@ void AgentTextView::insert(QTextCursor& cursor, QStringView text, qsizetype open
         // insertText takes the characters as they are: no markup is read.
         cursor.insertText(run.text, format);
     }
+}
+
+void AgentTextView::refreshAccessibleName() {
+    // A megabyte of reply is no name: its start is, as it shows.
+    QString start;
+    for (QTextBlock block = document()->begin(); block.isValid() && start.size() <= kNameLength;
+         block = block.next())
+        start += block.text() + QLatin1Char(' ');
+    start = start.simplified();
+    if (start.size() > kNameLength)
+        start = start.first(kNameLength).trimmed() + QChar(0x2026);
+    if (start != accessibleName())
+        setAccessibleName(start);
 }
 
 QString AgentTextView::linkAt(const QPoint& point) const {

@@ -20,7 +20,8 @@ class LazyTextLayout;
 // untouched. A long text is put in the document a few slices per turn of the
 // event loop, so that no burst holds the window, and only its lines that
 // show are laid out (LazyTextLayout). A click on a link opens it in the
-// browser when it is a web address.
+// browser when it is a web address. A screen reader reads the view by the
+// start of its text.
 class AgentTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     // at most kTurnBudgetMs in one turn of the event loop (all views together).
     static constexpr qsizetype kSliceLength = 1000;
     static constexpr int kTurnBudgetMs = 6;
+    // The accessible name: the text's start, cut after this many characters.
+    static constexpr qsizetype kNameLength = 160;
 
     // Redraws only what changed: a text that continues the shown one adds
     // its new part; any other text is drawn anew.
@@ -80,6 +83,7 @@ private:
     // The link under `point` (in the viewport), or "".
     QString linkAt(const QPoint& point) const;
     void fitHeight();
+    void refreshAccessibleName();
 
     const Style m_style;
     LazyTextLayout* m_layout = nullptr;
