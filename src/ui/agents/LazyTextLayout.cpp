@@ -91,7 +91,6 @@ int LazyTextLayout::layOut(const QTextBlock& block) const {
     if (format.nonBreakableLines() || width() < 0)
         option.setWrapMode(QTextOption::ManualWrap);
     layout->setTextOption(option);
-    const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
     const qreal available = width() < 0 ? kUnboundedWidth : width();
 
     qint64 y = 0;
@@ -99,20 +98,9 @@ int LazyTextLayout::layOut(const QTextBlock& block) const {
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
+        // The view wraps at words, and anywhere in a word wider than the
+        // line: no line is wider than the width.
         line.setLineWidth(available);
-        // A word wider than the line: broken anywhere, and the paragraph's
-        // later lines then wrap at words only, as Qt's own layout does.
-        if (units(line.naturalTextWidth()) > units(available)) {
-            if (wordOrAnywhere) {
-                option.setWrapMode(QTextOption::WrapAnywhere);
-                layout->setTextOption(option);
-            }
-            line.setLineWidth(std::max(line.naturalTextWidth(), available));
-            if (wordOrAnywhere) {
-                option.setWrapMode(QTextOption::WordWrap);
-                layout->setTextOption(option);
-            }
-        }
         line.setPosition(QPointF(0, qreal(y) / kUnit));
         bottom = y + units(line.height());
         y += units(std::ceil(line.ascent() + line.descent() + line.leading()));

@@ -16,8 +16,8 @@ namespace vantle {
 // shows its end at once, as a plain editor does, instead of laying out every
 // line above it first. Laid out, a paragraph is placed and drawn exactly as
 // Qt's own document layout places and draws it, for the documents a reply
-// holds: paragraphs of text without frames, tables, lists, margins or
-// indents. A height found to differ from its estimate is announced on the
+// holds: paragraphs of text wrapped at words (and anywhere in a word wider
+// than the line), without frames, tables, lists, margins or indents. A height found to differ from its estimate is announced on the
 // next turn of the event loop, never from within a paint.
 class LazyTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT

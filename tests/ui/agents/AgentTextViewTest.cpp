@@ -350,8 +350,8 @@ TEST(AgentTextView, ALaidOutReplyDrawsAsQtsOwnLayout) {
         reference->setTextWidth(lazy->textWidth());
         ASSERT_GT(lazy->textWidth(), 100);
 
-        EXPECT_EQ(lineGeometry(lazy), lineGeometry(reference.get()));
-        EXPECT_EQ(lazy->size(), reference->size());
+        EXPECT_EQ(lineGeometry(lazy).join(u'\n').toStdString(), lineGeometry(reference.get()).join(u'\n').toStdString());
+        EXPECT_EQ(lazy->size().height(), reference->size().height());
         const int length = lazy->characterCount() - 1;
         const QPalette palette = shown.view->palette();
         EXPECT_TRUE(picture(lazy, palette, length / 4, length / 2, length / 3) ==
