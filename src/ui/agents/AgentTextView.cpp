@@ -228,6 +228,8 @@ void AgentTextView::refreshAccessibleName() {
         setAccessibleName(start);
 }
 
+int AgentTextView::takeShiftAbove(int y) { return qRound(m_layout->takeShiftAbove(y)); }
+
 QString AgentTextView::linkAt(const QPoint& point) const {
     const QTextCharFormat format = m_layout->charFormatAt(QPointF(point));
     return format.isAnchor() ? format.anchorHref() : QString();

@@ -47,6 +47,9 @@ public:
 
     // The layout of the document: what is laid out, and how much.
     LazyTextLayout* textLayout() const { return m_layout; }
+    // How far the text at `y` (in this view) moved down since last asked, as
+    // lines above it were laid out only when they came into view.
+    int takeShiftAbove(int y);
 
     // The view in which a drag that selects text is under way, if any.
     static const AgentTextView* selecting();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace vantle {
 
@@ -69,9 +70,11 @@ bool LazyTextLayout::ensureLaidOut(const QTextBlock& block) const {
         const int height = layOut(block);
         m_laidOut[size_t(number)] = 1;
         changed = height != m_heights.height(number);
-        m_heights.set(number, height);
-        if (changed)
+        if (changed) {
+            m_shifts.emplace_back(top(number), qreal(height - m_heights.height(number)) / kUnit);
+            m_heights.set(number, height);
             heightChanged();
+        }
     }
     block.layout()->setPosition(QPointF(0, top(number)));
     return changed;
@@ -138,6 +141,15 @@ int LazyTextLayout::estimate(const QTextBlock& block) const {
     return int(std::min<qint64>(INT_MAX, lines * lineHeight));
 }
 
+qreal LazyTextLayout::takeShiftAbove(qreal y) {
+    qreal shift = 0;
+    for (const auto& [top, delta] : std::exchange(m_shifts, {})) {
+        if (top < y + shift)
+            shift += delta;
+    }
+    return shift;
+}
+
 void LazyTextLayout::restartFrom(const QTextBlock& first) {
     const int from = first.isValid() ? first.blockNumber() : int(m_heights.size());
     m_heights.truncate(from);
@@ -151,6 +163,8 @@ void LazyTextLayout::restartFrom(const QTextBlock& first) {
 void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     QTextDocument* document = this->document();
     const qreal width = document->pageSize().width();
+    // What moved is told against the text as it was: new text starts anew.
+    m_shifts.clear();
     const QSizeF before = documentSize();
     QTextBlock first;
     // The whole document announced as new: a new width (or a new layout),

@@ -49,6 +49,11 @@ public:
     qint64 linesLaidOut() const { return m_linesLaidOut; }
     // Whether the paragraph is laid out (its height measured, not estimated).
     bool isLaidOut(const QTextBlock& block) const;
+    // How far the text that stood at `y` has moved down (up when negative)
+    // since the last call, as paragraphs above it were laid out and found
+    // taller or shorter than estimated: what a view scrolled back keeps in
+    // place by scrolling as much. Forgets what it told.
+    qreal takeShiftAbove(qreal y);
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -88,6 +93,9 @@ private:
     mutable RowHeights m_heights;
     mutable std::vector<char> m_laidOut;
     mutable qint64 m_linesLaidOut = 0;
+    // Each height found since the last takeShiftAbove(): the paragraph's
+    // top, and how much taller it was than estimated.
+    mutable std::vector<std::pair<qreal, qreal>> m_shifts;
     mutable bool m_announcing = false;
     mutable QHash<QString, FontLine> m_fontLines;
     mutable QHash<int, FontLine> m_formatLines;

@@ -408,3 +408,59 @@ TEST(AgentTextView, AMegabyteReplyLaysOutOnlyTheLinesThatShow) {
     test::spin(100);
     EXPECT_LT(layout->linesLaidOut() - atEnd, 4 * viewLines) << "scrolling laid out the text between";
 }
+
+// A reply's paragraphs that were never in view are laid out as a person
+// scrolls to them, and most turn out taller or shorter than their estimate:
+// what shows stays where it was, moved only by the scroll, back from the
+// end as on from the top.
+TEST(AgentTextView, TextScrolledBackToStaysInPlaceAsItIsLaidOut) {
+    test::setUpLook(ColorScheme::dark);
+    QString prose;
+    for (int i = 0; prose.size() < 200'000; ++i) {
+        prose += QStringLiteral("Paragraph %1: ").arg(i);
+        for (int w = 0; w < 5 + (i * 37) % 60; ++w)
+            prose += (w % 9 == 4) ? QStringLiteral("**checked** ") : (w % 7 == 3) ? QStringLiteral("`set-up` ")
+                                                                                 : QStringLiteral("words ");
+        prose += QStringLiteral("\n\n");
+    }
+    RunTranscriptView transcript;
+    transcript.resize(720, 560);
+    transcript.show();
+    QCoreApplication::processEvents();
+    using Item = ACPSessionController::TranscriptItem;
+    transcript.setItems({Item{"item-1", Item::Kind::of(Item::Kind::Case::agentText), prose, std::nullopt}});
+    ASSERT_TRUE(test::waitUntil([&] { return transcript.rows().size() == 1; }));
+    AgentTextView* view = transcript.rows().first()->agentText();
+    ASSERT_TRUE(test::waitUntil([&] { return view->isDrawn(); }, 60000));
+    test::spin(300);
+
+    // Where the line at the viewport's middle stands in it.
+    const QPoint middle(40, transcript.viewport()->height() / 2);
+    const auto lineTop = [&](int position) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        return view->viewport()->mapTo(transcript.viewport(), view->cursorRect(cursor).topLeft()).y();
+    };
+    int moved = 0;
+    const auto scrollBy = [&](int by) {
+        for (int step = 0; step < 20; ++step) {
+            const int position =
+                view->cursorForPosition(view->viewport()->mapFrom(transcript.viewport(), middle)).position();
+            const int before = lineTop(position);
+            transcript.verticalScrollBar()->setValue(transcript.verticalScrollBar()->value() + by);
+            test::spin(120);
+            const int after = lineTop(position);
+            if (before - after != by) {
+                ++moved;
+                ADD_FAILURE() << "step " << step << ": the line moved " << before - after << " px for a scroll of "
+                              << by;
+            }
+        }
+    };
+    scrollBy(-150);
+    // From the top, which the view jumps to, on into text not laid out.
+    transcript.verticalScrollBar()->setValue(0);
+    test::spin(200);
+    scrollBy(150);
+    EXPECT_EQ(moved, 0);
+}
