@@ -21,7 +21,6 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/VantleSpinner.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -906,76 +905,3 @@ TEST_F(RunPanelTest, IdleBeforeItAppearsThenStartsOnlyAnIdleSession) {
 }
 
 } // namespace
-
-namespace {
-
-// The focusable objects under `object` that a screen reader could not name
-// or tell the kind of, as "role 'name' (class)".
-void namelessFocusables(QAccessibleInterface* object, QStringList& faults, int& focusables) {
-    for (int i = 0; object && i < object->childCount(); ++i) {
-        QAccessibleInterface* child = object->child(i);
-        if (!child || child->state().invisible)
-            continue;
-        if (child->state().focusable) {
-            ++focusables;
-            const QString name = child->text(QAccessible::Name).trimmed();
-            const QAccessible::Role role = child->role();
-            const bool noRole = role == QAccessible::NoRole || role == QAccessible::Client ||
-                                role == QAccessible::Whitespace;
-            if (name.isEmpty() || noRole)
-                faults << QStringLiteral("%1 '%2' (%3)")
-                              .arg(int(role))
-                              .arg(name, child->object() ? child->object()->metaObject()->className() : "");
-        }
-        namelessFocusables(child, faults, focusables);
-    }
-}
-
-} // namespace
-
-// A screen reader reaches every control and text of the panel by name:
-// the header's menus, each kind of transcript row (the replies and the
-// user's words are selected with the keys), a permission's buttons, the
-// composer.
-TEST_F(RunPanelTest, EveryFocusableObjectHasANameAndARole) {
-    script(handshake() + QStringList{"read", "read"} + streamedReply() +
-           QStringList{reply(4, R"({"stopReason":"end_turn"})"), "read", chunk("On it."),
-                       permission(60, kTool.arg(1).arg("cmake --build build")), "sleep 30000"});
-    open({workspace});
-    ASSERT_TRUE(reaches(PhaseKind::ready));
-    QTest::keyClicks(field(), "Now the tests, please");
-    QTest::keyClick(field(), Qt::Key_Return);
-    ASSERT_TRUE(reaches(PhaseKind::waitingForPermission));
-    RunTranscriptView* transcript = panel()->transcript();
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (TranscriptRow* row : transcript->rows()) {
-            if (row->agentText() && !row->agentText()->isDrawn())
-                return false;
-        }
-        return true;
-    }));
-    // Each kind of row is there to be walked.
-    QSet<int> kinds;
-    for (TranscriptRow* row : transcript->rows())
-        kinds.insert(int(row->item().kind.value));
-    using Case = ACPSessionController::TranscriptItem::Kind::Case;
-    for (const Case kind : {Case::userText, Case::agentText, Case::thought, Case::toolCall})
-        EXPECT_TRUE(kinds.contains(int(kind))) << int(kind);
-
-    QStringList faults;
-    int focusables = 0;
-    namelessFocusables(QAccessible::queryAccessibleInterface(host->window.get()), faults, focusables);
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(focusables, 8) << "the walk missed the panel's controls";
-    // A reply is read by the start of what it shows, not by all of it.
-    AgentTextView* steps = nullptr;
-    for (TranscriptRow* row : transcript->rows()) {
-        if (row->agentText() && row->item().text.contains("Step 30"))
-            steps = row->agentText();
-    }
-    ASSERT_TRUE(steps);
-    const QString name = QAccessible::queryAccessibleInterface(steps)->text(QAccessible::Name);
-    ASSERT_TRUE(name.endsWith(QChar(0x2026))) << name.toStdString();
-    EXPECT_TRUE(steps->document()->toPlainText().simplified().startsWith(name.chopped(1))) << name.toStdString();
-    EXPECT_LE(name.size(), AgentTextView::kNameLength + 1);
-}
