@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QTextBlock>
 
+#include <utility>
 #include <vector>
 
 namespace vantle {
@@ -21,9 +22,7 @@ namespace vantle {
 // next turn of the event loop, never from within a paint.
 class LazyTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
-    // QTextEdit lays its document out again on a height change unless its
-    // layout says it aligns nothing.
-    Q_PROPERTY(bool contentHasAlignment READ contentHasAlignment)
+    // Set by QTextEdit's cursorWidth.
     Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
 public:
     explicit LazyTextLayout(QTextDocument* document);
@@ -40,7 +39,6 @@ public:
     // formatAt() gives it, without laying out every paragraph above it.
     QTextCharFormat charFormatAt(const QPointF& point) const;
 
-    bool contentHasAlignment() const { return false; }
     int cursorWidth() const { return m_cursorWidth; }
     void setCursorWidth(int width) { m_cursorWidth = width; }
 
@@ -49,6 +47,8 @@ public:
     qint64 linesLaidOut() const { return m_linesLaidOut; }
     // Whether the paragraph is laid out (its height measured, not estimated).
     bool isLaidOut(const QTextBlock& block) const;
+    // Heights were found that the next turn of the event loop announces.
+    bool hasHeightsToAnnounce() const { return m_announcing; }
     // How far the text that stood at `y` has moved down (up when negative)
     // since the last call, as paragraphs above it were laid out and found
     // taller or shorter than estimated: what a view scrolled back keeps in

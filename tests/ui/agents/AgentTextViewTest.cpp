@@ -265,6 +265,24 @@ TEST(AgentTextView, OpensOnlyWebLinksWhenClicked) {
 
 namespace {
 
+// Counts the events of one type that reach `target`.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* target, QEvent::Type type, int& count) : m_type(type), m_count(count) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_count += event->type() == m_type;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
+
 // The document drawn whole by its layout: with a selection over
 // [selectFrom, selectTo) and the caret at `caret`.
 QImage picture(QTextDocument* document, const QPalette& palette, int selectFrom, int selectTo, int caret) {
@@ -432,7 +450,20 @@ TEST(AgentTextView, TextScrolledBackToStaysInPlaceAsItIsLaidOut) {
     ASSERT_TRUE(test::waitUntil([&] { return transcript.rows().size() == 1; }));
     AgentTextView* view = transcript.rows().first()->agentText();
     ASSERT_TRUE(test::waitUntil([&] { return view->isDrawn(); }, 60000));
-    test::spin(300);
+    // Painted where it shows now, and what that laid out told and placed.
+    const LazyTextLayout* layout = view->textLayout();
+    int paints = 0;
+    EventCounter painting(view->viewport(), QEvent::Paint, paints);
+    const auto settle = [&] {
+        paints = 0;
+        view->viewport()->update();
+        ASSERT_TRUE(test::waitUntil([&] { return paints > 0 && !layout->hasHeightsToAnnounce(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(test::waitUntil([&] { return !layout->hasHeightsToAnnounce(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
 
     // Where the line at the viewport's middle stands in it.
     const QPoint middle(40, transcript.viewport()->height() / 2);
@@ -448,7 +479,7 @@ TEST(AgentTextView, TextScrolledBackToStaysInPlaceAsItIsLaidOut) {
                 view->cursorForPosition(view->viewport()->mapFrom(transcript.viewport(), middle)).position();
             const int before = lineTop(position);
             transcript.verticalScrollBar()->setValue(transcript.verticalScrollBar()->value() + by);
-            test::spin(120);
+            settle();
             const int after = lineTop(position);
             if (before - after != by) {
                 ++moved;
@@ -460,7 +491,7 @@ TEST(AgentTextView, TextScrolledBackToStaysInPlaceAsItIsLaidOut) {
     scrollBy(-150);
     // From the top, which the view jumps to, on into text not laid out.
     transcript.verticalScrollBar()->setValue(0);
-    test::spin(200);
+    settle();
     scrollBy(150);
     EXPECT_EQ(moved, 0);
 }
