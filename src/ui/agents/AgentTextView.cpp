@@ -8,14 +8,10 @@
 #include "ui/components/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -288,20 +284,6 @@ void AgentTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTextEdit::keyPressEvent(event);
-}
-
-void AgentTextView::contextMenuEvent(QContextMenuEvent* event) {
-    // The standard menu, asked with the pointer's place, finds the link
-    // there through every paragraph above it, laying each out: a megabyte
-    // of reply would stall. The link is found here instead.
-    QMenu* menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (const QString link = linkAt(event->pos()); !link.isEmpty()) {
-        auto* copy = new QAction(QStringLiteral("Copy &Link Location"), menu);
-        connect(copy, &QAction::triggered, this, [link] { QGuiApplication::clipboard()->setText(link); });
-        menu->insertAction(menu->actions().value(0), copy);
-    }
-    menu->popup(event->globalPos());
 }
 
 QSize AgentTextView::sizeHint() const {

@@ -8,6 +8,9 @@
 #include "ui/components/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -418,6 +421,16 @@ TEST(AgentTextView, AMegabyteReplyLaysOutOnlyTheLinesThatShow) {
     EXPECT_LT(filled, view->document()->blockCount() / 2) << "the reply was laid out as it went in";
     ASSERT_TRUE(test::waitUntil(endShows, 60000));
     EXPECT_LT(layout->linesLaidOut() - filled, 4 * viewLines) << "the reply was laid out beyond what shows";
+
+    // A right click there opens the menu without looking for a link
+    // through every line above.
+    const QPoint middle = view->viewport()->mapFrom(transcript.viewport(), transcript.viewport()->rect().center());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, middle, view->viewport()->mapToGlobal(middle));
+    QApplication::sendEvent(view->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    menu->close();
+    EXPECT_LT(layout->linesLaidOut() - filled, 4 * viewLines) << "the menu laid out the text above the click";
     const qint64 atEnd = layout->linesLaidOut();
 
     // Scrolled to the top, the first lines are laid out as they show.
