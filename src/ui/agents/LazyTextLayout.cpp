@@ -167,11 +167,8 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     m_shifts.clear();
     const QSizeF before = documentSize();
     QTextBlock first;
-    // The whole document announced as new: a new width (or a new layout),
-    // not new text, when its blocks are the ones counted already.
+    // The whole document announced as new: a new width, font or layout.
     if (from == 0 && charsRemoved == 0 && charsAdded == document->characterCount()) {
-        if (width == m_width && m_heights.size() == document->blockCount())
-            return;
         m_width = width;
         size_t number = 0;
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next(), ++number) {
