@@ -64,6 +64,8 @@ ACPRunPanel::ACPRunPanel(const Card& card, AgentSessionRegistry& registry, const
     if (ACPSessionController* controller = m_model.controller()) {
         connect(controller, &ACPSessionController::phaseChanged, this, &ACPRunPanel::phaseChanged);
         connect(controller, &ACPSessionController::pendingPermissionsChanged, this, &ACPRunPanel::pendingChanged);
+        connect(controller, &ACPSessionController::turnEndingChanged, this,
+                [this] { m_transcript->setPhase(m_model.phase(), m_model.turnEnding()); });
         connect(controller, &ACPSessionController::transcriptChanged, this,
                 [this, controller] { m_transcript->setLiveItems(controller->liveTranscript()); });
         m_transcript->setLiveItems(controller->liveTranscript());
@@ -111,7 +113,7 @@ void ACPRunPanel::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), The
 void ACPRunPanel::phaseChanged() {
     const RunPanelModel::Phase phase = m_model.phase();
     m_header->refresh();
-    m_transcript->setPhase(phase);
+    m_transcript->setPhase(phase, m_model.turnEnding());
     m_composer->setPhase(phase);
     m_banner->setVisible(RunPanelModel::showsFailureBanner(phase));
     if (RunPanelModel::showsFailureBanner(phase))

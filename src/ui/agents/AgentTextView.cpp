@@ -1,6 +1,7 @@
 #include "AgentTextView.h"
 
 #include "InlineMarkdown.h"
+#include "LazyTextLayout.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/PlainToolTip.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -75,13 +77,15 @@ AgentTextView::AgentTextView(QWidget* parent, Style style) : QTextEdit(parent), 
     setStyleSheet(QString());
     setAttribute(Qt::WA_TranslucentBackground);
     document()->setDocumentMargin(0);
+    // Laid out where it shows: a megabyte of reply shows its end at once.
+    m_layout = new LazyTextLayout(document());
+    document()->setDocumentLayout(m_layout);
     QFont font = Fonts::system(style == Style::reply ? 14 : 13);
     font.setItalic(style == Style::thought);
     setFont(font);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &AgentTextView::render);
     // Long texts are laid out a piece at a time: the height follows each piece.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { fitHeight(); });
+    connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitHeight(); });
 }
 
 void AgentTextView::setMarkdown(const QString& text) {
@@ -97,6 +101,7 @@ void AgentTextView::setMarkdown(const QString& text) {
 
 void AgentTextView::render() {
     document()->clear();
+    refreshAccessibleName();
     m_settled = 0;
     m_settledFence = 0;
     m_liveStart = 0;
@@ -161,6 +166,8 @@ void AgentTextView::renderUpTo(qsizetype end) {
     insert(cursor, tail.sliced(settled), m_settledFence);
     cursor.endEditBlock();
     m_drawn = end;
+    if (m_liveStart <= kNameLength || accessibleName().size() < kNameLength)
+        refreshAccessibleName();
     if (keep) {
         const int last = document()->characterCount() - 1;
         QTextCursor restored(document());
@@ -204,6 +211,26 @@ void AgentTextView::insert(QTextCursor& cursor, QStringView text, qsizetype open
     }
 }
 
+void AgentTextView::refreshAccessibleName() {
+    // A megabyte of reply is no name: its start is, as it shows.
+    QString start;
+    for (QTextBlock block = document()->begin(); block.isValid() && start.size() <= kNameLength;
+         block = block.next())
+        start += block.text() + QLatin1Char(' ');
+    start = start.simplified();
+    if (start.size() > kNameLength)
+        start = start.first(kNameLength).trimmed() + QChar(0x2026);
+    if (start != accessibleName())
+        setAccessibleName(start);
+}
+
+int AgentTextView::takeShiftAbove(int y) { return qRound(m_layout->takeShiftAbove(y)); }
+
+QString AgentTextView::linkAt(const QPoint& point) const {
+    const QTextCharFormat format = m_layout->charFormatAt(QPointF(point));
+    return format.isAnchor() ? format.anchorHref() : QString();
+}
+
 bool AgentTextView::opensLink(const QUrl& url) {
     return url.isValid() && InlineMarkdown::isWebAddress(url.toString(QUrl::FullyEncoded));
 }
@@ -220,7 +247,7 @@ void AgentTextView::openLink(const QString& href) {
 
 void AgentTextView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    m_pressedLink = event->button() == Qt::LeftButton ? anchorAt(at) : QString();
+    m_pressedLink = event->button() == Qt::LeftButton ? linkAt(at) : QString();
     m_pressedAt = at;
     if (event->button() == Qt::LeftButton)
         selectingView() = this;
@@ -229,8 +256,8 @@ void AgentTextView::mousePressEvent(QMouseEvent* event) {
 
 void AgentTextView::mouseMoveEvent(QMouseEvent* event) {
     QTextEdit::mouseMoveEvent(event);
-    viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
-                                                                          : Qt::PointingHandCursor);
+    viewport()->setCursor(linkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
+                                                                        : Qt::PointingHandCursor);
 }
 
 const AgentTextView* AgentTextView::selecting() { return selectingView(); }
@@ -243,7 +270,7 @@ void AgentTextView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     // A drag that selects text is no click.
     if (link.isEmpty() || event->button() != Qt::LeftButton ||
-        (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance() || anchorAt(at) != link)
+        (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance() || linkAt(at) != link)
         return;
     openLink(link);
 }

@@ -10,14 +10,18 @@ class QTextCursor;
 
 namespace vantle {
 
+class LazyTextLayout;
+
 // The agent's reply: its inline markdown drawn with bold, italic, struck,
 // code and link styles, as runs of plain text (nothing the agent writes is
 // read as HTML); or, for a thought, its plain text in the thought's look.
 // Selectable, wrapping, as tall as its text. A text that grows (a streamed
-// reply) is read and laid out only where it grows: what is settled stays in
-// the document untouched. A long text is drawn a few slices per turn of the
-// event loop, so that no burst holds the window. A click on a link opens it in the
-// browser when it is a web address.
+// reply) is read only where it grows: what is settled stays in the document
+// untouched. A long text is put in the document a few slices per turn of the
+// event loop, so that no burst holds the window, and only its lines that
+// show are laid out (LazyTextLayout). A click on a link opens it in the
+// browser when it is a web address. A screen reader reads the view by the
+// start of its text.
 class AgentTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -26,10 +30,12 @@ public:
 
     explicit AgentTextView(QWidget* parent = nullptr, Style style = Style::reply);
 
-    // Texts are laid out in slices of this many characters, for at most
-    // kTurnBudgetMs in one turn of the event loop (all views together).
+    // Texts are put in the document in slices of this many characters, for
+    // at most kTurnBudgetMs in one turn of the event loop (all views together).
     static constexpr qsizetype kSliceLength = 1000;
     static constexpr int kTurnBudgetMs = 6;
+    // The accessible name: the text's start, cut after this many characters.
+    static constexpr qsizetype kNameLength = 160;
 
     // Redraws only what changed: a text that continues the shown one adds
     // its new part; any other text is drawn anew.
@@ -38,6 +44,12 @@ public:
     // Whether all of markdown() is drawn (a long text takes some turns; a
     // hidden view draws once shown).
     bool isDrawn() const { return m_drawn == m_markdown.size(); }
+
+    // The layout of the document: what is laid out, and how much.
+    LazyTextLayout* textLayout() const { return m_layout; }
+    // How far the text at `y` (in this view) moved down since last asked, as
+    // lines above it were laid out only when they came into view.
+    int takeShiftAbove(int y);
 
     // The view in which a drag that selects text is under way, if any.
     static const AgentTextView* selecting();
@@ -70,9 +82,13 @@ private:
     // `openFence`: the text starts inside a code fence of that width.
     void insert(QTextCursor& cursor, QStringView text, qsizetype openFence);
     void openLink(const QString& href);
+    // The link under `point` (in the viewport), or "".
+    QString linkAt(const QPoint& point) const;
     void fitHeight();
+    void refreshAccessibleName();
 
     const Style m_style;
+    LazyTextLayout* m_layout = nullptr;
     QString m_markdown;
     // How much of m_markdown is drawn for good, and where in the document
     // the drawing of the rest begins.

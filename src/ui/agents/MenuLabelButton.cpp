@@ -4,8 +4,10 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -20,6 +22,31 @@ MenuLabelButton::MenuLabelButton(const QString& symbol, int symbolSize, QFont::W
 void MenuLabelButton::setFrameSide(int side) {
     m_frameSide = side;
     updateGeometry();
+}
+
+void MenuLabelButton::setMenu(QMenu* menu) {
+    if (QMenu* old = InteractiveButton::menu())
+        old->removeEventFilter(this);
+    InteractiveButton::setMenu(menu);
+    if (menu)
+        menu->installEventFilter(this);
+}
+
+bool MenuLabelButton::eventFilter(QObject* watched, QEvent* event) {
+    // Placed by the menu, not yet on screen: moved before it shows.
+    QMenu* shown = InteractiveButton::menu();
+    if (watched == shown && event->type() == QEvent::Show) {
+        const QRect frame(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+        QRect place = shown->geometry();
+        if (place.right() > frame.right()) {
+            place.moveRight(mapToGlobal(QPoint(int(chromeRect().right()), 0)).x());
+            place.moveLeft(std::max(place.left(), frame.left()));
+            if (const QScreen* screen = this->screen())
+                place.moveLeft(std::max(place.left(), screen->availableGeometry().left()));
+            shown->move(place.topLeft());
+        }
+    }
+    return InteractiveButton::eventFilter(watched, event);
 }
 
 QFont MenuLabelButton::textFont() const { return Fonts::system(13, QFont::Medium); }

@@ -13,8 +13,13 @@ public:
 
     // A fixed square frame that takes clicks over its whole area.
     void setFrameSide(int side);
+    // The pull-down menu, opened under the button and kept inside the
+    // button's window: one that would pass the window's edge opens to the
+    // left, its right edge under the button's.
+    void setMenu(QMenu* menu);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QSize contentSizeHint() const override;
     void paintContent(QPainter& painter, const QRectF& rect) override;
 

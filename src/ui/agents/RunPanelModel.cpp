@@ -65,7 +65,9 @@ bool RunPanelModel::showsRecovery(const Phase& phase) { return phase.kind == Pha
 
 bool RunPanelModel::showsFailureBanner(const Phase& phase) { return phase.kind == PhaseKind::failed; }
 
-bool RunPanelModel::showsWorkingRow(const Phase& phase) { return phase.kind == PhaseKind::running; }
+bool RunPanelModel::showsWorkingRow(const Phase& phase, bool turnEnding) {
+    return phase.kind == PhaseKind::running && !turnEnding;
+}
 
 QString RunPanelModel::composerPlaceholder(const Phase& phase) {
     switch (phase.kind) {

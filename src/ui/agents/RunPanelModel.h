@@ -67,7 +67,9 @@ public:
     // Sign-in recovery in place of transcript and composer.
     static bool showsRecovery(const Phase& phase);
     static bool showsFailureBanner(const Phase& phase);
-    static bool showsWorkingRow(const Phase& phase);
+    // Only while a turn runs: a message held until a stopped turn has ended
+    // runs nothing yet, and that turn is already said to be stopping.
+    static bool showsWorkingRow(const Phase& phase, bool turnEnding = false);
     static QString composerPlaceholder(const Phase& phase);
     static bool composerEnabled(const Phase& phase);
     static TrailingControl trailingControl(const Phase& phase);

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 
 namespace vantle {
 
@@ -164,8 +165,8 @@ void RunTranscriptView::setLiveItems(std::shared_ptr<const QList<Item>> live) {
     relayout(kept);
 }
 
-void RunTranscriptView::setPhase(const Phase& phase) {
-    const bool working = RunPanelModel::showsWorkingRow(phase);
+void RunTranscriptView::setPhase(const Phase& phase, bool turnEnding) {
+    const bool working = RunPanelModel::showsWorkingRow(phase, turnEnding);
     if (working == m_working->isVisibleTo(m_content))
         return;
     m_working->setVisible(working);
@@ -331,8 +332,27 @@ bool RunTranscriptView::eventFilter(QObject* watched, QEvent* event) {
     if (row && event->type() == QEvent::LayoutRequest) {
         const qsizetype index = indexOf(row);
         const int height = measure(row) + kSpacing;
-        if (index < m_heights.size() && m_heights.height(index) != height) {
-            const Anchor kept = anchor();
+        if (index >= m_heights.size())
+            return QScrollArea::eventFilter(watched, event);
+        Anchor kept = anchor();
+        const int grown = height - m_heights.height(index);
+        // A reply lays its lines out as they come into view, and those
+        // taller or shorter than estimated move what follows them. What
+        // shows at the middle of the view was seen before (a scroll back
+        // shows new lines above it, a scroll on below it): the view scrolls
+        // by what moved it, so that it stays in place.
+        if (AgentTextView* text = row->agentText()) {
+            const qint64 middle = verticalScrollBar()->value() + viewport()->height() / 2;
+            const qint64 textTop = rowsTop() + m_heights.offset(index) + text->mapTo(row, QPoint(0, 0)).y();
+            const int shift = text->takeShiftAbove(int(std::clamp<qint64>(middle - textTop, -1, INT_MAX)));
+            // Placing by the anchor moves the view by the whole row's growth
+            // when the anchor is below the row.
+            if (shift != 0 && kept.row >= 0)
+                kept.into += shift - (kept.row > index ? grown : 0);
+            if (shift != 0 && grown == 0)
+                relayout(kept);
+        }
+        if (grown != 0) {
             m_heights.set(index, height);
             relayout(kept);
         }

@@ -42,7 +42,8 @@ public:
     // after each change. The view keeps no copy of it, so the owner's next
     // change does not copy the whole transcript.
     void setLiveItems(std::shared_ptr<const QList<Item>> items);
-    void setPhase(const Phase& phase);
+    // `turnEnding`: a turn stopped with Stop has not ended yet.
+    void setPhase(const Phase& phase, bool turnEnding = false);
 
     // The rows made, in transcript order: those near what the view shows.
     QList<TranscriptRow*> rows() const;

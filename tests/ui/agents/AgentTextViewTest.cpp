@@ -2,12 +2,26 @@
 
 #include "ui/agents/AgentTextView.h"
 #include "ui/agents/InlineMarkdown.h"
+#include "ui/agents/LazyTextLayout.h"
+#include "ui/agents/RunTranscriptView.h"
+#include "ui/agents/TranscriptRow.h"
+#include "ui/components/Fonts.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
 
 using namespace vantle;
 
@@ -251,3 +265,246 @@ TEST(AgentTextView, OpensOnlyWebLinksWhenClicked) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the events of one type that reach `target`.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* target, QEvent::Type type, int& count) : m_type(type), m_count(count) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_count += event->type() == m_type;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
+
+// The document drawn whole by its layout: with a selection over
+// [selectFrom, selectTo) and the caret at `caret`.
+QImage picture(QTextDocument* document, const QPalette& palette, int selectFrom, int selectTo, int caret) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const QSizeF size = layout->documentSize();
+    QImage image(int(document->textWidth()), int(std::ceil(size.height())), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette;
+    context.cursorPosition = caret;
+    QAbstractTextDocumentLayout::Selection selection;
+    selection.cursor = QTextCursor(document);
+    selection.cursor.setPosition(selectFrom);
+    selection.cursor.setPosition(selectTo, QTextCursor::KeepAnchor);
+    selection.format.setBackground(palette.highlight());
+    selection.format.setForeground(palette.highlightedText());
+    context.selections.append(selection);
+    layout->draw(&painter, context);
+    return image;
+}
+
+// Where each line of each paragraph stands, and what it holds.
+QStringList lineGeometry(QTextDocument* document) {
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QRectF box = document->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << QStringLiteral("block %1 y %2 line %3: x %4 y %5 h %6 w %7 from %8 length %9")
+                         .arg(block.blockNumber())
+                         .arg(box.top())
+                         .arg(i)
+                         .arg(line.x())
+                         .arg(line.y())
+                         .arg(line.height())
+                         .arg(line.naturalTextWidth())
+                         .arg(line.textStart())
+                         .arg(line.textLength());
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+// A reply is laid out a paragraph at a time, only where it is needed, yet
+// once laid out it stands and draws exactly as Qt's own document layout
+// draws the same document: line breaks, places, heights, the selection and
+// the caret.
+TEST(AgentTextView, ALaidOutReplyDrawsAsQtsOwnLayout) {
+    const QString url = QStringLiteral("https://example.org/") + QString(120, u'a') + QStringLiteral("/end");
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"inline styles", QStringLiteral("Read the **README** and the *guide*, run `make test`, then ~~skip~~ fix "
+                                         "[the docs](https://example.org/docs) until every line of this paragraph "
+                                         "wraps at the width of the view at least twice over.\n\nDone.")},
+        {"a word wider than the line", QStringLiteral("See ") + url + QStringLiteral(" and then ") + url},
+        {"code", QStringLiteral("```cpp\nint main() {\n\treturn compute(input, 42); // ") + QString(90, u'x') +
+                     QStringLiteral("\n}\n```\nAfter.")},
+        {"blank lines and right to left",
+         QStringLiteral("\n\nمرحبا بالعالم، هذا سطر من اليمين\n\nMixed مرحبا text\n\n\n")},
+        {"other scripts", QStringLiteral("漢字かなカナ and \u00e9\u0301 \u2014 emoji \U0001F642 end")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        shown.view->setMarkdown(c.text);
+        ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }));
+        QTextDocument* lazy = shown.view->document();
+        ASSERT_TRUE(qobject_cast<LazyTextLayout*>(lazy->documentLayout()));
+
+        // The same document under Qt's own layout, which a document has
+        // unless given another.
+        std::unique_ptr<QTextDocument> reference(lazy->clone());
+        reference->setDocumentMargin(lazy->documentMargin());
+        reference->setDefaultFont(lazy->defaultFont());
+        reference->setDefaultTextOption(lazy->defaultTextOption());
+        reference->setTextWidth(lazy->textWidth());
+        ASSERT_GT(lazy->textWidth(), 100);
+
+        EXPECT_EQ(lineGeometry(lazy).join(u'\n').toStdString(), lineGeometry(reference.get()).join(u'\n').toStdString());
+        EXPECT_EQ(lazy->size().height(), reference->size().height());
+        const int length = lazy->characterCount() - 1;
+        const QPalette palette = shown.view->palette();
+        EXPECT_TRUE(picture(lazy, palette, length / 4, length / 2, length / 3) ==
+                    picture(reference.get(), palette, length / 4, length / 2, length / 3));
+    }
+}
+
+// A megabyte of reply in one chunk (a long code block) shows its end as
+// soon as it is in the document: only the lines in view are laid out, and
+// the lines a person scrolls to as they come into view, never the whole
+// text.
+TEST(AgentTextView, AMegabyteReplyLaysOutOnlyTheLinesThatShow) {
+    test::setUpLook(ColorScheme::dark);
+    QString code = QStringLiteral("```cpp\n");
+    for (int i = 0; code.size() < 1'000'000; ++i)
+        code += QStringLiteral("    value_%1 = compute(input, %1);\n").arg(i);
+    code += QStringLiteral("```\nThe end.");
+
+    RunTranscriptView transcript;
+    transcript.resize(720, 560);
+    transcript.show();
+    QCoreApplication::processEvents();
+    using Item = ACPSessionController::TranscriptItem;
+    transcript.setItems({Item{"item-1", Item::Kind::of(Item::Kind::Case::agentText), code, std::nullopt}});
+    ASSERT_TRUE(test::waitUntil([&] { return transcript.rows().size() == 1; }));
+    AgentTextView* view = transcript.rows().first()->agentText();
+    ASSERT_TRUE(view);
+    auto* layout = qobject_cast<LazyTextLayout*>(view->document()->documentLayout());
+    ASSERT_TRUE(layout);
+    const int viewLines = transcript.viewport()->height() / QFontMetrics(Fonts::monospaced(13)).lineSpacing() + 1;
+
+    // The end shows: its last line is laid out, in view.
+    const auto endShows = [&] {
+        const QTextBlock last = view->document()->lastBlock();
+        if (!view->isDrawn() || !layout->isLaidOut(last))
+            return false;
+        const QRectF box = layout->blockBoundingRect(last);
+        const QPoint bottom = view->viewport()->mapTo(transcript.viewport(), box.bottomLeft().toPoint());
+        return transcript.viewport()->rect().adjusted(0, 0, 0, 1).contains(bottom);
+    };
+    // While the chunk goes into the document, a slice a turn, the view
+    // follows its growing end: each frame lays out the lines it shows then.
+    ASSERT_TRUE(test::waitUntil([&] { return view->isDrawn(); }, 60000));
+    const qint64 filled = layout->linesLaidOut();
+    ASSERT_GT(view->document()->blockCount(), 20000);
+    EXPECT_LT(filled, view->document()->blockCount() / 2) << "the reply was laid out as it went in";
+    ASSERT_TRUE(test::waitUntil(endShows, 60000));
+    EXPECT_LT(layout->linesLaidOut() - filled, 4 * viewLines) << "the reply was laid out beyond what shows";
+
+    // A right click there opens the menu without looking for a link
+    // through every line above.
+    const QPoint middle = view->viewport()->mapFrom(transcript.viewport(), transcript.viewport()->rect().center());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, middle, view->viewport()->mapToGlobal(middle));
+    QApplication::sendEvent(view->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    menu->close();
+    EXPECT_LT(layout->linesLaidOut() - filled, 4 * viewLines) << "the menu laid out the text above the click";
+    const qint64 atEnd = layout->linesLaidOut();
+
+    // Scrolled to the top, the first lines are laid out as they show.
+    transcript.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(test::waitUntil([&] { return layout->isLaidOut(view->document()->firstBlock()); }));
+    test::spin(100);
+    EXPECT_LT(layout->linesLaidOut() - atEnd, 4 * viewLines) << "scrolling laid out the text between";
+}
+
+// A reply's paragraphs that were never in view are laid out as a person
+// scrolls to them, and most turn out taller or shorter than their estimate:
+// what shows stays where it was, moved only by the scroll, back from the
+// end as on from the top.
+TEST(AgentTextView, TextScrolledBackToStaysInPlaceAsItIsLaidOut) {
+    test::setUpLook(ColorScheme::dark);
+    QString prose;
+    for (int i = 0; prose.size() < 200'000; ++i) {
+        prose += QStringLiteral("Paragraph %1: ").arg(i);
+        for (int w = 0; w < 5 + (i * 37) % 60; ++w)
+            prose += (w % 9 == 4) ? QStringLiteral("**checked** ") : (w % 7 == 3) ? QStringLiteral("`set-up` ")
+                                                                                 : QStringLiteral("words ");
+        prose += QStringLiteral("\n\n");
+    }
+    RunTranscriptView transcript;
+    transcript.resize(720, 560);
+    transcript.show();
+    QCoreApplication::processEvents();
+    using Item = ACPSessionController::TranscriptItem;
+    transcript.setItems({Item{"item-1", Item::Kind::of(Item::Kind::Case::agentText), prose, std::nullopt}});
+    ASSERT_TRUE(test::waitUntil([&] { return transcript.rows().size() == 1; }));
+    AgentTextView* view = transcript.rows().first()->agentText();
+    ASSERT_TRUE(test::waitUntil([&] { return view->isDrawn(); }, 60000));
+    // Painted where it shows now, and what that laid out told and placed.
+    const LazyTextLayout* layout = view->textLayout();
+    int paints = 0;
+    EventCounter painting(view->viewport(), QEvent::Paint, paints);
+    const auto settle = [&] {
+        paints = 0;
+        view->viewport()->update();
+        ASSERT_TRUE(test::waitUntil([&] { return paints > 0 && !layout->hasHeightsToAnnounce(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(test::waitUntil([&] { return !layout->hasHeightsToAnnounce(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+
+    // Where the line at the viewport's middle stands in it.
+    const QPoint middle(40, transcript.viewport()->height() / 2);
+    const auto lineTop = [&](int position) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        return view->viewport()->mapTo(transcript.viewport(), view->cursorRect(cursor).topLeft()).y();
+    };
+    int moved = 0;
+    const auto scrollBy = [&](int by) {
+        for (int step = 0; step < 20; ++step) {
+            const int position =
+                view->cursorForPosition(view->viewport()->mapFrom(transcript.viewport(), middle)).position();
+            const int before = lineTop(position);
+            transcript.verticalScrollBar()->setValue(transcript.verticalScrollBar()->value() + by);
+            settle();
+            const int after = lineTop(position);
+            if (before - after != by) {
+                ++moved;
+                ADD_FAILURE() << "step " << step << ": the line moved " << before - after << " px for a scroll of "
+                              << by;
+            }
+        }
+    };
+    scrollBy(-150);
+    // From the top, which the view jumps to, on into text not laid out.
+    transcript.verticalScrollBar()->setValue(0);
+    settle();
+    scrollBy(150);
+    EXPECT_EQ(moved, 0);
+}

@@ -60,6 +60,7 @@ TEST(RunPanelModel, WhatEachPhaseShows) {
         EXPECT_EQ(Model::showsRecovery(row.phase), row.recovery);
         EXPECT_EQ(Model::showsFailureBanner(row.phase), row.banner);
         EXPECT_EQ(Model::showsWorkingRow(row.phase), row.working);
+        EXPECT_FALSE(Model::showsWorkingRow(row.phase, true)) << "a held message runs nothing yet";
         EXPECT_EQ(Model::composerPlaceholder(row.phase), row.placeholder);
         EXPECT_EQ(Model::trailingControl(row.phase), row.control);
         EXPECT_EQ(Model::endSessionTitle(row.phase), QString::fromUtf8(row.sessionAction));

@@ -504,6 +504,9 @@ TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession)
     EXPECT_EQ(field()->toPlainText(), "Now the tests") << "the words waiting to go left the field";
     test::spin(800);
     RunTranscriptView* transcript = panel()->transcript();
+    // Nothing works on the held message yet: no spinning row says so
+    // beside the header's "Stopping…" and the transcript's "Stopped…".
+    EXPECT_FALSE(transcript->workingRow()->isVisible());
     AgentTextView* reply = transcript->row(stoppedReply)->agentText();
     EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. late0 late1"));
     test::saveScreenshots(panel(), "stopping");
@@ -835,7 +838,8 @@ TEST_F(RunPanelTest, TooltipsShowFoldersAndModeDescriptionsAsTyped) {
     EXPECT_EQ(header->modeButton()->toolTip(), "How much Claude may do without asking");
 }
 
-// Each of the header's menus open under its button, drawn over the panel
+// Each of the header's menus opens under its button, inside the panel (the
+// session menu, by the right edge, opens to the left), drawn over the panel
 // as the desktop shows it, in both appearances.
 TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
     script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "sleep 5000"});
@@ -853,9 +857,14 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
         for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
             Appearance::shared().setScheme(scheme);
             test::spin(250);
-            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+            QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
             ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
             EXPECT_FALSE(menuTexts(menu).isEmpty());
+            const QRect inPanel(panel()->mapToGlobal(QPoint(0, 0)), panel()->size());
+            EXPECT_TRUE(inPanel.contains(menu->geometry()))
+                << "the menu at " << menu->geometry().x() << "," << menu->geometry().y() << " "
+                << menu->width() << "x" << menu->height() << " passes the panel's edge";
+            EXPECT_GE(menu->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
             const QImage shownMenu = test::settledGrab(*menu);
             const QImage shownPanel = panel()->grab().toImage();
             // The menu may reach past the panel's edge: the picture holds both.

@@ -60,7 +60,31 @@ TEST_F(ScreenReaderWalk, OnboardingScreensAndTheToolDetail) {
 }
 
 TEST_F(ScreenReaderWalk, BoardInspectorSetUpSheetAndRunPanel) {
-    start(true);
+    // The run's adapter: a thought, a reply, a tool call, then an answer
+    // to the person's message.
+    const auto update = [](const QString& json) {
+        return R"(out {"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)" + json + "}}";
+    };
+    const QString script = QStringList{
+        R"(reply {"jsonrpc":"2.0","id":$ID,"result":{"protocolVersion":1}})",
+        R"(reply {"jsonrpc":"2.0","id":$ID,"result":{"sessionId":"s1"}})",
+        "read",
+        update(R"({"sessionUpdate":"agent_thought_chunk","content":{"type":"text","text":"The card asks for docs."}})"),
+        update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"I'll read the **README** )"
+               R"(first, then [the guide](https://example.org/guide)."}})"),
+        update(R"({"sessionUpdate":"tool_call","toolCallId":"t1","title":"Read README.md","status":"completed",)"
+               R"("rawInput":{"file_path":"README.md"}})"),
+        R"(out {"jsonrpc":"2.0","id":3,"result":{"stopReason":"end_turn"}})",
+        "read",
+        update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"On it."}})"),
+        R"(out {"jsonrpc":"2.0","id":4,"result":{"stopReason":"end_turn"}})",
+        "sleep 60000"}.join(u'\n');
+    const QString scriptPath = AppPaths::homeDir() + "/adapter-script.txt";
+    QFile scriptFile(scriptPath);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(script.toUtf8());
+    scriptFile.close();
+    start(true, {{"VANTLE_FAKE_ADAPTER_SCRIPT", scriptPath}});
     ASSERT_TRUE(waitFor("Add a card", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
     // Two cards in This Week, typed as a user does.
     for (const char* title : {"Write the docs", "Plan the launch"}) {
@@ -113,8 +137,16 @@ TEST_F(ScreenReaderWalk, BoardInspectorSetUpSheetAndRunPanel) {
     ASSERT_TRUE(QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
     ASSERT_TRUE(press("Run with Claude"));
     ASSERT_TRUE(waitFor("Transcript"));
+    // The run's texts, each read by what it shows; the person's words too.
+    ASSERT_TRUE(waitFor("I'll read the README first, then the guide.", ATSPI_ROLE_INVALID, 30000)) << log();
+    ASSERT_TRUE(waitFor("Reply to Claude\u2026", ATSPI_ROLE_INVALID, 30000));
+    test::spin(800);
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Carry on"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFor("Carry on", ATSPI_ROLE_INVALID, 30000));
+    ASSERT_TRUE(waitFor("On it.", ATSPI_ROLE_INVALID, 30000));
     test::spin(1500);
-    check("run panel");
+    check("run panel", {{"The card asks for docs.", ATSPI_ROLE_INVALID}});
     tabRound("run panel");
 }
 
