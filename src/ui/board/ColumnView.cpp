@@ -13,6 +13,7 @@
 #include "ui/components/SymbolButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/components/TypingHold.h"
 #include "ui/effects/Animation.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
@@ -287,8 +288,10 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     connect(&store, &BoardStore::selectedCardIdChanged, this, &ColumnView::followSelection);
     connect(&store, &BoardStore::linkedFilesByCardChanged, m_list, &CardListView::refreshContexts);
     connect(&store, &BoardStore::pendingComposerColumnIdChanged, this, [this] {
-        if (m_model.takeComposerRequest())
+        if (m_model.takeComposerRequest()) {
+            m_takesHeldKeys = true;
             refreshComposer();
+        }
     });
     connect(&store, &BoardStore::acceptCelebrationChanged, this, [this] {
         if (m_model.takeAcceptCelebration()) {
@@ -300,7 +303,7 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     refreshHeader();
     m_list->setCards(m_model.cards());
     // A request made before the column was shown is taken now.
-    m_model.takeComposerRequest();
+    m_takesHeldKeys = m_model.takeComposerRequest();
     refreshComposer();
 }
 
@@ -532,6 +535,9 @@ void ColumnView::focusComposer() {
             if (!self || !self->m_model.isAddingCard())
                 return;
             self->m_composerField->setFocus(Qt::OtherFocusReason);
+            // The title typed right after New Card, held until now.
+            if (std::exchange(self->m_takesHeldKeys, false) && TypingHold::shared().awaitsText())
+                TypingHold::shared().deliverTo(self->m_composerField);
             // Opened from the menu, the column may lie outside the board's view.
             emit self->revealRequested();
         });

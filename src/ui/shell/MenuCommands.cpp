@@ -78,8 +78,15 @@ void MenuCommands::populate(QMenuBar* bar) {
     add(app, QStringLiteral("&Quit vantle"), QKeySequence(QStringLiteral("Ctrl+Q")), m_hooks.quit, everywhere);
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    add(file, QStringLiteral("&New Card"), QKeySequence(QStringLiteral("Ctrl+N")),
-        [&store] { store.openComposer(); });
+    add(file, QStringLiteral("&New Card"), QKeySequence(QStringLiteral("Ctrl+N")), [&store] {
+        // The title typed next belongs to the composer, which may be a
+        // section away; it takes the keys once it has the focus.
+        if (store.firstStandardColumn()) {
+            TypingHold::shared().begin();
+            TypingHold::shared().claim();
+        }
+        store.openComposer();
+    });
     add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] {
         // What is typed next belongs to the new note, which takes it once
         // it is open; without a note the keys go where the focus is.
