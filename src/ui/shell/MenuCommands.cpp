@@ -120,6 +120,7 @@ void MenuCommands::populate(QMenuBar* bar) {
     } textCommands[] = {
         {"&Undo", Text::undo, false}, {"&Redo", Text::redo, true},     {"Cu&t", Text::cut, false},
         {"&Copy", Text::copy, false}, {"&Paste", Text::paste, false}, {"Select &All", Text::selectAll, true},
+        {"&Find in File", Text::find, true},
     };
     for (const auto& item : textCommands) {
         const Text command = item.command;

@@ -510,12 +510,12 @@ TEST_F(FilesFocusPaths, FindBarAndSectionSwitch) {
                        {"Down", {}, results, {"list item \"alpha\""}},
                        {"Return", {}, editor, {}}});
     const QString find = QStringLiteral("text \"Find in file\"");
-    run("find bar", {{"ctrl+f", {}, find, {}},
+    run("find bar", {{"ctrl+shift+f", {}, find, {}},
                      {"Tab", {}, "push button \"Previous\"", {}},
                      {"Tab", {}, "push button \"Next\"", {}},
                      {"Tab", {}, "push button \"Done\"", {}},
                      {"Escape", {}, editor, {}},
-                     {"ctrl+f", {}, find, {}},
+                     {"ctrl+shift+f", {}, find, {}},
                      {"Escape", {}, editor, {}}});
     // A switch of section leaves the keys in the new one, or nowhere, but
     // never on the section picker on the way.
