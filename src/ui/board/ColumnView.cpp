@@ -289,7 +289,9 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     connect(&store, &BoardStore::linkedFilesByCardChanged, m_list, &CardListView::refreshContexts);
     connect(&store, &BoardStore::pendingComposerColumnIdChanged, this, [this] {
         if (m_model.takeComposerRequest()) {
-            m_takesHeldKeys = true;
+            m_takesHeldKeys = TypingHold::shared().isHolding();
+            if (m_takesHeldKeys)
+                TypingHold::shared().claim();
             refreshComposer();
         }
     });
@@ -303,7 +305,10 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     refreshHeader();
     m_list->setCards(m_model.cards());
     // A request made before the column was shown is taken now.
-    m_takesHeldKeys = m_model.takeComposerRequest();
+    if (m_model.takeComposerRequest() && TypingHold::shared().isHolding()) {
+        m_takesHeldKeys = true;
+        TypingHold::shared().claim();
+    }
     refreshComposer();
 }
 

@@ -26,6 +26,9 @@ TypingHold::~TypingHold() {
 }
 
 void TypingHold::begin() {
+    // Keys kept for a text that never came are not the new command's.
+    if (!m_holding && m_kept)
+        m_keys.clear();
     m_claimed = false;
     m_kept = false;
     m_limit.start();

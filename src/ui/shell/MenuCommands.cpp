@@ -80,12 +80,12 @@ void MenuCommands::populate(QMenuBar* bar) {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("&New Card"), QKeySequence(QStringLiteral("Ctrl+N")), [&store] {
         // The title typed next belongs to the composer, which may be a
-        // section away; it takes the keys once it has the focus.
-        if (store.firstStandardColumn()) {
-            TypingHold::shared().begin();
-            TypingHold::shared().claim();
-        }
+        // section away: the column that opens it claims the keys, and takes
+        // them once it has the focus.
+        TypingHold& hold = TypingHold::shared();
+        hold.begin();
         store.openComposer();
+        hold.endUnlessClaimed();
     });
     add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] {
         // What is typed next belongs to the new note, which takes it once
