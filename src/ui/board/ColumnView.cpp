@@ -13,6 +13,7 @@
 #include "ui/components/SymbolButton.h"
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
+#include "ui/components/TypingHold.h"
 #include "ui/effects/Animation.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
@@ -287,8 +288,12 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     connect(&store, &BoardStore::selectedCardIdChanged, this, &ColumnView::followSelection);
     connect(&store, &BoardStore::linkedFilesByCardChanged, m_list, &CardListView::refreshContexts);
     connect(&store, &BoardStore::pendingComposerColumnIdChanged, this, [this] {
-        if (m_model.takeComposerRequest())
+        if (m_model.takeComposerRequest()) {
+            m_takesHeldKeys = TypingHold::shared().isHolding();
+            if (m_takesHeldKeys)
+                TypingHold::shared().claim();
             refreshComposer();
+        }
     });
     connect(&store, &BoardStore::acceptCelebrationChanged, this, [this] {
         if (m_model.takeAcceptCelebration()) {
@@ -300,7 +305,10 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     refreshHeader();
     m_list->setCards(m_model.cards());
     // A request made before the column was shown is taken now.
-    m_model.takeComposerRequest();
+    if (m_model.takeComposerRequest() && TypingHold::shared().isHolding()) {
+        m_takesHeldKeys = true;
+        TypingHold::shared().claim();
+    }
     refreshComposer();
 }
 
@@ -532,6 +540,9 @@ void ColumnView::focusComposer() {
             if (!self || !self->m_model.isAddingCard())
                 return;
             self->m_composerField->setFocus(Qt::OtherFocusReason);
+            // The title typed right after New Card, held until now.
+            if (std::exchange(self->m_takesHeldKeys, false) && TypingHold::shared().awaitsText())
+                TypingHold::shared().deliverTo(self->m_composerField);
             // Opened from the menu, the column may lie outside the board's view.
             emit self->revealRequested();
         });

@@ -108,6 +108,8 @@ private:
     QVariantAnimation m_highlightAnimation;
     ColumnSurface m_surface;
     int m_shownFocusRequest = 0;
+    // The composer opened by New Card takes the keys typed since.
+    bool m_takesHeldKeys = false;
 
     QWidget* m_header = nullptr;
     ColumnHeaderDot* m_dot = nullptr;

@@ -1,5 +1,7 @@
 #include "TypingHold.h"
 
+#include "TextEditingKeys.h"
+
 #include <QApplication>
 #include <QWindow>
 
@@ -13,7 +15,7 @@ TypingHold& TypingHold::shared() {
 TypingHold::TypingHold(QObject* parent, int limitMs) : QObject(parent) {
     m_limit.setSingleShot(true);
     m_limit.setInterval(limitMs);
-    connect(&m_limit, &QTimer::timeout, this, &TypingHold::release);
+    connect(&m_limit, &QTimer::timeout, this, &TypingHold::letGo);
 }
 
 TypingHold::~TypingHold() {
@@ -24,7 +26,11 @@ TypingHold::~TypingHold() {
 }
 
 void TypingHold::begin() {
+    // Keys kept for a text that never came are not the new command's.
+    if (!m_holding && m_kept)
+        m_keys.clear();
     m_claimed = false;
+    m_kept = false;
     m_limit.start();
     if (std::exchange(m_holding, true))
         return;
@@ -33,24 +39,58 @@ void TypingHold::begin() {
 
 void TypingHold::holdWhile(const std::function<QCoro::Task<void>()>& command) {
     begin();
-    QCoro::connect(command(), this, [this] { endUnlessClaimed(); });
+    ++m_running;
+    QCoro::connect(command(), this, [this] {
+        --m_running;
+        endUnlessClaimed();
+    });
 }
 
 void TypingHold::endUnlessClaimed() {
-    if (m_holding && !m_claimed)
-        release();
+    if (m_claimed || m_running > 0 || !(m_holding || m_kept))
+        return;
+    stop();
+    typeIntoFocusedText();
 }
 
 void TypingHold::stop() {
     if (!std::exchange(m_holding, false))
         return;
     m_limit.stop();
-    m_claimed = false;
     qApp->removeEventFilter(this);
+}
+
+void TypingHold::letGo() {
+    if (!m_holding)
+        return;
+    stop();
+    // The text may still come: what was typed for it waits for it.
+    if (m_claimed || m_running > 0) {
+        m_kept = !m_keys.empty();
+        return;
+    }
+    typeIntoFocusedText();
+}
+
+void TypingHold::typeIntoFocusedText() {
+    m_claimed = false;
+    m_kept = false;
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keys);
+    m_keys.clear();
+    for (const std::unique_ptr<QKeyEvent>& key : keys) {
+        // A list's type-ahead or a button would act on letters meant for a
+        // text: what is left goes nowhere.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !TextEditingKeys::isEditableText(focus))
+            return;
+        send(focus, *key);
+    }
 }
 
 void TypingHold::deliverTo(QWidget* text) {
     stop();
+    m_claimed = false;
+    m_kept = false;
     std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keys);
     m_keys.clear();
     const QPointer<QWidget> target(text);
@@ -62,6 +102,9 @@ void TypingHold::deliverTo(QWidget* text) {
 }
 
 void TypingHold::send(QWidget* target, const QKeyEvent& key) {
+    // Sent, not posted: a chord among the keys is offered to the target
+    // first and reaches a shortcut only if the target leaves it, as when
+    // typed.
     const std::unique_ptr<QEvent> press(key.clone());
     QCoreApplication::sendEvent(target, press.get());
     QKeyEvent release(QEvent::KeyRelease, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
@@ -73,6 +116,8 @@ void TypingHold::release() {
     if (!m_holding && m_keys.empty())
         return;
     stop();
+    m_claimed = false;
+    m_kept = false;
     // Each key where the focus is when it comes, as if typed now: a Tab
     // among them takes the keys after it along.
     std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keys);
@@ -85,23 +130,32 @@ void TypingHold::release() {
 }
 
 bool TypingHold::eventFilter(QObject* watched, QEvent* event) {
+    const bool onScreen = watched->isWindowType() || watched->isWidgetType();
     switch (event->type()) {
-    case QEvent::KeyPress: {
+    case QEvent::ShortcutOverride:
+        // Taken as a key for the text: no shortcut acts on it now, and its
+        // press comes to be held with the letters.
+        if (onScreen) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
         // The window hears a key first; holding it there keeps it from
         // every widget in it.
-        if (!watched->isWindowType() && !watched->isWidgetType())
+        if (!onScreen)
             break;
         m_keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())));
         return true;
-    }
     case QEvent::KeyRelease:
-        if (watched->isWindowType() || watched->isWidgetType())
+        if (onScreen)
             return true; // its press is held, or was a shortcut's
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        // What was typed before the click goes before it.
-        release();
+        // The click is the person's own move: keys typed after it go where
+        // it puts them, and none typed before it lands there unseen.
+        letGo();
         break;
     default:
         break;

@@ -14,16 +14,22 @@
 namespace vantle {
 
 // Keys typed right after a command that opens a text (a new note, a note
-// opened for typing, the files' search field), before that text can take
-// them: held from every window of the program, in order, and typed into the
-// text once it has the keyboard and its caret stands where typing goes.
-// Without the hold the first keys reach whatever had the focus, or the text
-// before its caret is placed.
+// opened for typing, the files' search field, the new-card composer),
+// before that text can take them: held from every window of the program,
+// in order, and typed into the text once it has the keyboard and its caret
+// stands where typing goes. Without the hold the first keys reach whatever
+// had the focus, or the text before its caret is placed.
 //
-// Shortcuts still act while keys are held. A click ends the hold: the keys
-// typed before it go where the focus is, so nothing typed changes order
-// with the click. A hold that nothing ends lets its keys go to the focus
-// after holdLimitMs.
+// Chords are held with the letters: a shortcut typed among them acts where
+// the letters go, in its place in the order (Ctrl+Backspace deletes the
+// word before it, Ctrl+Z undoes in the new text), never on the control
+// that had the keys when the command came.
+//
+// A click, or the limit of holdLimitMs, stops the holding: the keys typed
+// after it go where the focus is. What was held waits for the command's
+// text while one may still come; otherwise it goes to the focus only while
+// that is a text, so held letters never drive a list's type-ahead, a button
+// or a command the person never saw.
 class TypingHold : public QObject {
     Q_OBJECT
 public:
@@ -44,15 +50,20 @@ public:
     // The text is coming: the command's end does not let the keys go.
     void claim() { m_claimed = true; }
     // The command ended: without a claim no text is coming, and the keys go
-    // to the focus.
+    // to the focus if it is a text.
     void endUnlessClaimed();
     bool isHolding() const { return m_holding; }
+    // Whether keys wait for the command's text: held now, or kept for it
+    // since a click or the limit stopped the holding.
+    bool awaitsText() const { return m_holding || m_kept; }
     qsizetype heldCount() const { return qsizetype(m_keys.size()); }
 
     // Ends the hold and types what it held into `text`, which has the
     // keyboard.
     void deliverTo(QWidget* text);
-    // Ends the hold; each key goes to the widget with the focus as it comes.
+    // Ends the hold; each key goes to the widget with the focus as it comes,
+    // as if typed now (the text that took the keys has them: a Tab among
+    // them takes the keys after it along).
     void release();
 
 protected:
@@ -60,10 +71,19 @@ protected:
 
 private:
     void stop();
+    // A click or the limit: no more keys are held; those held wait for the
+    // text, or go into a focused text, or nowhere.
+    void letGo();
+    // Types the keys into the focus while it is a text; the rest are dropped.
+    void typeIntoFocusedText();
     static void send(QWidget* target, const QKeyEvent& key);
 
     bool m_holding = false;
     bool m_claimed = false;
+    // A command started by holdWhile has not ended: its text may come.
+    int m_running = 0;
+    // Keys no longer held but kept for the text on its way.
+    bool m_kept = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_keys;
     QTimer m_limit;
 };

@@ -72,6 +72,10 @@ public:
     // from the GUI thread, or put in by slices when too long to style.
     static constexpr qsizetype backgroundBuildLength = 32'768;
 
+    // Opens the find panel over the text. Ctrl+F is the files' search
+    // from every widget of the window, this one included.
+    static QKeySequence findKey() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F); }
+
     void undo();
     void redo();
     bool canUndo() const { return m_undo.canUndo(); }
@@ -94,7 +98,8 @@ public:
     int characterAt(const QPointF& point) const;
 
 signals:
-    // Ctrl+F (0), the next match (1) or the previous one (-1) was asked for.
+    // The find panel (0), the next match (1) or the previous one (-1) was
+    // asked for.
     void findRequested(int direction);
     // The user changed the text (typing, pasting, undo, list continuation).
     void textEdited(const QString& text);

@@ -90,11 +90,17 @@ static bool isUndoKey(const QKeyEvent* event, bool* redo) {
     return false;
 }
 
+static bool isFindKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    return QKeySequence(QKeyCombination(mods, Qt::Key(event->key()))) == MarkdownTextEditor::findKey();
+}
+
 bool MarkdownTextEditor::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool redo = false;
-        if (isUndoKey(key, &redo) || key->matches(QKeySequence::Find) || key->matches(QKeySequence::FindNext) ||
+        if (isUndoKey(key, &redo) || isFindKey(key) || key->matches(QKeySequence::FindNext) ||
             key->matches(QKeySequence::FindPrevious)) {
             key->accept(); // ours, before any menu or window shortcut
             return true;
@@ -166,9 +172,8 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
     const bool modifierOnly = event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control ||
                               event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta ||
                               event->key() == Qt::Key_AltGr || event->key() == Qt::Key_CapsLock;
-    if (event->matches(QKeySequence::Find) || event->matches(QKeySequence::FindNext) ||
-        event->matches(QKeySequence::FindPrevious)) {
-        emit findRequested(event->matches(QKeySequence::Find) ? 0 : event->matches(QKeySequence::FindNext) ? 1 : -1);
+    if (isFindKey(event) || event->matches(QKeySequence::FindNext) || event->matches(QKeySequence::FindPrevious)) {
+        emit findRequested(isFindKey(event) ? 0 : event->matches(QKeySequence::FindNext) ? 1 : -1);
         event->accept();
         return;
     }

@@ -219,7 +219,7 @@ void FilesSection::focusNewFileWhenLoaded() {
         editor->moveCursor(QTextCursor::End);
     }
     editor->setFocus(Qt::OtherFocusReason);
-    if (TypingHold::shared().isHolding())
+    if (TypingHold::shared().awaitsText())
         TypingHold::shared().deliverTo(editor);
 }
 

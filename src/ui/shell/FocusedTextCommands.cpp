@@ -1,6 +1,7 @@
 #include "FocusedTextCommands.h"
 
 #include "ui/components/TextEditingKeys.h"
+#include "ui/editor/MarkdownTextEditor.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@ QKeySequence FocusedTextCommands::key(Command command) {
     case Command::copy: return QKeySequence(Qt::CTRL | Qt::Key_C);
     case Command::paste: return QKeySequence(Qt::CTRL | Qt::Key_V);
     case Command::selectAll: return QKeySequence(Qt::CTRL | Qt::Key_A);
+    case Command::find: return MarkdownTextEditor::findKey();
     }
     return {};
 }
@@ -30,6 +32,7 @@ bool FocusedTextCommands::canRun(Command command, const QWidget* focus) {
     case Command::redo:
     case Command::cut:
     case Command::paste: return TextEditingKeys::isEditableText(focus);
+    case Command::find: return qobject_cast<const MarkdownTextEditor*>(focus) != nullptr;
     }
     return false;
 }

@@ -10,10 +10,11 @@ namespace vantle {
 // The Edit menu's standard items. Each acts on the text that has the
 // keyboard focus by the key that text already answers to, so a one-line
 // field, the inspector's fields and the editor (with its own undo history)
-// each do what their own key does.
+// each do what their own key does. Find in File opens the find panel of
+// the markdown editor that has the focus.
 class FocusedTextCommands {
 public:
-    enum class Command { undo, redo, cut, copy, paste, selectAll };
+    enum class Command { undo, redo, cut, copy, paste, selectAll, find };
 
     static QKeySequence key(Command command);
     // Whether the command can act on `focus` now.

@@ -78,8 +78,15 @@ void MenuCommands::populate(QMenuBar* bar) {
     add(app, QStringLiteral("&Quit vantle"), QKeySequence(QStringLiteral("Ctrl+Q")), m_hooks.quit, everywhere);
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    add(file, QStringLiteral("&New Card"), QKeySequence(QStringLiteral("Ctrl+N")),
-        [&store] { store.openComposer(); });
+    add(file, QStringLiteral("&New Card"), QKeySequence(QStringLiteral("Ctrl+N")), [&store] {
+        // The title typed next belongs to the composer, which may be a
+        // section away: the column that opens it claims the keys, and takes
+        // them once it has the focus.
+        TypingHold& hold = TypingHold::shared();
+        hold.begin();
+        store.openComposer();
+        hold.endUnlessClaimed();
+    });
     add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] {
         // What is typed next belongs to the new note, which takes it once
         // it is open; without a note the keys go where the focus is.
@@ -113,6 +120,7 @@ void MenuCommands::populate(QMenuBar* bar) {
     } textCommands[] = {
         {"&Undo", Text::undo, false}, {"&Redo", Text::redo, true},     {"Cu&t", Text::cut, false},
         {"&Copy", Text::copy, false}, {"&Paste", Text::paste, false}, {"Select &All", Text::selectAll, true},
+        {"&Find in File", Text::find, true},
     };
     for (const auto& item : textCommands) {
         const Text command = item.command;

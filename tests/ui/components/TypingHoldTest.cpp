@@ -3,9 +3,14 @@
 // go where the focus is.
 #include "ui/components/TypingHold.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+#include <QCoroTimer>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -66,23 +71,102 @@ TEST_F(TypingHoldTest, WithoutATextTheKeysGoToTheFocus) {
     EXPECT_EQ(before->text(), QStringLiteral("abcd"));
 }
 
-// A click ends the hold, the keys before it going first; a hold nothing
-// ends lets its keys go after its limit.
-TEST_F(TypingHoldTest, AClickOrTheLimitEndsTheHold) {
+// A shortcut typed among the held keys acts in its place in the order,
+// where the keys go, not at once on the widget that had the focus.
+TEST_F(TypingHoldTest, AChordWaitsWithTheLettersAndActsInItsPlace) {
+    QAction command(&window);
+    command.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    window.addAction(&command);
+    QStringList textWhenActed;
+    QObject::connect(&command, &QAction::triggered, [&] { textWhenActed << text->text(); });
     hold.begin();
-    hold.claim();
-    QTest::keyClicks(before, QStringLiteral("xy"));
+    QTest::keyClicks(before, QStringLiteral("a"));
+    QTest::keyClick(before, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(before, QStringLiteral("b"));
+    EXPECT_TRUE(textWhenActed.isEmpty()) << "the chord acted while the text was on its way";
+    text->setFocus();
+    hold.deliverTo(text);
+    EXPECT_EQ(textWhenActed, QStringList{QStringLiteral("a")});
+    EXPECT_EQ(text->text(), QStringLiteral("ab"));
+    EXPECT_EQ(before->text(), QString());
+}
+
+// A click or the limit stops the holding. The keys held wait for the text
+// while one is coming; without one they go into the focus only while it is
+// a text: a list's type-ahead never gets them.
+struct LetGoCase {
+    const char* name;
+    bool click;       // else the limit
+    bool textComing;  // the command claimed the keys
+    bool focusInList; // else in the line before the text
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypingHoldLetGo : public TypingHoldTest, public testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(TypingHoldLetGo, HeldKeysReachOnlyAText) {
+    const LetGoCase& c = GetParam();
+    auto* list = new QListWidget;
+    list->addItems({QStringLiteral("alpha"), QStringLiteral("delta")});
+    window.layout()->addWidget(list);
+    list->setCurrentRow(0);
+    list->show();
+    QWidget* focus = c.focusInList ? static_cast<QWidget*>(list) : before;
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    hold.begin();
+    if (c.textComing)
+        hold.claim();
+    QTest::keyClicks(focus, QStringLiteral("de"));
+    if (c.click)
+        QTest::mouseClick(&window, Qt::LeftButton);
+    else
+        ASSERT_TRUE(test::waitUntil([&] { return !hold.isHolding(); }, 5000));
+    EXPECT_FALSE(hold.isHolding());
+    EXPECT_EQ(list->currentRow(), 0) << "the list's type-ahead took held letters";
+    QTest::keyClicks(before, QStringLiteral("x"));
+    if (c.textComing) {
+        EXPECT_EQ(before->text(), QStringLiteral("x")) << "typed after the hold stopped, where the person typed";
+        EXPECT_TRUE(hold.awaitsText());
+        text->setFocus();
+        hold.deliverTo(text);
+        EXPECT_EQ(text->text(), QStringLiteral("de"));
+    } else {
+        EXPECT_EQ(before->text(), c.focusInList ? QStringLiteral("x") : QStringLiteral("dex"));
+        EXPECT_FALSE(hold.awaitsText());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypingHoldLetGo,
+                         testing::Values(LetGoCase{"ClickWhileTheTextComes", true, true, true},
+                                         LetGoCase{"LimitWhileTheTextComes", false, true, true},
+                                         LetGoCase{"ClickWithoutTextFromAList", true, false, true},
+                                         LetGoCase{"LimitWithoutTextFromAList", false, false, true},
+                                         LetGoCase{"ClickWithoutTextFromAText", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QCoro::Task<void> runUntil(const bool* finish) {
+    while (!*finish)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+}
+
+// A command that ends without claiming the keys sends them to a focused
+// text only; while it runs, a click keeps them for the text it may open.
+TEST_F(TypingHoldTest, ARunningCommandKeepsTheKeysPastAClick) {
+    bool finish = false;
+    hold.holdWhile([&finish] { return runUntil(&finish); });
+    QTest::keyClicks(before, QStringLiteral("kept"));
     QTest::mouseClick(&window, Qt::LeftButton);
     EXPECT_FALSE(hold.isHolding());
-    EXPECT_EQ(before->text(), QStringLiteral("xy"));
-
-    before->setFocus();
-    hold.begin();
-    hold.claim();
-    QTest::keyClicks(before, QStringLiteral("z"));
-    EXPECT_EQ(before->text(), QStringLiteral("xy"));
-    EXPECT_TRUE(test::waitUntil([&] { return before->text() == QStringLiteral("xyz"); }, 5000));
-    EXPECT_FALSE(hold.isHolding());
+    EXPECT_TRUE(hold.awaitsText());
+    EXPECT_EQ(before->text(), QString());
+    finish = true;
+    // No text came: into the focused text they go.
+    ASSERT_TRUE(test::waitUntil([&] { return !hold.awaitsText(); }, 5000));
+    EXPECT_EQ(before->text(), QStringLiteral("kept"));
 }
 
 } // namespace

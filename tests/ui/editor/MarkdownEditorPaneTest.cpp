@@ -116,8 +116,9 @@ TEST_F(PaneTest, ShortcutsWinOverTheTextFieldsOwnBindings) {
     }
 }
 
-TEST_F(PaneTest, CtrlFFindsInTheTextForwardAndBackAroundTheEnd) {
-    // The window's own Ctrl+F (the files search) waits while the text has the keys.
+// Ctrl+F belongs to the window (the files' search) also while the text has
+// the keys; the find panel opens with a key of its own.
+TEST_F(PaneTest, TheFindKeyFindsInTheTextForwardAndBackAroundTheEnd) {
     QAction windowSearch(&pane);
     windowSearch.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     windowSearch.setShortcutContext(Qt::WindowShortcut);
@@ -125,9 +126,13 @@ TEST_F(PaneTest, CtrlFFindsInTheTextForwardAndBackAroundTheEnd) {
     QSignalSpy searched(&windowSearch, &QAction::triggered);
     select(0, 0);
     QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(searched.count(), 1);
+    EXPECT_FALSE(pane.findBar()->isVisible());
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(pane.findBar()->isVisible());
     EXPECT_TRUE(pane.findBar()->field()->hasFocus());
-    EXPECT_EQ(searched.count(), 0);
+    EXPECT_EQ(searched.count(), 1);
+    EXPECT_EQ(editor()->currentText(), session.content()) << "the find key typed into the text";
 
     QList<qsizetype> matches;
     const QString lower = session.content().toLower();
@@ -170,7 +175,7 @@ TEST_F(PaneTest, CtrlFFindsInTheTextForwardAndBackAroundTheEnd) {
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(pane.findBar()->isVisible());
     EXPECT_TRUE(editor()->hasFocus());
-    EXPECT_EQ(searched.count(), 0);
+    EXPECT_EQ(searched.count(), 1);
 }
 
 // Find brings each match wholly into view, however the paragraphs above
@@ -193,7 +198,7 @@ TEST_F(PaneTest, FindShowsTheWholeMatch) {
     ASSERT_TRUE(test::waitUntil([&] { return editor()->currentText() == note && !editor()->isLoading(); }));
     test::spin(20);
     select(0, 0);
-    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QLineEdit* field = pane.findBar()->field();
     ASSERT_TRUE(field->hasFocus());
     QList<QString> needles = {QStringLiteral("mark7 "), QStringLiteral("mark29 ")};

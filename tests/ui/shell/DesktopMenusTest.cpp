@@ -7,6 +7,8 @@
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 #include "ui/components/TextEditingKeys.h"
+#include "ui/components/TypingHold.h"
+#include "ui/editor/MarkdownTextEditor.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarMenu.h"
 #include "ui/shell/MenuCommands.h"
@@ -209,6 +211,40 @@ TEST_F(DesktopShell, EditItemsOpenedByKeysActOnTheTextThatHadTheFocus) {
         EXPECT_TRUE(waitUntil([&] { return main.focusWidget() == field; }, 2000)) << "the keys did not come back";
         EXPECT_EQ(field->text(), "alpha beta");
     }
+}
+
+// Find in File shows the note's find key, Ctrl+Shift+F, and opens the find
+// panel of the editor that has the keys; in any other text it is off, and
+// Ctrl+F stays Search Files there and in the editor.
+TEST_F(DesktopShell, FindInFileActsOnTheEditorOnly) {
+    MainWindow& main = showMain();
+    QAction* find = commands->action("Find in File");
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    EXPECT_EQ(commands->action("Search Files")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    auto* editor = new MarkdownTextEditor(&main);
+    auto* field = new QLineEdit(&main);
+    editor->setGeometry(10, 200, 300, 120);
+    field->setGeometry(10, 340, 200, 24);
+    editor->show();
+    field->show();
+    int panels = 0;
+    QObject::connect(editor, &MarkdownTextEditor::findRequested, [&](int direction) { panels += direction == 0; });
+
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    EXPECT_FALSE(find->isEnabled());
+    editor->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }, 2000));
+    ASSERT_TRUE(find->isEnabled());
+    find->trigger();
+    EXPECT_TRUE(waitUntil([&] { return panels == 1; }, 2000)) << "the menu item opened no find panel";
+    const quint64 searches = store->pendingFileSearchFocus();
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(store->pendingFileSearchFocus(), searches + 1) << "Ctrl+F in the editor was not Search Files";
+    EXPECT_EQ(panels, 1);
+    // The search's typing hold ends with the test, whatever screen took it.
+    TypingHold::shared().release();
 }
 
 TEST_F(DesktopShell, ProgramCommandsAreApplicationWideAndTheOthersWindowWide) {

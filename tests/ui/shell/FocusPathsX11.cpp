@@ -510,12 +510,12 @@ TEST_F(FilesFocusPaths, FindBarAndSectionSwitch) {
                        {"Down", {}, results, {"list item \"alpha\""}},
                        {"Return", {}, editor, {}}});
     const QString find = QStringLiteral("text \"Find in file\"");
-    run("find bar", {{"ctrl+f", {}, find, {}},
+    run("find bar", {{"ctrl+shift+f", {}, find, {}},
                      {"Tab", {}, "push button \"Previous\"", {}},
                      {"Tab", {}, "push button \"Next\"", {}},
                      {"Tab", {}, "push button \"Done\"", {}},
                      {"Escape", {}, editor, {}},
-                     {"ctrl+f", {}, find, {}},
+                     {"ctrl+shift+f", {}, find, {}},
                      {"Escape", {}, editor, {}}});
     // A switch of section leaves the keys in the new one, or nowhere, but
     // never on the section picker on the way.
@@ -527,6 +527,53 @@ TEST_F(FilesFocusPaths, FindBarAndSectionSwitch) {
                      events->taken().contains("radio button \"Files\""))
             << section << ": " << events->taken().join(", ").toStdString();
     }
+}
+
+// The first run by keys alone: each screen that comes takes the keys on
+// its first control, and a browser sign-in cancelled by Escape gives them
+// back to the sign-in screen's button, passing through nothing else.
+TEST_F(FocusPaths, OnboardingHandsTheKeysToEachScreen) {
+    // A browser that opens nothing: the sign-in waits for its answer.
+    const QString bin = AppPaths::homeDir() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile browser(bin + "/xdg-open");
+    ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+    browser.write("#!/bin/sh\nexit 0\n");
+    browser.close();
+    browser.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    start(false, {{"VANTLE_SERVICE_URL", "http://127.0.0.1:9"}});
+    ASSERT_TRUE(waitFor("Get started", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    spin(1500);
+    startListening();
+    ASSERT_TRUE(keysTo("push button \"Get started\"")) << focus().toStdString();
+    run("welcome", {{"Return", {}, "push button \"Claude Code: INSTALL\"", {}}});
+    ASSERT_TRUE(keysTo("push button \"Skip\"")) << focus().toStdString();
+    // Continue opens a moment after its screen shows; it takes the keys then.
+    run("agent tools", {{"Return", {}, "push button \"Continue\"", {}}});
+    const QString signIn = QStringLiteral("push button \"Sign in with browser\"");
+    run("shortcuts", {{"Return", {}, signIn, {}}});
+    run("sign-in", {{"Return", {}, "push button \"Cancel\"", {}}, {"Escape", {}, signIn, {}}});
+
+    // Cancelled by a click, the keys come back to the button as a click
+    // leaves them: without the ring that a cancel by keys shows.
+    const auto picture = [&] {
+        const QRect area = rectOf("Sign in with browser").adjusted(-5, -5, 5, 5);
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    spin(800);
+    const QImage ringed = picture();
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitUntil([&] { return focus() == "push button \"Cancel\""; }, 10000));
+    spin(800);
+    const QRect cancel = rectOf("Cancel");
+    ASSERT_FALSE(cancel.isEmpty());
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(cancel.center().x()), QString::number(cancel.center().y()),
+                         "click", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return focus() == signIn; }, 10000)) << focus().toStdString();
+    // Away from the button, so that no hover lights it.
+    ASSERT_TRUE(xdotool({"mousemove", "5", "5"}));
+    spin(800);
+    EXPECT_NE(picture(), ringed) << "a cancel by a click rang the button as keys do";
 }
 
 // The profile: a page opened from a row and left by Back gives the keys
