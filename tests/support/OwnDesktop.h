@@ -109,9 +109,13 @@ protected:
 
     // `program` on this display ("vantle": the built program, with `env`);
     // nullptr when it did not start.
-    QProcess* run(const QString& program, const QStringList& arguments) {
+    // With `ownSession`, the program leads a session of its own, so that
+    // what it starts can be found by session after it has gone.
+    QProcess* run(const QString& program, const QStringList& arguments, bool ownSession = false) {
         auto* process = new QProcess;
         processes.append(process);
+        if (ownSession)
+            process->setChildProcessModifier([] { ::setsid(); });
         QProcessEnvironment environment = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
         environment.insert("DISPLAY", display);
         process->setProcessEnvironment(environment);

@@ -105,7 +105,7 @@ TEST_F(AgentCallsQuit, CtrlQWithAgentCallsInFlightAnswersEachAndLeavesNothingRun
         ASSERT_TRUE(note.open(QIODevice::WriteOnly));
         note.write(QStringLiteral("---\ntags: [quit, t%1]\n---\n# Note %2\n\nSome words.\n").arg(i % 30).arg(i).toUtf8());
     }
-    QProcess* app = run("vantle", {});
+    QProcess* app = run("vantle", {}, true);
     ASSERT_TRUE(app);
     QString main;
     ASSERT_TRUE(test::waitUntil(
@@ -147,6 +147,7 @@ TEST_F(AgentCallsQuit, CtrlQWithAgentCallsInFlightAnswersEachAndLeavesNothingRun
         ASSERT_FALSE(c.finished()) << "a call behind create_file was answered before the quit";
 
     const qint64 session = app->processId();
+    ASSERT_TRUE(test::runningInSession(session).contains(session)) << "the program leads no session of its own";
     xdotool({"windowactivate", "--sync", main});
     test::spin(300);
     QElapsedTimer sinceQuit;

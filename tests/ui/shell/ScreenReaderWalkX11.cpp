@@ -213,6 +213,14 @@ TEST_F(ScreenReaderWalk, ProfileScreensSettingsAndAbout) {
     check("capture", {{"Snippet shortcut", ATSPI_ROLE_PUSH_BUTTON}, {"Clear shortcut", ATSPI_ROLE_PUSH_BUTTON}});
     tabRound("capture");
     ASSERT_TRUE(press("Back"));
+    ASSERT_TRUE(waitFor("Updates"));
+
+    ASSERT_TRUE(press("Updates"));
+    ASSERT_TRUE(waitFor("Check now"));
+    test::spin(800);
+    check("updates");
+    tabRound("updates");
+    ASSERT_TRUE(press("Back"));
     ASSERT_TRUE(waitFor("About vantle"));
 
     ASSERT_TRUE(press("About vantle"));
