@@ -120,6 +120,10 @@ QByteArray LocalMCPServer::busyAnswer() {
         {{QStringLiteral("Retry-After"), QStringLiteral("1")}});
 }
 
+QByteArray LocalMCPServer::badRequestAnswer() {
+    return HTTPResponse::json(400, jsonError("Bad request"));
+}
+
 LocalMCPServer::CallCounts LocalMCPServer::callCounts() const {
     QMutexLocker lock(&m_sequenceLock);
     CallCounts counts;

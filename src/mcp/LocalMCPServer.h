@@ -128,6 +128,9 @@ public:
     // The answer to a connection the server had no room for (out of
     // descriptors, or an idle one making way); nothing of it was run.
     static QByteArray busyAnswer();
+    // The answer to a request whose head cannot be read (its request line
+    // is not UTF-8 or not a method and a target).
+    static QByteArray badRequestAnswer();
 
 private:
     // One call from the moment it is taken until it is answered. Its reply is

@@ -238,6 +238,9 @@ void MCPListener::onReadable(quint64 id) {
         case HTTPRequestReader::State::TooLarge:
             respond(*connection, HTTPResponse::format(413));
             return;
+        case HTTPRequestReader::State::Malformed:
+            respond(*connection, LocalMCPServer::badRequestAnswer());
+            return;
         case HTTPRequestReader::State::Complete:
             dispatch(*connection);
             return;
