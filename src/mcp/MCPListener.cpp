@@ -158,6 +158,10 @@ void MCPListener::accepted(int fd) {
         ::close(fd);
         return;
     }
+    if (!roomFor(fd)) {
+        noRoom(fd);
+        return;
+    }
     const quint64 id = open(fd).id;
     // Its request is read when it comes, or before its place is taken.
     if (qsizetype(m_reading.size()) > m_places)
@@ -172,6 +176,54 @@ void MCPListener::noRoom(int fd) {
     ::shutdown(fd, SHUT_WR);
     discardInput(fd);
     ::close(fd);
+}
+
+bool MCPListener::roomFor(int fd) {
+    const qint64 bound = ListeningSocket::descriptorBound();
+    const qint64 reserve = ListeningSocket::reservedDescriptors(bound);
+    // A new descriptor is the lowest free one: every number below it is in
+    // use, and above it only ours are counted (the rest of the program takes
+    // the lowest free ones too, so it rarely holds any up there).
+    if (fd + 1 + qint64(m_connections.size()) + reserve <= bound)
+        return true;
+    qint64 inUse = fd + 1;
+    for (const Connection* connection : std::as_const(m_connections))
+        inUse += connection->fd > fd;
+    for (qint64 missing = inUse + reserve - bound; missing > 0; --missing)
+        if (!freeADescriptor())
+            return false;
+    return true;
+}
+
+bool MCPListener::freeADescriptor() {
+    // An answered connection has nothing left to give its peer.
+    const Connection* lingering = nullptr;
+    for (const Connection* connection : std::as_const(m_connections))
+        if (connection->phase == Phase::Closing &&
+            (!lingering || connection->deadline.deadlineNSecs() < lingering->deadline.deadlineNSecs()))
+            lingering = connection;
+    if (lingering) {
+        closeConnection(lingering->id);
+        return true;
+    }
+    const std::vector<quint64> reading(m_reading.begin(), m_reading.end());
+    for (quint64 id : reading) {
+        // What it has sent is read first; a request found whole there is
+        // served instead.
+        onReadable(id);
+        Connection* connection = m_connections.value(id);
+        if (!connection)
+            return true; // the peer had gone
+        if (connection->phase != Phase::Reading)
+            continue;
+        respond(*connection, LocalMCPServer::busyAnswer());
+        connection = m_connections.value(id);
+        if (!connection || connection->phase == Phase::Closing) {
+            closeConnection(id);
+            return true;
+        }
+    }
+    return false;
 }
 
 MCPListener::Connection& MCPListener::open(int fd) {

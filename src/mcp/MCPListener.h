@@ -64,6 +64,15 @@ private:
     void closeListeners();
     void accepted(int fd);
     void noRoom(int fd);
+    // Whether the process can keep the connection just taken on `fd` and
+    // still leave the reserve of descriptors to the rest of the program.
+    // Near the bound, connections make way for it as they do for places:
+    // answered ones waiting for their peer's end first, then the one that
+    // has waited longest without a whole request.
+    bool roomFor(int fd);
+    // Frees one descriptor held by a connection without a call in hand;
+    // false when every connection has one.
+    bool freeADescriptor();
     Connection& open(int fd);
     void onReadable(quint64 id);
     void onWritable(quint64 id);

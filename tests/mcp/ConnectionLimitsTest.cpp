@@ -297,45 +297,59 @@ TEST_F(ConnectionLimitsTest, EveryRequestThatArrivedWholeIsAnsweredAtQuit) {
 
 // Near the process's descriptor bound the server still takes a connection
 // and answers 503 with Retry-After at once, rather than leaving the peer
-// waiting in the kernel's queue, and it leaves the last descriptors to the
-// rest of the program (a thread cannot start without one); once descriptors
-// are free again, it serves.
+// waiting in the kernel's queue: within the reserve it leaves the last
+// descriptors to the rest of the program (a thread cannot start without
+// one), and with none left at all it takes the connection on its spare one
+// to turn it away. Once descriptors are free again, it serves.
 TEST_F(ConnectionLimitsTest, NearTheDescriptorBoundAConnectionIsTurnedAwayAtOnce) {
-    start({});
-    // The clients' sockets exist before the limit is lowered; connecting
-    // them takes no descriptor.
-    constexpr int kClients = 3;
-    int clients[kClients];
-    for (int& fd : clients) {
-        fd = clientSocket();
-        ASSERT_GE(fd, 0);
+    struct Case {
+        const char* name;
+        bool withinReserve; // else no descriptor is left at all
+    };
+    const Case cases[] = {{"within the reserve", true}, {"no descriptor left", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start({});
+        // The clients' sockets exist before the limit is lowered; connecting
+        // them takes no descriptor.
+        constexpr int kClients = 3;
+        int clients[kClients];
+        for (int& fd : clients) {
+            fd = clientSocket();
+            ASSERT_GE(fd, 0);
+        }
+        rlimit original{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+        // Every descriptor number below the lowest free one is taken.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit lowered = original;
+        lowered.rlim_cur = rlim_t(c.withinReserve ? lowestFree + ListeningSocket::reservedDescriptors(lowestFree) / 2
+                                                  : lowestFree);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+        QList<QByteArray> answers;
+        for (int fd : clients)
+            answers.append(connectTo(fd, port) && sendAll(fd, rpcRequest(port, kList)) ? readToEnd(fd)
+                                                                                      : QByteArray());
+        // Still at the bound, the program can start a thread.
+        bool ran = false;
+        std::unique_ptr<QThread> thread;
+        if (c.withinReserve) {
+            thread.reset(QThread::create([&ran] { ran = true; }));
+            thread->start();
+            EXPECT_TRUE(thread->wait(QDeadlineTimer(30000)) && ran);
+        }
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        for (int fd : clients)
+            ::close(fd);
+
+        for (const QByteArray& answer : answers)
+            EXPECT_TRUE(isBusy(parseResponse(answer, true))) << answer.left(200).toStdString();
+        EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 30000)));
+        server.reset();
     }
-    rlimit original{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
-    // Every descriptor number below the lowest free one is taken.
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit lowered = original;
-    lowered.rlim_cur = rlim_t(lowestFree + ListeningSocket::kReservedDescriptors / 2);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-
-    QList<QByteArray> answers;
-    for (int fd : clients)
-        answers.append(connectTo(fd, port) && sendAll(fd, rpcRequest(port, kList)) ? readToEnd(fd) : QByteArray());
-    // Still at the bound, the program can start a thread.
-    bool ran = false;
-    const std::unique_ptr<QThread> thread(QThread::create([&ran] { ran = true; }));
-    thread->start();
-    const bool finished = thread->wait(QDeadlineTimer(30000));
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
-    for (int fd : clients)
-        ::close(fd);
-
-    EXPECT_TRUE(finished && ran);
-    for (const QByteArray& answer : answers)
-        EXPECT_TRUE(isBusy(parseResponse(answer, true))) << answer.left(200).toStdString();
-    EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 30000)));
 }
 
 } // namespace
