@@ -58,6 +58,7 @@ private:
         QDeadlineTimer deadline;
         QByteArray output;
         qsizetype written = 0;
+        bool largeOutput = false;
     };
 
     bool bind(quint16 port, QString* error);
@@ -88,6 +89,11 @@ private:
     // `abort`: reset at once, dropping what is still unsent.
     void closeConnection(quint64 id, bool abort = false);
     void sweep();
+    // Drops the connection's reply once it is out (or will never be).
+    void releaseOutput(Connection& connection);
+    // After a burst of large replies: the heap gives back to the system what
+    // their buffers took, which the allocator would otherwise keep.
+    void giveBackMemory();
     // Writes what is left of the replies, waiting at most until `deadline`.
     void flushReplies(QDeadlineTimer deadline);
 
@@ -103,6 +109,8 @@ private:
     // order connections arrive, so the first has waited longest.
     std::set<quint64> m_reading;
     QTimer m_sweepTimer;
+    int m_largeOutputs = 0; // replies of a megabyte or more not yet out
+    QTimer m_giveBackTimer;
 };
 
 } // namespace vantle

@@ -47,6 +47,10 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VANTLE_MCP_PORT", QString::number(port));
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-test-bus");
+        // The address checker keeps freed memory aside for a while to catch
+        // late uses; without that the program's memory is what it holds.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         if (descriptors)
@@ -74,6 +78,14 @@ protected:
     }
 
     QString output() { return QString::fromUtf8(program.readAll()); }
+    // The program's resident memory in kilobytes.
+    qint64 residentKb() const {
+        QFile status(procPath("status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QString text = QString::fromUtf8(status.readAll());
+        return text.section("VmRSS:", 1).section("kB", 0, 0).trimmed().toLongLong();
+    }
     QString procPath(const char* entry) const { return QStringLiteral("/proc/%1/%2").arg(program.processId()).arg(entry); }
 
     // One request on a connection of its own, read to the server's close.
@@ -167,6 +179,108 @@ TEST_F(ProgramLoad, UnderASmallDescriptorLimitSilentConnectionsNeverTurnARealCal
         EXPECT_GT(silentTurnedAway, 0);
     }
     EXPECT_EQ(program.state(), QProcess::Running) << output().toStdString();
+}
+
+// A note of about 6 MB with characters a JSON string escapes.
+QByteArray largeNote() {
+    QByteArray note;
+    for (int i = 0; note.size() < 6'000'000; ++i)
+        note += "Line " + QByteArray::number(i) + ": a \"quoted\" word, a back\\slash, a\ttab, caf\xc3\xa9.\n";
+    return note;
+}
+
+// The text of a tool answer's one item.
+QString answerText(const QByteArray& received) {
+    const QJsonObject result = parseResponse(received, true).json().value("result").toObject();
+    return result.value("content").toArray().first().toObject().value("text").toString();
+}
+
+// Thirty agents read a 6 MB note at once, and one more asks for the
+// columns: that small call is answered while the large answers are still
+// being made, not after them, and once the readers have gone the program's
+// memory comes back to where it was.
+TEST_F(ProgramLoad, ASmallCallIsAnsweredWhileLargeNotesAreReadAndTheMemoryComesBack) {
+    const QString vault = AppPaths::documentsDir() + "/heavy";
+    QDir().mkpath(vault);
+    const QByteArray note = largeNote();
+    {
+        QFile file(vault + "/big.md");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(note);
+    }
+    {
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        defaults.setBool("onboardingCompleted", true);
+        FolderManager(defaults).registerFolder(vault);
+    }
+    start();
+    ASSERT_NO_FATAL_FAILURE();
+    QString fileId;
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonArray files =
+            QJsonDocument::fromJson(answerText(call(toolCall(1, "list_files"))).toUtf8()).object().value("files").toArray();
+        fileId = files.isEmpty() ? QString() : files.first().toObject().value("id").toString();
+        return !fileId.isEmpty();
+    }, 60000));
+    const QByteArray readNote = toolCall(2, "read_file", {{"id", fileId}});
+    // One read first, so that what any first read sets up is in the measure.
+    ASSERT_EQ(QJsonDocument::fromJson(answerText(call(readNote)).toUtf8()).object().value("text").toString(),
+              QString::fromUtf8(note));
+    const qint64 before = residentKb();
+
+    constexpr int kReaders = 30;
+    std::atomic<int> sent{0};
+    std::atomic<int> answered{0};
+    std::atomic<bool> reading{true};
+    std::atomic<qint64> peak{before};
+    std::vector<QByteArray> answers(kReaders);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&, i] {
+            const int fd = clientSocket();
+            if (connectTo(fd, port) && sendAll(fd, readNote)) {
+                ++sent;
+                answers[i] = readToEnd(fd);
+            } else {
+                ++sent;
+            }
+            ::close(fd);
+            ++answered;
+        });
+    std::thread sampler([&] {
+        while (reading) {
+            peak = std::max(peak.load(), residentKb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return sent == kReaders; }, 60000));
+    const QByteArray small = call(toolCall(3, "list_columns"));
+    const int answeredBeforeSmall = answered;
+    for (std::thread& reader : readers)
+        reader.join();
+    reading = false;
+    sampler.join();
+
+    EXPECT_TRUE(answerText(small).contains("In Progress")) << small.left(300).toStdString();
+    EXPECT_LE(answeredBeforeSmall, kReaders / 2);
+    for (int i = 0; i < kReaders; ++i) {
+        const RawResponse response = parseResponse(answers[i], true);
+        EXPECT_EQ(response.status, 200) << "reader " << i;
+        EXPECT_EQ(response.header("Content-Length").toLongLong(), response.body.size()) << "reader " << i;
+    }
+    EXPECT_EQ(answers.front(), answers.back());
+
+    // The memory the burst took comes back once it is over: most of it (the
+    // address checker's own books on the freed memory stay a while).
+    qint64 after = 0;
+    const bool cameBack = waitUntil([&] {
+        after = residentKb();
+        return after - before <= (peak - before) / 2;
+    }, 60000);
+    std::printf("resident memory: %lld kB before, %lld kB at most during, %lld kB after; %d of %d large answers "
+                "were in before the small one\n",
+                before, peak.load(), after, answeredBeforeSmall, kReaders);
+    EXPECT_TRUE(cameBack) << before << " kB before, " << peak << " kB at most, " << after << " kB after";
 }
 
 } // namespace
