@@ -5,36 +5,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <array>
 #include <cstring>
 
 namespace vantle::ToolAnswer {
 
 namespace {
 
-// The escape of each byte in a JSON string, as Qt's writer makes it; empty
-// for a byte that stands for itself. Text from Qt's writer is valid UTF-8,
-// so bytes from 0x80 on pass through whole.
-using Escapes = std::array<QByteArrayView, 256>;
-
-const Escapes& escapes() {
-    static const auto* table = [] {
-        static char hex[0x20][7];
-        auto* escapes = new Escapes{};
-        for (int byte = 0; byte < 0x20; ++byte) {
-            std::snprintf(hex[byte], sizeof hex[byte], "\\u%04x", byte);
-            (*escapes)[byte] = QByteArrayView(hex[byte], 6);
-        }
-        (*escapes)['\b'] = "\\b";
-        (*escapes)['\f'] = "\\f";
-        (*escapes)['\n'] = "\\n";
-        (*escapes)['\r'] = "\\r";
-        (*escapes)['\t'] = "\\t";
-        (*escapes)['"'] = "\\\"";
-        (*escapes)['\\'] = "\\\\";
-        return escapes;
-    }();
-    return *table;
+// The escape of a byte of the result's JSON text inside a JSON string; empty
+// for a byte that stands for itself. That text comes from Qt's writer: its
+// control characters are escaped already and it is valid UTF-8, so only the
+// quotes and backslashes of its own syntax and escapes need escaping again.
+QByteArrayView escapeOf(char byte) {
+    switch (byte) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    default: return {};
+    }
 }
 
 } // namespace
@@ -48,12 +34,9 @@ QByteArray response(const QJsonValue& id, const QJsonObject& result) {
         R"({"id":)" + idText + R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
     const QByteArrayView after = R"(","type":"text"}]}})";
 
-    const Escapes& table = escapes();
-    qsizetype escapedSize = 0;
-    for (const char byte : text) {
-        const QByteArrayView escape = table[uchar(byte)];
-        escapedSize += escape.isEmpty() ? 1 : escape.size();
-    }
+    qsizetype escapedSize = text.size();
+    for (const char byte : text)
+        escapedSize += byte == '"' || byte == '\\';
     const qsizetype bodySize = before.size() + escapedSize + after.size();
     const QByteArray head =
         HTTPResponse::format(200, {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
@@ -70,7 +53,7 @@ QByteArray response(const QJsonValue& id, const QJsonObject& result) {
     const char* plain = text.constData();
     const char* const end = plain + text.size();
     for (const char* at = plain; at != end; ++at) {
-        const QByteArrayView escape = table[uchar(*at)];
+        const QByteArrayView escape = escapeOf(*at);
         if (escape.isEmpty())
             continue;
         put(QByteArrayView(plain, at - plain));
