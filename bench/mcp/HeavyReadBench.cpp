@@ -1,7 +1,10 @@
 // The program itself while thirty agents read a 6 MB note at once: how long
 // a small call (list_columns) sent behind them takes, against the same call
 // alone, how many of the large answers were in before it, and the program's
-// resident memory before, at most during and after the burst.
+// resident memory before, at most during and after the burst. It fails when
+// most large answers were in before the small call or when less than half
+// of the memory the burst took is back a second after it: in this build the
+// system's own allocator keeps freed memory unless it is trimmed.
 
 #include "../common/BenchSupport.h"
 #include "../common/LoopbackHttp.h"
@@ -191,5 +194,11 @@ int main(int argc, char** argv) {
                 peak > before ? 100.0 * double(peak - after) / double(peak - before) : 100.0);
     program.terminate();
     program.waitForFinished(30000);
-    return whole == kReaders ? 0 : 1;
+    // Held against the burst itself, not a time: the small call ahead of
+    // most of the large answers, and most of their memory back.
+    const double givenBack = peak > before ? double(peak - after) / double(peak - before) : 1.0;
+    const bool met = whole == kReaders && answeredBefore <= kReaders / 2 && givenBack >= 0.5;
+    if (!met)
+        std::printf("  goal missed\n");
+    return met ? 0 : 1;
 }
