@@ -59,9 +59,11 @@ public:
         int requestTimeoutMs = 5000;
         // Connections still reading their request at once. Beyond them, the
         // one that has waited longest without a whole request is answered
-        // 503 and gives its place to the newcomer. A call waiting its turn
-        // holds no place: a burst is queued, and only a process out of
-        // descriptors turns a connection away at once.
+        // 503 and gives its place to the newcomer; near the process's
+        // descriptor bound, connections without a call in hand make way the
+        // same. A call waiting its turn holds no place: a burst is queued,
+        // and only a process whose descriptors all carry calls turns a
+        // connection away at once.
         int maxConnections = 1024;
     };
 
