@@ -75,9 +75,11 @@ HTTPRequestReader::State HTTPRequestReader::append(QByteArrayView bytes) {
 void HTTPRequestReader::checkRequestLine() {
     if (m_requestLineChecked)
         return;
-    const qsizetype end = m_buffer.indexOf("\r\n");
-    if (end < 0)
+    const qsizetype end = m_buffer.indexOf("\r\n", m_lineSearchFrom);
+    if (end < 0) {
+        m_lineSearchFrom = qMax<qsizetype>(0, m_buffer.size() - 1);
         return;
+    }
     m_requestLineChecked = true;
     const std::optional<QString> line =
         text::strictUtf8(QByteArrayView(m_buffer).first(end), text::InitialBom::keep);

@@ -43,6 +43,7 @@ private:
     bool m_headParsed = false;
     bool m_requestLineChecked = false;
     qsizetype m_searchFrom = 0;
+    qsizetype m_lineSearchFrom = 0;
     qsizetype m_bodyStart = 0;
     qint64 m_contentLength = 0;
     HTTPRequest m_request;
