@@ -112,8 +112,7 @@ protected:
 // meanwhile 40 real calls come one after another. The silent ones beyond
 // the server's places are told it is busy, while every real call is served.
 TEST_F(ProgramLoad, UnderASmallDescriptorLimitSilentConnectionsNeverTurnARealCallAway) {
-    start(256);
-    ASSERT_NO_FATAL_FAILURE();
+    ASSERT_NO_FATAL_FAILURE(start(256));
     {
         QFile limits(procPath("limits"));
         ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
@@ -213,8 +212,7 @@ TEST_F(ProgramLoad, ASmallCallIsAnsweredWhileLargeNotesAreReadAndTheMemoryComesB
         defaults.setBool("onboardingCompleted", true);
         FolderManager(defaults).registerFolder(vault);
     }
-    start();
-    ASSERT_NO_FATAL_FAILURE();
+    ASSERT_NO_FATAL_FAILURE(start());
     QString fileId;
     ASSERT_TRUE(waitUntil([&] {
         const QJsonArray files =
