@@ -54,33 +54,48 @@ HTTPRequestReader::State HTTPRequestReader::append(QByteArrayView bytes) {
     if (m_buffer.size() > maxBodyBytes)
         return m_state = State::TooLarge;
 
-    if (m_head == Head::NotYet) {
+    if (!m_headParsed) {
+        checkRequestLine();
+        if (m_state != State::Incomplete)
+            return m_state;
         const qsizetype end = m_buffer.indexOf("\r\n\r\n", m_searchFrom);
         if (end < 0) {
             m_searchFrom = qMax<qsizetype>(0, m_buffer.size() - 3);
             return m_state;
         }
         m_bodyStart = end + 4;
-        parseHead();
+        if (!parseHead())
+            return m_state = State::Malformed;
     }
-    if (m_head == Head::Parsed)
-        checkBody();
+    checkBody();
     return m_state;
 }
 
-void HTTPRequestReader::parseHead() {
+// The request line's own faults show at its end, before the rest of the head.
+void HTTPRequestReader::checkRequestLine() {
+    if (m_requestLineChecked)
+        return;
+    const qsizetype end = m_buffer.indexOf("\r\n", m_lineSearchFrom);
+    if (end < 0) {
+        m_lineSearchFrom = qMax<qsizetype>(0, m_buffer.size() - 1);
+        return;
+    }
+    m_requestLineChecked = true;
+    const std::optional<QString> line =
+        text::strictUtf8(QByteArrayView(m_buffer).first(end), text::InitialBom::keep);
+    if (!line || line->split(u' ', Qt::SkipEmptyParts).size() < 2)
+        m_state = State::Malformed;
+}
+
+bool HTTPRequestReader::parseHead() {
     const std::optional<QString> head =
         text::strictUtf8(QByteArrayView(m_buffer).first(m_bodyStart - 4), text::InitialBom::keep);
-    if (!head) {
-        m_head = Head::Unusable;
-        return;
-    }
+    if (!head)
+        return false;
     const QStringList lines = head->split(QStringLiteral("\r\n"));
     const QStringList words = lines.first().split(u' ', Qt::SkipEmptyParts);
-    if (words.size() < 2) {
-        m_head = Head::Unusable;
-        return;
-    }
+    if (words.size() < 2)
+        return false;
     m_request.method = words[0];
     m_request.path = words[1];
 
@@ -101,7 +116,8 @@ void HTTPRequestReader::parseHead() {
             m_request.transferEncoded =
                 m_request.transferEncoded || value->compare(u"identity", Qt::CaseInsensitive) != 0;
     }
-    m_head = Head::Parsed;
+    m_headParsed = true;
+    return true;
 }
 
 void HTTPRequestReader::checkBody() {

@@ -8,6 +8,7 @@ QString reasonPhrase(int status) {
     switch (status) {
     case 200: return QStringLiteral("OK");
     case 202: return QStringLiteral("Accepted");
+    case 400: return QStringLiteral("Bad Request");
     case 401: return QStringLiteral("Unauthorized");
     case 403: return QStringLiteral("Forbidden");
     case 404: return QStringLiteral("Not Found");

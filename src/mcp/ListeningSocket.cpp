@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,19 +29,22 @@ int openSpare() {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-// The process's descriptor bound now in force.
-qint64 descriptorBound() {
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+qint64 ListeningSocket::descriptorBound() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return std::numeric_limits<qint64>::max();
     return qint64(limit.rlim_cur);
 }
 
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
+qint64 ListeningSocket::reservedDescriptors(qint64 bound) {
+    return std::clamp<qint64>(bound / 8, 8, 128);
 }
-
-} // namespace
 
 ListeningSocket::ListeningSocket(Handler onAccepted, Handler onNoRoom, QObject* parent)
     : QObject(parent), m_onAccepted(std::move(onAccepted)), m_onNoRoom(std::move(onNoRoom)) {}
@@ -114,9 +118,8 @@ void ListeningSocket::onReadable() {
 }
 
 void ListeningSocket::acceptWaiting(int max) {
-    const qint64 bound = descriptorBound();
     for (int taken = 0; taken < max && m_fd >= 0;) {
-        switch (acceptOne(bound)) {
+        switch (acceptOne()) {
         case Outcome::Taken:
             ++taken;
             break;
@@ -128,15 +131,10 @@ void ListeningSocket::acceptWaiting(int max) {
     }
 }
 
-ListeningSocket::Outcome ListeningSocket::acceptOne(qint64 bound) {
+ListeningSocket::Outcome ListeningSocket::acceptOne() {
     const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-        // A new descriptor is the lowest free one, so every number below it
-        // is in use: fewer than the reserve are left above it.
-        if (fd >= bound - kReservedDescriptors)
-            m_onNoRoom(fd);
-        else
-            m_onAccepted(fd);
+        m_onAccepted(fd);
         return Outcome::Taken;
     }
     switch (errno) {

@@ -14,18 +14,15 @@ namespace vantle {
 // from reading the connections already let in. When the process has no
 // descriptor left for a connection, a spare one kept for that moment lets it
 // still take the connection and turn it away, rather than leave the peer
-// waiting in the kernel's queue. The last descriptors below the process's
-// bound are never taken for a connection: the rest of the program needs them
-// (a thread cannot even start without one).
+// waiting in the kernel's queue.
 class ListeningSocket : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(int fd)>;
 
     // `onAccepted` gets each new connection, non-blocking and close-on-exec;
-    // `onNoRoom` gets one that the process has no room for (taken on the
-    // spare descriptor, or on one of the reserved ones) and must close it
-    // before it returns.
+    // `onNoRoom` gets one taken on the spare descriptor, which the process
+    // has no room for, and must close it before it returns.
     ListeningSocket(Handler onAccepted, Handler onNoRoom, QObject* parent = nullptr);
     ~ListeningSocket() override;
 
@@ -42,13 +39,16 @@ public:
     // the soft limit now in force.
     static qint64 raiseDescriptorLimit();
 
-    // Descriptors left to the rest of the program when connections are
-    // turned away.
-    static constexpr int kReservedDescriptors = 128;
+    // The process's descriptor bound now in force.
+    static qint64 descriptorBound();
+    // Descriptors left to the rest of the program (a thread cannot even
+    // start without one, nor a note be opened) when connections are many: an
+    // eighth of the bound, between 8 and 128.
+    static qint64 reservedDescriptors(qint64 bound);
 
 private:
     enum class Outcome { Taken, QueueEmpty, Stop };
-    Outcome acceptOne(qint64 bound);
+    Outcome acceptOne();
     void onReadable();
     void resume();
 

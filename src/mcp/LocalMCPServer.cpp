@@ -5,6 +5,7 @@
 #include "MCPAuthToken.h"
 #include "MCPListener.h"
 #include "MCPToolHandler.h"
+#include "ToolAnswer.h"
 
 #include "platform/Error.h"
 #include "platform/Text.h"
@@ -54,7 +55,10 @@ bool acceptsEventStream(const HTTPRequest& request) {
 LocalMCPServer::LocalMCPServer(std::unique_ptr<MCPToolHandler> handler, quint16 port,
                                std::optional<QString> authToken, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_requestedPort(port), m_sessionId(newUuidString()),
-      m_authToken(authToken ? *authToken : MCPAuthToken::loadOrCreateToken()) {}
+      m_authToken(authToken ? *authToken : MCPAuthToken::loadOrCreateToken()) {
+    m_answerPool.setMaxThreadCount(2);
+    m_answerPool.setObjectName(QStringLiteral("vantle.mcp-answers"));
+}
 
 LocalMCPServer::~LocalMCPServer() {
     stop();
@@ -89,6 +93,10 @@ void LocalMCPServer::stop() {
     // The call running on the database thread ends and answers; the calls
     // queued behind it were refused above and never start.
     m_handler->stopDatabaseThread();
+    // Answers being made are finished and handed out; those not begun are
+    // answered below as stopped.
+    m_answerPool.clear();
+    m_answerPool.waitForDone();
     // What still runs waits on the GUI thread for work the quit ends.
     std::vector<TicketPtr> unfinished;
     {
@@ -118,6 +126,10 @@ QByteArray LocalMCPServer::busyAnswer() {
          {"id", QJsonValue::Null},
          {"error", QJsonObject{{"code", kStoppedCode}, {"message", "The server is busy; try again shortly."}}}},
         {{QStringLiteral("Retry-After"), QStringLiteral("1")}});
+}
+
+QByteArray LocalMCPServer::badRequestAnswer() {
+    return HTTPResponse::json(400, jsonError("Bad request"));
 }
 
 LocalMCPServer::CallCounts LocalMCPServer::callCounts() const {
@@ -368,7 +380,14 @@ QCoro::Task<void> LocalMCPServer::drainCalls() {
         }
         PendingCall pending = std::move(m_pendingCalls.front());
         m_pendingCalls.pop_front();
-        if (beginCall(pending.ticket)) {
+        if (MCPToolHandler::readsFilesOnDatabaseThread(toolName(pending.call))) {
+            if (beginCall(pending.ticket)) {
+                QCoro::Task<void> handing = answerReadingTool(std::move(pending.ticket), std::move(pending.call));
+                co_await handing;
+                if (!self)
+                    co_return;
+            }
+        } else if (beginCall(pending.ticket)) {
             QCoro::Task<QByteArray> answering = answerRPCAsync(std::move(pending.call));
             const QByteArray response = co_await answering;
             if (!self)
@@ -401,10 +420,6 @@ QCoro::Task<void> LocalMCPServer::databaseToolsDone() {
 QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {
     if (call.method != u"tools/call")
         co_return answerRPC(call);
-    if (MCPToolHandler::readsFilesOnDatabaseThread(toolName(call))) {
-        QCoro::Task<QByteArray> answering = answerOnDatabaseThread(std::move(call));
-        co_return co_await answering;
-    }
     const QJsonValue arguments = call.params.value(QLatin1StringView("arguments"));
     QCoro::Task<QJsonObject> calling =
         toolCallResultAsync(toolName(call), arguments.isObject() ? arguments.toObject() : QJsonObject());
@@ -413,19 +428,62 @@ QCoro::Task<QByteArray> LocalMCPServer::answerRPCAsync(RPCCall call) {
     co_return HTTPResponse::json(200, reply, {});
 }
 
-QCoro::Task<QByteArray> LocalMCPServer::answerOnDatabaseThread(RPCCall call) {
-    // The whole answer, its text included, is made there: a list of tens of
-    // thousands of files takes a long while to turn into JSON.
+QCoro::Task<void> LocalMCPServer::answerReadingTool(TicketPtr ticket, RPCCall call) {
+    const QPointer<LocalMCPServer> self(this);
     const QJsonValue id = call.id;
-    const auto response = std::make_shared<std::optional<QByteArray>>();
+    const auto answer = std::make_shared<std::function<QByteArray()>>();
     QFuture<void> done = m_handler->startOnDatabaseThread(
-        [this, call = std::move(call), response] { *response = answerRPC(call); });
+        [this, call = std::move(call), answer] { *answer = readingToolAnswer(call); });
     co_await done;
-    // Nothing here touches the server: the stop that dropped the call may
-    // have ended it.
-    if (!*response)
-        co_return stoppedAnswer(id);
-    co_return std::move(**response);
+    if (!self)
+        co_return;
+    if (!*answer) {
+        finishCall(ticket, stoppedAnswer(id));
+        co_return;
+    }
+    m_answerPool.start([this, ticket = std::move(ticket), answer] {
+        QByteArray response = (*answer)();
+        // The note's text goes with the work, before the answer is out.
+        *answer = nullptr;
+        finishCall(ticket, response);
+    });
+}
+
+std::function<QByteArray()> LocalMCPServer::readingToolAnswer(const RPCCall& call) {
+    const QJsonValue id = call.id;
+    const QJsonValue arguments = call.params.value(QLatin1StringView("arguments"));
+    try {
+        const QJsonObject given = arguments.isObject() ? arguments.toObject() : QJsonObject();
+        if (toolName(call) == u"read_file") {
+            const QString path = m_handler->fileToRead(given);
+            return [id, path] {
+                try {
+                    return ToolAnswer::response(id, MCPToolHandler::readFileAt(path));
+                } catch (...) {
+                    return toolErrorResponse(id, std::current_exception());
+                }
+            };
+        }
+        const QJsonObject result = m_handler->callToolInOneWrite(toolName(call), given);
+        return [id, result] { return ToolAnswer::response(id, result); };
+    } catch (...) {
+        const QByteArray response = toolErrorResponse(id, std::current_exception());
+        return [response] { return response; };
+    }
+}
+
+QByteArray LocalMCPServer::toolErrorResponse(const QJsonValue& id, std::exception_ptr error) {
+    QString errorText;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& failure) {
+        errorText = failure.description();
+    } catch (const std::exception& failure) {
+        errorText = QString::fromUtf8(failure.what());
+    } catch (...) {
+        errorText = QStringLiteral("Unknown error");
+    }
+    return HTTPResponse::json(200, {{"jsonrpc", "2.0"}, {"id", id}, {"result", toolError(errorText)}});
 }
 
 QByteArray LocalMCPServer::stoppedAnswer(const QJsonValue& id) {

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <deque>
 #include <functional>
@@ -35,15 +36,16 @@ class MCPToolHandler;
 // and task tools run on the tool handler's database thread (each
 // card-changing call in one transaction) and, while no other call is ahead of
 // them, never pass through the GUI thread; everything else takes its turn on
-// the GUI thread, where list_files and read_file are handed whole (their
-// answer's text included) to the database thread and the other file tools
-// wait for their folder's queue without holding it. It listens on 127.0.0.1
-// and ::1 only.
+// the GUI thread, where list_files and read_file do their look-ups in turn
+// on the database thread and have the rest of their answer (the note's
+// reading, the JSON text) made on a small pool without keeping the calls
+// behind them waiting, and the other file tools wait for their folder's
+// queue without holding it. It listens on 127.0.0.1 and ::1 only.
 //
 // Destroying the server is its quit: it stops accepting, answers the calls
 // still waiting their turn with an error, lets the call that runs on the
-// database thread finish and answers it, and writes the answers out before
-// the sockets close.
+// database thread and the answers being made finish and answers them, and
+// writes the answers out before the sockets close.
 class LocalMCPServer : public QObject {
     Q_OBJECT
 public:
@@ -57,9 +59,11 @@ public:
         int requestTimeoutMs = 5000;
         // Connections still reading their request at once. Beyond them, the
         // one that has waited longest without a whole request is answered
-        // 503 and gives its place to the newcomer. A call waiting its turn
-        // holds no place: a burst is queued, and only a process out of
-        // descriptors turns a connection away at once.
+        // 503 and gives its place to the newcomer; near the process's
+        // descriptor bound, connections without a call in hand make way the
+        // same. A call waiting its turn holds no place: a burst is queued,
+        // and only a process whose descriptors all carry calls turns a
+        // connection away at once.
         int maxConnections = 1024;
     };
 
@@ -128,6 +132,9 @@ public:
     // The answer to a connection the server had no room for (out of
     // descriptors, or an idle one making way); nothing of it was run.
     static QByteArray busyAnswer();
+    // The answer to a request whose head cannot be read (its request line
+    // is not UTF-8 or not a method and a target).
+    static QByteArray badRequestAnswer();
 
 private:
     // One call from the moment it is taken until it is answered. Its reply is
@@ -159,9 +166,16 @@ private:
     QJsonObject toolCallResult(const QString& name, const QJsonObject& arguments);
     QCoro::Task<QJsonObject> toolCallResultAsync(QString name, QJsonObject arguments);
     QCoro::Task<QByteArray> answerRPCAsync(RPCCall call);
-    // A GUI-path call answered whole on the tool handler's database thread,
-    // in its turn.
-    QCoro::Task<QByteArray> answerOnDatabaseThread(RPCCall call);
+    // list_files and read_file: what must keep the calls' order (the file's
+    // look-up, the list's database reads) runs in its turn on the database
+    // thread; the rest of the answer (reading the note, the JSON text) is
+    // made on the answer pool, so that a large answer holds up no call
+    // behind it.
+    QCoro::Task<void> answerReadingTool(TicketPtr ticket, RPCCall call);
+    // On the database thread: the work left to make the answer.
+    std::function<QByteArray()> readingToolAnswer(const RPCCall& call);
+    // The reply of a tool that failed with `error`.
+    static QByteArray toolErrorResponse(const QJsonValue& id, std::exception_ptr error);
     // The answer to a call the quit ended before it finished.
     static QByteArray stoppedAnswer(const QJsonValue& id);
     QCoro::Task<void> drainCalls();
@@ -193,6 +207,10 @@ private:
     int m_callsOnGuiThread = 0; // handed to answerRPCLater by dispatchRPC, not yet answered
     bool m_stopping = false;
     std::vector<TicketPtr> m_calls; // taken, not yet answered
+
+    // Makes the answers of reading tools, two at a time: a burst of large
+    // ones is made at the pace of two cores and holds the memory of two.
+    QThreadPool m_answerPool;
 
     std::unique_ptr<QThread> m_thread;
     MCPListener* m_listener = nullptr;

@@ -218,7 +218,7 @@ QJsonObject MCPToolHandler::newFileAnswer(DatabaseManager& database, const NewFi
             {"filename", file.chosen}};
 }
 
-QJsonObject MCPToolHandler::readFile(const QJsonObject& arguments) {
+QString MCPToolHandler::fileToRead(const QJsonObject& arguments) const {
     std::optional<FileEntry> file;
     if (const std::optional<QString> id = toolargs::optionalString(arguments, "id")) {
         file = findFile(*id);
@@ -234,7 +234,15 @@ QJsonObject MCPToolHandler::readFile(const QJsonObject& arguments) {
     }
     if (!file)
         throw ToolError::notFound(QStringLiteral("File not found"));
-    return {{"text", textfile::read(absolutePath(*file))}};
+    return absolutePath(*file);
+}
+
+QJsonObject MCPToolHandler::readFileAt(const QString& path) {
+    return {{"text", textfile::read(path)}};
+}
+
+QJsonObject MCPToolHandler::readFile(const QJsonObject& arguments) {
+    return readFileAt(fileToRead(arguments));
 }
 
 QJsonObject MCPToolHandler::listFiles(const QJsonObject& arguments) {

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +34,10 @@ constexpr qsizetype kMaxLingering = 64;
 // process may hold, so that silent peers never use up those the calls in
 // hand need.
 constexpr qint64 kDescriptorsPerPlace = 4;
+// A reply this large counts as a large one, whose buffers are given back to
+// the system once a burst of them is out, and after how long a quiet spell.
+constexpr qsizetype kLargeOutput = 1 << 20;
+constexpr int kGiveBackAfterMs = 250;
 // At quit, connections the kernel has let in are taken, up to this many.
 constexpr int kAcceptAtQuit = 65'536;
 
@@ -51,9 +58,12 @@ void discardInput(int fd) {
 } // namespace
 
 MCPListener::MCPListener(LocalMCPServer* server, LocalMCPServer::Limits limits)
-    : m_server(server), m_limits(limits), m_sweepTimer(this) {
+    : m_server(server), m_limits(limits), m_sweepTimer(this), m_giveBackTimer(this) {
     m_sweepTimer.setInterval(qBound(10, m_limits.requestTimeoutMs / 4, 250));
     connect(&m_sweepTimer, &QTimer::timeout, this, &MCPListener::sweep);
+    m_giveBackTimer.setSingleShot(true);
+    m_giveBackTimer.setInterval(kGiveBackAfterMs);
+    connect(&m_giveBackTimer, &QTimer::timeout, this, &MCPListener::giveBackMemory);
 }
 
 MCPListener::~MCPListener() {
@@ -158,6 +168,10 @@ void MCPListener::accepted(int fd) {
         ::close(fd);
         return;
     }
+    if (!roomFor(fd)) {
+        noRoom(fd);
+        return;
+    }
     const quint64 id = open(fd).id;
     // Its request is read when it comes, or before its place is taken.
     if (qsizetype(m_reading.size()) > m_places)
@@ -172,6 +186,54 @@ void MCPListener::noRoom(int fd) {
     ::shutdown(fd, SHUT_WR);
     discardInput(fd);
     ::close(fd);
+}
+
+bool MCPListener::roomFor(int fd) {
+    const qint64 bound = ListeningSocket::descriptorBound();
+    const qint64 reserve = ListeningSocket::reservedDescriptors(bound);
+    // A new descriptor is the lowest free one: every number below it is in
+    // use, and above it only ours are counted (the rest of the program takes
+    // the lowest free ones too, so it rarely holds any up there).
+    if (fd + 1 + qint64(m_connections.size()) + reserve <= bound)
+        return true;
+    qint64 inUse = fd + 1;
+    for (const Connection* connection : std::as_const(m_connections))
+        inUse += connection->fd > fd;
+    for (qint64 missing = inUse + reserve - bound; missing > 0; --missing)
+        if (!freeADescriptor())
+            return false;
+    return true;
+}
+
+bool MCPListener::freeADescriptor() {
+    // An answered connection has nothing left to give its peer.
+    const Connection* lingering = nullptr;
+    for (const Connection* connection : std::as_const(m_connections))
+        if (connection->phase == Phase::Closing &&
+            (!lingering || connection->deadline.deadlineNSecs() < lingering->deadline.deadlineNSecs()))
+            lingering = connection;
+    if (lingering) {
+        closeConnection(lingering->id);
+        return true;
+    }
+    const std::vector<quint64> reading(m_reading.begin(), m_reading.end());
+    for (quint64 id : reading) {
+        // What it has sent is read first; a request found whole there is
+        // served instead.
+        onReadable(id);
+        Connection* connection = m_connections.value(id);
+        if (!connection)
+            return true; // the peer had gone
+        if (connection->phase != Phase::Reading)
+            continue;
+        respond(*connection, LocalMCPServer::busyAnswer());
+        connection = m_connections.value(id);
+        if (!connection || connection->phase == Phase::Closing) {
+            closeConnection(id);
+            return true;
+        }
+    }
+    return false;
 }
 
 MCPListener::Connection& MCPListener::open(int fd) {
@@ -238,6 +300,9 @@ void MCPListener::onReadable(quint64 id) {
         case HTTPRequestReader::State::TooLarge:
             respond(*connection, HTTPResponse::format(413));
             return;
+        case HTTPRequestReader::State::Malformed:
+            respond(*connection, LocalMCPServer::badRequestAnswer());
+            return;
         case HTTPRequestReader::State::Complete:
             dispatch(*connection);
             return;
@@ -278,8 +343,11 @@ void MCPListener::sendReply(quint64 connectionId, const QByteArray& response) {
 void MCPListener::respond(Connection& connection, const QByteArray& response) {
     setPhase(connection, Phase::Writing);
     connection.readable->setEnabled(false);
+    releaseOutput(connection);
     connection.output = response;
     connection.written = 0;
+    connection.largeOutput = response.size() >= kLargeOutput;
+    m_largeOutputs += connection.largeOutput;
     // A peer that stops taking its reply is dropped once it has not moved
     // on for this long.
     connection.deadline = QDeadlineTimer(m_limits.requestTimeoutMs);
@@ -310,7 +378,7 @@ void MCPListener::onWritable(quint64 id) {
     // while unread bytes sit in the kernel would reset the connection and
     // could cost the peer its response.
     connection->writable->setEnabled(false);
-    connection->output.clear();
+    releaseOutput(*connection);
     ::shutdown(connection->fd, SHUT_WR);
     setPhase(*connection, Phase::Closing);
     connection->deadline = QDeadlineTimer(kLingerMs);
@@ -350,9 +418,27 @@ void MCPListener::closeConnection(quint64 id, bool abort) {
         discardInput(connection->fd);
     }
     ::close(connection->fd);
+    releaseOutput(*connection);
     delete connection;
     if (m_connections.isEmpty())
         m_sweepTimer.stop();
+}
+
+void MCPListener::releaseOutput(Connection& connection) {
+    connection.output = QByteArray();
+    if (!connection.largeOutput)
+        return;
+    connection.largeOutput = false;
+    if (--m_largeOutputs == 0)
+        m_giveBackTimer.start();
+}
+
+void MCPListener::giveBackMemory() {
+    if (m_largeOutputs > 0)
+        return;
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 void MCPListener::sweep() {

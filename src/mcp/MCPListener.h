@@ -58,12 +58,22 @@ private:
         QDeadlineTimer deadline;
         QByteArray output;
         qsizetype written = 0;
+        bool largeOutput = false;
     };
 
     bool bind(quint16 port, QString* error);
     void closeListeners();
     void accepted(int fd);
     void noRoom(int fd);
+    // Whether the process can keep the connection just taken on `fd` and
+    // still leave the reserve of descriptors to the rest of the program.
+    // Near the bound, connections make way for it as they do for places:
+    // answered ones waiting for their peer's end first, then the one that
+    // has waited longest without a whole request.
+    bool roomFor(int fd);
+    // Frees one descriptor held by a connection without a call in hand;
+    // false when every connection has one.
+    bool freeADescriptor();
     Connection& open(int fd);
     void onReadable(quint64 id);
     void onWritable(quint64 id);
@@ -79,6 +89,11 @@ private:
     // `abort`: reset at once, dropping what is still unsent.
     void closeConnection(quint64 id, bool abort = false);
     void sweep();
+    // Drops the connection's reply once it is out (or will never be).
+    void releaseOutput(Connection& connection);
+    // After a burst of large replies: the heap gives back to the system what
+    // their buffers took, which the allocator would otherwise keep.
+    void giveBackMemory();
     // Writes what is left of the replies, waiting at most until `deadline`.
     void flushReplies(QDeadlineTimer deadline);
 
@@ -94,6 +109,8 @@ private:
     // order connections arrive, so the first has waited longest.
     std::set<quint64> m_reading;
     QTimer m_sweepTimer;
+    int m_largeOutputs = 0; // replies of a megabyte or more not yet out
+    QTimer m_giveBackTimer;
 };
 
 } // namespace vantle

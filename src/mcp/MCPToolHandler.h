@@ -75,6 +75,12 @@ public:
     // those of a board read of several queries in one read.
     QJsonObject callToolInOneWrite(const QString& name, const QJsonObject& arguments);
 
+    // read_file in two steps: the look-up of the file, which throws what
+    // read_file throws before it reads, and the reading, which changes
+    // nothing and so need not keep the calls' order.
+    QString fileToRead(const QJsonObject& arguments) const;
+    static QJsonObject readFileAt(const QString& path);
+
     // The error of a call the handler's stop dropped before it ran.
     static Error stoppedBeforeRunning();
 

@@ -37,35 +37,6 @@ bool isBusy(const RawResponse& response) {
            body.value("error").toObject().value("message") == "The server is busy; try again shortly.";
 }
 
-// A blocking client socket whose reads wait at most 30 s.
-int clientSocket() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const timeval wait{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    return fd;
-}
-
-bool connectTo(int fd, quint16 port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
-bool sendAll(int fd, const QByteArray& bytes) {
-    return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
-}
-
-// What the server sends until it closes, resets or the wait runs out.
-QByteArray readToEnd(int fd) {
-    QByteArray received;
-    char buffer[65536];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        received.append(buffer, n);
-    return received;
-}
-
 class ConnectionLimitsTest : public ToolFixture {
 protected:
     void start(LocalMCPServer::Limits limits) {
@@ -75,6 +46,14 @@ protected:
         server->setLimits(limits);
         server->start();
         port = server->actualPort();
+    }
+    // Waits until the tool handler's thread runs: a thread takes descriptors
+    // of its own as it starts, which a test that lowers the limit must not
+    // take from the server.
+    void waitForToolThread() {
+        QSemaphore running;
+        tools->runOnDatabaseThread([&running] { running.release(); });
+        running.acquire();
     }
     void TearDown() override {
         gate.release(1000);
@@ -297,45 +276,125 @@ TEST_F(ConnectionLimitsTest, EveryRequestThatArrivedWholeIsAnsweredAtQuit) {
 
 // Near the process's descriptor bound the server still takes a connection
 // and answers 503 with Retry-After at once, rather than leaving the peer
-// waiting in the kernel's queue, and it leaves the last descriptors to the
-// rest of the program (a thread cannot start without one); once descriptors
-// are free again, it serves.
+// waiting in the kernel's queue: within the reserve it leaves the last
+// descriptors to the rest of the program (a thread cannot start without
+// one), and with none left at all it takes the connection on its spare one
+// to turn it away. Once descriptors are free again, it serves.
 TEST_F(ConnectionLimitsTest, NearTheDescriptorBoundAConnectionIsTurnedAwayAtOnce) {
-    start({});
-    // The clients' sockets exist before the limit is lowered; connecting
-    // them takes no descriptor.
-    constexpr int kClients = 3;
-    int clients[kClients];
-    for (int& fd : clients) {
-        fd = clientSocket();
-        ASSERT_GE(fd, 0);
+    struct Case {
+        const char* name;
+        bool withinReserve; // else no descriptor is left at all
+    };
+    const Case cases[] = {{"within the reserve", true}, {"no descriptor left", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start({});
+        waitForToolThread();
+        // The clients' sockets exist before the limit is lowered; connecting
+        // them takes no descriptor.
+        constexpr int kClients = 3;
+        int clients[kClients];
+        for (int& fd : clients) {
+            fd = clientSocket();
+            ASSERT_GE(fd, 0);
+        }
+        rlimit original{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+        // Every descriptor number below the lowest free one is taken.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit lowered = original;
+        lowered.rlim_cur = rlim_t(c.withinReserve ? lowestFree + ListeningSocket::reservedDescriptors(lowestFree) / 2
+                                                  : lowestFree);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+        QList<QByteArray> answers;
+        for (int fd : clients)
+            answers.append(connectTo(fd, port) && sendAll(fd, rpcRequest(port, kList)) ? readToEnd(fd)
+                                                                                      : QByteArray());
+        // Still at the bound, the program can start a thread.
+        bool ran = false;
+        std::unique_ptr<QThread> thread;
+        if (c.withinReserve) {
+            thread.reset(QThread::create([&ran] { ran = true; }));
+            thread->start();
+            EXPECT_TRUE(thread->wait(QDeadlineTimer(30000)) && ran);
+        }
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        for (int fd : clients)
+            ::close(fd);
+
+        for (const QByteArray& answer : answers)
+            EXPECT_TRUE(isBusy(parseResponse(answer, true))) << answer.left(200).toStdString();
+        EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 30000)));
+        server.reset();
     }
+}
+
+// Near the bound, silent connections make way for a newcomer as they do for
+// places far from it: with room under the reserve for 16 connections, 60
+// that send nothing arrive, then a real call. The oldest silent ones are
+// told the server is busy and closed, the call is served, and the reserve
+// is still there for the rest of the program.
+TEST_F(ConnectionLimitsTest, NearTheDescriptorBoundSilentConnectionsMakeWayForARealCall) {
+    start({});
+    waitForToolThread();
+    constexpr int kSilent = 60;
+    constexpr int kRoom = 16;
+    // Every client socket exists before the limit is lowered.
+    std::vector<int> silent;
+    for (int i = 0; i < kSilent; ++i)
+        silent.push_back(clientSocket());
+    const int real = clientSocket();
     rlimit original{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
-    // Every descriptor number below the lowest free one is taken.
     const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lowestFree, 0);
     ::close(lowestFree);
     rlimit lowered = original;
-    lowered.rlim_cur = rlim_t(lowestFree + ListeningSocket::kReservedDescriptors / 2);
+    lowered.rlim_cur = rlim_t(lowestFree + kRoom);
+    lowered.rlim_cur += rlim_t(ListeningSocket::reservedDescriptors(qint64(lowered.rlim_cur)));
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
 
-    QList<QByteArray> answers;
-    for (int fd : clients)
-        answers.append(connectTo(fd, port) && sendAll(fd, rpcRequest(port, kList)) ? readToEnd(fd) : QByteArray());
+    for (int fd : silent)
+        ASSERT_TRUE(connectTo(fd, port));
+    // The server has taken them all once the oldest ones are turned away:
+    // each newcomer beyond the room made one go.
+    const auto turnedAway = [&] {
+        int count = 0;
+        for (int fd : silent) {
+            char head[13] = {};
+            count += ::recv(fd, head, 12, MSG_DONTWAIT | MSG_PEEK) == 12 && QByteArray(head) == "HTTP/1.1 503";
+        }
+        return count;
+    };
+    const bool settled = waitUntil([&] { return turnedAway() >= kSilent - kRoom; }, 30000);
+    // A board tool, answered on the database thread: this thread waits.
+    const QByteArray call = rpcRequest(port, toolCallBody(1, "list_columns", {}));
+    const QByteArray answer = connectTo(real, port) && sendAll(real, call) ? readToEnd(real) : QByteArray();
     // Still at the bound, the program can start a thread.
     bool ran = false;
     const std::unique_ptr<QThread> thread(QThread::create([&ran] { ran = true; }));
     thread->start();
     const bool finished = thread->wait(QDeadlineTimer(30000));
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
-    for (int fd : clients)
-        ::close(fd);
 
+    EXPECT_TRUE(settled) << turnedAway();
+    const RawResponse response = parseResponse(answer, true);
+    EXPECT_EQ(response.status, 200) << answer.left(200).toStdString();
+    const QJsonObject result = response.json().value("result").toObject();
+    EXPECT_TRUE(result.value("content").toArray().first().toObject().value("text").toString().contains("In Progress"))
+        << answer.left(300).toStdString();
     EXPECT_TRUE(finished && ran);
-    for (const QByteArray& answer : answers)
-        EXPECT_TRUE(isBusy(parseResponse(answer, true))) << answer.left(200).toStdString();
-    EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList), 30000)));
+    // The oldest made way; the newest are still waiting, unanswered.
+    char head[13] = {};
+    EXPECT_EQ(::recv(silent.front(), head, 12, MSG_DONTWAIT | MSG_PEEK), 12);
+    EXPECT_EQ(QByteArray(head), "HTTP/1.1 503");
+    EXPECT_LT(::recv(silent.back(), head, 12, MSG_DONTWAIT | MSG_PEEK), 0);
+    for (int fd : silent)
+        ::close(fd);
+    ::close(real);
 }
 
 } // namespace

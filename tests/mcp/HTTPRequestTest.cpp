@@ -187,8 +187,7 @@ TEST_F(HTTPRequestTest, IncompleteRequestsGetNoAnswerAndTimeOut) {
     };
     const Case cases[] = {
         {"half a head", "POST /mcp HTTP/1.1\r\n" + hostHeader(port) + "\r\n"},
-        {"head that is not UTF-8", "GET /mcp\xff\xfe HTTP/1.1\r\n" + hostHeader(port) + "\r\n\r\n"},
-        {"request line of one word", "GET\r\n" + hostHeader(port) + "\r\n\r\n"},
+        {"request line not ended yet", "GET /mcp"},
         {"body shorter than announced", postWith({"Content-Length: 500"}, kList)},
     };
     for (const Case& c : cases) {
@@ -201,10 +200,41 @@ TEST_F(HTTPRequestTest, IncompleteRequestsGetNoAnswerAndTimeOut) {
         EXPECT_GE(timer.elapsed(), 700);
         EXPECT_LT(timer.elapsed(), 3000);
     }
-    // A head that is not UTF-8 stays unanswered however much follows it.
-    const RawResponse more =
-        exchangePieces(port, {"GET /mcp\xc3 HTTP/1.1\r\n\r\n", rpcRequest(port, kList)}, 100, 5000);
-    EXPECT_TRUE(more.raw.isEmpty());
+}
+
+// A head that no later byte can mend is answered 400 as soon as the faulty
+// line has ended, and the connection closes. The time-out is far beyond the
+// wait here, so an answer can only come from the request itself.
+TEST_F(HTTPRequestTest, MalformedRequestsAreAnsweredBadRequestAtOnce) {
+    server.reset();
+    start({.requestTimeoutMs = 600'000});
+    struct Case {
+        const char* name;
+        QList<QByteArray> pieces;
+    };
+    const QByteArray host = hostHeader(port) + "\r\n";
+    const Case cases[] = {
+        {"request line not UTF-8", {"GET /mcp\xff\xfe HTTP/1.1\r\n" + host + "\r\n"}},
+        {"request line with a cut UTF-8 sequence, a good request after it",
+         {"GET /mcp\xc3 HTTP/1.1\r\n\r\n", rpcRequest(port, kList)}},
+        {"request line of one word", {"GET\r\n" + host + "\r\n"}},
+        {"one word, the rest of the head never sent", {"GARBAGE\r\n"}},
+        {"request line of blanks", {"   \r\n" + host + "\r\n"}},
+        {"empty head", {"\r\n\r\n"}},
+        {"one word sent a byte at a time", {"P", "O", "S", "T", "\r", "\n"}},
+        {"header line not UTF-8", {"POST /mcp HTTP/1.1\r\n" + host + "X-Name: \xe2\x82\r\n\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawResponse response = exchangePieces(port, c.pieces, 0, 60000);
+        EXPECT_TRUE(response.closedByServer);
+        EXPECT_EQ(response.statusLine, "HTTP/1.1 400 Bad Request") << response.raw.left(200).toStdString();
+        EXPECT_EQ(response.json(), QJsonObject({{"error", "Bad request"}}));
+        EXPECT_EQ(response.header("Content-Length").toInt(), response.body.size());
+        EXPECT_EQ(response.raw.count("HTTP/1.1 "), 1);
+    }
+    // The server goes on serving.
+    EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList))));
 }
 
 TEST_F(HTTPRequestTest, PeerThatStopsSendingAfterTheRequestIsAnswered) {

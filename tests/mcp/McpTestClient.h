@@ -17,6 +17,10 @@
 #include <memory>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace vantle::test {
 
 inline const QString kToken = QStringLiteral("test-token-Abc_123");
@@ -174,6 +178,35 @@ struct WireCall {
     bool refused = false;
     std::atomic<bool> done{false};
 };
+
+// A blocking client socket whose reads wait at most 30 s.
+inline int clientSocket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval wait{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return fd;
+}
+
+inline bool connectTo(int fd, quint16 port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+inline bool sendAll(int fd, const QByteArray& bytes) {
+    return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+}
+
+// What the server sends until it closes, resets or the wait runs out.
+inline QByteArray readToEnd(int fd) {
+    QByteArray received;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        received.append(buffer, n);
+    return received;
+}
 
 inline QByteArray toolCallBody(int id, const QString& tool, const QJsonObject& arguments) {
     return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
