@@ -217,13 +217,17 @@ void X11GlobalShortcut::readEvents() {
             m_notifier->setEnabled(false);
         return;
     }
-    // Handling may wait for an answer (a new keyboard map), which reads
-    // more events into the queue: drain it all.
+    for (const QString& name : drain())
+        emit this->released(name);
+}
+
+QStringList X11GlobalShortcut::drain() {
+    // Handling waits for answers and writes, which read more events into
+    // the queue that the socket no longer signals: take them all.
     QStringList released;
     for (std::vector<xcb_generic_event_t*> events = pendingEvents(); !events.empty(); events = pendingEvents())
-        released << handle(events);
-    for (const QString& name : released)
-        emit this->released(name);
+        released << handle(std::move(events));
+    return released;
 }
 
 std::vector<xcb_generic_event_t*> X11GlobalShortcut::pendingEvents() {
@@ -233,7 +237,7 @@ std::vector<xcb_generic_event_t*> X11GlobalShortcut::pendingEvents() {
     return events;
 }
 
-QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& events) {
+QStringList X11GlobalShortcut::handle(std::vector<xcb_generic_event_t*> events) {
     const quint16 locks = quint16(XCB_MOD_MASK_LOCK | m_numLockMask);
     QStringList released;
     for (size_t i = 0; i < events.size(); ++i) {
@@ -277,11 +281,26 @@ QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& e
             holdKeyboard(key->time);
             continue;
         }
-        // Key repeat sends a release and a press with the same time.
+        // Key repeat sends a release and a press with the same time, one
+        // right after the other. A release read last may have its press on
+        // the way still: one answer of the server brings it.
+        if (i + 1 == events.size()) {
+            roundTrip();
+            for (xcb_generic_event_t* more : pendingEvents())
+                events.push_back(more);
+        }
         if (i + 1 < events.size() && (events[i + 1]->response_type & 0x7f) == XCB_KEY_PRESS) {
             const auto* next = reinterpret_cast<const xcb_key_press_event_t*>(events[i + 1]);
             if (next->detail == key->detail && next->time == key->time) {
                 ++i;
+                // With the keyboard let go meanwhile, the repeat's press
+                // came by the server's grab of the keys and froze the
+                // keyboard: it is taken again, so the key's own release
+                // still comes here, and never left frozen.
+                if (m_holding || (next->state & 0xff & ~locks) == shortcut->modifiers)
+                    holdKeyboard(next->time);
+                else
+                    xcb_allow_events(m_x11->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
                 continue;
             }
         }
@@ -292,6 +311,11 @@ QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& e
         std::free(event);
     xcb_flush(m_x11->get());
     return released;
+}
+
+void X11GlobalShortcut::roundTrip() {
+    xcb_connection_t* connection = m_x11->get();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 void X11GlobalShortcut::holdKeyboard(quint32 time) {
@@ -318,17 +342,19 @@ void X11GlobalShortcut::letKeyboardGo() {
     xcb_ungrab_keyboard(m_x11->get(), XCB_CURRENT_TIME);
     xcb_flush(m_x11->get());
     m_holding = false;
+    // The write may have read events into the queue: a press of the keys
+    // among them froze the keyboard until it is handled.
+    QMetaObject::invokeMethod(this, &X11GlobalShortcut::readEvents, Qt::QueuedConnection);
 }
 
 QList<GlobalShortcut::HeldKey> X11GlobalShortcut::takeHeldKeys() {
     if (!m_holding || !m_x11 || !m_x11->isOpen())
         return {};
-    xcb_connection_t* connection = m_x11->get();
-    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(m_x11->get(), XCB_CURRENT_TIME);
     // One round trip: every key the server sent before it let go is here
     // now, and every later one goes to the window with the focus.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    const QStringList released = handle(pendingEvents());
+    roundTrip();
+    const QStringList released = drain();
     m_holdLimit.stop();
     m_holding = false;
     if (!released.isEmpty())

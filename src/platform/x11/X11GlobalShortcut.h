@@ -50,7 +50,10 @@ private:
     std::vector<xcb_generic_event_t*> pendingEvents();
     // Takes the key events in (and frees them all); the names whose keys
     // were let go.
-    QStringList handle(const std::vector<xcb_generic_event_t*>& events);
+    QStringList handle(std::vector<xcb_generic_event_t*> events);
+    // handle() until no event waits; the names whose keys were let go.
+    QStringList drain();
+    void roundTrip();
     void holdKeyboard(quint32 time);
     void letKeyboardGo();
     std::optional<HeldKey> heldKeyFor(quint8 keycode, quint16 state);
