@@ -496,6 +496,8 @@ TEST_P(CaptureChordHeld, TheKeyboardComesBackAfterTheReleaseAndTheSheetTakesKeys
         auto up = qScopeGuard([] { test::xdo({"keyup", "ctrl+alt+s"}); });
         ASSERT_TRUE(test::xdo({"keydown", "ctrl+alt+s"}));
         test::spin(holdMs);
+        // The capture waits for the release: the key's repeats are none.
+        EXPECT_FALSE(captureWindowShows()) << "the sheet came while the keys were held";
         ASSERT_TRUE(test::xdo({"keyup", "ctrl+alt+s"}));
         up.dismiss();
         EXPECT_TRUE(test::keyboardFreeWithin(6000)) << "the keyboard is still held after the release";

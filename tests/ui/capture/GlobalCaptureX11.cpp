@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -242,6 +243,37 @@ TEST_F(GlobalCaptureX11, APressWhileMoreKeysAreTakenIsStillHandled) {
         << problem.toStdString();
     ASSERT_TRUE(xdotool({"keyup", "ctrl+alt+s"}));
     EXPECT_TRUE(waitUntil([&] { return released == 1; }));
+    shortcut.takeHeldKeys();
+    EXPECT_TRUE(test::keyboardFreeWithin(1000));
+}
+
+// Held past the server's repeat delay, the keys arrive as a stream of
+// releases and presses: none of them is the keys' release, the keyboard let
+// go while they still repeat (the sheet shown, the hold's limit passed) is
+// never left frozen by the next repeat, and the real release acts once.
+TEST_F(GlobalCaptureX11, AChordHeldWhileItsKeyRepeatsActsOnceAtItsReleaseAndNeverFreezesTheKeyboard) {
+    test::AutoRepeat repeat(true);
+    X11GlobalShortcut shortcut;
+    QString problem;
+    ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
+                              &problem))
+        << problem.toStdString();
+    int released = 0;
+    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+
+    auto up = qScopeGuard([] { xdotool({"keyup", "ctrl+alt+s"}); });
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
+    spin(1500);
+    EXPECT_EQ(released, 0);
+    EXPECT_TRUE(shortcut.holdsKeyboard());
+    shortcut.takeHeldKeys();
+    spin(1000);
+    EXPECT_EQ(released, 0);
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+alt+s"}));
+    up.dismiss();
+    EXPECT_TRUE(waitUntil([&] { return released == 1; }, 3000)) << released;
+    spin(300);
+    EXPECT_EQ(released, 1);
     shortcut.takeHeldKeys();
     EXPECT_TRUE(test::keyboardFreeWithin(1000));
 }
