@@ -40,6 +40,7 @@ public:
 private:
     struct Binding {
         QString name;
+        QKeyCombination keys;
         QList<quint8> keycodes;
         quint16 modifiers = 0;
         bool pressed = false;
@@ -58,7 +59,17 @@ private:
     void letKeyboardGo();
     std::optional<HeldKey> heldKeyFor(quint8 keycode, quint16 state);
     qsizetype indexOf(const QString& name) const;
+    enum class GrabResult { grabbed, taken, refused };
+
+    // The modifiers that carry Num Lock, Alt and Super on this server.
+    void readModifierMasks();
+    // The keys on this server's keyboard map.
+    Binding bindingFor(const QString& name, QKeyCombination keys) const;
+    GrabResult grab(const Binding& binding);
+    // Takes the bindings' keys again where the keyboard map now puts them.
+    void followKeyMap();
     void ungrab(const Binding& binding);
+    void ungrab(const Binding& binding, const QList<quint16>& variants);
     QList<quint16> lockVariants() const;
 
     std::unique_ptr<X11Connection> m_x11;
