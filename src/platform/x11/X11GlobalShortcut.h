@@ -18,9 +18,10 @@ namespace vantle {
 class X11Connection;
 
 // Global keys grabbed on the X11 root window (X11 and XWayland), with the
-// Caps Lock and Num Lock variants, so the keys work whatever lock is on.
-// Acts on the release of the key after its press; key repeat while the keys
-// are held does not count. The press turns the server's grab of the keys
+// Caps Lock and Num Lock variants, so the keys work whatever lock is on,
+// and taken again where a new keyboard map puts their letter. Acts on the
+// release of the key after its press; key repeat while the keys are held
+// does not count, and never leaves the keyboard frozen. The press turns the server's grab of the keys
 // into a grab of the whole keyboard, which lasts past the release: the keys
 // typed meanwhile reach this connection, in order, and no other window.
 // Every press the server's grab takes ends in the keyboard let go, whatever
