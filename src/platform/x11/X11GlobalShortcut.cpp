@@ -84,11 +84,104 @@ QList<quint16> X11GlobalShortcut::lockVariants() const {
     return variants;
 }
 
-void X11GlobalShortcut::ungrab(const Binding& binding) {
+void X11GlobalShortcut::ungrab(const Binding& binding) { ungrab(binding, lockVariants()); }
+
+void X11GlobalShortcut::ungrab(const Binding& binding, const QList<quint16>& variants) {
     for (const quint8 keycode : binding.keycodes) {
-        for (const quint16 variant : lockVariants())
+        for (const quint16 variant : variants)
             xcb_ungrab_key(m_x11->get(), keycode, m_x11->root(), binding.modifiers | variant);
     }
+}
+
+void X11GlobalShortcut::readModifierMasks() {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_x11->get());
+    m_numLockMask = modifierMaskFor(m_x11->get(), symbols, kNumLock);
+    m_altMask = modifierMaskFor(m_x11->get(), symbols, kAltLeft);
+    m_superMask = modifierMaskFor(m_x11->get(), symbols, kSuperLeft);
+    xcb_key_symbols_free(symbols);
+    if (!m_altMask)
+        m_altMask = XCB_MOD_MASK_1;
+    if (!m_superMask)
+        m_superMask = XCB_MOD_MASK_4;
+}
+
+X11GlobalShortcut::Binding X11GlobalShortcut::bindingFor(const QString& name, QKeyCombination keys) const {
+    Binding binding;
+    binding.name = name;
+    binding.keys = keys;
+    const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier)
+        binding.modifiers |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier)
+        binding.modifiers |= m_altMask;
+    if (modifiers & Qt::ShiftModifier)
+        binding.modifiers |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::MetaModifier)
+        binding.modifiers |= m_superMask;
+    const std::optional<xcb_keysym_t> keysym = keysymFor(keys.key());
+    if (keysym) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_x11->get());
+        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *keysym)) {
+            for (xcb_keycode_t* c = codes; *c != XCB_NO_SYMBOL; ++c) {
+                if (!binding.keycodes.contains(*c))
+                    binding.keycodes << *c;
+            }
+            std::free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+    }
+    return binding;
+}
+
+X11GlobalShortcut::GrabResult X11GlobalShortcut::grab(const Binding& binding) {
+    xcb_connection_t* connection = m_x11->get();
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const quint8 keycode : binding.keycodes) {
+        for (const quint16 variant : lockVariants())
+            // The keyboard freezes at the press until this connection has
+            // taken it over (holdKeyboard): no key typed right after the
+            // shortcut slips past to the window in front.
+            cookies.push_back(xcb_grab_key_checked(connection, 1, m_x11->root(), binding.modifiers | variant,
+                                                   keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+    }
+    bool taken = false;
+    bool refused = false;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+            (error->error_code == kBadAccess ? taken : refused) = true;
+            std::free(error);
+        }
+    }
+    if (!taken && !refused)
+        return GrabResult::grabbed;
+    // Only our own grabs go.
+    ungrab(binding);
+    xcb_flush(connection);
+    return taken ? GrabResult::taken : GrabResult::refused;
+}
+
+void X11GlobalShortcut::followKeyMap() {
+    // Another layout may put the letter on another key, and the locks or
+    // Alt on other modifiers: the keys are taken where they are now.
+    const QList<quint16> variantsBefore = lockVariants();
+    readModifierMasks();
+    const bool variantsChanged = lockVariants() != variantsBefore;
+    for (Binding& binding : m_bindings) {
+        const Binding now = bindingFor(binding.name, binding.keys);
+        if (!variantsChanged && now.keycodes == binding.keycodes && now.modifiers == binding.modifiers)
+            continue;
+        ungrab(binding, variantsBefore);
+        binding.keycodes = now.keycodes;
+        binding.modifiers = now.modifiers;
+        // With no key for the letter now, the keys are taken when one
+        // makes it again.
+        if (!binding.keycodes.isEmpty() && grab(binding) != GrabResult::grabbed) {
+            qWarning().noquote() << "The keys" << displayText(binding.keys)
+                                 << "could not be taken again after the keyboard map changed.";
+            binding.keycodes.clear();
+        }
+    }
+    xcb_flush(m_x11->get());
 }
 
 void X11GlobalShortcut::unbind(const QString& name) {
@@ -107,17 +200,8 @@ bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString*
     const QString keysText = displayText(keys);
     if (!m_x11) {
         m_x11 = std::make_unique<X11Connection>();
-        if (m_x11->isOpen()) {
-            xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_x11->get());
-            m_numLockMask = modifierMaskFor(m_x11->get(), symbols, kNumLock);
-            m_altMask = modifierMaskFor(m_x11->get(), symbols, kAltLeft);
-            m_superMask = modifierMaskFor(m_x11->get(), symbols, kSuperLeft);
-            xcb_key_symbols_free(symbols);
-            if (!m_altMask)
-                m_altMask = XCB_MOD_MASK_1;
-            if (!m_superMask)
-                m_superMask = XCB_MOD_MASK_4;
-        }
+        if (m_x11->isOpen())
+            readModifierMasks();
     }
     if (!m_x11->isOpen() || !m_x11->root()) {
         *problem = QStringLiteral("There is no X11 display to take %1 from.").arg(keysText);
@@ -137,29 +221,7 @@ bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString*
         QMetaObject::invokeMethod(this, &X11GlobalShortcut::readEvents, Qt::QueuedConnection);
     });
 
-    Binding binding;
-    binding.name = name;
-    const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
-    if (modifiers & Qt::ControlModifier)
-        binding.modifiers |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & Qt::AltModifier)
-        binding.modifiers |= m_altMask;
-    if (modifiers & Qt::ShiftModifier)
-        binding.modifiers |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & Qt::MetaModifier)
-        binding.modifiers |= m_superMask;
-    const std::optional<xcb_keysym_t> keysym = keysymFor(keys.key());
-    if (keysym) {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
-        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *keysym)) {
-            for (xcb_keycode_t* c = codes; *c != XCB_NO_SYMBOL; ++c) {
-                if (!binding.keycodes.contains(*c))
-                    binding.keycodes << *c;
-            }
-            std::free(codes);
-        }
-        xcb_key_symbols_free(symbols);
-    }
+    const Binding binding = bindingFor(name, keys);
     if (binding.keycodes.isEmpty()) {
         *problem = QStringLiteral("The keyboard has no key for %1.").arg(keysText);
         return false;
@@ -172,29 +234,10 @@ bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString*
         m_bindings[earlier].keycodes == binding.keycodes)
         return true;
 
-    std::vector<xcb_void_cookie_t> cookies;
-    for (const quint8 keycode : binding.keycodes) {
-        for (const quint16 variant : lockVariants())
-            // The keyboard freezes at the press until this connection has
-            // taken it over (holdKeyboard): no key typed right after the
-            // shortcut slips past to the window in front.
-            cookies.push_back(xcb_grab_key_checked(connection, 1, m_x11->root(), binding.modifiers | variant,
-                                                   keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
-    }
-    bool taken = false;
-    bool failed = false;
-    for (const xcb_void_cookie_t cookie : cookies) {
-        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
-            (error->error_code == kBadAccess ? taken : failed) = true;
-            std::free(error);
-        }
-    }
-    if (taken || failed) {
-        // Only our own grabs go; the earlier keys of the name stay held.
-        ungrab(binding);
-        xcb_flush(connection);
-        *problem = taken ? QStringLiteral("Another program already uses %1.").arg(keysText)
-                         : QStringLiteral("The X server refused %1.").arg(keysText);
+    // When they cannot be had, the earlier keys of the name stay held.
+    if (const GrabResult result = grab(binding); result != GrabResult::grabbed) {
+        *problem = result == GrabResult::taken ? QStringLiteral("Another program already uses %1.").arg(keysText)
+                                               : QStringLiteral("The X server refused %1.").arg(keysText);
         return false;
     }
     unbind(name);
@@ -217,13 +260,17 @@ void X11GlobalShortcut::readEvents() {
             m_notifier->setEnabled(false);
         return;
     }
-    // Handling may wait for an answer (a new keyboard map), which reads
-    // more events into the queue: drain it all.
+    for (const QString& name : drain())
+        emit this->released(name);
+}
+
+QStringList X11GlobalShortcut::drain() {
+    // Handling waits for answers and writes, which read more events into
+    // the queue that the socket no longer signals: take them all.
     QStringList released;
     for (std::vector<xcb_generic_event_t*> events = pendingEvents(); !events.empty(); events = pendingEvents())
-        released << handle(events);
-    for (const QString& name : released)
-        emit this->released(name);
+        released << handle(std::move(events));
+    return released;
 }
 
 std::vector<xcb_generic_event_t*> X11GlobalShortcut::pendingEvents() {
@@ -233,16 +280,19 @@ std::vector<xcb_generic_event_t*> X11GlobalShortcut::pendingEvents() {
     return events;
 }
 
-QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& events) {
+QStringList X11GlobalShortcut::handle(std::vector<xcb_generic_event_t*> events) {
     const quint16 locks = quint16(XCB_MOD_MASK_LOCK | m_numLockMask);
     QStringList released;
+    bool mapChanged = false;
     for (size_t i = 0; i < events.size(); ++i) {
         const uint8_t type = events[i]->response_type & 0x7f;
         if (type == XCB_MAPPING_NOTIFY) {
             // Another layout, or a key given a new letter: read the map
             // again before the next key is turned into text.
+            auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(events[i]);
             if (m_symbols)
-                xcb_refresh_keyboard_mapping(m_symbols, reinterpret_cast<xcb_mapping_notify_event_t*>(events[i]));
+                xcb_refresh_keyboard_mapping(m_symbols, mapping);
+            mapChanged = mapChanged || mapping->request != XCB_MAPPING_POINTER;
             continue;
         }
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
@@ -277,11 +327,26 @@ QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& e
             holdKeyboard(key->time);
             continue;
         }
-        // Key repeat sends a release and a press with the same time.
+        // Key repeat sends a release and a press with the same time, one
+        // right after the other. A release read last may have its press on
+        // the way still: one answer of the server brings it.
+        if (i + 1 == events.size()) {
+            roundTrip();
+            for (xcb_generic_event_t* more : pendingEvents())
+                events.push_back(more);
+        }
         if (i + 1 < events.size() && (events[i + 1]->response_type & 0x7f) == XCB_KEY_PRESS) {
             const auto* next = reinterpret_cast<const xcb_key_press_event_t*>(events[i + 1]);
             if (next->detail == key->detail && next->time == key->time) {
                 ++i;
+                // With the keyboard let go meanwhile, the repeat's press
+                // came by the server's grab of the keys and froze the
+                // keyboard: it is taken again, so the key's own release
+                // still comes here, and never left frozen.
+                if (m_holding || (next->state & 0xff & ~locks) == shortcut->modifiers)
+                    holdKeyboard(next->time);
+                else
+                    xcb_allow_events(m_x11->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
                 continue;
             }
         }
@@ -290,8 +355,15 @@ QStringList X11GlobalShortcut::handle(const std::vector<xcb_generic_event_t*>& e
     }
     for (xcb_generic_event_t* event : events)
         std::free(event);
+    if (mapChanged)
+        followKeyMap();
     xcb_flush(m_x11->get());
     return released;
+}
+
+void X11GlobalShortcut::roundTrip() {
+    xcb_connection_t* connection = m_x11->get();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 void X11GlobalShortcut::holdKeyboard(quint32 time) {
@@ -318,17 +390,19 @@ void X11GlobalShortcut::letKeyboardGo() {
     xcb_ungrab_keyboard(m_x11->get(), XCB_CURRENT_TIME);
     xcb_flush(m_x11->get());
     m_holding = false;
+    // The write may have read events into the queue: a press of the keys
+    // among them froze the keyboard until it is handled.
+    QMetaObject::invokeMethod(this, &X11GlobalShortcut::readEvents, Qt::QueuedConnection);
 }
 
 QList<GlobalShortcut::HeldKey> X11GlobalShortcut::takeHeldKeys() {
     if (!m_holding || !m_x11 || !m_x11->isOpen())
         return {};
-    xcb_connection_t* connection = m_x11->get();
-    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(m_x11->get(), XCB_CURRENT_TIME);
     // One round trip: every key the server sent before it let go is here
     // now, and every later one goes to the window with the focus.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    const QStringList released = handle(pendingEvents());
+    roundTrip();
+    const QStringList released = drain();
     m_holdLimit.stop();
     m_holding = false;
     if (!released.isEmpty())

@@ -21,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -228,10 +230,12 @@ protected:
         return done;
     }
     // The capture sheet's editor text, when the sheet is showing.
-    std::optional<QString> sheetText() {
-        AtspiAccessible* editor = control(QStringLiteral("Snippet text"));
-        Ref editorRef{editor};
-        AtspiText* text = editor ? atspi_accessible_get_text_iface(editor) : nullptr;
+    std::optional<QString> sheetText() { return textOf(QStringLiteral("Snippet text")); }
+    // The text of a showing control that holds text, by its accessible name.
+    std::optional<QString> textOf(const QString& name) {
+        AtspiAccessible* field = control(name);
+        Ref fieldRef{field};
+        AtspiText* text = field ? atspi_accessible_get_text_iface(field) : nullptr;
         Ref textRef{text};
         if (!text)
             return std::nullopt;
@@ -243,6 +247,23 @@ protected:
         const QString result = QString::fromUtf8(content ? content : "");
         g_free(content);
         return result;
+    }
+    // A real click in the middle of a showing control.
+    bool click(const QString& name) {
+        AtspiAccessible* found = control(name);
+        Ref foundRef{found};
+        AtspiComponent* component = found ? atspi_accessible_get_component_iface(found) : nullptr;
+        Ref componentRef{component};
+        if (!component)
+            return false;
+        GError* error = nullptr;
+        AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+        g_clear_error(&error);
+        if (!rect)
+            return false;
+        const QPoint centre(rect->x + rect->width / 2, rect->y + rect->height / 2);
+        g_free(rect);
+        return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
     }
     static bool captureWindowShows() {
         return xdotool({"search", "--onlyvisible", "--name", "^Capture Snippet$"});
@@ -428,6 +449,84 @@ TEST_F(CaptureProgram, TextTypedIntoTheSheetOutlivesQuitTermAndKill) {
         EXPECT_TRUE(kept().contains("\"" + expected + "\"")) << kept().toStdString();
     }
 }
+
+// A slow hand holds the shortcut down while the X server repeats its key:
+// whatever the hold, the repeat and the selection, the desktop has its
+// keyboard back soon after the release, the sheet's own fields take keys,
+// and Cancel leaves nothing held.
+struct HeldChord {
+    bool selected;
+    bool autoRepeat;
+};
+
+class CaptureChordHeld : public CaptureProgram, public ::testing::WithParamInterface<HeldChord> {};
+
+TEST_P(CaptureChordHeld, TheKeyboardComesBackAfterTheReleaseAndTheSheetTakesKeys) {
+    const HeldChord row = GetParam();
+    // Trusted: with nothing selected the sheet opens with its hint, not the
+    // question.
+    ASSERT_TRUE(session->setEnabled(true));
+    if (row.selected)
+        selectWithXclip(QStringLiteral("held chord"));
+    test::AutoRepeat repeat(row.autoRepeat);
+    startProgram();
+    // The main window comes forward after any start: not in the middle of
+    // a round.
+    const QString pid = QString::number(program.processId());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !test::xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).isEmpty(); },
+        20000));
+    test::spin(1000);
+    const struct {
+        int holdMs;
+        QString title; // no letter twice in a row: a busy machine's typing may repeat one
+    } holds[] = {{100, QStringLiteral("quick")}, {1000, QStringLiteral("slow")}, {3000, QStringLiteral("slower")}};
+    // The title field's text with each run of one letter as one.
+    const auto typedTitle = [&] {
+        QString typed;
+        for (const QChar c : textOf(QStringLiteral("Title (optional)")).value_or(QString())) {
+            if (typed.isEmpty() || typed.back() != c)
+                typed += c;
+        }
+        return typed;
+    };
+    for (const auto& [holdMs, title] : holds) {
+        SCOPED_TRACE("held " + std::to_string(holdMs) + " ms");
+        // Keys left down would be down for every later test of the server.
+        auto up = qScopeGuard([] { test::xdo({"keyup", "ctrl+alt+s"}); });
+        ASSERT_TRUE(test::xdo({"keydown", "ctrl+alt+s"}));
+        test::spin(holdMs);
+        // The capture waits for the release: the key's repeats are none.
+        EXPECT_FALSE(captureWindowShows()) << "the sheet came while the keys were held";
+        ASSERT_TRUE(test::xdo({"keyup", "ctrl+alt+s"}));
+        up.dismiss();
+        EXPECT_TRUE(test::keyboardFreeWithin(6000)) << "the keyboard is still held after the release";
+        ASSERT_TRUE(waitUntil(captureWindowShows, 10000)) << log();
+        ASSERT_TRUE(waitUntil([&] { return sheetText() == (row.selected ? QStringLiteral("held chord") : QString()); }))
+            << sheetText().value_or("<no sheet>").toStdString();
+
+        ASSERT_TRUE(click(QStringLiteral("Title (optional)")));
+        ASSERT_TRUE(xdotool({"type", "--delay", "20", title}));
+        EXPECT_TRUE(waitUntil([&] { return typedTitle() == title; }))
+            << "title: " << textOf(QStringLiteral("Title (optional)")).value_or("<no title field>").toStdString()
+            << "; text: " << sheetText().value_or("<no sheet>").toStdString() << "; focus: "
+            << test::xdoOutput({"getwindowfocus", "getwindowname"}).toStdString();
+
+        ASSERT_TRUE(press(QStringLiteral("Cancel")));
+        ASSERT_TRUE(waitUntil([&] { return !captureWindowShows(); }));
+        EXPECT_TRUE(test::keyboardFreeWithin(6000)) << "the keyboard is held after Cancel";
+        if (HasFailure())
+            return; // the next holds would only meet a seized keyboard
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CaptureChordHeld,
+                         ::testing::Values(HeldChord{false, true}, HeldChord{false, false}, HeldChord{true, true},
+                                           HeldChord{true, false}),
+                         [](const ::testing::TestParamInfo<HeldChord>& info) {
+                             return std::string(info.param.selected ? "Selection" : "NoSelection") +
+                                    (info.param.autoRepeat ? "RepeatOn" : "RepeatOff");
+                         });
 
 } // namespace
 } // namespace vantle

@@ -7,11 +7,14 @@
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11SelectedTextReader.h"
 
+#include <xcb/xcb_keysyms.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -246,6 +249,37 @@ TEST_F(GlobalCaptureX11, APressWhileMoreKeysAreTakenIsStillHandled) {
     EXPECT_TRUE(test::keyboardFreeWithin(1000));
 }
 
+// Held past the server's repeat delay, the keys arrive as a stream of
+// releases and presses: none of them is the keys' release, the keyboard let
+// go while they still repeat (the sheet shown, the hold's limit passed) is
+// never left frozen by the next repeat, and the real release acts once.
+TEST_F(GlobalCaptureX11, AChordHeldWhileItsKeyRepeatsActsOnceAtItsReleaseAndNeverFreezesTheKeyboard) {
+    test::AutoRepeat repeat(true);
+    X11GlobalShortcut shortcut;
+    QString problem;
+    ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
+                              &problem))
+        << problem.toStdString();
+    int released = 0;
+    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+
+    auto up = qScopeGuard([] { xdotool({"keyup", "ctrl+alt+s"}); });
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
+    spin(1500);
+    EXPECT_EQ(released, 0);
+    EXPECT_TRUE(shortcut.holdsKeyboard());
+    shortcut.takeHeldKeys();
+    spin(1000);
+    EXPECT_EQ(released, 0);
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+alt+s"}));
+    up.dismiss();
+    EXPECT_TRUE(waitUntil([&] { return released == 1; }, 3000)) << released;
+    spin(300);
+    EXPECT_EQ(released, 1);
+    shortcut.takeHeldKeys();
+    EXPECT_TRUE(test::keyboardFreeWithin(1000));
+}
+
 // The keyboard's layout as `setxkbmap` sets it, put back at the end.
 class KeyboardLayout {
 public:
@@ -326,6 +360,64 @@ TEST_F(GlobalCaptureX11, HeldKeysAreTheLettersTheSheetWouldHaveTyped) {
         EXPECT_EQ(heldText.mid(prefix.size()), sheetTyped);
         EXPECT_FALSE(sheetTyped.isEmpty());
     }
+}
+
+// Whether another client can take Ctrl+Alt with the key that makes `keysym`
+// on the keyboard map in use.
+bool othersCanTakeCtrlAltWith(xcb_keysym_t keysym) {
+    X11Connection other;
+    if (!other.isOpen())
+        return false;
+    xcb_connection_t* connection = other.get();
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    const xcb_keycode_t code = codes ? codes[0] : xcb_keycode_t(XCB_NO_SYMBOL);
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    if (code == XCB_NO_SYMBOL)
+        return false;
+    const quint16 ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_grab_key_checked(connection, 1, other.root(), ctrlAlt, code, XCB_GRAB_MODE_ASYNC,
+                                         XCB_GRAB_MODE_ASYNC));
+    const bool taken = !error;
+    std::free(error);
+    if (taken) {
+        xcb_ungrab_key(connection, code, other.root(), ctrlAlt);
+        xcb_flush(connection);
+    }
+    return taken;
+}
+
+// Another layout puts the letter on another key: the shortcut goes with the
+// letter, and the key it left is free for others.
+TEST_F(GlobalCaptureX11, TheShortcutFollowsItsLetterToAnotherKeyWhenTheLayoutChanges) {
+    KeyboardLayout original;
+    X11GlobalShortcut shortcut;
+    QString problem;
+    ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
+                              &problem))
+        << problem.toStdString();
+    int released = 0;
+    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+    EXPECT_FALSE(othersCanTakeCtrlAltWith('s'));
+    EXPECT_TRUE(othersCanTakeCtrlAltWith('o'));
+
+    // Dvorak's O is on the key of US's S.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {"-layout", "us", "-variant", "dvorak"}), 0);
+    EXPECT_TRUE(waitUntil([] { return othersCanTakeCtrlAltWith('o'); }));
+    EXPECT_FALSE(othersCanTakeCtrlAltWith('s'));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
+    EXPECT_TRUE(waitUntil([&] { return released == 1; }, 3000));
+    shortcut.takeHeldKeys();
+
+    // And back: the key Dvorak's S was on is US's semicolon.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {"-layout", "us", "-variant", ""}), 0);
+    EXPECT_TRUE(waitUntil([] { return othersCanTakeCtrlAltWith(';'); }));
+    EXPECT_FALSE(othersCanTakeCtrlAltWith('s'));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
+    EXPECT_TRUE(waitUntil([&] { return released == 2; }, 3000));
+    shortcut.takeHeldKeys();
 }
 
 TEST_F(GlobalCaptureX11, NothingSelectedOpensTheSheetEmptyWithTheHint) {

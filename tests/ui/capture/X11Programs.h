@@ -46,6 +46,28 @@ inline bool keyboardFreeWithin(int withinMs) {
         withinMs);
 }
 
+// The X server's key auto-repeat, as `xset r on|off` sets it; on again
+// when the scope ends (the server's default).
+class AutoRepeat {
+public:
+    explicit AutoRepeat(bool on) { set(on); }
+    ~AutoRepeat() { set(true); }
+    AutoRepeat(const AutoRepeat&) = delete;
+    AutoRepeat& operator=(const AutoRepeat&) = delete;
+
+    static bool set(bool on) {
+        vantle::X11Connection x11;
+        if (!x11.isOpen())
+            return false;
+        const uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_generic_error_t* error =
+            xcb_request_check(x11.get(), xcb_change_keyboard_control_checked(x11.get(), XCB_KB_AUTO_REPEAT_MODE, &mode));
+        const bool done = !error;
+        std::free(error);
+        return done;
+    }
+};
+
 // Another program whose window holds `text` selected (see SelectionOwner.cpp
 // for the arguments).
 class SelectionOwner {
