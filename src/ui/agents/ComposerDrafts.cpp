@@ -38,6 +38,11 @@ QPointer<ComposerDrafts>& sharedDrafts() {
     return drafts;
 }
 
+QPointer<ComposerDrafts>& sharedFieldDrafts() {
+    static QPointer<ComposerDrafts> drafts;
+    return drafts;
+}
+
 } // namespace
 
 ComposerDrafts::ComposerDrafts(QString path, QObject* parent) : QObject(parent), m_path(std::move(path)) {
@@ -67,9 +72,19 @@ ComposerDrafts& ComposerDrafts::shared() {
     return *drafts;
 }
 
+ComposerDrafts& ComposerDrafts::fields() {
+    QPointer<ComposerDrafts>& drafts = sharedFieldDrafts();
+    if (!drafts)
+        drafts = new ComposerDrafts(AppPaths::dataDir() + QStringLiteral("/field-drafts.json"),
+                                    QCoreApplication::instance());
+    return *drafts;
+}
+
 void ComposerDrafts::flushShared() {
-    if (sharedDrafts())
-        sharedDrafts()->flush();
+    for (QPointer<ComposerDrafts>* drafts : {&sharedDrafts(), &sharedFieldDrafts()}) {
+        if (*drafts)
+            (*drafts)->flush();
+    }
 }
 
 void ComposerDrafts::setDraft(const QString& cardId, const QString& text) {
