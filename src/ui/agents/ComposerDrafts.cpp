@@ -74,9 +74,12 @@ ComposerDrafts& ComposerDrafts::shared() {
 
 ComposerDrafts& ComposerDrafts::fields() {
     QPointer<ComposerDrafts>& drafts = sharedFieldDrafts();
+    const QString path = AppPaths::dataDir() + QStringLiteral("/field-drafts.json");
+    // Made anew for another data folder (each test case has its own).
+    if (drafts && drafts->path() != path)
+        delete drafts.data();
     if (!drafts)
-        drafts = new ComposerDrafts(AppPaths::dataDir() + QStringLiteral("/field-drafts.json"),
-                                    QCoreApplication::instance());
+        drafts = new ComposerDrafts(path, QCoreApplication::instance());
     return *drafts;
 }
 

@@ -318,7 +318,7 @@ TEST_F(ColumnModelTest, DroppingIntoDoneMarksDoneAndOutOfItReopens) {
 // (the field drafts' file), so a crash does not take them: the next editing
 // of the same field starts from them, and Return or Escape lets them go.
 TEST_F(ColumnModelTest, TitlesBeingTypedAreKeptOnDiskUntilReturnOrEscape) {
-    const QString file = AppPaths::dataDir() + QStringLiteral("/field-drafts.json");
+    const QString file = ComposerDrafts::fields().path();
     const auto kept = [&] {
         ComposerDrafts::fields().flush();
         QFile stored(file);
