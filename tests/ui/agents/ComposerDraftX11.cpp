@@ -166,7 +166,8 @@ QString words(const QString& tag, int from, int count) {
 
 } // namespace
 
-// One stream of keys at a steady 15 ms a key (no pause the half-second or
+// One stream of keys at a steady 15 ms a key (xdotool splits its delay
+// between press and release; no pause the half-second or
 // one-second wait after the last key would see), then SIGKILL: every word
 // typed at least 3.5 s before the kill is found on disk. The stream marks
 // when its first part has gone out; the kill comes 3.5 s later, while the
@@ -237,8 +238,8 @@ TEST_F(ComposerDraftProgram, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
         typistEnv.insert("DISPLAY", display);
         typist.setProcessEnvironment(typistEnv);
         typist.start("sh", {"-c",
-                            "xdotool " + chord + "type --delay 15 \"$1\" && touch \"$3\" && "
-                            "exec xdotool type --delay 15 \"$2\"",
+                            "xdotool " + chord + "type --delay 30 \"$1\" && touch \"$3\" && "
+                            "exec xdotool type --delay 30 \"$2\"",
                             "typist", first, then, mark});
         ASSERT_TRUE(typist.waitForStarted(5000));
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(mark); }, 60000)) << "the first words never went out";

@@ -450,8 +450,8 @@ TEST_F(CaptureProgram, SteadyTypingInTheSheetIsOnDiskWithinThreeSecondsOfAKill) 
     const QString mark = QDir::homePath() + "/steady-mark";
     QProcess typist;
     typist.start("sh", {"-c",
-                        "xdotool key ctrl+alt+s type --delay 15 \"$1\" && touch \"$3\" && "
-                        "exec xdotool type --delay 15 \"$2\"",
+                        "xdotool key ctrl+alt+s type --delay 30 \"$1\" && touch \"$3\" && "
+                        "exec xdotool type --delay 30 \"$2\"",
                         "typist", words(0, 40), words(40, 90), mark});
     ASSERT_TRUE(typist.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(mark); }, 60000)) << "the first words never went out";

@@ -87,11 +87,17 @@ TEST_F(KeptCopiesX11, RestoreAfterAConflictKeepsTheOtherProgramsText) {
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(note); }, 20000)) << log();
     spin(1500);
 
-    // Typing steadily; halfway through another program writes the note.
+    // Typing steadily; once the first words are saved, so that the keys
+    // surely reach the note, another program writes it as the typing goes on.
     QProcess typing;
-    typing.start("xdotool", {"type", "--delay", "40", "my words, typed on and on while it changes"});
+    // About 40 ms a key: the delay is split between a key's press and release.
+    typing.start("xdotool", {"type", "--delay", "80",
+                             "my words, typed on and on while it changes, and on, and on, and on, "
+                             "still typing while the other program writes the note under them, "
+                             "and on past the autosave, and past the change it holds against"});
     ASSERT_TRUE(typing.waitForStarted(5000));
-    spin(900);
+    ASSERT_TRUE(waitUntil([&] { return fileText(note).contains("my words"); }, 20000)) << log();
+    ASSERT_EQ(typing.state(), QProcess::Running) << "typed too fast to change the note under the keys";
     {
         QFile file(note);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
