@@ -83,6 +83,15 @@ QStringList copiesOf(const QString& path, const QString& root) {
     return copies;
 }
 
+namespace {
+
+// What stands between a copy's newest words and the earlier ones.
+QByteArray earlierWordsMark(const QByteArray& end) {
+    return end + "---" + end + end + "Unsaved edits of this note set aside earlier:" + end + end;
+}
+
+} // namespace
+
 QByteArray withEarlierWords(const QByteArray& held, const QByteArray& earlier) {
     // The copy's own line ends; the earlier words' mark would stand mid-file.
     const QByteArray end = (held.isEmpty() ? earlier : held).contains("\r\n") ? "\r\n" : "\n";
@@ -90,8 +99,24 @@ QByteArray withEarlierWords(const QByteArray& held, const QByteArray& earlier) {
     QByteArray bytes = held;
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += end;
-    return bytes + end + "---" + end + end + "Unsaved edits of this note set aside earlier:" + end + end +
-           (earlier.startsWith(mark) ? earlier.mid(mark.size()) : earlier);
+    return bytes + earlierWordsMark(end) + (earlier.startsWith(mark) ? earlier.mid(mark.size()) : earlier);
+}
+
+CopyWords splitEarlierWords(const QByteArray& bytes) {
+    // The first mark: the earlier words may hold marks of their own.
+    qsizetype at = -1;
+    QByteArray mark;
+    for (const QByteArray end : {QByteArray("\r\n"), QByteArray("\n")}) {
+        const QByteArray candidate = earlierWordsMark(end);
+        const qsizetype found = bytes.indexOf(candidate);
+        if (found >= 0 && (at < 0 || found < at)) {
+            at = found;
+            mark = candidate;
+        }
+    }
+    if (at < 0)
+        return {bytes, std::nullopt};
+    return {bytes.left(at), bytes.mid(at + mark.size())};
 }
 
 bool isCopyName(const QString& fileName) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vantle::unsavedcopy {
 
 // Words that could not go where they belong, kept on disk under a name that
@@ -39,6 +41,14 @@ QStringList copiesOf(const QString& path, const QString& root);
 // held words of its note too: the new words, then, below a line that says
 // so, the earlier ones, so that one file keeps both.
 QByteArray withEarlierWords(const QByteArray& held, const QByteArray& earlier);
+
+// A copy's words cut back apart: the newest words, and what withEarlierWords
+// put below them (none when it holds one set of words).
+struct CopyWords {
+    QByteArray held;
+    std::optional<QByteArray> earlier;
+};
+CopyWords splitEarlierWords(const QByteArray& bytes);
 
 // Whether a file name is that of such a copy.
 bool isCopyName(const QString& fileName);

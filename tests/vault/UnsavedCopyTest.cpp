@@ -89,3 +89,23 @@ TEST(UnsavedCopy, NewWordsGoAboveTheEarlierOnes) {
     for (const auto& c : cases)
         EXPECT_EQ(unsavedcopy::withEarlierWords(c.held, c.earlier), c.expected) << c.held.constData();
 }
+
+// Cut apart again at the first such line: the newest words (with the line
+// end the copy gave them), and all below it, marks of older copies included.
+TEST(UnsavedCopy, ACopyIsCutBackIntoItsNewestAndEarlierWords) {
+    const QByteArray older = unsavedcopy::withEarlierWords("# Plan\n\nmiddle\n", "# Plan\n\nold\n");
+    const struct {
+        QByteArray copy, held;
+        std::optional<QByteArray> earlier;
+    } cases[] = {
+        {"# Plan\n\n---\n\nno mark of ours\n", "# Plan\n\n---\n\nno mark of ours\n", std::nullopt},
+        {unsavedcopy::withEarlierWords("# Plan\n\nnew\n", older), "# Plan\n\nnew\n", older},
+        {unsavedcopy::withEarlierWords("# Plan\r\n\r\nnew", "# Plan\r\n\r\nold\r\n"), "# Plan\r\n\r\nnew\r\n",
+         "# Plan\r\n\r\nold\r\n"},
+    };
+    for (const auto& c : cases) {
+        const unsavedcopy::CopyWords words = unsavedcopy::splitEarlierWords(c.copy);
+        EXPECT_EQ(words.held, c.held) << c.copy.constData();
+        EXPECT_EQ(words.earlier, c.earlier) << c.copy.constData();
+    }
+}

@@ -39,6 +39,11 @@ QPointer<ComposerDrafts>& sharedDrafts() {
     return drafts;
 }
 
+QPointer<ComposerDrafts>& sharedFieldDrafts() {
+    static QPointer<ComposerDrafts> drafts;
+    return drafts;
+}
+
 } // namespace
 
 ComposerDrafts::ComposerDrafts(QString path, QObject* parent) : QObject(parent), m_path(std::move(path)) {
@@ -68,9 +73,22 @@ ComposerDrafts& ComposerDrafts::shared() {
     return *drafts;
 }
 
+ComposerDrafts& ComposerDrafts::fields() {
+    QPointer<ComposerDrafts>& drafts = sharedFieldDrafts();
+    const QString path = AppPaths::dataDir() + QStringLiteral("/field-drafts.json");
+    // Made anew for another data folder (each test case has its own).
+    if (drafts && drafts->path() != path)
+        delete drafts.data();
+    if (!drafts)
+        drafts = new ComposerDrafts(path, QCoreApplication::instance());
+    return *drafts;
+}
+
 void ComposerDrafts::flushShared() {
-    if (sharedDrafts())
-        sharedDrafts()->flush();
+    for (QPointer<ComposerDrafts>* drafts : {&sharedDrafts(), &sharedFieldDrafts()}) {
+        if (*drafts)
+            (*drafts)->flush();
+    }
 }
 
 void ComposerDrafts::setDraft(const QString& cardId, const QString& text) {

@@ -34,7 +34,11 @@ public:
 
     // The program's drafts, in its data folder; read when first asked for.
     static ComposerDrafts& shared();
-    // shared()'s flush(), when it was made.
+    // The same kind of store for the words of the board's one-line fields
+    // that commit on Return (a column's new title, a new card's title),
+    // keyed by field: field-drafts.json, also 0600, written the same way.
+    static ComposerDrafts& fields();
+    // shared()'s and fields()' flush(), for those that were made.
     static void flushShared();
 
     const QString& path() const { return m_path; }

@@ -1,5 +1,7 @@
 #include "GranolaSetupState.h"
 
+#include "ComposerDrafts.h"
+
 #include "platform/Defaults.h"
 #include "platform/Text.h"
 
@@ -57,6 +59,7 @@ GranolaSetupState::Actions GranolaSetupState::actions(bool granolaConnected, boo
 QString GranolaSetupState::trimmedName(const QString& typed) { return text::trimmedSpacesAndTabs(typed); }
 
 void GranolaSetupState::saveDisplayName(const QString& typed, Defaults& defaults) {
+    ComposerDrafts::fields().setDraft(QLatin1String(kTypedNameKey), {});
     const QString name = trimmedName(typed);
     if (name.isEmpty())
         defaults.remove(QLatin1String(kDisplayNameKey));
@@ -66,6 +69,17 @@ void GranolaSetupState::saveDisplayName(const QString& typed, Defaults& defaults
 
 QString GranolaSetupState::storedDisplayName(Defaults& defaults) {
     return defaults.string(QLatin1String(kDisplayNameKey)).value_or(QString());
+}
+
+void GranolaSetupState::keepTypedName(const QString& typed, Defaults& defaults) {
+    // The stored name as it stands needs no keeping.
+    ComposerDrafts::fields().setDraft(QLatin1String(kTypedNameKey),
+                                      typed == storedDisplayName(defaults) ? QString() : typed);
+}
+
+QString GranolaSetupState::shownDisplayName(Defaults& defaults) {
+    const QString kept = ComposerDrafts::fields().draft(QLatin1String(kTypedNameKey));
+    return kept.isEmpty() ? storedDisplayName(defaults) : kept;
 }
 
 } // namespace vantle

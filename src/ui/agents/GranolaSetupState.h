@@ -42,8 +42,15 @@ public:
     // Whether "Save" shows for what is typed.
     static bool offersSave(const QString& typed) { return !trimmedName(typed).isEmpty(); }
     // Saves the trimmed name, or removes the stored one when nothing is left.
+    // Also lets go of the name kept while it was typed.
     static void saveDisplayName(const QString& typed, Defaults& defaults);
     static QString storedDisplayName(Defaults& defaults);
+    // A name being typed is kept on disk (ComposerDrafts::fields()) until it
+    // is saved, so a crash loses at most its last second: the field shows it
+    // again, else the stored name.
+    static void keepTypedName(const QString& typed, Defaults& defaults);
+    static QString shownDisplayName(Defaults& defaults);
+    static constexpr const char* kTypedNameKey = "granolaDisplayName";
 
 private:
     void set(Verification verification) {

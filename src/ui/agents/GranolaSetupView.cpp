@@ -94,7 +94,7 @@ GranolaSetupView::GranolaSetupView(UserSession& session, BoardStore& store, std:
     personal->addWidget(explanation);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    m_name = new RoundedTextField(GranolaSetupState::storedDisplayName(Defaults::standard()), personalCard);
+    m_name = new RoundedTextField(GranolaSetupState::shownDisplayName(Defaults::standard()), personalCard);
     m_name->setPlaceholderText(QStringLiteral("e.g. Alex"));
     m_name->setMaximumWidth(240);
     m_name->setFont(Fonts::system(13));
@@ -126,6 +126,8 @@ GranolaSetupView::GranolaSetupView(UserSession& session, BoardStore& store, std:
     connect(m_name, &QLineEdit::returnPressed, this, &GranolaSetupView::saveName);
     connect(m_name, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_save->setVisible(GranolaSetupState::offersSave(text)); });
+    connect(m_name, &QLineEdit::textEdited, this,
+            [](const QString& text) { GranolaSetupState::keepTypedName(text, Defaults::standard()); });
     m_save->setVisible(GranolaSetupState::offersSave(m_name->text()));
 
     connect(&store, &BoardStore::granolaConnectedChanged, this, &GranolaSetupView::refreshAccess);

@@ -1,5 +1,7 @@
 #include "AddColumnModel.h"
 
+#include "ui/agents/ComposerDrafts.h"
+
 #include "platform/Text.h"
 
 namespace vantle {
@@ -14,9 +16,25 @@ std::optional<QString> AddColumnModel::commit() {
     return title;
 }
 
+namespace {
+const QString kDraftKey = QStringLiteral("newColumn");
+} // namespace
+
+void AddColumnModel::begin() {
+    if (!m_isAdding)
+        m_title = ComposerDrafts::fields().draft(kDraftKey);
+    m_isAdding = true;
+}
+
+void AddColumnModel::setTitle(const QString& title) {
+    m_title = title;
+    ComposerDrafts::fields().setDraft(kDraftKey, title);
+}
+
 void AddColumnModel::cancel() {
     m_title.clear();
     m_isAdding = false;
+    ComposerDrafts::fields().setDraft(kDraftKey, {});
 }
 
 } // namespace vantle

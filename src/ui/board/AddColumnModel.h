@@ -12,8 +12,11 @@ public:
     bool isAdding() const { return m_isAdding; }
     const QString& title() const { return m_title; }
 
-    void begin() { m_isAdding = true; }
-    void setTitle(const QString& title) { m_title = title; }
+    // Opens the form, with a title kept from a form that never closed (a
+    // crash): what is typed is kept on disk while it is typed
+    // (ComposerDrafts::fields()), and commit or cancel lets it go.
+    void begin();
+    void setTitle(const QString& title);
     // The "Add column" button is enabled for a title with more than blanks.
     bool canCommit() const;
     // The trimmed title to add, after which the form collapses empty; none

@@ -231,17 +231,28 @@ void CardInspectorModel::setTags(const QList<Tag>& tags) {
 }
 
 void CardInspectorModel::cancelPendingSave() {
-    if (m_pendingSave)
-        m_scheduler.cancel(m_pendingSave);
-    m_pendingSave = 0;
+    for (quint64* token : {&m_pendingSave, &m_pendingCap}) {
+        if (*token)
+            m_scheduler.cancel(*token);
+        *token = 0;
+    }
 }
 
 void CardInspectorModel::scheduleSave() {
-    cancelPendingSave();
+    if (m_pendingSave)
+        m_scheduler.cancel(m_pendingSave);
     m_pendingSave = m_scheduler.after(kSaveDelayMs, [this] {
         m_pendingSave = 0;
         saveNow();
     });
+    // The debounce alone puts the write off for as long as the typing goes
+    // on; a crash then would take all of it.
+    if (!m_pendingCap) {
+        m_pendingCap = m_scheduler.after(kSaveCapMs, [this] {
+            m_pendingCap = 0;
+            saveNow();
+        });
+    }
 }
 
 QString CardInspectorModel::savedTitle() const {

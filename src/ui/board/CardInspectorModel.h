@@ -32,6 +32,8 @@ class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSaveDelayMs = 500;
+    // Steady typing never keeps the words from the store longer than this.
+    static constexpr int kSaveCapMs = 3000;
 
     // What a key did.
     enum class KeyResult { ignored, handled };
@@ -53,7 +55,8 @@ public:
     const QList<Tag>& tags() const { return m_tags; }
     const std::optional<QString>& dueDate() const { return m_dueDate; }
 
-    // Typing: saved 0.5 s after the last change.
+    // Typing: saved 0.5 s after the last change, and at least every 3 s
+    // while the typing goes on.
     void setTitle(const QString& title);
     void setDescription(const QString& description);
     // Return in the title, the description losing focus, the inspector
@@ -70,7 +73,7 @@ public:
     // counts as "Keep mine", with a toast that the other text was replaced;
     // then what waits is written.
     void leaveCard();
-    bool hasPendingSave() const { return m_pendingSave != 0; }
+    bool hasPendingSave() const { return m_pendingSave != 0 || m_pendingCap != 0; }
     bool hasUnsavedEdits() const { return m_dirty != 0; }
 
     enum class TextField { title, description };
@@ -186,6 +189,8 @@ private:
     std::optional<QString> m_keptCopyPath;
     bool m_goneCheckPosted = false;
     quint64 m_pendingSave = 0;
+    // The latest a save of typed words waits, however steady the typing.
+    quint64 m_pendingCap = 0;
 };
 
 } // namespace vantle

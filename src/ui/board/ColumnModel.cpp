@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 #include "store/BoardStore.h"
+#include "ui/agents/ComposerDrafts.h"
 
 namespace vantle {
 
@@ -22,8 +23,16 @@ qsizetype ColumnModel::cardCount() const {
 void ColumnModel::beginTitleEditing() {
     if (!canEditTitle())
         return;
-    m_titleDraft = m_column.title;
+    const QString kept = ComposerDrafts::fields().draft(titleKey());
+    m_titleDraft = kept.isEmpty() ? m_column.title : kept;
     m_isEditingTitle = true;
+}
+
+void ColumnModel::setTitleDraft(const QString& draft) {
+    m_titleDraft = draft;
+    // The title as it stands needs no keeping.
+    if (m_isEditingTitle)
+        ComposerDrafts::fields().setDraft(titleKey(), draft == m_column.title ? QString() : draft);
 }
 
 void ColumnModel::commitTitle() {
@@ -31,12 +40,27 @@ void ColumnModel::commitTitle() {
     if (!title.isEmpty())
         m_store.renameColumn(m_column.id, title);
     m_isEditingTitle = false;
+    ComposerDrafts::fields().setDraft(titleKey(), {});
+}
+
+void ColumnModel::cancelTitleEditing() {
+    m_isEditingTitle = false;
+    ComposerDrafts::fields().setDraft(titleKey(), {});
 }
 
 bool ColumnModel::canSubmitNewCard() const { return !text::trimmedWhitespace(m_newCardTitle).isEmpty(); }
 
+void ColumnModel::setNewCardTitle(const QString& title) {
+    m_newCardTitle = title;
+    ComposerDrafts::fields().setDraft(newCardKey(), title);
+}
+
 void ColumnModel::showComposer() {
-    m_newCardTitle.clear();
+    // Opened again while open, it starts empty.
+    if (m_isAddingCard)
+        setNewCardTitle({});
+    else
+        m_newCardTitle = ComposerDrafts::fields().draft(newCardKey());
     m_isAddingCard = true;
     ++m_composerFocusRequest;
 }
@@ -49,12 +73,14 @@ void ColumnModel::submitNewCard() {
     }
     m_store.addCard(title, m_column.id, CardSource::manual);
     m_newCardTitle.clear();
+    ComposerDrafts::fields().setDraft(newCardKey(), {});
     ++m_composerFocusRequest;
 }
 
 void ColumnModel::cancelComposer() {
     m_isAddingCard = false;
     m_newCardTitle.clear();
+    ComposerDrafts::fields().setDraft(newCardKey(), {});
 }
 
 bool ColumnModel::canMoveLeft() const { return m_store.canMoveColumn(m_column.id, -1); }

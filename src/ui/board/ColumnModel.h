@@ -39,23 +39,27 @@ public:
     bool showsEmptyState() const { return !m_isAddingCard && cardCount() == 0; }
     bool showsFootButton() const { return !m_isAddingCard && hasAddButtons(); }
 
-    // Title editing.
+    // Title editing. What is typed is kept on disk while it is typed
+    // (ComposerDrafts::fields()), so a crash loses at most its last second;
+    // the next editing starts from it, and Return or Escape lets it go.
     bool isEditingTitle() const { return m_isEditingTitle; }
     const QString& titleDraft() const { return m_titleDraft; }
-    void setTitleDraft(const QString& draft) { m_titleDraft = draft; }
-    // Starts from the current title; nothing for the Inbox and Done.
+    void setTitleDraft(const QString& draft);
+    // Starts from words kept from an editing that never ended, else the
+    // current title; nothing for the Inbox and Done.
     void beginTitleEditing();
     // Renames to the trimmed draft unless that is empty, then stops editing.
     void commitTitle();
-    void cancelTitleEditing() { m_isEditingTitle = false; }
+    void cancelTitleEditing();
 
-    // The composer.
+    // The composer; its title is kept on disk as the column's is.
     bool isAddingCard() const { return m_isAddingCard; }
     const QString& newCardTitle() const { return m_newCardTitle; }
-    void setNewCardTitle(const QString& title) { m_newCardTitle = title; }
+    void setNewCardTitle(const QString& title);
     bool canSubmitNewCard() const;
     // Each increase asks the view to scroll the composer into view and focus it.
     int composerFocusRequest() const { return m_composerFocusRequest; }
+    // Opens it empty, or with a title kept from a composer that never closed.
     void showComposer();
     // Adds the trimmed title and keeps the composer open for the next card;
     // an empty title closes it.
@@ -86,6 +90,9 @@ public:
     const ColumnDropModel& drop() const { return m_drop; }
 
 private:
+    QString titleKey() const { return QStringLiteral("columnTitle:") + m_column.id; }
+    QString newCardKey() const { return QStringLiteral("newCard:") + m_column.id; }
+
     BoardStore& m_store;
     Column m_column;
     bool m_isEditingTitle = false;

@@ -1,5 +1,7 @@
 #include "TagPickerModel.h"
 
+#include "ui/agents/ComposerDrafts.h"
+
 #include "model/TagName.h"
 #include "model/TagPalette.h"
 #include "platform/Defaults.h"
@@ -175,13 +177,26 @@ void TagPickerModel::createTag(const QString& name, const QString& color) {
     notifyChange();
 }
 
+namespace {
+QString renameKey(const QString& tagId) { return QStringLiteral("tagName:") + tagId; }
+} // namespace
+
 void TagPickerModel::beginRename(const Tag& tag) {
     m_renaming = tag;
-    m_renameDraft = tag.name;
+    const QString kept = ComposerDrafts::fields().draft(renameKey(tag.id));
+    m_renameDraft = kept.isEmpty() ? tag.name : kept;
     emit changed();
 }
 
+void TagPickerModel::setRenameDraft(const QString& text) {
+    m_renameDraft = text;
+    if (m_renaming)
+        ComposerDrafts::fields().setDraft(renameKey(m_renaming->id), text == m_renaming->name ? QString() : text);
+}
+
 void TagPickerModel::cancelRename() {
+    if (m_renaming)
+        ComposerDrafts::fields().setDraft(renameKey(m_renaming->id), {});
     m_renaming.reset();
     emit changed();
 }
@@ -191,6 +206,7 @@ void TagPickerModel::commitRename() {
         return;
     const Tag tag = *m_renaming;
     m_renaming.reset();
+    ComposerDrafts::fields().setDraft(renameKey(tag.id), {});
     const std::optional<QString> name = normalizedTagName(m_renameDraft);
     if (!name || name->toLower() == tag.name.toLower()) {
         emit changed();

@@ -84,7 +84,10 @@ public:
     // Row modes.
     const std::optional<Tag>& renamingTag() const { return m_renaming; }
     const QString& renameDraft() const { return m_renameDraft; }
-    void setRenameDraft(const QString& text) { m_renameDraft = text; }
+    // The new name is kept on disk while it is typed (ComposerDrafts::
+    // fields()), and a rename of the same tag begun after a crash starts
+    // from it; a rename done or cancelled lets it go.
+    void setRenameDraft(const QString& text);
     void beginRename(const Tag& tag);
     void cancelRename();
     void commitRename();

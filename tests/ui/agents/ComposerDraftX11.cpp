@@ -3,7 +3,10 @@
 // there again when the panel opens after the program was killed (SIGKILL
 // four seconds after the typing) or quit with Ctrl+Q right after it; sent
 // from there, they reach the agent. When an agent deletes the card over the
-// program's local server, they are kept in a note.
+// program's local server, they are kept in a note. And a steady typist's
+// words, in a note, a card's title and description and the run composer, are
+// on disk at most three seconds after they were typed when the program is
+// killed.
 #include "agents/AgentTestUtil.h"
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
@@ -11,6 +14,8 @@
 #include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -179,3 +184,124 @@ TEST_F(ComposerDraftProgram, UnsentWordsOfACardAnAgentDeletesAreKeptInANote) {
     ASSERT_TRUE(keys(waitForWindow("^vantle$"), "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000));
 }
+namespace {
+
+// Whether a file under HOME whose name matches `names` (the database and
+// its log, notes, drafts) holds `words`.
+bool onDisk(const QStringList& names, const QByteArray& words) {
+    QDirIterator files(QDir::homePath(), names, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.size() < 64 * 1024 * 1024 && file.open(QIODevice::ReadOnly) && file.readAll().contains(words))
+            return true;
+    }
+    return false;
+}
+
+// Words of a steady typist, each run of them its own.
+QString words(const QString& tag, int from, int count) {
+    QStringList list;
+    for (int i = from; i < from + count; ++i)
+        list << tag + QString::number(i);
+    return list.join(u' ') + u' ';
+}
+
+} // namespace
+
+// One stream of keys at a steady 15 ms a key (xdotool splits its delay
+// between press and release; no pause the half-second or
+// one-second wait after the last key would see), then SIGKILL: every word
+// typed at least 3.5 s before the kill is found on disk. The stream marks
+// when its first part has gone out; the kill comes 3.5 s later, while the
+// typing still goes on.
+TEST_F(ComposerDraftProgram, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
+    // In the main window's inside, as the X server has it.
+    const auto inside = [&](const QPoint& at) { return clientArea(waitForWindow("^vantle$")).topLeft() + at; };
+    const QPoint title(1100, 146);
+    const QPoint description(1050, 316);
+    const QPoint tile(452, 168);
+    // The board, whatever the last run showed.
+    const auto board = [&] {
+        const bool shown = xdo({"key", "ctrl+1"});
+        test::spin(800);
+        return shown;
+    };
+    const QStringList database{"vantle.db*"};
+    const struct Row {
+        const char* name;
+        const char* tag;
+        const char* chord; // pressed first, in the same stream
+        std::function<bool(const QPoint& corner)> open;
+        QStringList files; // where the words belong
+    } rows[] = {
+        {"note", "note", "ctrl+shift+n", [](const QPoint&) { return true; }, {"*.md"}},
+        // The card is made here; its title stays short until the next row.
+        {"card description", "desc", nullptr,
+         [&](const QPoint& corner) {
+             return board() && makeAndOpenCard(corner, "Steady") && click(inside(description)) &&
+                    xdo({"key", "ctrl+End"});
+         },
+         database},
+        {"card title", "title", nullptr,
+         [&](const QPoint& corner) {
+             if (!board() || !click(corner + tile))
+                 return false;
+             test::spin(1500);
+             return click(inside(title)) && xdo({"key", "End"});
+         },
+         database},
+        {"run composer", "compose", nullptr,
+         [&](const QPoint& corner) {
+             if (!board() || !click(corner + tile))
+                 return false;
+             test::spin(1500);
+             const QString panel = openRunPanel(corner);
+             return !panel.isEmpty() && keys(panel, "End");
+         },
+         {"composer-drafts.json"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<QPoint> corner = start();
+        ASSERT_TRUE(corner) << (app ? app->readAll().toStdString() : std::string());
+        const bool opened = row.open(*corner);
+        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-steady-%1-open").arg(row.tag));
+        ASSERT_TRUE(opened);
+        test::spin(500);
+
+        // About 4 s of words, the mark, then 9 s more.
+        const QString first = words(row.tag, 0, 40);
+        const QString then = words(row.tag, 40, 90);
+        const QString mark = QDir::homePath() + "/steady-mark";
+        QFile::remove(mark);
+        const QString chord = row.chord ? QStringLiteral("key %1 ").arg(row.chord) : QString();
+        QProcess typist;
+        QProcessEnvironment typistEnv = QProcessEnvironment::systemEnvironment();
+        typistEnv.insert("DISPLAY", display);
+        typist.setProcessEnvironment(typistEnv);
+        typist.start("sh", {"-c",
+                            "xdotool " + chord + "type --delay 30 \"$1\" && touch \"$3\" && "
+                            "exec xdotool type --delay 30 \"$2\"",
+                            "typist", first, then, mark});
+        ASSERT_TRUE(typist.waitForStarted(5000));
+        ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(mark); }, 60000)) << "the first words never went out";
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 3500)
+            test::spin(50);
+        const bool typing = typist.state() != QProcess::NotRunning;
+        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-steady-%1-killed").arg(row.tag));
+        ASSERT_EQ(app->state(), QProcess::Running) << app->readAll().toStdString();
+        app->kill();
+        ASSERT_TRUE(app->waitForFinished(10000));
+        // Its keys stop with it: none reaches the next start.
+        typist.kill();
+        typist.waitForFinished(5000);
+        EXPECT_TRUE(typing) << "the typing ended before the kill: no steady typing was killed";
+        // The newest words of that part say it all: a save holds the whole
+        // text as typed up to it.
+        EXPECT_TRUE(onDisk(row.files, words(row.tag, 10, 30).trimmed().toUtf8()))
+            << "typed 3.5 s before the kill, not found where it belongs: " << row.files.join(' ').toStdString();
+    }
+}
+

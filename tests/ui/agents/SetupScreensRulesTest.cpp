@@ -3,6 +3,9 @@
 #include "ui/agents/ClaudeChatSetupState.h"
 #include "ui/agents/ClaudeCodeSetupState.h"
 #include "ui/agents/GranolaSetupState.h"
+#include "ui/agents/ComposerDrafts.h"
+
+#include <QFile>
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -83,6 +86,25 @@ TEST(GranolaSetupRules, DisplayNameIsStoredTrimmedAndABlankOneRemovesIt) {
         EXPECT_EQ(GranolaSetupState::offersSave(c.typed), c.offersSave) << c.typed.toStdString();
     }
     EXPECT_EQ(GranolaSetupState::storedDisplayName(defaults), "\nAnn");
+}
+
+// A name being typed is kept on disk until it is saved: the screen opened
+// after a crash shows it; saved, it goes, and the stored name shows.
+TEST(GranolaSetupRules, ANameBeingTypedIsKeptUntilSaved) {
+    Defaults& defaults = Defaults::standard();
+    GranolaSetupState::saveDisplayName("Ann", defaults);
+    EXPECT_EQ(GranolaSetupState::shownDisplayName(defaults), "Ann");
+    GranolaSetupState::keepTypedName("Ann Le", defaults);
+    ComposerDrafts::fields().flush();
+    QFile kept(ComposerDrafts::fields().path());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("Ann Le"));
+    EXPECT_EQ(GranolaSetupState::shownDisplayName(defaults), "Ann Le");
+    GranolaSetupState::saveDisplayName("Ann Lee", defaults);
+    GranolaSetupState::keepTypedName("Ann Lee", defaults);
+    EXPECT_EQ(GranolaSetupState::shownDisplayName(defaults), "Ann Lee");
+    ComposerDrafts::fields().flush();
+    EXPECT_FALSE(QFile::exists(ComposerDrafts::fields().path())) << "nothing left to keep";
 }
 
 TEST(ClaudeChatSetupRules, TheCardNeedsSignInFirstThenCloudAccess) {

@@ -32,6 +32,41 @@ TEST_F(Inspector, TypingSavesOnceHalfASecondAfterTheLastKey) {
     EXPECT_EQ(writes->count(), 2);
 }
 
+// Typed steadily, a key every 200 ms: the debounce never runs out, yet the
+// words reach the store every 3 s, each time as far as they were typed.
+TEST_F(Inspector, SteadyTypingIsStoredAtLeastEveryThreeSeconds) {
+    for (const bool description : {false, true}) {
+        SCOPED_TRACE(description ? "description" : "title");
+        auto inspector = open("A");
+        const int before = int(writes->count());
+        QString typed = QStringLiteral("Words");
+        const auto stored = [&] {
+            const Card card = storedCard("A");
+            return description ? card.description.value_or(QString()) : card.title;
+        };
+        QStringList seen;
+        for (int key = 0; key < 40; ++key) { // 8 s of typing
+            typed += QChar(u'a' + key % 26);
+            if (description)
+                inspector->setDescription(typed);
+            else
+                inspector->setTitle(typed);
+            clock.advance(200);
+            if (stored() != seen.value(seen.size() - 1))
+                seen << stored();
+        }
+        // Stored at 3 s and 6 s of typing, with what had been typed by then.
+        EXPECT_EQ(int(writes->count()) - before, 2);
+        ASSERT_EQ(seen.size(), 3) << seen.join(" | ").toStdString();
+        EXPECT_EQ(seen.at(1), typed.left(5 + 15));
+        EXPECT_EQ(seen.at(2), typed.left(5 + 30));
+        // The pause after it stores the rest.
+        clock.advance(CardInspectorModel::kSaveDelayMs);
+        EXPECT_EQ(stored(), typed);
+        EXPECT_FALSE(inspector->hasPendingSave());
+    }
+}
+
 TEST_F(Inspector, ChoosingAnotherCardWritesThePendingEditAtOnce) {
     auto inspector = open("A");
     inspector->setTitle("Renamed");

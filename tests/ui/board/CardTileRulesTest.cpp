@@ -2,6 +2,11 @@
 // the strip's measures and a tile's look, chips, counts and move targets.
 #include "ui/board/CardTileRules.h"
 #include "ui/board/AddColumnModel.h"
+#include "ui/agents/ComposerDrafts.h"
+
+#include "platform/AppPaths.h"
+
+#include <QFile>
 #include "ui/board/BoardLayout.h"
 #include "ui/board/CardDragPayload.h"
 #include "ui/board/ScanButtonModel.h"
@@ -93,6 +98,31 @@ TEST(AddColumnModelTest, CommitTrimsBlanksAndTabsAndCollapses) {
     form.begin();
     form.setTitle(QStringLiteral(" Next\n "));
     EXPECT_EQ(form.commit(), QStringLiteral("Next\n"));
+}
+
+// The new column's title is kept on disk while it is typed: a form opened
+// after a crash starts from it; adding or cancelling lets it go.
+TEST(AddColumnModelTest, ATitleBeingTypedIsKeptUntilAddedOrCancelled) {
+    {
+        AddColumnModel form;
+        form.begin();
+        form.setTitle(QStringLiteral("Someday"));
+        ComposerDrafts::fields().flush();
+        QFile kept(ComposerDrafts::fields().path());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll().contains("Someday"));
+    } // gone with the form open, as in a crash
+    AddColumnModel form;
+    form.begin();
+    EXPECT_EQ(form.title(), QStringLiteral("Someday"));
+    EXPECT_EQ(form.commit(), QStringLiteral("Someday"));
+    form.begin();
+    EXPECT_TRUE(form.title().isEmpty());
+    form.setTitle(QStringLiteral("Later"));
+    form.cancel();
+    AddColumnModel next;
+    next.begin();
+    EXPECT_TRUE(next.title().isEmpty());
 }
 
 TEST(AddColumnModelTest, BlankTitleKeepsTheFormOpenAndCancelEmptiesIt) {

@@ -4,6 +4,11 @@
 
 #include "ui/board/CardDragPayload.h"
 #include "ui/board/ColumnModel.h"
+#include "ui/agents/ComposerDrafts.h"
+
+#include "platform/AppPaths.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,11 @@ namespace {
 
 class ColumnModelTest : public StoreOps {
 public:
+    void SetUp() override {
+        StoreOps::SetUp();
+        // Titles one case left typed are no other case's.
+        ComposerDrafts::fields().keepOnly([](const QString&) { return false; });
+    }
     Column columnNamed(const QString& id) {
         for (const Column& c : store->columns()) {
             if (c.id == id)
@@ -302,4 +312,55 @@ TEST_F(ColumnModelTest, DroppingIntoDoneMarksDoneAndOutOfItReopens) {
     EXPECT_FALSE(shownCard("A")->isDone);
     store->finishPendingMoves();
     EXPECT_EQ(eventKinds("A").count(QStringLiteral("moved")), 2);
+}
+
+// A column's new title and a new card's title being typed are kept on disk
+// (the field drafts' file), so a crash does not take them: the next editing
+// of the same field starts from them, and Return or Escape lets them go.
+TEST_F(ColumnModelTest, TitlesBeingTypedAreKeptOnDiskUntilReturnOrEscape) {
+    const QString file = ComposerDrafts::fields().path();
+    const auto kept = [&] {
+        ComposerDrafts::fields().flush();
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? QString::fromUtf8(stored.readAll()) : QString();
+    };
+    const auto gone = [&] {
+        ComposerDrafts::fields().flush();
+        return !QFile::exists(file);
+    };
+    {
+        ColumnModel column = model(thisWeek);
+        column.beginTitleEditing();
+        column.setTitleDraft(QStringLiteral("Next week, perhaps"));
+        column.showComposer();
+        column.setNewCardTitle(QStringLiteral("Call the printer"));
+        EXPECT_TRUE(kept().contains(QStringLiteral("Next week, perhaps"))) << kept().toStdString();
+        EXPECT_TRUE(kept().contains(QStringLiteral("Call the printer"))) << kept().toStdString();
+    } // gone without Return or Escape, as in a crash
+
+    ColumnModel again = model(thisWeek);
+    again.beginTitleEditing();
+    EXPECT_EQ(again.titleDraft(), QStringLiteral("Next week, perhaps"));
+    again.showComposer();
+    EXPECT_EQ(again.newCardTitle(), QStringLiteral("Call the printer"));
+    EXPECT_TRUE(model(inProgress).newCardTitle().isEmpty()) << "another column's composer";
+
+    again.commitTitle();
+    again.submitNewCard();
+    EXPECT_EQ(columnNamed(thisWeek).title, QStringLiteral("Next week, perhaps"));
+    EXPECT_EQ(titles(thisWeek), QStringList{QStringLiteral("Call the printer")});
+    EXPECT_TRUE(gone()) << kept().toStdString();
+
+    // Escape lets them go too.
+    again.beginTitleEditing();
+    again.setTitleDraft(QStringLiteral("Never mind"));
+    again.setNewCardTitle(QStringLiteral("Nor this"));
+    again.cancelTitleEditing();
+    again.cancelComposer();
+    EXPECT_TRUE(gone()) << kept().toStdString();
+    ColumnModel renamed = model(thisWeek);
+    renamed.beginTitleEditing();
+    EXPECT_EQ(renamed.titleDraft(), QStringLiteral("Next week, perhaps"));
+    renamed.showComposer();
+    EXPECT_TRUE(renamed.newCardTitle().isEmpty());
 }

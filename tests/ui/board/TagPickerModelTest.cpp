@@ -7,6 +7,11 @@
 #include "platform/Defaults.h"
 #include "store/BoardStoreTagError.h"
 #include "ui/board/TagPickerModel.h"
+#include "ui/agents/ComposerDrafts.h"
+
+#include "platform/AppPaths.h"
+
+#include <QFile>
 
 #include <QDir>
 
@@ -246,6 +251,40 @@ TEST_F(TagPicker, RenameAndRecolourKeepTheOtherAttribute) {
     EXPECT_EQ(picker->allTags().first().color, "#10b981");
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(toggled.isEmpty()); // editing tags never chooses one
+}
+
+// A new name being typed is kept on disk (the field drafts' file) until the
+// rename is done or cancelled; a rename of the same tag begun after a crash
+// starts from it, another tag's from its own name.
+TEST_F(TagPicker, ANameBeingTypedIsKeptOnDiskUntilTheRenameEnds) {
+    const Tag plan = tag("Plan");
+    const Tag other = tag("Other");
+    const QString file = ComposerDrafts::fields().path();
+    const auto kept = [&] {
+        ComposerDrafts::fields().flush();
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? QString::fromUtf8(stored.readAll()) : QString();
+    };
+    {
+        auto picker = open();
+        picker->beginRename(plan);
+        picker->setRenameDraft("Plan for the launch");
+        EXPECT_TRUE(kept().contains("Plan for the launch")) << kept().toStdString();
+    } // gone mid-rename, as in a crash
+    auto picker = open();
+    picker->beginRename(other);
+    EXPECT_EQ(picker->renameDraft(), "Other");
+    picker->cancelRename();
+    picker->beginRename(plan);
+    EXPECT_EQ(picker->renameDraft(), "Plan for the launch");
+    picker->commitRename();
+    EXPECT_EQ(names(store->allTags()), QStringList({"Other", "Plan for the launch"}));
+    EXPECT_FALSE(kept().contains("Plan for the launch")) << kept().toStdString();
+
+    picker->beginRename(other);
+    picker->setRenameDraft("Never mind");
+    picker->cancelRename();
+    EXPECT_FALSE(kept().contains("Never mind")) << kept().toStdString();
 }
 
 TEST_F(TagPicker, DeletingATagTakesItOffCardsAndTheList) {

@@ -19,6 +19,7 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPoint>
@@ -527,6 +528,49 @@ INSTANTIATE_TEST_SUITE_P(, CaptureChordHeld,
                              return std::string(info.param.selected ? "Selection" : "NoSelection") +
                                     (info.param.autoRepeat ? "RepeatOn" : "RepeatOff");
                          });
+
+// The shortcut and a steady typist's words in one stream of keys, 15 ms a
+// key, then SIGKILL: what was typed 3.5 s before the kill is in the kept
+// draft. The stream marks when its first part has gone out.
+TEST_F(CaptureProgram, SteadyTypingInTheSheetIsOnDiskWithinThreeSecondsOfAKill) {
+    selectWithXclip(QStringLiteral("picked"));
+    startProgram();
+    const QString pid = QString::number(program.processId());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !test::xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).isEmpty(); },
+        20000));
+    test::spin(1500);
+    const auto words = [](int from, int count) {
+        QStringList list;
+        for (int i = from; i < from + count; ++i)
+            list << QStringLiteral("snip%1").arg(i);
+        return list.join(u' ') + u' ';
+    };
+    const QString mark = QDir::homePath() + "/steady-mark";
+    QProcess typist;
+    typist.start("sh", {"-c",
+                        "xdotool key ctrl+alt+s type --delay 30 \"$1\" && touch \"$3\" && "
+                        "exec xdotool type --delay 30 \"$2\"",
+                        "typist", words(0, 40), words(40, 90), mark});
+    ASSERT_TRUE(typist.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(mark); }, 60000)) << "the first words never went out";
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 3500)
+        test::spin(50);
+    const bool typing = typist.state() != QProcess::NotRunning;
+    ASSERT_EQ(program.state(), QProcess::Running) << log();
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    typist.kill();
+    typist.waitForFinished(5000);
+    EXPECT_TRUE(typing) << "the typing ended before the kill: no steady typing was killed";
+    QFile kept(AppPaths::dataDir() + "/capture-draft.json");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "no draft kept";
+    // The newest words of the first part: a write holds the whole text.
+    EXPECT_TRUE(kept.readAll().contains(words(10, 30).trimmed().toUtf8()))
+        << "typed 3.5 s before the kill, not in the kept draft";
+}
 
 } // namespace
 } // namespace vantle

@@ -6,7 +6,9 @@
 
 #include "support/ProgramOnDisplay.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +30,12 @@ TEST_F(KeptCopiesX11, EachCopyIsSaidUntilActedOnAndItsWordsComeBack) {
         file.write(text);
     }
     registerVault(vault);
-    // As a session that ended with the words set aside leaves it.
-    Defaults(AppPaths::configDir() + "/defaults.json").setArray("editor.keptUnsavedEdits", QJsonArray{copy});
+    // As a session that ended with the words set aside leaves it, the words
+    // typed on the note as it stands.
+    Defaults defaults(AppPaths::configDir() + "/defaults.json");
+    defaults.setArray("editor.keptUnsavedEdits", QJsonArray{copy});
+    defaults.setDictionary("editor.keptCopyBases",
+                           QJsonObject{{copy, QString::fromLatin1(QCryptographicHash::hash("# Plan\n\nbody\n", QCryptographicHash::Sha256).toHex())}});
     const QString line = "Unsaved edits of \"plan\" from the last session were kept in " + copy;
 
     start(true);
@@ -52,6 +58,80 @@ TEST_F(KeptCopiesX11, EachCopyIsSaidUntilActedOnAndItsWordsComeBack) {
     EXPECT_TRUE(waitUntil([&] { return fileText(note) == "# Plan\n\nbody\nkept words\n"; }, 20000))
         << fileText(note).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(copy); }, 20000)) << "no longer needed";
+}
+
+// Words typed while another program rewrites the note: the conflict is
+// shown, the program quits with the words set aside, and at the next start
+// the note says it changed after they were kept. Restore Edits brings the
+// words back and keeps the other program's text beside the note.
+TEST_F(KeptCopiesX11, RestoreAfterAConflictKeepsTheOtherProgramsText) {
+    const QString vault = AppPaths::homeDir() + "/Notes";
+    const QString note = vault + "/Untitled.md";
+    const QString copy = vault + "/Untitled (unsaved).md";
+    const QString aside = vault + "/Untitled (unsaved 2).md";
+    const QByteArray theirs = "# Theirs\n\nan agent's line\n";
+    ASSERT_TRUE(QDir().mkpath(vault));
+    registerVault(vault);
+    start(true);
+    const QString pid = QString::number(program.processId());
+    QString window;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            window = xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        60000))
+        << log();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(key("ctrl+shift+n"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(note); }, 20000)) << log();
+    spin(1500);
+
+    // Typing steadily; once the first words are saved, so that the keys
+    // surely reach the note, another program writes it as the typing goes on.
+    QProcess typing;
+    // About 40 ms a key: the delay is split between a key's press and release.
+    typing.start("xdotool", {"type", "--delay", "80",
+                             "my words, typed on and on while it changes, and on, and on, and on, "
+                             "still typing while the other program writes the note under them, "
+                             "and on past the autosave, and past the change it holds against"});
+    ASSERT_TRUE(typing.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return fileText(note).contains("my words"); }, 20000)) << log();
+    ASSERT_EQ(typing.state(), QProcess::Running) << "typed too fast to change the note under the keys";
+    {
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(theirs);
+    }
+    ASSERT_TRUE(typing.waitForFinished(20000));
+    ASSERT_TRUE(waitUntil([&] { return shows("Keep My Changes"); }, 20000)) << log();
+    EXPECT_EQ(fileText(note).toUtf8(), theirs);
+
+    // Quit: the words are set aside, and told at the next start.
+    ASSERT_TRUE(key("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(30000)) << log();
+    const QString mine = fileText(copy);
+    ASSERT_TRUE(mine.contains("typed on and on")) << mine.toStdString();
+    ASSERT_FALSE(mine.contains("an agent's line")) << mine.toStdString();
+
+    start(true);
+    const auto restoreShows = [&] { return shows("Restore Edits"); };
+    if (!waitUntil(restoreShows, 20000)) {
+        ASSERT_TRUE(press("Open")) << log();
+        ASSERT_TRUE(waitUntil(restoreShows, 30000)) << log();
+    }
+    const auto warned = [&] {
+        for (const auto& node : walk()) {
+            if (node.name.contains("This note changed after they were kept"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(warned, 10000)) << "the note changed after the words were kept";
+    ASSERT_TRUE(press("Restore Edits"));
+    EXPECT_TRUE(waitUntil([&] { return fileText(note) == mine; }, 20000)) << fileText(note).toStdString();
+    EXPECT_EQ(fileText(aside).toUtf8(), theirs) << "the other program's text is kept";
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(copy); }, 20000)) << "its words are in the note";
 }
 
 } // namespace

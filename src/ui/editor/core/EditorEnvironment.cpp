@@ -9,6 +9,18 @@
 
 namespace vantle {
 
+std::optional<QString> EditorEnvironment::copyBase(const QString& path) const {
+    const auto found = m_copyBases.constFind(path);
+    return found == m_copyBases.constEnd() ? std::nullopt : std::optional<QString>(*found);
+}
+
+void EditorEnvironment::setCopyBase(const QString& path, const std::optional<QString>& base) {
+    if (base)
+        m_copyBases.insert(path, *base);
+    else
+        m_copyBases.remove(path);
+}
+
 std::optional<QString> BoardStoreEditorEnvironment::registeredFolder(const QString& path) const {
     for (const RegisteredFolder& folder : m_store.folderManager().folders()) {
         if (path == folder.path || path.startsWith(folder.path + u'/'))
@@ -40,6 +52,14 @@ void BoardStoreEditorEnvironment::rememberKeptCopy(const QString& path) {
 
 void BoardStoreEditorEnvironment::forgetKeptCopy(const QString& path) {
     KeptEditsNotice::forget(Defaults::standard(), path);
+}
+
+std::optional<QString> BoardStoreEditorEnvironment::copyBase(const QString& path) const {
+    return KeptEditsNotice::copyBase(Defaults::standard(), path);
+}
+
+void BoardStoreEditorEnvironment::setCopyBase(const QString& path, const std::optional<QString>& base) {
+    KeptEditsNotice::setCopyBase(Defaults::standard(), path, base);
 }
 
 } // namespace vantle

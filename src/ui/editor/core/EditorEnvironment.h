@@ -3,6 +3,7 @@
 #include "model/ToastMessage.h"
 #include "vault/FileStamp.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,13 @@ public:
     virtual void rememberKeptCopy(const QString& path) { Q_UNUSED(path); }
     // The copy went, or the user has been told of it.
     virtual void forgetKeptCopy(const QString& path) { Q_UNUSED(path); }
+    // What the words at the top of the copy at `path` were typed on: a
+    // digest of its note's text then; none when not known.
+    virtual std::optional<QString> copyBase(const QString& path) const;
+    virtual void setCopyBase(const QString& path, const std::optional<QString>& base);
+
+private:
+    QHash<QString, QString> m_copyBases;
 };
 
 // The environment of the running program: the store's folders, watcher,
@@ -47,6 +55,9 @@ public:
     std::shared_ptr<DatabaseManager> database() const override;
     void rememberKeptCopy(const QString& path) override;
     void forgetKeptCopy(const QString& path) override;
+    // Kept in the Defaults, so a copy found at the next start is known too.
+    std::optional<QString> copyBase(const QString& path) const override;
+    void setCopyBase(const QString& path, const std::optional<QString>& base) override;
 
     // The mark on the store's folder watcher, when it is the vault's one.
     static void markSelfWrite(FolderIndexing* indexing, const QString& filePath, const FileStamp& stamp);

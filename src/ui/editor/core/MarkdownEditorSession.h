@@ -160,10 +160,13 @@ public:
     // show the disk's text.
     void keepMyChanges();
     void reloadFromDisk();
-    // Puts the words of the open note's first kept copy back in place of
-    // its text, as an edit due for its save (what was typed is saved
-    // first). The copy stays the note's one copy, written over while the
-    // words are held again, and goes once they are saved into the note.
+    // Puts the newest words of the open note's first kept copy back in
+    // place of its text, as an edit due for its save (what was typed is
+    // saved first). The copy stays the note's one copy, written over while
+    // the words are held again, and goes once they are saved into the note
+    // (words set aside before them stay in it). When the note holds other
+    // words than those they were typed on, its text as it stands is set
+    // aside first, in a copy of its own that the toast names.
     void restoreKeptCopy();
     // The program itself rewrote the open file (its tags): shown at once,
     // or, with unsaved edits, the new tags go into the edits, which wait for
@@ -198,6 +201,9 @@ public:
 
     // The path of an indexed file.
     static QString pathOf(const FileEntry& entry);
+    // A digest of a note's text, to know later whether it is the same: what
+    // a copy's words were typed on is kept as one.
+    static QString digestOf(const QString& text);
 
     // Replaces the disk write (EditorFile::write) in tests.
     using Writer = std::function<void(const QString& path, const QString& content)>;
@@ -265,9 +271,17 @@ private:
     // The notice of the open note's kept copies, after its write
     // protection when it has one.
     void showKeptCopies();
-    // The open note changed after `copy` was made, so Restore would drop
-    // that change.
+    // The open note holds other words than those the copy's words were
+    // typed on (another program's change, keys typed since), so Restore
+    // sets them aside; so too when that is not known.
     bool changedSince(const QString& copy) const;
+    // What the held words at the top of a copy are typed on: the open
+    // note's text as last read or written.
+    void noteCopyBase(const QString& copy);
+    // `bytes` in a new copy beside the open note, else at the top of its
+    // registered folder, else in the home folder; its path, or nothing
+    // when none could be written.
+    std::optional<QString> writeBesideOpenNote(const QByteArray& bytes);
     // A new index without the open file: another program renamed it when
     // a new row names the very file; it stays open under that row.
     bool followOutsideRename(const QHash<QString, FileEntry>& before);
@@ -338,6 +352,7 @@ private:
         struct Earlier {
             QByteArray bytes;
             qint64 modifiedNanoseconds = 0;
+            std::optional<QString> base; // what they were typed on, when known
         };
         std::optional<Earlier> earlier;
     };

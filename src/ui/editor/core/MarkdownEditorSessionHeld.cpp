@@ -9,6 +9,7 @@
 #include "vault/Trash.h"
 #include "vault/UnsavedCopy.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +119,9 @@ void MarkdownEditorSession::keepHeldCopy() {
 
 std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     const QByteArray bytes = m_onDisk.value(m_open->id).edited(m_buffer.content).toFile().toUtf8();
+    // Another program's words are in it now, typed on who knows what.
+    if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp)
+        m_env.setCopyBase(m_heldCopy->path, std::nullopt);
     if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp &&
         !takeOverCopy(m_heldCopy->path)) {
         // Gone since: nothing in it to keep.
@@ -134,6 +138,7 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
         try {
             SafeFileWriter::replace(m_heldCopy->path, content, 0644);
             m_heldCopy->stamp = EditorFile::stamp(m_heldCopy->path);
+            noteCopyBase(m_heldCopy->path);
             return m_heldCopy->path;
         } catch (const std::exception& error) {
             Log::system(QStringLiteral("[Editor] Could not update ") + m_heldCopy->path +
@@ -144,6 +149,15 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
             m_env.forgetKeptCopy(m_heldCopy->path);
         m_heldCopy.reset();
     }
+    const std::optional<QString> written = writeBesideOpenNote(bytes);
+    if (written) {
+        m_heldCopy = HeldCopy{*written, EditorFile::stamp(*written), {}};
+        noteCopyBase(*written);
+    }
+    return written;
+}
+
+std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArray& bytes) {
     const QString path = pathOf(currentEntry(*m_open));
     // Beside the file; else at the top of its registered folder, named
     // after its place there, where it is listed and found. The home folder
@@ -153,7 +167,6 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     for (const QString& near : std::as_const(places)) {
         try {
             const QString written = unsavedcopy::writeBeside(near, bytes);
-            m_heldCopy = HeldCopy{written, EditorFile::stamp(written), {}};
             // Told at the next start, should the program end before the
             // words go anywhere else.
             m_env.rememberKeptCopy(written);
@@ -166,12 +179,23 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     return std::nullopt;
 }
 
+QString MarkdownEditorSession::digestOf(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void MarkdownEditorSession::noteCopyBase(const QString& copy) {
+    const auto read = m_onDisk.constFind(m_open->id);
+    m_env.setCopyBase(copy, read == m_onDisk.constEnd() ? std::nullopt
+                                                        : std::optional<QString>(digestOf(read->text())));
+}
+
 bool MarkdownEditorSession::takeOverCopy(const QString& path) {
     const EditorFile::Stamp stamp = EditorFile::stamp(path);
     QFile file(path);
     if (!stamp.exists || !file.open(QIODevice::ReadOnly))
         return false;
-    m_heldCopy = HeldCopy{path, stamp, HeldCopy::Earlier{file.readAll(), stamp.modifiedNanoseconds}};
+    m_heldCopy =
+        HeldCopy{path, stamp, HeldCopy::Earlier{file.readAll(), stamp.modifiedNanoseconds, m_env.copyBase(path)}};
     m_env.rememberKeptCopy(path);
     return true;
 }
@@ -189,11 +213,13 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
     if (theirs || copy.earlier) {
         if (!theirs)
             putBackEarlierWords(copy, wordsDropped);
+        m_env.setCopyBase(copy.path, theirs ? std::nullopt : copy.earlier->base);
         if (!m_keptCopies.contains(copy.path))
             m_keptCopies.prepend(copy.path);
         return;
     }
     m_env.forgetKeptCopy(copy.path);
+    m_env.setCopyBase(copy.path, std::nullopt);
     m_keptCopies.removeAll(copy.path);
     if (!wordsDropped) {
         QFile::remove(copy.path);

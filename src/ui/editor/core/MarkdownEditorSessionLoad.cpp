@@ -114,14 +114,15 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         m_writeProtected.remove(fileId);
     for (const QString& spent : result.spentCopies)
         m_env.forgetKeptCopy(spent);
-    if (isOpen) {
+    // Told once the note's text is in: whether it is what a copy's words
+    // were typed on is read from it.
+    if (isOpen)
         m_keptCopies = result.keptCopies;
-        showKeptCopies();
-    }
     m_onDisk.insert(fileId, result.note);
     if (isOpen && m_text.isHeld()) {
         // Held edits wait for their write; the stamp they were made against
         // stays, so a change on disk meanwhile is still noticed.
+        showKeptCopies();
         setLoadingFile(std::nullopt);
         emit loadFinished(fileId);
         return;
@@ -139,6 +140,7 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
             if (!mergeOutsideChange(*shown, result, drops))
                 holdOpenEdits(Notice::changedOnDisk, drops);
         }
+        showKeptCopies();
         emit editorChanged();
     }
     emit loadFinished(fileId);

@@ -63,8 +63,10 @@ TEST_F(KeptCopyTest, SetAsideWordsComeBackAndStayInOneCopyUntilSaved) {
     EXPECT_TRUE(copiesOfA().isEmpty()) << "no longer needed";
     EXPECT_TRUE(env.keptCopies.isEmpty());
 
-    // Brought back and saved at once: gone with the save.
+    // Brought back and saved at once: gone with the save. (A copy from an
+    // earlier run, typed on the note as it stands.)
     writeBytes(copy, "# Alpha\n\nkept\n");
+    env.setCopyBase(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\nmine\nmore\n")));
     open(b);
     open(a);
     session.restoreKeptCopy();
@@ -83,6 +85,7 @@ TEST_F(KeptCopyTest, ACopyWhoseWordsAreInTheNoteGoesWhenTheNoteOpens) {
     writeBytes(kept, "# Alpha\n\nother words\n");
     env.rememberKeptCopy(spent);
     env.rememberKeptCopy(kept);
+    env.setCopyBase(kept, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
     open(a);
     EXPECT_FALSE(QFileInfo::exists(spent));
     EXPECT_EQ(session.keptCopies(), QStringList{kept});
@@ -125,13 +128,8 @@ TEST_F(KeptCopyTest, NewHeldWordsShareTheCopyOfWordsNeverBroughtBack) {
     const QByteArray both =
         "# Alpha\n\nbody\nnew\n\n---\n\nUnsaved edits of this note set aside earlier:\n\n" + earlier;
     writeBytes(copy, earlier);
-    // The note last written two hours ago, its copy one hour ago.
-    for (const auto& [path, age] :
-         {std::pair{MarkdownEditorSession::pathOf(a), 7200}, std::pair{copy, 3600}}) {
-        struct utimbuf then {};
-        then.actime = then.modtime = ::time(nullptr) - age;
-        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &then), 0);
-    }
+    // Typed on the note as it stands.
+    env.setCopyBase(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
     env.rememberKeptCopy(copy);
     open(a);
     ASSERT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.');
@@ -153,22 +151,30 @@ TEST_F(KeptCopyTest, NewHeldWordsShareTheCopyOfWordsNeverBroughtBack) {
     EXPECT_EQ(env.keptCopies, QStringList{copy});
     open(b);
     open(a);
-    EXPECT_TRUE(session.noticeText().endsWith(QStringLiteral("Restore Edits drops those changes.")))
-        << "the copy is dated as its words, before the note's save";
+    EXPECT_TRUE(session.noticeText().endsWith(QStringLiteral("This note changed after they were kept: Restore "
+                                                             "Edits keeps the note's text as it is now in a copy "
+                                                             "beside it.")))
+        << "the earlier words were typed on the note before this save";
 
-    // Held again and left: the copy holds both; brought back, both are in
-    // the note, and the copy goes once they are saved.
+    // Held again and left: the copy holds both; brought back, the newest
+    // words are in the note, with nothing of the line under them, and the
+    // earlier ones stay in the copy, offered still.
     writesFail = true;
-    type(QStringLiteral("# Alpha\n\nbody\nnew\n"));
+    type(QStringLiteral("# Alpha\n\nbody\nnewer\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
     session.selectFile(b);
     writesFail = false;
-    ASSERT_EQ(readBytes(copy), both);
+    ASSERT_EQ(readBytes(copy), QByteArray(both).replace("new\n", "newer\n"));
     open(a);
+    EXPECT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.')
+        << "the newest words were typed on the note as it stands";
     session.restoreKeptCopy();
+    EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\nnewer\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), both);
-    EXPECT_TRUE(copiesOfA().isEmpty());
+    EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\nnewer\n"));
+    EXPECT_EQ(readBytes(copy), earlier);
+    EXPECT_EQ(copiesOfA(), QStringList{"a (unsaved).md"}) << "the note's text was what they were typed on";
+    EXPECT_EQ(session.keptCopies(), QStringList{copy});
 }
 
 // A held copy another program changed is theirs: written over no more, the
@@ -202,31 +208,84 @@ TEST_F(KeptCopyTest, ACopyChangedByAnotherProgramStaysOfferedAndIsTheOnlyCopy) {
     EXPECT_EQ(env.keptCopies, QStringList{copy});
 }
 
-// Restore puts the copy's words in place of the note's text: when the note
-// changed after the copy was made (another program, or keys typed since it
-// opened), the notice says that change is dropped.
-TEST_F(KeptCopyTest, RestoreSaysItDropsWhatChangedInTheNoteAfterTheCopy) {
+// Whether the note changed after its words were kept is what it holds
+// against what they were typed on, not the files' dates: typed keys or
+// another program's change since (a copy is written after the change that
+// held its words) show the warning, and Restore keeps the note's text as it
+// stood in a copy of its own, said where, before the words come back.
+TEST_F(KeptCopyTest, RestoreKeepsWhatChangedInTheNoteAfterTheCopyInACopyOfItsOwn) {
     using Notice = MarkdownEditorSession::Notice;
     const QString copy = folder + QStringLiteral("/a (unsaved).md");
+    const QString aside = folder + QStringLiteral("/a (unsaved 2).md");
     const QString told = QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.';
-    const QString drops =
-        QStringLiteral(" This note changed after they were kept: Restore Edits drops those changes.");
+    const QString changed = QStringLiteral(
+        " This note changed after they were kept: Restore Edits keeps the note's text as it is now in a copy "
+        "beside it.");
     writeBytes(copy, "# Alpha\n\nbody\nmine\n");
+    env.setCopyBase(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
+    // The copy dated well after the note: dates say nothing here.
+    struct utimbuf later {};
+    later.actime = later.modtime = ::time(nullptr) + 3600;
+    ASSERT_EQ(::utime(QFile::encodeName(copy).constData(), &later), 0);
 
     open(a);
-    EXPECT_EQ(session.noticeText(), told) << "the note is as old as the copy";
+    EXPECT_EQ(session.noticeText(), told) << "the note is what the words were typed on";
     type(QStringLiteral("# Alpha\n\nbody\ntyped\n"));
-    EXPECT_EQ(session.noticeText(), told + drops);
+    EXPECT_EQ(session.noticeText(), told + changed);
+    type(QStringLiteral("# Alpha\n\nbody\n"));
+    EXPECT_EQ(session.noticeText(), told) << "typed back as it was";
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    EXPECT_EQ(session.noticeText(), told + drops) << "saved, still after the copy";
 
     test::writeBehindOurBack(MarkdownEditorSession::pathOf(a), "# Alpha\n\ntheirs\n");
+    ASSERT_EQ(::utime(QFile::encodeName(copy).constData(), &later), 0);
     open(b);
     open(a);
     EXPECT_EQ(session.notice(), Notice::keptCopy);
-    EXPECT_EQ(session.noticeText(), told + drops);
+    EXPECT_EQ(session.noticeText(), told + changed);
     session.restoreKeptCopy();
     EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\nmine\n"));
+    EXPECT_EQ(readBytes(aside), QByteArray("# Alpha\n\ntheirs\n"));
+    EXPECT_EQ(env.toasts.value(env.toasts.size() - 1), QStringLiteral("The note's text before Restore Edits was kept in ") + aside);
+    EXPECT_EQ(session.keptCopies(), QStringList{aside}) << "offered in turn";
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\nmine\n"));
+    EXPECT_EQ(copiesOfA(), QStringList{"a (unsaved 2).md"});
+    EXPECT_TRUE(session.noticeText().endsWith(changed)) << "the text set aside was not typed on this one";
+}
+
+// Two conflicts with another program in a row, each left with the words
+// held: the copy holds both sets of words, one under the other. Restore
+// brings back the newest alone, never the line between them, and the other
+// program's newest text is kept beside the note.
+TEST_F(KeptCopyTest, RestoreAfterTwoConflictsKeepsTheOtherProgramsTextAndNoSeparator) {
+    using Notice = MarkdownEditorSession::Notice;
+    const QString copy = folder + QStringLiteral("/a (unsaved).md");
+    const QString aside = folder + QStringLiteral("/a (unsaved 2).md");
+    const auto conflict = [&](const QString& mine, const QByteArray& theirs) {
+        type(mine);
+        test::writeBehindOurBack(MarkdownEditorSession::pathOf(a), theirs);
+        session.saveNow();
+        ASSERT_EQ(session.notice(), Notice::changedOnDisk);
+        session.selectFile(b); // left: the words are set aside
+    };
+    open(a);
+    conflict(QStringLiteral("# Alpha\n\nbody\nmine\n"), "# Alpha\n\nbody\ntheirs\n");
+    ASSERT_EQ(readBytes(copy), QByteArray("# Alpha\n\nbody\nmine\n"));
+    open(a);
+    EXPECT_TRUE(session.noticeText().contains(QStringLiteral("This note changed after they were kept")))
+        << session.noticeText().toStdString();
+    conflict(QStringLiteral("# Alpha\n\nbody\ntheirs\nmine again\n"), "# Alpha\n\nbody\ntheirs\ntheirs again\n");
+    ASSERT_TRUE(readBytes(copy).startsWith("# Alpha\n\nbody\ntheirs\nmine again\n\n---\n")) << readBytes(copy).constData();
+
+    open(a);
+    EXPECT_TRUE(session.noticeText().contains(QStringLiteral("This note changed after they were kept")))
+        << session.noticeText().toStdString();
+    session.restoreKeptCopy();
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\ntheirs\nmine again\n"));
+    EXPECT_EQ(readBytes(aside), QByteArray("# Alpha\n\nbody\ntheirs\ntheirs again\n"));
+    EXPECT_EQ(readBytes(copy), QByteArray("# Alpha\n\nbody\nmine\n")) << "the first words, offered still";
+    EXPECT_EQ(session.keptCopies(), (QStringList{copy, aside}));
 }
 
 } // namespace keptcopytest

@@ -460,12 +460,12 @@ TEST_F(SessionTest, DroppedHeldWordsGoToTheTrashAndLeftOnesStayInTheirCopy) {
     EXPECT_TRUE(env.keptCopies.isEmpty()) << "told already";
 
     // Opened again, the note says where its set-aside words are, and that
-    // bringing them back drops the change made to it after them.
+    // it changed after them.
     open(a);
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::keptCopy);
     EXPECT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy +
                                         QStringLiteral(". This note changed after they were kept: Restore Edits "
-                                                       "drops those changes."));
+                                                       "keeps the note's text as it is now in a copy beside it."));
     EXPECT_TRUE(session.isEditable());
     open(b);
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
@@ -1178,8 +1178,9 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
 
 // A save changes the file only where the text changed: lines the person did
 // not touch keep their own ends (CR LF, LF, CR, U+2029, mixed in one file),
-// a new line takes the end of the line it came from, and a byte-order mark
-// stays. Each file × each edit, as the bytes on disk.
+// a new line takes the end of the line it came from, two edited lines side
+// by side each keep their own, and a byte-order mark stays. Each file × each
+// edit, as the bytes on disk.
 TEST_F(SessionTest, ASaveChangesTheBytesOnlyWhereTheTextChanged) {
     const QString ps = QChar(0x2029);
     const QString bom = QChar(0xFEFF);
@@ -1197,35 +1198,45 @@ TEST_F(SessionTest, ASaveChangesTheBytesOnlyWhereTheTextChanged) {
         t.insert(t.endsWith(u'\n') ? t.size() - 1 : t.size(), u'!');
         return "top\n" + t;
     };
+    // The first two lines both typed in: each keeps its own end.
+    const auto typeOnLines1And2 = [](QString t) {
+        t.insert(t.indexOf(u'\n', t.indexOf(u'\n') + 1), u'!');
+        return t.insert(t.indexOf(u'\n'), u'!');
+    };
     const std::function<QString(QString)> edits[] = {typeOnLine1, newLineAfterLine2, deleteLine2, append,
-                                                     twoEditsApart};
+                                                     twoEditsApart, typeOnLines1And2};
     const struct {
         const char* name;
         QString disk;
-        QString expected[5]; // after each edit, in order
+        QString expected[6]; // after each edit, in order
     } files[] = {
         {"CR LF and LF mixed",
          "# T\r\nline one\nline two\r\n",
          {"# T!\r\nline one\nline two\r\n", "# T\r\nline one\nnew\nline two\r\n", "# T\r\nline two\r\n",
-          "# T\r\nline one\nline two\r\nend", "top\r\n# T\r\nline one\nline two!\r\n"}},
+          "# T\r\nline one\nline two\r\nend", "top\r\n# T\r\nline one\nline two!\r\n",
+          "# T!\r\nline one!\nline two\r\n"}},
         {"CR only",
          "# T\rone\rtwo\r",
-         {"# T!\rone\rtwo\r", "# T\rone\rnew\rtwo\r", "# T\rtwo\r", "# T\rone\rtwo\rend", "top\r# T\rone\rtwo!\r"}},
+         {"# T!\rone\rtwo\r", "# T\rone\rnew\rtwo\r", "# T\rtwo\r", "# T\rone\rtwo\rend", "top\r# T\rone\rtwo!\r",
+          "# T!\rone!\rtwo\r"}},
         {"a lone CR among LF",
          "# T\none\rtwo\n",
-         {"# T!\none\rtwo\n", "# T\none\rnew\rtwo\n", "# T\ntwo\n", "# T\none\rtwo\nend", "top\n# T\none\rtwo!\n"}},
+         {"# T!\none\rtwo\n", "# T\none\rnew\rtwo\n", "# T\ntwo\n", "# T\none\rtwo\nend", "top\n# T\none\rtwo!\n",
+          "# T!\none!\rtwo\n"}},
         {"U+2029",
          "# T" + ps + "one\ntwo",
          {"# T!" + ps + "one\ntwo", "# T" + ps + "one\nnew\ntwo", "# T" + ps + "two", "# T" + ps + "one\ntwoend",
-          "top" + ps + "# T" + ps + "one\ntwo!"}},
+          "top" + ps + "# T" + ps + "one\ntwo!", "# T!" + ps + "one!\ntwo"}},
         {"a byte-order mark and CR LF",
          bom + "---\r\ntags: [a]\r\n---\r\n# T\r\nbody\r\n",
          {bom + "---!\r\ntags: [a]\r\n---\r\n# T\r\nbody\r\n", bom + "---\r\ntags: [a]\r\nnew\r\n---\r\n# T\r\nbody\r\n",
           bom + "---\r\n---\r\n# T\r\nbody\r\n", bom + "---\r\ntags: [a]\r\n---\r\n# T\r\nbody\r\nend",
-          bom + "top\r\n---\r\ntags: [a]\r\n---\r\n# T\r\nbody!\r\n"}},
+          bom + "top\r\n---\r\ntags: [a]\r\n---\r\n# T\r\nbody!\r\n",
+          bom + "---!\r\ntags: [a]!\r\n---\r\n# T\r\nbody\r\n"}},
         {"line feeds only",
          "# T\none\ntwo\n",
-         {"# T!\none\ntwo\n", "# T\none\nnew\ntwo\n", "# T\ntwo\n", "# T\none\ntwo\nend", "top\n# T\none\ntwo!\n"}},
+         {"# T!\none\ntwo\n", "# T\none\nnew\ntwo\n", "# T\ntwo\n", "# T\none\ntwo\nend", "top\n# T\none\ntwo!\n",
+          "# T!\none!\ntwo\n"}},
     };
     int n = 0;
     for (const auto& file : files) {

@@ -4,6 +4,8 @@
 // b.md ("Beta"), an in-memory index and the test's clock; writes can be made
 // to fail as on a full disk.
 
+#include "support/QtPrinters.h"
+
 #include "EditorCoreTestSupport.h"
 
 #include "ui/editor/core/MarkdownEditorSession.h"
