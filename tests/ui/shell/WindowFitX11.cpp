@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -88,6 +89,30 @@ protected:
         return {};
     }
 
+    // What is wrong with the minimum of `window`, whose designed minimum is
+    // `designed` (logical pixels): where the screen has room for it, that;
+    // else one that leaves a tenth of the room, so the window can still be
+    // made smaller and moved. Empty when it is right.
+    QString minimumMisfit(const QString& window, const QSize& designed) {
+        const QSize minimum = minimumOf(window);
+        const QSize room = screenSize - (frameArea(window).size() - clientArea(window).size());
+        const double scale = GetParam().scale;
+        const auto allowed = [scale](int wanted, int free) {
+            const int device = int(std::lround(wanted * scale));
+            return device <= free ? device : int(free * 0.9);
+        };
+        if (!minimum.isValid())
+            return QStringLiteral("no minimum");
+        if (minimum.width() > allowed(designed.width(), room.width()) ||
+            minimum.height() > allowed(designed.height(), room.height()))
+            return QStringLiteral("minimum %1x%2 in a room of %3x%4")
+                .arg(minimum.width())
+                .arg(minimum.height())
+                .arg(room.width())
+                .arg(room.height());
+        return {};
+    }
+
     // Waits for `window` to settle where it fits (the program fits it once
     // more when its frame arrives); the last fault when it never does.
     QString settledMisfit(const QString& window) {
@@ -113,6 +138,7 @@ TEST_P(WindowFit, EveryWindowLiesOnTheScreen) {
     const QString main = waitForWindow("^vantle$", 60000);
     ASSERT_FALSE(main.isEmpty()) << program->readAll().toStdString();
     EXPECT_EQ(settledMisfit(main), QString()) << "the first run's window";
+    EXPECT_EQ(minimumMisfit(main, QSize(720, 560)), QString()) << "the first run's window";
 
     // Through the first run with its keys: Get started, Skip, Continue once
     // it opens, then the sign-in screen's skip; the shell comes in the same
@@ -128,6 +154,7 @@ TEST_P(WindowFit, EveryWindowLiesOnTheScreen) {
     ASSERT_TRUE(test::waitUntil([&] { return onboarded(); }, 10000)) << "the first run did not end";
     test::spin(1000);
     EXPECT_EQ(settledMisfit(main), QString()) << "the main window";
+    EXPECT_EQ(minimumMisfit(main, QSize(1100, 700)), QString()) << "the main window";
 
     ASSERT_TRUE(keys(main, "ctrl+comma"));
     const QString settings = waitForWindow("^Settings$", 20000);
