@@ -146,6 +146,16 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     connect(m_closeButton, &QAbstractButton::clicked, &m_model, &CardInspectorModel::close);
     row->addWidget(m_closeButton);
     layout->addWidget(controls);
+    // The tags' own line, below the controls, for a row without room for
+    // the chips at their whole names.
+    m_tagLine = new QWidget(header);
+    m_tagLine->setObjectName(QStringLiteral("inspectorTagLine"));
+    auto* tagLine = new QHBoxLayout(m_tagLine);
+    tagLine->setContentsMargins(16, 0, 16, 8);
+    tagLine->setSpacing(8);
+    tagLine->addStretch(1);
+    m_tagLine->hide();
+    layout->addWidget(m_tagLine);
 
     connect(&m_store, &BoardStore::granolaSourceFileByCardChanged, this, &CardInspectorHeader::refresh);
     AgentSessionRegistry& sessions = AgentSessionRegistry::shared();
@@ -285,20 +295,49 @@ int CardInspectorHeader::controlRowWidth() const {
     return width + std::max(0, shown - 1) * row->spacing();
 }
 
+int CardInspectorHeader::tagLineWidth() const {
+    m_tagRow->layout()->invalidate();
+    const QMargins margins = m_tagLine->layout()->contentsMargins();
+    return margins.left() + margins.right() + m_tagRow->layout()->sizeHint().width();
+}
+
+void CardInspectorHeader::placeTagRow(bool inControls) {
+    auto* row = static_cast<QHBoxLayout*>(m_controls->layout());
+    auto* line = static_cast<QHBoxLayout*>(m_tagLine->layout());
+    const bool there = row->indexOf(m_tagRow) >= 0;
+    if (inControls != there) {
+        row->removeWidget(m_tagRow);
+        line->removeWidget(m_tagRow);
+        if (inControls) {
+            m_tagRow->setParent(m_controls);
+            row->insertWidget(row->indexOf(m_dueDate) + 1, m_tagRow);
+        } else {
+            m_tagRow->setParent(m_tagLine);
+            line->insertWidget(0, m_tagRow);
+        }
+        m_tagRow->show();
+        // Tab goes through the header as it reads: the tags after the
+        // controls' row when they have a line of their own.
+        QWidget::setTabOrder(inControls ? static_cast<QWidget*>(m_dueDate) : m_closeButton, m_tagRow);
+    }
+    m_tagLine->setVisible(!inControls);
+}
+
 void CardInspectorHeader::fitControlRow() {
-    // The due date keeps its words and both chips stay: where the row lacks
-    // room, the chips' names are cut shorter first, down to two letters;
-    // only then does a chip go to "+N".
+    // Each chip keeps its whole name (up to the name length): the due date,
+    // both chips and the tag button stay in the row where it has the room;
+    // else the tags take a line of their own below it, and only where even
+    // that line lacks the room does a chip go to "+N".
+    for (TagChip* chip : std::as_const(m_chips))
+        chip->setMaxNameLength(CardInspectorHeaderRules::kTagNameLength);
     int shown = int(m_chips.size());
     showChips(shown);
-    const auto fits = [this] { return width() <= 0 || controlRowWidth() <= width(); };
-    for (;;) {
-        TagChip::shortenToFit(m_chips.mid(0, shown), CardInspectorHeaderRules::kTagNameLength, fits,
-                              CardInspectorHeaderRules::kShortestTagName);
-        if (shown == 0 || fits())
-            break;
+    placeTagRow(true);
+    if (width() <= 0 || controlRowWidth() <= width())
+        return;
+    placeTagRow(false);
+    while (shown > 0 && tagLineWidth() > width())
         showChips(--shown);
-    }
 }
 
 void CardInspectorHeader::showChips(int shown) {

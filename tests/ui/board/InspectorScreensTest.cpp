@@ -125,11 +125,12 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
               relativeDueLabel("2026-12-16", now, DueCalendar::current()).has_value()
                   ? dueDateInfo(QStringLiteral("2026-12-16"))->label
                   : QString());
-    // The date with its words, both tags as chips (their names cut to the
-    // row's room) and "Add tag"; no control in the row is cut.
+    // The date with its words, both tags as chips with their whole names
+    // and "Add tag"; no control in the row is cut.
     EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
     ASSERT_EQ(view.tagChips().size(), 2);
-    EXPECT_TRUE(view.tagChips().first()->nameLabel()->text().startsWith("la"));
+    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), "launch");
+    EXPECT_EQ(view.tagChips().last()->nameLabel()->text(), "writing");
     EXPECT_EQ(view.header()->tagButtonText(), "Add tag");
     EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
     EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
