@@ -12,13 +12,15 @@ public:
     static constexpr int kGlyph = 22;
     static constexpr int kDot = 8;
     // The dot sits 4 px right of and 4 px above the glyph's corner, so the
-    // image is 4 px wider and taller than the glyph.
+    // image is 4 px wider and taller than the glyph; a clear pixel all round
+    // keeps the dot's and the strokes' soft edges from being cut square.
     static constexpr int kOffset = 4;
-    static constexpr int kSide = kGlyph + kOffset;
+    static constexpr int kMargin = 1;
+    static constexpr int kSide = kGlyph + kOffset + 2 * kMargin;
 
     // The glyph's rectangle and the dot's inside the image.
-    static QRect glyphRect() { return {0, kOffset, kGlyph, kGlyph}; }
-    static QRect dotRect() { return {kGlyph - kDot + kOffset, 0, kDot, kDot}; }
+    static QRect glyphRect() { return {kMargin, kMargin + kOffset, kGlyph, kGlyph}; }
+    static QRect dotRect() { return {kMargin + kGlyph - kDot + kOffset, kMargin, kDot, kDot}; }
 
     static QPixmap render(qint64 overdueCount, const QColor& glyphColor, qreal devicePixelRatio = 1.0);
 };
