@@ -106,9 +106,23 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
 
     auto* controls = new QWidget(header);
     m_controls = controls;
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(16, 12, 16, 8);
+    // The controls' row, and below it the tags' own line for a row without
+    // room for the chips at their whole names. Both in the one widget: the
+    // tag row moves between them without changing parent, so its open
+    // picker and the keys in it stay.
+    auto* column = new QVBoxLayout(controls);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    column->addLayout(row);
+    m_row = row;
+    m_line = new QHBoxLayout;
+    m_line->setContentsMargins(0, 0, 0, 0);
+    m_line->setSpacing(8);
+    m_line->addStretch(1);
+    column->addLayout(m_line);
     m_dueDate = new DueDateButton(
         [this](const std::optional<QString>& date) {
             m_model.pickDueDate(date);
@@ -146,16 +160,6 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
     connect(m_closeButton, &QAbstractButton::clicked, &m_model, &CardInspectorModel::close);
     row->addWidget(m_closeButton);
     layout->addWidget(controls);
-    // The tags' own line, below the controls, for a row without room for
-    // the chips at their whole names.
-    m_tagLine = new QWidget(header);
-    m_tagLine->setObjectName(QStringLiteral("inspectorTagLine"));
-    auto* tagLine = new QHBoxLayout(m_tagLine);
-    tagLine->setContentsMargins(16, 0, 16, 8);
-    tagLine->setSpacing(8);
-    tagLine->addStretch(1);
-    m_tagLine->hide();
-    layout->addWidget(m_tagLine);
 
     connect(&m_store, &BoardStore::granolaSourceFileByCardChanged, this, &CardInspectorHeader::refresh);
     AgentSessionRegistry& sessions = AgentSessionRegistry::shared();
@@ -278,8 +282,8 @@ int CardInspectorHeader::controlRowWidth() const {
     // of the button's words. The row's cached sizes of its items lag behind
     // such a change, so each is asked afresh.
     m_tagRow->layout()->invalidate();
-    const QLayout* row = m_controls->layout();
-    const QMargins margins = row->contentsMargins();
+    const QLayout* row = m_row;
+    const QMargins margins = m_controls->layout()->contentsMargins();
     int width = margins.left() + margins.right();
     int shown = 0;
     for (int i = 0; i < row->count(); ++i) {
@@ -297,30 +301,27 @@ int CardInspectorHeader::controlRowWidth() const {
 
 int CardInspectorHeader::tagLineWidth() const {
     m_tagRow->layout()->invalidate();
-    const QMargins margins = m_tagLine->layout()->contentsMargins();
+    const QMargins margins = m_controls->layout()->contentsMargins();
     return margins.left() + margins.right() + m_tagRow->layout()->sizeHint().width();
 }
 
 void CardInspectorHeader::placeTagRow(bool inControls) {
-    auto* row = static_cast<QHBoxLayout*>(m_controls->layout());
-    auto* line = static_cast<QHBoxLayout*>(m_tagLine->layout());
-    const bool there = row->indexOf(m_tagRow) >= 0;
+    const bool there = m_row->indexOf(m_tagRow) >= 0;
     if (inControls != there) {
-        row->removeWidget(m_tagRow);
-        line->removeWidget(m_tagRow);
-        if (inControls) {
-            m_tagRow->setParent(m_controls);
-            row->insertWidget(row->indexOf(m_dueDate) + 1, m_tagRow);
-        } else {
-            m_tagRow->setParent(m_tagLine);
-            line->insertWidget(0, m_tagRow);
-        }
-        m_tagRow->show();
+        m_row->removeWidget(m_tagRow);
+        m_line->removeWidget(m_tagRow);
+        if (inControls)
+            m_row->insertWidget(m_row->indexOf(m_dueDate) + 1, m_tagRow);
+        else
+            m_line->insertWidget(0, m_tagRow);
         // Tab goes through the header as it reads: the tags after the
         // controls' row when they have a line of their own.
         QWidget::setTabOrder(inControls ? static_cast<QWidget*>(m_dueDate) : m_closeButton, m_tagRow);
     }
-    m_tagLine->setVisible(!inControls);
+}
+
+bool CardInspectorHeader::tagsOnOwnLine() const {
+    return m_line->indexOf(m_tagRow) >= 0;
 }
 
 void CardInspectorHeader::fitControlRow() {

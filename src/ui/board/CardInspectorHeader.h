@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace vantle {
@@ -60,8 +61,9 @@ public:
     BoardIconButton* moreButton() const { return m_moreButton; }
     CloseButton* closeButton() const { return m_closeButton; }
     QWidget* runPanelWindow() const { return m_runPanel; }
-    // The tags' own line, shown when the control row lacks the room.
-    QWidget* tagLine() const { return m_tagLine; }
+    // Whether the tags have a line of their own, below the control row,
+    // which lacks the room for them.
+    bool tagsOnOwnLine() const;
 
 signals:
     void harnessSetupRequested();
@@ -98,7 +100,8 @@ private:
     DueDateButton* m_dueDate = nullptr;
     QWidget* m_controls = nullptr;
     QWidget* m_tagRow = nullptr;
-    QWidget* m_tagLine = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    QHBoxLayout* m_line = nullptr;
     // One chip for each of the first tags, shown or not.
     QList<TagChip*> m_chips;
     int m_shownChips = 0;

@@ -151,7 +151,7 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
         for (TagChip* chip : chips)
             tagRow << chip;
         tagRow << view.tagButton();
-        const bool ownLine = view.header()->tagLine()->isVisible();
+        const bool ownLine = view.header()->tagsOnOwnLine();
         QList<QList<QWidget*>> lines{{view.dueDateButton()->button()}};
         if (ownLine) {
             lines.first() << view.runButton() << view.moreButton() << view.closeButton();
