@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -58,6 +59,12 @@ protected:
     // the ranges other tests take), openbox on it (unless not
     // `windowManager`: the test then plays one itself), and `env`.
     void startDesktop(int first, int end, const QStringList& tools = {}, bool windowManager = true) {
+        startDesktop(first, end, QSize(kWidth, kHeight), tools, windowManager);
+    }
+    // The same with a screen of `size`.
+    void startDesktop(int first, int end, const QSize& size, const QStringList& tools = {},
+                      bool windowManager = true) {
+        screenSize = size;
         for (const QString& tool : QStringList{"Xvfb", "openbox", "xdotool"} + tools) {
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << tool.toStdString() << " is not installed";
@@ -68,7 +75,8 @@ protected:
                 display = QStringLiteral(":%1").arg(n);
         }
         ASSERT_FALSE(display.isEmpty());
-        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0", QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+        ASSERT_TRUE(run("Xvfb", {display, "-screen", "0",
+                                 QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
                                  "-nolisten", "tcp"}));
         ASSERT_TRUE(test::waitUntil(
             [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))); }, 10000));
@@ -251,8 +259,8 @@ protected:
         QRect area;
         for (const QString& window : programWindows())
             area |= frameArea(window);
-        area &= QRect(0, 0, kWidth, kHeight);
-        return area.isEmpty() ? QRect(0, 0, kWidth, kHeight) : area;
+        area &= QRect(QPoint(0, 0), screenSize);
+        return area.isEmpty() ? QRect(QPoint(0, 0), screenSize) : area;
     }
 
     // A picture of part of the screen.
@@ -292,11 +300,12 @@ protected:
     void save(const QImage& image, const QString& name) {
         const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
         QDir().mkpath(dir);
-        const bool wholeScreen = image.size() == QSize(kWidth, kHeight);
+        const bool wholeScreen = image.size() == screenSize;
         EXPECT_TRUE((wholeScreen ? image.copy(programArea()) : image).save(dir + name + ".png"));
     }
 
     QString display;
+    QSize screenSize{kWidth, kHeight};
     xcb_connection_t* connection = nullptr;
     QProcessEnvironment env;
     quint16 port = 0;

@@ -106,9 +106,23 @@ CardInspectorHeader::CardInspectorHeader(BoardStore& store, CardInspectorModel& 
 
     auto* controls = new QWidget(header);
     m_controls = controls;
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(16, 12, 16, 8);
+    // The controls' row, and below it the tags' own line for a row without
+    // room for the chips at their whole names. Both in the one widget: the
+    // tag row moves between them without changing parent, so its open
+    // picker and the keys in it stay.
+    auto* column = new QVBoxLayout(controls);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    column->addLayout(row);
+    m_row = row;
+    m_line = new QHBoxLayout;
+    m_line->setContentsMargins(0, 0, 0, 0);
+    m_line->setSpacing(8);
+    m_line->addStretch(1);
+    column->addLayout(m_line);
     m_dueDate = new DueDateButton(
         [this](const std::optional<QString>& date) {
             m_model.pickDueDate(date);
@@ -268,8 +282,8 @@ int CardInspectorHeader::controlRowWidth() const {
     // of the button's words. The row's cached sizes of its items lag behind
     // such a change, so each is asked afresh.
     m_tagRow->layout()->invalidate();
-    const QLayout* row = m_controls->layout();
-    const QMargins margins = row->contentsMargins();
+    const QLayout* row = m_row;
+    const QMargins margins = m_controls->layout()->contentsMargins();
     int width = margins.left() + margins.right();
     int shown = 0;
     for (int i = 0; i < row->count(); ++i) {
@@ -285,20 +299,46 @@ int CardInspectorHeader::controlRowWidth() const {
     return width + std::max(0, shown - 1) * row->spacing();
 }
 
+int CardInspectorHeader::tagLineWidth() const {
+    m_tagRow->layout()->invalidate();
+    const QMargins margins = m_controls->layout()->contentsMargins();
+    return margins.left() + margins.right() + m_tagRow->layout()->sizeHint().width();
+}
+
+void CardInspectorHeader::placeTagRow(bool inControls) {
+    const bool there = m_row->indexOf(m_tagRow) >= 0;
+    if (inControls != there) {
+        m_row->removeWidget(m_tagRow);
+        m_line->removeWidget(m_tagRow);
+        if (inControls)
+            m_row->insertWidget(m_row->indexOf(m_dueDate) + 1, m_tagRow);
+        else
+            m_line->insertWidget(0, m_tagRow);
+        // Tab goes through the header as it reads: the tags after the
+        // controls' row when they have a line of their own.
+        QWidget::setTabOrder(inControls ? static_cast<QWidget*>(m_dueDate) : m_closeButton, m_tagRow);
+    }
+}
+
+bool CardInspectorHeader::tagsOnOwnLine() const {
+    return m_line->indexOf(m_tagRow) >= 0;
+}
+
 void CardInspectorHeader::fitControlRow() {
-    // The due date keeps its words and both chips stay: where the row lacks
-    // room, the chips' names are cut shorter first, down to two letters;
-    // only then does a chip go to "+N".
+    // Each chip keeps its whole name (up to the name length): the due date,
+    // both chips and the tag button stay in the row where it has the room;
+    // else the tags take a line of their own below it, and only where even
+    // that line lacks the room does a chip go to "+N".
+    for (TagChip* chip : std::as_const(m_chips))
+        chip->setMaxNameLength(CardInspectorHeaderRules::kTagNameLength);
     int shown = int(m_chips.size());
     showChips(shown);
-    const auto fits = [this] { return width() <= 0 || controlRowWidth() <= width(); };
-    for (;;) {
-        TagChip::shortenToFit(m_chips.mid(0, shown), CardInspectorHeaderRules::kTagNameLength, fits,
-                              CardInspectorHeaderRules::kShortestTagName);
-        if (shown == 0 || fits())
-            break;
+    placeTagRow(true);
+    if (width() <= 0 || controlRowWidth() <= width())
+        return;
+    placeTagRow(false);
+    while (shown > 0 && tagLineWidth() > width())
         showChips(--shown);
-    }
 }
 
 void CardInspectorHeader::showChips(int shown) {

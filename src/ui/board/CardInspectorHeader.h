@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace vantle {
@@ -47,7 +48,7 @@ public:
     // The meeting line's symbol.
     QLabel* sourceSymbol() const { return m_sourceSymbol; }
     DueDateButton* dueDateButton() const { return m_dueDate; }
-    // The chips shown (the first tags, as many as the row has room for).
+    // The chips shown (the first tags, as many as their line has room for).
     QList<TagChip*> tagChips() const { return m_chips.mid(0, m_shownChips); }
     PropertyButton* tagButton() const { return m_tagButton; }
     // "Add tag" or "+N".
@@ -60,6 +61,9 @@ public:
     BoardIconButton* moreButton() const { return m_moreButton; }
     CloseButton* closeButton() const { return m_closeButton; }
     QWidget* runPanelWindow() const { return m_runPanel; }
+    // Whether the tags have a line of their own, below the control row,
+    // which lacks the room for them.
+    bool tagsOnOwnLine() const;
 
 signals:
     void harnessSetupRequested();
@@ -72,6 +76,10 @@ private:
     QWidget* buildTagRow();
     // The control row's ideal width as it is set now.
     int controlRowWidth() const;
+    // The tags' own line's ideal width as it is set now.
+    int tagLineWidth() const;
+    // The tag row in the control row, or on its own line below it.
+    void placeTagRow(bool inControls);
     void fitControlRow();
     // Shows the first `shown` chips and counts the other tags on the button.
     void showChips(int shown);
@@ -92,6 +100,8 @@ private:
     DueDateButton* m_dueDate = nullptr;
     QWidget* m_controls = nullptr;
     QWidget* m_tagRow = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    QHBoxLayout* m_line = nullptr;
     // One chip for each of the first tags, shown or not.
     QList<TagChip*> m_chips;
     int m_shownChips = 0;

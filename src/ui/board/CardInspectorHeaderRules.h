@@ -15,9 +15,6 @@ public:
     // The chips the tag row shows before "+N".
     static constexpr int kVisibleTags = 2;
     static constexpr int kTagNameLength = 16;
-    // How short a chip's name may be cut (two letters and "…") before the
-    // chip goes to "+N".
-    static constexpr int kShortestTagName = 3;
 
     // The meeting line of a card from Granola; none for other cards.
     static std::optional<QString> sourceLine(const Card& card);

@@ -59,8 +59,10 @@ void SnippetCapturePresenter::showWindow() {
     }
     qCDebug(snippetCaptureLog) << "showWindow: presenting snippet window";
     SnippetCaptureWindow* window = makeWindow();
-    window->show();
+    // Centred before it is mapped: moved while the window manager maps it,
+    // a window may be left where it was first asked for.
     window->centre();
+    window->show();
     window->raise();
     window->activateWindow();
     // Already in front with the keys (a capture while it shows): the keys

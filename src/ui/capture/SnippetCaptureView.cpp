@@ -1,4 +1,5 @@
 #include "SnippetCaptureView.h"
+#include "SnippetCaptureWindow.h"
 
 #include "SnippetCaptureSheetModel.h"
 
@@ -294,8 +295,12 @@ void SnippetCaptureView::growWindowToFit() {
     if (needed < 0)
         needed = layout()->totalSizeHint().height();
     // The window's size is fixed (it cannot be resized); it is set anew.
-    if (needed > top->height())
+    if (auto* captureWindow = qobject_cast<SnippetCaptureWindow*>(top)) {
+        if (needed > top->height())
+            captureWindow->setContentHeight(needed);
+    } else if (needed > top->height()) {
         top->setFixedHeight(needed);
+    }
 }
 
 void SnippetCaptureView::applyColors() {

@@ -1,10 +1,12 @@
 #include "SnippetCaptureWindow.h"
 
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/ApplicationStyle.h"
+#include "ui/components/ScreenFit.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vantle {
@@ -17,23 +19,40 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    content->setParent(this);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
+    // The sheet scrolls in a window its screen cannot hold (a large scale).
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("captureScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    ApplicationStyle::keepScrollBarsShown(m_scroll);
+    content->setParent(m_scroll);
+    m_scroll->setWidget(content);
+    // The window's background shows through (setWidget fills it otherwise).
+    content->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
     // Titled and closable only: a window of a fixed size is one no window
     // manager offers to resize or maximise. Its sheet makes it taller when
-    // its hint rows need the room.
+    // its hint rows need the room, never taller than the screen's.
     setFixedSize(kWidth, kHeight);
+    ScreenFit::keepOnScreen(*this, {}, ScreenFit::Placement::centred);
     centre();
 }
 
+void SnippetCaptureWindow::setContentHeight(int height) {
+    const QSize room =
+        ScreenFit::availableArea(*this).marginsRemoved(ScreenFit::decoration(*this)).size();
+    const int fitted = room.isEmpty() ? height : std::min(height, room.height());
+    // A sheet that scrolls has its scroll bar beside it, not over its edge.
+    const int width = fitted < height ? kWidth + m_scroll->verticalScrollBar()->sizeHint().width() : kWidth;
+    if (QSize(width, fitted) != size())
+        setFixedSize(width, fitted);
+}
+
 void SnippetCaptureWindow::centre() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
-    move(frame.topLeft());
+    ScreenFit::centre(*this);
 }
 
 void SnippetCaptureWindow::closeEvent(QCloseEvent* event) {

@@ -2,11 +2,15 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace vantle {
 
 // The capture sheet's own small window, apart from the main window: titled
 // "Capture Snippet" and closable, neither resizable nor maximisable, 560 ×
-// 400 at first. Closing only hides it; the presenter keeps and reuses it.
+// 400 at first, taller when the sheet needs it, never taller than its screen
+// (the sheet then scrolls). Closing only hides it; the presenter keeps and
+// reuses it.
 class SnippetCaptureWindow : public QWidget {
     Q_OBJECT
 public:
@@ -15,8 +19,12 @@ public:
 
     explicit SnippetCaptureWindow(QWidget* content);
 
-    // Centres the window on the screen it is on (the primary one at first).
+    // Centres the window on the screen it is on (the primary one at first),
+    // its title bar on the screen.
     void centre();
+    // The height the sheet needs, as far as the screen has it.
+    void setContentHeight(int height);
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 signals:
     // The user closed the window (its title bar's close button).
@@ -24,6 +32,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QScrollArea* m_scroll;
 };
 
 } // namespace vantle

@@ -147,6 +147,9 @@ qreal ButtonStyle::disabledOpacity() const {
     case Kind::secondary:
     case Kind::interactivePlain:
     case Kind::tertiaryFill:
+    // A text button drawn the same when disabled offered a click that does
+    // nothing.
+    case Kind::tertiary:
         return 0.4;
     default:
         return 1.0;

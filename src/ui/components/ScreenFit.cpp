@@ -31,7 +31,9 @@ std::optional<QMargins> announcedFrame(const QWindow& window) {
     if (extents.size() != 4)
         return std::nullopt;
     const qreal ratio = window.devicePixelRatio() > 0 ? window.devicePixelRatio() : 1.0;
-    auto scaled = [ratio](uint32_t side) { return int(std::lround(qreal(int32_t(side)) / ratio)); };
+    // Rounded up: a frame of 5 device pixels at 1.5 is 4 logical ones, not
+    // 3, or the window fitted inside the area ends a pixel past it.
+    auto scaled = [ratio](uint32_t side) { return int(std::ceil(qreal(int32_t(side)) / ratio - 1e-9)); };
     return QMargins(scaled(extents[0]), scaled(extents[2]), scaled(extents[1]), scaled(extents[3]));
 }
 
@@ -40,8 +42,8 @@ std::optional<QMargins> announcedFrame(const QWindow& window) {
 // the window.
 class ScreenFitFilter : public QObject, public QAbstractNativeEventFilter {
 public:
-    ScreenFitFilter(QWidget& window, std::function<void(const QSize&)> beforeFit)
-        : QObject(&window), m_window(&window), m_beforeFit(std::move(beforeFit)) {
+    ScreenFitFilter(QWidget& window, std::function<void(const QSize&)> beforeFit, ScreenFit::Placement placement)
+        : QObject(&window), m_window(&window), m_beforeFit(std::move(beforeFit)), m_placement(placement) {
         window.installEventFilter(this);
     }
 
@@ -51,6 +53,14 @@ public:
         if (m_beforeFit)
             m_beforeFit(ScreenFit::availableArea(*m_window).marginsRemoved(ScreenFit::decoration(*m_window)).size());
         ScreenFit::fit(*m_window);
+    }
+
+    // Fitted once the frame is there; a window placed in the centre is
+    // centred again with its frame, which was not known when it was placed.
+    void frameFit() {
+        fitNow();
+        if (m_window && m_placement == ScreenFit::Placement::centred)
+            ScreenFit::centre(*m_window);
     }
 
 protected:
@@ -129,7 +139,7 @@ private:
         if (m_framePending && m_window && m_window->isVisible() && !ScreenFit::decoration(*m_window).isNull()) {
             m_framePending = false;
             listenForFrame(false);
-            QMetaObject::invokeMethod(this, &ScreenFitFilter::fitNow, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &ScreenFitFilter::frameFit, Qt::QueuedConnection);
         }
     }
 
@@ -160,6 +170,7 @@ private:
 
     QPointer<QWidget> m_window;
     std::function<void(const QSize&)> m_beforeFit;
+    ScreenFit::Placement m_placement;
     QPointer<QWindow> m_followed;
     bool m_framePending = false;
     bool m_shown = false;
@@ -197,7 +208,16 @@ QRect ScreenFit::availableArea(const QWidget& window) {
     QScreen* screen = window.screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen)
+        return {};
+    QRect area = screen->availableGeometry();
+    // At a fractional scale Qt rounds a window's position and its size to
+    // device pixels apart, which may end a window a pixel past an area it
+    // fills: such an area is taken one logical pixel smaller.
+    const qreal ratio = screen->devicePixelRatio();
+    if (!qFuzzyCompare(ratio, std::round(ratio)))
+        area.adjust(0, 0, -1, -1);
+    return area;
 }
 
 QMargins ScreenFit::decoration(const QWidget& window) {
@@ -227,9 +247,30 @@ QMargins ScreenFit::decoration(const QWidget& window) {
     return margins;
 }
 
+QSize ScreenFit::reachableMinimum(const QSize& designed, const QSize& room) {
+    if (!room.isValid() || room.isEmpty())
+        return designed;
+    // A side whose designed minimum the room cannot hold gets a minimum
+    // well inside it: as large as the whole room, the window could be
+    // neither made smaller nor moved.
+    const auto side = [](int wanted, int free) { return wanted <= free ? wanted : free * 4 / 5; };
+    return {side(designed.width(), room.width()), side(designed.height(), room.height())};
+}
+
 QSize ScreenFit::boundedMinimum(const QWidget& window, const QSize& designed) {
     const QMargins margins = decoration(window);
-    return boundedSize(designed, availableArea(window).marginsRemoved(margins).size());
+    return reachableMinimum(designed, availableArea(window).marginsRemoved(margins).size());
+}
+
+void ScreenFit::centre(QWidget& window) {
+    const QRect area = availableArea(window);
+    if (!area.isValid() || area.isEmpty())
+        return;
+    const QMargins margins = decoration(window);
+    QRect framed = window.geometry().marginsAdded(margins);
+    framed.moveCenter(area.center());
+    const QRect client = framed.marginsRemoved(margins);
+    window.setGeometry(fittedFrame(client, area, margins));
 }
 
 void ScreenFit::fit(QWidget& window) {
@@ -242,7 +283,7 @@ void ScreenFit::fit(QWidget& window) {
         if (bounded != minimum)
             window.setFixedSize(bounded);
     } else {
-        const QSize boundedMin = boundedSize(minimum, room);
+        const QSize boundedMin = reachableMinimum(minimum, room);
         if (boundedMin != minimum)
             window.setMinimumSize(boundedMin);
     }
@@ -257,8 +298,8 @@ void ScreenFit::fit(QWidget& window) {
         window.resize(fitted.size());
 }
 
-void ScreenFit::keepOnScreen(QWidget& window, std::function<void(const QSize&)> beforeFit) {
-    new ScreenFitFilter(window, std::move(beforeFit));
+void ScreenFit::keepOnScreen(QWidget& window, std::function<void(const QSize&)> beforeFit, Placement placement) {
+    new ScreenFitFilter(window, std::move(beforeFit), placement);
 }
 
 } // namespace vantle

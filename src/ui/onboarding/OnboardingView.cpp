@@ -13,6 +13,7 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BlurredOverlay.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/ScreenTabOrder.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -34,8 +37,25 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     : QWidget(parent), m_state(std::make_unique<OnboardingState>(session, store, std::move(services))),
       m_makeWaitingView(std::move(makeWaitingView)), m_detailPresented(new BoolBinding(false, this)) {
     setObjectName(QStringLiteral("onboarding"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // No minimum of its own: the window holds the designed 720 × 560 where
+    // its screen has the room, and a smaller window scrolls the screen.
     m_stack = new QWidget(this);
+    m_scroll = new QScrollArea(m_stack);
+    m_scroll->setObjectName(QStringLiteral("onboardingScreenArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    // Nothing else tells that a button lies below the window's edge.
+    ApplicationStyle::keepScrollBarsShown(m_scroll);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("onboardingColumn"));
+    m_scroll->setWidget(m_column);
+    // The hero background shows through (setWidget fills it otherwise).
+    m_column->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     const OnboardingFlow::Screen first = m_state->flow().screen();
     m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
     m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount,
@@ -85,21 +105,22 @@ QWidget* OnboardingView::makeScreen() {
     QWidget* screen = nullptr;
     switch (m_state->flow().screen()) {
     case OnboardingFlow::Screen::welcome:
-        screen = new WelcomeScreen(*m_state, m_stack);
+        screen = new WelcomeScreen(*m_state, m_column);
         break;
     case OnboardingFlow::Screen::claude:
-        screen = new AgentToolScreen(*m_state, m_stack);
+        screen = new AgentToolScreen(*m_state, m_column);
         break;
     case OnboardingFlow::Screen::shortcuts:
-        screen = new ShortcutScreen(*m_state, m_stack);
+        screen = new ShortcutScreen(*m_state, m_column);
         break;
     case OnboardingFlow::Screen::signIn:
-        screen = new SignInScreen(*m_state, m_stack);
+        screen = new SignInScreen(*m_state, m_column);
         break;
     }
-    screen->setGeometry(screenRect(screen));
     // A screen that grows (the error line) is placed again.
     screen->installEventFilter(this);
+    m_screen = screen;
+    placeScreens();
     screen->show();
     m_label->raise();
     m_footer->raise();
@@ -273,15 +294,59 @@ void OnboardingView::authenticatingChanged(bool authenticating) {
     }
 }
 
+namespace {
+// The gap kept between a screen and the label or the footer.
+constexpr int kBandGap = 8;
+} // namespace
+
+int OnboardingView::topBand() const {
+    // The label sits in the top-left corner: a screen whose column starts
+    // right of it may use the window's whole height.
+    const QRect label = m_label->geometry();
+    const QWidget* screen = m_screen ? m_screen : m_leaving.data();
+    const int left = screen ? (m_stack->width() - screenRect(const_cast<QWidget*>(screen)).width()) / 2 : 0;
+    if (label.right() + kBandGap < left)
+        return 0;
+    return label.bottom() + 1 + kBandGap;
+}
+
+int OnboardingView::bottomBand() const {
+    return std::max(0, m_stack->height() - m_footer->geometry().top() + kBandGap);
+}
+
 QRect OnboardingView::screenRect(QWidget* screen) const {
     // The column, or wider where a screen's content needs it (the tiles'
-    // glow), never wider than the window.
-    const int width = std::min(std::max(kColumnWidth, screen->minimumSizeHint().width()), m_stack->width());
+    // glow), never narrower than the screen's controls need: a narrow window
+    // scrolls sideways rather than squeeze them.
+    const int room = m_scroll->viewport()->width();
+    const int needed = screen->minimumSizeHint().width();
+    const int width = std::max(needed, std::min(std::max(kColumnWidth, needed), room));
     int height = screen->hasHeightForWidth() ? screen->heightForWidth(width) : screen->sizeHint().height();
     if (height <= 0)
         height = screen->sizeHint().height();
-    height = std::min(height, m_stack->height());
-    return QRect((m_stack->width() - width) / 2, (m_stack->height() - height) / 2, width, height);
+    height = std::max(height, screen->minimumSizeHint().height());
+    // Centred in the window where the label and the footer leave it room;
+    // else as near the centre as they allow, scrolling when it is taller.
+    const int columnWidth = std::max(room, width);
+    const int columnHeight = std::max(m_scroll->viewport()->height(), height);
+    const int centred = (m_stack->height() - height) / 2 - m_scroll->y();
+    const int top = std::clamp(centred, 0, std::max(0, columnHeight - height));
+    return QRect((columnWidth - width) / 2, top, width, height);
+}
+
+void OnboardingView::placeScreens() {
+    QWidget* sizing = m_screen ? m_screen : m_leaving.data();
+    if (sizing) {
+        const QRect rect = screenRect(sizing);
+        m_column->resize(std::max(m_scroll->viewport()->width(), rect.width()),
+                         std::max(m_scroll->viewport()->height(), rect.height()));
+    } else {
+        m_column->resize(m_scroll->viewport()->size());
+    }
+    if (m_screen)
+        m_screen->setGeometry(screenRect(m_screen));
+    if (m_leaving)
+        m_leaving->setGeometry(screenRect(m_leaving));
 }
 
 void OnboardingView::placeChildren() {
@@ -290,17 +355,20 @@ void OnboardingView::placeChildren() {
     const QSize footer = m_footer->sizeHint();
     m_footer->setGeometry((width() - footer.width()) / 2, height() - kEdgePadding - footer.height(),
                           footer.width(), footer.height());
-    if (m_screen)
-        m_screen->setGeometry(screenRect(m_screen));
-    if (m_leaving)
-        m_leaving->setGeometry(screenRect(m_leaving));
+    m_scroll->setGeometry(0, 0, width(), height());
+    const int top = topBand();
+    m_scroll->setGeometry(0, top, width(), std::max(0, height() - top - bottomBand()));
+    placeScreens();
     if (m_waiting)
         m_waiting->setGeometry(rect());
 }
 
 bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && watched == m_screen)
-        m_screen->setGeometry(screenRect(m_screen));
+        placeChildren();
+    // A scroll bar that comes or goes changes the room.
+    if (event->type() == QEvent::Resize && watched == m_scroll->viewport())
+        placeScreens();
     return QWidget::eventFilter(watched, event);
 }
 

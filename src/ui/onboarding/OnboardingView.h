@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVariantAnimation;
 
 namespace vantle {
@@ -23,7 +24,9 @@ class UserSession;
 
 // The first run's window content: the hero background, the numbered screen
 // label in the top-left corner, the current screen in a centred column at
-// most 480 wide, and the step footer. A step slides the new screen in from
+// most 480 wide, and the step footer. A screen taller or wider than the room
+// between the label and the footer scrolls there (a large scale, a small
+// screen): it is never squeezed, and neither covers it. A step slides the new screen in from
 // the right while the old one leaves to the left (a cross-fade under
 // reduced motion). While a browser sign-in runs, the waiting view replaces
 // all of it.
@@ -49,6 +52,9 @@ public:
     QWidget* waitingView() const { return m_waiting; }
     OnboardingScreenLabel* screenLabel() const { return m_label; }
     OnboardingLaneFooter* footer() const { return m_footer; }
+    // Where the screens are placed and scroll, between the label and the
+    // footer.
+    QScrollArea* screenArea() const { return m_scroll; }
     // The agent tool's detail sheet and the installer it uses.
     BlurModalModifier* detailSheet() const { return m_detailSheet; }
     HarnessDetailContent* detailContent() const;
@@ -72,11 +78,20 @@ private:
     void handKeysTo(QWidget* screen, bool byKeys);
     bool keysAreFree() const;
     void placeChildren();
+    // Sizes the scrolled column to the current screen and places the screens
+    // in it.
+    void placeScreens();
     QRect screenRect(QWidget* screen) const;
+    // The room the label and the footer leave above and below the screens.
+    int topBand() const;
+    int bottomBand() const;
 
     std::unique_ptr<OnboardingState> m_state;
     WaitingViewFactory m_makeWaitingView;
     QWidget* m_stack;
+    QScrollArea* m_scroll;
+    // The scrolled content: the screens, the leaving one included.
+    QWidget* m_column;
     OnboardingScreenLabel* m_label;
     OnboardingLaneFooter* m_footer;
     QWidget* m_screen = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "store/BoardStore.h"
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/ScreenFit.h"
 #include "ui/onboarding/OnboardingView.h"
 
 #include <QAction>
@@ -52,12 +53,12 @@ ForcedOnboardingWindow::ForcedOnboardingWindow(std::function<void()> quit, QWidg
             close();
     });
 
-    resize(kWidth, kHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // Its designed size and minimum, kept to the screen at any scale: the
+    // screens scroll inside a smaller window.
+    resize(ScreenFit::boundedSize(QSize(kWidth, kHeight), ScreenFit::availableArea(*this).size()));
+    setMinimumSize(ScreenFit::boundedMinimum(*this, QSize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight)));
+    ScreenFit::keepOnScreen(*this);
+    ScreenFit::centre(*this);
 }
 
 ForcedOnboardingWindow::~ForcedOnboardingWindow() {

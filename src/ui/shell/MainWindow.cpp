@@ -7,6 +7,7 @@
 #include "account/UserSession.h"
 #include "platform/Defaults.h"
 #include "ui/components/ScreenFit.h"
+#include "ui/onboarding/OnboardingView.h"
 
 #include <QHideEvent>
 #include <QMenuBar>
@@ -49,7 +50,10 @@ void MainWindow::chooseContent() {
     if (!onboarded && !m_onboarding) {
         m_onboarding = SectionViews::onboarding(m_context, this);
         if (m_onboarding) {
-            setMinimumSize(0, 0);
+            // The first run's designed minimum, where the screen has room
+            // for it; its screens scroll in a smaller window.
+            setMinimumSize(ScreenFit::boundedMinimum(
+                *this, QSize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight)));
             setCentralWidget(m_onboarding); // the window owns it; the shell, if any, goes
             m_shell = nullptr;
             return;

@@ -8,10 +8,12 @@
 #include "platform/Defaults.h"
 #include "platform/Updater.h"
 #include "ui/components/AccessibleRole.h"
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/ContinuousShape.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/KeyboardUse.h"
 #include "ui/components/LabelColor.h"
+#include "ui/components/ScreenFit.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/profile/SwitchToggle.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -104,7 +107,19 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     setAccessibleName(windowTitle());
     closeWithEscapeAndCtrlW(this);
 
-    auto* appearance = new QGroupBox(QStringLiteral("Appearance"), this);
+    // The groups scroll in a window its screen cannot hold (a large scale).
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("settingsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    ApplicationStyle::keepScrollBarsShown(m_scroll);
+    m_content = new QWidget(m_scroll);
+    QWidget* page = m_content;
+
+    auto* appearance = new QGroupBox(QStringLiteral("Appearance"), page);
     auto* segments = new QHBoxLayout;
     segments->setSpacing(4);
     for (AppearancePreference preference : appearance::kAllPreferences) {
@@ -118,7 +133,7 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     connect(m_themes, &QButtonGroup::idClicked, this,
             [this](int id) { pickAppearance(AppearancePreference(id)); });
 
-    auto* shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
+    auto* shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), page);
     auto* shortcutForm = new QFormLayout(shortcuts);
     QWidget* recorder = SectionViews::captureShortcutRecorder(shortcuts);
     recorder->setAccessibleName(QStringLiteral("Capture snippet")); // its label here, read as shown
@@ -127,7 +142,7 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
         QStringLiteral("System-wide shortcut. Opens the snippet capture sheet from any app."), shortcuts);
     shortcutForm->addRow(m_shortcutHelp);
 
-    auto* updates = new QGroupBox(QStringLiteral("Updates"), this);
+    auto* updates = new QGroupBox(QStringLiteral("Updates"), page);
     auto* updatesColumn = new QVBoxLayout(updates);
     // The program's own switch and button, as on the profile's Updates
     // screen, not the desktop's stock ones.
@@ -158,31 +173,45 @@ SettingsWindow::SettingsWindow(Updater& updater, Defaults& defaults, QWidget* pa
     updatesColumn->addLayout(checkRow);
     updatesColumn->addWidget(m_lastChecked);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addWidget(appearance);
     layout->addWidget(shortcuts);
     layout->addWidget(updates);
+    m_scroll->setWidget(m_content);
+    // The window's background shows through (setWidget fills it otherwise).
+    m_content->setAutoFillBackground(false);
+    m_content->installEventFilter(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_scroll);
 
     reloadFromStores();
     // 480 wide, and as tall as the three groups need.
     resize(kWidth, kMinimumHeight);
     fitToContent();
+    ScreenFit::keepOnScreen(*this, [this](const QSize&) { fitToContent(); }, ScreenFit::Placement::centred);
 }
 
 void SettingsWindow::fitToContent() {
     // At least 420×240, and as tall as the groups need at the window's
     // width: a line that comes or goes (the recorder's refusal) makes the
-    // window grow or shrink with it, never squeezes the controls.
-    QLayout* content = layout();
-    const int width = std::max({this->width(), kMinimumWidth, content->totalMinimumSize().width()});
+    // window grow or shrink with it, never squeezes the controls. A screen
+    // without that room (a large scale) gets a window as tall as it has,
+    // the groups scrolling in it.
+    QLayout* content = m_content->layout();
+    const QSize room = ScreenFit::availableArea(*this).marginsRemoved(ScreenFit::decoration(*this)).size();
+    const int minimumWidth = std::max(kMinimumWidth, content->totalMinimumSize().width());
+    const int width = std::max(this->width(), minimumWidth);
     const int needed = std::max({kMinimumHeight, content->totalMinimumSize().height(),
                                  content->hasHeightForWidth() ? content->totalHeightForWidth(width)
                                                               : content->totalSizeHint().height()});
-    setMinimumSize(std::max(kMinimumWidth, content->totalMinimumSize().width()), needed);
-    if (size() != QSize(width, needed))
-        resize(width, needed);
+    const QSize minimum = ScreenFit::reachableMinimum(QSize(minimumWidth, needed), room);
+    const int height = room.isEmpty() ? needed : std::min(needed, room.height());
+    setMinimumSize(minimum);
+    if (size() != QSize(width, height))
+        resize(width, height);
 }
 
 void SettingsWindow::centreOnScreen() {
@@ -191,20 +220,18 @@ void SettingsWindow::centreOnScreen() {
         return;
     // At the size it opens at: polished, laid out and fitted.
     ensurePolished();
+    m_content->layout()->activate();
     layout()->activate();
     fitToContent();
     // The frame is not known before the first showing; the window manager
     // puts it around the client area, which is centred.
-    QRect frame(QPoint(), size());
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    ScreenFit::centre(*this);
 }
 
-bool SettingsWindow::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        fitToContent();
-    return handled;
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &SettingsWindow::fitToContent, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsWindow::reloadFromStores() {

@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QScrollArea;
 
 namespace vantle {
 
@@ -46,7 +47,7 @@ public:
                                    const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 protected:
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Each opening starts from the stored values, as a new view would.
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +64,8 @@ private:
     QAbstractButton* m_checkNow = nullptr;
     QLabel* m_lastChecked = nullptr;
     QLabel* m_shortcutHelp = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
 };
 
 } // namespace vantle

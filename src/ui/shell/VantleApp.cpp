@@ -340,11 +340,16 @@ void VantleApp::openAbout() {
         layout->setSizeConstraint(QLayout::SetFixedSize);
         // On the screen at any scale: shorter where the screen is, the rest
         // scrolling.
-        ScreenFit::keepOnScreen(*m_about, [view](const QSize& room) {
+        const auto fitView = [view](const QSize& room) {
             view->fitInto(room);
             view->window()->layout()->activate();
-        });
+        };
+        ScreenFit::keepOnScreen(*m_about, fitView, ScreenFit::Placement::centred);
         closeWithEscapeAndCtrlW(m_about);
+        // Opened first in the screen's centre, at the size it opens at;
+        // later where the user left it.
+        fitView(ScreenFit::availableArea(*m_about).size());
+        ScreenFit::centre(*m_about);
     }
     KeyboardUse::ringFirstFocus(m_about);
     m_about->show();

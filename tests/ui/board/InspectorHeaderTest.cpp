@@ -77,31 +77,31 @@ public:
     Tag plan;
 };
 
-// What the control row shows at the inspector's width for 0 to 4 tags with
-// short and long names, with and without a due date: every control whole and
+// What the header shows at the inspector's width for 0 to 4 tags with short,
+// common and long names, with and without a due date: every control whole and
 // in its place. The due date keeps its words; the first two tags show as
-// chips, then "+N" or "Add tag"; where the row is short of room the chips'
-// names are cut shorter than their 16 characters first, and a chip goes to
-// "+N" only when two letters of each do not fit (the Set due date button,
-// the tag button and the three icons leave the 440 no room for two chips
-// with their remove buttons).
+// chips with their whole names (up to 16 characters), then "+N" or "Add
+// tag". Where the control row lacks the room for them the tags take a line of
+// their own below it, and a chip goes to "+N" only when that line lacks it.
 TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
     const QStringList shortNames{"ux", "api", "ops", "qa"};
+    const QStringList commonNames{"launch", "writing", "research", "design"};
     const QStringList longNames{"customer-research", "infrastructure-migration", "quarterly-planning",
                                 "accessibility-review"};
     const struct {
         int tags;
-        bool longNames;
+        const QStringList* names;
         bool dated;
     } cases[] = {
-        {0, false, false}, {1, false, false}, {2, false, false}, {2, false, true},
-        {3, false, false}, {4, false, true},  {1, true, false},  {2, true, false},
-        {2, true, true},   {3, true, false},  {4, true, true},
+        {0, &shortNames, false},  {1, &shortNames, false},  {2, &shortNames, false}, {2, &shortNames, true},
+        {3, &shortNames, false},  {4, &shortNames, true},   {2, &commonNames, true}, {3, &commonNames, false},
+        {1, &longNames, false},   {2, &longNames, false},   {2, &longNames, true},   {3, &longNames, false},
+        {4, &longNames, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QString("%1 %2 tags%3")
+        SCOPED_TRACE(QString("%1 tags %2%3")
                          .arg(c.tags)
-                         .arg(c.longNames ? "long" : "short")
+                         .arg(c.names->first())
                          .arg(c.dated ? ", dated" : "")
                          .toStdString());
         inspector.reset();
@@ -111,7 +111,7 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
         addStored(thisWeek, {"A"});
         if (c.dated)
             store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
-        const QStringList names = (c.longNames ? longNames : shortNames).mid(0, c.tags);
+        const QStringList names = c.names->mid(0, c.tags);
         tagCard(names);
         CardDetailInspector& view = showInspector("A");
         QApplication::processEvents();
@@ -124,19 +124,15 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
                   c.dated ? "Due: " + words : QStringLiteral("Add due date"));
 
         // Two chips (fewer with fewer tags), the first tags in order, each
-        // named up to its limit, cut shorter only for want of room; the rest
-        // counted by the button.
+        // with its whole name up to 16 characters; the rest counted by the
+        // button.
         const QList<TagChip*> chips = view.tagChips();
         ASSERT_LE(chips.size(), std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags));
         for (int i = 0; i < chips.size(); ++i) {
             EXPECT_EQ(chips.at(i)->tag().name, names.at(i));
-            EXPECT_LE(chips.at(i)->maxNameLength(), CardInspectorHeaderRules::kTagNameLength);
-            EXPECT_GE(chips.at(i)->maxNameLength(), CardInspectorHeaderRules::kShortestTagName);
-            if (!c.longNames) {
-                EXPECT_EQ(chips.at(i)->nameLabel()->text(), names.at(i));
-            }
             EXPECT_EQ(chips.at(i)->nameLabel()->text(),
-                      TagChip::displayName(names.at(i), chips.at(i)->maxNameLength()));
+                      TagChip::displayName(names.at(i), CardInspectorHeaderRules::kTagNameLength));
+            EXPECT_EQ(chips.at(i)->width(), chips.at(i)->sizeHint().width());
             EXPECT_EQ(chips.at(i)->nameLabel()->width(), chips.at(i)->nameLabel()->sizeHint().width());
         }
         const int hidden = c.tags - int(chips.size());
@@ -146,59 +142,66 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
             EXPECT_EQ(view.tagButton()->toolTip(), plainToolTip(names.join(", ")));
         }
 
-        // Left to right, whole, not overlapping, inside the row's margins.
-        QList<QWidget*> row{view.dueDateButton()->button()};
+        // Left to right, whole, not overlapping, inside the margins: the
+        // controls' row, then the tags in it or on their own line below it.
+        const auto box = [&](QWidget* widget) {
+            return QRect(widget->mapTo(view.header(), QPoint(0, 0)), widget->size());
+        };
+        QList<QWidget*> tagRow;
         for (TagChip* chip : chips)
-            row << chip;
-        row << view.tagButton() << view.runButton() << view.moreButton() << view.closeButton();
-        int right = 16;
-        for (QWidget* widget : row) {
-            SCOPED_TRACE(widget->metaObject()->className());
-            ASSERT_TRUE(widget->isVisible());
-            const QRect box(widget->mapTo(view.header(), QPoint(0, 0)), widget->size());
-            EXPECT_GE(box.left(), right);
-            EXPECT_GE(box.width(), widget->sizeHint().width());
-            right = box.right() + 1;
+            tagRow << chip;
+        tagRow << view.tagButton();
+        const bool ownLine = view.header()->tagsOnOwnLine();
+        QList<QList<QWidget*>> lines{{view.dueDateButton()->button()}};
+        if (ownLine) {
+            lines.first() << view.runButton() << view.moreButton() << view.closeButton();
+            lines << tagRow;
+        } else {
+            lines.first() << tagRow << view.runButton() << view.moreButton() << view.closeButton();
         }
-        EXPECT_LE(right, CardDetailInspector::kWidth - 16);
-
-        // A name was cut shorter only for want of room: one letter more on
-        // each chip is wider than the room left between the tag row and the
-        // run button (one gap of 8 beside the stretch).
-        if (!chips.isEmpty() && chips.first()->maxNameLength() < CardInspectorHeaderRules::kTagNameLength) {
-            const int tagRight =
-                view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
-            const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
-            const int slack = runLeft - tagRight - 8;
-            int growth = 0;
-            for (TagChip* chip : chips) {
-                TagChip longer(chip->tag(), TagChip::Size::compact, [] {}, chip->maxNameLength() + 1);
-                growth += longer.sizeHint().width() - chip->sizeHint().width();
+        int lineBottom = 0;
+        for (const QList<QWidget*>& line : lines) {
+            int right = 16;
+            int bottom = 0;
+            for (QWidget* widget : line) {
+                SCOPED_TRACE(widget->metaObject()->className());
+                ASSERT_TRUE(widget->isVisible());
+                const QRect placed = box(widget);
+                EXPECT_GE(placed.left(), right);
+                EXPECT_GE(placed.top(), lineBottom);
+                EXPECT_GE(placed.width(), widget->sizeHint().width());
+                right = placed.right() + 1;
+                bottom = std::max(bottom, placed.bottom() + 1);
             }
-            EXPECT_GT(growth, slack) << "a name cut with room for it";
+            EXPECT_LE(right, CardDetailInspector::kWidth - 16);
+            lineBottom = bottom;
         }
-        // A chip went to the count only for want of room: with every name
-        // at its shortest, the next chip, its gap and the tag button's
-        // change are wider than the room the row would have.
+
+        // A line of their own only for want of room: the date, the tags and
+        // the three icons with their gaps are wider than the row.
+        const auto hint = [](QWidget* widget) { return widget->sizeHint().width(); };
+        int rowNeeds = 16 + hint(view.dueDateButton()) + hint(view.runButton()) + hint(view.moreButton()) +
+                       hint(view.closeButton()) + 16 + 4 * 8;
+        for (QWidget* widget : tagRow)
+            rowNeeds += hint(widget) + 8;
+        EXPECT_EQ(ownLine, rowNeeds > CardDetailInspector::kWidth) << rowNeeds;
+        // A chip went to the count only for want of room on the tags' line:
+        // the next chip and its gap, and the button's change, are wider than
+        // the room left.
         if (int(chips.size()) < std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags)) {
-            const int tagRight =
-                view.tagButton()->mapTo(view.header(), QPoint(view.tagButton()->width(), 0)).x();
-            const int runLeft = view.runButton()->mapTo(view.header(), QPoint(0, 0)).x();
-            int room = runLeft - tagRight - 8;
-            const auto shortest = [](const Tag& tag) {
-                return TagChip(tag, TagChip::Size::compact, [] {}, CardInspectorHeaderRules::kShortestTagName)
-                    .sizeHint()
-                    .width();
-            };
-            for (TagChip* chip : chips)
-                room += chip->sizeHint().width() - shortest(chip->tag());
+            EXPECT_TRUE(ownLine);
+            const int room = CardDetailInspector::kWidth - 16 - (box(view.tagButton()).right() + 1);
             const QFontMetrics buttonMetrics(Theme::label13Medium());
             const QString now = view.header()->tagButtonText();
             const QString then = hidden > 1 ? "+" + QString::number(hidden - 1) : QStringLiteral("Add tag");
             const int growth = buttonMetrics.horizontalAdvance(then) - buttonMetrics.horizontalAdvance(now) +
                                (hidden > 1 ? 0 : 12 + 4);
             const Tag next{QString(), names.at(chips.size()), QStringLiteral("#3b82f6")};
-            EXPECT_GT(shortest(next) + 8 + growth, room) << "a chip counted with room for it";
+            const int nextChip =
+                TagChip(next, TagChip::Size::compact, [] {}, CardInspectorHeaderRules::kTagNameLength)
+                    .sizeHint()
+                    .width();
+            EXPECT_GT(nextChip + 8 + growth, room) << "a chip counted with room for it";
         }
 
         // Narrower, then back: the same chips and count come back.
@@ -219,7 +222,8 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
 }
 
 // Two long tags and a date in December: the date keeps its words and both
-// tags show as chips, their names cut shorter, with "Add tag" after them.
+// tags show as chips with their first 16 characters, with "Add tag" after
+// them.
 TEST_F(InspectorHeaderTest, ACrowdedHeaderKeepsTheDateAndBothChips) {
     addStored(thisWeek, {"A"});
     store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
@@ -229,8 +233,8 @@ TEST_F(InspectorHeaderTest, ACrowdedHeaderKeepsTheDateAndBothChips) {
     EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
     EXPECT_EQ(view.dueDateButton()->textLabel()->text(), dueDateInfo(QStringLiteral("2026-12-16"))->label);
     ASSERT_EQ(view.tagChips().size(), 2);
-    EXPECT_TRUE(view.tagChips().first()->nameLabel()->text().startsWith(QStringLiteral("cu")));
-    EXPECT_TRUE(view.tagChips().last()->nameLabel()->text().startsWith(QStringLiteral("in")));
+    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), QString::fromUtf8("customer-resear\u2026"));
+    EXPECT_EQ(view.tagChips().last()->nameLabel()->text(), QString::fromUtf8("infrastructure-\u2026"));
     EXPECT_EQ(view.header()->tagButtonText(), "Add tag");
 }
 

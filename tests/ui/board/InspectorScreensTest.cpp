@@ -125,11 +125,12 @@ TEST_P(InspectorScreens, ManualCardShowsItsCopiesFilesAndNoFeed) {
               relativeDueLabel("2026-12-16", now, DueCalendar::current()).has_value()
                   ? dueDateInfo(QStringLiteral("2026-12-16"))->label
                   : QString());
-    // The date with its words, both tags as chips (their names cut to the
-    // row's room) and "Add tag"; no control in the row is cut.
+    // The date with its words, both tags as chips with their whole names
+    // and "Add tag"; no control in the row is cut.
     EXPECT_TRUE(view.dueDateButton()->textLabel()->isVisible());
     ASSERT_EQ(view.tagChips().size(), 2);
-    EXPECT_TRUE(view.tagChips().first()->nameLabel()->text().startsWith("la"));
+    EXPECT_EQ(view.tagChips().first()->nameLabel()->text(), "launch");
+    EXPECT_EQ(view.tagChips().last()->nameLabel()->text(), "writing");
     EXPECT_EQ(view.header()->tagButtonText(), "Add tag");
     EXPECT_EQ(view.tagButton()->accessibleName(), "Add tag");
     EXPECT_GE(view.dueDateButton()->button()->width(), view.dueDateButton()->button()->sizeHint().width());
@@ -948,7 +949,25 @@ TEST_P(InspectorScreens, DecisionsAreDrawnAsTheyScrollInAndTakeKeys) {
             << edge.name().toStdString() << " where the ring " << ring.name().toStdString() << " goes";
         EXPECT_NE(edgeOf(1), edge) << "the ring on a row the keys are not on";
     }
-    shoot(window, "decisions-keys");
+    {
+        // The picture is the list as the decisions section shows it: the
+        // field the keys came from is the test's, not part of it. Above the
+        // first row lies only the list's own background.
+        QApplication::processEvents();
+        const QImage picture = view->grab().toImage();
+        const QRect first = view->rowRect(0).translated(view->list()->viewport()->mapTo(view, QPoint(0, 0)));
+        ASSERT_GT(first.top(), 4);
+        const QColor ground = picture.pixelColor(picture.width() / 2, first.top() / 2);
+        int farthest = 0;
+        for (int y = 0; y < first.top() - 2; ++y)
+            for (int x = 0; x < picture.width() - 16; ++x) { // the scroll bar aside
+                const QColor c = picture.pixelColor(x, y);
+                farthest = std::max(farthest, std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                                                  std::abs(c.blue() - ground.blue()));
+            }
+        EXPECT_LE(farthest, 6) << "something drawn above the first decision";
+        save(picture, "decisions-keys-" + scheme());
+    }
 
     // A screen reader reads the list and the row the keys are on.
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->list());

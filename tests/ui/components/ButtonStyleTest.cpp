@@ -98,7 +98,7 @@ TEST(ButtonStyle, PressDisabledAndHoverFeedbackPerStyle) {
         {ButtonStyle::primary(), 0.97, 0.88, 0.4, true},
         {ButtonStyle::secondary(ThemedButtonSize::large), 0.97, 0.88, 0.4, true},
         {ButtonStyle::interactivePlain(), 0.97, 0.88, 0.4, false},
-        {ButtonStyle::tertiary(TertiaryButtonTone::destructive), 0.97, 0.88, 1.0, false},
+        {ButtonStyle::tertiary(TertiaryButtonTone::destructive), 0.97, 0.88, 0.4, false},
         {ButtonStyle::tertiaryFill(), 0.97, 0.88, 0.4, false},
         {ButtonStyle::toolbarIcon(), 0.95, 1.0, 1.0, false},
         {ButtonStyle::menuHoverWash(), 1.0, 1.0, 1.0, false},

@@ -321,8 +321,8 @@ TEST_P(Gallery, TertiaryButton) {
     const QImage image = capture(QStringLiteral("tertiary-button"));
     const QRect all(0, 0, destructive->width(), destructive->height());
     EXPECT_INK_NEAR(strongestInk(image, destructive, all, page()), Theme::dangerText().resolved());
-    // No disabled look.
-    EXPECT_INK_NEAR(strongestInk(image, disabled, all, page()), Theme::dangerText().resolved());
+    // Disabled, it reads as disabled: its words at 40 %.
+    EXPECT_INK_NEAR(strongestInk(image, disabled, all, page()), faded(Theme::dangerText().resolved(), 0.4, page()));
     EXPECT_INK_NEAR(strongestInk(image, neutral, QRect(0, 0, neutral->width(), neutral->height()), page()),
                       over(Theme::textPrimary().resolved(), page()));
     // Text only: no fill around it.

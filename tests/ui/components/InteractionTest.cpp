@@ -160,8 +160,8 @@ TEST_F(Interaction, DisabledButtonsDrawAtFortyPercent) {
     // Dark mode: 40 % of #daff7d over #161616 is #647340.
     EXPECT_COLOR_NEAR(probe, QColor(0x64, 0x73, 0x3f));
     EXPECT_DOUBLE_EQ(primary->currentOpacity(), 0.4);
-    // The tertiary style has no disabled look.
-    EXPECT_DOUBLE_EQ(tertiary->currentOpacity(), 1.0);
+    // The text-only style too: disabled, it reads as disabled.
+    EXPECT_DOUBLE_EQ(tertiary->currentOpacity(), 0.4);
 
     QSignalSpy clicked(primary, &QAbstractButton::clicked);
     QTest::mouseClick(primary, Qt::LeftButton, {}, primary->rect().center());

@@ -33,6 +33,10 @@ TEST(ScreenFit, AFrameIsShrunkAndMovedOntoTheArea) {
     EXPECT_EQ(ScreenFit::fittedFrame(QRect(0, 0, 3000, 3000), QRect()), QRect(0, 0, 3000, 3000));
     EXPECT_EQ(ScreenFit::boundedSize(QSize(1100, 700), QSize(800, 470)), QSize(800, 470));
     EXPECT_EQ(ScreenFit::boundedSize(QSize(1100, 700), QSize(1600, 970)), QSize(1100, 700));
+    // A minimum the room holds stays; one it cannot hold leaves a fifth of
+    // the room free, so that the window can still be resized.
+    EXPECT_EQ(ScreenFit::reachableMinimum(QSize(1100, 700), QSize(1364, 743)), QSize(1100, 700));
+    EXPECT_EQ(ScreenFit::reachableMinimum(QSize(1100, 700), QSize(1090, 593)), QSize(872, 474));
 }
 
 // A window with a saved frame and a minimum larger than its screen comes

@@ -12,6 +12,7 @@
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/SchemeHandlerRegistration.h"
 #include "ui/shell/StartupTask.h"
+#include "ui/shell/TrayHost.h"
 #include "ui/shell/VantleApp.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -108,7 +110,7 @@ TEST(MenuBarIconTest, DotOnlyWhileSomethingIsOverdue) {
     for (const qint64 count : {qint64(0), qint64(-1), qint64(1), qint64(57)}) {
         SCOPED_TRACE(count);
         const QImage image = MenuBarIcon::render(count, Qt::black).toImage();
-        EXPECT_EQ(image.size(), QSize(26, 26));
+        EXPECT_EQ(image.size(), QSize(MenuBarIcon::kSide, MenuBarIcon::kSide));
         const QPoint dotCentre = MenuBarIcon::dotRect().center();
         const QColor dot = image.pixelColor(dotCentre);
         if (count >= 1) {
@@ -127,10 +129,53 @@ TEST(MenuBarIconTest, DotOnlyWhileSomethingIsOverdue) {
         for (int x = 0; x < plain.width(); ++x)
             inked += plain.pixelColor(x, y).alpha() > 128;
     EXPECT_GT(inked, 20);
+}
+
+// Neither the dot nor a stroke touches the image's edge, at any scale: a
+// tray shows the image as it is, and what reaches the edge is cut square.
+TEST(MenuBarIconTest, NothingIsCutAtTheImagesEdge) {
+    for (const qreal ratio : {1.0, 2.0, 4.0}) {
+        for (const qint64 count : {qint64(0), qint64(3)}) {
+            SCOPED_TRACE(QStringLiteral("ratio %1, %2 overdue").arg(ratio).arg(count).toStdString());
+            const QImage image = MenuBarIcon::render(count, Qt::black, ratio).toImage();
+            int edgeInk = 0;
+            for (int i = 0; i < image.width(); ++i)
+                edgeInk += qAlpha(image.pixel(i, 0)) + qAlpha(image.pixel(i, image.height() - 1)) +
+                           qAlpha(image.pixel(0, i)) + qAlpha(image.pixel(image.width() - 1, i));
+            EXPECT_EQ(edgeInk, 0);
+        }
+    }
+}
+
+// The tray image as a panel of each appearance shows it, with the glyph in
+// the colour chosen for that panel: the glyph reads against the panel (no
+// flat square), with and without the dot.
+TEST(MenuBarIconTest, TheGlyphReadsOnThePanelOfEachAppearance) {
     const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
     QDir().mkpath(dir);
-    EXPECT_TRUE(MenuBarIcon::render(0, Qt::black, 4).save(dir + "tray-icon-no-dot-light.png"));
-    EXPECT_TRUE(MenuBarIcon::render(3, Qt::white, 4).save(dir + "tray-icon-dot-dark.png"));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QColor panel = Theme::appBackground().resolved(scheme);
+        QImage ground(QSize(MenuBarIcon::kSide, MenuBarIcon::kSide) * 4, QImage::Format_RGB32);
+        ground.fill(panel);
+        ground.setDevicePixelRatio(4);
+        const QColor glyph = TrayHost::glyphColorOn(ground);
+        for (const qint64 count : {qint64(0), qint64(3)}) {
+            QImage shown = ground;
+            QPainter painter(&shown);
+            painter.drawPixmap(QPoint(0, 0), MenuBarIcon::render(count, glyph, 4));
+            painter.end();
+            // The strongest ink of the glyph's box against the panel.
+            qreal strongest = 1;
+            const QRect box(MenuBarIcon::glyphRect().topLeft() * 4, MenuBarIcon::glyphRect().size() * 4);
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    strongest = std::max(strongest, Theme::contrastRatio(shown.pixelColor(x, y), panel));
+            const QString name = QStringLiteral("tray-icon-%1-%2")
+                                     .arg(count ? "dot" : "no-dot", scheme == ColorScheme::dark ? "dark" : "light");
+            EXPECT_GE(strongest, 4.5) << name.toStdString();
+            EXPECT_TRUE(shown.save(dir + name + ".png"));
+        }
+    }
 }
 
 TEST(ApplicationStyleTest, MenuBarOverflowArrowsAreDrawn) {

@@ -1,0 +1,129 @@
+// Every first-run screen in the window it gets on laptop and desktop screens
+// at the desktop's scales: each control whole in the window once scrolled to,
+// at no less than its own minimum size, and neither the screen label nor the
+// step footer over it.
+#include "OnboardingTestSupport.h"
+
+#include "support/QtPrinters.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Fonts.h"
+#include "ui/onboarding/OnboardingLaneFooter.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/onboarding/OnboardingWidgets.h"
+#include "ui/shell/AuthLoadingView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace vantle;
+using namespace vantle::test;
+using Screen = OnboardingFlow::Screen;
+
+namespace {
+
+struct WindowSize {
+    const char* what;
+    // The main window's inside, in logical pixels: the screen's free area
+    // at that scale less openbox's frame (1, 1, 20 and 5 device pixels, each
+    // rounded up), at most the designed 1400 × 820.
+    QSize client;
+};
+
+const WindowSize kSizes[] = {
+    {"1280x800 at 1", {1278, 775}},  {"1280x800 at 1.25", {1021, 619}}, {"1280x800 at 1.5", {850, 514}},
+    {"1280x800 at 2", {638, 387}},   {"1366x768 at 1", {1364, 743}},    {"1366x768 at 1.25", {1090, 593}},
+    {"1366x768 at 1.5", {908, 493}}, {"1366x768 at 2", {681, 371}},     {"1920x1080 at 1", {1400, 820}},
+    {"1920x1080 at 1.25", {1400, 820}}, {"1920x1080 at 1.5", {1277, 701}}, {"1920x1080 at 2", {958, 527}},
+};
+
+class OnboardingFit : public OnboardingFixture {
+protected:
+    void SetUp() override {
+        OnboardingFixture::SetUp();
+        Fonts::installApplicationFont();
+        Appearance::shared().setScheme(ColorScheme::dark);
+    }
+
+    // The controls of `screen` shown now: its buttons and its texts.
+    static QList<QWidget*> controls(QWidget* screen) {
+        QList<QWidget*> found;
+        for (QWidget* child : screen->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(screen))
+                continue;
+            const auto* label = qobject_cast<QLabel*>(child);
+            if (qobject_cast<QAbstractButton*>(child) ||
+                (label && (!label->text().isEmpty() || !label->pixmap().isNull())))
+                found << child;
+        }
+        return found;
+    }
+
+    // What is wrong with `control` in `view`, empty when nothing is.
+    static QString fault(OnboardingView& view, QWidget* control) {
+        const QString name = QString::fromLatin1(control->metaObject()->className()) + " \"" +
+                             (control->accessibleName().isEmpty() ? control->objectName() : control->accessibleName()) +
+                             "\"";
+        const QSize minimum = control->minimumSizeHint();
+        const auto* label = qobject_cast<QLabel*>(control);
+        const int neededHeight = label && label->wordWrap() ? label->heightForWidth(control->width())
+                                                            : minimum.height();
+        if (control->width() < minimum.width() || control->height() < neededHeight)
+            return name + QStringLiteral(" squeezed to %1x%2").arg(control->width()).arg(control->height());
+        view.screenArea()->ensureWidgetVisible(control, 0, 0);
+        const QRect placed(control->mapTo(&view, QPoint(0, 0)), control->size());
+        QWidget* viewport = view.screenArea()->viewport();
+        const QRect shown(viewport->mapTo(&view, QPoint(0, 0)), viewport->size());
+        if (!shown.contains(placed) || !view.rect().contains(placed))
+            return name + " cut by the window's edge";
+        if (placed.intersects(view.screenLabel()->geometry()))
+            return name + " under the screen label";
+        if (placed.intersects(view.footer()->geometry()))
+            return name + " under the step footer";
+        return {};
+    }
+
+    // Every control of the screen on show, once its slide has settled.
+    void expectFits(OnboardingView& view, const char* screen) {
+        ASSERT_TRUE(waitUntil([&] { return !view.isTransitioning(); }));
+        ASSERT_TRUE(view.currentScreen());
+        const QList<QWidget*> shown = controls(view.currentScreen());
+        EXPECT_GE(shown.size(), 2) << screen;
+        for (QWidget* control : shown) {
+            const QString problem = fault(view, control);
+            EXPECT_TRUE(problem.isEmpty()) << screen << ": " << problem.toStdString();
+        }
+    }
+};
+
+TEST_F(OnboardingFit, EveryScreenFitsTheWindowItGets) {
+    QMenuBar menus;
+    for (const char* title : {"vantle", "File", "Edit", "View"})
+        menus.addMenu(QString::fromLatin1(title));
+    const int menuHeight = menus.sizeHint().height();
+
+    for (const WindowSize& size : kSizes) {
+        SCOPED_TRACE(size.what);
+        OnboardingView view(*session, *store, services(), [](QWidget* parent, std::function<void()> cancel) {
+            return new AuthLoadingView(std::move(cancel), parent);
+        });
+        view.resize(size.client - QSize(0, menuHeight));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        OnboardingState& state = view.state();
+
+        expectFits(view, "welcome");
+        state.getStarted();
+        expectFits(view, "agent tool");
+        state.skipAgentTools();
+        expectFits(view, "shortcuts");
+        delays.advance(OnboardingState::kReadinessWaitMs);
+        state.continueFromShortcuts();
+        ASSERT_EQ(state.flow().screen(), Screen::signIn);
+        expectFits(view, "sign-in");
+    }
+}
+
+} // namespace
