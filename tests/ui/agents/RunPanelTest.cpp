@@ -483,8 +483,13 @@ TEST_F(RunPanelTest, ALateAnswerToAStoppedTurnLeavesTheNextTurnWorking) {
 // with a line that says why and offers a new one.
 TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession) {
     QStringList commands = handshake() + QStringList{"read", "read", chunk("Reading the card."), "read"};
+    const QStringList words =
+        QStringLiteral("The export drops the line endings of notes saved on Windows, so I will read the writer "
+                       "first, then add a test with a note that ends each line in a carriage return and make "
+                       "the writer keep what it read. After that the importer gets the same check.")
+            .split(u' ');
     for (int i = 0; i < 100; ++i)
-        commands += QStringList{chunk(QString(" late%1").arg(i)), "sleep 40"};
+        commands += QStringList{chunk(QStringLiteral(" ") + words[i % words.size()]), "sleep 40"};
     script(commands + QStringList{"sleep 30000"});
     open({workspace});
     ASSERT_TRUE(test::waitUntil([&] {
@@ -505,7 +510,7 @@ TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession)
     test::spin(800);
     RunTranscriptView* transcript = panel()->transcript();
     AgentTextView* reply = transcript->row(stoppedReply)->agentText();
-    EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. late0 late1"));
+    EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. The export drops"));
     test::saveScreenshots(panel(), "stopping");
 
     ASSERT_TRUE(reaches(PhaseKind::ended, 5000));

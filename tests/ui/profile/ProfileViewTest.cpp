@@ -759,11 +759,11 @@ TEST_P(ProfileScreens, DataSyncCardsNoticeAndStatus) {
     EXPECT_TRUE(sync->cardShowsActive(Mode::plaintext));
     EXPECT_FALSE(sync->encryptedNotice()->isVisible());
     EXPECT_TRUE(sync->readableWarning()->isVisible());
-    sync->status().mirror(std::nullopt, QStringLiteral("Server said no"), 1, 2);
+    sync->status().mirror(std::nullopt, QStringLiteral("Attachment too large: files over 25 MB are not synced"), 1, 2);
     EXPECT_EQ(sync->pendingLabel()->fullText(), "1 pending");
     EXPECT_TRUE(sync->pendingLabel()->isVisible());
     EXPECT_EQ(sync->failedLabel()->fullText(), "2 failed");
-    EXPECT_EQ(sync->errorLabel()->fullText(), "Server said no");
+    EXPECT_EQ(sync->errorLabel()->fullText(), "Attachment too large: files over 25 MB are not synced");
     EXPECT_EQ(sync->dotColor(), Theme::danger().resolved());
     save(*page, "profile-data-sync", "cloud");
 
