@@ -849,10 +849,7 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
     RunPanelHeader* header = panel()->header();
     const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
     QDir().mkpath(dir);
-    for (const auto& [name, button, menu] :
-         {std::tuple{"workspace", header->workspaceButton(), header->workspaceMenu()},
-          std::tuple{"mode", header->modeButton(), header->modeMenu()},
-          std::tuple{"session", header->sessionButton(), header->sessionMenu()}}) {
+    const auto picture = [&](const char* name, QWidget* button, QMenu* menu, const QString& offered = {}) {
         SCOPED_TRACE(name);
         QImage pictures[2];
         for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
@@ -861,6 +858,8 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
             menu->popup(button->mapToGlobal(QPoint(0, button->height())));
             ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
             EXPECT_FALSE(menuTexts(menu).isEmpty());
+            if (!offered.isEmpty())
+                EXPECT_TRUE(menuTexts(menu).contains(offered)) << menuTexts(menu).join(", ").toStdString();
             const QImage shownMenu = test::settledGrab(*menu);
             const QImage shownPanel = panel()->grab().toImage();
             // The menu may reach past the panel's edge: the picture holds both.
@@ -879,7 +878,14 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
             pictures[scheme == ColorScheme::dark ? 0 : 1] = image;
         }
         EXPECT_NE(pictures[0], pictures[1]);
-    }
+    };
+    picture("workspace", header->workspaceButton(), header->workspaceMenu());
+    picture("mode", header->modeButton(), header->modeMenu());
+    picture("session", header->sessionButton(), header->sessionMenu());
+    // Once the session has ended, its menu offers to clear what is left.
+    controller()->stop();
+    ASSERT_TRUE(reaches(PhaseKind::ended));
+    picture("session-ended", header->sessionButton(), header->sessionMenu(), "Clear session");
     Appearance::shared().setScheme(ColorScheme::dark);
 }
 

@@ -277,13 +277,14 @@ TEST_P(BoardScreenshots, HoverRenameAndWhereACardMayDrop) {
     ASSERT_TRUE(waitUntil([&] { return tile->hoverLift() == 0.0; }));
     EXPECT_NE(settledGrab(*window), hover) << "the lift went back down";
 
-    // A column's title being edited, its new name half typed.
+    // A column's title being edited, its new name typed and not yet kept.
     ColumnView& week = column(thisWeek);
     QTest::mouseClick(week.titleButton(), Qt::LeftButton);
     ASSERT_TRUE(week.titleField()->isVisible());
     EXPECT_EQ(week.titleField()->text(), QStringLiteral("This Week"));
     week.titleField()->selectAll();
-    QTest::keyClicks(week.titleField(), QStringLiteral("Next Wee"));
+    QTest::keyClicks(week.titleField(), QStringLiteral("This Sprint"));
+    EXPECT_EQ(week.titleField()->text(), QStringLiteral("This Sprint"));
     save(settledGrab(*window), "board-column-title-editing-" + scheme());
     QTest::keyClick(week.titleField(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !week.titleField()->isVisible(); }));

@@ -129,8 +129,12 @@ TEST(MenuBarIconTest, DotOnlyWhileSomethingIsOverdue) {
     EXPECT_GT(inked, 20);
     const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
     QDir().mkpath(dir);
-    EXPECT_TRUE(MenuBarIcon::render(0, Qt::black, 4).save(dir + "tray-icon-no-dot-light.png"));
-    EXPECT_TRUE(MenuBarIcon::render(3, Qt::white, 4).save(dir + "tray-icon-dot-dark.png"));
+    // Each state on each panel: a dark glyph on a light panel, a light one
+    // on a dark panel.
+    for (const auto& [count, state] : {std::pair{0, "no-dot"}, {3, "dot"}})
+        for (const auto& [glyph, scheme] : {std::pair{QColor(Qt::black), "light"}, {QColor(Qt::white), "dark"}})
+            EXPECT_TRUE(MenuBarIcon::render(count, glyph, 4)
+                            .save(dir + "tray-icon-" + state + "-" + scheme + ".png"));
 }
 
 TEST(ApplicationStyleTest, MenuBarOverflowArrowsAreDrawn) {
