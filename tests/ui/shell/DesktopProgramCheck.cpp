@@ -16,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 #include "ui/components/Theme.h"
+#include "ui/shell/ForcedOnboardingWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -594,6 +595,37 @@ TEST_P(DesktopProgramLook, RunButtonSheetsAndQuitFromTheRunPanel) {
     // The agent went with the program.
     EXPECT_TRUE(
         test::waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(adapter)); }, 10000));
+}
+
+// Started with -ForceOnboarding the program opens the onboarding as a
+// window of its own, at its designed size with the window manager's frame,
+// and no main window; Ctrl+Q there ends it.
+TEST_P(DesktopProgramLook, TheForcedOnboardingIsAWindowOfItsOwn) {
+    QProcess* app = run("vantle", {QString::fromLatin1(ForcedOnboardingWindow::kArgument)});
+    ASSERT_TRUE(app);
+    const QString window = waitForWindow("^vantle$");
+    ASSERT_FALSE(window.isEmpty()) << app->readAll().toStdString();
+    const QRect client = clientArea(window);
+    EXPECT_EQ(client.size(), QSize(ForcedOnboardingWindow::kWidth, ForcedOnboardingWindow::kHeight));
+    EXPECT_EQ(windowsNamed("^vantle$").size(), 1) << "a main window beside the onboarding";
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const QImage shown = grab(client);
+            QSet<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 4)
+                for (int x = 0; x < shown.width(); x += 4)
+                    colours.insert(shown.pixel(x, y));
+            return colours.size() > 8;
+        },
+        15000))
+        << "the onboarding never drew";
+    const QColor corner(grab(client).pixel(8, client.height() / 2));
+    EXPECT_EQ(corner.lightness() > 128, light()) << corner.name().toStdString();
+    const QRect framed = frameArea(window);
+    EXPECT_LT(framed.top(), client.top()) << "no title bar above the onboarding window";
+    save(settledGrab(framed), "onboarding-window");
+    ASSERT_TRUE(keys(window, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in the onboarding window did nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DesktopProgramLook, ::testing::Values("dark", "light"),
