@@ -5,6 +5,7 @@
 // server on a free loopback port, no desktop bus. The processes the test
 // starts end with it, the last started first.
 #include "LocalServerSupport.h"
+#include "ProgramAppearance.h"
 #include "TestUtil.h"
 
 #include <QDeadlineTimer>
@@ -129,6 +130,8 @@ protected:
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(program == "vantle" ? vantle::test::builtProgram(VANTLE_BINARY) : program, arguments);
+        if (program == "vantle")
+            appearance = programAppearance(arguments);
         return process->waitForStarted(10000) ? process : nullptr;
     }
 
@@ -296,16 +299,19 @@ protected:
         return last;
     }
     // A picture of the whole screen is saved cut to the program's windows:
-    // the rest is the bare root window, black margins that show nothing.
+    // the rest is the bare root window, black margins that show nothing. Its
+    // name ends in the appearance the program was started in.
     void save(const QImage& image, const QString& name) {
         const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/build/screenshots/";
         QDir().mkpath(dir);
         const bool wholeScreen = image.size() == screenSize;
-        EXPECT_TRUE((wholeScreen ? image.copy(programArea()) : image).save(dir + name + ".png"));
+        EXPECT_TRUE((wholeScreen ? image.copy(programArea()) : image)
+                        .save(dir + withAppearance(name, appearance) + ".png"));
     }
 
     QString display;
     QSize screenSize{kWidth, kHeight};
+    QString appearance = QStringLiteral("dark");
     xcb_connection_t* connection = nullptr;
     QProcessEnvironment env;
     quint16 port = 0;

@@ -4,6 +4,7 @@
 // manager), in the test's HOME, driven with xdotool: how it is started,
 // found on screen and ended is the same for every such test.
 #include "LocalServerSupport.h"
+#include "ProgramAppearance.h"
 #include "TestUtil.h"
 
 #include "platform/AppPaths.h"
@@ -98,6 +99,7 @@ public:
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(vantle::test::builtProgram(VANTLE_BINARY), {});
+        appearance = programAppearance({});
         if (!app.waitForStarted(10000))
             return {};
         const QString pid = QString::number(app.processId());
@@ -129,14 +131,15 @@ public:
             area |= windowGeometry(id);
         return area;
     }
-    // The program's windows saved as build/screenshots/<name>.png.
+    // The program's windows saved as build/screenshots/<name>-<appearance>.png.
     void savePicture(const QString& name) {
         const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
         QDir().mkpath(dir);
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         const QRect shown = shownArea() & screen.rect();
         EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
-        EXPECT_TRUE((shown.isEmpty() ? screen : screen.copy(shown)).save(dir + name + ".png")) << name.toStdString();
+        EXPECT_TRUE((shown.isEmpty() ? screen : screen.copy(shown)).save(dir + withAppearance(name, appearance) + ".png"))
+            << name.toStdString();
     }
     // Ends the program as the desktop does at log-out; whether it ended.
     bool terminate(int timeoutMs = 30000) {
@@ -150,6 +153,7 @@ public:
 
     QProcessEnvironment env;
     QProcess app;
+    QString appearance = QStringLiteral("dark");
 };
 
 } // namespace vantle::test

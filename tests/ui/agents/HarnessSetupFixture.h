@@ -29,6 +29,7 @@
 #include "ui/components/VantleSpinner.h"
 #include "ui/effects/ParticleSpray.h"
 #include "ui/effects/ReduceMotion.h"
+#include <QApplication>
 #include <QAbstractButton>
 #include <QPainter>
 #include <QTest>
@@ -52,6 +53,15 @@ public:
         auto* column = static_cast<QVBoxLayout*>(layout());
         column->addWidget(view);
         column->addStretch(1);
+    }
+    // As tall as what it holds at its width, as the set-up sheet is: a
+    // picture of it shows the content, not an empty page under it.
+    void fitContent() {
+        layout()->activate();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalSizeHint().height();
+        resize(width(), height);
+        QApplication::processEvents();
     }
 
 protected:

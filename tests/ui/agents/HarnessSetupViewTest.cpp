@@ -124,7 +124,10 @@ TEST_P(GlowInstall, ASuccessfulInstallCelebratesOnceAndRegistersTheServer) {
     EXPECT_FALSE(glow->wasReady());
     EXPECT_TRUE(visible(glow->details()->installButton()));
     if (!reduceMotion)
-        test::saveScreenshots(&page, "adapter-setup", "install", [] { test::spin(60); });
+        test::saveScreenshots(&page, "adapter-setup", "install", [&] {
+            page.fitContent();
+            test::spin(60);
+        });
 
     QTest::mouseClick(glow->details()->installButton(), Qt::LeftButton);
     EXPECT_TRUE(visible(glow->details()->installingRow()));
@@ -144,7 +147,10 @@ TEST_P(GlowInstall, ASuccessfulInstallCelebratesOnceAndRegistersTheServer) {
     if (!reduceMotion) {
         // The ready look, once the celebration's burst has run out.
         ASSERT_TRUE(test::waitUntil([&] { return glow->spray()->activeBursts() == 0; }, 5000));
-        test::saveScreenshots(&page, "adapter-setup", "ready", [&] { test::settledGrab(page); });
+        test::saveScreenshots(&page, "adapter-setup", "ready", [&] {
+            page.fitContent();
+            test::settledGrab(page);
+        });
     }
 
     // Checking again registers again but celebrates no more.
@@ -244,7 +250,10 @@ TEST_F(HarnessSetupViews, AFailedInstallShowsItsMessageUnderTheButton) {
     EXPECT_EQ(glow->details()->status().kind, Kind::adapterMissing);
     EXPECT_FALSE(store->toast());
     EXPECT_EQ(glow->celebrationTick(), 0);
-    test::saveScreenshots(&page, "adapter-setup", "failed", [] { test::spin(60); });
+    test::saveScreenshots(&page, "adapter-setup", "failed", [&] {
+        page.fitContent();
+        test::spin(60);
+    });
 }
 
 // The adapter's installer is shared, but each view shows its own result: a

@@ -483,8 +483,13 @@ TEST_F(RunPanelTest, ALateAnswerToAStoppedTurnLeavesTheNextTurnWorking) {
 // with a line that says why and offers a new one.
 TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession) {
     QStringList commands = handshake() + QStringList{"read", "read", chunk("Reading the card."), "read"};
+    const QStringList words =
+        QStringLiteral("The export drops the line endings of notes saved on Windows, so I will read the writer "
+                       "first, then add a test with a note that ends each line in a carriage return and make "
+                       "the writer keep what it read. After that the importer gets the same check.")
+            .split(u' ');
     for (int i = 0; i < 100; ++i)
-        commands += QStringList{chunk(QString(" late%1").arg(i)), "sleep 40"};
+        commands += QStringList{chunk(QStringLiteral(" ") + words[i % words.size()]), "sleep 40"};
     script(commands + QStringList{"sleep 30000"});
     open({workspace});
     ASSERT_TRUE(test::waitUntil([&] {
@@ -508,7 +513,7 @@ TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession)
     // beside the header's "Stopping…" and the transcript's "Stopped…".
     EXPECT_FALSE(transcript->workingRow()->isVisible());
     AgentTextView* reply = transcript->row(stoppedReply)->agentText();
-    EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. late0 late1"));
+    EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. The export drops"));
     test::saveScreenshots(panel(), "stopping");
 
     ASSERT_TRUE(reaches(PhaseKind::ended, 5000));
@@ -848,10 +853,7 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
     RunPanelHeader* header = panel()->header();
     const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
     QDir().mkpath(dir);
-    for (const auto& [name, button, menu] :
-         {std::tuple{"workspace", header->workspaceButton(), header->workspaceMenu()},
-          std::tuple{"mode", header->modeButton(), header->modeMenu()},
-          std::tuple{"session", header->sessionButton(), header->sessionMenu()}}) {
+    const auto picture = [&](const char* name, QWidget* button, QMenu* menu, const QString& offered = {}) {
         SCOPED_TRACE(name);
         QImage pictures[2];
         for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
@@ -865,6 +867,8 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
                 << "the menu at " << menu->geometry().x() << "," << menu->geometry().y() << " "
                 << menu->width() << "x" << menu->height() << " passes the panel's edge";
             EXPECT_GE(menu->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
+            if (!offered.isEmpty())
+                EXPECT_TRUE(menuTexts(menu).contains(offered)) << menuTexts(menu).join(", ").toStdString();
             const QImage shownMenu = test::settledGrab(*menu);
             const QImage shownPanel = panel()->grab().toImage();
             // The menu may reach past the panel's edge: the picture holds both.
@@ -883,7 +887,14 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
             pictures[scheme == ColorScheme::dark ? 0 : 1] = image;
         }
         EXPECT_NE(pictures[0], pictures[1]);
-    }
+    };
+    picture("workspace", header->workspaceButton(), header->workspaceMenu());
+    picture("mode", header->modeButton(), header->modeMenu());
+    picture("session", header->sessionButton(), header->sessionMenu());
+    // Once the session has ended, its menu offers to clear what is left.
+    controller()->stop();
+    ASSERT_TRUE(reaches(PhaseKind::ended));
+    picture("session-ended", header->sessionButton(), header->sessionMenu(), "Clear session");
     Appearance::shared().setScheme(ColorScheme::dark);
 }
 

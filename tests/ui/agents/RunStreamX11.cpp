@@ -91,7 +91,7 @@ TEST_F(RunStream, ABurstNeverHoldsTheWindowAndStopReachesTheAgentAtOnce) {
     // Stop, the composer's last control, right after the burst.
     test::spin(100);
     const QRect area = geometryOf(panel);
-    save(grab(clientArea(panel)), "agent-run-panel-burst-dark");
+    save(grab(clientArea(panel)), "agent-run-panel-burst");
     const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
     ASSERT_TRUE(xdo({"mousemove", "--window", panel, QString::number(area.width() - 48),
                      QString::number(area.height() - 32), "click", "1"}));
@@ -102,7 +102,7 @@ TEST_F(RunStream, ABurstNeverHoldsTheWindowAndStopReachesTheAgentAtOnce) {
     std::printf("the agent heard Stop %lld ms after the click, %lld ms after its burst\n",
                 qlonglong(cancelled - pressed), qlonglong(cancelled - recorded("burst")));
     EXPECT_LT(cancelled - pressed, 1000) << "Stop waited for the stream";
-    save(settledGrab(clientArea(panel)), "agent-run-panel-stopped-dark");
+    save(settledGrab(clientArea(panel)), "agent-run-panel-stopped");
 
     // The program's own stall watch, from the click on "Run with Claude" on.
     app->waitForReadyRead(200);

@@ -6,7 +6,9 @@
 #include "model/DatabaseManager.h"
 #include "ui/board/ActivityFeedView.h"
 #include "ui/board/ActivityRows.h"
+#include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
+#include "support/SettledGrab.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -24,24 +26,38 @@ public:
     // The file linked halfway, whose sentence takes two lines.
     static constexpr int kLinkedAt = kMoves / 2;
 
-    // A card an agent moved `kMoves` times over the last hour, the newest
-    // move 2 seconds ago; halfway it linked a file with a long name.
+    // A card worked on all hour, `kMoves` events, the newest 2 seconds ago:
+    // moved on by Claude and by the user, with notes linked on the way;
+    // halfway Claude linked a file with a long name.
     void cardMovedAllHour() {
         Card card = makeCard("LONG", thisWeek);
-        card.title = QStringLiteral("Moved all hour");
+        card.title = QStringLiteral("Fix the export of notes saved on Windows");
         card.createdAt = now - 3599;
         db().insertCard(card);
+        struct Step {
+            const char* kind;
+            const char* actor;
+            const char* detail;
+        };
+        static const Step steps[] = {
+            {"moved", "claude", "In Progress"},   {"file_linked", "claude", "export-line-endings.md"},
+            {"moved", "user", "This Week"},       {"moved", "claude", "In Progress"},
+            {"file_linked", "user", "windows-test-notes.md"}, {"moved", "user", "Done"},
+            {"moved", "user", "In Progress"},     {"file_linked", "claude", "writer-review.md"},
+        };
         db().dbQueue().write([&](db::Connection& conn) {
             for (int i = 0; i < kMoves; ++i) {
-                const bool link = i == kLinkedAt;
+                const Step& step = steps[i % std::size(steps)];
+                const bool longName = i == kLinkedAt;
                 conn.execute(
                     QStringLiteral("INSERT INTO card_events (id, cardId, kind, actor, detail, createdAt) "
-                                   "VALUES (?, 'LONG', ?, 'claude', ?, ?)"),
+                                   "VALUES (?, 'LONG', ?, ?, ?, ?)"),
                     {QStringLiteral("E%1").arg(i, 5, 10, QLatin1Char('0')),
-                     link ? QStringLiteral("file_linked") : QStringLiteral("moved"),
-                     link ? QStringLiteral("quarterly-planning-notes-for-the-pricing-and-packaging-"
-                                           "review-with-legal-and-finance.md")
-                          : QStringLiteral("In Progress"),
+                     longName ? QStringLiteral("file_linked") : QString::fromLatin1(step.kind),
+                     longName ? QStringLiteral("claude") : QString::fromLatin1(step.actor),
+                     longName ? QStringLiteral("quarterly-planning-notes-for-the-pricing-and-packaging-"
+                                               "review-with-legal-and-finance.md")
+                              : QString::fromLatin1(step.detail),
                      now - 3500 + (3498.0 * i) / (kMoves - 1)});
             }
         });
@@ -79,7 +95,14 @@ TEST_F(ActivityFeed, ALongHistoryIsDrawnRowByRowOnlyWhereInView) {
     EXPECT_LT(end, 40);
     EXPECT_EQ(activity->times().size(), end - first);
     EXPECT_EQ(activity->times().first(), "59 min. ago");
-    save(host->grab().toImage(), "inspector-long-history-dark");
+    EXPECT_EQ(rows->sentence(3), "You moved this to This Week");
+    const QImage dark = host->grab().toImage();
+    save(dark, "inspector-long-history-dark");
+    Appearance::shared().setScheme(ColorScheme::light);
+    const QImage light = test::settledGrab(*host);
+    EXPECT_NE(light, dark) << "the feed kept its dark look";
+    save(light, "inspector-long-history-light");
+    Appearance::shared().setScheme(ColorScheme::dark);
 
     // The newest rows, once scrolled to, read as now.
     scrollTo(view, true);

@@ -3,6 +3,7 @@
 #include "BoardGuiFixture.h"
 #include "support/SettledGrab.h"
 
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "ui/board/AddColumnButton.h"
 #include "ui/board/CardDragSession.h"
@@ -15,6 +16,7 @@
 #include "ui/components/ConfirmOverlay.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ToastOverlay.h"
+#include "ui/effects/ParticleSpray.h"
 
 #include <QDate>
 #include <QEnterEvent>
@@ -211,7 +213,8 @@ TEST_P(BoardScreenshots, FormsMenusAndTheColumnDeleteQuestion) {
     overlay->cancel();
 }
 
-// "Get tasks" with the Inbox's count on it, and the board while a scan runs.
+// "Get tasks" with the Inbox's count on it and without, and the board while
+// a scan runs.
 TEST_P(BoardScreenshots, GetTasksWithItsBadgeAndTheScanningNotice) {
     setUpLook(GetParam());
     seedBoard();
@@ -234,6 +237,14 @@ TEST_P(BoardScreenshots, GetTasksWithItsBadgeAndTheScanningNotice) {
     ASSERT_TRUE(waitUntil([&] { return view.scanningOverlay()->isVisible(); }));
     settle(600);
     save(grab(), "board-scanning-" + scheme());
+    view.scanningOverlay()->setScanning(false);
+
+    // The suggestion accepted, the Inbox is empty: no count on the button.
+    store->acceptCard("S1");
+    ASSERT_TRUE(waitUntil([&] { return !scan->badgeLabel()->isVisible(); }));
+    EXPECT_EQ(scan->captionLabel()->text(), QStringLiteral("Get tasks"));
+    settle();
+    save(bar.grab().toImage(), "board-get-tasks-no-badge-" + scheme());
 }
 
 // A board whose database holds no columns (another writer took them all):
@@ -277,13 +288,14 @@ TEST_P(BoardScreenshots, HoverRenameAndWhereACardMayDrop) {
     ASSERT_TRUE(waitUntil([&] { return tile->hoverLift() == 0.0; }));
     EXPECT_NE(settledGrab(*window), hover) << "the lift went back down";
 
-    // A column's title being edited, its new name half typed.
+    // A column's title being edited, its new name typed and not yet kept.
     ColumnView& week = column(thisWeek);
     QTest::mouseClick(week.titleButton(), Qt::LeftButton);
     ASSERT_TRUE(week.titleField()->isVisible());
     EXPECT_EQ(week.titleField()->text(), QStringLiteral("This Week"));
     week.titleField()->selectAll();
-    QTest::keyClicks(week.titleField(), QStringLiteral("Next Wee"));
+    QTest::keyClicks(week.titleField(), QStringLiteral("This Sprint"));
+    EXPECT_EQ(week.titleField()->text(), QStringLiteral("This Sprint"));
     save(settledGrab(*window), "board-column-title-editing-" + scheme());
     QTest::keyClick(week.titleField(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !week.titleField()->isVisible(); }));
@@ -386,6 +398,28 @@ TEST_P(BoardScreenshots, TitlePencilPriorityMenuAndMoveTo) {
     EXPECT_EQ(targets, (QStringList{"This Week", "Done"}));
     save(withMenus({menu, moveTo->menu()}), "board-card-menu-move-to-" + scheme());
     menu->close();
+}
+
+// An accepted suggestion lands in This Week with a spray over its list,
+// pictured a third of a second into the burst with time held there.
+TEST_P(BoardScreenshots, AnAcceptedSuggestionCelebratesInTheColumnItLandsIn) {
+    setUpLook(GetParam());
+    seedBoard();
+    showBoard();
+    waitForTheShine();
+    double now = Clock::now();
+    Clock::setSourceForTesting([&] { return now; });
+    store->acceptCard("S1");
+    ColumnView& week = column(thisWeek);
+    ASSERT_TRUE(waitUntil([&] { return week.spray()->activeBursts() == 1; }));
+    EXPECT_EQ(column(inbox).spray()->activeBursts(), 0);
+    ASSERT_TRUE(waitUntil([&] { return week.list()->tileFor("S1") != nullptr; }));
+    now += 0.3;
+    EXPECT_TRUE(week.spray()->isVisible());
+    save(settledGrab(*window), "board-accept-celebration-" + scheme());
+    now += ParticleSpray::lifetime();
+    EXPECT_TRUE(waitUntil([&] { return week.spray()->activeBursts() == 0; }));
+    Clock::setSourceForTesting({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, BoardScreenshots,

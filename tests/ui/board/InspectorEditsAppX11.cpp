@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/LocalServerSupport.h"
+#include "support/ProgramAppearance.h"
 #include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
 
@@ -52,6 +53,7 @@ protected:
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(vantle::test::builtProgram(VANTLE_BINARY), {});
+        appearance = test::programAppearance({});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(test::waitUntil([&] { return output().contains("Local server started"); }, 60000))
             << output().toStdString();
@@ -128,7 +130,7 @@ protected:
         EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
         if (!shown.isEmpty())
             screen = screen.copy(shown & screen.rect());
-        EXPECT_TRUE(screen.save(dir + name + ".png")) << name.toStdString();
+        EXPECT_TRUE(screen.save(dir + test::withAppearance(name, appearance) + ".png")) << name.toStdString();
     }
 
     bool click(const QPoint& at) {
@@ -152,6 +154,7 @@ protected:
 
     QProcess app;
     QString printed;
+    QString appearance = QStringLiteral("dark");
     quint16 port = 0;
     std::optional<test::ProgramMcp> mcp;
     QString windowId;
@@ -160,14 +163,14 @@ protected:
 } // namespace
 
 TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
-    callTool("create_task", {{"title", "First card"}, {"column", "This Week"}});
-    callTool("create_task", {{"title", "Second card"}, {"column", "This Week"}});
+    callTool("create_task", {{"title", "Call the printer"}, {"column", "This Week"}});
+    callTool("create_task", {{"title", "Order team shirts"}, {"column", "This Week"}});
     QRect window;
     ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
     test::spin(1500);
     shoot("x11-inspector-0-board");
-    const QString first = idOf("First card");
-    const QString second = idOf("Second card");
+    const QString first = idOf("Call the printer");
+    const QString second = idOf("Order team shirts");
     ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << callTool("list_tasks", {}).toStdString();
 
     // The first card's title on its tile opens the inspector; then into
@@ -177,16 +180,16 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     ASSERT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
     test::spin(300);
     ASSERT_TRUE(key("End"));
-    ASSERT_TRUE(type(" ship it "));
+    ASSERT_TRUE(type(" about "));
     // Saved, trimmed.
-    EXPECT_TRUE(test::waitUntil([&] { return !idOf("First card ship it").isEmpty(); }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return !idOf("Call the printer about").isEmpty(); }, 5000))
         << callTool("list_tasks", {}).toStdString();
     // An agent changes the other card; the board takes it in.
-    callTool("update_task", {{"id", second}, {"title", "Second card, renamed by the agent"}});
-    EXPECT_TRUE(test::waitUntil([&] { return !idOf("Second card, renamed by the agent").isEmpty(); }, 5000));
+    callTool("update_task", {{"id", second}, {"title", "Order team shirts in navy, sizes from the sheet"}});
+    EXPECT_TRUE(test::waitUntil([&] { return !idOf("Order team shirts in navy, sizes from the sheet").isEmpty(); }, 5000));
     test::spin(1500);
-    ASSERT_TRUE(type("now"));
-    EXPECT_TRUE(test::waitUntil([&] { return !idOf("First card ship it now").isEmpty(); }, 5000))
+    ASSERT_TRUE(type("proofs"));
+    EXPECT_TRUE(test::waitUntil([&] { return !idOf("Call the printer about proofs").isEmpty(); }, 5000))
         << callTool("list_tasks", {}).toStdString();
     shoot("x11-inspector-1-title");
 
@@ -194,16 +197,16 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     // its own text there.
     ASSERT_TRUE(click(window.topLeft() + QPoint(1050, 313)));
     test::spin(300);
-    ASSERT_TRUE(type("my notes"));
-    callTool("update_task", {{"id", first}, {"description", "Agent notes"}});
+    ASSERT_TRUE(type("ask for matte"));
+    callTool("update_task", {{"id", first}, {"description", "Printer quote: 120 copies, matte, ready Friday"}});
     test::spin(2000);
     // The user's text stays in the field and the agent's is offered; nothing
     // is written over the agent's before a choice.
-    EXPECT_TRUE(context(first).contains("Agent notes")) << context(first).toStdString();
-    EXPECT_FALSE(context(first).contains("my notes")) << context(first).toStdString();
+    EXPECT_TRUE(context(first).contains("Printer quote: 120 copies, matte, ready Friday")) << context(first).toStdString();
+    EXPECT_FALSE(context(first).contains("ask for matte")) << context(first).toStdString();
     shoot("x11-inspector-2-offer");
     ASSERT_TRUE(click(window.topLeft() + QPoint(1272, 394)));
-    EXPECT_TRUE(test::waitUntil([&] { return context(first).contains("Agent notes"); }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return context(first).contains("Printer quote: 120 copies, matte, ready Friday"); }, 5000))
         << context(first).toStdString();
     shoot("x11-inspector-3-theirs");
 
@@ -214,7 +217,7 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     ASSERT_TRUE(key("Return"));
     test::spin(1500);
     shoot("x11-inspector-4-word-deleted");
-    EXPECT_TRUE(context(first).contains("First card")) << context(first).toStdString();
+    EXPECT_TRUE(context(first).contains("Call the printer")) << context(first).toStdString();
 }
 
 // Three long tags at the inspector's width: "Set due date" keeps its words,
@@ -222,13 +225,13 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
 // ("+1"). A tag clicked in the picker leaves the keyboard in its search
 // field, where a new name and Return create the next tag.
 TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
-    callTool("create_task", {{"title", "Tagged card"},
+    callTool("create_task", {{"title", "Update the FAQ"},
                              {"column", "This Week"},
                              {"tags", QJsonArray{"customer-research", "infrastructure-migration", "ops"}}});
     QRect window;
     ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
     test::spin(1500);
-    const QString id = idOf("Tagged card");
+    const QString id = idOf("Update the FAQ");
     ASSERT_FALSE(id.isEmpty()) << callTool("list_tasks", {}).toStdString();
     ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
     test::spin(1200);
@@ -256,12 +259,13 @@ TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
 // reached from the keyboard (Ctrl+Tab leaves the description, where Tab is
 // text), writes the user's text back and leaves the keys in the field.
 TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
-    callTool("create_task", {{"title", "Notes card"}, {"column", "This Week"}, {"description", "Start"}});
+    callTool("create_task", {{"title", "Prepare the demo"}, {"column", "This Week"}, {"description", "Pack the demo laptop"}});
     QRect window;
     ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
     test::spin(1500);
-    const QString id = idOf("Notes card");
+    const QString id = idOf("Prepare the demo");
     ASSERT_FALSE(id.isEmpty()) << callTool("list_tasks", {}).toStdString();
+    const QString kAgentText = QStringLiteral("Laptop packed; the charger is still on the desk");
     const auto description = [&] {
         const QJsonObject card = QJsonDocument::fromJson(context(id).toUtf8()).object();
         return (card.contains("card") ? card.value("card").toObject() : card).value("description").toString();
@@ -271,28 +275,28 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
     ASSERT_TRUE(click(window.topLeft() + QPoint(1050, 313)));
     test::spin(300);
     ASSERT_TRUE(key("ctrl+End"));
-    ASSERT_TRUE(type("abc"));
+    ASSERT_TRUE(type(" and charger"));
     // Saved, the caret still there: an agent's text is offered, not typed in.
-    ASSERT_TRUE(test::waitUntil([&] { return description() == "Startabc"; }, 5000))
+    ASSERT_TRUE(test::waitUntil([&] { return description() == "Pack the demo laptop and charger"; }, 5000))
         << context(id).toStdString();
     test::spin(1500);
-    callTool("update_task", {{"id", id}, {"description", "Agent one"}});
-    EXPECT_TRUE(test::waitUntil([&] { return description() == "Agent one"; }, 5000));
+    callTool("update_task", {{"id", id}, {"description", kAgentText}});
+    EXPECT_TRUE(test::waitUntil([&] { return description() == kAgentText; }, 5000));
     test::spin(1000);
-    ASSERT_TRUE(type("def"));
+    ASSERT_TRUE(type(" for Monday"));
     // Past the autosave's cap the typing is held in the field, not saved
     // over the offered text.
     test::spin(3500);
-    EXPECT_EQ(description(), "Agent one");
+    EXPECT_EQ(description(), kAgentText);
     shoot("x11-inspector-5-offer-held");
 
     // Ten agent writes 0.4 s apart during 2 s of typing.
-    const QString typed = QStringLiteral("ghijklmnopqrstuvwxyz1");
+    const QString typed = QStringLiteral(", and the HDMI adapter");
     QProcess typing;
     typing.start(QStringLiteral("xdotool"), {"type", "--delay", "100", typed});
     ASSERT_TRUE(typing.waitForStarted(5000));
     for (int i = 1; i <= 10; ++i) {
-        callTool("update_task", {{"id", id}, {"description", QStringLiteral("Agent %1").arg(i)}});
+        callTool("update_task", {{"id", id}, {"description", QStringLiteral("Packing list checked: %1 of 10 items in the bag").arg(i)}});
         test::spin(400);
     }
     ASSERT_TRUE(test::waitUntil([&] { return typing.state() == QProcess::NotRunning; }, 10000));
@@ -304,8 +308,9 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
     ASSERT_TRUE(key("space"));
     test::spin(500);
     // The keys are back in the field, at the end of the user's text.
-    ASSERT_TRUE(type("!"));
-    EXPECT_TRUE(test::waitUntil([&] { return description() == "Startabcdef" + typed + "!"; }, 5000))
+    ASSERT_TRUE(type("."));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return description() == "Pack the demo laptop and charger for Monday" + typed + "."; }, 5000))
         << description().toStdString();
     shoot("x11-inspector-7-kept");
 }
@@ -316,13 +321,13 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
 // keys on the card's tile or the one that took its place, where Return
 // opens the inspector again.
 TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
-    callTool("create_task", {{"title", "Keyed card"}, {"column", "This Week"}});
-    callTool("create_task", {{"title", "Next card"}, {"column", "This Week"}});
+    callTool("create_task", {{"title", "Renew the domain"}, {"column", "This Week"}});
+    callTool("create_task", {{"title", "Book travel"}, {"column", "This Week"}});
     QRect window;
     ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
     test::spin(1500);
-    const QString keyed = idOf("Keyed card");
-    const QString next = idOf("Next card");
+    const QString keyed = idOf("Renew the domain");
+    const QString next = idOf("Book travel");
     ASSERT_FALSE(keyed.isEmpty() || next.isEmpty()) << callTool("list_tasks", {}).toStdString();
     const auto field = [&](const QString& id, const char* name) {
         const QJsonObject card = QJsonDocument::fromJson(context(id).toUtf8()).object();
@@ -353,8 +358,8 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("Escape"));
     ASSERT_TRUE(popupShown(false));
     test::spin(300);
-    ASSERT_TRUE(type(" ok"));
-    EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "title") == "Keyed card ok"; }, 5000))
+    ASSERT_TRUE(type(" today"));
+    EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "title") == "Renew the domain today"; }, 5000))
         << context(keyed).toStdString();
     EXPECT_EQ(field(keyed, "dueDate"), day(today.addDays(1)));
 
@@ -388,7 +393,7 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     test::spin(1000);
     shoot("x11-inspector-keys-2-question");
     ASSERT_TRUE(key("Return"));
-    EXPECT_TRUE(test::waitUntil([&] { return idOf("Keyed card ok").isEmpty(); }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return idOf("Renew the domain today").isEmpty(); }, 5000))
         << callTool("list_tasks", {}).toStdString();
     test::spin(1000);
     // The next card's tile has the keys.

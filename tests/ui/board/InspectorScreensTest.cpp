@@ -44,6 +44,25 @@ using namespace vantle::test;
 
 namespace {
 
+// What a year of product meetings decides, newest first.
+const QStringList kDecisionTitles = {
+    QStringLiteral("Ship the export in the January release"),
+    QStringLiteral("Keep the free plan at three boards"),
+    QStringLiteral("Move standups to Tuesdays"),
+    QStringLiteral("Drop the Windows beta until the sync rewrite lands"),
+    QStringLiteral("Hire a second support engineer in March"),
+    QStringLiteral("Use the new onboarding flow for every signup"),
+    QStringLiteral("Retire the old pricing page after the launch"),
+    QStringLiteral("Run the accessibility audit before each release"),
+    QStringLiteral("Keep notes local-first; sync stays opt-in"),
+    QStringLiteral("Publish the changelog every other Friday"),
+    QStringLiteral("Move the design review to the first Monday of the month"),
+    QStringLiteral("Cap agent runs at thirty minutes by default"),
+    QStringLiteral("Send the survey to teams on the paid plan only"),
+    QStringLiteral("Freeze the API for the partner launch"),
+    QStringLiteral("Stop the email digest for inactive accounts"),
+};
+
 class InspectorScreens : public InspectorGui, public ::testing::WithParamInterface<ColorScheme> {
 public:
     void SetUp() override {
@@ -280,13 +299,13 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
     QApplication::processEvents();
     ASSERT_TRUE(title->hasFocus());
     title->selectAll();
-    QTest::keyClicks(title, "ship it ");
+    QTest::keyClicks(title, "Publish the release notes ");
     clock.advance(CardInspectorModel::kSaveDelayMs);
-    EXPECT_EQ(storedCard("A").title, "ship it");
+    EXPECT_EQ(storedCard("A").title, "Publish the release notes");
     // Anything changing on the board leaves the typed text and the caret.
-    updateElsewhere("B", [](Card& card) { card.title = QStringLiteral("Second card"); });
-    QTest::keyClicks(title, "now");
-    EXPECT_EQ(title->toPlainText(), "ship it now");
+    updateElsewhere("B", [](Card& card) { card.title = QStringLiteral("Book the room for the retro"); });
+    QTest::keyClicks(title, "today");
+    EXPECT_EQ(title->toPlainText(), "Publish the release notes today");
     clock.advance(CardInspectorModel::kSaveDelayMs);
 
     // A field with the focus is being edited: whether what was typed is
@@ -308,6 +327,12 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
         {Field::title, Typed::waiting, Choice::theirs},
         {Field::title, Typed::nothing, Choice::theirs},
     };
+    // Each round starts from a text of its own; the user's words go in
+    // after its first word, and an agent rewrites it twice meanwhile.
+    const QStringList kStarts = {"Write the release notes", "Check the invoice totals", "Draft the pricing email",
+                                 "Print the seating plan",  "Clean the tag list",       "Audit the access logs"};
+    const char* const kAgentFirst = "Release notes drafted in notes/release-2.4.md";
+    const char* const kAgentSecond = "Release notes drafted; waiting on the pricing numbers";
     int round = 0;
     for (const auto& c : cases) {
         const bool isTitle = c.field == Field::title;
@@ -322,7 +347,7 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
                     card.description = text;
             });
         };
-        const QString start = QStringLiteral("Start %1").arg(round);
+        const QString start = kStarts[round - 1];
         writeElsewhere(start);
         QTextEdit* field = isTitle ? view.titleField() : view.descriptionField();
         OutsideChangeNotice* notice = isTitle ? view.titleNotice() : view.descriptionNotice();
@@ -331,18 +356,18 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
         QApplication::processEvents();
         ASSERT_TRUE(field->hasFocus()) << what;
         QTextCursor caret = field->textCursor();
-        caret.setPosition(2);
+        caret.setPosition(5); // after the first word
         field->setTextCursor(caret);
         QString mine = start;
         if (c.typed != Typed::nothing) {
-            QTest::keyClicks(field, "xy");
-            mine.insert(2, QStringLiteral("xy"));
+            QTest::keyClicks(field, " and share");
+            mine.insert(5, QStringLiteral(" and share"));
         }
         if (c.typed == Typed::saved)
             clock.advance(CardInspectorModel::kSaveDelayMs);
         const int caretAt = field->textCursor().position();
 
-        for (const char* theirs : {"Agent one", "Agent two"}) {
+        for (const char* theirs : {kAgentFirst, kAgentSecond}) {
             writeElsewhere(QString::fromUtf8(theirs));
             EXPECT_EQ(field->toPlainText(), mine) << what << " after " << theirs;
             EXPECT_EQ(field->textCursor().position(), caretAt) << what;
@@ -367,7 +392,7 @@ TEST_P(InspectorScreens, OutsideChangesNeverLandUnderTheCaret) {
         clock.advance(CardInspectorModel::kSaveDelayMs);
         const Card stored = storedCard("A");
         const QString storedText = isTitle ? stored.title : stored.description.value_or(QString());
-        const QString kept = c.choice == Choice::theirs ? QStringLiteral("Agent two") : mine;
+        const QString kept = c.choice == Choice::theirs ? QString::fromUtf8(kAgentSecond) : mine;
         EXPECT_EQ(field->toPlainText(), kept) << what;
         EXPECT_EQ(storedText, kept) << what;
         if (c.choice == Choice::theirs) {
@@ -409,6 +434,7 @@ TEST_P(InspectorScreens, TheBodyIsDrawnOnTheSurface) {
 // way to the caret.
 TEST_P(InspectorScreens, ShadowTitleRuleAndDescriptionPlaceholder) {
     addStored(thisWeek, {"A"});
+    updateElsewhere("A", [](Card& card) { card.title = QStringLiteral("Book the venue for the team offsite"); });
     store->setSelectedCardId("A");
     constexpr int kLeft = 160;
     Backdrop page;
@@ -446,7 +472,10 @@ TEST_P(InspectorScreens, ShadowTitleRuleAndDescriptionPlaceholder) {
     QApplication::processEvents();
     ASSERT_TRUE(title->hasFocus());
     EXPECT_NE(bottomRow().name(), surface.name()) << "no rule under the focused title";
-    shoot(page, "inspector-title-focused");
+    // Pictured with the shadow's reach of the page beside it, not the band.
+    QApplication::processEvents();
+    save(page.grab().toImage().copy(kLeft - 24, 0, CardDetailInspector::kWidth + 24, 760),
+         "inspector-title-focused-" + scheme());
 
     // The empty description shows its placeholder until it takes the focus.
     QTextEdit* description = view.descriptionField();
@@ -870,7 +899,7 @@ TEST_P(InspectorScreens, DecisionsListNewestFirstAndATapSelects) {
 TEST_P(InspectorScreens, DecisionsAreDrawnAsTheyScrollInAndTakeKeys) {
     for (int i = 0; i < 300; ++i) {
         Card card = makeCard(QStringLiteral("D%1").arg(i), thisWeek, i);
-        card.title = QStringLiteral("Decision %1").arg(i);
+        card.title = kDecisionTitles[i % kDecisionTitles.size()];
         card.cardType = CardType::decision;
         card.createdAt = now - i;
         if (i == 1)
@@ -900,7 +929,7 @@ TEST_P(InspectorScreens, DecisionsAreDrawnAsTheyScrollInAndTakeKeys) {
     QSignalSpy changed(&view->model(), &QAbstractItemModel::dataChanged);
     const int measured = view->delegate().rowsMeasured();
     Card fresh = makeCard(QStringLiteral("Dnew"), thisWeek, 300);
-    fresh.title = QStringLiteral("Newest decision");
+    fresh.title = QStringLiteral("Rename Inbox to Triage for new accounts");
     fresh.cardType = CardType::decision;
     fresh.createdAt = now + 10;
     db().insertCard(fresh);
@@ -917,8 +946,9 @@ TEST_P(InspectorScreens, DecisionsAreDrawnAsTheyScrollInAndTakeKeys) {
     const auto itemHeight = [&](int row) { return view->list()->visualRect(view->model().index(row)).height(); };
     const int shortRow = itemHeight(6);
     updateElsewhere(QStringLiteral("D5"), [](Card& card) {
-        card.title = QStringLiteral("A decision whose title runs on and on, long enough to need more than one "
-                                    "line in a list nine hundred points wide, so that its row grows");
+        card.title = QStringLiteral("Keep the free plan at three boards, move shared links, the export and agent "
+                                    "runs to the paid plan, and write to every team on the free plan before the "
+                                    "January release");
     });
     EXPECT_EQ(view->rows().at(6).id, "D5");
     EXPECT_GT(itemHeight(6), shortRow);
@@ -976,7 +1006,7 @@ TEST_P(InspectorScreens, DecisionsAreDrawnAsTheyScrollInAndTakeKeys) {
     QAccessibleInterface* focused = list->focusChild();
     ASSERT_TRUE(focused) << "no row has the focus";
     EXPECT_EQ(focused->role(), QAccessible::ListItem);
-    EXPECT_EQ(focused->text(QAccessible::Name), "Decision 1");
+    EXPECT_EQ(focused->text(QAccessible::Name), kDecisionTitles[1]);
     EXPECT_EQ(focused->text(QAccessible::Description), "Agreed in the review");
 
     QTest::keyClick(view->list(), Qt::Key_Return);
@@ -1000,7 +1030,7 @@ TEST_P(InspectorScreens, DecisionsAreDrawnAsTheyScrollInAndTakeKeys) {
 TEST_P(InspectorScreens, DecisionsFollowAnAppearanceSwitch) {
     for (int i = 0; i < 3; ++i) {
         Card card = makeCard(QStringLiteral("D%1").arg(i), thisWeek, i);
-        card.title = QStringLiteral("Decision %1").arg(i);
+        card.title = kDecisionTitles[i];
         card.cardType = CardType::decision;
         card.contextSnippet = QStringLiteral("Agreed in the weekly review");
         card.sourceMeetingTitle = QStringLiteral("Weekly review");

@@ -3,12 +3,16 @@
 #include "CaptureScreenFixture.h"
 #include "ui/components/ComponentTestSupport.h"
 
+#include "support/SettledGrab.h"
+#include "ui/capture/AccessibilityAlert.h"
 #include "ui/capture/ShortcutsFeatureView.h"
 #include "ui/capture/SnippetCaptureSheetModel.h"
 #include "ui/components/StyledButton.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -67,6 +71,27 @@ TEST_P(CaptureScreensTest, WindowWithSelectionAndEmptyWithHints) {
     sheet()->model().save();
     ASSERT_FALSE(sheet()->errorLabel()->isHidden());
     saveScreenshot(grabWindow(), QStringLiteral("capture-save-failed"), GetParam());
+}
+
+// Without Accessibility access and with nothing selected, the shortcut
+// asks for the access first: the alert, and no capture window behind it.
+TEST_P(CaptureScreensTest, AccessibilityAlertWithNoSelection) {
+    trust->trusted = false;
+    reader->text.reset();
+    capture->capture();
+    ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
+    QMessageBox* box = capture->alert().box();
+    EXPECT_EQ(box->text(), QString::fromLatin1(AccessibilityAlert::kMessage));
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons())
+        buttons << button->text();
+    EXPECT_TRUE(buttons.contains("Open Settings") && buttons.contains("Cancel")) << buttons.join(", ").toStdString();
+    EXPECT_EQ(window(), nullptr);
+    saveScreenshot(test::settledGrab(*box), QStringLiteral("capture-accessibility-alert"), GetParam());
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Cancel")
+            button->click();
+    EXPECT_TRUE(waitUntil([&] { return !capture->alert().box(); }));
 }
 
 TEST_P(CaptureScreensTest, KeyCapsLandOnceAndShowTheDefaultKeys) {

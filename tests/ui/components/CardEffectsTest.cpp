@@ -390,12 +390,17 @@ namespace {
 
 // A window that paints its own colour, as the onboarding's cream does,
 // under a see-through page.
+// A window of one colour: a light page, or a dark one.
 class PaintedWindow : public QWidget {
 public:
-    static QColor color() { return QColor(250, 238, 214); }
+    explicit PaintedWindow(QColor color) : m_color(color) {}
+    QColor color() const { return m_color; }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color()); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
+
+private:
+    QColor m_color;
 };
 
 class TranslucentPanel : public QWidget {
@@ -412,38 +417,52 @@ protected:
 // The blurred picture is of the page as it shows: on its window's own
 // colour, each see-through colour laid on once, opaque up to its edges.
 TEST_F(CardEffects, TheBlurBehindAModalIsOfThePageAsItShows) {
-    PaintedWindow shown;
-    shown.resize(1000, 600);
-    auto* page = new QWidget(&shown);
-    page->setGeometry(shown.rect());
-    auto* panel = new TranslucentPanel(page);
-    panel->setGeometry(20, 20, 160, 160);
-    BoolBinding presented;
-    auto* modal = new BlurModalModifier(page, &presented, [] { return fixedContent(200); }, page);
-    shown.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
-    presented.setValue(true);
-    ASSERT_TRUE(test::waitUntil([&] { return modal->overlay()->backdropProgress() >= 0.999; }, 3000));
-    test::spin(30);
-    const QImage image = shown.grab().toImage();
-    const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
-    QDir().mkpath(dir);
-    image.save(dir + QStringLiteral("blur-modal-see-through-page-light.png"));
-    struct Case {
-        const char* name;
-        QPoint at;
-        QColor expected;
-    };
-    const Case cases[] = {
-        {"open page", {60, 400}, PaintedWindow::color()},
-        {"left edge", {0, 400}, PaintedWindow::color()},
-        {"bottom edge", {60, 599}, PaintedWindow::color()},
-        {"see-through panel", {100, 100}, over(TranslucentPanel::color(), PaintedWindow::color())},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QColor seen = image.pixelColor(c.at);
-        EXPECT_LT(distance(seen, c.expected), 12) << seen.name().toStdString() << " for "
-                                                  << c.expected.name().toStdString();
+    const struct {
+        const char* scheme;
+        ColorScheme appearance;
+        QColor page;
+    } looks[] = {{"light", ColorScheme::light, QColor(250, 238, 214)},
+                 {"dark", ColorScheme::dark, QColor(38, 34, 30)}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.scheme);
+        Appearance::shared().setScheme(look.appearance);
+        PaintedWindow shown(look.page);
+        shown.resize(1000, 600);
+        auto* page = new QWidget(&shown);
+        page->setGeometry(shown.rect());
+        auto* panel = new TranslucentPanel(page);
+        panel->setGeometry(20, 20, 160, 160);
+        BoolBinding presented;
+        auto* modal = new BlurModalModifier(
+            page, &presented, [] { return fixedContent(200); }, page);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        presented.setValue(true);
+        ASSERT_TRUE(test::waitUntil([&] { return modal->overlay()->backdropProgress() >= 0.999; }, 3000));
+        test::spin(30);
+        const QImage image = shown.grab().toImage();
+        const QString dir =
+            qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+        QDir().mkpath(dir);
+        image.save(dir +
+                   QStringLiteral("blur-modal-see-through-page-%1.png").arg(QLatin1String(look.scheme)));
+        struct Case {
+            const char* name;
+            QPoint at;
+            QColor expected;
+        };
+        const Case cases[] = {
+            {"open page", {60, 400}, shown.color()},
+            {"left edge", {0, 400}, shown.color()},
+            {"bottom edge", {60, 599}, shown.color()},
+            {"see-through panel", {100, 100}, over(TranslucentPanel::color(), shown.color())},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QColor seen = image.pixelColor(c.at);
+            EXPECT_LT(distance(seen, c.expected), 12)
+                << seen.name().toStdString() << " for " << c.expected.name().toStdString();
+        }
     }
+    Appearance::shared().setScheme(ColorScheme::light);
 }

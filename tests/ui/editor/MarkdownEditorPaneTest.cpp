@@ -2,6 +2,11 @@
 // session, the floating toolbar over a selection, the keyboard commands, and
 // screenshots of a styled document in both appearances.
 #include "MarkdownEditorPaneFixture.h"
+#include "support/SettledGrab.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
 
 namespace vantle {
 namespace {
@@ -272,6 +277,41 @@ TEST_P(PaneScreenshot, StyledDocumentWithTheToolbar) {
         if (r.start <= code - block.position() && code - block.position() < r.start + r.length)
             background = r.format.background().color();
     EXPECT_EQ(background, GetParam() == ColorScheme::dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 20));
+}
+
+// The toolbar's heading menu, open under its button over the selected
+// heading: pictured with the page it covers.
+TEST_P(PaneScreenshot, HeadingMenuOpensUnderItsButton) {
+    Appearance::shared().setScheme(GetParam());
+    const qsizetype line = session.content().indexOf(QStringLiteral("# Launch plan"));
+    ASSERT_GE(line, 0);
+    select(line, 13);
+    FloatingMarkdownToolbar* bar = pane.toolbar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+    QWidget* button = bar->headingButton();
+    QMenu* menu = bar->headingMenu();
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"Heading 1", "Heading 2", "Heading 3"}));
+    EXPECT_GE(menu->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y() - 1);
+    const QImage shownMenu = test::settledGrab(*menu);
+    const QImage shownPane = pane.grab().toImage();
+    const QRect menuRect(pane.mapFromGlobal(menu->pos()), shownMenu.size());
+    const QRect whole = QRect(QPoint(0, 0), shownPane.size()).united(menuRect);
+    QImage image(whole.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawImage(-whole.topLeft(), shownPane);
+    painter.drawImage(menuRect.topLeft() - whole.topLeft(), shownMenu);
+    painter.end();
+    menu->hide();
+    const QString dir = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QStringLiteral("editor-heading-menu-") +
+                           (GetParam() == ColorScheme::dark ? QStringLiteral("dark.png") : QStringLiteral("light.png"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, PaneScreenshot, testing::Values(ColorScheme::dark, ColorScheme::light),

@@ -736,6 +736,47 @@ TEST_P(ProfileScreens, UpdatesPaneReadsAndWritesTheUpdater) {
     EXPECT_EQ(unversioned.versionLabel(), nullptr);
 }
 
+// The overview's Updates row says how updates are checked: by hand only,
+// and once a check has run, when it last did.
+TEST_P(ProfileScreens, OverviewUpdatesRowFollowsTheSettingAndTheLastCheck) {
+    auto page = showPage(ProfileRoute::overview);
+    auto* overview = qobject_cast<ProfileOverviewSection*>(page->pane());
+    ASSERT_TRUE(overview);
+    updater->updater().setAutomaticallyChecksForUpdates(false);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return overview->updatesSubtitleLabel()->fullText() == "Manual checks only"; }))
+        << overview->updatesSubtitleLabel()->fullText().toStdString();
+    save(*page, "profile-overview", "updates-manual");
+
+    updater->updater().setAutomaticallyChecksForUpdates(true);
+    defaults.setNumber(Updater::kLastCheckDateKey, Clock::now() - 3 * 3600);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return overview->updatesSubtitleLabel()->fullText().startsWith(
+            QString::fromUtf8("Auto-check on \u2014 last checked "));
+    })) << overview->updatesSubtitleLabel()->fullText().toStdString();
+    save(*page, "profile-overview", "updates-last-checked");
+}
+
+// Sync turned on before signing in waits for the sign-in, in the encrypted
+// mode and in the readable cloud mode alike.
+TEST_P(ProfileScreens, DataSyncWaitsForSignInInEitherMode) {
+    session->setSyncEnabled(true);
+    session->setCloudAccessEnabled(false);
+    auto page = showPage(ProfileRoute::dataSync);
+    auto* sync = qobject_cast<DataSyncView*>(page->pane());
+    ASSERT_TRUE(sync);
+    using Mode = DataSyncModel::SyncMode;
+    EXPECT_TRUE(sync->encryptedNotice()->isVisible());
+    EXPECT_EQ(sync->statusLabel()->fullText(), "Waiting for sign-in");
+    save(*page, "profile-data-sync", "waiting-sign-in-encrypted");
+
+    QTest::mouseClick(sync->useCloudButton(), Qt::LeftButton);
+    EXPECT_TRUE(sync->cardShowsActive(Mode::plaintext));
+    EXPECT_TRUE(sync->readableWarning()->isVisible());
+    EXPECT_EQ(sync->statusLabel()->fullText(), "Waiting for sign-in");
+    save(*page, "profile-data-sync", "waiting-sign-in-cloud");
+}
+
 TEST_P(ProfileScreens, DataSyncCardsNoticeAndStatus) {
     session->setSyncEnabled(true);
     session->setCloudAccessEnabled(false);
@@ -759,11 +800,11 @@ TEST_P(ProfileScreens, DataSyncCardsNoticeAndStatus) {
     EXPECT_TRUE(sync->cardShowsActive(Mode::plaintext));
     EXPECT_FALSE(sync->encryptedNotice()->isVisible());
     EXPECT_TRUE(sync->readableWarning()->isVisible());
-    sync->status().mirror(std::nullopt, QStringLiteral("Server said no"), 1, 2);
+    sync->status().mirror(std::nullopt, QStringLiteral("Attachment too large: files over 25 MB are not synced"), 1, 2);
     EXPECT_EQ(sync->pendingLabel()->fullText(), "1 pending");
     EXPECT_TRUE(sync->pendingLabel()->isVisible());
     EXPECT_EQ(sync->failedLabel()->fullText(), "2 failed");
-    EXPECT_EQ(sync->errorLabel()->fullText(), "Server said no");
+    EXPECT_EQ(sync->errorLabel()->fullText(), "Attachment too large: files over 25 MB are not synced");
     EXPECT_EQ(sync->dotColor(), Theme::danger().resolved());
     save(*page, "profile-data-sync", "cloud");
 

@@ -3,8 +3,9 @@
 // program gets the item, Alt+F opens File, Escape closes the settings window,
 // Ctrl+Q ends the program from the settings window, from a dialog that
 // blocks the main window and from a card's run panel, and the agent set-up
-// sheet closed by the window manager opens again from the run button; the
-// capture window, pictured in each appearance; and, with the test as the
+// sheet closed by the window manager opens again from the run button, each
+// pictured in both appearances; the capture window, pictured in each
+// appearance; and, with the test as the
 // window manager, the main window framed where it stands is fitted with its
 // frame on the screen.
 #include "../../agents/AgentTestUtil.h"
@@ -15,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 #include "ui/components/Theme.h"
+#include "ui/shell/ForcedOnboardingWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,16 +138,31 @@ protected:
     }
 };
 
+// The same program started in the light or the dark appearance, for the
+// tests whose pictures show it.
+class DesktopProgramLook : public DesktopProgram, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DesktopProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Defaults(AppPaths::configDir() + "/defaults.json").setString("appearancePreference", GetParam());
+    }
+    bool light() const { return QByteArray(GetParam()) == "light"; }
+};
+
 } // namespace
 
-TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWindow) {
+TEST_P(DesktopProgramLook, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWindow) {
     QProcess* app = run("vantle", {});
     ASSERT_TRUE(app);
     const QString main = waitForWindow("^vantle$");
     ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
     test::spin(1500);
 
-    // A white panel at the top right, started after the program.
+    // A white panel at the top right, started after the program. The item's
+    // glyph follows the panel, not the program's appearance: it is pictured
+    // once, from the light run.
     const QRect panel(kWidth - 160, 0, 160, 32);
     ASSERT_TRUE(run("trayer", {"--edge", "top", "--align", "right", "--width", "160", "--widthtype", "pixel",
                                "--height", "32", "--transparent", "true", "--alpha", "0", "--tint",
@@ -155,7 +172,8 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
         << "the panel is not up";
     // The item shows there, its glyph dark on the light panel.
     const bool docked = test::waitUntil([&] { return darkPixels(grab(panel)) > 20; }, 20000);
-    save(grab(panel), "tray-late-host-light");
+    if (light())
+        save(grab(panel), "tray-late-host");
     EXPECT_TRUE(docked) << "no tray item in a panel started after the program";
 
     // Alt+N, Alt+F, Alt+E and Alt+V open the application menu, File, Edit and
@@ -184,7 +202,7 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
             EXPECT_FALSE(menu.isEmpty());
             test::spin(300);
             save(grab(QRect(corner, menu.bottomRight() + QPoint(40, 40))),
-                 QStringLiteral("main-%1-menu-dark").arg(QLatin1String(name)));
+                 QStringLiteral("main-%1-menu").arg(QLatin1String(name)));
         }
         xdotool({"key", "Escape"});
         xdotool({"key", "Escape"});
@@ -212,7 +230,7 @@ TEST_F(DesktopProgram, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSettingsWin
     EXPECT_EQ(app->exitCode(), 0);
 }
 
-TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
+TEST_P(DesktopProgramLook, QuitFromADialogThatBlocksTheMainWindow) {
     QProcess* app = run("vantle", {});
     ASSERT_TRUE(app);
     const QString main = waitForWindow("^vantle$");
@@ -235,7 +253,7 @@ TEST_F(DesktopProgram, QuitFromADialogThatBlocksTheMainWindow) {
         },
         10000))
         << "the folder chooser never drew";
-    save(grab(QRect(0, 0, kWidth, kHeight)), "main-folder-chooser-dark");
+    save(grab(QRect(0, 0, kWidth, kHeight)), "main-folder-chooser");
     ASSERT_TRUE(keys(chooser, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in a dialog over the main window did nothing";
     EXPECT_EQ(app->exitCode(), 0);
@@ -522,7 +540,7 @@ TEST_F(DesktopProgram, CaptureWindowInEachAppearance) {
     }
 }
 
-TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
+TEST_P(DesktopProgramLook, RunButtonSheetsAndQuitFromTheRunPanel) {
     // The scripted adapter notes its process and runs until its input ends.
     const QString record = QDir::homePath() + "/adapter-record.txt";
     const QString script = test::writeFile(QDir::homePath() + "/adapter-script.txt", "pid\nreadeof\n");
@@ -548,7 +566,7 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
         const QString sheet = waitForNewWindow(before);
         ASSERT_FALSE(sheet.isEmpty()) << "the run button opened no set-up sheet";
         if (round == 0) {
-            save(grab(QRect(0, 0, kWidth, kHeight)), "main-agent-setup-sheet-dark");
+            save(grab(QRect(0, 0, kWidth, kHeight)), "main-agent-setup-sheet");
             EXPECT_EQ(titleBarFaults(sheet).join(", ").toStdString(), "");
         }
         ASSERT_TRUE(closeFromWindowManager(sheet)) << "the set-up sheet never had the focus";
@@ -581,7 +599,7 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
         20000))
         << "the agent did not start";
     test::spin(1000);
-    save(grab(QRect(0, 0, kWidth, kHeight)), "main-run-panel-dark");
+    save(grab(QRect(0, 0, kWidth, kHeight)), "main-run-panel");
     ASSERT_TRUE(keys(panel, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in the run panel did nothing";
     EXPECT_EQ(app->exitCode(), 0);
@@ -589,3 +607,37 @@ TEST_F(DesktopProgram, RunButtonSheetsAndQuitFromTheRunPanel) {
     EXPECT_TRUE(
         test::waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(adapter)); }, 10000));
 }
+
+// Started with -ForceOnboarding the program opens the onboarding as a
+// window of its own, at its designed size with the window manager's frame,
+// and no main window; Ctrl+Q there ends it.
+TEST_P(DesktopProgramLook, TheForcedOnboardingIsAWindowOfItsOwn) {
+    QProcess* app = run("vantle", {QString::fromLatin1(ForcedOnboardingWindow::kArgument)});
+    ASSERT_TRUE(app);
+    const QString window = waitForWindow("^vantle$");
+    ASSERT_FALSE(window.isEmpty()) << app->readAll().toStdString();
+    const QRect client = clientArea(window);
+    EXPECT_EQ(client.size(), QSize(ForcedOnboardingWindow::kWidth, ForcedOnboardingWindow::kHeight));
+    EXPECT_EQ(windowsNamed("^vantle$").size(), 1) << "a main window beside the onboarding";
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const QImage shown = grab(client);
+            QSet<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 4)
+                for (int x = 0; x < shown.width(); x += 4)
+                    colours.insert(shown.pixel(x, y));
+            return colours.size() > 8;
+        },
+        15000))
+        << "the onboarding never drew";
+    const QColor corner(grab(client).pixel(8, client.height() / 2));
+    EXPECT_EQ(corner.lightness() > 128, light()) << corner.name().toStdString();
+    const QRect framed = frameArea(window);
+    EXPECT_LT(framed.top(), client.top()) << "no title bar above the onboarding window";
+    save(settledGrab(framed), "onboarding-window");
+    ASSERT_TRUE(keys(window, "ctrl+q"));
+    EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q in the onboarding window did nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, DesktopProgramLook, ::testing::Values("dark", "light"),
+                         [](const auto& info) { return std::string(info.param); });

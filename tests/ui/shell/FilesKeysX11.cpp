@@ -83,7 +83,7 @@ TEST_F(FilesKeys, NewFileKeyOnTheEmptyPaneAndARestartReopensIt) {
         return test::xdoOutput({"search", "--onlyvisible", "--pid", pid}).split('\n').size() > before.size();
     }, 5000)) << "File did not open";
     QTest::qWait(300);
-    program.savePicture("main-file-menu-file-open-dark");
+    program.savePicture("main-file-menu-file-open");
     key(window, "Escape");
     quit();
 

@@ -195,10 +195,10 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     // A card made with This Week's "Add a card", its inspector opened by a
     // click on its tile, the caret at the end of its title.
     click(window.topLeft() + QPoint(470, 755));
-    type("Alpha card");
+    type("Print the handouts");
     key("Return");
     key("Escape");
-    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card"); }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts"); }, 10000))
         << cardTitles().join(", ").toStdString();
     click(window.topLeft() + QPoint(452, 168));
     test::spin(1000);
@@ -206,17 +206,17 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     click(window.topLeft() + QPoint(1000, 125));
     save(settledGrab(QRect(0, 0, kWidth, kHeight), opened), "x11-keys-title-focused");
     key("End");
-    type(" two words");
-    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card two words"); }, 10000))
+    type(" for Friday");
+    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts for Friday"); }, 10000))
         << cardTitles().join(", ").toStdString();
 
     // In the title: the last word goes, the card stays.
     key("ctrl+BackSpace");
-    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card two"); }, 10000))
+    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts for"); }, 10000))
         << cardTitles().join(", ").toStdString();
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-title-word-deleted");
     key("ctrl+BackSpace");
-    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card"); }, 10000))
+    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts"); }, 10000))
         << cardTitles().join(", ").toStdString();
 
     // Out of the text (Escape), the same key asks to delete the card, and
@@ -227,7 +227,7 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     // The question has come in over the board and stopped moving.
     save(settledGrab(QRect(0, 0, kWidth, kHeight), outOfText), "x11-keys-delete-question");
     key("Return");
-    EXPECT_TRUE(test::waitUntil([&] { return !cardTitles().contains("Alpha card"); }, 10000))
+    EXPECT_TRUE(test::waitUntil([&] { return !cardTitles().contains("Print the handouts"); }, 10000))
         << cardTitles().join(", ").toStdString();
 
     // In the editor: a word goes, the note stays where it is.
@@ -402,9 +402,9 @@ TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
     const auto dueDate = [&](const QString& title) { return card(title).value("dueDate").toString(); };
 
     // Three cards in This Week: Ctrl+N opens its composer. Escape leaves
-    // the keys on its "Add a card", and Shift+Tab takes them to Gamma.
+    // the keys on its "Add a card", and Shift+Tab takes them to the third card.
     ASSERT_TRUE(keyShown("ctrl+n", board)) << "no composer";
-    for (const char* title : {"Alpha card", "Beta card", "Gamma card"}) {
+    for (const char* title : {"Print the handouts", "Book the room", "Send the invites"}) {
         type(QString::fromLatin1(title));
         key("Return");
         ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains(title); }, 10000))
@@ -418,20 +418,20 @@ TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
     ASSERT_TRUE(keyShown("Return", side)) << "Return on the card opened nothing";
     EXPECT_TRUE(keyShown("Return", window)) << "Return did not reach the due date";
     key("Return");
-    EXPECT_TRUE(test::waitUntil([&] { return dueDate("Gamma card") == today; }, 10000))
-        << "the keys did not reach the inspector: " << QJsonDocument(card("Gamma card")).toJson().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return dueDate("Send the invites") == today; }, 10000))
+        << "the keys did not reach the inspector: " << QJsonDocument(card("Send the invites")).toJson().toStdString();
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-inspector-by-return");
 
-    // Escape closes it and the keys are on Gamma again: Up takes them to
-    // Beta, whose inspector takes them the same way.
+    // Escape closes it and the keys are on the third card again: Up takes them to
+    // the second, whose inspector takes them the same way.
     ASSERT_TRUE(keyShown("Escape", side)) << "Escape left the inspector open";
     key("Up");
     ASSERT_TRUE(keyShown("Return", side)) << "Return on the card above opened nothing";
     EXPECT_TRUE(keyShown("Return", window));
     key("Return");
-    EXPECT_TRUE(test::waitUntil([&] { return dueDate("Beta card") == today; }, 10000))
+    EXPECT_TRUE(test::waitUntil([&] { return dueDate("Book the room") == today; }, 10000))
         << "Escape did not give the keys back to the card";
-    EXPECT_TRUE(dueDate("Alpha card").isEmpty());
+    EXPECT_TRUE(dueDate("Print the handouts").isEmpty());
 
     // Shift and the wheel over the board scroll it sideways, This Week out
     // of view; the thin bar shows as it scrolls, and goes after.
@@ -458,16 +458,16 @@ TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-board-scrolled-sideways");
     EXPECT_TRUE(test::waitUntil([&] { return barGrey(grab(barBand)) < 100; }, 5000)) << "the bar stays";
 
-    // Escape: the inspector closes and Beta, scrolled back into view, shows
+    // Escape: the inspector closes and the second card, scrolled back into view, shows
     // it has the keys.
     ASSERT_TRUE(keyShown("Escape", side)) << "Escape left the inspector open";
     EXPECT_TRUE(test::waitUntil([&] { return lime(grab(board)) > 100; }, 5000))
         << "the card with the keys is out of view";
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-card-back-in-view");
 
-    // Beta, the middle card, deleted by keys (Return, Ctrl+Backspace, Return
-    // confirms): the keys go to the next card, Gamma, deleted the same way.
-    for (const char* title : {"Beta card", "Gamma card"}) {
+    // The second card, the middle one, deleted by keys (Return, Ctrl+Backspace, Return
+    // confirms): the keys go to the next card, the third, deleted the same way.
+    for (const char* title : {"Book the room", "Send the invites"}) {
         SCOPED_TRACE(title);
         ASSERT_TRUE(keyShown("Return", side)) << "Return on the card opened nothing";
         ASSERT_TRUE(keyShown("ctrl+BackSpace", window)) << "no question";
@@ -476,7 +476,7 @@ TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
             << "the keys were not on it: " << cardTitles().join(", ").toStdString();
         settled(side);
     }
-    EXPECT_TRUE(cardTitles().contains("Alpha card")) << "the card before went";
+    EXPECT_TRUE(cardTitles().contains("Print the handouts")) << "the card before went";
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
@@ -509,24 +509,24 @@ TEST_F(KeyboardProgram, ColumnsAddedRenamedAndDeletedByKeys) {
     };
     // The one click: "Add column" opens its form.
     click(window.topLeft() + QPoint(1299, 81));
-    type("Backlog A");
+    type("Waiting on review");
     key("Return");
-    for (const char* name : {"Backlog B", "Backlog C"}) {
+    for (const char* name : {"Next sprint", "Blocked by legal"}) {
         key("Tab");
         key("Return");
         type(QString::fromLatin1(name));
         key("Return");
     }
-    expect({"Backlog A", "Backlog B", "Backlog C"});
+    expect({"Waiting on review", "Next sprint", "Blocked by legal"});
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-columns-added");
 
     // From Backlog C's "Add a card", past its "+", to its title.
     key("shift+Tab");
     key("shift+Tab");
-    rename("Column C");
-    expect({"Backlog A", "Backlog B", "Column C"});
-    rename("Last");
-    expect({"Backlog A", "Backlog B", "Last"});
+    rename("Blocked by finance");
+    expect({"Waiting on review", "Next sprint", "Blocked by finance"});
+    rename("Parked ideas");
+    expect({"Waiting on review", "Next sprint", "Parked ideas"});
 
     // Its menu by Shift+F10 (the Menu key's stand-in); "Delete column", the
     // last item; Return confirms.
@@ -534,10 +534,10 @@ TEST_F(KeyboardProgram, ColumnsAddedRenamedAndDeletedByKeys) {
     key("Up");
     ASSERT_TRUE(keyShown("Return", window)) << "no question";
     key("Return");
-    expect({"Backlog A", "Backlog B"});
+    expect({"Waiting on review", "Next sprint"});
     settled(window);
-    rename("Column B");
-    expect({"Backlog A", "Column B"});
+    rename("Next quarter");
+    expect({"Waiting on review", "Next quarter"});
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
@@ -554,10 +554,10 @@ TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
     const QRect side(window.topLeft() + QPoint(window.width() - 420, 110), QSize(420, window.height() - 130));
     const QRect menus(window.topLeft() - QPoint(20, 30), QSize(400, 360));
     click(window.topLeft() + QPoint(470, 755));
-    type("Alpha card");
+    type("Print the handouts");
     key("Return");
     key("Escape");
-    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha card"); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts"); }, 10000));
     const QImage closed = settled(side);
     click(window.topLeft() + QPoint(452, 168));
     ASSERT_TRUE(test::waitUntil([&] { return grab(side) != closed; }, 5000)) << "no inspector";
@@ -571,12 +571,12 @@ TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
     key("ctrl+v");
     click(window.topLeft() + QPoint(1000, 125), 2);
     ASSERT_EQ(app->state(), QProcess::Running) << "an empty clipboard pasted took the program down";
-    EXPECT_TRUE(cardTitles().contains("Alpha card")) << cardTitles().join(", ").toStdString();
+    EXPECT_TRUE(cardTitles().contains("Print the handouts")) << cardTitles().join(", ").toStdString();
     key("ctrl+a");
     ASSERT_TRUE(keyShown("alt+e", menus)) << "no Edit menu";
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-edit-menu-by-alt");
     key("c");
-    EXPECT_TRUE(test::waitUntil([&] { return clipboard() == "Alpha card"; }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return clipboard() == "Print the handouts"; }, 5000))
         << "copied: " << clipboard().toStdString();
     settled(menus);
     key("End");
@@ -584,7 +584,7 @@ TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
     key("Right");
     key("Right");
     key("p");
-    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Alpha cardAlpha card"); }, 10000))
+    EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handoutsPrint the handouts"); }, 10000))
         << cardTitles().join(", ").toStdString();
     EXPECT_EQ(app->state(), QProcess::Running);
 }

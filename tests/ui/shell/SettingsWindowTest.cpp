@@ -94,7 +94,10 @@ TEST_F(DesktopShell, SettingsWindowKeysTextsAndVisibleThemeChoice) {
     // segment that is checked.
     EXPECT_NE(systemLight, light);
     appearance::desktopSchemeChanged(ColorScheme::dark, defaults);
-    pick(AppearancePreference::dark, ColorScheme::dark);
+    const QImage dark = pick(AppearancePreference::dark, ColorScheme::dark);
+    EXPECT_EQ(defaults.string(appearance::kPreferenceKey), "dark");
+    EXPECT_NE(dark, systemDark) << "Dark picked looks like System on a dark desktop";
+    EXPECT_TRUE(dark.save(screenshotPath("settings", "theme-dark")));
 }
 
 TEST_F(DesktopShell, SettingsWindowHeightFollowsItsContent) {

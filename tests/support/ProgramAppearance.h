@@ -1,0 +1,31 @@
+#pragma once
+
+// The appearance the built program starts in, for naming the pictures taken
+// of it: `-ForceLightAppearance` wins, then the stored preference; with none
+// stored it starts dark. "system" under a bare X server is the plain light
+// palette there is no desktop theme to change.
+#include "platform/AppPaths.h"
+#include "platform/Defaults.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vantle::test {
+
+inline QString programAppearance(const QStringList& arguments) {
+    if (arguments.contains(QStringLiteral("-ForceLightAppearance")))
+        return QStringLiteral("light");
+    Defaults defaults(AppPaths::configDir() + QStringLiteral("/defaults.json"));
+    const std::optional<QString> stored = defaults.string(QStringLiteral("appearancePreference"));
+    return stored == QStringLiteral("light") || stored == QStringLiteral("system") ? QStringLiteral("light")
+                                                                                    : QStringLiteral("dark");
+}
+
+// `name` ending in the appearance it shows, as every picture's name does.
+inline QString withAppearance(const QString& name, const QString& appearance) {
+    if (name.endsWith(QStringLiteral("-dark")) || name.endsWith(QStringLiteral("-light")))
+        return name;
+    return name + u'-' + appearance;
+}
+
+} // namespace vantle::test
