@@ -30,23 +30,39 @@
 
 namespace vantle::test {
 
-// The processes of session `session` that still run (zombies do not).
-inline QList<qint64> runningInSession(qint64 session) {
+// The fields of /proc/<pid>/stat after the command's name: the state, the
+// parent, the process group, the session, …; empty when it has gone.
+inline QList<QByteArray> statFields(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// The processes whose stat field `field` is `value` that still run (zombies
+// do not).
+inline QList<qint64> runningWith(int field, qint64 value) {
     QList<qint64> found;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
         if (!number)
             continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 3 && fields[3].toLongLong() == session && fields[0] != "Z")
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() > field && fields[field].toLongLong() == value && fields[0] != "Z")
             found << pid;
     }
     return found;
+}
+
+inline QList<qint64> runningInGroup(qint64 group) { return runningWith(2, group); }
+inline QList<qint64> runningInSession(qint64 session) { return runningWith(3, session); }
+
+// The process group of `pid`, or 0 when it has gone.
+inline qint64 groupOf(qint64 pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 2 ? fields[2].toLongLong() : 0;
 }
 
 class OwnDesktop : public ::testing::Test {

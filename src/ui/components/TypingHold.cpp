@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QWindow>
 
+#include <utility>
+
 namespace vantle {
 
 TypingHold& TypingHold::shared() {
@@ -73,10 +75,7 @@ void TypingHold::letGo() {
 }
 
 void TypingHold::typeIntoFocusedText() {
-    m_claimed = false;
-    m_kept = false;
-    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keys);
-    m_keys.clear();
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = takeKeys();
     for (const std::unique_ptr<QKeyEvent>& key : keys) {
         // A list's type-ahead or a button would act on letters meant for a
         // text: what is left goes nowhere.
@@ -89,16 +88,19 @@ void TypingHold::typeIntoFocusedText() {
 
 void TypingHold::deliverTo(QWidget* text) {
     stop();
-    m_claimed = false;
-    m_kept = false;
-    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keys);
-    m_keys.clear();
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = takeKeys();
     const QPointer<QWidget> target(text);
     for (const std::unique_ptr<QKeyEvent>& key : keys) {
         if (!target)
             return; // gone with the keys meant for it
         send(target, *key);
     }
+}
+
+std::vector<std::unique_ptr<QKeyEvent>> TypingHold::takeKeys() {
+    m_claimed = false;
+    m_kept = false;
+    return std::exchange(m_keys, {});
 }
 
 void TypingHold::send(QWidget* target, const QKeyEvent& key) {
@@ -116,12 +118,9 @@ void TypingHold::release() {
     if (!m_holding && m_keys.empty())
         return;
     stop();
-    m_claimed = false;
-    m_kept = false;
     // Each key where the focus is when it comes, as if typed now: a Tab
     // among them takes the keys after it along.
-    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_keys);
-    m_keys.clear();
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = takeKeys();
     for (const std::unique_ptr<QKeyEvent>& key : keys) {
         QWidget* focus = QApplication::focusWidget();
         if (QWidget* target = focus ? focus : QApplication::activeWindow())

@@ -76,6 +76,8 @@ private:
     void letGo();
     // Types the keys into the focus while it is a text; the rest are dropped.
     void typeIntoFocusedText();
+    // The held keys, handed out once: the hold forgets them and its claim.
+    std::vector<std::unique_ptr<QKeyEvent>> takeKeys();
     static void send(QWidget* target, const QKeyEvent& key);
 
     bool m_holding = false;

@@ -23,35 +23,6 @@ using namespace vantle;
 
 namespace {
 
-// The process group of process `pid` (field 5 of /proc/<pid>/stat), or 0.
-qint64 groupOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 2 ? fields[2].toLongLong() : 0;
-}
-
-// The processes of group `group` that still run (zombies do not).
-QList<qint64> runningInGroup(qint64 group) {
-    QList<qint64> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            found << pid;
-    }
-    return found;
-}
-
 class AdapterInstallQuit : public test::OwnDesktop {
 protected:
     void SetUp() override {
@@ -106,16 +77,16 @@ TEST_F(AdapterInstallQuit, CtrlQDuringAnInstallLeavesNoProcessOfItsGroup) {
         << app->readAll().toStdString();
     const qint64 npm = test::readLines(home + "/npm-pid").value(0).toLongLong();
     const qint64 child = test::readLines(home + "/npm-child").value(0).toLongLong();
-    const qint64 group = groupOf(npm);
+    const qint64 group = test::groupOf(npm);
     ASSERT_GT(group, 0);
-    ASSERT_NE(group, groupOf(app->processId())) << "the install runs in a group of its own";
-    EXPECT_EQ(groupOf(child), group);
-    EXPECT_FALSE(runningInGroup(group).isEmpty());
+    ASSERT_NE(group, test::groupOf(app->processId())) << "the install runs in a group of its own";
+    EXPECT_EQ(test::groupOf(child), group);
+    EXPECT_FALSE(test::runningInGroup(group).isEmpty());
 
     ASSERT_TRUE(keys(sheet, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q during the install did nothing";
-    EXPECT_TRUE(test::waitUntil([&] { return runningInGroup(group).isEmpty(); }, 10000))
-        << "still running after the program: " << runningInGroup(group).size();
+    EXPECT_TRUE(test::waitUntil([&] { return test::runningInGroup(group).isEmpty(); }, 10000))
+        << "still running after the program: " << test::runningInGroup(group).size();
     EXPECT_TRUE(test::processGone(npm));
     EXPECT_TRUE(test::processGone(child)) << "npm's child, deaf to SIGTERM, outlived the program";
 }
