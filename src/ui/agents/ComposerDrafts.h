@@ -43,6 +43,7 @@ public:
 
     const QString& path() const { return m_path; }
     QString draft(const QString& cardId) const { return m_drafts.value(cardId); }
+    const QHash<QString, QString>& drafts() const { return m_drafts; }
     // Keeps `text` as the card's draft; an empty text removes it.
     void setDraft(const QString& cardId, const QString& text);
     // Follows `store`'s board: the draft of a card deleted there goes with

@@ -22,7 +22,9 @@ public:
     void SetUp() override {
         StoreOps::SetUp();
         // Titles one case left typed are no other case's.
-        ComposerDrafts::fields().keepOnly([](const QString&) { return false; });
+        ComposerDrafts& fields = ComposerDrafts::fields();
+        for (const QString& key : fields.drafts().keys())
+            fields.setDraft(key, {});
     }
     Column columnNamed(const QString& id) {
         for (const Column& c : store->columns()) {
