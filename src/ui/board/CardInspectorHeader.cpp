@@ -244,6 +244,7 @@ QWidget* CardInspectorHeader::buildTagRow() {
                 if (self)
                     self->m_showManage.setValue(false);
             };
+            host.queryDraftKey = QStringLiteral("tagSearch:card");
             m_tagPicker = new TagPickerPopover(m_store, selected, host);
             return m_tagPicker;
         },

@@ -5,9 +5,15 @@
 #include "store/BoardStore.h"
 #include "store/DeletedCardWords.h"
 #include "store/ErrorText.h"
+#include "ui/agents/ComposerDrafts.h"
 #include "ui/editor/core/EditorScheduler.h"
 
 namespace vantle {
+
+namespace {
+QString heldTitleKey(const QString& cardId) { return QStringLiteral("cardTitle:") + cardId; }
+QString heldDescriptionKey(const QString& cardId) { return QStringLiteral("cardDescription:") + cardId; }
+} // namespace
 
 CardInspectorModel::CardInspectorModel(BoardStore& store, const Card& card, EditorScheduler& scheduler,
                                        std::function<void()> onClose, QObject* parent)
@@ -52,6 +58,7 @@ void CardInspectorModel::keepWordsOfRemovedCard() {
     cancelPendingSave();
     m_dirty = 0;
     m_typed = false;
+    keepHeldWords(); // gone with the card, or kept in the note below
     if (m_deletedHere)
         return;
     const bool wasGone = std::exchange(m_removedElsewhere, true);
@@ -134,8 +141,35 @@ void CardInspectorModel::loadFromCard() {
     const bool hadOutside = m_outsideTitle || m_outsideDescription;
     m_outsideTitle.reset();
     m_outsideDescription.reset();
-    if (hadOutside)
+    restoreHeldWords();
+    if (hadOutside || heldFields())
         emit outsideChangesChanged();
+}
+
+void CardInspectorModel::restoreHeldWords() {
+    ComposerDrafts& drafts = ComposerDrafts::fields();
+    auto restore = [&](Field field, const QString& key, QString& copy, std::optional<QString>& outside) {
+        const QString kept = drafts.draft(key);
+        if (kept.isEmpty())
+            return;
+        if (kept == copy) {
+            drafts.setDraft(key, {}); // the choice was made after all
+            return;
+        }
+        outside = copy;
+        copy = kept;
+        m_dirty |= field;
+        m_typed = true;
+    };
+    restore(titleField, heldTitleKey(m_card.id), m_title, m_outsideTitle);
+    restore(descriptionField, heldDescriptionKey(m_card.id), m_description, m_outsideDescription);
+}
+
+void CardInspectorModel::keepHeldWords() {
+    const unsigned held = m_deletedHere || m_removedElsewhere ? 0u : heldFields() & m_dirty;
+    ComposerDrafts& drafts = ComposerDrafts::fields();
+    drafts.setDraft(heldTitleKey(m_card.id), (held & titleField) ? m_title : QString());
+    drafts.setDraft(heldDescriptionKey(m_card.id), (held & descriptionField) ? m_description : QString());
 }
 
 bool CardInspectorModel::takeStored(Field field, QString& copy, const QString& saved, QString& base,
@@ -181,6 +215,7 @@ void CardInspectorModel::setCard(const Card& card) {
     changed = takeStored(descriptionField, m_description, m_description, m_baseDescription, m_outsideDescription,
                          card.description.value_or(QString())) ||
               changed;
+    keepHeldWords();
     follow(tagsField, m_tags, card.tags);
     follow(dueDateField, m_dueDate, card.dueDate);
     if (m_context != card.context.value_or(QString())) {
@@ -200,6 +235,7 @@ void CardInspectorModel::setTitle(const QString& title) {
     m_typed = true;
     markEdited(titleField);
     scheduleSave();
+    keepHeldWords();
 }
 
 void CardInspectorModel::setDescription(const QString& description) {
@@ -209,6 +245,7 @@ void CardInspectorModel::setDescription(const QString& description) {
     m_typed = true;
     markEdited(descriptionField);
     scheduleSave();
+    keepHeldWords();
 }
 
 void CardInspectorModel::submitTitle() {
@@ -274,6 +311,12 @@ void CardInspectorModel::applyEdits(Card& card, unsigned fields) const {
 void CardInspectorModel::saveNow() { save(NewerText::offer); }
 
 unsigned CardInspectorModel::save(NewerText newer) {
+    const unsigned newerFields = writeEdits(newer);
+    keepHeldWords();
+    return newerFields;
+}
+
+unsigned CardInspectorModel::writeEdits(NewerText newer) {
     cancelPendingSave();
     if (m_removedElsewhere) {
         keepWordsOfRemovedCard(); // the card's words live in their copy now

@@ -27,7 +27,10 @@ class EditorScheduler;
 // is deleted elsewhere (an agent's tool) are kept in one note, "<title>
 // (unsaved).md" in the notes folder, which the words typed on after it went
 // also reach, and a toast says where; a card the user deletes here takes
-// what waited with it.
+// what waited with it. Words typed into a field whose outside change waits
+// for the user's choice are stored nowhere else until then, so they are kept
+// on disk meanwhile (ComposerDrafts::fields()); after a crash the card's
+// inspector offers the stored text against them again.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -146,6 +149,7 @@ private:
     enum class NewerText { offer, replace };
     // Writes the edited fields; the fields in which it met a newer text.
     unsigned save(NewerText newer);
+    unsigned writeEdits(NewerText newer);
     // The copies of `fields` written onto `card`.
     void applyEdits(Card& card, unsigned fields) const;
     // The stored text of a field changed: follow it, or hold it as an
@@ -164,6 +168,11 @@ private:
     // a note the toast names.
     void keepWordsOfRemovedCard();
     void pendingTitleFocusChanged();
+    // The words of the fields held for a choice, on disk; the others' go.
+    void keepHeldWords();
+    // Words kept on disk for this card by an inspector that did not live to
+    // see the choice made: the user's text again, the stored one offered.
+    void restoreHeldWords();
 
     BoardStore& m_store;
     EditorScheduler& m_scheduler;

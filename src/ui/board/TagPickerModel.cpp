@@ -14,7 +14,15 @@
 namespace vantle {
 
 TagPickerModel::TagPickerModel(BoardStore& store, Defaults& defaults, Host host, QObject* parent)
-    : QObject(parent), m_store(store), m_defaults(defaults), m_host(std::move(host)) {}
+    : QObject(parent), m_store(store), m_defaults(defaults), m_host(std::move(host)) {
+    if (!m_host.queryDraftKey.isEmpty())
+        m_query = ComposerDrafts::fields().draft(m_host.queryDraftKey);
+}
+
+void TagPickerModel::keepQuery() {
+    if (!m_host.queryDraftKey.isEmpty())
+        ComposerDrafts::fields().setDraft(m_host.queryDraftKey, m_query);
+}
 
 void TagPickerModel::setSelectedTagIds(const QSet<QString>& ids) {
     if (ids == m_selected)
@@ -41,6 +49,7 @@ void TagPickerModel::setQuery(const QString& query) {
     if (query == m_query)
         return;
     m_query = query;
+    keepQuery();
     setFocusedIndex(std::nullopt);
     emit changed();
 }
@@ -142,6 +151,8 @@ void TagPickerModel::submit() {
 }
 
 void TagPickerModel::escape() {
+    m_query.clear();
+    keepQuery();
     if (m_host.onDismiss)
         m_host.onDismiss();
 }
@@ -171,6 +182,7 @@ void TagPickerModel::createTag(const QString& name, const QString& color) {
     }
     report(tag);
     m_query.clear();
+    keepQuery();
     m_pendingCreateName.reset();
     setFocusedIndex(std::nullopt);
     reloadTags();

@@ -37,6 +37,11 @@ public:
         // Whether the subject can take a tag now; a new tag is made only
         // then, so a tag refused by its subject is not left in the list.
         std::function<bool()> acceptsNewTag;
+        // Where the search field's text (a new tag's name, often) is kept on
+        // disk while it is typed (ComposerDrafts::fields()): one key for each
+        // place a picker opens from, so the next picker there starts from
+        // it. A tag made from it, Escape or an emptied field lets it go.
+        QString queryDraftKey;
     };
 
     TagPickerModel(BoardStore& store, Defaults& defaults, Host host, QObject* parent = nullptr);
@@ -105,6 +110,7 @@ signals:
 
 private:
     void report(const Tag& tag);
+    void keepQuery();
     void notifyChange() const;
 
     BoardStore& m_store;

@@ -125,6 +125,7 @@ QWidget* FileTagRow::makePicker() {
         if (self)
             self->m_showPicker.setValue(false);
     };
+    host.queryDraftKey = QStringLiteral("tagSearch:file");
     return new TagPickerPopover(m_state.store(), chosen, host);
 }
 

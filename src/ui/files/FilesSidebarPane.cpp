@@ -417,6 +417,7 @@ void FilesSidebarPane::openTagPicker() {
         if (self && self->m_popover)
             self->m_popover->close();
     };
+    host.queryDraftKey = QStringLiteral("tagSearch:filter");
     auto* picker = new TagPickerPopover(m_state.store(), m_state.filterTagIds(), host);
     m_picker = picker;
     m_popover = new Popover(m_tagButton, picker);

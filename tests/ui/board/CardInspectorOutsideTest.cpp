@@ -3,6 +3,8 @@
 // and words typed into a card deleted elsewhere are kept in a note.
 #include "CardInspectorFixture.h"
 
+#include "ui/agents/ComposerDrafts.h"
+
 using namespace vantle;
 using namespace vantle::test;
 
@@ -387,6 +389,60 @@ TEST_F(Inspector, WordsTypedOnAfterTheCardWentReachItsOneCopy) {
         ASSERT_TRUE(store->toast());
         EXPECT_EQ(store->toast()->message, "This card was deleted elsewhere. What you typed was kept in " + copy);
     }
+}
+
+// While an offer waits, the user's words in that field are written nowhere
+// in the store: they are kept on disk, and an inspector opened on the card
+// after a crash offers the stored text against them again. Each way of
+// settling lets them go.
+TEST_F(Inspector, WordsTypedWhileAnOfferWaitsAreKeptOnDiskUntilItIsSettled) {
+    using Field = CardInspectorModel::TextField;
+    const QString file = ComposerDrafts::fields().path();
+    const auto kept = [&] {
+        ComposerDrafts::fields().flush();
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? QString::fromUtf8(stored.readAll()) : QString();
+    };
+    enum class Settle { keepMine, showTheirs, deletedHere };
+    for (const Settle settle : {Settle::keepMine, Settle::showTheirs, Settle::deletedHere}) {
+        // Each case's first inspector stands for one that crashed: it is
+        // dropped only after the words were settled by the other.
+        SCOPED_TRACE(int(settle));
+        changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("First draft"); });
+        auto crashed = open("A");
+        crashed->setFieldFocused(Field::description, true);
+        crashed->setDescription("First draft, my words");
+        changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("Agent notes"); });
+        crashed->setCard(*shownCard("A"));
+        ASSERT_EQ(crashed->outsideChange(Field::description), "Agent notes");
+        crashed->setDescription("First draft, my words typed on");
+        EXPECT_TRUE(kept().contains("my words typed on")) << kept().toStdString();
+        EXPECT_EQ(storedCard("A").description, "Agent notes");
+
+        // The program starts again: the inspector does not come from the one
+        // that held the words.
+        auto inspector = open("A");
+        EXPECT_EQ(inspector->description(), "First draft, my words typed on");
+        EXPECT_EQ(inspector->outsideChange(Field::description), "Agent notes");
+        EXPECT_FALSE(inspector->outsideChange(Field::title));
+        switch (settle) {
+        case Settle::keepMine:
+            inspector->keepMine(Field::description);
+            EXPECT_EQ(storedCard("A").description, "First draft, my words typed on");
+            break;
+        case Settle::showTheirs:
+            inspector->settleOutsideChange(Field::description);
+            inspector->setDescription("Agent notes");
+            clock.advance(CardInspectorModel::kSaveDelayMs);
+            EXPECT_EQ(storedCard("A").description, "Agent notes");
+            break;
+        case Settle::deletedHere:
+            store->deleteCard(QStringLiteral("A"));
+            break;
+        }
+        EXPECT_FALSE(kept().contains("my words")) << kept().toStdString();
+    } // the card is gone after the last case
+
 }
 
 } // namespace

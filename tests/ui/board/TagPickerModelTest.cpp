@@ -28,8 +28,9 @@ public:
     }
 
     // A picker whose host records what it is told.
-    std::unique_ptr<TagPickerModel> open() {
+    std::unique_ptr<TagPickerModel> open(const QString& queryDraftKey = {}) {
         TagPickerModel::Host host;
+        host.queryDraftKey = queryDraftKey;
         host.onToggleTag = [this](const Tag& tag) { toggled << tag.name; };
         host.onChange = [this] { ++changes; };
         host.onDismiss = [this] { ++dismissals; };
@@ -285,6 +286,47 @@ TEST_F(TagPicker, ANameBeingTypedIsKeptOnDiskUntilTheRenameEnds) {
     picker->setRenameDraft("Never mind");
     picker->cancelRename();
     EXPECT_FALSE(kept().contains("Never mind")) << kept().toStdString();
+}
+
+// The search field's text, often a new tag's name, is kept on disk while it
+// is typed; the next picker opened from the same place starts from it, until
+// a tag is made from it, Escape lets it go or the field is emptied.
+TEST_F(TagPicker, TheSearchTextIsKeptOnDiskForThePickerOfTheSamePlace) {
+    tag("Planning");
+    const QString file = ComposerDrafts::fields().path();
+    const auto kept = [&] {
+        ComposerDrafts::fields().flush();
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? QString::fromUtf8(stored.readAll()) : QString();
+    };
+    const QString card = QStringLiteral("tagSearch:card");
+    {
+        auto picker = open(card);
+        picker->setQuery("Launch week");
+        EXPECT_TRUE(kept().contains("Launch week")) << kept().toStdString();
+    } // gone with the words in the field, as in a crash
+    EXPECT_TRUE(open(QStringLiteral("tagSearch:filter"))->query().isEmpty());
+    {
+        auto picker = open(card);
+        EXPECT_EQ(picker->query(), "Launch week");
+        picker->submit(); // no tag matches: it is made
+        EXPECT_EQ(toggled, QStringList({"Launch week"}));
+        EXPECT_TRUE(picker->query().isEmpty());
+    }
+    EXPECT_FALSE(kept().contains("Launch week")) << kept().toStdString();
+    EXPECT_TRUE(open(card)->query().isEmpty());
+
+    for (const bool escape : {true, false}) {
+        auto picker = open(card);
+        picker->setQuery("Plan");
+        ASSERT_TRUE(kept().contains("Plan")) << kept().toStdString();
+        if (escape)
+            picker->escape();
+        else
+            picker->setQuery({});
+        EXPECT_FALSE(kept().contains("Plan")) << escape << kept().toStdString();
+        EXPECT_TRUE(open(card)->query().isEmpty()) << escape;
+    }
 }
 
 TEST_F(TagPicker, DeletingATagTakesItOffCardsAndTheList) {
