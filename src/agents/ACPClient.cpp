@@ -112,9 +112,13 @@ ACPClient::GuiPoster ACPClient::guiPoster() const {
 void ACPClient::drain() {
     // At most once a frame: however fast the adapter writes, the GUI thread
     // takes its updates as one batch per frame.
-    if (m_sinceBatch.isValid() && m_sinceBatch.elapsed() < kFrameMs) {
+    // One reading of the clock: a second one, later on a busy machine, could
+    // be past the frame, and a timer refused for a negative wait would leave
+    // the batch waiting for a next message that may never come.
+    const qint64 since = m_sinceBatch.isValid() ? m_sinceBatch.elapsed() : kFrameMs;
+    if (since < kFrameMs) {
         if (!m_nextBatch.isActive())
-            m_nextBatch.start(int(kFrameMs - m_sinceBatch.elapsed()));
+            m_nextBatch.start(int(kFrameMs - since));
         return;
     }
     std::vector<Delivery> batch;

@@ -236,6 +236,10 @@ TEST_F(ProgramLoad, ASmallCallIsAnsweredWhileLargeNotesAreReadAndTheMemoryComesB
     for (int i = 0; i < kReaders; ++i)
         readers.emplace_back([&, i] {
             const int fd = clientSocket();
+            // Thirty answers of 6 MB are built two at a time: on a busy
+            // machine the last may start well after the client's usual wait.
+            const timeval patient{300, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patient, sizeof patient);
             if (connectTo(fd, port) && sendAll(fd, readNote)) {
                 ++sent;
                 answers[i] = readToEnd(fd);

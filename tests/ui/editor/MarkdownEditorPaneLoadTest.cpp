@@ -243,37 +243,60 @@ TEST_F(PaneTest, AFailedSaveSaysWhereTheWordsAreKept) {
 
 // Words of the note set aside earlier: the note says where when it opens,
 // and Restore Edits brings them back as typed text, saved into the note,
-// after which the copy is gone and the notice with it.
+// after which the copy is gone and the notice with it. When the note is not
+// known to hold the text the words were typed on (another program changed
+// it, or nothing recorded what it was), the note's text is kept beside it
+// first, and the notice says so before and where after.
 TEST_F(PaneTest, ANoteOffersItsKeptCopyAndRestoresIt) {
     const QString copy = folder + QStringLiteral("/plan (unsaved).md");
-    {
-        QFile file(copy);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("# Launch plan\n\nKept words.\n");
+    const QString told = QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.';
+    const QString before = editor()->currentText();
+    for (const bool baseKnown : {true, false}) {
+        SCOPED_TRACE(baseKnown);
+        {
+            QFile note(MarkdownEditorSession::pathOf(entry));
+            ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+            note.write(kSample);
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("# Launch plan\n\nKept words.\n");
+        }
+        env.setCopyBase(copy, baseKnown ? std::optional(MarkdownEditorSession::digestOf(before)) : std::nullopt);
+        QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
+        session.closeFile();
+        session.selectFile(entry);
+        ASSERT_TRUE(loaded.wait(5000));
+        test::spin(10);
+        EXPECT_TRUE(pane.noticeLabel()->isVisible());
+        EXPECT_EQ(pane.noticeLabel()->text(),
+                  baseKnown ? told
+                            : told + QStringLiteral(" This note changed after they were kept: Restore Edits keeps "
+                                                    "the note's text as it is now in a copy beside it."));
+        StyledButton* restore = nullptr;
+        for (StyledButton* button : pane.findChildren<StyledButton*>()) {
+            if (button->text() == QStringLiteral("Restore Edits"))
+                restore = button;
+        }
+        ASSERT_NE(restore, nullptr);
+        ASSERT_TRUE(restore->isVisible());
+        QTest::mouseClick(restore, Qt::LeftButton);
+        test::spin(10);
+        EXPECT_EQ(editor()->currentText(), QStringLiteral("# Launch plan\n\nKept words.\n"));
+        scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+        QFile note(MarkdownEditorSession::pathOf(entry));
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(note.readAll(), QByteArray("# Launch plan\n\nKept words.\n"));
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        const QString aside = folder + QStringLiteral("/plan (unsaved 2).md");
+        EXPECT_EQ(pane.noticeLabel()->isVisible(), !baseKnown);
+        EXPECT_EQ(QFileInfo::exists(aside), !baseKnown);
+        if (!baseKnown) {
+            QFile kept(aside);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray(kSample));
+            EXPECT_TRUE(pane.noticeLabel()->text().contains(aside)) << pane.noticeLabel()->text().toStdString();
+        }
     }
-    QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
-    session.closeFile();
-    session.selectFile(entry);
-    ASSERT_TRUE(loaded.wait(5000));
-    test::spin(10);
-    EXPECT_TRUE(pane.noticeLabel()->isVisible());
-    EXPECT_EQ(pane.noticeLabel()->text(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.');
-    StyledButton* restore = nullptr;
-    for (StyledButton* button : pane.findChildren<StyledButton*>()) {
-        if (button->text() == QStringLiteral("Restore Edits"))
-            restore = button;
-    }
-    ASSERT_NE(restore, nullptr);
-    ASSERT_TRUE(restore->isVisible());
-    QTest::mouseClick(restore, Qt::LeftButton);
-    test::spin(10);
-    EXPECT_EQ(editor()->currentText(), QStringLiteral("# Launch plan\n\nKept words.\n"));
-    EXPECT_FALSE(pane.noticeLabel()->isVisible());
-    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    QFile note(MarkdownEditorSession::pathOf(entry));
-    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-    EXPECT_EQ(note.readAll(), QByteArray("# Launch plan\n\nKept words.\n"));
-    EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 // The conflict notice's and the find bar's buttons are the program's own,

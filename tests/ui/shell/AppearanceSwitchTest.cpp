@@ -242,6 +242,12 @@ std::unique_ptr<QWidget> showScreen(const SwitchedScreen& screen, AppearanceSwit
     EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     // Reveals and slides end, and what is made on show is made.
     spin(700);
+    // A first-run screen's slide may outlast that on a busy machine: the
+    // screen it leaves goes once the slide has ended.
+    if (auto* onboarding = qobject_cast<OnboardingView*>(widget.get())) {
+        EXPECT_TRUE(waitUntil([&] { return !onboarding->isTransitioning(); }, 20000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     return widget;
 }
 

@@ -28,8 +28,8 @@ QString readText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The program started in this test's HOME with one registered folder, a new
-// note made with File > New File and the editor clicked into.
+// The program started in this test's HOME with one registered folder and a
+// new note made with File > New File, whose editor takes the keys.
 class TypingX11 : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,18 +50,11 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 20000))
             << app.readAll().toStdString();
         ASSERT_TRUE(readText(note).startsWith("# Untitled"));
-        QTest::qWait(1500);
-        // A click on the text, then a key that must be saved.
-        const QSize size = test::windowSize(window);
-        const int width = size.width();
-        const int height = size.height();
-        ASSERT_GT(width, 0);
-        ASSERT_TRUE(xdo({"mousemove", "--window", window, QString::number(width * 3 / 4),
-                         QString::number(height * 3 / 4), "click", "1"}));
-        QTest::qWait(300);
+        // No click: on a busy machine the screen under the pointer may not be
+        // the note's yet. The keys typed after the command reach its text.
         ASSERT_TRUE(xdo({"key", "ctrl+End"}));
         ASSERT_TRUE(xdo({"key", "q"}));
-        ASSERT_TRUE(test::waitUntil([&] { return readText(note).endsWith("q"); }, 10000))
+        ASSERT_TRUE(test::waitUntil([&] { return readText(note).endsWith("q"); }, 30000))
             << "the key did not reach the editor: " << readText(note).toStdString() << "\n"
             << app.readAll().toStdString();
         *text = readText(note);
