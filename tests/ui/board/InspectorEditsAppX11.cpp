@@ -222,8 +222,9 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
 
 // Three long tags at the inspector's width: "Set due date" keeps its words,
 // two chips cut their names, and the row counts the tag it has no room for
-// ("+1"). A tag clicked in the picker leaves the keyboard in its search
-// field, where a new name and Return create the next tag.
+// ("+1") on the line below the header's buttons. A tag clicked in the
+// picker leaves the keyboard in its search field, where a new name and
+// Return create the next tag.
 TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     callTool("create_task", {{"title", "Update the FAQ"},
                              {"column", "This Week"},
@@ -237,12 +238,12 @@ TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     test::spin(1200);
     shoot("x11-header-0-tags");
     // "+1" opens the picker.
-    ASSERT_TRUE(click(window.topLeft() + QPoint(1255, 92)));
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1291, 127)));
     test::spin(800);
     shoot("x11-header-1-picker");
     // A click on "ops" takes it off; the keyboard stays in the search field.
     ASSERT_TRUE(context(id).contains("\"ops\"")) << context(id).toStdString();
-    ASSERT_TRUE(click(window.topLeft() + QPoint(1160, 235)));
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1200, 270)));
     test::spin(500);
     ASSERT_TRUE(type("launch"));
     ASSERT_TRUE(key("Return"));
