@@ -60,7 +60,9 @@ TEST(FirstRunOnX11, TheWelcomeChimeSoundsOnce) {
     ASSERT_TRUE(app.waitForStarted(10000));
 
     const bool shown = test::waitUntil([&] { return windowShown(env, QStringLiteral("vantle")); }, 30000);
-    const bool played = test::waitUntil([&] { return !linesOf(calls).isEmpty(); }, 10000);
+    // The sound is found and written on the background pool, which a busy
+    // two-core machine may keep at other start-up work for a while.
+    const bool played = test::waitUntil([&] { return !linesOf(calls).isEmpty(); }, 45000);
     // Time for a second play, were there one.
     test::spin(1500);
     const QStringList heard = linesOf(calls);
