@@ -104,14 +104,17 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 readline.createInterface({ input: process.stdin }).on('line', (line) => {
     const message = JSON.parse(line);
     if (message.method === 'session/prompt') { prompts.add(message.id); sessionId = message.params.sessionId; }
-    if (message.method === 'session/cancel') cancelled = true;
+    // The stop reaches the agent twice: its pending permission answered
+    // "cancelled", then session/cancel; either may end the turn first.
+    const outcome = message.result && message.result.outcome;
+    if (message.method === 'session/cancel' || (outcome && outcome.outcome === 'cancelled')) cancelled = true;
     agent.stdin.write(line + '\n');
 }).on('close', () => agent.stdin.end());
 let order = Promise.resolve();
 readline.createInterface({ input: agent.stdout }).on('line', (line) => {
     order = order.then(async () => {
         const message = JSON.parse(line);
-        if (cancelled && prompts.has(message.id)) {
+        if (cancelled && prompts.has(message.id) && !message.method) {
             cancelled = false;
             late(' [late1]');
             await pause(400);
