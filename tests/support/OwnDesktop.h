@@ -4,6 +4,7 @@
 // environment the built program runs in there: its own display, its MCP
 // server on a free loopback port, no desktop bus. The processes the test
 // starts end with it, the last started first.
+#include "AppearanceSwitch.h"
 #include "LocalServerSupport.h"
 #include "ProgramAppearance.h"
 #include "TestUtil.h"
@@ -168,6 +169,16 @@ protected:
             return false;
         if (output)
             *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return true;
+    }
+    // The running program switched to the other appearance by keys, as a
+    // person does it (AppearanceSwitch.h); whether it took it.
+    bool switchAppearance() {
+        const QString to = otherAppearance(appearance);
+        if (!test::switchAppearance([this](const QStringList& arguments, QString* output) { return xdo(arguments, output); },
+                                    to))
+            return false;
+        appearance = to;
         return true;
     }
     // A click at `at` on the screen, the pointer resting first as a hand does.
