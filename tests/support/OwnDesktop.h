@@ -336,6 +336,15 @@ protected:
                         .save(dir + withAppearance(name, appearance) + ".png"));
     }
 
+    // `shown`, a picture of `area`, saved as `name`; then the program
+    // switched to the other appearance by keys and `area` saved again once it
+    // has changed and settled. The program stays in the other appearance.
+    void saveInBothAppearances(const QImage& shown, const QRect& area, const QString& name) {
+        save(shown, name);
+        ASSERT_TRUE(switchAppearance()) << name.toStdString();
+        save(settledGrab(area, shown), name);
+    }
+
     QString display;
     QSize screenSize{kWidth, kHeight};
     QString appearance = QStringLiteral("dark");
