@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -154,6 +155,23 @@ public:
             return false;
         appearance = to;
         return true;
+    }
+    // The picture saved as `name`, then, the program switched to the other
+    // appearance (where it stays) and its windows drawn anew and still,
+    // saved again.
+    void savePictureInBoth(const QString& name) {
+        savePicture(name);
+        ASSERT_TRUE(switchAppearance()) << name.toStdString();
+        const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage before = screen();
+                spin(150);
+                return screen() == before;
+            },
+            5000))
+            << name.toStdString() << " never settled";
+        savePicture(name);
     }
     // Ends the program as the desktop does at log-out; whether it ended.
     bool terminate(int timeoutMs = 30000) {
