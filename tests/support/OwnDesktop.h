@@ -4,6 +4,7 @@
 // environment the built program runs in there: its own display, its MCP
 // server on a free loopback port, no desktop bus. The processes the test
 // starts end with it, the last started first.
+#include "AppearanceSwitch.h"
 #include "LocalServerSupport.h"
 #include "ProgramAppearance.h"
 #include "TestUtil.h"
@@ -170,6 +171,16 @@ protected:
             *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         return true;
     }
+    // The running program switched to the other appearance by keys, as a
+    // person does it (AppearanceSwitch.h); whether it took it.
+    bool switchAppearance() {
+        const QString to = otherAppearance(appearance);
+        if (!test::switchAppearance([this](const QStringList& arguments, QString* output) { return xdo(arguments, output); },
+                                    to))
+            return false;
+        appearance = to;
+        return true;
+    }
     // A click at `at` on the screen, the pointer resting first as a hand does.
     bool click(const QPoint& at) {
         return xdo(
@@ -323,6 +334,15 @@ protected:
         const bool wholeScreen = image.size() == screenSize;
         EXPECT_TRUE((wholeScreen ? image.copy(programArea()) : image)
                         .save(dir + withAppearance(name, appearance) + ".png"));
+    }
+
+    // `shown`, a picture of `area`, saved as `name`; then the program
+    // switched to the other appearance by keys and `area` saved again once it
+    // has changed and settled. The program stays in the other appearance.
+    void saveInBothAppearances(const QImage& shown, const QRect& area, const QString& name) {
+        save(shown, name);
+        ASSERT_TRUE(switchAppearance()) << name.toStdString();
+        save(settledGrab(area, shown), name);
     }
 
     QString display;

@@ -3,6 +3,7 @@
 // The built program on the test's own X display (DISPLAY, no window
 // manager), in the test's HOME, driven with xdotool: how it is started,
 // found on screen and ended is the same for every such test.
+#include "AppearanceSwitch.h"
 #include "LocalServerSupport.h"
 #include "ProgramAppearance.h"
 #include "TestUtil.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -37,12 +39,15 @@ inline QString xdoOutput(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Whether xdotool did it.
-inline bool xdo(const QStringList& arguments) {
+// Whether xdotool did it, its output into `output` when given.
+inline bool xdo(const QStringList& arguments, QString* output = nullptr) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    const bool done = process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (done && output)
+        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return done;
 }
 
 // The size of a window on screen; empty when xdotool does not know it.
@@ -140,6 +145,33 @@ public:
         EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
         EXPECT_TRUE((shown.isEmpty() ? screen : screen.copy(shown)).save(dir + withAppearance(name, appearance) + ".png"))
             << name.toStdString();
+    }
+    // The running program switched to the other appearance by keys, as a
+    // person does it (AppearanceSwitch.h); whether it took it.
+    bool switchAppearance() {
+        const QString to = otherAppearance(appearance);
+        if (!test::switchAppearance([](const QStringList& arguments, QString* output) { return xdo(arguments, output); },
+                                    to))
+            return false;
+        appearance = to;
+        return true;
+    }
+    // The picture saved as `name`, then, the program switched to the other
+    // appearance (where it stays) and its windows drawn anew and still,
+    // saved again.
+    void savePictureInBoth(const QString& name) {
+        savePicture(name);
+        ASSERT_TRUE(switchAppearance()) << name.toStdString();
+        const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage before = screen();
+                spin(150);
+                return screen() == before;
+            },
+            5000))
+            << name.toStdString() << " never settled";
+        savePicture(name);
     }
     // Ends the program as the desktop does at log-out; whether it ended.
     bool terminate(int timeoutMs = 30000) {

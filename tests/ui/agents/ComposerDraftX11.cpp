@@ -6,7 +6,7 @@
 // program's local server, they are kept in a note. And a steady typist's
 // words, in a note, a card's title and description and the run composer, are
 // on disk at most three seconds after they were typed when the program is
-// killed.
+// killed. What they show is pictured in both appearances.
 #include "agents/AgentTestUtil.h"
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,6 +99,19 @@ protected:
     QProcess* app = nullptr;
 };
 
+// The same program started in the light or the dark appearance, for the
+// cases whose pictures catch a moment no switch can wait for: a toast that
+// goes on its own, words still being typed.
+class ComposerDraftLook : public ComposerDraftProgram, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ComposerDraftProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Defaults(AppPaths::configDir() + "/defaults.json").setString("appearancePreference", GetParam());
+    }
+};
+
 } // namespace
 
 TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
@@ -108,27 +122,35 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
     ASSERT_FALSE(panel.isEmpty()) << "no ready run panel";
     ASSERT_TRUE(keys(panel, "End"));
     ASSERT_TRUE(xdo({"type", "--delay", "40", "cover the Linux notes too"}));
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-composer-draft-typed");
-    // Killed four seconds later: a crash.
+    const QRect screen(0, 0, kWidth, kHeight);
+    save(settledGrab(screen), "x11-composer-draft-typed");
+    // Killed four seconds later: a crash. It starts again in the other
+    // appearance, where the same words in the composer are pictured.
     test::spin(4000);
     app->kill();
     ASSERT_TRUE(app->waitForFinished(10000));
+    Defaults(AppPaths::configDir() + "/defaults.json")
+        .setString("appearancePreference", test::otherAppearance(appearance));
 
     // Started again, the card's run panel opened, and Return pressed in its
     // composer: the words sent are the ones kept.
-    const auto reopenAndSend = [&](const QString& kept) {
+    const auto reopenAndSend = [&](const QString& kept, const QString& picture) {
         corner = start();
         ASSERT_TRUE(corner);
         ASSERT_TRUE(click(*corner + QPoint(452, 168)));
         test::spin(1500);
         panel = openRunPanel(*corner);
         ASSERT_FALSE(panel.isEmpty());
+        if (!picture.isEmpty()) {
+            ASSERT_TRUE(keys(panel, "End"));
+            save(settledGrab(screen), picture);
+        }
         ASSERT_TRUE(keys(panel, "Return"));
         ASSERT_TRUE(test::waitUntil([&] { return prompts().last() == kept; }, 10000))
             << prompts().join(" | ").toStdString();
     };
     // The words are in the composer, as the typed picture shows them.
-    reopenAndSend("cover the Linux notes too");
+    reopenAndSend("cover the Linux notes too", "x11-composer-draft-typed");
     ASSERT_FALSE(HasFatalFailure());
 
     // Sent, the draft is gone. Typed anew, then Ctrl+Q at once.
@@ -139,7 +161,7 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
     ASSERT_TRUE(keys(panel, "ctrl+q"));
     ASSERT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q did not end the program";
 
-    reopenAndSend("and the release checklist");
+    reopenAndSend("and the release checklist", {});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(keys(panel, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000));
@@ -149,7 +171,7 @@ TEST_F(ComposerDraftProgram, UnsentWordsSurviveAKillAndAQuit) {
 // would find them) when an agent deletes the card over the program's local
 // server: they are kept at once in a note beside the program's own notes,
 // and they leave the drafts file.
-TEST_F(ComposerDraftProgram, UnsentWordsOfACardAnAgentDeletesAreKeptInANote) {
+TEST_P(ComposerDraftLook, UnsentWordsOfACardAnAgentDeletesAreKeptInANote) {
     std::optional<QPoint> corner = start();
     ASSERT_TRUE(corner) << (app ? app->readAll().toStdString() : std::string());
     ASSERT_TRUE(makeAndOpenCard(*corner, "Launch plan"));
@@ -198,12 +220,54 @@ bool onDisk(const QStringList& names, const QByteArray& words) {
     return false;
 }
 
-// Words of a steady typist, each run of them its own.
+// What a steady typist writes in each place (`tag`): prose as a person
+// types it there, no run of thirty words in it twice and none shared with
+// another place, so that a run found on disk was typed where it is looked
+// for. Words `from` on, `count` of them.
 QString words(const QString& tag, int from, int count) {
-    QStringList list;
-    for (int i = from; i < from + count; ++i)
-        list << tag + QString::number(i);
-    return list.join(u' ') + u' ';
+    static const QHash<QString, QString> texts{
+        {"note",
+         "Notes from the planning call. We agreed to move the launch to the second week of the "
+         "month so the support team has time to read the new guide. Maria will draft the "
+         "announcement and share it with the group before Friday. The pricing page still shows "
+         "the old plans, and the design team wants one more pass on the layout before it goes "
+         "live. Tom asked whether the import tool can handle large folders, and we should test "
+         "it with the archive from last year. Next time we will review the survey answers, "
+         "decide which requests go into the summer release, and plan a short training session "
+         "for the sales team. Please add open questions below this line so we can answer them "
+         "in order and close the ones that are done before the meeting ends."},
+        {"desc",
+         "Collect the feedback from the last three customer interviews and sort it by theme. "
+         "Most people asked for a faster way to find old notes, a clearer view of what changed "
+         "since yesterday, and fewer steps to share a board with a colleague. Write a short "
+         "summary for each theme with one quote that shows the problem in the words of the "
+         "customer. Mark the requests that need more research, and link the recordings where "
+         "the problem shows up on screen. When the summary is ready, send it to the product "
+         "group and book thirty minutes with the design lead to choose what we try first. Keep "
+         "the raw answers in the shared folder so anyone can check the details later, and note "
+         "which customers agreed to a follow up call next month."},
+        {"title",
+         "Prepare the quarterly review deck with the sales numbers from every region, the "
+         "churn figures from the support team, the hiring plan for the next two quarters, a "
+         "page on the new office lease, the budget for the conference in the autumn, a short "
+         "story about the customers who grew the most, the open risks in the data migration, "
+         "the timeline for the mobile release, a summary of the security audit, the results of "
+         "the pricing test, notes on the partner program, a list of questions for the board, "
+         "and a final page with the decisions we need before the end of the month, so that "
+         "everyone can read it a day before the meeting and come with their own comments and "
+         "ideas written down in the shared document for the whole group"},
+        {"compose",
+         "Please read the notes linked to this card and write a first draft of the onboarding "
+         "guide for new team members. Start with a short welcome, then explain how we plan "
+         "work on the board, how cards move from the inbox to done, and where the shared "
+         "documents live. Add a section about the weekly rhythm with the planning call on "
+         "Monday and the demo on Thursday. Keep the tone friendly and plain, avoid long "
+         "paragraphs, and use short lists where they help. When you are unsure about a detail, "
+         "leave a clear question in the text instead of guessing. At the end, suggest three "
+         "small tasks a new person could finish in the first week to learn the tools, and tell "
+         "me which parts of the guide still need input from the team leads."},
+    };
+    return texts.value(tag).split(u' ').mid(from, count).join(u' ') + u' ';
 }
 
 } // namespace
@@ -214,7 +278,7 @@ QString words(const QString& tag, int from, int count) {
 // typed at least 3.5 s before the kill is found on disk. The stream marks
 // when its first part has gone out; the kill comes 3.5 s later, while the
 // typing still goes on.
-TEST_F(ComposerDraftProgram, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
+TEST_P(ComposerDraftLook, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
     // In the main window's inside, as the X server has it.
     const auto inside = [&](const QPoint& at) { return clientArea(waitForWindow("^vantle$")).topLeft() + at; };
     const QPoint title(1100, 146);
@@ -242,7 +306,8 @@ TEST_F(ComposerDraftProgram, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
                     xdo({"key", "ctrl+End"});
          },
          database},
-        {"card title", "title", nullptr,
+        // A space first: the words go on after the title "Steady".
+        {"card title", "title", "space",
          [&](const QPoint& corner) {
              if (!board() || !click(corner + tile))
                  return false;
@@ -305,3 +370,5 @@ TEST_F(ComposerDraftProgram, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Appearances, ComposerDraftLook, ::testing::Values("dark", "light"),
+                         [](const auto& info) { return std::string(info.param); });

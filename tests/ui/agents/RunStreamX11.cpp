@@ -4,7 +4,7 @@
 // presses Stop right after the burst. The program's own stall watch
 // (VANTLE_STARTUP_PROBE) reports no stall with 100 ms or more of the GUI
 // thread's own work from the click on "Run with Claude" on, and the Stop
-// reaches the agent at once.
+// reaches the agent at once. Run and pictured in each appearance.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
@@ -54,9 +54,21 @@ protected:
     QString record = QDir::homePath() + "/agent-record.txt";
 };
 
+// The program started in the light or the dark appearance: the burst it
+// pictures is over before a switch could be made.
+class RunStreamLook : public RunStream, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        RunStream::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Defaults(AppPaths::configDir() + "/defaults.json").setString("appearancePreference", GetParam());
+    }
+};
+
 } // namespace
 
-TEST_F(RunStream, ABurstNeverHoldsTheWindowAndStopReachesTheAgentAtOnce) {
+TEST_P(RunStreamLook, ABurstNeverHoldsTheWindowAndStopReachesTheAgentAtOnce) {
     const QString sdk = test::acpPeer("node_modules/@agentclientprotocol/sdk/dist/acp.js");
     ASSERT_TRUE(QFileInfo::exists(sdk)) << test::missingPeerHint(sdk);
     const QString agent = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + "/tests/ui/agents/StreamingAgent.mjs";
@@ -129,3 +141,6 @@ TEST_F(RunStream, ABurstNeverHoldsTheWindowAndStopReachesTheAgentAtOnce) {
     ASSERT_TRUE(keys(main, "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000)) << "Ctrl+Q did nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Appearances, RunStreamLook, ::testing::Values("dark", "light"),
+                         [](const auto& info) { return std::string(info.param); });

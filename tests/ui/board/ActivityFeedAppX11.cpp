@@ -115,11 +115,12 @@ protected:
         return printed;
     }
 
-    // The stalls the watch printed after `from` (an offset into the output).
-    QList<int> stallsSince(qsizetype from) {
+    // The stalls the watch printed after `from` (an offset into the output),
+    // up to `to` when given.
+    QList<int> stallsSince(qsizetype from, qsizetype to = -1) {
         static const QRegularExpression stall(QStringLiteral("stall-ms=(\\d+) ended-at-ms"));
         QList<int> stalls;
-        auto matches = stall.globalMatch(output().mid(from));
+        auto matches = stall.globalMatch(output().mid(from, to < 0 ? -1 : to - from));
         while (matches.hasNext())
             stalls << matches.next().captured(1).toInt();
         return stalls;
@@ -160,7 +161,12 @@ TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
         const qsizetype from = output().size();
         EXPECT_TRUE(click(window.topLeft() + tile));
         test::spin(3000);
-        program.savePicture("x11-activity-" + id.toLower());
+        // Pictured in both appearances; the switch between them, and its
+        // stalls, are no part of what is measured.
+        const qsizetype switching = output().size();
+        program.savePictureInBoth("x11-activity-" + id.toLower());
+        test::spin(300);
+        const qsizetype switched = output().size();
         // The window answers: the title takes what is typed, and saves it.
         EXPECT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
         EXPECT_TRUE(test::xdo({"key", "End"}));
@@ -172,12 +178,13 @@ TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
                 mcp->callTool("move_task", {{"id", id}, {"column", moves.at(i % moves.size())}}).isEmpty())
                 << "move " << i << " was not answered";
         test::spin(1500);
-        return longest(stallsSince(from));
+        const QList<int> opening = stallsSince(from, switching);
+        return std::max(longest(opening), longest(stallsSince(switched)));
     };
     // What this machine and build stall for anyway, on a card without history.
     const int plain = exercise("PLAIN", QPoint(777, 186), {"Done", "This Week", "In Progress"});
     const int moved = exercise("MOVED-ALL-DAY", QPoint(472, 186), {"In Progress", "Done", "This Week"});
-    program.savePicture("x11-activity-after-moves");
+    program.savePictureInBoth("x11-activity-after-moves");
     std::printf("longest stall: %d ms with 5,000 moves in the history, %d ms without\n", moved, plain);
     EXPECT_LT(moved, std::max(kLongestStallMs, 3 * plain))
         << "the longest stall with 5,000 moves in the history, against " << plain << " ms without";

@@ -3,12 +3,15 @@
 // server: what the user types is never moved or lost by the agent's writes.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
+#include "store/BoardStore.h"
 #include "support/LocalServerSupport.h"
+#include "support/AppearanceSwitch.h"
 #include "support/ProgramAppearance.h"
 #include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -18,6 +21,8 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -133,6 +138,45 @@ protected:
         EXPECT_TRUE(screen.save(dir + test::withAppearance(name, appearance) + ".png")) << name.toStdString();
     }
 
+    // The program switched to the other appearance by keys, as a person
+    // does it (AppearanceSwitch.h); whether it took it.
+    bool switchAppearance() {
+        const QString to = test::otherAppearance(appearance);
+        const auto run = [](const QStringList& arguments, QString* output) {
+            const bool done = xdotool(arguments, output);
+            if (output)
+                *output = output->trimmed();
+            return done;
+        };
+        if (!test::switchAppearance(run, to))
+            return false;
+        appearance = to;
+        return true;
+    }
+    // `name` pictured in the appearance shown, then in the other one,
+    // switched by keys, where the program stays: `close` shuts what the
+    // switch would (a popup) and `reopen` brings it back.
+    void shootInBoth(const QString& name, const std::function<void()>& close = {},
+                     const std::function<void()>& reopen = {}) {
+        shoot(name);
+        if (close)
+            close();
+        ASSERT_TRUE(switchAppearance()) << name.toStdString();
+        if (reopen)
+            reopen();
+        // Drawn anew and still: two pictures a moment apart alike.
+        const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                const QImage before = screen();
+                test::spin(150);
+                return screen() == before;
+            },
+            5000))
+            << name.toStdString() << " never settled";
+        shoot(name);
+    }
+
     bool click(const QPoint& at) {
         return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
                xdotool({"click", "1"});
@@ -168,7 +212,7 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     QRect window;
     ASSERT_TRUE(test::waitUntil([&] { return (window = mainWindow()).width() > 600; }, 20000));
     test::spin(1500);
-    shoot("x11-inspector-0-board");
+    shootInBoth("x11-inspector-0-board");
     const QString first = idOf("Call the printer");
     const QString second = idOf("Order team shirts");
     ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << callTool("list_tasks", {}).toStdString();
@@ -191,7 +235,7 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     ASSERT_TRUE(type("proofs"));
     EXPECT_TRUE(test::waitUntil([&] { return !idOf("Call the printer about proofs").isEmpty(); }, 5000))
         << callTool("list_tasks", {}).toStdString();
-    shoot("x11-inspector-1-title");
+    shootInBoth("x11-inspector-1-title");
 
     // The description: the user types, and before the save an agent writes
     // its own text there.
@@ -204,11 +248,11 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     // is written over the agent's before a choice.
     EXPECT_TRUE(context(first).contains("Printer quote: 120 copies, matte, ready Friday")) << context(first).toStdString();
     EXPECT_FALSE(context(first).contains("ask for matte")) << context(first).toStdString();
-    shoot("x11-inspector-2-offer");
+    shootInBoth("x11-inspector-2-offer");
     ASSERT_TRUE(click(window.topLeft() + QPoint(1272, 394)));
     EXPECT_TRUE(test::waitUntil([&] { return context(first).contains("Printer quote: 120 copies, matte, ready Friday"); }, 5000))
         << context(first).toStdString();
-    shoot("x11-inspector-3-theirs");
+    shootInBoth("x11-inspector-3-theirs");
 
     // In the description Ctrl+Backspace deletes a word, not the card: a
     // confirmation it raised would take the Return that follows and delete.
@@ -216,15 +260,14 @@ TEST_F(InspectorEditsApp, TypingContinuesAtTheCaretAndAnAgentsEditIsOffered) {
     test::spin(600);
     ASSERT_TRUE(key("Return"));
     test::spin(1500);
-    shoot("x11-inspector-4-word-deleted");
+    shootInBoth("x11-inspector-4-word-deleted");
     EXPECT_TRUE(context(first).contains("Call the printer")) << context(first).toStdString();
 }
 
 // Three long tags at the inspector's width: "Set due date" keeps its words,
 // two chips cut their names, and the row counts the tag it has no room for
-// ("+1") on the line below the header's buttons. A tag clicked in the
-// picker leaves the keyboard in its search field, where a new name and
-// Return create the next tag.
+// ("+1"). A tag clicked in the picker leaves the keyboard in its search
+// field, where a new name and Return create the next tag.
 TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     callTool("create_task", {{"title", "Update the FAQ"},
                              {"column", "This Week"},
@@ -236,11 +279,18 @@ TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
     ASSERT_FALSE(id.isEmpty()) << callTool("list_tasks", {}).toStdString();
     ASSERT_TRUE(click(window.topLeft() + QPoint(472, 186)));
     test::spin(1200);
-    shoot("x11-header-0-tags");
+    shootInBoth("x11-header-0-tags");
     // "+1" opens the picker.
-    ASSERT_TRUE(click(window.topLeft() + QPoint(1291, 127)));
+    ASSERT_TRUE(click(window.topLeft() + QPoint(1291, 126)));
     test::spin(800);
-    shoot("x11-header-1-picker");
+    // Escape closes it for the switch and leaves the keys on "+1", where
+    // Space opens it again.
+    shootInBoth(
+        "x11-header-1-picker", [&] { key("Escape"); },
+        [&] {
+            key("space");
+            test::spin(800);
+        });
     // A click on "ops" takes it off; the keyboard stays in the search field.
     ASSERT_TRUE(context(id).contains("\"ops\"")) << context(id).toStdString();
     ASSERT_TRUE(click(window.topLeft() + QPoint(1200, 270)));
@@ -251,7 +301,12 @@ TEST_F(InspectorEditsApp, TagRowFitsAndTypingGoesOnAfterAClickedTag) {
         << context(id).toStdString();
     EXPECT_FALSE(context(id).contains("\"ops\"")) << context(id).toStdString();
     test::spin(800);
-    shoot("x11-header-2-created");
+    shootInBoth(
+        "x11-header-2-created", [&] { key("Escape"); },
+        [&] {
+            key("space");
+            test::spin(800);
+        });
 }
 
 // The description being typed in while an agent writes it over and over:
@@ -289,7 +344,7 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
     // over the offered text.
     test::spin(3500);
     EXPECT_EQ(description(), kAgentText);
-    shoot("x11-inspector-5-offer-held");
+    shootInBoth("x11-inspector-5-offer-held");
 
     // Ten agent writes 0.4 s apart during 2 s of typing.
     const QString typed = QStringLiteral(", and the HDMI adapter");
@@ -302,7 +357,7 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
     }
     ASSERT_TRUE(test::waitUntil([&] { return typing.state() == QProcess::NotRunning; }, 10000));
     test::spin(1500);
-    shoot("x11-inspector-6-offer-newest");
+    shootInBoth("x11-inspector-6-offer-newest");
     // Ctrl+Tab to "Show theirs", Tab to "Keep mine", Space.
     ASSERT_TRUE(key("ctrl+Tab"));
     ASSERT_TRUE(key("Tab"));
@@ -313,7 +368,7 @@ TEST_F(InspectorEditsApp, AnAgentWritingTheFieldBeingTypedInNeverTypesOverIt) {
     EXPECT_TRUE(test::waitUntil(
         [&] { return description() == "Pack the demo laptop and charger for Monday" + typed + "."; }, 5000))
         << description().toStdString();
-    shoot("x11-inspector-7-kept");
+    shootInBoth("x11-inspector-7-kept");
 }
 
 // The inspector by keys alone: the due-date calendar (Ctrl+D, arrows, Page
@@ -344,7 +399,10 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     // The calendar: a day to the right, Return.
     ASSERT_TRUE(key("ctrl+d"));
     ASSERT_TRUE(popupShown(true)); // the calendar opens with the keys
-    shoot("x11-inspector-keys-0-calendar");
+    // Escape closes it, the date as it was, for the switch.
+    shootInBoth(
+        "x11-inspector-keys-0-calendar", [&] { EXPECT_TRUE(key("Escape") && popupShown(false)); },
+        [&] { EXPECT_TRUE(key("ctrl+d") && popupShown(true)); });
     ASSERT_TRUE(key("Right"));
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return field(keyed, "dueDate") == day(today.addDays(1)); }, 5000))
@@ -388,11 +446,16 @@ TEST_F(InspectorEditsApp, TheInspectorIsUsedByKeysAlone) {
     ASSERT_TRUE(key("shift+Tab"));
     ASSERT_TRUE(key("space"));
     test::spin(600);
-    shoot("x11-inspector-keys-1-more");
+    shootInBoth(
+        "x11-inspector-keys-1-more", [&] { key("Escape"); },
+        [&] {
+            key("space");
+            test::spin(600);
+        });
     ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(key("Return"));
     test::spin(1000);
-    shoot("x11-inspector-keys-2-question");
+    shootInBoth("x11-inspector-keys-2-question");
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(test::waitUntil([&] { return idOf("Renew the domain today").isEmpty(); }, 5000))
         << callTool("list_tasks", {}).toStdString();
@@ -424,6 +487,8 @@ TEST_F(InspectorEditsApp, WordsTypedIntoACardAnAgentDeletesAreKeptInANote) {
     ASSERT_TRUE(type("book the venue first"));
     test::spin(300);
     callTool("delete_task", {{"id", id}});
+    QElapsedTimer sinceDeleted;
+    sinceDeleted.start();
 
     const QString note = AppPaths::documentsDir() + "/vantle/notes/Launch plan (unsaved).md";
     const auto kept = [&] {
@@ -443,6 +508,8 @@ TEST_F(InspectorEditsApp, WordsTypedIntoACardAnAgentDeletesAreKeptInANote) {
         << kept().toStdString();
     EXPECT_EQ(QDir(AppPaths::documentsDir() + "/vantle/notes").entryList(QDir::Files),
               QStringList{"Launch plan (unsaved).md"});
-    test::spin(500);
-    shoot("x11-inspector-8-deleted-elsewhere");
+    // Pictured once the toast about the kept words has gone, in both
+    // appearances alike.
+    test::spin(int(std::max<qint64>(500, BoardStore::toastDurationMs + 500 - sinceDeleted.elapsed())));
+    shootInBoth("x11-inspector-8-deleted-elsewhere");
 }

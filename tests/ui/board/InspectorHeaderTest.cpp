@@ -465,8 +465,17 @@ TEST_F(InspectorHeaderTest, EveryTagPickerActionIsReachedByKeys) {
     EXPECT_EQ(chosen, QStringList{"launch"}) << "Return in the rename field chose the tag too";
 }
 
+// The same in the light or the dark appearance, for what is pictured in both.
+class InspectorHeaderLook : public InspectorHeaderTest, public ::testing::WithParamInterface<ColorScheme> {
+public:
+    void SetUp() override {
+        InspectorHeaderTest::SetUp();
+        setUpLook(GetParam());
+    }
+};
+
 // The tag picker's own Tab stops draw the focus ring: a row, a swatch.
-TEST_F(InspectorHeaderTest, TagPickerRowsAndSwatchesShowTheFocusRing) {
+TEST_P(InspectorHeaderLook, TagPickerRowsAndSwatchesShowTheFocusRing) {
     TagPickerPopover* picker = openPicker();
     ASSERT_TRUE(picker);
     QTest::keyClick(picker->searchField(), Qt::Key_Tab);
@@ -480,6 +489,9 @@ TEST_F(InspectorHeaderTest, TagPickerRowsAndSwatchesShowTheFocusRing) {
     swatch->setFocus(Qt::TabFocusReason);
     expectFocusRing(swatch, "tag picker swatch");
 }
+
+INSTANTIATE_TEST_SUITE_P(Appearances, InspectorHeaderLook, ::testing::Values(ColorScheme::dark, ColorScheme::light),
+                         [](const auto& info) { return info.param == ColorScheme::dark ? "dark" : "light"; });
 
 // The create button spans the list: a click near its right edge takes it.
 // The rename row's "Cancel" is drawn in the secondary foreground.

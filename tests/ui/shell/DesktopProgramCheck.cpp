@@ -160,20 +160,40 @@ TEST_P(DesktopProgramLook, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSetting
     ASSERT_FALSE(main.isEmpty()) << app->readAll().toStdString();
     test::spin(1500);
 
-    // A white panel at the top right, started after the program. The item's
-    // glyph follows the panel, not the program's appearance: it is pictured
-    // once, from the light run.
+    // A panel at the top right, started after the program: white in the
+    // light run, near black in the dark one. The item's glyph follows the
+    // panel, not the program's appearance.
     const QRect panel(kWidth - 160, 0, 160, 32);
     ASSERT_TRUE(run("trayer", {"--edge", "top", "--align", "right", "--width", "160", "--widthtype", "pixel",
                                "--height", "32", "--transparent", "true", "--alpha", "0", "--tint",
-                               "0xffffff", "--SetDockType", "true"}));
+                               light() ? "0xffffff" : "0x1c1c1c", "--SetDockType", "true"}));
+    // Most of the area in the panel's colour: the bare root's black and
+    // white weave is not the panel.
+    const QColor tint(light() ? 0xffffff : 0x1c1c1c);
+    const auto panelPixels = [&](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                count += std::abs(c.red() - tint.red()) + std::abs(c.green() - tint.green()) +
+                             std::abs(c.blue() - tint.blue()) < 24;
+            }
+        return count;
+    };
+    const auto glyphPixels = [&](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += std::abs(QColor(image.pixel(x, y)).lightness() - tint.lightness()) > 100;
+        return count;
+    };
     ASSERT_TRUE(
-        test::waitUntil([&] { return lightPixels(grab(panel)) > panel.width() * panel.height() / 2; }, 10000))
+        test::waitUntil([&] { return panelPixels(grab(panel)) > panel.width() * panel.height() * 3 / 4; }, 10000))
         << "the panel is not up";
-    // The item shows there, its glyph dark on the light panel.
-    const bool docked = test::waitUntil([&] { return darkPixels(grab(panel)) > 20; }, 20000);
-    if (light())
-        save(grab(panel), "tray-late-host");
+    // The item shows there, its glyph dark on the light panel and light on
+    // the dark one.
+    const bool docked = test::waitUntil([&] { return glyphPixels(grab(panel)) > 20; }, 20000);
+    save(grab(panel), "tray-late-host");
     EXPECT_TRUE(docked) << "no tray item in a panel started after the program";
 
     // Alt+N, Alt+F, Alt+E and Alt+V open the application menu, File, Edit and

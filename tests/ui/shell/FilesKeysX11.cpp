@@ -2,14 +2,18 @@
 // empty files pane's Shift+Ctrl+N makes a file, and a restart reopens it.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
+#include "store/BoardStore.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantle;
 
@@ -63,6 +67,8 @@ TEST_F(FilesKeys, NewFileKeyOnTheEmptyPaneAndARestartReopensIt) {
     const QString created = vault + "/Untitled.md";
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(created); }, 10000))
         << app.readAll().toStdString();
+    QElapsedTimer sinceCreated;
+    sinceCreated.start();
     // The new file has the keys: words typed at once, spaces and all, go
     // into it.
     QTest::qWait(500);
@@ -75,16 +81,24 @@ TEST_F(FilesKeys, NewFileKeyOnTheEmptyPaneAndARestartReopensIt) {
                     .value_or(QString())
                     .isEmpty();
     }));
-    // With a file open, File's commands for it are offered.
+    // With a file open, File's commands for it are offered: pictured in
+    // both appearances, the menu opened again after the switch, and once
+    // the toast about the new file has gone from both.
+    QTest::qWait(int(std::max<qint64>(0, BoardStore::toastDurationMs + 500 - sinceCreated.elapsed())));
     const QString pid = QString::number(app.processId());
     const QStringList before = test::xdoOutput({"search", "--onlyvisible", "--pid", pid}).split('\n');
-    key(window, "alt+f");
-    EXPECT_TRUE(test::waitUntil([&] {
-        return test::xdoOutput({"search", "--onlyvisible", "--pid", pid}).split('\n').size() > before.size();
-    }, 5000)) << "File did not open";
-    QTest::qWait(300);
-    program.savePicture("main-file-menu-file-open");
-    key(window, "Escape");
+    for (int shot = 0; shot < 2; ++shot) {
+        if (shot == 1) {
+            ASSERT_TRUE(program.switchAppearance());
+        }
+        key(window, "alt+f");
+        EXPECT_TRUE(test::waitUntil([&] {
+            return test::xdoOutput({"search", "--onlyvisible", "--pid", pid}).split('\n').size() > before.size();
+        }, 5000)) << "File did not open";
+        QTest::qWait(300);
+        program.savePicture("main-file-menu-file-open");
+        key(window, "Escape");
+    }
     quit();
 
     // After the restart the files screen has the file open: a click into

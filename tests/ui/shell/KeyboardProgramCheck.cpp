@@ -6,6 +6,8 @@
 // program holds, and refuses both; Escape in the onboarding's tool modal closes only the
 // modal; a sheet keeps the keyboard when the window it blocks is clicked;
 // the board, its inspector, its columns and the Edit menu work by keys alone.
+// Each state pictured is pictured in both appearances, the program switched
+// between them by keys as it runs.
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
@@ -16,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,14 +117,25 @@ protected:
             }
         return count;
     }
-    // The thin scroll bar's grey.
-    static int barGrey(const QImage& image) {
+    // The thin scroll bar in a band below the columns: its pixels stand
+    // apart from the band's own colour (its most common one), in either
+    // appearance.
+    static int barPixels(const QImage& image) {
+        QHash<QRgb, int> counts;
+        QRgb common = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (++counts[pixel] > counts.value(common))
+                    common = pixel;
+            }
+        const QColor band(common);
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c(image.pixel(x, y));
-                count += c.red() > 0x50 && c.red() < 0x90 && std::abs(c.red() - c.green()) < 6 &&
-                         std::abs(c.green() - c.blue()) < 6;
+                count += std::abs(c.red() - band.red()) + std::abs(c.green() - band.green()) +
+                             std::abs(c.blue() - band.blue()) > 40;
             }
         return count;
     }
@@ -204,7 +218,10 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     test::spin(1000);
     const QImage opened = settledGrab(QRect(0, 0, kWidth, kHeight));
     click(window.topLeft() + QPoint(1000, 125));
-    save(settledGrab(QRect(0, 0, kWidth, kHeight), opened), "x11-keys-title-focused");
+    // Pictured in both appearances here and below, switched by keys, the
+    // title keeping the keys.
+    const QRect screen(0, 0, kWidth, kHeight);
+    saveInBothAppearances(settledGrab(screen, opened), screen, "x11-keys-title-focused");
     key("End");
     type(" for Friday");
     ASSERT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts for Friday"); }, 10000))
@@ -214,7 +231,7 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     key("ctrl+BackSpace");
     EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts for"); }, 10000))
         << cardTitles().join(", ").toStdString();
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-title-word-deleted");
+    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-title-word-deleted");
     key("ctrl+BackSpace");
     EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handouts"); }, 10000))
         << cardTitles().join(", ").toStdString();
@@ -225,7 +242,7 @@ TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt
     const QImage outOfText = settledGrab(QRect(0, 0, kWidth, kHeight));
     key("ctrl+BackSpace");
     // The question has come in over the board and stopped moving.
-    save(settledGrab(QRect(0, 0, kWidth, kHeight), outOfText), "x11-keys-delete-question");
+    saveInBothAppearances(settledGrab(screen, outOfText), screen, "x11-keys-delete-question");
     key("Return");
     EXPECT_TRUE(test::waitUntil([&] { return !cardTitles().contains("Print the handouts"); }, 10000))
         << cardTitles().join(", ").toStdString();
@@ -261,19 +278,38 @@ TEST_F(KeyboardProgram, RecorderRefusesCommandKeysAndKeysAnotherProgramHolds) {
         return Defaults(AppPaths::configDir() + "/defaults.json").integer("KeyboardShortcuts_captureSnippet");
     };
 
+    // Each refusal is pictured in both appearances: the one shown, then the
+    // other, picked with the theme's segment above the field (Light, then
+    // Dark, to its right) as a person picks it.
+    const auto bothAppearances = [&] {
+        return QStringList{appearance, test::otherAppearance(appearance)};
+    };
+    const auto pickTheme = [&](const QString& theme) {
+        if (theme == appearance)
+            return;
+        click(field + (theme == "light" ? QPoint(49, -87) : QPoint(168, -87)));
+        EXPECT_TRUE(test::waitUntil([&] { return test::programAppearance({}) == theme; }, 5000))
+            << "the program stayed " << appearance.toStdString();
+        appearance = theme;
+    };
+
     // Ctrl+Q (Quit) and Ctrl+W (close the window) reach the field: neither
     // quits nor closes, and neither is recorded, a global grab of either
     // taking it from every program; the reason shows in red below it.
-    for (const char* keys : {"ctrl+q", "ctrl+w"}) {
-        SCOPED_TRACE(keys);
-        click(field);
-        EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) == 0; }, 5000));
-        key(keys);
-        EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) > 20; }, 5000)) << "no reason shown";
-        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-keys-recorder-") + keys);
-        EXPECT_FALSE(stored().has_value()) << "recorded";
-        EXPECT_EQ(app->state(), QProcess::Running);
-        EXPECT_FALSE(windowsNamed("^Settings$").isEmpty()) << "the settings window closed";
+    for (const QString& theme : bothAppearances()) {
+        pickTheme(theme);
+        for (const char* keys : {"ctrl+q", "ctrl+w"}) {
+            SCOPED_TRACE(keys);
+            SCOPED_TRACE(theme.toStdString());
+            click(field);
+            EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) == 0; }, 5000));
+            key(keys);
+            EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) > 20; }, 5000)) << "no reason shown";
+            save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-keys-recorder-") + keys);
+            EXPECT_FALSE(stored().has_value()) << "recorded";
+            EXPECT_EQ(app->state(), QProcess::Running);
+            EXPECT_FALSE(windowsNamed("^Settings$").isEmpty()) << "the settings window closed";
+        }
     }
 
     // Another program holds Ctrl+Alt+J with every lock variant.
@@ -293,13 +329,17 @@ TEST_F(KeyboardProgram, RecorderRefusesCommandKeysAndKeysAnotherProgramHolds) {
     xcb_flush(connection);
 
     // Recorded, they are refused and the field says why, in red below it.
-    click(field);
-    EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) == 0; }, 5000));
-    key("ctrl+alt+j");
-    EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) > 20; }, 5000))
-        << "no reason shown for keys another program holds";
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-recorder-taken");
-    EXPECT_FALSE(stored().has_value());
+    for (const QString& theme : bothAppearances()) {
+        SCOPED_TRACE(theme.toStdString());
+        pickTheme(theme);
+        click(field);
+        EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) == 0; }, 5000));
+        key("ctrl+alt+j");
+        EXPECT_TRUE(test::waitUntil([&] { return reddish(grab(below)) > 20; }, 5000))
+            << "no reason shown for keys another program holds";
+        save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-recorder-taken");
+        EXPECT_FALSE(stored().has_value());
+    }
 
     // A new recording starts without the old reason.
     click(field);
@@ -311,25 +351,30 @@ TEST_F(KeyboardProgram, RecorderRefusesCommandKeysAndKeysAnotherProgramHolds) {
 TEST_F(KeyboardProgram, EscapeInTheToolModalClosesOnlyTheModal) {
     QProcess* app = start(false);
     ASSERT_TRUE(app);
-    // "Get started", then the tool screen.
+    // "Get started", then the tool screen. Each state is pictured in both
+    // appearances, switched by keys; the screen's label is compared with
+    // its picture in the same appearance.
     key("Return");
     test::spin(2000);
+    const QRect screen(0, 0, kWidth, kHeight);
     const QRect label(window.topLeft() + QPoint(10, 20), QSize(260, 28));
-    const QImage toolScreen = grab(label);
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-tool-screen");
+    QHash<QString, QImage> toolScreen;
+    toolScreen.insert(appearance, grab(label));
+    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-tool-screen");
+    toolScreen.insert(appearance, grab(label));
 
     // Claude Code's tile opens its modal; Tab goes round the modal's own
     // controls, and Escape closes it and nothing more.
     click(window.topLeft() + QPoint(587, 447));
     test::spin(1500);
-    EXPECT_NE(grab(label), toolScreen) << "no modal over the screen";
+    EXPECT_NE(grab(label), toolScreen.value(appearance)) << "no modal over the screen";
     for (int i = 0; i < 6; ++i)
         key("Tab");
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-tool-modal");
+    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-tool-modal");
     key("Escape");
     test::spin(1500);
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-tool-modal-closed");
-    EXPECT_EQ(grab(label), toolScreen) << "Escape did more than close the modal";
+    EXPECT_EQ(grab(label), toolScreen.value(appearance)) << "Escape did more than close the modal";
+    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-tool-modal-closed");
     EXPECT_EQ(app->state(), QProcess::Running);
     EXPECT_EQ(Defaults(AppPaths::configDir() + "/defaults.json").boolValue("onboardingCompleted"), false);
 }
@@ -420,7 +465,11 @@ TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
     key("Return");
     EXPECT_TRUE(test::waitUntil([&] { return dueDate("Send the invites") == today; }, 10000))
         << "the keys did not reach the inspector: " << QJsonDocument(card("Send the invites")).toJson().toStdString();
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-inspector-by-return");
+    // Pictured in both appearances, switched by keys; back in the dark one
+    // for the colours counted below.
+    const QRect screen(0, 0, kWidth, kHeight);
+    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-inspector-by-return");
+    ASSERT_TRUE(switchAppearance());
 
     // Escape closes it and the keys are on the third card again: Up takes them to
     // the second, whose inspector takes them the same way.
@@ -436,34 +485,51 @@ TEST_F(KeyboardProgram, TheBoardAndTheInspectorByKeys) {
     // Shift and the wheel over the board scroll it sideways, This Week out
     // of view; the thin bar shows as it scrolls, and goes after.
     const QImage before = settled(narrowed);
-    ASSERT_LT(barGrey(grab(barBand)), 100) << "a bar before any scroll";
+    ASSERT_LT(barPixels(grab(barBand)), 100) << "a bar before any scroll";
     xdo({"mousemove", QString::number(narrowed.center().x()), QString::number(narrowed.center().y())});
     xdo({"keydown", "shift"});
     int bar = 0;
     for (int i = 0; i < 16; ++i) {
         xdo({"click", "5"});
-        bar = std::max(bar, barGrey(grab(barBand)));
+        bar = std::max(bar, barPixels(grab(barBand)));
     }
     xdo({"keyup", "shift"});
     // A program slow to take the turns shows the bar later.
     test::waitUntil(
         [&] {
-            bar = std::max(bar, barGrey(grab(barBand)));
+            bar = std::max(bar, barPixels(grab(barBand)));
             return bar > 400;
         },
         3000);
     EXPECT_GT(bar, 400) << "no bar while it scrolled";
     EXPECT_TRUE(test::waitUntil([&] { return grab(narrowed) != before; }, 5000))
         << "Shift and the wheel did not scroll the board";
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-board-scrolled-sideways");
-    EXPECT_TRUE(test::waitUntil([&] { return barGrey(grab(barBand)) < 100; }, 5000)) << "the bar stays";
+    save(grab(screen), "x11-keys-board-scrolled-sideways");
+    EXPECT_TRUE(test::waitUntil([&] { return barPixels(grab(barBand)) < 100; }, 5000)) << "the bar stays";
+    // The same in the other appearance: a notch back and one on again show
+    // the bar where the board stands, which it is at again once the bar has
+    // gone (the switch itself shows the bar a moment). Then back in the dark
+    // one, for the ring's colour below.
+    ASSERT_TRUE(switchAppearance());
+    EXPECT_TRUE(test::waitUntil([&] { return barPixels(grab(barBand)) < 100; }, 5000)) << "the bar stays";
+    const QImage scrolled = settled(narrowed);
+    xdo({"keydown", "shift"});
+    xdo({"click", "4"});
+    xdo({"click", "5"});
+    xdo({"keyup", "shift"});
+    EXPECT_TRUE(test::waitUntil([&] { return barPixels(grab(barBand)) > 400; }, 3000)) << "no bar while it scrolled";
+    save(grab(screen), "x11-keys-board-scrolled-sideways");
+    EXPECT_TRUE(test::waitUntil([&] { return barPixels(grab(barBand)) < 100; }, 5000)) << "the bar stays";
+    EXPECT_TRUE(test::waitUntil([&] { return grab(narrowed) == scrolled; }, 5000))
+        << "the board did not come back to where it stood";
+    ASSERT_TRUE(switchAppearance());
 
     // Escape: the inspector closes and the second card, scrolled back into view, shows
     // it has the keys.
     ASSERT_TRUE(keyShown("Escape", side)) << "Escape left the inspector open";
     EXPECT_TRUE(test::waitUntil([&] { return lime(grab(board)) > 100; }, 5000))
         << "the card with the keys is out of view";
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-card-back-in-view");
+    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-card-back-in-view");
 
     // The second card, the middle one, deleted by keys (Return, Ctrl+Backspace, Return
     // confirms): the keys go to the next card, the third, deleted the same way.
@@ -518,7 +584,10 @@ TEST_F(KeyboardProgram, ColumnsAddedRenamedAndDeletedByKeys) {
         key("Return");
     }
     expect({"Waiting on review", "Next sprint", "Blocked by legal"});
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-columns-added");
+    // Pictured in both appearances, switched by keys; the keys stay on
+    // "Add column".
+    const QRect screen(0, 0, kWidth, kHeight);
+    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-columns-added");
 
     // From Backlog C's "Add a card", past its "+", to its title.
     key("shift+Tab");
@@ -572,6 +641,17 @@ TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
     click(window.topLeft() + QPoint(1000, 125), 2);
     ASSERT_EQ(app->state(), QProcess::Running) << "an empty clipboard pasted took the program down";
     EXPECT_TRUE(cardTitles().contains("Print the handouts")) << cardTitles().join(", ").toStdString();
+    key("ctrl+a");
+    ASSERT_TRUE(keyShown("alt+e", menus)) << "no Edit menu";
+    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-edit-menu-by-alt");
+    // The same in the other appearance, switched by keys with the menu
+    // closed (Escape, and Escape again to leave the menu bar), the title's
+    // text chosen again as before.
+    key("Escape");
+    key("Escape");
+    settled(menus);
+    ASSERT_TRUE(switchAppearance());
+    click(window.topLeft() + QPoint(1000, 125));
     key("ctrl+a");
     ASSERT_TRUE(keyShown("alt+e", menus)) << "no Edit menu";
     save(grab(QRect(0, 0, kWidth, kHeight)), "x11-keys-edit-menu-by-alt");
