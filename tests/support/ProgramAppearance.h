@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 namespace vantle::test {
 
 inline QString programAppearance(const QStringList& arguments) {
@@ -27,5 +29,20 @@ inline QString withAppearance(const QString& name, const QString& appearance) {
         return name;
     return name + u'-' + appearance;
 }
+
+// A program test's fixture whose program starts in the appearance named by
+// the test's parameter ("light" or "dark"), for pictures of a moment no
+// switch in the running program can wait for.
+template <typename Fixture>
+class StartedInAppearance : public Fixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        Defaults(AppPaths::configDir() + QStringLiteral("/defaults.json"))
+            .setString(QStringLiteral("appearancePreference"), QString::fromLatin1(GetParam()));
+    }
+};
 
 } // namespace vantle::test

@@ -102,15 +102,7 @@ protected:
 // The same program started in the light or the dark appearance, for the
 // cases whose pictures catch a moment no switch can wait for: a toast that
 // goes on its own, words still being typed.
-class ComposerDraftLook : public ComposerDraftProgram, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        ComposerDraftProgram::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Defaults(AppPaths::configDir() + "/defaults.json").setString("appearancePreference", GetParam());
-    }
-};
+class ComposerDraftLook : public test::StartedInAppearance<ComposerDraftProgram> {};
 
 } // namespace
 

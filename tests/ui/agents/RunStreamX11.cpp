@@ -56,15 +56,7 @@ protected:
 
 // The program started in the light or the dark appearance: the burst it
 // pictures is over before a switch could be made.
-class RunStreamLook : public RunStream, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        RunStream::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Defaults(AppPaths::configDir() + "/defaults.json").setString("appearancePreference", GetParam());
-    }
-};
+class RunStreamLook : public test::StartedInAppearance<RunStream> {};
 
 } // namespace
 

@@ -140,14 +140,8 @@ protected:
 
 // The same program started in the light or the dark appearance, for the
 // tests whose pictures show it.
-class DesktopProgramLook : public DesktopProgram, public ::testing::WithParamInterface<const char*> {
+class DesktopProgramLook : public test::StartedInAppearance<DesktopProgram> {
 protected:
-    void SetUp() override {
-        DesktopProgram::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Defaults(AppPaths::configDir() + "/defaults.json").setString("appearancePreference", GetParam());
-    }
     bool light() const { return QByteArray(GetParam()) == "light"; }
 };
 
