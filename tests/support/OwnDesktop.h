@@ -26,10 +26,19 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
 namespace vantle::test {
+
+// The atom named `name` on the X server of `connection`.
+inline xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+}
 
 // The fields of /proc/<pid>/stat after the command's name: the state, the
 // parent, the process group, the session, …; empty when it has gone.
@@ -267,14 +276,12 @@ protected:
     // The client area with the frame the window manager put around it.
     QRect frameArea(const QString& window) {
         QRect framed = clientArea(window);
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 18, "_NET_FRAME_EXTENTS"), nullptr),
-            &std::free);
-        if (!atom)
+        const xcb_atom_t extents = internAtom(connection, "_NET_FRAME_EXTENTS");
+        if (extents == XCB_NONE)
             return framed;
         const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
             xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, window.toUInt(), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                connection, xcb_get_property(connection, 0, window.toUInt(), extents, XCB_ATOM_CARDINAL, 0, 4),
                 nullptr),
             &std::free);
         if (reply && xcb_get_property_value_length(reply.get()) == 16) {
