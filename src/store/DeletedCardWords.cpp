@@ -13,7 +13,7 @@ void tell(BoardStore& store, const QString& text, ToastMessage::ToastType type) 
     // One toast shows at a time: what another keeper said just now stays.
     const std::optional<ToastMessage>& shown = store.toast();
     if (shown && shown->message != text && shown->message.contains(QStringLiteral(" was deleted elsewhere")))
-        return store.showToast(shown->message + QLatin1Char(' ') + text,
+        return store.showToast(ToastMessage::joined(shown->message, text),
                                shown->type == ToastMessage::ToastType::error ? shown->type : type);
     store.showToast(text, type);
 }

@@ -41,7 +41,7 @@ void DeletedCardSessions::cardGone(const QString& cardId) {
     QString text = endedText(title);
     ToastMessage::ToastType type = ToastMessage::ToastType::info;
     if (const std::optional<ToastMessage>& shown = m_store->toast()) {
-        text = shown->message + QLatin1Char(' ') + text;
+        text = ToastMessage::joined(shown->message, text);
         type = shown->type;
     }
     m_store->showToast(text, type);

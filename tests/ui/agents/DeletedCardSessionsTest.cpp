@@ -140,12 +140,13 @@ TEST_F(DeletedCardSessionsTest, ACardDeletedHereEndsItsSessionOnlyAnEndedOneGoes
     EXPECT_FALSE(registry.existingController(quiet.id));
     EXPECT_FALSE(store->toast()) << store->toast()->message.toStdString();
 
-    const QString saying = QStringLiteral("What you typed was kept in a note.");
+    // Its last sentence ends in a path: the news is not read as part of it.
+    const QString saying = QStringLiteral("What you typed was kept in /home/me/Notes/Running card (unsaved).md");
     store->showToast(saying, ToastMessage::ToastType::error);
     store->deleteCard(running.id);
     EXPECT_FALSE(registry.existingController(running.id));
     ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->message, saying + u' ' + DeletedCardSessions::endedText("Running card"));
+    EXPECT_EQ(store->toast()->message, saying + ". " + DeletedCardSessions::endedText("Running card"));
     EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
     EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(adapter); }, 10000));
 }
