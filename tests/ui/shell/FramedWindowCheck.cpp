@@ -11,6 +11,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 using namespace vantle;
 
 namespace {
