@@ -30,6 +30,15 @@
 
 namespace vantle::test {
 
+// xdotool's key names for the letters, digits and blanks of `line`, to send
+// as one stream of keys with a command's chord.
+inline QStringList keyNames(const QString& line) {
+    QStringList names;
+    for (const QChar c : line)
+        names << (c == u' ' ? QStringLiteral("space") : QString(c));
+    return names;
+}
+
 // xdotool's output, empty when it failed.
 inline QString xdoOutput(const QStringList& arguments) {
     QProcess process;

@@ -149,6 +149,20 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return application() != nullptr; }, 15000))
             << "not on the accessibility bus";
     }
+    // The program's main window as it shows on screen (it comes forward
+    // after any start); empty when it never showed.
+    QString mainWindow(int timeoutMs = 20000) {
+        QString window;
+        waitUntil(
+            [&] {
+                window = test::xdoOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId()),
+                                          "--name", "^vantle$"})
+                             .section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            timeoutMs);
+        return window;
+    }
     QString output() {
         m_output += QString::fromUtf8(program.readAll());
         return m_output;
@@ -370,9 +384,7 @@ TEST_F(CaptureProgram, KeysTypedRightAfterTheShortcutGoToTheSheetNotTheOpenNote)
     test::registerVault(vault);
     selectWithXclip(QStringLiteral("picked"));
     startProgram();
-    const QString window =
-        test::xdoOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "^vantle$"})
-            .section('\n', 0, 0);
+    const QString window = mainWindow();
     ASSERT_FALSE(window.isEmpty()) << log();
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+n"}));
@@ -417,10 +429,7 @@ TEST_F(CaptureProgram, TextTypedIntoTheSheetOutlivesQuitTermAndKill) {
         SCOPED_TRACE(end.how);
         startProgram();
         // The main window has come forward, as after any start.
-        const QString pid = QString::number(program.processId());
-        ASSERT_TRUE(waitUntil(
-            [&] { return !test::xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).isEmpty(); },
-            20000));
+        ASSERT_FALSE(mainWindow().isEmpty()) << log();
         test::spin(1500);
         ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
         ASSERT_TRUE(waitUntil([&] { return sheetText() == expected; }, 10000))
@@ -473,10 +482,7 @@ TEST_P(CaptureChordHeld, TheKeyboardComesBackAfterTheReleaseAndTheSheetTakesKeys
     startProgram();
     // The main window comes forward after any start: not in the middle of
     // a round.
-    const QString pid = QString::number(program.processId());
-    ASSERT_TRUE(waitUntil(
-        [&] { return !test::xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).isEmpty(); },
-        20000));
+    ASSERT_FALSE(mainWindow().isEmpty()) << log();
     test::spin(1000);
     const struct {
         int holdMs;
@@ -535,10 +541,7 @@ INSTANTIATE_TEST_SUITE_P(, CaptureChordHeld,
 TEST_F(CaptureProgram, SteadyTypingInTheSheetIsOnDiskWithinThreeSecondsOfAKill) {
     selectWithXclip(QStringLiteral("picked"));
     startProgram();
-    const QString pid = QString::number(program.processId());
-    ASSERT_TRUE(waitUntil(
-        [&] { return !test::xdoOutput({"search", "--onlyvisible", "--pid", pid, "--name", "^vantle$"}).isEmpty(); },
-        20000));
+    ASSERT_FALSE(mainWindow().isEmpty()) << log();
     test::spin(1500);
     const auto words = [](int from, int count) {
         QStringList list;

@@ -35,6 +35,14 @@ protected:
             QGuiApplication::platformName() != QStringLiteral("xcb"))
             GTEST_SKIP() << "needs an X server";
     }
+    // The capture keys bound on `shortcut`, each release counted.
+    static void bindCapture(X11GlobalShortcut& shortcut, int& released) {
+        QString problem;
+        ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
+                                  &problem))
+            << problem.toStdString();
+        QObject::connect(&shortcut, &GlobalShortcut::released, [&released] { ++released; });
+    }
 };
 
 // The capture with the desktop's own shortcut and reader; trust is given.
@@ -232,11 +240,8 @@ TEST_F(GlobalCaptureX11, ASheetThatNeverGetsTheKeyboardStillGivesItBack) {
 TEST_F(GlobalCaptureX11, APressWhileMoreKeysAreTakenIsStillHandled) {
     X11GlobalShortcut shortcut;
     QString problem;
-    ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
-                              &problem))
-        << problem.toStdString();
     int released = 0;
-    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+    ASSERT_NO_FATAL_FAILURE(bindCapture(shortcut, released));
 
     // No event loop turns between the press and the next grab.
     ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
@@ -256,12 +261,8 @@ TEST_F(GlobalCaptureX11, APressWhileMoreKeysAreTakenIsStillHandled) {
 TEST_F(GlobalCaptureX11, AChordHeldWhileItsKeyRepeatsActsOnceAtItsReleaseAndNeverFreezesTheKeyboard) {
     test::AutoRepeat repeat(true);
     X11GlobalShortcut shortcut;
-    QString problem;
-    ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
-                              &problem))
-        << problem.toStdString();
     int released = 0;
-    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+    ASSERT_NO_FATAL_FAILURE(bindCapture(shortcut, released));
 
     auto up = qScopeGuard([] { xdotool({"keyup", "ctrl+alt+s"}); });
     ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
@@ -394,12 +395,8 @@ bool othersCanTakeCtrlAltWith(xcb_keysym_t keysym) {
 TEST_F(GlobalCaptureX11, TheShortcutFollowsItsLetterToAnotherKeyWhenTheLayoutChanges) {
     KeyboardLayout original;
     X11GlobalShortcut shortcut;
-    QString problem;
-    ASSERT_TRUE(shortcut.bind(ShortcutName::captureSnippet().name, ShortcutName::captureSnippet().defaultKeys,
-                              &problem))
-        << problem.toStdString();
     int released = 0;
-    QObject::connect(&shortcut, &GlobalShortcut::released, [&] { ++released; });
+    ASSERT_NO_FATAL_FAILURE(bindCapture(shortcut, released));
     EXPECT_FALSE(othersCanTakeCtrlAltWith('s'));
     EXPECT_TRUE(othersCanTakeCtrlAltWith('o'));
 

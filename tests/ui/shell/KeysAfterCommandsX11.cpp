@@ -26,14 +26,6 @@ namespace {
 
 using test::xdo;
 
-// xdotool's key names for the lower-case letters, digits and blanks of `line`.
-QStringList spelled(const QString& line) {
-    QStringList names;
-    for (const QChar c : line)
-        names << (c == u' ' ? QStringLiteral("space") : QString(c));
-    return names;
-}
-
 const QStringList kNotes = {"alpha", "bravo", "delta"};
 
 // Where the keyboard is before the command.
@@ -147,7 +139,7 @@ TEST_P(NewCardKeys, TheTitleTypedAfterCtrlNIsTheCardsWhole) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(keysTo(Place(place)));
     const QString title = QStringLiteral("quick1ytazsisk");
-    ASSERT_NO_FATAL_FAILURE(stream(QStringList{"ctrl+n"} + spelled(title) + QStringList{"Return"}, delayMs));
+    ASSERT_NO_FATAL_FAILURE(stream(QStringList{"ctrl+n"} + test::keyNames(title) + QStringList{"Return"}, delayMs));
     EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains(title); }, 20000))
         << "cards: " << cardTitles().join(", ").toStdString() << "\n"
         << app.readAll().toStdString();
@@ -175,7 +167,7 @@ TEST_P(SearchFilesKeys, CtrlFSearchesTheFilesAndTheWordsGoToTheNoteFound) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(keysTo(Place(GetParam())));
     ASSERT_NO_FATAL_FAILURE(
-        stream(QStringList{"ctrl+f"} + spelled("bravo") + QStringList{"Down", "Return"} + spelled("new words ")));
+        stream(QStringList{"ctrl+f"} + test::keyNames("bravo") + QStringList{"Down", "Return"} + test::keyNames("new words ")));
     EXPECT_EQ(settled(notePath("bravo"), "new words " + original("bravo")), "new words " + original("bravo"))
         << app.readAll().toStdString();
     notesUntouched("bravo");
@@ -226,10 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HeldChordKeys,
     ::testing::Values(
         HeldChordCase{"CtrlBackspaceDeletesTheWordBefore",
-                      spelled("one two") + QStringList{"ctrl+BackSpace"} + spelled("three"), false, "one three"},
-        HeldChordCase{"CtrlZUndoesInTheNewNote", spelled("one") + QStringList{"ctrl+z"} + spelled("two"), false,
+                      test::keyNames("one two") + QStringList{"ctrl+BackSpace"} + test::keyNames("three"), false, "one three"},
+        HeldChordCase{"CtrlZUndoesInTheNewNote", test::keyNames("one") + QStringList{"ctrl+z"} + test::keyNames("two"), false,
                       "two"},
-        HeldChordCase{"AClickKeepsTheLettersForTheNote", spelled("draft"), true, "draft"}),
+        HeldChordCase{"AClickKeepsTheLettersForTheNote", test::keyNames("draft"), true, "draft"}),
     [](const ::testing::TestParamInfo<HeldChordCase>& info) { return std::string(info.param.name); });
 
 } // namespace

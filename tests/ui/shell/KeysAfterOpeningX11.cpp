@@ -16,15 +16,8 @@ using namespace vantle;
 
 namespace {
 
+using test::keyNames;
 using test::xdo;
-
-// xdotool's key names for the letters and digits of `line`.
-QStringList keyNames(const QString& line) {
-    QStringList names;
-    for (const QChar c : line)
-        names << QString(c);
-    return names;
-}
 
 class KeysAfterOpening : public ::testing::Test {
 protected:

@@ -12,14 +12,6 @@ namespace {
 
 using namespace test;
 
-// xdotool's key names for the letters of `word`.
-QStringList keyNames(const QString& word) {
-    QStringList names;
-    for (const QChar c : word)
-        names << QString(c);
-    return names;
-}
-
 struct SearchCase {
     const char* name;
     bool earlierSearch; // a search done and cleared before, in the same session
