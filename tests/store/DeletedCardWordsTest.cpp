@@ -34,7 +34,7 @@ TEST(DeletedCardWords, EachKeeperWritesItsOwnNoteAndTheToastTellsOfBoth) {
     ASSERT_TRUE(store.toast().has_value());
     EXPECT_EQ(store.toast()->message.toStdString(),
               ("This card was deleted elsewhere. What you typed was kept in " + *fields +
-               " \u201CLaunch plan\u201D was deleted elsewhere. Your unsent message to Claude was kept in " + *message)
+               ". \u201CLaunch plan\u201D was deleted elsewhere. Your unsent message to Claude was kept in " + *message)
                   .toStdString());
 }
 
