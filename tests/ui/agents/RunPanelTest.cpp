@@ -31,6 +31,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <csignal>
+
 using namespace vantle;
 
 namespace {
@@ -482,7 +484,8 @@ TEST_F(RunPanelTest, ALateAnswerToAStoppedTurnLeavesTheNextTurnWorking) {
 // stopped reply, and when the turn has not ended in time the session ends
 // with a line that says why and offers a new one.
 TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession) {
-    QStringList commands = handshake() + QStringList{"read", "read", chunk("Reading the card."), "read"};
+    QStringList commands =
+        QStringList{"pid"} + handshake() + QStringList{"read", "read", chunk("Reading the card."), "read"};
     const QStringList words =
         QStringLiteral("The export drops the line endings of notes saved on Windows, so I will read the writer "
                        "first, then add a test with a note that ends each line in a carriage return and make "
@@ -514,7 +517,14 @@ TEST_F(RunPanelTest, AStoppedTurnThatStreamsOnShowsItIsEndingThenEndsTheSession)
     EXPECT_FALSE(transcript->workingRow()->isVisible());
     AgentTextView* reply = transcript->row(stoppedReply)->agentText();
     EXPECT_TRUE(reply->document()->toPlainText().startsWith("Reading the card. The export drops"));
+    // The agent held still while the state is pictured in each appearance,
+    // so both show the same words of the reply.
+    const auto adapter = pid_t(recordedNumber("pid"));
+    ASSERT_GT(adapter, 0);
+    ::kill(adapter, SIGSTOP);
+    test::spin(100);
     test::saveScreenshots(panel(), "stopping");
+    ::kill(adapter, SIGCONT);
 
     ASSERT_TRUE(reaches(PhaseKind::ended, 5000));
     EXPECT_EQ(status(), "Session ended");

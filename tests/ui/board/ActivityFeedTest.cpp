@@ -96,7 +96,9 @@ TEST_F(ActivityFeed, ALongHistoryIsDrawnRowByRowOnlyWhereInView) {
     EXPECT_EQ(activity->times().size(), end - first);
     EXPECT_EQ(activity->times().first(), "59 min. ago");
     EXPECT_EQ(rows->sentence(3), "You moved this to This Week");
-    const QImage dark = host->grab().toImage();
+    // Both pictures once laid out and still: at once, the title's editor
+    // still stood as tall as before its width was known.
+    const QImage dark = test::settledGrab(*host);
     save(dark, "inspector-long-history-dark");
     Appearance::shared().setScheme(ColorScheme::light);
     const QImage light = test::settledGrab(*host);
