@@ -216,7 +216,9 @@ public:
         test::setUpLook(GetParam());
     }
 
-    // The sheet as the card inspector presents it, over a window.
+    // The sheet as the card inspector presents it, over a window, after a
+    // click (on its Attach button): the keys an earlier test pressed do not
+    // decide whether its first control shows the ring.
     FilePickerSheet& present() {
         window = std::make_unique<QWidget>();
         window->resize(720, 560);
@@ -224,6 +226,7 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(10, 10));
         sheet = FilePickerSheet::present(*store, kCard, window.get());
         EXPECT_TRUE(test::waitUntil([&] { return sheet->state().isLoaded(); }));
         test::spin(400); // the sheet grows in
