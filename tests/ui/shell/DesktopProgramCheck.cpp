@@ -177,8 +177,13 @@ TEST_P(DesktopProgramLook, LateTrayHostMenusFromTheKeyboardAndQuitFromTheSetting
     // The item shows there, its glyph dark on the light panel and light on
     // the dark one.
     const bool docked = test::waitUntil([&] { return glyphPixels(grab(panel)) > 20; }, 20000);
-    save(grab(panel), "tray-late-host");
     EXPECT_TRUE(docked) << "no tray item in a panel started after the program";
+    // Drawn at first in the program's own text colour, the glyph takes the
+    // panel's a moment later; still standing out once it has.
+    test::spin(1000);
+    const QImage settledPanel = settledGrab(panel);
+    EXPECT_GT(glyphPixels(settledPanel), 20) << "the glyph does not stand out on the panel";
+    save(settledPanel, "tray-late-host");
 
     // Alt+N, Alt+F, Alt+E and Alt+V open the application menu, File, Edit and
     // View: a menu window appears below the menu bar, pictured whole with
