@@ -16,6 +16,7 @@
 #include "ui/components/ApplicationStyle.h"
 #include "ui/components/BoolBinding.h"
 #include "ui/components/InteractiveButton.h"
+#include "ui/components/KeyboardUse.h"
 #include "ui/components/ScreenTabOrder.h"
 #include "ui/components/Theme.h"
 
@@ -153,8 +154,12 @@ bool OnboardingView::isTransitioning() const {
 }
 
 namespace {
-// Whether the control that has the keyboard got it from the keys.
+// Whether the step is made by keys: the last the person pressed was a key
+// (Return reaches the screen as a shortcut, never as a key on its button,
+// which may show no ring yet), or the control with the keys shows its ring.
 bool keysHoldTheFocus() {
+    if (KeyboardUse::shared().inUse())
+        return true;
     auto* button = qobject_cast<InteractiveButton*>(QApplication::focusWidget());
     return button && button->hasKeyboardFocus();
 }

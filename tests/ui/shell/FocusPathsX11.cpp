@@ -408,6 +408,26 @@ TEST_F(FocusPaths, TheCalendarGivesTheKeysBackToItsButton) {
             << "on the way: " << events->taken().join(", ").toStdString();
 }
 
+// What the screen shows of a control and a band round it, where a small
+// control's ring lies.
+QImage controlPicture(const QRect& control) {
+    const QRect area = control.adjusted(-5, -5, 5, 5);
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// How many pixels of two pictures differ plainly (not by anti-aliasing).
+int differing(const QImage& one, const QImage& other) {
+    int changed = 0;
+    for (int y = 0; y < std::min(one.height(), other.height()); ++y)
+        for (int x = 0; x < std::min(one.width(), other.width()); ++x) {
+            const QColor a = one.pixelColor(x, y), b = other.pixelColor(x, y);
+            const int distance =
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            changed += distance > 60 ? 1 : 0;
+        }
+    return changed;
+}
+
 // A dialog opened by keys shows the focus ring on its first control at once,
 // with no Tab: the picture of that control right after the opening is the
 // one it shows after Tab and Shift+Tab bring the keys back to it, and that
@@ -416,24 +436,6 @@ TEST_F(FocusPaths, TheCalendarGivesTheKeysBackToItsButton) {
 TEST_F(FocusPaths, ADialogOpenedByKeysRingsItsFirstControl) {
     ASSERT_NO_FATAL_FAILURE(startWithCards({"One"}));
     startListening();
-    // What the screen shows of the focused control and a band round it,
-    // where a small control's ring lies.
-    const auto picture = [&](const QRect& control) {
-        const QRect area = control.adjusted(-5, -5, 5, 5);
-        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    };
-    const auto differing = [](const QImage& one, const QImage& other) {
-        int changed = 0;
-        for (int y = 0; y < std::min(one.height(), other.height()); ++y)
-            for (int x = 0; x < std::min(one.width(), other.width()); ++x) {
-                const QColor a = one.pixelColor(x, y), b = other.pixelColor(x, y);
-                changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                                   std::abs(a.blue() - b.blue()) > 60
-                               ? 1
-                               : 0;
-            }
-        return changed;
-    };
     const struct {
         const char* what;
         std::function<void()> before; // brings the keys to where the dialog opens from
@@ -477,18 +479,18 @@ TEST_F(FocusPaths, ADialogOpenedByKeysRingsItsFirstControl) {
             EXPECT_EQ(taken, first) << c.what << ": on the way " << events->taken().join(", ").toStdString();
         const QRect control = focusRect();
         ASSERT_FALSE(control.isEmpty()) << c.what;
-        const QImage opened = picture(control);
+        const QImage opened = controlPicture(control);
         ASSERT_TRUE(key("Tab"));
         ASSERT_TRUE(waitUntil([&] { return focus() != first; })) << c.what << ": Tab stayed";
         spin(600);
         ASSERT_TRUE(key("shift+Tab"));
         ASSERT_TRUE(waitUntil([&] { return focus() == first; })) << c.what << ": " << focus().toStdString();
         spin(600);
-        const QImage ringed = picture(control);
+        const QImage ringed = controlPicture(control);
         ASSERT_TRUE(key("Tab"));
         ASSERT_TRUE(waitUntil([&] { return focus() != first; })) << c.what;
         spin(600);
-        const QImage without = picture(control);
+        const QImage without = controlPicture(control);
         const int perimeter = 2 * (control.width() + control.height());
         EXPECT_GE(differing(without, ringed), perimeter / 2) << c.what << ": the ring does not show";
         EXPECT_LT(differing(opened, ringed), perimeter / 4)
@@ -546,7 +548,26 @@ TEST_F(FocusPaths, OnboardingHandsTheKeysToEachScreen) {
     spin(1500);
     startListening();
     ASSERT_TRUE(keysTo("push button \"Get started\"")) << focus().toStdString();
-    run("welcome", {{"Return", {}, "push button \"Claude Code: INSTALL\"", {}}});
+    const QString firstTile = QStringLiteral("push button \"Claude Code: INSTALL\"");
+    run("welcome", {{"Return", {}, firstTile, {}}});
+    {
+        // The tile that takes the keys shows it as a tile tabbed to does.
+        spin(1200);
+        const QRect tile = focusRect();
+        ASSERT_FALSE(tile.isEmpty());
+        const QImage arrived = controlPicture(tile);
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() != firstTile; }));
+        spin(600);
+        const QImage without = controlPicture(tile);
+        ASSERT_TRUE(key("shift+Tab"));
+        ASSERT_TRUE(waitUntil([&] { return focus() == firstTile; }));
+        spin(600);
+        const QImage ringed = controlPicture(tile);
+        const int perimeter = 2 * (tile.width() + tile.height());
+        EXPECT_GE(differing(without, ringed), perimeter / 2) << "the tile's ring does not show";
+        EXPECT_LT(differing(arrived, ringed), perimeter / 4) << "no ring on the tile its screen gave the keys";
+    }
     ASSERT_TRUE(keysTo("push button \"Skip\"")) << focus().toStdString();
     // Continue opens a moment after its screen shows; it takes the keys then.
     run("agent tools", {{"Return", {}, "push button \"Continue\"", {}}});
