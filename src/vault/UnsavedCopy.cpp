@@ -106,7 +106,7 @@ CopyWords splitEarlierWords(const QByteArray& bytes) {
     // The first mark: the earlier words may hold marks of their own.
     qsizetype at = -1;
     QByteArray mark;
-    for (const QByteArray end : {QByteArray("\r\n"), QByteArray("\n")}) {
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n")}) {
         const QByteArray candidate = earlierWordsMark(end);
         const qsizetype found = bytes.indexOf(candidate);
         if (found >= 0 && (at < 0 || found < at)) {

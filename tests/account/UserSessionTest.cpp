@@ -558,7 +558,7 @@ TEST(UserSessionDeferred, DeletedWhileMigratingIsNotTouchedAgain) {
         QTest::qWait(moment.afterMs);
         // A migration that gave up earlier never makes the call.
         if (!moment.afterCall.isEmpty())
-            QTest::qWaitFor([&] { return keychain.calls.contains(moment.afterCall); }, 1000);
+            (void)QTest::qWaitFor([&] { return keychain.calls.contains(moment.afterCall); }, 1000);
         session.reset();
         QTest::qWait(400); // every pending keychain call answers
         // Cut short or not, no token is lost on the way.

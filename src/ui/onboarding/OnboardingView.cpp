@@ -181,16 +181,22 @@ void OnboardingView::handKeysTo(QWidget* screen, bool byKeys) {
     timer->setInterval(100);
     const QPointer<QWidget> target(screen);
     auto tries = std::make_shared<int>(0);
-    const auto attempt = [this, target, byKeys, timer, tries] {
+    // Stopped at once: a deletion waits for the event loop, and a tick
+    // before it would take the keys back from wherever they went since.
+    const auto finish = [timer] {
+        timer->stop();
+        timer->deleteLater();
+    };
+    const auto attempt = [this, target, byKeys, tries, finish] {
         if (!target || target != m_screen || !keysAreFree() || ++*tries > 60) {
-            timer->deleteLater();
+            finish();
             return;
         }
         const QList<QWidget*> controls = ScreenTabOrder::controls(target);
         if (controls.isEmpty())
             return;
         controls.first()->setFocus(byKeys ? Qt::TabFocusReason : Qt::MouseFocusReason);
-        timer->deleteLater();
+        finish();
     };
     connect(timer, &QTimer::timeout, screen, attempt);
     timer->start();

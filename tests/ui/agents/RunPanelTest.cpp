@@ -877,8 +877,9 @@ TEST_F(RunPanelTest, HeaderMenusOpenUnderTheirButtons) {
                 << "the menu at " << menu->geometry().x() << "," << menu->geometry().y() << " "
                 << menu->width() << "x" << menu->height() << " passes the panel's edge";
             EXPECT_GE(menu->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
-            if (!offered.isEmpty())
+            if (!offered.isEmpty()) {
                 EXPECT_TRUE(menuTexts(menu).contains(offered)) << menuTexts(menu).join(", ").toStdString();
+            }
             const QImage shownMenu = test::settledGrab(*menu);
             const QImage shownPanel = panel()->grab().toImage();
             // The menu may reach past the panel's edge: the picture holds both.

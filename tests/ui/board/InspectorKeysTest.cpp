@@ -160,8 +160,9 @@ TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
             }
         }
         // The title loses its last word only to its own Ctrl+Backspace.
-        if (c.effect == Effect::deletesWord)
+        if (c.effect == Effect::deletesWord) {
             EXPECT_EQ(inspector->titleField()->toPlainText(), textBefore.left(textBefore.lastIndexOf(' ') + 1)) << what;
+        }
         else
             EXPECT_EQ(inspector->titleField()->toPlainText(), textBefore) << what;
         store->setConfirmRequest(std::nullopt);
@@ -399,8 +400,9 @@ TEST_F(InspectorKeys, TheCalendarGivesTheKeysBackToWhatOpenedIt) {
             << c.what << ": on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         spin(50);
-        if (c.byClick)
+        if (c.byClick) {
             EXPECT_EQ(due->button()->hasKeyboardFocus(), c.ringed) << c.what;
+        }
         QObject::disconnect(watch);
         for (const QString& on : passed)
             EXPECT_EQ(on, expected->accessibleName()) << c.what << ": passed " << passed.join(", ").toStdString();

@@ -181,8 +181,9 @@ TEST_F(GlobalCaptureX11, ThePressGivesTheKeyboardBackWhateverButtonsAndLocksItCa
             SCOPED_TRACE("button " + button.toStdString() + " locks " + locks.join(u'+').toStdString());
             ASSERT_TRUE(dismissSheet(real));
             const int before = real.coordinator().triggerCount();
-            if (!locks.isEmpty())
+            if (!locks.isEmpty()) {
                 ASSERT_TRUE(xdotool(QStringList{"key"} + locks));
+            }
             ASSERT_TRUE(xdotool({"mousedown", button, "key", "ctrl+alt+s", "mouseup", button}));
             const bool presented =
                 waitUntil([&] { return real.coordinator().triggerCount() == before + 1 && real.shown(); });
@@ -331,10 +332,12 @@ TEST_F(GlobalCaptureX11, HeldKeysAreTheLettersTheSheetWouldHaveTyped) {
         ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "q"}));
         ASSERT_TRUE(waitUntil([&] { return real.shown() && focusedText().endsWith(u'q'); }));
         ASSERT_TRUE(dismissSheet(real));
-        if (!row.layout.isEmpty())
+        if (!row.layout.isEmpty()) {
             ASSERT_TRUE(KeyboardLayout::set(row.layout));
-        if (!row.locks.isEmpty())
+        }
+        if (!row.locks.isEmpty()) {
             ASSERT_TRUE(xdotool(QStringList{"key"} + row.locks));
+        }
 
         const int before = real.coordinator().triggerCount();
         ASSERT_TRUE(xdotool({"key", "ctrl+alt+s", "type", "--delay", "15", row.typed}));

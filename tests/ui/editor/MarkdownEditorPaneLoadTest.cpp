@@ -230,8 +230,10 @@ TEST_F(PaneTest, AFailedSaveSaysWhereTheWordsAreKept) {
               QStringLiteral("This file could not be saved: No space left on device. A copy of your edits is in ") +
                   copy + u'.');
     for (StyledButton* button : pane.findChildren<StyledButton*>()) {
-        if (button->text() == QStringLiteral("Keep My Changes") || button->text() == QStringLiteral("Reload from Disk"))
+        if (button->text() == QStringLiteral("Keep My Changes") ||
+            button->text() == QStringLiteral("Reload from Disk")) {
             EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+        }
     }
     EXPECT_FALSE(editor()->isReadOnly()) << "typing goes on";
     fail = false;

@@ -86,6 +86,7 @@ protected:
                 waiting->setObjectName("waiting");
                 return waiting;
             },
+            {},
             {}};
     }
 

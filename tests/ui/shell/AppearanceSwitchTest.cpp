@@ -110,6 +110,7 @@ public:
                                     },
                                     [](QString) -> QCoro::Task<void> { co_return; },
                                     [](QWidget* page, std::function<void()>) -> QWidget* { return new QWidget(page); },
+                                    {},
                                     {}};
     }
 

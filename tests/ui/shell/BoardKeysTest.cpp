@@ -293,8 +293,9 @@ TEST_F(BoardKeys, CtrlBackspaceFollowsTheSectionWhileOneInspectorStaysOpen) {
         press(Qt::Key_Backspace, Qt::ControlModifier);
         const bool asked = store->confirmRequest().has_value();
         EXPECT_EQ(asked, step.asksToDelete);
-        if (asked)
+        if (asked) {
             EXPECT_EQ(store->confirmRequest()->title, QStringLiteral("Delete this card?"));
+        }
         EXPECT_EQ(trash, step.asksToDelete ? 0 : 1) << "Move to Trash";
         EXPECT_EQ(otherFileCommands, 0);
         store->setConfirmRequest(std::nullopt);
@@ -431,10 +432,12 @@ TEST_F(BoardKeys, TheWheelScrollsAWideBoardSidewaysWithItsBarShowing) {
         const int cardsScroll = first->list()->verticalScrollBar()->value();
         turn(c.at, c.modifiers);
         EXPECT_EQ(sideways->value() > 0, c.scrolls) << sideways->value();
-        if (c.scrolls)
+        if (c.scrolls) {
             EXPECT_TRUE(sideways->isVisible()) << "no bar while it scrolls";
-        if (c.modifiers & Qt::ShiftModifier)
+        }
+        if (c.modifiers & Qt::ShiftModifier) {
             EXPECT_EQ(first->list()->verticalScrollBar()->value(), cardsScroll) << "the cards scrolled";
+        }
     }
     // The thin bar lies over the strip: the columns keep the board's height.
     EXPECT_EQ(viewport->height(), board->height());

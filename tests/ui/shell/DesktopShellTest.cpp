@@ -196,8 +196,9 @@ TEST_F(DesktopShell, BackgroundCheckAsksAboutEachNewVersionOnceAndAtMostDaily) {
         const bool found = start.checks && updaterObject.status() == Updater::Status::updateAvailable;
         EXPECT_EQ(pane.viewReleaseButton()->isVisible(), found) << "the pane tells of a found version either way";
         EXPECT_EQ(pane.outcomeLabel()->isVisible(), found);
-        if (start.checks)
+        if (start.checks) {
             EXPECT_EQ(pane.lastCheckLabel()->fullText(), UpdatesSettingsModel::lastCheckText(start.at));
+        }
         if (!box)
             continue;
         EXPECT_EQ(box->text(), updaterObject.statusMessage());

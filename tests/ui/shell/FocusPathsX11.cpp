@@ -71,10 +71,12 @@ protected:
         for (const Step& step : steps) {
             const QString what = path + ": " + (step.keys.isEmpty() ? step.text : step.keys);
             events->clear();
-            if (!step.keys.isEmpty())
+            if (!step.keys.isEmpty()) {
                 ASSERT_TRUE(key(step.keys));
-            if (!step.text.isEmpty())
+            }
+            if (!step.text.isEmpty()) {
                 ASSERT_TRUE(xdotool({"type", "--delay", "40", step.text}));
+            }
             EXPECT_TRUE(waitUntil([&] { return landed() == step.lands; }, 10000))
                 << what.toStdString() << ": the keys are on " << landed().toStdString() << " ("
                 << events->taken().join(", ").toStdString() << ")\n"

@@ -365,21 +365,25 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
             ASSERT_TRUE(focused);
             EXPECT_TRUE(profile->isAncestorOf(focused)) << focused->metaObject()->className();
             EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focused)) << "the page itself has the keys";
-            if (onBack)
+            if (onBack) {
                 EXPECT_EQ(focused, profile->backButton());
+            }
             else
                 EXPECT_TRUE(qobject_cast<QAbstractButton*>(focused)) << focused->metaObject()->className();
             for (auto* overlay : profile->findChildren<FocusRingOverlay*>())
                 EXPECT_FALSE(overlay->isVisible()) << "a ring round the page";
             EXPECT_LT(framed(profile), 40) << "ring colour round the page";
-            if (auto* button = qobject_cast<InteractiveButton*>(focused))
+            if (auto* button = qobject_cast<InteractiveButton*>(focused)) {
                 EXPECT_EQ(button->hasKeyboardFocus(), byKeys);
+            }
             const QImage seen = test::settledGrab(*window);
-            if (sameAs)
+            if (sameAs) {
                 EXPECT_EQ(seen, *sameAs) << "the overview looks otherwise when come back to";
+            }
             // Kept to look at unless it is a picture already kept.
-            if (!sameAs || seen != *sameAs)
+            if (!sameAs || seen != *sameAs) {
                 EXPECT_TRUE(seen.save(screenshotPath("profile-focus", QString::fromLatin1(step).replace(u' ', u'-'))));
+            }
             if (seenOut)
                 *seenOut = seen;
         };

@@ -113,8 +113,9 @@ protected:
     // Every note but `except` as it was: none took a key, none went.
     void notesUntouched(const QString& except = {}) {
         for (const QString& name : kNotes) {
-            if (name != except)
+            if (name != except) {
                 EXPECT_EQ(test::fileText(notePath(name)), original(name)) << name.toStdString();
+            }
         }
     }
 

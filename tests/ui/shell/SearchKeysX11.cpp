@@ -134,8 +134,9 @@ TEST_P(SearchKeys, TheWordsLandInTheNoteSearchedFor) {
     EXPECT_TRUE(waitUntil([&] { return fileText(target) == wanted; }, 20000))
         << fileText(target).toStdString() << "\n" << log();
     for (auto it = notes.cbegin(); it != notes.cend(); ++it)
-        if (it.key() != target)
+        if (it.key() != target) {
             EXPECT_EQ(fileText(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+        }
     // The keys are in the editor alone: the row that had them no longer
     // reads as focused.
     EXPECT_TRUE(waitUntil([&] { return focusedObjects() == QStringList{"text \"Editor\""}; }, 5000))

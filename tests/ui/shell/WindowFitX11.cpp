@@ -143,7 +143,7 @@ TEST_P(WindowFit, EveryWindowLiesOnTheScreen) {
     // Through the first run with its keys: Get started, Skip, Continue once
     // it opens, then the sign-in screen's skip; the shell comes in the same
     // window.
-    for (const QString& key : {"Return", "Escape"}) {
+    for (const char* key : {"Return", "Escape"}) {
         ASSERT_TRUE(keys(main, key));
         test::spin(900);
     }
