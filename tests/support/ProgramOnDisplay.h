@@ -4,6 +4,7 @@
 // manager), in the test's HOME, driven with xdotool: how it is started,
 // found on screen and ended is the same for every such test.
 #include "AppearanceSwitch.h"
+#include "HeldKeys.h"
 #include "LocalServerSupport.h"
 #include "ProgramAppearance.h"
 #include "TestUtil.h"
@@ -110,6 +111,7 @@ public:
     // Starts the program with `env`; its main window, once it shows, put at
     // the screen's corner with the keyboard. Empty when it did not show.
     QString start() {
+        releaseKeysLeftHeld();
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(vantle::test::builtProgram(VANTLE_BINARY), {});

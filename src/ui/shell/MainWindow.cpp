@@ -6,6 +6,7 @@
 
 #include "account/UserSession.h"
 #include "platform/Defaults.h"
+#include "ui/components/MenuBarFocusReturn.h"
 #include "ui/components/ScreenFit.h"
 #include "ui/onboarding/OnboardingView.h"
 
@@ -27,6 +28,7 @@ MainWindow::MainWindow(ShellContext context, MenuCommands& commands, bool forceO
     m_frameSave.setInterval(400);
     connect(&m_frameSave, &QTimer::timeout, this, &MainWindow::saveFrame);
     commands.populate(menuBar());
+    MenuBarFocusReturn::install(menuBar());
     // F10 opens the first menu, as on other Linux desktop programs; Alt
     // alone and the mnemonics are the menu bar's own (ApplicationStyle).
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);

@@ -6,10 +6,12 @@
 // program's local server, they are kept in a note. And a steady typist's
 // words, in a note, a card's title and description and the run composer, are
 // on disk at most three seconds after they were typed when the program is
-// killed. What they show is pictured in both appearances.
+// killed, the killed typist leaving no key down for what is typed next. What
+// they show is pictured in both appearances.
 #include "agents/AgentTestUtil.h"
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
+#include "support/HeldKeys.h"
 #include "support/OwnDesktop.h"
 #include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
@@ -351,15 +353,50 @@ TEST_P(ComposerDraftLook, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
         ASSERT_EQ(app->state(), QProcess::Running) << app->readAll().toStdString();
         app->kill();
         ASSERT_TRUE(app->waitForFinished(10000));
-        // Its keys stop with it: none reaches the next start.
-        typist.kill();
-        typist.waitForFinished(5000);
+        // Its keys stop with it: none reaches the next start, and none is
+        // left down to swallow the next row's first press of it.
+        EXPECT_TRUE(test::endTypist(typist, display)) << "a key is still down after the typist ended";
         EXPECT_TRUE(typing) << "the typing ended before the kill: no steady typing was killed";
         // The newest words of that part say it all: a save holds the whole
         // text as typed up to it.
         EXPECT_TRUE(onDisk(row.files, words(row.tag, 10, 30).trimmed().toUtf8()))
             << "typed 3.5 s before the kill, not found where it belongs: " << row.files.join(' ').toStdString();
     }
+}
+
+// A typist killed between a key's press and its release, as the steady
+// typing above is, leaves that key down on the X server, which then takes
+// the next press of it for a repeat and sends it nowhere: the next row's
+// first such letter would be lost. Ended with endTypist, no key stays down,
+// and the words typed next reach the note whole.
+TEST_F(ComposerDraftProgram, ATypistEndedMidKeyLeavesNoKeyDown) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(xdo({"key", "ctrl+shift+n"}));
+    QString note;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            QDirIterator found(QDir::homePath(), {"Untitled.md"}, QDir::Files, QDirIterator::Subdirectories);
+            note = found.hasNext() ? found.next() : QString();
+            return !note.isEmpty();
+        },
+        20000));
+    test::spin(800);
+
+    // The key goes down at once and would come up three seconds later.
+    QProcess typist;
+    QProcessEnvironment typistEnv = QProcessEnvironment::systemEnvironment();
+    typistEnv.insert("DISPLAY", display);
+    typist.setProcessEnvironment(typistEnv);
+    typist.start("xdotool", {"type", "--delay", "6000", "s"});
+    ASSERT_TRUE(typist.waitForStarted(5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !test::heldKeys(connection).isEmpty(); }, 10000)) << "no key went down";
+    ASSERT_TRUE(test::endTypist(typist, display));
+
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "sun and sea"}));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileText(note) == "# Untitled\n\nssun and sea"; }, 10000))
+        << test::fileText(note).toStdString();
+    ASSERT_TRUE(xdo({"key", "ctrl+q"}));
+    EXPECT_TRUE(app->waitForFinished(30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ComposerDraftLook, ::testing::Values("dark", "light"),

@@ -67,6 +67,31 @@ TEST_F(Inspector, SteadyTypingIsStoredAtLeastEveryThreeSeconds) {
     }
 }
 
+// The board shows a save's text again only after more keys were typed (its
+// reload comes late): the newer keys stay, nothing is offered, and the next
+// save takes them along. Also for a title saved trimmed, whose stored text
+// is not the one typed.
+TEST_F(Inspector, ASavesReadBackAfterNewerKeysLeavesThem) {
+    using Field = CardInspectorModel::TextField;
+    for (const QString& saved : {QStringLiteral("Write the brief a"), QStringLiteral("Write the brief ")}) {
+        SCOPED_TRACE(saved.toStdString());
+        auto inspector = open("A");
+        QSignalSpy copies(inspector.get(), &CardInspectorModel::copiesChanged);
+        inspector->setTitle(saved);
+        clock.advance(CardInspectorModel::kSaveDelayMs);
+        const Card readBack = *shownCard("A");
+        inspector->setTitle(saved + "b");
+        inspector->setCard(readBack);
+        EXPECT_EQ(inspector->title(), saved + "b");
+        EXPECT_FALSE(inspector->outsideChange(Field::title));
+        EXPECT_EQ(copies.count(), 0);
+        clock.advance(CardInspectorModel::kSaveDelayMs);
+        EXPECT_EQ(storedCard("A").title, (saved + "b").trimmed());
+        changeElsewhere("A", [](Card& card) { card.title = QStringLiteral("Write the brief"); });
+        inspector->setCard(*shownCard("A"));
+    }
+}
+
 TEST_F(Inspector, ChoosingAnotherCardWritesThePendingEditAtOnce) {
     auto inspector = open("A");
     inspector->setTitle("Renamed");

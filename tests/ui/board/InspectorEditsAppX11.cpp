@@ -6,6 +6,7 @@
 #include "store/BoardStore.h"
 #include "support/LocalServerSupport.h"
 #include "support/AppearanceSwitch.h"
+#include "support/HeldKeys.h"
 #include "support/ProgramAppearance.h"
 #include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
@@ -57,6 +58,7 @@ protected:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
+        test::releaseKeysLeftHeld();
         app.start(vantle::test::builtProgram(VANTLE_BINARY), {});
         appearance = test::programAppearance({});
         ASSERT_TRUE(app.waitForStarted(10000));

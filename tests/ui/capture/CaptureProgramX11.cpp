@@ -14,6 +14,7 @@
 #include "platform/AppPaths.h"
 #include "platform/x11/X11Connection.h"
 #include "support/AccessibilityBus.h"
+#include "support/HeldKeys.h"
 #include "support/LocalServerSupport.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/TestUtil.h"
@@ -138,6 +139,7 @@ protected:
     }
 
     void startProgram() {
+        test::releaseKeysLeftHeld();
         m_output.clear();
         QProcessEnvironment env = environment;
         env.insert("VANTLE_MCP_PORT", QString::number(test::freeLoopbackPort()));
@@ -565,8 +567,8 @@ TEST_F(CaptureProgram, SteadyTypingInTheSheetIsOnDiskWithinThreeSecondsOfAKill) 
     ASSERT_EQ(program.state(), QProcess::Running) << log();
     ::kill(pid_t(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(30000));
-    typist.kill();
-    typist.waitForFinished(5000);
+    // Its keys stop with it, and none is left down for the tests after it.
+    EXPECT_TRUE(test::endTypist(typist, QString())) << "a key is still down after the typist ended";
     EXPECT_TRUE(typing) << "the typing ended before the kill: no steady typing was killed";
     QFile kept(AppPaths::dataDir() + "/capture-draft.json");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "no draft kept";

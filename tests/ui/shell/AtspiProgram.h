@@ -12,6 +12,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/AccessibilityBus.h"
+#include "support/HeldKeys.h"
 #include "support/LocalServerSupport.h"
 #include "support/TestUtil.h"
 
@@ -223,6 +224,7 @@ protected:
             env.insert(name, value);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
+        releaseKeysLeftHeld();
         program.start(builtProgram(VANTLE_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(waitUntil([&] { return application() != nullptr; }, 60000)) << log();

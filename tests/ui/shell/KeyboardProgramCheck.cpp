@@ -6,7 +6,9 @@
 // program holds, and refuses both; Escape in the onboarding's tool modal
 // closes only the modal; a sheet keeps the keyboard when the window it
 // blocks is clicked;
-// the board, its inspector, its columns and the Edit menu work by keys alone.
+// the board, its inspector, its columns and the Edit menu work by keys alone,
+// and keys left on the menu bar go back to the note when another window has
+// had the keyboard.
 // Each state pictured is pictured in both appearances, the program switched
 // between them by keys as it runs.
 #include "KeyboardProgramFixture.h"
@@ -485,5 +487,51 @@ TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
     key("p");
     EXPECT_TRUE(test::waitUntil([&] { return cardTitles().contains("Print the handoutsPrint the handouts"); }, 10000))
         << cardTitles().join(", ").toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+// Alt+E opens the Edit menu from a note and Escape closes it, leaving the
+// keys on the menu bar; then another program's window takes the keyboard
+// and gives it back. The words typed next go on in the note, none lost to
+// the bar.
+TEST_F(KeyboardProgram, KeysLeftOnTheMenuBarAreTheNotesAgainAfterAnotherWindow) {
+    const QString vault = AppPaths::homeDir() + "/Notes";
+    QDir().mkpath(vault);
+    {
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        FolderManager(defaults).registerFolder(vault);
+    }
+    QProcess* app = start(true);
+    ASSERT_TRUE(app);
+    key("ctrl+shift+n");
+    const QString note = vault + "/Untitled.md";
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(note); }, 10000));
+    test::spin(800);
+    type("ab");
+    ASSERT_TRUE(test::waitUntil([&] { return readText(note).endsWith("ab"); }, 10000)) << readText(note).toStdString();
+    const QRect menus(window.topLeft() - QPoint(20, 30), QSize(400, 360));
+    ASSERT_TRUE(keyShown("alt+e", menus)) << "no Edit menu";
+    key("Escape");
+
+    // Another program's window, given the keyboard and left again.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t other = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 900, 600, 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const QByteArray name = "another program";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, other, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(name.size()), name.constData());
+    xcb_map_window(connection, other);
+    xcb_flush(connection);
+    const QString otherId = waitForWindow("^another program$");
+    ASSERT_FALSE(otherId.isEmpty());
+    ASSERT_TRUE(xdo({"windowactivate", "--sync", otherId}));
+    test::spin(500);
+    ASSERT_TRUE(xdo({"windowactivate", "--sync", mainWindow}));
+    test::spin(500);
+
+    type("cd");
+    EXPECT_TRUE(test::waitUntil([&] { return readText(note).endsWith("abcd"); }, 10000))
+        << readText(note).toStdString();
     EXPECT_EQ(app->state(), QProcess::Running);
 }
