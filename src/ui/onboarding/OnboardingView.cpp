@@ -57,6 +57,13 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     // The hero background shows through (setWidget fills it otherwise).
     m_column->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    // The control with the keys stays in sight: a screen handing them on,
+    // or a Tab, may reach one below the window's edge when the screen
+    // scrolls. The margin leaves room for its ring.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_column->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 8, 8);
+    });
     const OnboardingFlow::Screen first = m_state->flow().screen();
     m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
     m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount,

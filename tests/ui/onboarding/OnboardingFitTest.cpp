@@ -13,6 +13,7 @@
 #include "ui/shell/AuthLoadingView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -123,6 +124,53 @@ TEST_F(OnboardingFit, EveryScreenFitsTheWindowItGets) {
         state.continueFromShortcuts();
         ASSERT_EQ(state.flow().screen(), Screen::signIn);
         expectFits(view, "sign-in");
+    }
+}
+
+// Where the screen scrolls, the control that has the keys is in sight: the
+// one a new screen hands them to, and each one Tab reaches.
+TEST_F(OnboardingFit, TheControlWithTheKeysIsScrolledIntoSight) {
+    for (const WindowSize& size : kSizes) {
+        if (size.client.height() > 600)
+            continue;
+        SCOPED_TRACE(size.what);
+        OnboardingView view(*session, *store, services(), [](QWidget* parent, std::function<void()> cancel) {
+            return new AuthLoadingView(std::move(cancel), parent);
+        });
+        view.resize(size.client);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        OnboardingState& state = view.state();
+        const auto expectInSight = [&](const char* what) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && view.currentScreen()->isAncestorOf(focused)) << what;
+            QWidget* viewport = view.screenArea()->viewport();
+            const QRect placed(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
+            EXPECT_TRUE(viewport->rect().contains(placed))
+                << what << ": " << focused->accessibleName().toStdString() << " lies at y " << placed.top()
+                << " to " << placed.bottom() << ", the view shows 0 to " << viewport->height() - 1;
+        };
+        const auto handedOn = [&](const char* what) {
+            ASSERT_TRUE(waitUntil([&] {
+                QWidget* focused = QApplication::focusWidget();
+                return !view.isTransitioning() && focused && view.currentScreen()->isAncestorOf(focused);
+            })) << what;
+            expectInSight(what);
+            // Each stop Tab reaches, round the screen.
+            for (int tab = 0; tab < 4; ++tab) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                expectInSight(what);
+            }
+        };
+        // The keys in use, as after the Return that moves each screen on.
+        ASSERT_TRUE(waitUntil([] { return QApplication::focusWidget() != nullptr; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        state.getStarted();
+        handedOn("agent tool");
+        state.skipAgentTools();
+        delays.advance(OnboardingState::kReadinessWaitMs);
+        handedOn("shortcuts");
     }
 }
 
