@@ -57,13 +57,7 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     // The hero background shows through (setWidget fills it otherwise).
     m_column->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
-    // The control with the keys stays in sight: a screen handing them on,
-    // or a Tab, may reach one below the window's edge when the screen
-    // scrolls. The margin leaves room for its ring.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && m_column->isAncestorOf(now))
-            m_scroll->ensureWidgetVisible(now, 8, 8);
-    });
+    m_keysInSight = connect(qApp, &QApplication::focusChanged, this, &OnboardingView::keepKeysInSight);
     const OnboardingFlow::Screen first = m_state->flow().screen();
     m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
     m_footer = new OnboardingLaneFooter(OnboardingFlow::number(first), OnboardingFlow::kScreenCount,
@@ -154,6 +148,10 @@ QWidget* OnboardingView::makeDetailContent() {
 HarnessDetailContent* OnboardingView::detailContent() const {
     return m_detailContent;
 }
+
+// The window's close at the base's end moves the focus, after the members
+// are gone.
+OnboardingView::~OnboardingView() { disconnect(m_keysInSight); }
 
 bool OnboardingView::isTransitioning() const {
     return (m_insertAnimation && m_insertAnimation->state() == QAbstractAnimation::Running) ||
@@ -365,6 +363,13 @@ void OnboardingView::placeScreens() {
         m_screen->setGeometry(screenRect(m_screen));
     if (m_leaving)
         m_leaving->setGeometry(screenRect(m_leaving));
+    keepKeysInSight();
+}
+
+void OnboardingView::keepKeysInSight() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && m_column->isAncestorOf(focused))
+        m_scroll->ensureWidgetVisible(focused, 8, 8); // room for its ring
 }
 
 void OnboardingView::placeChildren() {

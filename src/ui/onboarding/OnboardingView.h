@@ -45,6 +45,7 @@ public:
 
     OnboardingView(UserSession& session, BoardStore& store, OnboardingState::Services services = {},
                    WaitingViewFactory makeWaitingView = {}, QWidget* parent = nullptr);
+    ~OnboardingView() override;
 
     OnboardingState& state() { return *m_state; }
     // The screen's content on screen now (null while the waiting view shows).
@@ -81,6 +82,11 @@ private:
     // Sizes the scrolled column to the current screen and places the screens
     // in it.
     void placeScreens();
+    // The control with the keys, where the screen scrolls, is scrolled into
+    // sight: a screen handing the keys on, a Tab, or a screen growing as its
+    // parts come in may leave it below the window's edge.
+    void keepKeysInSight();
+    QMetaObject::Connection m_keysInSight;
     QRect screenRect(QWidget* screen) const;
     // The room the label and the footer leave above and below the screens.
     int topBand() const;

@@ -156,10 +156,12 @@ TEST_F(OnboardingFit, TheControlWithTheKeysIsScrolledIntoSight) {
                 QWidget* focused = QApplication::focusWidget();
                 return !view.isTransitioning() && focused && view.currentScreen()->isAncestorOf(focused);
             })) << what;
+            spin(300);
             expectInSight(what);
             // Each stop Tab reaches, round the screen.
             for (int tab = 0; tab < 4; ++tab) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                spin(300); // what a relayout after the move would undo
                 expectInSight(what);
             }
         };
