@@ -17,12 +17,7 @@ using namespace vantle;
 using namespace vantle::test;
 
 TEST_F(KeyboardProgram, CtrlBackspaceDeletesAWordInTextAndTheCardOrFileOutsideIt) {
-    const QString vault = AppPaths::homeDir() + "/Notes";
-    QDir().mkpath(vault);
-    {
-        Defaults defaults(AppPaths::configDir() + "/defaults.json");
-        FolderManager(defaults).registerFolder(vault);
-    }
+    const QString vault = registerNotesFolder();
     QProcess* app = start(true);
     ASSERT_TRUE(app);
     ASSERT_EQ(window.size(), QSize(1400, 820));
@@ -495,12 +490,7 @@ TEST_F(KeyboardProgram, TheEditMenuByKeysActsOnTheFocusedText) {
 // and gives it back. The words typed next go on in the note, none lost to
 // the bar.
 TEST_F(KeyboardProgram, KeysLeftOnTheMenuBarAreTheNotesAgainAfterAnotherWindow) {
-    const QString vault = AppPaths::homeDir() + "/Notes";
-    QDir().mkpath(vault);
-    {
-        Defaults defaults(AppPaths::configDir() + "/defaults.json");
-        FolderManager(defaults).registerFolder(vault);
-    }
+    const QString vault = registerNotesFolder();
     QProcess* app = start(true);
     ASSERT_TRUE(app);
     key("ctrl+shift+n");

@@ -44,6 +44,15 @@ protected:
         mcp = std::make_unique<test::ProgramMcp>(port);
     }
 
+    // A notes folder registered for the program's Files screen; its path.
+    static QString registerNotesFolder() {
+        const QString vault = AppPaths::homeDir() + "/Notes";
+        QDir().mkpath(vault);
+        Defaults defaults(AppPaths::configDir() + "/defaults.json");
+        FolderManager(defaults).registerFolder(vault);
+        return vault;
+    }
+
     // The program with its main window on screen, where it is.
     QProcess* start(bool onboarded) {
         Defaults defaults(AppPaths::configDir() + "/defaults.json");
