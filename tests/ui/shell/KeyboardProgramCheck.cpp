@@ -189,8 +189,9 @@ TEST_F(KeyboardProgram, EscapeInTheToolModalClosesOnlyTheModal) {
     saveInBothAppearances(settledGrab(screen), screen, "x11-keys-tool-modal");
     key("Escape");
     test::spin(1500);
+    // Not pictured again: the screen is as it was pictured first, the keys
+    // back on the tile with its ring.
     EXPECT_EQ(grab(label), toolScreen.value(appearance)) << "Escape did more than close the modal";
-    saveInBothAppearances(settledGrab(screen), screen, "x11-keys-tool-modal-closed");
     EXPECT_EQ(app->state(), QProcess::Running);
     EXPECT_EQ(Defaults(AppPaths::configDir() + "/defaults.json").boolValue("onboardingCompleted"), false);
 }
