@@ -3,6 +3,7 @@
 #include "AppSection.h"
 #include "BoardStoreServices.h"
 #include "ConfirmRequest.h"
+#include "FirstTimeSeed.h"
 #include "FolderIndexing.h"
 #include "OverdueCounter.h"
 #include "ReloadSnapshot.h"
@@ -192,6 +193,9 @@ public:
     // the file watcher and tidies unused tags and stale shares. Runs in one
     // piece; never throws. A failed read ends it with an error toast.
     QCoro::Task<void> loadBoard();
+    // Returns once a load under way has put the board and the folders'
+    // indexer in place (or failed); at once when none runs.
+    QCoro::Task<void> untilLoaded();
     // The `claude` tool (looked for off the GUI thread: the search may run
     // `which` for seconds) and the Granola token; publishes only what
     // changed. A refresh that ends after a newer one publishes nothing.
@@ -390,27 +394,16 @@ public:
     // Creates "# Untitled N" at the top of the first registered folder under
     // the first untitled name that neither the index nor the folder holds
     // (an existing file is never replaced), indexes the folder and asks the
-    // files screen to open exactly that file. Failures are error toasts. The
-    // index runs on the folder's queue; the calling thread does not wait.
+    // files screen to open exactly that file, once a load under way is done.
+    // Failures are error toasts. The index runs on the folder's queue; the
+    // calling thread does not wait.
     QCoro::Task<void> createFile();
     // Links the file to the card and records a "file_linked" event with
     // `fileName`. Throws the link's error (then no event is written); the
     // board catches up through the reload.
     void linkFile(const QString& fileId, const QString& cardId, const QString& fileName);
 
-    // One getting-started card with its tag and its markdown file.
-    struct FirstTimeSeed {
-        enum class ColumnPicker { todo, inProgress, review };
-        QString slug;
-        QString title;
-        QString description;
-        ColumnPicker columnPicker = ColumnPicker::todo;
-        QString tagName;
-        QString tagColor;
-        QString filename;
-        QString fileTitle;
-        QString fileBody;
-    };
+    using FirstTimeSeed = vantle::FirstTimeSeed;
     // The three getting-started cards, in the order they are seeded.
     static const QList<FirstTimeSeed>& firstTimeSeeds();
     static constexpr const char* firstTimeCardsSeededKey = "firstTimeCardsSeeded";
@@ -467,6 +460,7 @@ signals:
     void activeSectionChanged();
     void pendingFileCommandChanged();
     void overdueCountChanged();
+    void loadSettled();
     // After each applied reload snapshot.
     void reloadApplied();
     // The New File command made this file and asked for it to open.
@@ -595,6 +589,7 @@ private:
     // snapshot read while one happened may predate it and is not applied.
     quint64 m_localBoardChanges = 0;
     std::shared_ptr<FolderIndexing> m_fileWatcher;
+    bool m_loading = false;
     bool m_sessionBound = false;
     bool m_seenSyncEnabled = false;
     bool m_seenCloudAccessEnabled = false;

@@ -95,6 +95,15 @@ QString BoardStore::untitledFileName(const QSet<QString>& usedNames) {
 }
 
 QCoro::Task<void> BoardStore::createFile() {
+    const QPointer<BoardStore> self(this);
+    // Asked for as the window appears: before the load there is neither the
+    // default folder nor the indexer that makes the new file openable.
+    {
+        QCoro::Task<void> loaded = untilLoaded();
+        co_await loaded;
+    }
+    if (!self)
+        co_return;
     const QList<RegisteredFolder>& folders = m_folderManager->folders();
     if (folders.isEmpty()) {
         showToast(QStringLiteral("Add a folder first"), ToastMessage::ToastType::error);
@@ -104,7 +113,6 @@ QCoro::Task<void> BoardStore::createFile() {
 
     // The index may be busy with a whole scan: the GUI thread does not wait
     // for it. Holds the watcher across the wait, even if the store lets go.
-    const QPointer<BoardStore> self(this);
     const std::shared_ptr<FolderIndexing> watcher = m_fileWatcher;
     QString name;
     QString failure;

@@ -13,6 +13,7 @@
 #include "vault/FolderManager.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -88,6 +89,7 @@ QCoro::Task<void> BoardStore::loadBoard() {
     if (m_openFailureNotice)
         showToast(*m_openFailureNotice, ToastMessage::ToastType::error);
 
+    m_loading = true;
     // The frame keeps the database alive across the read, as reload() does.
     const std::shared_ptr<DatabaseManager> db = m_db;
     const auto read = std::make_shared<BoardLoadRead>();
@@ -98,7 +100,10 @@ QCoro::Task<void> BoardStore::loadBoard() {
     }
     if (!self)
         co_return;
-    if (!applyLoadedBoard(std::move(*read)))
+    m_loading = false;
+    const bool applied = applyLoadedBoard(std::move(*read));
+    emit loadSettled();
+    if (!applied)
         co_return;
 
     const auto tidy = std::make_shared<BoardLoadTidy>();
@@ -119,6 +124,11 @@ QCoro::Task<void> BoardStore::loadBoard() {
 
     QCoro::Task<void> integrations = refreshIntegrations();
     co_await integrations;
+}
+
+QCoro::Task<void> BoardStore::untilLoaded() {
+    if (m_loading)
+        co_await qCoro(this, &BoardStore::loadSettled);
 }
 
 bool BoardStore::applyLoadedBoard(BoardLoadRead&& read) {

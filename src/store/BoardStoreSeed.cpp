@@ -20,7 +20,7 @@ namespace vantle {
 
 namespace {
 
-using ColumnPicker = BoardStore::FirstTimeSeed::ColumnPicker;
+using ColumnPicker = FirstTimeSeed::ColumnPicker;
 
 void seedLog(const QString& line) { Log::info(QStringLiteral("[seed-cards] ") + line); }
 

@@ -112,6 +112,25 @@ TEST_F(BoardStoreFiles, NewFileGoesIntoTheFirstOfTwoFolders) {
     EXPECT_EQ(QDir(second).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// New File as the window appears, before the board has loaded: the file
+// opens once the load has put the indexer in place.
+TEST_F(BoardStoreFiles, NewFileAskedForWhileTheBoardLoadsOpensOnceItHasLoaded) {
+    const QString folder = newFolder(QStringLiteral("early"));
+    BoardStore store(true, servicesWithWatcher());
+    store.folderManager().registerFolder(folder);
+    QCoro::Task<void> loading = store.loadBoard();
+    QCoro::Task<void> creating = store.createFile();
+
+    QCoro::waitFor(std::move(creating));
+    QCoro::waitFor(std::move(loading));
+
+    EXPECT_EQ(toastText(store), QStringLiteral("Created Untitled.md"));
+    const std::optional<FileEntry> created = store.db().fetchFile(folder, QStringLiteral("Untitled.md"));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(store.pendingFileToOpen(), created->id);
+    EXPECT_EQ(store.pendingSection(), AppSection::files);
+}
+
 TEST_F(BoardStoreFiles, NewFileFailuresAreErrorToasts) {
     {
         SCOPED_TRACE("no folder registered");

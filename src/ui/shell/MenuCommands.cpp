@@ -14,6 +14,20 @@
 
 namespace vantle {
 
+namespace {
+
+// A Ctrl+N as the window appears waits for the board's columns.
+QCoro::Task<void> openComposerOnceLoaded(QPointer<BoardStore> store) {
+    {
+        QCoro::Task<void> loaded = store->untilLoaded();
+        co_await loaded;
+    }
+    if (store)
+        store->openComposer();
+}
+
+} // namespace
+
 MenuCommands::MenuCommands(ShellContext context, Hooks hooks, QObject* parent)
     : QObject(parent), m_context(context), m_hooks(std::move(hooks)) {
     connect(&m_context.store, &BoardStore::activeSectionChanged, this, &MenuCommands::refreshEnabled);
@@ -82,10 +96,7 @@ void MenuCommands::populate(QMenuBar* bar) {
         // The title typed next belongs to the composer, which may be a
         // section away: the column that opens it claims the keys, and takes
         // them once it has the focus.
-        TypingHold& hold = TypingHold::shared();
-        hold.begin();
-        store.openComposer();
-        hold.endUnlessClaimed();
+        TypingHold::shared().holdWhile([&store] { return openComposerOnceLoaded(&store); });
     });
     add(file, QStringLiteral("New &File"), QKeySequence(QStringLiteral("Ctrl+Shift+N")), [&store] {
         // What is typed next belongs to the new note, which takes it once

@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
+#include "store/StoreServices.h"
 #include "support/TaskProbe.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
@@ -32,12 +33,11 @@ class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Fonts::installApplicationFont();
-        BoardStoreServices services;
-        services.findClaudeExecutable = [] { return std::nullopt; };
-        services.granolaTokenStored = [] { return false; };
-        store = std::make_unique<BoardStore>(true, services);
-        await(store->loadBoard());
-        store->seedFirstTimeCards(std::nullopt, defaults);
+        store = std::make_unique<BoardStore>(true, withIndexer ? servicesWithWatcher() : quietServices());
+        if (loadsTheBoard) {
+            await(store->loadBoard());
+            store->seedFirstTimeCards(std::nullopt, defaults);
+        }
         session = std::make_unique<UserSession>(KeychainStore(keychain, QStringLiteral("vantle")), defaults);
         updater = std::make_unique<UpdaterController>(
             Updater::Configuration{}, [](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArray(); }, defaults);
@@ -75,6 +75,10 @@ protected:
         EXPECT_TRUE(image.save(screenshotPath(screen, state)));
     }
 
+    // Set by a fixture before SetUp: the start-up's tests load the board
+    // themselves; the folders' indexer makes new files openable.
+    bool loadsTheBoard = true;
+    bool withIndexer = false;
     FakeKeychain keychain;
     Defaults defaults{AppPaths::configDir() + "/defaults.json"};
     std::unique_ptr<BoardStore> store;

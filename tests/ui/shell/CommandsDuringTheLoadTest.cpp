@@ -1,0 +1,102 @@
+// Commands given as the window appears, before the board has loaded: they
+// wait for the load, and the keys typed right after them go where the
+// command leads, as they do later.
+#include "ShellFixture.h"
+
+#include "support/TestUtil.h"
+#include "ui/components/TextEditingKeys.h"
+#include "ui/components/TypingHold.h"
+#include "ui/editor/MarkdownTextEditor.h"
+#include "vault/FolderManager.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace vantle;
+using namespace vantle::test;
+
+namespace {
+
+class CommandsDuringTheLoad : public ShellFixture {
+protected:
+    void SetUp() override {
+        loadsTheBoard = false;
+        withIndexer = true;
+        ShellFixture::SetUp();
+        TextEditingKeys::install();
+        commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
+    }
+    void TearDown() override {
+        if (loading)
+            await(std::move(*loading));
+        TypingHold::shared().release();
+    }
+
+    // The window shown and active, then the load started: its read runs off
+    // the GUI thread, and nothing turns the event loop until the keys are in.
+    void showThenLoad() {
+        window = showMainWindow({1100, 760});
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        loading.emplace(store->loadBoard());
+        ASSERT_TRUE(store->columns().isEmpty()) << "loaded before the keys";
+    }
+    // The chord and the text right after it, as one stream of keys.
+    void type(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        const auto target = [&]() -> QWidget* {
+            QWidget* focus = QApplication::focusWidget();
+            return focus ? focus : window.get();
+        };
+        QTest::keyClick(target(), key, modifiers);
+        QTest::keyClicks(target(), text);
+    }
+
+    std::unique_ptr<MainWindow> window;
+    std::optional<QCoro::Task<void>> loading;
+};
+
+TEST_F(CommandsDuringTheLoad, TheTitleTypedAfterCtrlNIsTheNewCardsTitle) {
+    showThenLoad();
+    ASSERT_FALSE(HasFatalFailure());
+    type(Qt::Key_N, Qt::ControlModifier, QStringLiteral("early card"));
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return field && field->text() == QStringLiteral("early card");
+    })) << (field ? field->text().toStdString() : "no text has the keys");
+    EXPECT_NE(store->toast() ? store->toast()->message : QString(), QStringLiteral("Add a column first"));
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<Card> cards = store->allCards();
+        return std::any_of(cards.cbegin(), cards.cend(),
+                           [](const Card& card) { return card.title == QStringLiteral("early card"); });
+    }));
+}
+
+TEST_F(CommandsDuringTheLoad, TheWordsTypedAfterNewFileAreInTheNewNote) {
+    QTemporaryDir vault(AppPaths::homeDir() + QStringLiteral("/notes-XXXXXX"));
+    ASSERT_TRUE(vault.isValid());
+    store->folderManager().registerFolder(vault.path());
+    showThenLoad();
+    ASSERT_FALSE(HasFatalFailure());
+    type(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("early words"));
+
+    MarkdownTextEditor* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = qobject_cast<MarkdownTextEditor*>(QApplication::focusWidget());
+        return editor && editor->currentText().contains(QStringLiteral("early words"));
+    })) << (editor ? editor->currentText().toStdString() : "no note has the keys");
+    EXPECT_EQ(store->toast() ? store->toast()->message : QString(), QStringLiteral("Created Untitled.md"));
+    const QString note = vault.path() + QStringLiteral("/Untitled.md");
+    EXPECT_TRUE(waitUntil([&] {
+        QFile file(note);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("early words");
+    })) << "not saved in " << note.toStdString();
+}
+
+} // namespace
