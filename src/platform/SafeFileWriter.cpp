@@ -64,6 +64,10 @@ SafeFileWriter::SafeFileWriter(const QString& directory, const QByteArray& bytes
     }
 }
 
+QString SafeFileWriter::temporaryPath() const {
+    return QFile::decodeName(m_temp);
+}
+
 SafeFileWriter::~SafeFileWriter() {
     if (!m_temp.isEmpty())
         ::unlink(m_temp.constData());

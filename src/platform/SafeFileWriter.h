@@ -58,6 +58,8 @@ public:
     // Gives the file the name `path`, replacing whatever file is there.
     // Throws Failure (publish).
     void publishReplacing(const QString& path);
+    // The temporary file's path until it takes a name.
+    QString temporaryPath() const;
 
     // Creates `path`; returns false, writing nothing, when the name is taken.
     // Every Failure names `path`.

@@ -218,7 +218,7 @@ TEST_F(PaneTest, AFailedSaveSaysWhereTheWordsAreKept) {
     session.setWriterForTesting([&fail](const QString& path, const QString& content) {
         if (fail)
             throw Error(QStringLiteral("No space left on device"));
-        EditorFile::write(path, content);
+        return EditorFile::write(path, content);
     });
     select(session.content().size(), 0);
     QTest::keyClicks(editor(), QStringLiteral("More."));

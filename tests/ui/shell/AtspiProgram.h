@@ -108,6 +108,22 @@ inline bool hasState(AtspiAccessible* object, AtspiStateType state) {
     return has;
 }
 
+// The whole text of a text object; empty for others.
+inline QString textOf(AtspiAccessible* object) {
+    AtspiText* text = atspi_accessible_get_text_iface(object);
+    if (!text)
+        return {};
+    GError* error = nullptr;
+    const gint count = atspi_text_get_character_count(text, &error);
+    g_clear_error(&error);
+    gchar* content = atspi_text_get_text(text, 0, count, &error);
+    g_clear_error(&error);
+    g_object_unref(text);
+    const QString read = QString::fromUtf8(content ? content : "");
+    g_free(content);
+    return read;
+}
+
 inline QRect extentsOf(AtspiAccessible* object) {
     AtspiComponent* component = atspi_accessible_get_component_iface(object);
     if (!component)

@@ -97,6 +97,20 @@ TEST_F(KeptCopiesX11, RestoreAfterAConflictKeepsTheOtherProgramsText) {
                              "and on past the autosave, and past the change it holds against"});
     ASSERT_TRUE(typing.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return fileText(note).contains("my words"); }, 20000)) << log();
+    // Typed past that save: the change then meets unsaved words whenever the
+    // note sees it. With nothing unsaved the note would rightly just show it.
+    const std::vector<Node> shownNow = walk();
+    const Node* editor = find(shownNow, "Editor", ATSPI_ROLE_TEXT);
+    ASSERT_TRUE(editor);
+    const std::shared_ptr<AtspiAccessible> editorObject = editor->handle;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString saved = fileText(note);
+            const QString shown = textOf(editorObject.get());
+            return shown.startsWith(saved) && shown.size() > saved.size();
+        },
+        20000))
+        << textOf(editorObject.get()).toStdString();
     ASSERT_EQ(typing.state(), QProcess::Running) << "typed too fast to change the note under the keys";
     {
         QFile file(note);

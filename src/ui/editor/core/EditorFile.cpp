@@ -52,7 +52,7 @@ bool EditorFile::isWritable(const QString& path) {
            ::access(native.constData(), W_OK) == 0;
 }
 
-void EditorFile::write(const QString& path, const QString& content) {
+EditorFile::Stamp EditorFile::write(const QString& path, const QString& content) {
     QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty())
         target = path;
@@ -67,8 +67,11 @@ void EditorFile::write(const QString& path, const QString& content) {
             throw SafeFileWriter::Failure(SafeFileWriter::Failure::Step::write, target, EACCES);
     }
     const QByteArray bytes = content.toUtf8();
+    Stamp wrote;
     try {
         SafeFileWriter writer(QFileInfo(target).absolutePath(), bytes, mode);
+        // The rename keeps the inode, time and size.
+        wrote = stamp(writer.temporaryPath());
         writer.publishReplacing(target);
     } catch (const SafeFileWriter::Failure& failure) {
         const bool refusedByFolder = failure.systemError() == EACCES || failure.systemError() == EPERM;
@@ -76,12 +79,14 @@ void EditorFile::write(const QString& path, const QString& content) {
             throw SafeFileWriter::Failure(failure.step(), target, failure.systemError()); // names the note
         // Where the file stands, as the folder takes no new one.
         SafeFileWriter::overwrite(target, bytes);
-        return;
+        return stamp(target);
     }
-    // The umask may have narrowed the new file; it keeps the old one's mode.
+    // The umask may have narrowed the new file; it keeps the old one's mode
+    // (a change of mode leaves the stamp as it is).
     struct stat written {};
     if (::stat(nativeTarget.constData(), &written) == 0 && (written.st_mode & 07777) != mode)
         ::chmod(nativeTarget.constData(), mode);
+    return wrote;
 }
 
 } // namespace vantle

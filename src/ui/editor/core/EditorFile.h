@@ -47,8 +47,9 @@ public:
     // old file's permissions; a symbolic link keeps pointing at the file it
     // names. A folder that refuses new files has a writable file written
     // where it is. A write-protected file is refused. Throws Error, which
-    // names the file.
-    static void write(const QString& path, const QString& content);
+    // names the file. Returns the stamp of what it wrote, read before the
+    // file took the name: another program's write right after it differs.
+    static Stamp write(const QString& path, const QString& content);
 
     // The permissions let the program write the file: its mode has a write
     // bit and the system grants it (a 0444 file counts as protected even

@@ -206,7 +206,7 @@ public:
     static QString digestOf(const QString& text);
 
     // Replaces the disk write (EditorFile::write) in tests.
-    using Writer = std::function<void(const QString& path, const QString& content)>;
+    using Writer = std::function<EditorFile::Stamp(const QString& path, const QString& content)>;
     void setWriterForTesting(Writer writer) { m_writer = std::move(writer); }
 
 signals:

@@ -76,8 +76,9 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
     const bool firstFailure = m_text.hold() != OpenText::Hold::failedWrite;
     const NoteText written = m_onDisk.value(id).edited(text);
     changeText([](OpenText& open) { open.beginSave(); });
+    EditorFile::Stamp stamp;
     try {
-        m_writer(path, written.toFile());
+        stamp = m_writer(path, written.toFile());
     } catch (const Error& error) {
         changeText([](OpenText& open) { open.holdFor(OpenText::Hold::failedWrite); });
         if (firstFailure)
@@ -91,7 +92,6 @@ bool MarkdownEditorSession::performSave(const FileEntry& entry, const QString& t
         emit editorChanged();
         return false;
     }
-    const EditorFile::Stamp stamp = EditorFile::stamp(path);
     m_stamps.insert(id, stamp);
     m_onDisk.insert(id, written);
     // The watcher knows the write by what it left on disk; another

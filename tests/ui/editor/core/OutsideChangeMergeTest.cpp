@@ -148,7 +148,7 @@ TEST(OutsideChangeTest, TheProgramsTagRewriteAfterAFailedSaveKeepsBoth) {
     note.session.setWriterForTesting([&](const QString& path, const QString& content) {
         if (writesFail)
             throw Error(QStringLiteral("No space left on device"));
-        EditorFile::write(path, content);
+        return EditorFile::write(path, content);
     });
     note.type(kUnsavedBody, "mine");
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
@@ -161,6 +161,29 @@ TEST(OutsideChangeTest, TheProgramsTagRewriteAfterAFailedSaveKeepsBoth) {
     EXPECT_EQ(test::fileText(note.path()), "---\ntags:\n  - work\n---\n\n" + kUnsavedBody);
     EXPECT_FALSE(note.session.isEditorDirty());
     EXPECT_EQ(note.session.notice(), Notice::none);
+}
+
+// Another program's write that lands right after a save has renamed its
+// file into place: the note still tells it from its own write, and neither
+// the next save nor a merge writes over it.
+TEST(OutsideChangeTest, AWriteRightAfterASaveIsStillAnotherProgramsChange) {
+    OpenNote note(kBaseBody);
+    const QString theirs = QStringLiteral("# Theirs\n\nan agent's line\n");
+    bool first = true;
+    note.session.setWriterForTesting([&](const QString& path, const QString& content) {
+        const EditorFile::Stamp wrote = EditorFile::write(path, content);
+        if (std::exchange(first, false))
+            writeAsAnotherProgram(path, theirs);
+        return wrote;
+    });
+    note.type(kUnsavedBody, "mine");
+    note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    note.type(kUnsavedBody + "more\n", "more");
+    note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+
+    EXPECT_EQ(test::fileText(note.path()), theirs) << "written over";
+    EXPECT_EQ(note.session.notice(), Notice::changedOnDisk);
+    EXPECT_EQ(note.session.content(), kUnsavedBody + "more\n");
 }
 
 } // namespace

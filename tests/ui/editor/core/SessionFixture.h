@@ -123,7 +123,7 @@ public:
         session.setWriterForTesting([this](const QString& path, const QString& content) {
             if (writesFail)
                 throw Error(QStringLiteral("No space left on device"));
-            EditorFile::write(path, content);
+            return EditorFile::write(path, content);
         });
     }
 
