@@ -3,6 +3,7 @@
 // command leads, as they do later.
 #include "ShellFixture.h"
 
+#include "platform/BackgroundPool.h"
 #include "support/TestUtil.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/components/TypingHold.h"
@@ -11,8 +12,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -31,21 +34,27 @@ protected:
         commands = std::make_unique<MenuCommands>(*context, MenuCommands::Hooks{});
     }
     void TearDown() override {
+        letTheLoadEnd();
         if (loading)
             await(std::move(*loading));
         TypingHold::shared().release();
     }
 
-    // The window shown and active, then the load started: its read runs off
-    // the GUI thread, and nothing turns the event loop until the keys are in.
+    // The window shown and active, then the load started: its read waits
+    // for the background threads, which are all kept busy until the keys
+    // are in.
     void showThenLoad() {
         window = showMainWindow({1100, 760});
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QThreadPool* pool = BackgroundPool::instance();
+        for (; busyThreads < pool->maxThreadCount(); ++busyThreads)
+            pool->start([this] { busy.acquire(); });
         loading.emplace(store->loadBoard());
         ASSERT_TRUE(store->columns().isEmpty()) << "loaded before the keys";
     }
-    // The chord and the text right after it, as one stream of keys.
+    // The chord and the text right after it, as one stream of keys; then
+    // the load may end.
     void type(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
         const auto target = [&]() -> QWidget* {
             QWidget* focus = QApplication::focusWidget();
@@ -53,10 +62,15 @@ protected:
         };
         QTest::keyClick(target(), key, modifiers);
         QTest::keyClicks(target(), text);
+        EXPECT_TRUE(store->columns().isEmpty()) << "loaded before the keys were in";
+        letTheLoadEnd();
     }
+    void letTheLoadEnd() { busy.release(std::exchange(busyThreads, 0)); }
 
     std::unique_ptr<MainWindow> window;
     std::optional<QCoro::Task<void>> loading;
+    QSemaphore busy;
+    int busyThreads = 0;
 };
 
 TEST_F(CommandsDuringTheLoad, TheTitleTypedAfterCtrlNIsTheNewCardsTitle) {
