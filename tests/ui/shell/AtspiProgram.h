@@ -108,19 +108,25 @@ inline bool hasState(AtspiAccessible* object, AtspiStateType state) {
     return has;
 }
 
-// The whole text of a text object; empty for others.
-inline QString textOf(AtspiAccessible* object) {
-    AtspiText* text = atspi_accessible_get_text_iface(object);
-    if (!text)
-        return {};
+// The whole text of a text interface.
+inline QString textOf(AtspiText* text) {
     GError* error = nullptr;
     const gint count = atspi_text_get_character_count(text, &error);
     g_clear_error(&error);
     gchar* content = atspi_text_get_text(text, 0, count, &error);
     g_clear_error(&error);
-    g_object_unref(text);
     const QString read = QString::fromUtf8(content ? content : "");
     g_free(content);
+    return read;
+}
+
+// The whole text of a text object; empty for others.
+inline QString textOf(AtspiAccessible* object) {
+    AtspiText* text = atspi_accessible_get_text_iface(object);
+    if (!text)
+        return {};
+    const QString read = textOf(text);
+    g_object_unref(text);
     return read;
 }
 

@@ -82,16 +82,7 @@ protected:
         spin(1000);
     }
 
-    QString all() {
-        GError* error = nullptr;
-        const gint count = atspi_text_get_character_count(text, &error);
-        g_clear_error(&error);
-        gchar* content = atspi_text_get_text(text, 0, count, &error);
-        g_clear_error(&error);
-        const QString read = QString::fromUtf8(content ? content : "");
-        g_free(content);
-        return read;
-    }
+    QString all() { return textOf(text); }
     QRect box(int offset) {
         GError* error = nullptr;
         AtspiRect* r = atspi_text_get_character_extents(text, offset, ATSPI_COORD_TYPE_SCREEN, &error);
