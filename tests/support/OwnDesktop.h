@@ -7,6 +7,7 @@
 #include "AppearanceSwitch.h"
 #include "LocalServerSupport.h"
 #include "ProgramAppearance.h"
+#include "SettledGrab.h"
 #include "TestUtil.h"
 
 #include <QDeadlineTimer>
@@ -316,7 +317,8 @@ protected:
             .copy();
     }
     // A picture of part of the screen once it has changed from `before`
-    // (when given) and then stopped changing: two grabs 150 ms apart alike.
+    // (when given) and then stopped changing: two grabs 150 ms apart alike
+    // but for a blinking caret.
     // A screen still moving, or never changed, after `timeoutMs` fails.
     QImage settledGrab(const QRect& area, const QImage& before = {}, int timeoutMs = 6000) {
         QDeadlineTimer deadline(timeoutMs);
@@ -324,7 +326,7 @@ protected:
         while (!deadline.hasExpired()) {
             test::spin(150);
             QImage next = grab(area);
-            if (next == last && (before.isNull() || next != before))
+            if (stillAlike(next, last) && (before.isNull() || !stillAlike(next, before)))
                 return next;
             last = std::move(next);
         }

@@ -7,6 +7,7 @@
 #include "HeldKeys.h"
 #include "LocalServerSupport.h"
 #include "ProgramAppearance.h"
+#include "SettledGrab.h"
 #include "TestUtil.h"
 
 #include "platform/AppPaths.h"
@@ -174,13 +175,7 @@ public:
         savePicture(name);
         ASSERT_TRUE(switchAppearance()) << name.toStdString();
         const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const QImage before = screen();
-                spin(150);
-                return screen() == before;
-            },
-            5000))
+        EXPECT_TRUE(test::settles(screen))
             << name.toStdString() << " never settled";
         savePicture(name);
     }

@@ -60,6 +60,11 @@ public:
     qreal cardProgress() const { return m_cardProgress; }
     // The length of the card's last transition, in milliseconds.
     int cardTransitionMs() const { return m_cardAnimation.duration(); }
+    // Whether the blur and the card have ended their transitions.
+    bool isSettled() const {
+        return m_backdropAnimation.state() == QAbstractAnimation::Stopped &&
+               m_cardAnimation.state() == QAbstractAnimation::Stopped;
+    }
 
 signals:
     void outsideClicked();

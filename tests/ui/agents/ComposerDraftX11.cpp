@@ -195,7 +195,9 @@ TEST_P(ComposerDraftLook, UnsentWordsOfACardAnAgentDeletesAreKeptInANote) {
         << app->readAll().toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return !test::fileText(drafts).contains(id); }, 5000))
         << test::fileText(drafts).toStdString();
-    save(grab(QRect(0, 0, kWidth, kHeight)), "x11-composer-draft-card-deleted");
+    // Pictured once the deleted card's panel has gone and the screen is still.
+    EXPECT_TRUE(test::waitUntil([&] { return !programWindows().contains(panel); }, 10000));
+    save(settledGrab(QRect(0, 0, kWidth, kHeight)), "x11-composer-draft-card-deleted");
     EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList{"Launch plan (unsaved).md"});
     ASSERT_TRUE(keys(waitForWindow("^vantle$"), "ctrl+q"));
     EXPECT_TRUE(app->waitForFinished(30000));
@@ -324,7 +326,10 @@ TEST_P(ComposerDraftLook, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
         std::optional<QPoint> corner = start();
         ASSERT_TRUE(corner) << (app ? app->readAll().toStdString() : std::string());
         const bool opened = row.open(*corner);
-        save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-steady-%1-open").arg(row.tag));
+        // The note is made by the stream's own first chord: before it, only
+        // the board shows, which is no picture of an open note.
+        if (qstrcmp(row.tag, "note") != 0)
+            save(grab(QRect(0, 0, kWidth, kHeight)), QStringLiteral("x11-steady-%1-open").arg(row.tag));
         ASSERT_TRUE(opened);
         test::spin(500);
 

@@ -303,7 +303,11 @@ TEST_F(ClaudeCodeSetup, RowsShowEachToolsStatusAndSetUpOpensItsDetails) {
         Appearance::shared().setScheme(scheme);
         test::spin(100);
         view->openDetails(HarnessDefinition::codex());
-        test::spin(500);
+        // Pictured once the blur and the card have come all the way in.
+        ASSERT_TRUE(test::waitUntil([&] {
+            const BlurredOverlay* overlay = view->modal()->overlay();
+            return overlay->isSettled() && overlay->cardProgress() > 0.99;
+        }));
         const QString path = qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") +
                              "/build/screenshots/ai-tools-setup-details-open-" +
                              (scheme == ColorScheme::dark ? "dark" : "light") + ".png";
@@ -408,11 +412,20 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
     shoot(&page, "ai-tools-setup", "manual-claude");
 
-    // Copied: the block's copy symbol gives way to the check.
+    // Copied: the block's copy symbol gives way to the check. The check goes
+    // back after 2 s, which a busy machine can reach between the two
+    // appearances' pictures: each picture is taken of the copied state held.
     QTest::mouseClick(view->commandBlock()->copyButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return std::abs(view->commandBlock()->copyButton()->copiedProgress() - 1) < 0.01; }, 1500));
-    shoot(&page, "ai-tools-setup", "manual-copied");
+    const auto checkShown = [&] {
+        view->copiedText()->setValue(true);
+        return test::waitUntil(
+            [&] { return std::abs(view->commandBlock()->copyButton()->copiedProgress() - 1) < 0.01; }, 3000);
+    };
+    ASSERT_TRUE(checkShown());
+    test::saveScreenshots(&page, "ai-tools-setup", "manual-copied", [&] {
+        test::spin(80);
+        EXPECT_TRUE(checkShown());
+    });
 }
 
 // Choosing a tool fades its segment in over 0.15 s, from how it looked

@@ -9,6 +9,7 @@
 #include "support/HeldKeys.h"
 #include "support/ProgramAppearance.h"
 #include "support/ProgramMcp.h"
+#include "support/SettledGrab.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -168,13 +169,7 @@ protected:
             reopen();
         // Drawn anew and still: two pictures a moment apart alike.
         const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                const QImage before = screen();
-                test::spin(150);
-                return screen() == before;
-            },
-            5000))
+        EXPECT_TRUE(test::settles(screen))
             << name.toStdString() << " never settled";
         shoot(name);
     }
