@@ -343,19 +343,25 @@ QRect OnboardingView::screenRect(QWidget* screen) const {
     height = std::max(height, screen->minimumSizeHint().height());
     // Centred in the window where the label and the footer leave it room;
     // else as near the centre as they allow, scrolling when it is taller.
-    const int columnWidth = std::max(room, width);
-    const int columnHeight = std::max(m_scroll->viewport()->height(), height);
+    // A screen that scrolls keeps room round it for the focus ring of a
+    // control at its edge.
+    const QSize column = columnSize(QSize(width, height));
+    const int edge = height + 2 * kRingRoom > m_scroll->viewport()->height() ? kRingRoom : 0;
     const int centred = (m_stack->height() - height) / 2 - m_scroll->y();
-    const int top = std::clamp(centred, 0, std::max(0, columnHeight - height));
-    return QRect((columnWidth - width) / 2, top, width, height);
+    const int top = std::clamp(centred, edge, std::max(edge, column.height() - height - edge));
+    return QRect((column.width() - width) / 2, top, width, height);
+}
+
+QSize OnboardingView::columnSize(const QSize& screen) const {
+    const QSize view = m_scroll->viewport()->size();
+    return {screen.width() + 2 * kRingRoom > view.width() ? screen.width() + 2 * kRingRoom : view.width(),
+            screen.height() + 2 * kRingRoom > view.height() ? screen.height() + 2 * kRingRoom : view.height()};
 }
 
 void OnboardingView::placeScreens() {
     QWidget* sizing = m_screen ? m_screen : m_leaving.data();
     if (sizing) {
-        const QRect rect = screenRect(sizing);
-        m_column->resize(std::max(m_scroll->viewport()->width(), rect.width()),
-                         std::max(m_scroll->viewport()->height(), rect.height()));
+        m_column->resize(columnSize(screenRect(sizing).size()));
     } else {
         m_column->resize(m_scroll->viewport()->size());
     }
@@ -368,8 +374,15 @@ void OnboardingView::placeScreens() {
 
 void OnboardingView::keepKeysInSight() {
     QWidget* focused = QApplication::focusWidget();
-    if (focused && m_column->isAncestorOf(focused))
-        m_scroll->ensureWidgetVisible(focused, 8, 8); // room for its ring
+    if (!focused || !m_column->isAncestorOf(focused))
+        return;
+    // With its ring. Qt's own ensureWidgetVisible adds its margins only to a
+    // control that is not in sight at all, and leaves a ring at the edge cut.
+    const QRect wanted = QRect(focused->mapTo(m_column, QPoint(0, 0)), focused->size())
+                             .adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom);
+    const QSize view = m_scroll->viewport()->size();
+    m_scroll->ensureVisible(wanted.center().x(), wanted.center().y(), std::min(wanted.width(), view.width()) / 2,
+                            std::min(wanted.height(), view.height()) / 2);
 }
 
 void OnboardingView::placeChildren() {

@@ -36,6 +36,9 @@ public:
     static constexpr int kMinimumWidth = 720;
     static constexpr int kMinimumHeight = 560;
     static constexpr int kColumnWidth = 480;
+    // Room kept round a screen that scrolls: a control at its edge shows its
+    // focus ring whole.
+    static constexpr int kRingRoom = 8;
     static constexpr int kEdgePadding = 24;
     static constexpr int kSegmentWidth = 44;
     static constexpr int kActiveSegmentWidth = 56;
@@ -88,6 +91,8 @@ private:
     void keepKeysInSight();
     QMetaObject::Connection m_keysInSight;
     QRect screenRect(QWidget* screen) const;
+    // The scrolled column round a screen of `screen`'s size.
+    QSize columnSize(const QSize& screen) const;
     // The room the label and the footer leave above and below the screens.
     int topBand() const;
     int bottomBand() const;

@@ -136,8 +136,10 @@ protected:
             shown |= windowGeometry(id);
         QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         EXPECT_FALSE(shown.isEmpty()) << "no window of the program on screen";
+        // A margin round the windows, so that a popup at their edge shows
+        // whole with its corners and shadow.
         if (!shown.isEmpty())
-            screen = screen.copy(shown & screen.rect());
+            screen = screen.copy(shown.adjusted(-16, -16, 16, 16) & screen.rect());
         EXPECT_TRUE(screen.save(dir + test::withAppearance(name, appearance) + ".png")) << name.toStdString();
     }
 

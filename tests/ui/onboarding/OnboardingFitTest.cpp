@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -146,10 +147,13 @@ TEST_F(OnboardingFit, TheControlWithTheKeysIsScrolledIntoSight) {
             QWidget* focused = QApplication::focusWidget();
             ASSERT_TRUE(focused && view.currentScreen()->isAncestorOf(focused)) << what;
             QWidget* viewport = view.screenArea()->viewport();
-            const QRect placed(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
+            // With its focus ring, 2 px wide past a 1.5 px gap: 4 whole
+            // pixels round the control.
+            const QRect placed =
+                QRect(focused->mapTo(viewport, QPoint(0, 0)), focused->size()).adjusted(-4, -4, 4, 4);
             EXPECT_TRUE(viewport->rect().contains(placed))
                 << what << ": " << focused->accessibleName().toStdString() << " lies at y " << placed.top()
-                << " to " << placed.bottom() << ", the view shows 0 to " << viewport->height() - 1;
+                << " to " << placed.bottom() << ", the view shows 0 to " << viewport->height() - 1 << " scroll " << view.screenArea()->verticalScrollBar()->value() << "/" << view.screenArea()->verticalScrollBar()->maximum() << " col " << view.screenArea()->widget()->height() << " screen " << view.currentScreen()->geometry().bottom();
         };
         const auto handedOn = [&](const char* what) {
             ASSERT_TRUE(waitUntil([&] {

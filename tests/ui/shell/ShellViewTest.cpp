@@ -392,7 +392,10 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     EXPECT_TRUE(settings.appearanceButton(AppearancePreference::dark)->isChecked());
     EXPECT_EQ(settings.lastCheckedLabel()->text(), "Last checked: Never");
     EXPECT_GE(settings.minimumWidth(), 420);
-    save(settings, "settings", "default");
+    // The default is pictured as it is shown: in the dark appearance it
+    // chooses. The light one is pictured once Light is chosen, below.
+    if (GetParam() == ColorScheme::dark)
+        save(settings, "settings", "default");
     // The program's own controls: no stock check box or push button.
     EXPECT_TRUE(settings.findChildren<QCheckBox*>().isEmpty());
     EXPECT_TRUE(settings.findChildren<QPushButton*>().isEmpty());
@@ -402,6 +405,10 @@ TEST_P(ShellView, SettingsWindowWithScreenshot) {
     QTest::mouseClick(settings.appearanceButton(AppearancePreference::light), Qt::LeftButton);
     EXPECT_EQ(defaults.string("appearancePreference"), "light");
     EXPECT_EQ(Appearance::shared().scheme(), ColorScheme::light);
+    if (GetParam() == ColorScheme::light) {
+        EXPECT_TRUE(settings.appearanceButton(AppearancePreference::light)->isChecked());
+        save(settings, "settings", "light-chosen");
+    }
     Appearance::shared().setScheme(before);
 
     settings.automaticChecksBox()->click();
