@@ -14,10 +14,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QScrollBar>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace vantle;
@@ -153,7 +153,9 @@ TEST_F(OnboardingFit, TheControlWithTheKeysIsScrolledIntoSight) {
                 QRect(focused->mapTo(viewport, QPoint(0, 0)), focused->size()).adjusted(-4, -4, 4, 4);
             EXPECT_TRUE(viewport->rect().contains(placed))
                 << what << ": " << focused->accessibleName().toStdString() << " lies at y " << placed.top()
-                << " to " << placed.bottom() << ", the view shows 0 to " << viewport->height() - 1 << " scroll " << view.screenArea()->verticalScrollBar()->value() << "/" << view.screenArea()->verticalScrollBar()->maximum() << " col " << view.screenArea()->widget()->height() << " screen " << view.currentScreen()->geometry().bottom();
+                << " to " << placed.bottom() << ", the view shows 0 to " << viewport->height() - 1
+                << ", scrolled " << view.screenArea()->verticalScrollBar()->value() << " of "
+                << view.screenArea()->verticalScrollBar()->maximum();
         };
         const auto handedOn = [&](const char* what) {
             ASSERT_TRUE(waitUntil([&] {
