@@ -14,7 +14,7 @@ TEST_F(HarnessSetupViews, TheSheetsWindowFitsTheWrappedCommandAndAFailure) {
     installStep("echo 'npm error code E404'\n"
                 "echo 'npm error 404 Not Found - GET "
                 "https://registry.npmjs.org/@agentclientprotocol%2fclaude-agent-acp "
-                "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
+                "- Not found: the package @agentclientprotocol/claude-agent-acp@latest is not in this registry'\nexit 1\n");
     QWidget owner;
     owner.resize(900, 700);
     owner.show();

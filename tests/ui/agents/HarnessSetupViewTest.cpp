@@ -373,7 +373,7 @@ TEST_F(HarnessSetupViews, TheModalCardGrowsWithAFailedInstall) {
     installStep(
         "echo 'npm error code E404'\n"
         "echo 'npm error 404 Not Found - GET https://registry.npmjs.org/@agentclientprotocol%2fcodex-acp "
-        "- Not found, and a reason long enough to take more than one line here'\nexit 1\n");
+        "- Not found: the package @agentclientprotocol/codex-acp@latest is not in this registry'\nexit 1\n");
     Page page(Theme::appBackground());
     page.resize(900, 760);
     page.show();

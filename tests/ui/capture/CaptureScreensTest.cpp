@@ -11,6 +11,8 @@
 #include "ui/effects/ReduceMotion.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -65,9 +67,15 @@ TEST_P(CaptureScreensTest, WindowWithSelectionAndEmptyWithHints) {
     EXPECT_FALSE(sheet()->messageLabel()->isHidden());
     EXPECT_FALSE(sheet()->placeholder()->isHidden());
 
-    // The failure line in the danger colour.
-    sheet()->editor()->setPlainText(QStringLiteral("text"));
-    store->folderManager().registerFolder(QStringLiteral("/proc/self/vantle-no-such-folder"));
+    // The failure line in the danger colour: the notes folder lies below a
+    // file of the same name, so it cannot be made.
+    sheet()->editor()->setPlainText(QStringLiteral("Ask Dana about the venue"));
+    const QString archive = QDir::homePath() + QStringLiteral("/Documents/Archive");
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Documents"));
+    QFile blocking(archive);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    store->folderManager().registerFolder(archive + QStringLiteral("/Notes"));
     sheet()->model().save();
     ASSERT_FALSE(sheet()->errorLabel()->isHidden());
     saveScreenshot(grabWindow(), QStringLiteral("capture-save-failed"), GetParam());

@@ -44,8 +44,8 @@ public:
         if (failure)
             std::rethrow_exception(failure);
         const QString n = QString::number(created.size());
-        co_return AnonShareResponse{QStringLiteral("tok") + n, QStringLiteral("manage") + n,
-                                    QStringLiteral("https://share.test/n/tok") + n};
+        co_return AnonShareResponse{QStringLiteral("Vq3kT9xw") + n, QStringLiteral("manage") + n,
+                                    QStringLiteral("https://notes.example.com/n/Vq3kT9xw") + n};
     }
     QCoro::Task<AnonShareResponse> updateAnonShare(QString content, QString manageToken) override {
         updated.append({content, manageToken});
@@ -53,7 +53,7 @@ public:
         if (failure)
             std::rethrow_exception(failure);
         const QString n = manageToken.mid(QStringLiteral("manage").size());
-        co_return AnonShareResponse{QStringLiteral("tok") + n, manageToken, QStringLiteral("https://share.test/n/tok") + n};
+        co_return AnonShareResponse{QStringLiteral("Vq3kT9xw") + n, manageToken, QStringLiteral("https://notes.example.com/n/Vq3kT9xw") + n};
     }
     QCoro::Task<void> deleteAnonShare(QString manageToken) override {
         deleted << manageToken;
@@ -73,7 +73,7 @@ private:
 // its database, talking to the fake hosted service.
 class ShareFixture : public FilesFixture {
 public:
-    static constexpr const char* kBase = "https://share.test";
+    static constexpr const char* kBase = "https://notes.example.com";
 
     void SetUp() override {
         FilesFixture::SetUp();
@@ -89,7 +89,7 @@ public:
         s.scheduler = &scheduler;
         s.copyToPasteboard = [this](const QString& text) { pasteboard << text; };
         s.askToConfirm = [this](ConfirmRequest request) { confirmation = std::move(request); };
-        s.serviceHost = QStringLiteral("share.test");
+        s.serviceHost = QStringLiteral("notes.example.com");
         s.currentText = [this]() -> std::optional<QString> { return editorText; };
         return s;
     }

@@ -56,7 +56,7 @@ TEST_F(ShareFileStateTest, PublishUploadsTheFileCopiesTheLinkAndResetsTheFeedbac
     EXPECT_FALSE(state->errorMessage());
     ASSERT_TRUE(state->isShared());
     EXPECT_TRUE(store->fileShares().contains(FileSharePath{vault, kFile}));
-    EXPECT_EQ(state->link(), QStringLiteral("https://share.test/n/tok1"));
+    EXPECT_EQ(state->link(), QStringLiteral("https://notes.example.com/n/Vq3kT9xw1"));
     EXPECT_EQ(pasteboard, QStringList{state->link()});
     EXPECT_TRUE(state->copied());
     EXPECT_EQ(state->copyToolTip(), QStringLiteral("Copied!"));
@@ -70,13 +70,13 @@ TEST_F(ShareFileStateTest, PublishUploadsTheFileCopiesTheLinkAndResetsTheFeedbac
 
 TEST_F(ShareFileStateTest, EachCopyEndsTwoSecondsAfterItselfWithoutCancellingEarlierResets) {
     auto state = makeState();
-    state->copyLink(QStringLiteral("https://share.test/n/a"));
+    state->copyLink(QStringLiteral("https://notes.example.com/n/a"));
     scheduler.advance(1500);
-    state->copyLink(QStringLiteral("https://share.test/n/a"));
+    state->copyLink(QStringLiteral("https://notes.example.com/n/a"));
     EXPECT_EQ(pasteboard.size(), 2);
     scheduler.advance(500);
     EXPECT_FALSE(state->copied()) << "the first copy's reset ends the feedback";
-    state->copyLink(QStringLiteral("https://share.test/n/a"));
+    state->copyLink(QStringLiteral("https://notes.example.com/n/a"));
     scheduler.advance(1500); // the second copy's reset fires here
     EXPECT_FALSE(state->copied());
 }
@@ -144,9 +144,9 @@ TEST_F(ShareFileStateTest, EachServiceFailureShowsItsOwnTextInline) {
          "This share no longer exists. Re-share to make a new one."},
         {std::make_exception_ptr(ShareError::notShared()), "Not currently shared."},
         {std::make_exception_ptr(ShareError::serverError(500, QStringLiteral("secret detail"))),
-         "Couldn't reach share.test. Try again."},
+         "Couldn't reach notes.example.com. Try again."},
         {std::make_exception_ptr(std::runtime_error("socket closed")),
-         "Couldn't reach share.test. Try again."},
+         "Couldn't reach notes.example.com. Try again."},
     };
     writeFile(kFile, "text");
     auto state = makeState();
@@ -223,7 +223,7 @@ TEST_F(ShareFileStateTest, ARunningRequestBlocksAnotherAndOutlivesThePopover) {
     state.reset(); // the popover closes while the upload runs
     gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return !pasteboard.isEmpty(); }));
-    EXPECT_EQ(pasteboard, QStringList{QStringLiteral("https://share.test/n/tok1")});
+    EXPECT_EQ(pasteboard, QStringList{QStringLiteral("https://notes.example.com/n/Vq3kT9xw1")});
     EXPECT_TRUE(store->fileShares().contains(FileSharePath{vault, kFile}));
 }
 
@@ -492,10 +492,11 @@ TEST_P(ShareFilePopoverTest, AWithdrawalTheServiceRefusesIsToldInThePopoverStill
         if (request.method == "DELETE")
             return HttpTestServer::reply(deleteStatus, "<html><title>500 Internal Server Error</title></html>");
         return HttpTestServer::reply(
-            200, R"({"shareToken":"tok-9","manageToken":"manage-9","url":"https://share.test/n/tok-9"})",
+            200, R"({"shareToken":"Vq3kT9xw9","manageToken":"manage-9","url":"https://notes.example.com/n/Vq3kT9xw9"})",
             {{"Content-Type", "application/json"}});
     });
-    AnonymousShareService realService(std::make_shared<APIClient>(api.baseUrl()), store->sharedDb(), api.baseUrl());
+    AnonymousShareService realService(std::make_shared<APIClient>(api.baseUrl()), store->sharedDb(),
+                                      QString::fromLatin1(kBase));
     writeFile(kFile, "text");
     ShareFileServices own = services();
     own.shareService = &realService;
@@ -536,7 +537,7 @@ TEST_P(ShareFilePopoverTest, AWithdrawalTheServiceRefusesIsToldInThePopoverStill
     EXPECT_FALSE(view.notSharedSection()->isVisible());
     EXPECT_TRUE(store->fileShares().contains(FileSharePath{vault, kFile}));
     EXPECT_TRUE(view.errorLabel()->isVisible());
-    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Couldn't reach share.test. Try again."));
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Couldn't reach notes.example.com. Try again."));
     EXPECT_TRUE(view.stopButton()->isEnabled()) << "ready to try again";
     EXPECT_FALSE(store->toast()) << "share failures are never toasts";
     save(QStringLiteral("stop-failed"));
