@@ -46,6 +46,11 @@ TEST_F(ToolCallPreviewTest, ALaterPreviewOfACallReachesTheTranscript) {
         {"tool-c1", ItemKind::toolCall("in_progress"), "Edit", QString("docs/setup.md")},
         {"tool-c2", ItemKind::toolCall("completed"), "Read", QString("notes/today.md")},
     };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].detail.value_or("(none)").toStdString(), expected[i].detail->toStdString());
+        EXPECT_EQ(calls[i].kind.status.toStdString(), expected[i].kind.status.toStdString());
+    }
     EXPECT_EQ(calls, expected);
     controller.stop();
 }

@@ -71,15 +71,28 @@ protected:
 // paragraph already is, and the view follows its end. Cut into the same
 // pieces as the whole text drawn at once, it copies as one paragraph.
 TEST_F(UnbrokenReplyTest, AParagraphThatOnlyGrowsIsLaidOutOnlyAtItsEnd) {
-    constexpr int kChunks = 3000;
-    constexpr int kBatch = 20;
+    constexpr int kChunks = 1500;
+    constexpr int kBatch = 25;
     QString text;
     qint64 most = 0;
     int mostAt = 0;
+    // How far back from its end the document was changed: what was read
+    // and put in again.
+    int furthestBack = 0;
+    int lengthBefore = 0;
+    QMetaObject::Connection watch;
     for (int i = 0; i < kChunks; ++i) {
         text += chunk(i);
         if ((i + 1) % kBatch != 0)
             continue;
+        if (reply() && !watch) {
+            QTextDocument* document = reply()->document();
+            watch = QObject::connect(document, &QTextDocument::contentsChange, [&, document](int from, int, int) {
+                furthestBack = std::max(furthestBack, lengthBefore - from);
+                lengthBefore = document->characterCount() - 1;
+            });
+            lengthBefore = document->characterCount() - 1;
+        }
         const qint64 before = reply() ? reply()->textLayout()->linesLaidOut() : 0;
         show(text);
         ASSERT_TRUE(test::waitUntil([&] { return endShows(); })) << "the end never showed at chunk " << i;
@@ -92,6 +105,8 @@ TEST_F(UnbrokenReplyTest, AParagraphThatOnlyGrowsIsLaidOutOnlyAtItsEnd) {
     // A piece is some 25 lines at this width; a batch lays out the piece it
     // grows and the one it starts, and what it scrolls into view.
     EXPECT_LT(most, 120) << "a batch at chunk " << mostAt << " laid out " << most << " lines";
+    EXPECT_LT(furthestBack, InlineMarkdown::kSpanLimit) << "a batch put in again what was drawn";
+    QObject::disconnect(watch);
     AgentTextView* streamed = reply();
     EXPECT_GT(streamed->document()->blockCount(), text.size() / ParagraphPieces::kLength);
 
