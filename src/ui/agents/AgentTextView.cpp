@@ -120,9 +120,13 @@ void AgentTextView::drawSlice() {
         // A slice ends at a line's end where one is near, so that it settles.
         qsizetype end = std::min(m_markdown.size(), m_drawn + kSliceLength);
         if (end < m_markdown.size()) {
-            const qsizetype lineEnd = m_markdown.indexOf(QLatin1Char('\n'), end);
-            if (lineEnd >= 0 && lineEnd - end < kSliceLength / 4)
-                end = lineEnd + 1;
+            // Looked for only that near: a megabyte without a line break is
+            // not read to its end for each slice.
+            const QStringView near = QStringView(m_markdown).sliced(end).first(
+                std::min(m_markdown.size() - end, kSliceLength / 4));
+            const qsizetype lineEnd = near.indexOf(QLatin1Char('\n'));
+            if (lineEnd >= 0)
+                end += lineEnd + 1;
         }
         renderUpTo(end);
     }
