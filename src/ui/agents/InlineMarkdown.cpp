@@ -180,12 +180,11 @@ Close autolinkClose(QStringView s, qsizetype at) {
 }
 
 // A bare web address at `at` ("http://" or "https://" where a word starts):
-// its end, without the punctuation that ends a sentence around it. `previous`:
+// its end, without the punctuation that ends a sentence around it. `before`:
 // the character before `at`, none at a line's start.
-Close bareAddressEnd(QStringView s, qsizetype at, QChar previous) {
+Close bareAddressEnd(QStringView s, qsizetype at, QChar before) {
     static const QString schemes[] = {QStringLiteral("https://"), QStringLiteral("http://")};
-    if (!previous.isNull()) {
-        const QChar before = previous;
+    if (!before.isNull()) {
         if (!before.isSpace() && before != QLatin1Char('(') && before != QLatin1Char('*') &&
             before != QLatin1Char('_') && before != QLatin1Char('~') && before != QLatin1Char('"'))
             return {};

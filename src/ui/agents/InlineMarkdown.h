@@ -17,9 +17,8 @@ namespace vantle {
 // to the end of the text, as a fenced block does. Any other span closes
 // within kSpanLimit characters of its start or stays literal, so that a
 // growing text is settled a bounded way behind its end, also inside one long
-// line. Only web addresses
-// are links ("[label](https://…)", "<https://…>" and bare ones): a link to
-// anything else shows its label as text.
+// line. Only web addresses are links ("[label](https://…)", "<https://…>" and
+// bare ones): a link to anything else shows its label as text.
 class InlineMarkdown {
 public:
     struct Run {

@@ -105,7 +105,7 @@ int TranscriptRow::bubbleHeight(int width) const {
 }
 
 void TranscriptRow::measureBubble() {
-    // The words' own width: their widest line, as the label lays it out.
+    // The words' own width: their widest line in the label's font.
     const QFontMetricsF metrics(m_label->font());
     qreal widest = 0;
     for (const QString& line : m_item.text.split(QLatin1Char('\n')))
@@ -117,7 +117,8 @@ void TranscriptRow::placeBubble() {
     const int width = std::min(m_bubbleWidth, this->width());
     const int height = bubbleHeight(width);
     // At the trailing edge.
-    m_content->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(this->width() - width, 0, width, height)));
+    m_content->setGeometry(
+        QStyle::visualRect(layoutDirection(), rect(), QRect(this->width() - width, 0, width, height)));
     m_label->setGeometry(kBubbleSide, kBubbleEnd, std::max(0, width - 2 * kBubbleSide),
                          std::max(0, height - 2 * kBubbleEnd));
 }
