@@ -126,7 +126,38 @@ TEST_F(UnbrokenReplyTest, AParagraphThatOnlyGrowsIsLaidOutOnlyAtItsEnd) {
     streamed->copy();
     const QString plain = InlineMarkdown::plainText(InlineMarkdown::parse(text)).trimmed();
     EXPECT_EQ(QApplication::clipboard()->text().trimmed(), plain);
-    EXPECT_FALSE(QApplication::clipboard()->mimeData()->html().contains(QStringLiteral("\u00ab3\u00bb </p>")));
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->html().count(QStringLiteral("<p ")), 1) << "the copy has cuts";
+}
+
+// A long paragraph is cut where the text before the cut says, however the
+// text comes in; its own line breaks stay paragraphs, never pieces, and
+// what is copied is the text as it was given.
+TEST(ParagraphPieces, CutsOnlyLongParagraphsAndTheSameWayInParts) {
+    const QString text = QStringLiteral("x").repeated(5000) + QStringLiteral("\r\nshort\n") +
+                         QStringLiteral("words and words ").repeated(300) + QStringLiteral("\u00e9\U0001F600").repeated(900);
+    QTextDocument whole;
+    QTextCursor at(&whole);
+    ParagraphPieces::insert(at, text, QTextCharFormat());
+    QTextDocument parts;
+    QTextCursor inParts(&parts);
+    for (qsizetype from = 0, size = 1; from < text.size(); from += size, size = size * 3 % 997 + 1)
+        ParagraphPieces::insert(inParts, QStringView(text).sliced(from, std::min(size, text.size() - from)),
+                                QTextCharFormat());
+    ASSERT_EQ(parts.blockCount(), whole.blockCount());
+    int paragraphs = 1;
+    for (QTextBlock a = whole.begin(), b = parts.begin(); a.isValid(); a = a.next(), b = b.next()) {
+        ASSERT_EQ(a.text(), b.text()) << a.blockNumber();
+        ASSERT_EQ(ParagraphPieces::continues(a), ParagraphPieces::continues(b)) << a.blockNumber();
+        EXPECT_LE(a.length() - 1, ParagraphPieces::kLength + 1);
+        EXPECT_FALSE(a.text().endsWith(QChar(0xD83D))) << "a piece ends inside a character";
+        paragraphs += a.blockNumber() > 0 && !ParagraphPieces::continues(a);
+    }
+    EXPECT_EQ(paragraphs, 3);
+    QTextCursor all(&whole);
+    all.select(QTextCursor::Document);
+    QString given = text;
+    given.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(ParagraphPieces::selectedText(all), given);
 }
 
 // One line of a megabyte with no break at all, in one chunk: its end shows
