@@ -150,7 +150,8 @@ void AgentTextView::renderUpTo(qsizetype end) {
     // One change of the document: its layout runs once, over the end only.
     cursor.beginEditBlock();
     cursor.setPosition(m_liveStart);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // Set, not moved there: a move lays out the block it ends in.
+    cursor.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     // Line breaks at the very end wait for the text that follows them: a
     // reply that ends a paragraph before a tool call shows no blank lines.
