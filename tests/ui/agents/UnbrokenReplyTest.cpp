@@ -186,12 +186,12 @@ TEST_F(UnbrokenReplyTest, AMegabyteLineWithNoBreakShowsItsEndLayingOutWhatShows)
     ASSERT_TRUE(accessible && accessible->textInterface());
     const int count = accessible->textInterface()->characterCount();
     EXPECT_GT(count, 1'000'000);
-    // Where the characters stand: on a line, at its place.
-    const QRect last = accessible->textInterface()->characterRect(count - 1);
-    const QRect middle = accessible->textInterface()->characterRect(count / 2);
-    EXPECT_GT(last.height(), 0);
-    EXPECT_GT(middle.height(), 0);
-    EXPECT_LT(middle.y(), last.y());
+    // The text anywhere, and where the characters that show stand; asking
+    // where one that does not show stands lays nothing out.
+    EXPECT_EQ(accessible->textInterface()->text(count - 5, count), QStringLiteral("\u00abend\u00bb"));
+    EXPECT_EQ(accessible->textInterface()->text(count / 2, count / 2 + 40).size(), 40);
+    EXPECT_GT(accessible->textInterface()->characterRect(count - 1).height(), 0);
+    accessible->textInterface()->characterRect(count / 2);
     EXPECT_LT(layout->linesLaidOut() - shown, 2 * pieceLines) << "the screen reader's question laid the line out";
 }
 
