@@ -15,7 +15,11 @@
 //   GUI thread's busy time with the panel open (against the same stream with
 //   the panel closed), and when the last completed call shows after the
 //   turn's end;
-// - one chunk of a megabyte (a long code block): the longest stall.
+// - one chunk of a megabyte (a long code block): the longest stall;
+// - one paragraph that only grows, 5,000 and 20,000 chunks of about 50
+//   characters without a line break at once, and one line of a megabyte with
+//   no break in one chunk: the longest stall, and when the end shows after
+//   it was written (the baseline appends each chunk as a line of its own).
 //
 // "Shows" means painted: a chunk counts as shown when the panel (or the
 // baseline's editor) paints with that chunk's marker in view.
@@ -443,7 +447,7 @@ int main(int argc, char** argv) {
     streamIntoPlainEditor("warmup", setup, 60000);
 
     // One part alone when VANTLE_BENCH_ONLY names it (burst, steady, tools,
-    // bigchunk, long), for a closer look.
+    // bigchunk, paragraph, bigline, long), for a closer look.
     const QString only = qEnvironmentVariable("VANTLE_BENCH_ONLY");
     auto runs = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
 
@@ -484,6 +488,21 @@ int main(int argc, char** argv) {
         const StreamResult big = streamIntoPanel(registry, "bigchunk", "bigchunk", setup, 120000, true, 60000);
         const StreamResult plainBig = streamIntoPlainEditor("bigchunk", setup, 120000);
         report("1 MB chunk", big, plainBig, "shown after it was written", big.lastShownMs, plainBig.lastShownMs, 500);
+    }
+    if (runs("paragraph")) {
+        for (const int chunks : {5'000, 20'000}) {
+            const QString stream = QStringLiteral("paragraph:%1").arg(chunks);
+            const StreamResult paragraph = streamIntoPanel(registry, stream, stream, setup, 600000, true, 120000);
+            const StreamResult plain = streamIntoPlainEditor(stream, setup, 600000);
+            const QByteArray what = QStringLiteral("%1 chunks in one paragraph").arg(chunks).toUtf8();
+            report(what.constData(), paragraph, plain, "last chunk shown after it was written", paragraph.lastShownMs,
+                   plain.lastShownMs, 500);
+        }
+    }
+    if (runs("bigline")) {
+        const StreamResult line = streamIntoPanel(registry, "bigline", "bigline", setup, 120000, true, 60000);
+        const StreamResult plainLine = streamIntoPlainEditor("bigline", setup, 120000);
+        report("1 MB line", line, plainLine, "shown after it was written", line.lastShownMs, plainLine.lastShownMs, 500);
     }
 
     if (runs("long")) {

@@ -15,15 +15,15 @@ namespace vantle::bench {
 namespace {
 
 // Chunk `i` of a reply: prose with inline markdown, a line break now and
-// then, and its marker «i» at its end.
-std::string chunkText(int i) {
+// then (never in one paragraph), and its marker «i» at its end.
+std::string chunkText(int i, bool paragraph = false) {
     static const char* words[] = {"Reading", "the", "*card*", "and", "the", "`notes`", "first,", "then",
                                   "**fixing**", "what", "is", "out", "of", "date", "in", "docs"};
     std::string text;
     for (int w = 0; w < 5; ++w)
         text += std::string(words[(i * 5 + w) % 16]) + " ";
     text += "\u00ab" + std::to_string(i) + "\u00bb";
-    text += i % 6 == 5 ? "\\n" : " ";
+    text += i % 6 == 5 && !paragraph ? "\\n" : " ";
     return text;
 }
 
@@ -53,9 +53,9 @@ std::string update(const std::string& body) {
     return R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)" + body + "}}";
 }
 
-std::string messageChunk(int i, bool thought = false) {
+std::string messageChunk(int i, bool thought = false, bool paragraph = false) {
     return update(std::string(R"({"sessionUpdate":")") + (thought ? "agent_thought_chunk" : "agent_message_chunk") +
-                  R"(","content":{"type":"text","text":")" + chunkText(i) + "\"}}");
+                  R"(","content":{"type":"text","text":")" + chunkText(i, paragraph) + "\"}}");
 }
 
 // The id of a request line, as text.
@@ -72,8 +72,9 @@ std::string idOf(const std::string& line) {
 } // namespace
 
 // Answers initialize and session/new, then plays VANTLE_BENCH_STREAM for
-// the prompt ("burst", "steady:<seconds>", "transcript"), writing each
-// chunk's index and write time to VANTLE_BENCH_TIMES.
+// the prompt ("burst", "steady:<seconds>", "tools", "bigchunk",
+// "paragraph:<chunks>", "bigline", "transcript"), writing each chunk's index
+// and write time to VANTLE_BENCH_TIMES.
 int runAdapter() {
     const std::string stream = std::getenv("VANTLE_BENCH_STREAM") ? std::getenv("VANTLE_BENCH_STREAM") : "burst";
     std::vector<std::pair<int, qint64>> written;
@@ -123,6 +124,22 @@ int runAdapter() {
                         written.emplace_back(i - 2, nowNs());
                     }
                 }
+            } else if (stream.rfind("paragraph:", 0) == 0) {
+                // One paragraph that only grows: chunks without a line break, at once.
+                const int chunks = std::stoi(stream.substr(10));
+                for (int i = 0; i < chunks; ++i) {
+                    writeLine(messageChunk(i, false, true));
+                    written.emplace_back(i, nowNs());
+                }
+            } else if (stream == "bigline") {
+                // A line of a megabyte with no break, in one chunk, its marker at its end.
+                std::string text;
+                while (text.size() < 1'000'000)
+                    text += "Reading the *card* and the `notes` first, then **fixing** what is out of date ";
+                text += "\u00ab0\u00bb";
+                writeLine(update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")" + text +
+                                 "\"}}"));
+                written.emplace_back(0, nowNs());
             } else if (stream == "bigchunk") {
                 // A code block of a megabyte in one chunk, its marker at its end.
                 std::string code = "```cpp\\n";

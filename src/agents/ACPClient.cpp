@@ -30,10 +30,37 @@ struct ACPClient::EventLink {
     bool drainAsked = false;
 };
 
+namespace {
+
+// Joins `next` to `last` when both are text of the same kind (a reply's or
+// a thought's), as its owner would join them; returns whether it did.
+bool joinText(ACPEvent& last, const ACPEvent& next) {
+    if (auto* text = std::get_if<ACPEvent::AgentText>(&last.payload)) {
+        if (const auto* more = next.as<ACPEvent::AgentText>()) {
+            text->text += more->text;
+            return true;
+        }
+    } else if (auto* thought = std::get_if<ACPEvent::AgentThought>(&last.payload)) {
+        if (const auto* more = next.as<ACPEvent::AgentThought>()) {
+            thought->text += more->text;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void ACPClient::handOver(const std::shared_ptr<EventLink>& link, Delivery delivery) {
     QMutexLocker locker(&link->mutex);
     ACPClient* client = link->client;
     if (!client)
+        return;
+    // Chunks that wait together reach the GUI thread as one: a burst of a
+    // hundred thousand costs it one update, not one each. (A drain is asked
+    // for while anything waits.)
+    if (delivery.event && !link->inbox.empty() && link->inbox.back().event &&
+        joinText(*link->inbox.back().event, *delivery.event))
         return;
     link->inbox.push_back(std::move(delivery));
     if (std::exchange(link->drainAsked, true))

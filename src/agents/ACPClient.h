@@ -31,7 +31,8 @@ class ACPConnection;
 // state must hop there itself. Events reach `onEvent` on the GUI thread, in
 // order, and never after stop(); what arrives while the GUI thread is busy
 // reaches it as one batch, at most once a frame (batchDelivered() follows
-// each batch). Destroying the client (on the GUI thread,
+// each batch), message or thought chunks that follow one another in it
+// joined into one event. Destroying the client (on the GUI thread,
 // also from inside its own event handler) stops the adapter's group and
 // returns at once: the stop and the reaping finish on the client's thread
 // (AdapterStops waits for them at quit).

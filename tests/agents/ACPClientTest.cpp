@@ -30,6 +30,19 @@ QString update(const QString& updateJson) {
     return R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s","update":)" + updateJson + "}}";
 }
 
+// `events` with the texts that follow one another of one kind joined.
+std::vector<ACPEvent> joined(const std::vector<ACPEvent>& events) {
+    std::vector<ACPEvent> out;
+    for (const ACPEvent& event : events) {
+        if (!out.empty() && event.as<ACPEvent::AgentText>() && out.back().as<ACPEvent::AgentText>()) {
+            std::get<ACPEvent::AgentText>(out.back().payload).text += event.as<ACPEvent::AgentText>()->text;
+            continue;
+        }
+        out.push_back(event);
+    }
+    return out;
+}
+
 QString textChunk(const QString& text) {
     return update(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")" + text + R"("}})");
 }
@@ -138,12 +151,36 @@ TEST_F(ACPClientTest, FramesLinesInPiecesAndBurstsAndHandlesAnUnterminatedLastLi
     client->start();
     ASSERT_TRUE(test::waitUntil([&] { return exited(); }));
 
+    // Chunks that waited together for the GUI thread come joined.
     const std::vector<ACPEvent> expected{
-        {ACPEvent::AgentText{"one"}},  {ACPEvent::AgentText{"two"}},
-        {ACPEvent::AgentText{"three"}}, {ACPEvent::AgentText{"crlf"}},
-        {ACPEvent::AgentText{"last"}}, {ACPEvent::ProcessExited{0, ""}},
+        {ACPEvent::AgentText{"onetwothreecrlflast"}},
+        {ACPEvent::ProcessExited{0, ""}},
     };
-    EXPECT_EQ(events, expected);
+    EXPECT_EQ(joined(events), expected);
+}
+
+// A burst of chunks costs the GUI thread an event per batch, not one per
+// chunk: what waits together is joined, in order, a thought apart from the
+// reply around it.
+TEST_F(ACPClientTest, ABurstOfChunksReachesTheOwnerJoined) {
+    script({
+        "outrepeat 3000 " + textChunk("a") + "\\n",
+        QString("out ") + R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s1","update":)"
+                 R"({"sessionUpdate":"agent_thought_chunk","content":{"type":"text","text":"hm"}}}})",
+        "outrepeat 2000 " + textChunk("b") + "\\n",
+        "exit 0",
+    });
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(test::waitUntil([&] { return exited(); }, 30000));
+    const std::vector<ACPEvent> expected{
+        {ACPEvent::AgentText{QString("a").repeated(3000)}},
+        {ACPEvent::AgentThought{"hm"}},
+        {ACPEvent::AgentText{QString("b").repeated(2000)}},
+        {ACPEvent::ProcessExited{0, ""}},
+    };
+    EXPECT_EQ(joined(events), expected);
+    EXPECT_LT(events.size(), 500u) << "each chunk reached the GUI thread on its own";
 }
 
 TEST_F(ACPClientTest, RequestsCarryIncreasingIdsAndRepliesReachTheirCompletions) {

@@ -2,6 +2,7 @@
 
 #include "InlineMarkdown.h"
 #include "LazyTextLayout.h"
+#include "ParagraphPieces.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/PlainToolTip.h"
@@ -103,7 +104,7 @@ void AgentTextView::render() {
     document()->clear();
     refreshAccessibleName();
     m_settled = 0;
-    m_settledFence = 0;
+    m_settledResume = {};
     m_liveStart = 0;
     m_drawn = 0;
     drawSlice();
@@ -119,9 +120,13 @@ void AgentTextView::drawSlice() {
         // A slice ends at a line's end where one is near, so that it settles.
         qsizetype end = std::min(m_markdown.size(), m_drawn + kSliceLength);
         if (end < m_markdown.size()) {
-            const qsizetype lineEnd = m_markdown.indexOf(QLatin1Char('\n'), end);
-            if (lineEnd >= 0 && lineEnd - end < kSliceLength / 4)
-                end = lineEnd + 1;
+            // Looked for only that near: a megabyte without a line break is
+            // not read to its end for each slice.
+            const QStringView near = QStringView(m_markdown).sliced(end).first(
+                std::min(m_markdown.size() - end, kSliceLength / 4));
+            const qsizetype lineEnd = near.indexOf(QLatin1Char('\n'));
+            if (lineEnd >= 0)
+                end += lineEnd + 1;
         }
         renderUpTo(end);
     }
@@ -145,7 +150,8 @@ void AgentTextView::renderUpTo(qsizetype end) {
     // One change of the document: its layout runs once, over the end only.
     cursor.beginEditBlock();
     cursor.setPosition(m_liveStart);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // Set, not moved there: a move lays out the block it ends in.
+    cursor.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     // Line breaks at the very end wait for the text that follows them: a
     // reply that ends a paragraph before a tool call shows no blank lines.
@@ -156,14 +162,14 @@ void AgentTextView::renderUpTo(qsizetype end) {
     }
     const QStringView tail = QStringView(m_markdown).sliced(m_settled, shownEnd - m_settled);
     // A thought is plain text: all of it is settled as it comes.
-    qsizetype fence = m_settledFence;
+    InlineMarkdown::Resume resume = m_settledResume;
     const qsizetype settled =
-        m_style == Style::reply ? InlineMarkdown::settledLength(tail, m_settledFence, &fence) : tail.size();
-    insert(cursor, tail.first(settled), m_settledFence);
+        m_style == Style::reply ? InlineMarkdown::settledLength(tail, m_settledResume, &resume) : tail.size();
+    insert(cursor, tail.first(settled), m_settledResume);
     m_settled += settled;
-    m_settledFence = fence;
+    m_settledResume = resume;
     m_liveStart = cursor.position();
-    insert(cursor, tail.sliced(settled), m_settledFence);
+    insert(cursor, tail.sliced(settled), m_settledResume);
     cursor.endEditBlock();
     m_drawn = end;
     if (m_liveStart <= kNameLength || accessibleName().size() < kNameLength)
@@ -178,7 +184,7 @@ void AgentTextView::renderUpTo(qsizetype end) {
     fitHeight();
 }
 
-void AgentTextView::insert(QTextCursor& cursor, QStringView text, qsizetype openFence) {
+void AgentTextView::insert(QTextCursor& cursor, QStringView text, const InlineMarkdown::Resume& from) {
     if (text.isEmpty())
         return;
     const ColorScheme scheme = Appearance::shared().scheme();
@@ -186,10 +192,10 @@ void AgentTextView::insert(QTextCursor& cursor, QStringView text, qsizetype open
     base.setFont(font());
     base.setForeground((m_style == Style::reply ? Theme::textPrimary() : Theme::textTertiary()).resolved(scheme));
     if (m_style == Style::thought) {
-        cursor.insertText(text.toString(), base);
+        ParagraphPieces::insert(cursor, text, base);
         return;
     }
-    for (const InlineMarkdown::Run& run : InlineMarkdown::parse(text, openFence)) {
+    for (const InlineMarkdown::Run& run : InlineMarkdown::parse(text, from)) {
         QTextCharFormat format = base;
         QFont font = run.code ? Fonts::monospaced(13) : Fonts::system(14);
         if (run.strong)
@@ -206,8 +212,8 @@ void AgentTextView::insert(QTextCursor& cursor, QStringView text, qsizetype open
         if (run.code)
             format.setBackground(Theme::washStrong().resolved(scheme));
         format.setFont(font);
-        // insertText takes the characters as they are: no markup is read.
-        cursor.insertText(run.text, format);
+        // The characters go in as they are: no markup is read.
+        ParagraphPieces::insert(cursor, run.text, format);
     }
 }
 
@@ -215,14 +221,19 @@ void AgentTextView::refreshAccessibleName() {
     // A megabyte of reply is no name: its start is, as it shows.
     QString start;
     for (QTextBlock block = document()->begin(); block.isValid() && start.size() <= kNameLength;
-         block = block.next())
-        start += block.text() + QLatin1Char(' ');
+         block = block.next()) {
+        if (block.blockNumber() > 0 && !ParagraphPieces::continues(block))
+            start += QLatin1Char(' ');
+        start += block.text();
+    }
     start = start.simplified();
     if (start.size() > kNameLength)
         start = start.first(kNameLength).trimmed() + QChar(0x2026);
     if (start != accessibleName())
         setAccessibleName(start);
 }
+
+QMimeData* AgentTextView::createMimeDataFromSelection() const { return ParagraphPieces::mimeData(textCursor()); }
 
 int AgentTextView::takeShiftAbove(int y) { return qRound(m_layout->takeShiftAbove(y)); }
 

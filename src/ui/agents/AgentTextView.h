@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InlineMarkdown.h"
+
 #include <QPoint>
 #include <QTextEdit>
 #include <QUrl>
@@ -19,9 +21,10 @@ class LazyTextLayout;
 // reply) is read only where it grows: what is settled stays in the document
 // untouched. A long text is put in the document a few slices per turn of the
 // event loop, so that no burst holds the window, and only its lines that
-// show are laid out (LazyTextLayout). A click on a link opens it in the
-// browser when it is a web address. A screen reader reads the view by the
-// start of its text.
+// show are laid out (LazyTextLayout); a long paragraph is kept in pieces
+// (ParagraphPieces), so that one that grows without a line break is laid out
+// again only at its end. A click on a link opens it in the browser when it
+// is a web address. A screen reader reads the view by the start of its text.
 class AgentTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -70,6 +73,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A copy leaves out where a long paragraph was cut into pieces.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // Everything again (a new text, another appearance).
@@ -79,8 +84,8 @@ private:
     // Replaces the unsettled end of the document by the text from
     // m_settled up to `end`.
     void renderUpTo(qsizetype end);
-    // `openFence`: the text starts inside a code fence of that width.
-    void insert(QTextCursor& cursor, QStringView text, qsizetype openFence);
+    // `from`: what the text before `text` leaves for reading it.
+    void insert(QTextCursor& cursor, QStringView text, const InlineMarkdown::Resume& from);
     void openLink(const QString& href);
     // The link under `point` (in the viewport), or "".
     QString linkAt(const QPoint& point) const;
@@ -93,8 +98,9 @@ private:
     // How much of m_markdown is drawn for good, and where in the document
     // the drawing of the rest begins.
     qsizetype m_settled = 0;
-    // The code fence open where the settled text ends.
-    qsizetype m_settledFence = 0;
+    // What the settled text leaves for reading on (an open code fence, the
+    // character before).
+    InlineMarkdown::Resume m_settledResume;
     int m_liveStart = 0;
     // How much of m_markdown is in the document (settled or not).
     qsizetype m_drawn = 0;

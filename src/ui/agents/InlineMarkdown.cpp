@@ -77,15 +77,16 @@ Close codeSpanClose(QStringView s, qsizetype at, qsizetype width, bool withinPar
     return limit ? unclosed(s, *limit) : Close{std::nullopt, true};
 }
 
-// Whether only blanks stand before `at` on its line (of the whole text).
-bool opensLine(QStringView s, qsizetype at) {
+// Whether only blanks stand before `at` on its line (of the whole text);
+// `before`: the character before the text on its line, none at its start.
+bool opensLine(QStringView s, qsizetype at, QChar before) {
     for (qsizetype j = at - 1; j >= 0; --j) {
         if (s[j] == QLatin1Char('\n'))
             return true;
         if (s[j] != QLatin1Char(' ') && s[j] != QLatin1Char('\t'))
             return false;
     }
-    return true;
+    return before.isNull();
 }
 
 // Where a run of `width` copies of `c` closes the span opened at `from`:
@@ -179,11 +180,11 @@ Close autolinkClose(QStringView s, qsizetype at) {
 }
 
 // A bare web address at `at` ("http://" or "https://" where a word starts):
-// its end, without the punctuation that ends a sentence around it.
-Close bareAddressEnd(QStringView s, qsizetype at) {
+// its end, without the punctuation that ends a sentence around it. `before`:
+// the character before `at`, none at a line's start.
+Close bareAddressEnd(QStringView s, qsizetype at, QChar before) {
     static const QString schemes[] = {QStringLiteral("https://"), QStringLiteral("http://")};
-    if (at > 0) {
-        const QChar before = s[at - 1];
+    if (!before.isNull()) {
         if (!before.isSpace() && before != QLatin1Char('(') && before != QLatin1Char('*') &&
             before != QLatin1Char('_') && before != QLatin1Char('~') && before != QLatin1Char('"'))
             return {};
@@ -225,14 +226,15 @@ Close bareAddressEnd(QStringView s, qsizetype at) {
 
 class Parser {
 public:
-    // `openFence`: the text starts inside a code fence of that width.
-    Parser(QList<Run>& out, qsizetype openFence) : m_out(out), m_startFence(openFence), m_settledFence(openFence) {}
+    Parser(QList<Run>& out, InlineMarkdown::Resume from)
+        : m_out(out), m_startFence(from.fence), m_before(from.before), m_settledResume(from) {}
 
-    // Where more text could no longer change what was read: the end of the
-    // last line read before the first construct that more text could still
-    // close (or widen); and the fence open there.
+    // Where more text could no longer change what was read: the last place
+    // before the first construct that more text could still close (or
+    // widen), after a line break or a character that is not blank; and what
+    // the text up to there leaves for reading on.
     qsizetype settled() const { return m_settled; }
-    qsizetype settledFence() const { return m_settledFence; }
+    InlineMarkdown::Resume settledResume() const { return m_settledResume; }
 
     void parse(QStringView s, const Run& style) {
         // Only the whole text's own level can be left open: a span's inside
@@ -257,9 +259,12 @@ public:
             i = m_resume;
         }
         for (;;) {
-            if (top && !m_open && i > 0 && s[i - 1] == QLatin1Char('\n')) {
+            // Between two tokens of the text's own level: the rest reads the
+            // same from here, given the character before it, unless that is
+            // a blank (whether the line has begun would be unknown).
+            if (top && !m_open && i > 0 && (s[i - 1] == QLatin1Char('\n') || !s[i - 1].isSpace())) {
                 m_settled = i;
-                m_settledFence = 0;
+                m_settledResume = {0, s[i - 1] == QLatin1Char('\n') ? QChar() : s[i - 1]};
             }
             if (i >= s.size())
                 break;
@@ -275,7 +280,7 @@ public:
                 const qsizetype n = runLength(s, i, c);
                 // A fence that opens a line is code up to its closing run, or
                 // to the end of the text.
-                if (top && n >= 3 && opensLine(s, i)) {
+                if (top && n >= 3 && opensLine(s, i, m_before)) {
                     flush();
                     if (!fence(s, i + n, n, style)) {
                         --m_depth;
@@ -285,6 +290,9 @@ public:
                     continue;
                 }
                 const Close close = codeSpanClose(s, i, n, n < 3, limitFrom(i));
+                // A closing run at the very end may still grow into another.
+                if (close.open)
+                    leftOpen();
                 if (close.at) {
                     flush();
                     QString code = s.mid(i + n, *close.at - i - n).toString();
@@ -296,8 +304,6 @@ public:
                     emitRun(code, codeStyle);
                     i = *close.at + n;
                 } else {
-                    if (close.open)
-                        leftOpen();
                     plain += s.mid(i, n).toString();
                     i += n;
                 }
@@ -342,7 +348,7 @@ public:
                 }
             }
             if ((c == QLatin1Char('h') || c == QLatin1Char('H')) && m_linkDepth == 0) {
-                const Close close = bareAddressEnd(s, i);
+                const Close close = bareAddressEnd(s, i, previous(s, i));
                 if (close.open)
                     leftOpen();
                 if (close.at) {
@@ -360,9 +366,18 @@ public:
     }
 
 private:
+    // The character before `at` in `s`; at the start of the whole text's
+    // own level, the one before that text (none at a line's start).
+    QChar previous(QStringView s, qsizetype at) const {
+        if (at > 0)
+            return s[at - 1];
+        return m_depth == 1 ? m_before : QChar();
+    }
+
     // The inside of a code fence of `width` backticks, from `from`: code up
     // to its closing run (then m_resume is after it), else to the end of the
-    // text, whose whole lines are then settled inside the fence (false).
+    // text, which is then settled inside the fence up to any backticks at
+    // its end (false): they may be the start of the closing run.
     bool fence(QStringView s, qsizetype from, qsizetype width, const Run& style) {
         Run codeStyle = style;
         codeStyle.code = true;
@@ -375,10 +390,12 @@ private:
             return true;
         }
         emitRun(s.sliced(from).toString(), codeStyle);
-        const qsizetype lineEnd = s.lastIndexOf(QLatin1Char('\n'));
-        if (!m_open && lineEnd >= from) {
-            m_settled = lineEnd + 1;
-            m_settledFence = width;
+        qsizetype end = s.size();
+        while (end > from && s[end - 1] == QLatin1Char('`'))
+            --end;
+        if (!m_open && end > from) {
+            m_settled = end;
+            m_settledResume = {width, s[end - 1] == QLatin1Char('\n') ? QChar() : s[end - 1]};
         }
         return false;
     }
@@ -405,7 +422,7 @@ private:
         // An opener is followed by a non-blank; "_" inside a word is text.
         if (s[at + n].isSpace())
             return std::nullopt;
-        if (c == QLatin1Char('_') && at > 0 && s[at - 1].isLetterOrNumber())
+        if (c == QLatin1Char('_') && previous(s, at).isLetterOrNumber())
             return std::nullopt;
         const qsizetype widest = c == QLatin1Char('~') ? 2 : std::min<qsizetype>(n, 3);
         const qsizetype narrowest = c == QLatin1Char('~') ? 2 : 1;
@@ -521,29 +538,30 @@ private:
 
     QList<Run>& m_out;
     const qsizetype m_startFence;
+    const QChar m_before;
     int m_depth = 0;
     // Inside a link's label no other link is read.
     int m_linkDepth = 0;
     bool m_open = false;
     qsizetype m_settled = 0;
-    qsizetype m_settledFence = 0;
+    InlineMarkdown::Resume m_settledResume;
     qsizetype m_resume = 0;
 };
 
 } // namespace
 
-QList<InlineMarkdown::Run> InlineMarkdown::parse(QStringView text, qsizetype openFence) {
+QList<InlineMarkdown::Run> InlineMarkdown::parse(QStringView text, Resume from) {
     QList<Run> runs;
-    Parser(runs, openFence).parse(text, Run{});
+    Parser(runs, from).parse(text, Run{});
     return runs;
 }
 
-qsizetype InlineMarkdown::settledLength(QStringView text, qsizetype openFence, qsizetype* fenceAfter) {
+qsizetype InlineMarkdown::settledLength(QStringView text, Resume from, Resume* after) {
     QList<Run> runs;
-    Parser parser(runs, openFence);
+    Parser parser(runs, from);
     parser.parse(text, Run{});
-    if (fenceAfter)
-        *fenceAfter = parser.settledFence();
+    if (after)
+        *after = parser.settledResume();
     return parser.settled();
 }
 

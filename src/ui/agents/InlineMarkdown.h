@@ -16,9 +16,9 @@ namespace vantle {
 // a paragraph (a blank line); a fence that opens a line and never closes runs
 // to the end of the text, as a fenced block does. Any other span closes
 // within kSpanLimit characters of its start or stays literal, so that a
-// growing text is settled a bounded way behind its end. Only web addresses
-// are links ("[label](https://…)", "<https://…>" and bare ones): a link to
-// anything else shows its label as text.
+// growing text is settled a bounded way behind its end, also inside one long
+// line. Only web addresses are links ("[label](https://…)", "<https://…>" and
+// bare ones): a link to anything else shows its label as text.
 class InlineMarkdown {
 public:
     struct Run {
@@ -35,16 +35,26 @@ public:
 
     static constexpr qsizetype kSpanLimit = 2000;
 
-    // `openFence`: the text starts inside a code fence of that many
-    // backticks (what settledLength() left open before it).
-    static QList<Run> parse(QStringView text, qsizetype openFence = 0);
+    // What the text before a part leaves for reading the part: where a text
+    // read in parts goes on.
+    struct Resume {
+        Resume(qsizetype fence = 0, QChar before = {}) : fence(fence), before(before) {}
+        // The part starts inside a code fence of that many backticks.
+        qsizetype fence = 0;
+        // The character before the part on its line; none at a line's start.
+        QChar before;
+
+        bool operator==(const Resume&) const = default;
+    };
+
+    static QList<Run> parse(QStringView text, Resume from = {});
     // How much of `text`, from its start, no text added after it can read
-    // differently: whole lines, up to the first construct that more text
-    // could still close. parse() of that part, then of the rest (from the
-    // fence left open at that point, given in `fenceAfter`), reads as parse()
-    // of the whole. Lets a growing text be read (and laid out) only where it
-    // grows.
-    static qsizetype settledLength(QStringView text, qsizetype openFence = 0, qsizetype* fenceAfter = nullptr);
+    // differently: up to the first construct that more text could still
+    // close, ending after a line break or a character that is not blank.
+    // parse() of that part, then of the rest (from `after`, what that part
+    // leaves), reads as parse() of the whole. Lets a growing text be read
+    // (and laid out) only where it grows, however long its line.
+    static qsizetype settledLength(QStringView text, Resume from = {}, Resume* after = nullptr);
     // Whether a link's destination is drawn as a link: an http or https
     // address with a host, the only kind that opens.
     static bool isWebAddress(const QString& destination);

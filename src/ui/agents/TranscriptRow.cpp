@@ -10,15 +10,22 @@
 #include "ui/components/Theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantle {
 
 namespace {
 using Case = ACPSessionController::TranscriptItem::Kind::Case;
-}
+
+// The bubble's padding around the person's words.
+constexpr int kBubbleSide = 12;
+constexpr int kBubbleEnd = 8;
+} // namespace
 
 TranscriptRow::TranscriptRow(const Item& item, QWidget* parent) : QWidget(parent), m_item(item) {
     build();
@@ -53,18 +60,24 @@ bool TranscriptRow::isInUse() const {
 }
 
 QSize TranscriptRow::sizeHint() const {
+    if (isBubble())
+        return {m_bubbleWidth, bubbleHeight(m_bubbleWidth)};
     return m_toolCall ? m_toolCall->sizeHint() : QWidget::sizeHint();
 }
 
 QSize TranscriptRow::minimumSizeHint() const {
+    if (isBubble())
+        return {0, 0};
     return m_toolCall ? m_toolCall->minimumSizeHint() : QWidget::minimumSizeHint();
 }
 
 bool TranscriptRow::hasHeightForWidth() const {
-    return m_toolCall || QWidget::hasHeightForWidth();
+    return m_toolCall || isBubble() || QWidget::hasHeightForWidth();
 }
 
 int TranscriptRow::heightForWidth(int width) const {
+    if (isBubble())
+        return bubbleHeight(std::min(m_bubbleWidth, std::max(0, width)));
     if (m_toolCall)
         return m_toolCall->heightForWidth(std::min(m_toolCall->sizeHint().width(), std::max(0, width)));
     return QWidget::heightForWidth(width);
@@ -81,6 +94,33 @@ void TranscriptRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_toolCall)
         placeToolCall();
+    if (isBubble())
+        placeBubble();
+}
+
+bool TranscriptRow::isBubble() const { return m_item.kind.value == Case::userText && m_label; }
+
+int TranscriptRow::bubbleHeight(int width) const {
+    return m_label->heightForWidth(std::max(1, width - 2 * kBubbleSide)) + 2 * kBubbleEnd;
+}
+
+void TranscriptRow::measureBubble() {
+    // The words' own width: their widest line in the label's font.
+    const QFontMetricsF metrics(m_label->font());
+    qreal widest = 0;
+    for (const QString& line : m_item.text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    m_bubbleWidth = int(std::ceil(widest)) + 1 + 2 * kBubbleSide;
+}
+
+void TranscriptRow::placeBubble() {
+    const int width = std::min(m_bubbleWidth, this->width());
+    const int height = bubbleHeight(width);
+    // At the trailing edge.
+    m_content->setGeometry(
+        QStyle::visualRect(layoutDirection(), rect(), QRect(this->width() - width, 0, width, height)));
+    m_label->setGeometry(kBubbleSide, kBubbleEnd, std::max(0, width - 2 * kBubbleSide),
+                         std::max(0, height - 2 * kBubbleEnd));
 }
 
 void TranscriptRow::placeToolCall() {
@@ -99,6 +139,20 @@ void TranscriptRow::build() {
         m_toolCall->show();
         return;
     }
+    if (m_item.kind.value == Case::userText) {
+        // Placed by hand: a layout would give a wrapping label a narrow
+        // column of its own choosing, not the words' width.
+        delete layout();
+        auto* bubble = new RoundedPanel(Theme::accentLime(), 10, this);
+        m_label = new ThemedLabel(m_item.text, Fonts::system(14), Theme::onAccent(), bubble);
+        m_label->setWordWrap(true);
+        m_label->setSelectable(true);
+        m_content = bubble;
+        measureBubble();
+        placeBubble();
+        bubble->show();
+        return;
+    }
     auto* row = static_cast<QHBoxLayout*>(layout());
     if (!row) {
         row = new QHBoxLayout(this);
@@ -108,19 +162,6 @@ void TranscriptRow::build() {
     while (row->count() > 0)
         delete row->takeAt(0);
     switch (m_item.kind.value) {
-    case Case::userText: {
-        auto* bubble = new RoundedPanel(Theme::accentLime(), 10, this);
-        auto* inner = new QHBoxLayout(bubble);
-        inner->setContentsMargins(12, 8, 12, 8);
-        m_label = new ThemedLabel(m_item.text, Fonts::system(14), Theme::onAccent(), bubble);
-        m_label->setWordWrap(true);
-        m_label->setSelectable(true);
-        inner->addWidget(m_label);
-        row->addStretch(1);
-        row->addWidget(bubble, 0, Qt::AlignRight);
-        m_content = bubble;
-        break;
-    }
     case Case::agentText:
         m_agentText = new AgentTextView(this);
         m_agentText->setMarkdown(m_item.text);
@@ -140,6 +181,7 @@ void TranscriptRow::build() {
         row->addWidget(m_label, 1);
         m_content = m_label;
         break;
+    case Case::userText:
     case Case::toolCall:
         break;
     }
@@ -157,6 +199,11 @@ void TranscriptRow::refresh() {
         break;
     default:
         m_label->setFullText(m_item.text);
+        if (isBubble()) {
+            measureBubble();
+            placeBubble();
+            updateGeometry();
+        }
         break;
     }
 }

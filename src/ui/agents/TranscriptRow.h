@@ -47,12 +47,20 @@ private:
     // A tool call has no layout: its block keeps to its own width at the
     // leading edge.
     void placeToolCall();
+    // Nor has the person's bubble: it takes its words' width, up to the
+    // row's, at the trailing edge.
+    bool isBubble() const;
+    void measureBubble();
+    void placeBubble();
+    int bubbleHeight(int width) const;
 
     Item m_item;
     QWidget* m_content = nullptr;
     ThemedLabel* m_label = nullptr;
     AgentTextView* m_agentText = nullptr;
     ToolCallBlock* m_toolCall = nullptr;
+    // The bubble's width with its words on their own lines.
+    int m_bubbleWidth = 0;
 };
 
 } // namespace vantle

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -507,4 +508,41 @@ TEST(AgentTextView, TextScrolledBackToStaysInPlaceAsItIsLaidOut) {
     settle();
     scrollBy(150);
     EXPECT_EQ(moved, 0);
+}
+
+// A selection dragged from a paragraph that shows into ones never laid out,
+// whose estimates are too tall (narrow letters), ends in the paragraph that
+// lies under the pointer once laid out, wherever the pointer stops.
+TEST(AgentTextView, ASelectionDraggedIntoParagraphsNotLaidOutEndsUnderThePointer) {
+    test::setUpLook(ColorScheme::dark);
+    QString narrow;
+    for (int paragraph = 0; paragraph < 300; ++paragraph)
+        narrow += QStringLiteral("%1 ").arg(paragraph) + QStringLiteral("il ").repeated(100) + QStringLiteral("\n\n");
+    Shown shown;
+    shown.view->setMarkdown(narrow);
+    ASSERT_TRUE(test::waitUntil([&] { return shown.view->isDrawn(); }, 60000));
+    QCoreApplication::processEvents();
+    LazyTextLayout* layout = shown.view->textLayout();
+    QWidget* viewport = shown.view->viewport();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    // What shows is laid out, not what lies below it.
+    ASSERT_FALSE(layout->isLaidOut(shown.view->document()->findBlockByNumber(80)));
+    // Each drag goes further down, past what the last one laid out.
+    for (const int y : {2100, 2650, 3333, 4170, 5020, 6404}) {
+        SCOPED_TRACE(y);
+        // A press inside the last selection would drag it, not select.
+        shown.view->setTextCursor(QTextCursor(shown.view->document()));
+        send(QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton);
+        send(QEvent::MouseMove, QPointF(40, y), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPointF(40, y), Qt::NoButton);
+        const QTextCursor selection = shown.view->textCursor();
+        ASSERT_TRUE(selection.hasSelection());
+        const QTextBlock end = shown.view->document()->findBlock(selection.position());
+        const QRectF box = layout->blockBoundingRect(end);
+        EXPECT_TRUE(box.top() <= y && y < box.bottom() + 1)
+            << "the selection ended in paragraph " << end.blockNumber() << " at " << box.top() << "-" << box.bottom();
+    }
 }

@@ -118,7 +118,9 @@ QList<Run> merged(const QList<Run>& runs) {
 
 // Whatever a text grows into, its settled start reads the same: reading the
 // settled part alone, then the rest, gives the whole text's reading. Checked
-// at every length of texts built to be read differently as they grow.
+// at every length of texts built to be read differently as they grow, and
+// settled as far as a stream gets: to a line's end, or within a line after
+// what is not blank.
 TEST(InlineMarkdown, MoreTextNeverChangesTheSettledStart) {
     const char* texts[] = {
         "Plan:\n- read *the* README\n- write `docs/setup.md`\n\nThen **check** it.\n",
@@ -133,40 +135,47 @@ TEST(InlineMarkdown, MoreTextNeverChangesTheSettledStart) {
         "trailing*\n*lead\n   \n*x*\n",
         "Code:\n```sh\nmake `a`\n\n*b*\n``\n````\n```\nafter *c*\n```\nopen again\n",
         "see [w](https://x.org/S_(m)) <https://y.org/z> and https://z.org/a_b.\n[m](mailto:q) h\n",
+        // Within a line: what the character before a settled point decides.
+        "snake_case_word and_more _emph_ x_y_z\n",
+        "wordhttps://no.org then https://yes.org/p and (https://z.org)\n",
+        "text ``` not a fence ``` and `a``b` x```\n   ```\nfenced *not*\n```tail\n",
+        "``` open fence on one long line with `ticks` and `` two ``` ending\nnext",
+        "a\\*b\\_c*d* \\\\ e~~f~~g **h**i\n",
     };
     for (const char* raw : texts) {
         const QString text = QString::fromUtf8(raw);
         const QList<InlineMarkdown::Run> whole = merged(InlineMarkdown::parse(text));
         for (qsizetype length = 0; length <= text.size(); ++length) {
             // Read as a stream does: settled, then the rest from there.
-            qsizetype fence = 0;
-            const qsizetype settled = InlineMarkdown::settledLength(QStringView(text).first(length), 0, &fence);
+            InlineMarkdown::Resume resume;
+            const qsizetype settled = InlineMarkdown::settledLength(QStringView(text).first(length), {}, &resume);
             ASSERT_LE(settled, length);
-            ASSERT_TRUE(settled == 0 || text[settled - 1] == '\n') << "a settled part ends a line";
+            ASSERT_TRUE(settled == 0 || text[settled - 1] == '\n' || resume.fence > 0 || !text[settled - 1].isSpace())
+                << "a settled part ends a line or what is not blank";
             const QList<InlineMarkdown::Run> pieces = merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
-                                             InlineMarkdown::parse(QStringView(text).sliced(settled), fence));
+                                             InlineMarkdown::parse(QStringView(text).sliced(settled), resume));
             ASSERT_EQ(picture(pieces), picture(whole))
                 << "settled at " << settled << " of " << length << " in " << raw;
-            // Going on from the fence left open reads the same too.
-            qsizetype fenceLater = 0;
-            const qsizetype more =
-                InlineMarkdown::settledLength(QStringView(text).sliced(settled), fence, &fenceLater);
+            // Going on from what was left reads the same too.
+            InlineMarkdown::Resume later;
+            const qsizetype more = InlineMarkdown::settledLength(QStringView(text).sliced(settled), resume, &later);
             const QList<InlineMarkdown::Run> three =
                 merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
-                       InlineMarkdown::parse(QStringView(text).sliced(settled, more), fence) +
-                       InlineMarkdown::parse(QStringView(text).sliced(settled + more), fenceLater));
+                       InlineMarkdown::parse(QStringView(text).sliced(settled, more), resume) +
+                       InlineMarkdown::parse(QStringView(text).sliced(settled + more), later));
             ASSERT_EQ(picture(three), picture(whole)) << "settled again at " << more << " in " << raw;
         }
     }
-    // A reply whose lines close what they open settles line by line.
+    // A reply whose lines close what they open settles at least line by line.
     const QString reply = QString::fromUtf8(texts[0]);
     for (qsizetype length = 0; length <= reply.size(); ++length)
-        EXPECT_EQ(InlineMarkdown::settledLength(QStringView(reply).first(length)),
+        EXPECT_GE(InlineMarkdown::settledLength(QStringView(reply).first(length)),
                   reply.first(length).lastIndexOf('\n') + 1)
             << length;
-    // A paragraph's end closes the question for what it left open.
-    EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\n\nnext *b"), 13);
-    EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\nnext\n"), 0);
+    // A paragraph's end closes the question for what it left open; within
+    // the next line, the words before an opened span settle.
+    EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\n\nnext *b"), 17);
+    EXPECT_EQ(InlineMarkdown::settledLength(u"still *open\nnext\n"), 5);
 }
 
 // What a growing text leaves unsettled stays bounded whatever it holds: a
@@ -179,22 +188,32 @@ TEST(InlineMarkdown, ALongTextSettlesABoundedWayBehindItsEnd) {
         QString start;
         qsizetype behind;
     };
+    // The same words with no line break: one paragraph that only grows.
+    QString unbroken = line;
+    unbroken.replace('\n', ' ');
     const Opening openings[] = {
         {"code block", QStringLiteral("Here:\n```cpp\n"), line.size()},
         {"unmatched star", QStringLiteral("2*3 is\n"), InlineMarkdown::kSpanLimit + line.size()},
         {"unmatched bracket", QStringLiteral("[see\n"), InlineMarkdown::kSpanLimit + line.size()},
     };
-    for (const Opening& opening : openings) {
-        QString text = opening.start;
-        while (text.size() < 20 * InlineMarkdown::kSpanLimit)
-            text += line;
-        qsizetype fence = 0;
-        const qsizetype settled = InlineMarkdown::settledLength(text, 0, &fence);
-        EXPECT_LE(text.size() - settled, opening.behind) << opening.name;
-        EXPECT_EQ(picture(merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
-                                 InlineMarkdown::parse(QStringView(text).sliced(settled), fence))),
-                  picture(merged(InlineMarkdown::parse(text))))
-            << opening.name;
+    for (const QString& growing : {line, unbroken}) {
+        for (const Opening& opening : openings) {
+            SCOPED_TRACE(growing == line ? "lines" : "one line");
+            QString text = opening.start;
+            if (growing == unbroken)
+                text.chop(1);
+            while (text.size() < 20 * InlineMarkdown::kSpanLimit)
+                text += growing;
+            // Cut anywhere, as a chunk ends.
+            text.chop(7);
+            InlineMarkdown::Resume resume;
+            const qsizetype settled = InlineMarkdown::settledLength(text, {}, &resume);
+            EXPECT_LE(text.size() - settled, opening.behind) << opening.name;
+            EXPECT_EQ(picture(merged(InlineMarkdown::parse(QStringView(text).first(settled)) +
+                                     InlineMarkdown::parse(QStringView(text).sliced(settled), resume))),
+                      picture(merged(InlineMarkdown::parse(text))))
+                << opening.name;
+        }
     }
 }
 

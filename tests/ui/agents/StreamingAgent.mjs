@@ -1,7 +1,9 @@
 // An agent on the Agent Client Protocol SDK (the npm project in
 // tests/interop/acp, whose dist/acp.js VANTLE_ACP_SDK names) that answers a
 // prompt with a burst of 2,000 message chunks at once, then goes on with a
-// chunk every 20 ms until the turn is cancelled (or 30 s have passed). It
+// chunk every 20 ms until the turn is cancelled (or 30 s have passed). With
+// VANTLE_AGENT_PARAGRAPH set, the burst is that many chunks and no chunk
+// breaks its line: one paragraph that only grows. It
 // appends what happened to VANTLE_AGENT_RECORD, one fact a line, with the
 // time in milliseconds since 1970:
 //   burst <ms>               the burst's chunks were all handed to the pipe
@@ -15,7 +17,8 @@ const record = (line) => appendFileSync(process.env.VANTLE_AGENT_RECORD, `${line
 const now = () => Math.round(performance.timeOrigin + performance.now());
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const kBurst = 2000;
+const kParagraph = Number(process.env.VANTLE_AGENT_PARAGRAPH ?? 0);
+const kBurst = kParagraph > 0 ? kParagraph : 2000;
 const words = ["Reading", "the", "*card*", "and", "the", "`notes`", "first,", "then", "**fixing**", "docs"];
 let sent = 0;
 let cancelled = false;
@@ -23,8 +26,11 @@ let cancelled = false;
 function chunk(client, sessionId) {
     // Now and then a link, as replies carry them.
     const link = sent % 97 === 5 ? " see [the guide](https://example.org/guide)" : "";
-    const text = `${words[sent % words.length]} ${words[(sent + 3) % words.length]}${link} \u00ab${sent}\u00bb` +
-        (sent % 8 === 7 ? "\n" : " ");
+    // About 50 characters a chunk in a paragraph, as agents send them.
+    const count = kParagraph > 0 ? 5 : 2;
+    const said = Array.from({ length: count }, (_, k) => words[(sent + k * 3) % words.length]).join(" ");
+    const text = `${said}${link} \u00ab${sent}\u00bb` +
+        (sent % 8 === 7 && kParagraph === 0 ? "\n" : " ");
     ++sent;
     return client.notify(acp.methods.client.session.update, {
         sessionId,
