@@ -7,8 +7,7 @@
 #include "platform/Defaults.h"
 #include "support/OwnDesktop.h"
 #include "support/TestUtil.h"
-
-#include "../../agents/AgentTestUtil.h"
+#include "StandInAdapter.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,18 +30,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Defaults(AppPaths::configDir() + "/defaults.json").setBool("onboardingCompleted", true);
-        const QString bin = QDir::homePath() + "/.local/bin";
-        QDir().mkpath(bin);
-        test::writeScript(bin + "/claude", "exit 0\n");
-        ASSERT_TRUE(QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
-        // The handshake, then a turn that never ends, with a child started
-        // on the way; neither obeys SIGTERM.
-        const QString script = QDir::homePath() + "/adapter-script.txt";
-        test::writeFile(script, "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"protocolVersion\":1}}\n"
-                                "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"sessionId\":\"s1\"}}\n"
-                                "ignoreterm\npid\nspawn\nsleep 600000\n");
-        env.insert("VANTLE_FAKE_ADAPTER_SCRIPT", script);
-        env.insert("VANTLE_FAKE_ADAPTER_RECORD", record);
+        // A turn that never ends, with a child started on the way; neither
+        // obeys SIGTERM.
+        ASSERT_TRUE(test::installStandInAdapter(env, "ignoreterm\npid\nspawn\nsleep 600000\n", record));
     }
 
     // The program, a card made and its run started; the adapter's id and
