@@ -39,7 +39,6 @@ public:
     // Starts a record of our own at `path` (mode 0600), replacing the one
     // there; false when it cannot be written.
     bool open(const QString& path);
-    bool isOpen() const { return m_fd >= 0; }
     // One line each, appended; no flush.
     void added(const Group& group);
     void removed(qint64 leader);
@@ -60,7 +59,6 @@ public:
 
 private:
     void append(const QByteArray& line);
-    void writeHeader();
 
     int m_fd = -1;
     QByteArray m_header;

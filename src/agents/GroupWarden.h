@@ -18,7 +18,6 @@ public:
 
     // Starts the warden once; false when it could not be started.
     bool start();
-    bool isRunning() const { return m_fd >= 0; }
 
     // Never blocks: a warden that does not read loses the news.
     void watch(qint64 leader);
