@@ -1,6 +1,8 @@
 // The desktop program: one running instance per user, its windows and tray
 // item, the board, and the local MCP server for agents.
 
+#include "agents/RunningGroups.h"
+#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/SecretServiceKeychain.h"
 #include "platform/SingleInstance.h"
@@ -74,6 +76,10 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.claim(UrlSchemeRouter::urlsIn(app.arguments())))
         return 0;
+
+    // Agents a killed run of ours left behind end now; ours are kept track of.
+    if (const int ended = RunningGroups::keepRecord(AppPaths::dataDir() + QStringLiteral("/running-groups")))
+        Log::info(QStringLiteral("[Agents] Ended %1 processes left by the last run").arg(ended));
 
     // Both are waited for on the first turn, before the main window shows;
     // they load on worker threads while the rest starts.

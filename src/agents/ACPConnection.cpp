@@ -2,6 +2,7 @@
 
 #include "ACPMessages.h"
 #include "ProcessGroup.h"
+#include "RunningGroups.h"
 #include "platform/Text.h"
 
 #include <QJsonDocument>
@@ -71,8 +72,10 @@ ACPConnection::ACPConnection(QString program, QProcessEnvironment environment, E
     : m_program(std::move(program)), m_environment(std::move(environment)), m_sink(std::move(sink)) {}
 
 ACPConnection::~ACPConnection() {
-    if (m_process)
+    if (m_process) {
         ProcessGroup::terminate(*m_process, m_pid.load(), 0);
+        RunningGroups::remove(m_pid.load());
+    }
 }
 
 void ACPConnection::launch() {
@@ -88,10 +91,7 @@ void ACPConnection::launch() {
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         handleFinished(exitCode, status == QProcess::CrashExit);
     });
-    connect(m_process, &QProcess::started, this, [this] {
-        m_didStart = true;
-        m_pid.store(m_process->processId());
-    });
+    connect(m_process, &QProcess::started, this, [this] { noteStarted(m_process->processId()); });
     // A start that fails is told here, and no finished follows.
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -100,6 +100,13 @@ void ACPConnection::launch() {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ACPConnection::readStandardOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &ACPConnection::readStandardError);
     m_process->start(QIODevice::ReadWrite);
+}
+
+void ACPConnection::noteStarted(qint64 pid) {
+    m_didStart = true;
+    m_pid.store(pid);
+    // Recorded until it has been reaped, for the way out and a crash.
+    RunningGroups::add(pid);
 }
 
 void ACPConnection::startFailed() {
@@ -254,6 +261,8 @@ void ACPConnection::handleFinished(int exitCode, bool crashed) {
     flushLastLine();
     if (m_stopping.load())
         return;
+    // What the adapter started goes with it.
+    signalGroup(SIGTERM, kLeftoverGraceMs);
     m_endedError = ACPError::agentError(endedUnexpectedlyMessage);
     failAllPending(*m_endedError);
     emitEvent(ACPEvent{ACPEvent::ProcessExited{static_cast<qint32>(exitCode), m_stderrTail, crashed}});
@@ -280,8 +289,7 @@ void ACPConnection::stop(int graceMs) {
             // Its group exists once the child runs: it goes as soon as it does.
             QProcess* process = m_process;
             connect(process, &QProcess::started, this, [this, process, graceMs] {
-                m_didStart = true;
-                m_pid.store(process->processId());
+                noteStarted(process->processId());
                 signalGroup(SIGTERM, graceMs);
             });
         } else {
@@ -312,6 +320,7 @@ void ACPConnection::shutdown(int graceMs) {
         m_process->waitForStarted(graceMs);
     if (m_process) {
         ProcessGroup::terminate(*m_process, m_pid.load(), graceMs);
+        RunningGroups::remove(m_pid.load());
         delete m_process;
         m_process = nullptr;
     }

@@ -40,6 +40,9 @@ public:
     static constexpr qsizetype kMaxLineBytes = 4 * 1024 * 1024;
     // How much of an unreadable line is kept to be shown.
     static constexpr int kShownLineLength = 80;
+    // How long what an adapter that ended by itself left running has after
+    // SIGTERM before SIGKILL.
+    static constexpr int kLeftoverGraceMs = 2000;
 
     ACPConnection(QString program, QProcessEnvironment environment, EventSink sink);
     ~ACPConnection() override;
@@ -77,6 +80,7 @@ private:
     // `crashed`: ended by a signal, whose number `exitCode` then is.
     void handleFinished(int exitCode, bool crashed);
     void failAllPending(const ACPError& error);
+    void noteStarted(qint64 pid);
     void startFailed();
     // Sends `signal` to the adapter's group once its child leads one.
     void signalGroup(int signal, int killAfterMs);

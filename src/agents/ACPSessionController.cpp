@@ -174,24 +174,28 @@ void ACPSessionController::openSession(const QString& workspace, const std::opti
     QJsonArray servers;
     if (mcpServer)
         servers.append(*mcpServer);
+    const bool boardTools = !servers.isEmpty();
     m_client->newSession(workspace, servers,
                          onGuiThread<ACPClient::NewSession>(
-                             [this, workspace, prompt](const ACPOutcome<ACPClient::NewSession>& outcome) {
+                             [this, workspace, prompt, boardTools](const ACPOutcome<ACPClient::NewSession>& outcome) {
                                  if (!outcome.isSuccess())
                                      return handleError(outcome.error().description());
-                                 sessionOpened(outcome.value(), workspace, prompt);
+                                 sessionOpened(outcome.value(), workspace, prompt, boardTools);
                              }));
 }
 
 void ACPSessionController::sessionOpened(const ACPClient::NewSession& session, const QString& workspace,
-                                         const QString& prompt) {
+                                         const QString& prompt, bool boardTools) {
     m_sessionId = session.sessionId;
     m_availableModes = session.modes;
     emit availableModesChanged();
     applyPreferredMode();
-    appendItem(ItemKind::of(ItemKind::Case::info),
-               QStringLiteral("Board actions run without asking. Anything else follows the ") +
-                   currentModeName() + QStringLiteral(" setting."));
+    // Without the board's server there are no board actions to promise;
+    // the panel says why it is missing.
+    if (boardTools)
+        appendItem(ItemKind::of(ItemKind::Case::info),
+                   QStringLiteral("Board actions run without asking. Anything else follows the ") +
+                       currentModeName() + QStringLiteral(" setting."));
     if (const auto note = ClaudeAllowRules::permissionNote(ClaudeAllowRules::home()))
         appendItem(ItemKind::of(ItemKind::Case::info), *note);
     checkServerHealth(workspace);

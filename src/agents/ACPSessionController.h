@@ -166,7 +166,9 @@ private:
     void watchConnecting(const QString& silence);
     void openSession(const QString& workspace, const std::optional<QJsonObject>& mcpServer,
                      const QString& prompt);
-    void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt);
+    // `boardTools`: the session was given the board's local server.
+    void sessionOpened(const ACPClient::NewSession& session, const QString& workspace, const QString& prompt,
+                       bool boardTools);
     void checkServerHealth(const QString& workspace);
     // An info note that arrived on its own: held while a turn is under way.
     void addNote(const QString& note);

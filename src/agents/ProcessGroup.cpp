@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,32 +21,40 @@ namespace vantle {
 
 namespace {
 
-// The state and process group of /proc/<pid>/stat, or false when unreadable.
-bool readStat(const char* pid, char& state, long& group) {
+std::optional<ProcessGroup::Stat> readStat(const char* pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    char buffer[512];
+        return std::nullopt;
+    char buffer[1024];
     const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
     ::close(fd);
     if (size <= 0)
-        return false;
+        return std::nullopt;
     const QByteArray text(buffer, size);
-    // "pid (name) state ppid pgrp ..."; the name may hold anything, so the
-    // fields start after its last ')'.
+    // "pid (name) state ppid pgrp session ..."; the name may hold anything,
+    // so the fields start after its last ')'.
     const qsizetype close = text.lastIndexOf(')');
     if (close < 0)
-        return false;
+        return std::nullopt;
     const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (fields.size() < 3 || fields[0].isEmpty())
-        return false;
-    state = fields[0].at(0);
-    bool ok = false;
-    group = fields[2].toLong(&ok);
-    return ok;
+    // Field 3 (the state) is the first here; the start time is field 22.
+    constexpr int kStartTime = 22 - 3;
+    if (fields.size() <= kStartTime || fields[0].isEmpty())
+        return std::nullopt;
+    ProcessGroup::Stat stat;
+    stat.state = fields[0].at(0);
+    bool groupRead = false, sessionRead = false, startRead = false;
+    stat.group = fields[2].toLongLong(&groupRead);
+    stat.session = fields[3].toLongLong(&sessionRead);
+    stat.startTime = fields[kStartTime].toULongLong(&startRead);
+    if (!groupRead || !sessionRead || !startRead)
+        return std::nullopt;
+    return stat;
 }
+
+bool runs(const ProcessGroup::Stat& stat) { return stat.state != 'Z' && stat.state != 'X'; }
 
 } // namespace
 
@@ -54,7 +64,16 @@ void ProcessGroup::isolate(QProcess& process) {
     // scheduled as a separate party, and on a busy machine that party got
     // next to no time (an adapter starved for 30 s and more before it read
     // its first request).
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // It also ends when the thread that starts it does (the death signal
+    // follows that thread): a crash of ours leaves no agent running. A parent
+    // gone before the signal was armed is seen as a new parent.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 }
 
 bool ProcessGroup::signal(qint64 leader, int signal) {
@@ -77,23 +96,39 @@ bool ProcessGroup::isAlive(qint64 leader) {
     if (!signal(leader, 0))
         return errno == EPERM;
     // The group exists, but it may hold only zombies that wait for a parent
-    // (or an init) to reap them: look for a member that still runs.
+    // (or an init) to reap them.
+    return !members(leader).isEmpty();
+}
+
+std::optional<ProcessGroup::Stat> ProcessGroup::stat(qint64 pid) {
+    if (pid <= 0)
+        return std::nullopt;
+    return readStat(QByteArray::number(pid).constData());
+}
+
+QList<std::pair<qint64, ProcessGroup::Stat>> ProcessGroup::members(qint64 leader) {
+    QList<std::pair<qint64, Stat>> found;
+    if (leader <= 0)
+        return found;
     DIR* proc = ::opendir("/proc");
     if (!proc)
-        return true;
-    bool alive = false;
+        return found;
     while (const dirent* item = ::readdir(proc)) {
         if (item->d_name[0] < '1' || item->d_name[0] > '9')
             continue;
-        char state = 0;
-        long group = 0;
-        if (readStat(item->d_name, state, group) && group == leader && state != 'Z' && state != 'X') {
-            alive = true;
-            break;
-        }
+        const auto member = readStat(item->d_name);
+        if (member && member->group == leader && runs(*member))
+            found.append({std::atoll(item->d_name), *member});
     }
     ::closedir(proc);
-    return alive;
+    return found;
+}
+
+QByteArray ProcessGroup::bootId() {
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().trimmed();
 }
 
 void ProcessGroup::terminate(QProcess& process, qint64 leader, int graceMs) {

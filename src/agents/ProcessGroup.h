@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QtGlobal>
+
+#include <optional>
 
 class QProcess;
 
@@ -10,7 +14,19 @@ namespace vantle {
 // that stopping one also stops whatever it started.
 class ProcessGroup {
 public:
-    // Makes the child that `process` starts lead a new group in our session.
+    // What /proc/<pid>/stat tells of a process.
+    struct Stat {
+        char state = 0;
+        qint64 group = 0;
+        qint64 session = 0;
+        // Clock ticks after boot: with the boot's id, a process's identity
+        // that a reused id never shares.
+        quint64 startTime = 0;
+    };
+
+    // Makes the child that `process` starts lead a new group in our session,
+    // and end when the thread that starts it ends (with the program, for the
+    // GUI thread): so start it from a thread that outlives the child.
     static void isolate(QProcess& process);
 
     // Sends `signal` to the whole group led by `leader`; false when it is gone.
@@ -29,6 +45,13 @@ public:
     // left of it (SIGKILL), also when the leader itself has ended. Returns
     // once the leader has been reaped. Blocks: never call it on the GUI thread.
     static void terminate(QProcess& process, qint64 leader, int graceMs);
+
+    // The stat of `pid`; none when it is gone.
+    static std::optional<Stat> stat(qint64 pid);
+    // The processes of group `leader` that still run, with their stat.
+    static QList<std::pair<qint64, Stat>> members(qint64 leader);
+    // This boot's id (empty when the kernel does not tell it).
+    static QByteArray bootId();
 };
 
 } // namespace vantle

@@ -1,5 +1,7 @@
 #include "RunningGroups.h"
 
+#include "GroupRecord.h"
+#include "GroupWarden.h"
 #include "ProcessGroup.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,8 @@ struct RunningGroupList {
     QMutex mutex;
     QSet<qint64> leaders;
     bool endsAtExit = false;
+    GroupRecord record;
+    GroupWarden warden;
 };
 
 // Never destroyed: the post routine may run while static objects go.
@@ -32,12 +36,32 @@ void endRunningGroupsAtExit() { RunningGroups::endAll(); }
 
 } // namespace
 
+int RunningGroups::keepRecord(const QString& path) {
+    const qsizetype ended = GroupRecord::endLeftovers(GroupRecord::read(path)).size();
+    RunningGroupList& all = runningGroupList();
+    QMutexLocker locker(&all.mutex);
+    all.record.open(path);
+    all.warden.start();
+    for (const qint64 leader : std::as_const(all.leaders)) {
+        if (const auto group = GroupRecord::describe(leader))
+            all.record.added(*group);
+        all.warden.watch(leader);
+    }
+    return int(ended);
+}
+
 void RunningGroups::add(qint64 leader) {
     if (leader <= 0)
         return;
     RunningGroupList& all = runningGroupList();
     QMutexLocker locker(&all.mutex);
+    if (all.leaders.contains(leader))
+        return;
     all.leaders.insert(leader);
+    // A leader already gone has no group left to record.
+    if (const auto group = GroupRecord::describe(leader))
+        all.record.added(*group);
+    all.warden.watch(leader);
     if (!all.endsAtExit && QCoreApplication::instance()) {
         all.endsAtExit = true;
         qAddPostRoutine(endRunningGroupsAtExit);
@@ -47,7 +71,13 @@ void RunningGroups::add(qint64 leader) {
 void RunningGroups::remove(qint64 leader) {
     RunningGroupList& all = runningGroupList();
     QMutexLocker locker(&all.mutex);
-    all.leaders.remove(leader);
+    if (!all.leaders.remove(leader))
+        return;
+    all.warden.forget(leader);
+    if (all.leaders.isEmpty())
+        all.record.cleared();
+    else
+        all.record.removed(leader);
 }
 
 bool RunningGroups::contains(qint64 leader) {
@@ -77,6 +107,11 @@ void RunningGroups::endAll(int graceMs) {
         if (ProcessGroup::isAlive(leader))
             ProcessGroup::signal(leader, SIGKILL);
     }
+    QMutexLocker locker(&all.mutex);
+    for (const qint64 leader : std::as_const(leaders))
+        all.warden.forget(leader);
+    if (all.leaders.isEmpty())
+        all.record.cleared();
 }
 
 } // namespace vantle

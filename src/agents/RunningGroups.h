@@ -1,16 +1,25 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace vantle {
 
-// The process groups of our children that still run (installs, runs of
-// `claude`, of npm). Whatever is still listed when the program goes is
-// ended with it: nothing we started outlives us.
+// The process groups of our children that still run (adapters, installs,
+// runs of `claude`, of npm): one record for the way out and for a crash.
+// Whatever is still listed when the program goes is ended with it, and
+// when the program is killed, by a warden process or else at its next
+// start: nothing we started outlives us.
 class RunningGroups {
 public:
     // How long a group has after SIGTERM at the way out before SIGKILL.
     static constexpr int kExitGraceMs = 2000;
+
+    // The program's start: ends what the record at `path` lists from a run
+    // that did not end (SIGTERM, SIGKILL after a grace on this thread's
+    // event loop), then keeps the record there and starts the warden.
+    // Returns how many processes of that run it ended.
+    static int keepRecord(const QString& path);
 
     // Lists the group led by `leader` until remove(). Any thread.
     static void add(qint64 leader);

@@ -54,45 +54,51 @@ HTTPRequestReader::State HTTPRequestReader::append(QByteArrayView bytes) {
     if (m_buffer.size() > maxBodyBytes)
         return m_state = State::TooLarge;
 
-    if (!m_headParsed) {
-        checkRequestLine();
-        if (m_state != State::Incomplete)
-            return m_state;
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n", m_searchFrom);
-        if (end < 0) {
-            m_searchFrom = qMax<qsizetype>(0, m_buffer.size() - 3);
+    while (!m_headParsed) {
+        const qsizetype lineFeed = m_buffer.indexOf('\n', m_searchFrom);
+        if (lineFeed < 0) {
+            m_searchFrom = m_buffer.size();
             return m_state;
         }
-        m_bodyStart = end + 4;
-        if (!parseHead())
-            return m_state = State::Malformed;
+        const QByteArrayView line = lineAt(m_lineStart, lineFeed);
+        if (m_lineStart == 0) {
+            // The request line's own faults show at its end, before the
+            // rest of the head.
+            const std::optional<QString> text = text::strictUtf8(line, text::InitialBom::keep);
+            if (!text || text->split(u' ', Qt::SkipEmptyParts).size() < 2)
+                return m_state = State::Malformed;
+        } else if (line.isEmpty()) {
+            m_bodyStart = lineFeed + 1;
+            if (!parseHead(m_lineStart))
+                return m_state = State::Malformed;
+        }
+        m_lineStart = m_searchFrom = lineFeed + 1;
     }
     checkBody();
     return m_state;
 }
 
-// The request line's own faults show at its end, before the rest of the head.
-void HTTPRequestReader::checkRequestLine() {
-    if (m_requestLineChecked)
-        return;
-    const qsizetype end = m_buffer.indexOf("\r\n", m_lineSearchFrom);
-    if (end < 0) {
-        m_lineSearchFrom = qMax<qsizetype>(0, m_buffer.size() - 1);
-        return;
-    }
-    m_requestLineChecked = true;
-    const std::optional<QString> line =
-        text::strictUtf8(QByteArrayView(m_buffer).first(end), text::InitialBom::keep);
-    if (!line || line->split(u' ', Qt::SkipEmptyParts).size() < 2)
-        m_state = State::Malformed;
+// A line ends at LF, a CR before it being part of the end: a client that
+// ends its lines with LF alone is read as HTTP's robustness rule allows.
+QByteArrayView HTTPRequestReader::lineAt(qsizetype start, qsizetype lineFeed) const {
+    QByteArrayView line = QByteArrayView(m_buffer).sliced(start, lineFeed - start);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
 }
 
-bool HTTPRequestReader::parseHead() {
+bool HTTPRequestReader::parseHead(qsizetype headEnd) {
     const std::optional<QString> head =
-        text::strictUtf8(QByteArrayView(m_buffer).first(m_bodyStart - 4), text::InitialBom::keep);
+        text::strictUtf8(QByteArrayView(m_buffer).first(headEnd), text::InitialBom::keep);
     if (!head)
         return false;
-    const QStringList lines = head->split(QStringLiteral("\r\n"));
+    QStringList lines = head->split(u'\n');
+    // The head ends with a line end: the last piece is empty.
+    lines.removeLast();
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
     const QStringList words = lines.first().split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2)
         return false;
@@ -101,7 +107,7 @@ bool HTTPRequestReader::parseHead() {
 
     // Every line is looked at, the request line included; a later line of
     // the same header replaces the earlier value.
-    for (const QString& line : lines) {
+    for (const QString& line : std::as_const(lines)) {
         if (auto value = headerValue(line, QLatin1StringView("content-length:")))
             m_contentLength = parseContentLength(*value);
         else if (auto value = headerValue(line, QLatin1StringView("authorization:")))

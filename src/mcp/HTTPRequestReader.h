@@ -10,10 +10,11 @@ namespace vantle {
 // Assembles one request from the bytes of one connection. The limit bounds
 // the whole request (head, blank line and body), not the body alone.
 //
-// The head ends at the first CR LF CR LF and never changes once found, so it
-// is parsed once. A request line that is not UTF-8 or has fewer than two
-// words is malformed as soon as its line ends, and so is a head that is not
-// UTF-8 once it ends: no bytes that follow could mend them.
+// Lines end at LF, with or without a CR before it. The head ends at its
+// first empty line and never changes once found, so it is parsed once. A
+// request line that is not UTF-8 or has fewer than two words is malformed as
+// soon as its line ends, and so is a head that is not UTF-8 once it ends: no
+// bytes that follow could mend them.
 class HTTPRequestReader {
 public:
     static constexpr qsizetype maxBodyBytes = 1'048'576;
@@ -33,17 +34,18 @@ public:
     static qint64 parseContentLength(QStringView text);
 
 private:
-    void checkRequestLine();
-    // False when the head is malformed.
-    bool parseHead();
+    // The line from `start` to the LF at `lineFeed`, without its line end.
+    QByteArrayView lineAt(qsizetype start, qsizetype lineFeed) const;
+    // The head is the bytes before `headEnd`. False when it is malformed.
+    bool parseHead(qsizetype headEnd);
     void checkBody();
 
     QByteArray m_buffer;
     State m_state = State::Incomplete;
     bool m_headParsed = false;
-    bool m_requestLineChecked = false;
+    // Where the next LF is looked for, and where the line it ends begins.
     qsizetype m_searchFrom = 0;
-    qsizetype m_lineSearchFrom = 0;
+    qsizetype m_lineStart = 0;
     qsizetype m_bodyStart = 0;
     qint64 m_contentLength = 0;
     HTTPRequest m_request;

@@ -46,6 +46,21 @@ qint64 ListeningSocket::reservedDescriptors(qint64 bound) {
     return std::clamp<qint64>(bound / 8, 8, 128);
 }
 
+bool ListeningSocket::portLooksFree(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 ListeningSocket::ListeningSocket(Handler onAccepted, Handler onNoRoom, QObject* parent)
     : QObject(parent), m_onAccepted(std::move(onAccepted)), m_onNoRoom(std::move(onNoRoom)) {}
 
@@ -69,12 +84,12 @@ qint64 ListeningSocket::raiseDescriptorLimit() {
     return limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<qint64>::max() : qint64(limit.rlim_cur);
 }
 
-ListeningSocket::Result ListeningSocket::listen(const QHostAddress& address, quint16 port, QString* error) {
+ListeningSocket::Result ListeningSocket::listen(const QHostAddress& address, quint16 port, SocketError* error) {
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     m_fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
         const int code = errno;
-        *error = systemError(code);
+        *error = {code, systemError(code)};
         return code == EAFNOSUPPORT ? Result::Unavailable : Result::Failed;
     }
     const int one = 1;
@@ -98,7 +113,7 @@ ListeningSocket::Result ListeningSocket::listen(const QHostAddress& address, qui
     }
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(m_fd, kBacklog) != 0) {
         const int code = errno;
-        *error = systemError(code);
+        *error = {code, systemError(code)};
         ::close(m_fd);
         m_fd = -1;
         return code == EADDRNOTAVAIL || code == EAFNOSUPPORT ? Result::Unavailable : Result::Failed;

@@ -9,6 +9,12 @@ class QSocketNotifier;
 
 namespace vantle {
 
+// Why a socket could not listen: the system's error number and its text.
+struct SocketError {
+    int code = 0;
+    QString text;
+};
+
 // One listening TCP socket on a loopback address. It takes connections in
 // small batches, so that a queue full of newcomers never keeps its thread
 // from reading the connections already let in. When the process has no
@@ -29,11 +35,15 @@ public:
     enum class Result { Listening, Unavailable, Failed };
     // Binds `address` on `port`, any free port when 0. Unavailable: this
     // machine has no such address (no IPv6 loopback).
-    Result listen(const QHostAddress& address, quint16 port, QString* error);
+    Result listen(const QHostAddress& address, quint16 port, SocketError* error);
     quint16 port() const { return m_port; }
 
     // Takes up to `max` connections waiting now, without waiting for more.
     void acceptWaiting(int max);
+
+    // Whether `port` could be bound on 127.0.0.1 now: a plain socket bound
+    // and closed again, cheap enough to repeat every few seconds.
+    static bool portLooksFree(quint16 port);
 
     // Lets the process hold as many sockets as its hard limit allows; returns
     // the soft limit now in force.

@@ -1,6 +1,7 @@
 #include "LocalMCPServer.h"
 
 #include "HTTPRequestReader.h"
+#include "ListeningSocket.h"
 #include "LoopbackGuard.h"
 #include "MCPAuthToken.h"
 #include "MCPListener.h"
@@ -208,13 +209,13 @@ void LocalMCPServer::start() {
     m_thread->start();
 
     quint16 port = 0;
-    QString error;
+    SocketError error;
     MCPListener* listener = m_listener;
     QMetaObject::invokeMethod(
         listener, [&] { port = listener->listen(m_requestedPort, &error); }, Qt::BlockingQueuedConnection);
     if (port == 0) {
         stopThread();
-        throw Error(error);
+        throw ServerStartError(error.code, error.text);
     }
     QMutexLocker lock(&m_stateLock);
     m_actualPort = port;

@@ -3,6 +3,7 @@
 #include "HTTPRequest.h"
 #include "HTTPRequestReader.h"
 #include "HTTPResponse.h"
+#include "ServerStartError.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -86,9 +87,10 @@ public:
 
     // Starts listening and returns once the listeners are bound; the process
     // may then hold as many sockets as its hard descriptor limit allows.
-    // Throws Error when the port cannot be had; there is no retry and no
-    // other port.
+    // Throws ServerStartError when the port cannot be had; this object
+    // tries no other port.
     void start();
+    quint16 requestedPort() const { return m_requestedPort; }
 
     bool isRunning() const;
     quint16 actualPort() const;

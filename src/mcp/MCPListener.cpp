@@ -79,7 +79,7 @@ MCPListener::~MCPListener() {
     closeListeners();
 }
 
-quint16 MCPListener::listen(quint16 port, QString* error) {
+quint16 MCPListener::listen(quint16 port, SocketError* error) {
     const qint64 descriptors = ListeningSocket::raiseDescriptorLimit();
     m_places = m_limits.maxConnections;
     if (descriptors > 0)
@@ -91,7 +91,7 @@ quint16 MCPListener::listen(quint16 port, QString* error) {
     return 0;
 }
 
-bool MCPListener::bind(quint16 port, QString* error) {
+bool MCPListener::bind(quint16 port, SocketError* error) {
     const auto newSocket = [this] {
         return new ListeningSocket([this](int fd) { accepted(fd); }, [this](int fd) { noRoom(fd); }, this);
     };
@@ -111,7 +111,7 @@ bool MCPListener::bind(quint16 port, QString* error) {
     case ListeningSocket::Result::Unavailable:
         // A machine without IPv6 loopback is served on 127.0.0.1 alone.
         delete v6;
-        error->clear();
+        *error = {};
         return true;
     case ListeningSocket::Result::Failed:
         break;

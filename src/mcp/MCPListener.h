@@ -17,6 +17,7 @@ class QSocketNotifier;
 namespace vantle {
 
 class ListeningSocket;
+struct SocketError;
 
 // The socket side of LocalMCPServer, living on the server's thread: it binds
 // the loopback addresses, reads one request per connection, answers what
@@ -34,7 +35,7 @@ public:
 
     // Binds 127.0.0.1 and ::1 on `port` (any free port when 0). Returns the
     // bound port, or 0 with `error` set.
-    quint16 listen(quint16 port, QString* error);
+    quint16 listen(quint16 port, SocketError* error);
 
     // Writes the reply of an answered call; a connection gone by then is
     // skipped.
@@ -61,7 +62,7 @@ private:
         bool largeOutput = false;
     };
 
-    bool bind(quint16 port, QString* error);
+    bool bind(quint16 port, SocketError* error);
     void closeListeners();
     void accepted(int fd);
     void noRoom(int fd);

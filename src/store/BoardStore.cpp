@@ -1,5 +1,7 @@
 #include "BoardStore.h"
 
+#include "MCPServerKeeper.h"
+
 #include "account/APIClient.h"
 #include "account/AnonymousShareService.h"
 #include "mcp/LocalMCPServer.h"
@@ -27,6 +29,10 @@ void publish(BoardStore* store, T& field, const T& value, Signal signal) {
 
 BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)) {
+    MCPServerKeeper::Factory makeServer;
+    if (m_services.makeMCPServer)
+        makeServer = [this] { return m_services.makeMCPServer(*m_db, *m_folderManager); };
+    m_localServer = std::make_unique<MCPServerKeeper>(std::move(makeServer));
     m_folderManager = std::make_unique<FolderManager>();
     m_folderManager->loadFolders();
     m_favorites = std::make_unique<FavoritesManager>();
@@ -58,7 +64,7 @@ BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* pare
 BoardStore::~BoardStore() {
     // The quit's first step: agents' calls stop before the watchers and the
     // index end, and the database (a member declared earlier) closes last.
-    m_mcpServer.reset();
+    m_localServer->reset();
     // A task still waiting on an index holds the indexer; its work ends here
     // all the same, before the database goes.
     if (m_fileWatcher)

@@ -37,6 +37,7 @@ struct BoardLoadRead;
 class FavoritesManager;
 class FolderManager;
 class LocalMCPServer;
+class MCPServerKeeper;
 class UserSession;
 
 // The one owner of the live board, on the GUI thread. Screens read its
@@ -162,8 +163,9 @@ public:
     const std::shared_ptr<APIClient>& apiClient() const { return m_apiClient; }
     // Publishes and withdraws public pages of markdown files.
     AnonymousShareService& anonymousShareService() const { return *m_anonymousShareService; }
-    // Set only after a successful start; never stopped.
-    LocalMCPServer* mcpServer() const { return m_mcpServer.get(); }
+    // The local MCP server, set only after a successful start; its keeper.
+    LocalMCPServer* mcpServer() const;
+    MCPServerKeeper& localServer() const { return *m_localServer; }
     // Made by the load; absent before it or without an indexer.
     FolderIndexing* fileWatcher() const { return m_fileWatcher.get(); }
 
@@ -206,9 +208,8 @@ public:
     // The same, indexing off the GUI thread; each folder is watched once its
     // first indexing has ended. Never throws.
     QCoro::Task<void> indexRegisteredFoldersInBackground();
-    // Starts the local MCP server once; a failure is printed and leaves no server.
+    // The local MCP server's start (its keeper retries), and the quit's refusals.
     void startMCPServer();
-    // The quit has begun: agents' new connections and calls are refused.
     void stopTakingAgentCalls();
 
     // ---- Observation and reload ----
@@ -574,8 +575,7 @@ private:
     std::unique_ptr<AnonymousShareService> m_anonymousShareService;
     // Why the on-disk database could not be opened, told by the load.
     std::optional<QString> m_openFailureNotice;
-    std::unique_ptr<LocalMCPServer> m_mcpServer;
-    bool m_agentCallsStopped = false;
+    std::unique_ptr<MCPServerKeeper> m_localServer;
     QPointer<SyncEngineRef> m_syncEngine;
     std::optional<db::Observation> m_dbObserver;
     std::optional<db::Observation> m_fileObserver;

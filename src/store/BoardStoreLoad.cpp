@@ -3,6 +3,7 @@
 
 #include "BoardStore.h"
 #include "ErrorText.h"
+#include "MCPServerKeeper.h"
 #include "ReadOrDefault.h"
 
 #include "mcp/LocalMCPServer.h"
@@ -333,26 +334,10 @@ QCoro::Task<void> BoardStore::reindexFolder(QString path) {
     }
 }
 
-void BoardStore::startMCPServer() {
-    if (m_mcpServer || !m_services.makeMCPServer || m_agentCallsStopped)
-        return;
-    std::unique_ptr<LocalMCPServer> server;
-    try {
-        server = m_services.makeMCPServer(*m_db, *m_folderManager);
-        server->start();
-    } catch (const std::exception& error) {
-        Log::info(QStringLiteral("[MCP] Failed to start server: ") + describe(error));
-        return;
-    }
-    m_mcpServer = std::move(server);
-    Log::info(QStringLiteral("[MCP] Local server started on port ") +
-              QString::number(m_mcpServer->actualPort()));
-}
+LocalMCPServer* BoardStore::mcpServer() const { return m_localServer->server(); }
 
-void BoardStore::stopTakingAgentCalls() {
-    m_agentCallsStopped = true;
-    if (m_mcpServer)
-        m_mcpServer->stopAccepting();
-}
+void BoardStore::startMCPServer() { m_localServer->start(); }
+
+void BoardStore::stopTakingAgentCalls() { m_localServer->stopTakingCalls(); }
 
 } // namespace vantle

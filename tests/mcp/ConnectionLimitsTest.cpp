@@ -274,6 +274,17 @@ TEST_F(ConnectionLimitsTest, EveryRequestThatArrivedWholeIsAnsweredAtQuit) {
     }
 }
 
+// What the server leaves to the rest of the program near the descriptor
+// bound: an eighth of it, never fewer than 8 nor more than 128.
+TEST(DescriptorReserve, IsAnEighthOfTheBoundWithinItsLimits) {
+    const struct {
+        qint64 bound;
+        qint64 reserve;
+    } cases[] = {{8, 8}, {32, 8}, {64, 8}, {72, 9}, {256, 32}, {1000, 125}, {1024, 128}, {4096, 128}, {1 << 20, 128}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ListeningSocket::reservedDescriptors(c.bound), c.reserve) << "bound " << c.bound;
+}
+
 // Near the process's descriptor bound the server still takes a connection
 // and answers 503 with Retry-After at once, rather than leaving the peer
 // waiting in the kernel's queue: within the reserve it leaves the last

@@ -222,6 +222,9 @@ TEST_F(HTTPRequestTest, MalformedRequestsAreAnsweredBadRequestAtOnce) {
         {"request line of blanks", {"   \r\n" + host + "\r\n"}},
         {"empty head", {"\r\n\r\n"}},
         {"one word sent a byte at a time", {"P", "O", "S", "T", "\r", "\n"}},
+        {"request line of one word, ended by LF alone", {"GET\n" + hostHeader(port) + "\n\n"}},
+        {"empty head of LF alone", {"\n\n"}},
+        {"header line not UTF-8, lines ended by LF alone", {"POST /mcp HTTP/1.1\n" + hostHeader(port) + "\nX-Name: \xe2\x82\n\n"}},
         {"header line not UTF-8", {"POST /mcp HTTP/1.1\r\n" + host + "X-Name: \xe2\x82\r\n\r\n"}},
     };
     for (const Case& c : cases) {
@@ -235,6 +238,48 @@ TEST_F(HTTPRequestTest, MalformedRequestsAreAnsweredBadRequestAtOnce) {
     }
     // The server goes on serving.
     EXPECT_TRUE(isToolList(exchange(port, rpcRequest(port, kList))));
+}
+
+// Lines ended by LF alone are read as lines, as HTTP's robustness rule
+// allows, whether all of them or some; the head still ends only at an empty
+// line. A long time-out: an answer can only come from the request itself.
+TEST_F(HTTPRequestTest, LinesEndedByLineFeedAloneAreRead) {
+    server.reset();
+    start({.requestTimeoutMs = 600'000});
+    const auto headOf = [&](const char* lineEnd, const QByteArray& length) {
+        const QByteArray end(lineEnd);
+        return "POST /mcp HTTP/1.1" + end + hostHeader(port) + end + bearerHeader() + end + "Content-Length: " +
+               length + end + end;
+    };
+    const QByteArray length = QByteArray::number(kList.size());
+    struct Case {
+        const char* name;
+        QList<QByteArray> pieces;
+    };
+    const Case cases[] = {
+        {"every line", {headOf("\n", length) + kList}},
+        {"sent a byte at a time", [&] {
+             QList<QByteArray> bytes;
+             for (const char byte : headOf("\n", length) + kList)
+                 bytes.append(QByteArray(1, byte));
+             return bytes;
+         }()},
+        {"the request line only",
+         {"POST /mcp HTTP/1.1\n" + hostHeader(port) + "\r\n" + bearerHeader() + "\r\nContent-Length: " + length +
+          "\r\n\r\n" + kList}},
+        {"the empty line only", {headOf("\r\n", length).chopped(2) + "\n" + kList}},
+        {"the empty line of CR LF after lines of LF alone", {headOf("\n", length).chopped(1) + "\r\n" + kList}},
+        {"the end split between two reads", {headOf("\n", length).chopped(1), "\n" + kList}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawResponse response = exchangePieces(port, c.pieces, 0, 60000);
+        EXPECT_TRUE(response.closedByServer);
+        EXPECT_TRUE(isToolList(response)) << response.raw.left(200).toStdString();
+        EXPECT_EQ(response.raw.count("HTTP/1.1 "), 1);
+    }
+    // The health answer, with no body.
+    EXPECT_EQ(exchange(port, "GET /mcp HTTP/1.1\n" + hostHeader(port) + "\n\n").status, 200);
 }
 
 TEST_F(HTTPRequestTest, PeerThatStopsSendingAfterTheRequestIsAnswered) {

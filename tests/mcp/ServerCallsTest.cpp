@@ -7,6 +7,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
+#include "vault/FolderIndexer.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,15 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantle;
 using namespace vantle::test;
@@ -289,6 +297,75 @@ TEST_F(ServerCallsTest, QuitAnswersTheRunningCallAndRefusesTheWaitingOnes) {
     // Not run, whether it was turned away at the door or refused.
     EXPECT_FALSE(duringQuit->json().contains("result")) << duringQuit->received.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE title LIKE 'queued%' OR title LIKE 'sent%'"), 0);
+}
+
+// Whether a connection to the loopback `port` is refused: the server's
+// listeners are closed.
+bool connectionRefused(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    ::close(fd);
+    return refused;
+}
+
+// Whether a thread of this process is named `name` (as the system keeps
+// it: its first 15 bytes).
+bool threadNamed(const QByteArray& name) {
+    const QByteArray shown = name.left(15);
+    const QStringList tasks = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(tasks.begin(), tasks.end(), [&](const QString& task) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == shown;
+    });
+}
+
+// A read_file answer still being made when the quit comes is finished and
+// handed out, once: the quit waits for the answers being made. The note is
+// a FIFO, so the answer is held in the making until its words are written,
+// which happens only once the quit has closed the port and ended the tools'
+// database thread, the step before it answers what is unfinished.
+TEST_F(ServerCallsTest, AReadAnswerBeingMadeAtQuitIsDeliveredOnce) {
+    const QString vault = AppPaths::documentsDir() + "/held-vault";
+    const QString note = vault + "/held.md";
+    write(note, "indexed as a file");
+    folders.registerFolder(vault);
+    FolderIndexer(db).indexFolder(vault);
+    const std::optional<FileEntry> file = db.fetchFile(vault, "held.md");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(QFile::remove(note));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(note).constData(), 0600), 0);
+
+    const quint16 port = server->actualPort();
+    // The thread names itself once it runs.
+    ASSERT_TRUE(waitUntil([] { return threadNamed("vantle.mcp-tools"); }));
+    WireCall reading(port, toolCallBody(1, "read_file", {{"id", file->id}}));
+    // The answer's maker has opened the note and waits for its words.
+    int writer = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        writer = ::open(QFile::encodeName(note).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }, 30000));
+    std::thread words([&] {
+        QDeadlineTimer deadline(30000);
+        while ((!connectionRefused(port) || threadNamed("vantle.mcp-tools")) && !deadline.hasExpired())
+            QThread::msleep(5);
+        const QByteArray text = "written while the server quits";
+        [[maybe_unused]] const ssize_t written = ::write(writer, text.constData(), size_t(text.size()));
+        ::close(writer);
+    });
+    server.reset();
+    words.join();
+    reading.finish();
+
+    EXPECT_EQ(reading.received.count("HTTP/1.1 "), 1);
+    const QJsonObject answer = reading.json();
+    const QString text = answer.value("result").toObject().value("content").toArray().at(0).toObject().value("text").toString();
+    EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object().value("text"), "written while the server quits")
+        << reading.received.toStdString();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "RunComposer.h"
 #include "RunPanelHeader.h"
 #include "RunTranscriptView.h"
+#include "ServerProblemLine.h"
 #include "platform/Text.h"
 #include "ui/components/ScreenTabOrder.h"
 #include "ui/components/Theme.h"
@@ -98,6 +99,14 @@ void ACPRunPanel::keepDraftIn(ComposerDrafts& drafts) {
                 kept->setDraft(cardId, QString());
         });
     }
+}
+
+void ACPRunPanel::followServer(MCPServerKeeper& keeper) {
+    m_model.followServer(keeper);
+    if (m_serverProblem)
+        return;
+    m_serverProblem = new ServerProblemLine(&keeper, m_runArea);
+    static_cast<QVBoxLayout*>(m_runArea->layout())->insertWidget(0, m_serverProblem);
 }
 
 void ACPRunPanel::showEvent(QShowEvent* event) {

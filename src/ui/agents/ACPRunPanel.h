@@ -15,6 +15,8 @@ namespace vantle {
 class AgentSessionRegistry;
 class ComposerDrafts;
 class FailureBanner;
+class MCPServerKeeper;
+class ServerProblemLine;
 class PermissionBlock;
 class RunComposer;
 class RunPanelHeader;
@@ -49,6 +51,10 @@ public:
     // The composer starts from the card's kept draft and keeps what is typed
     // there, so closing the panel or quitting loses no words.
     void keepDraftIn(ComposerDrafts& drafts);
+    // Runs take the local server from `keeper`; while it cannot start, a
+    // line under the header says why, with "Retry".
+    void followServer(MCPServerKeeper& keeper);
+    ServerProblemLine* serverProblemLine() const { return m_serverProblem; }
 
 signals:
     // The panel asks its host to close it; the session goes on.
@@ -71,6 +77,7 @@ private:
     RunTranscriptView* m_transcript = nullptr;
     PermissionBlock* m_permission = nullptr;
     FailureBanner* m_banner = nullptr;
+    ServerProblemLine* m_serverProblem = nullptr;
     RunComposer* m_composer = nullptr;
     QPointer<AuthRecoveryView> m_recovery;
     bool m_appeared = false;

@@ -4,6 +4,7 @@
 #include "HarnessSetupGlowContent.h"
 #include "RoundedPanel.h"
 #include "SetupBlocks.h"
+#include "ServerProblemLine.h"
 #include "SetupCommands.h"
 #include "StatusBadge.h"
 #include "SymbolView.h"
@@ -11,6 +12,7 @@
 
 #include "mcp/LocalMCPServer.h"
 #include "store/BoardStore.h"
+#include "store/MCPServerKeeper.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/BlurModalModifier.h"
 #include "ui/components/BoolBinding.h"
@@ -193,6 +195,13 @@ ClaudeCodeSetupView::ClaudeCodeSetupView(BoardStore& store, std::function<void()
         QStringLiteral("vantle connects to the AI tools on this computer automatically \u2014 sessions from the "
                        "board, the terminal connector, and the /vantle command are all managed for you."),
         this));
+    // Why the board's local server is not running, while it is not.
+    m_serverProblem = new ServerProblemLine(&store.localServer(), this);
+    column->addWidget(m_serverProblem);
+    connect(&store.localServer(), &MCPServerKeeper::changed, this, [this] {
+        if (m_state.showAdvanced())
+            refreshManual();
+    });
 
     // The tools card.
     QVBoxLayout* tools = nullptr;

@@ -20,6 +20,7 @@ class BoolBinding;
 class CopyableCommandBlock;
 class HarnessToolRow;
 class PickerSegment;
+class ServerProblemLine;
 class ThemedLabel;
 
 // The profile's "AI tools" screen: one row per agent tool with its status
@@ -47,6 +48,7 @@ public:
     QAbstractButton* segment(AISetupTool tool) const;
     CopyableCommandBlock* commandBlock() const { return m_command; }
     ThemedLabel* serverMessage() const { return m_serverMessage; }
+    ServerProblemLine* serverProblemLine() const { return m_serverProblem; }
     BoolBinding* copiedText() const { return m_copiedText; }
     // The details' modal, made when they first open.
     BlurModalModifier* modal() const { return m_modal; }
@@ -68,6 +70,7 @@ private:
     QMap<AISetupTool, PickerSegment*> m_segments;
     CopyableCommandBlock* m_command = nullptr;
     ThemedLabel* m_serverMessage = nullptr;
+    ServerProblemLine* m_serverProblem = nullptr;
     BoolBinding* m_copiedText = nullptr;
     BoolBinding* m_detailsPresented = nullptr;
     BlurModalModifier* m_modal = nullptr;

@@ -2,7 +2,9 @@
 
 #include "agents/AgentSessionRegistry.h"
 #include "agents/WorkspaceMemory.h"
+#include "mcp/LocalMCPServer.h"
 #include "platform/Text.h"
+#include "store/MCPServerKeeper.h"
 #include "ui/components/Theme.h"
 
 namespace vantle {
@@ -207,6 +209,16 @@ RunPanelModel::RunPanelModel(const Card& card, AgentSessionRegistry& registry, Q
         if (text::trimmed(m_draft) == message)
             setDraft(QString());
     });
+}
+
+void RunPanelModel::followServer(MCPServerKeeper& keeper) {
+    const auto take = [this, &keeper] {
+        const LocalMCPServer* server = keeper.server();
+        m_mcpServer = server ? std::optional(localMCPServerEntry(server->actualPort(), server->authToken()))
+                             : std::nullopt;
+    };
+    take();
+    connect(&keeper, &MCPServerKeeper::changed, this, take);
 }
 
 RunPanelModel::Phase RunPanelModel::phase() const {

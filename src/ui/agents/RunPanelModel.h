@@ -17,6 +17,7 @@
 namespace vantle {
 
 class AgentSessionRegistry;
+class MCPServerKeeper;
 
 // The rules and state of the agent run panel, without widgets: what each
 // phase shows, which folder the agent works in, the composer's draft, and
@@ -106,7 +107,11 @@ public:
 
     const Card& card() const { return m_card; }
     const QStringList& vaultFolders() const { return m_vaultFolders; }
+    // The local MCP server's entry that the next run is given.
     const std::optional<QJsonObject>& mcpServer() const { return m_mcpServer; }
+    // Takes the entry from `keeper` from now on: a server that starts late
+    // is given to the runs that start after it.
+    void followServer(MCPServerKeeper& keeper);
     // None once the registry has forgotten the card's session.
     ACPSessionController* controller() const { return m_controller; }
     Phase phase() const;
@@ -143,7 +148,7 @@ private:
     const Card m_card;
     AgentSessionRegistry& m_registry;
     const QStringList m_vaultFolders;
-    const std::optional<QJsonObject> m_mcpServer;
+    std::optional<QJsonObject> m_mcpServer;
     QPointer<ACPSessionController> m_controller;
     QString m_workspace;
     QString m_draft;

@@ -8,7 +8,6 @@
 #include "agents/AgentSessionRegistry.h"
 #include "agents/HarnessDefinition.h"
 #include "agents/HarnessDetector.h"
-#include "mcp/LocalMCPServer.h"
 #include "model/DatabaseManager.h"
 #include "store/BoardStore.h"
 #include "ui/agents/ACPRunPanel.h"
@@ -507,13 +506,11 @@ void CardInspectorHeader::openRunPanel() {
     QStringList folders;
     for (const auto& folder : m_store.folderManager().folders())
         folders << folder.path;
-    std::optional<QJsonObject> server;
-    if (LocalMCPServer* mcp = m_store.mcpServer())
-        server = localMCPServerEntry(mcp->actualPort(), mcp->authToken());
     // A sheet of the main window, closed by its own button, Escape or the
-    // window manager.
-    auto* panel = new ACPRunPanel(m_model.card(), AgentSessionRegistry::shared(), folders, server);
+    // window manager. Its runs take the local server as it is when they start.
+    auto* panel = new ACPRunPanel(m_model.card(), AgentSessionRegistry::shared(), folders, std::nullopt);
     panel->keepDraftIn(ComposerDrafts::shared());
+    panel->followServer(m_store.localServer());
     Sheet* sheet = Sheet::present(panel, window(), m_model.card().title);
     connect(panel, &ACPRunPanel::closeRequested, sheet, &Sheet::finish);
     connect(sheet, &QObject::destroyed, this, [this] { refreshRunButton(); });

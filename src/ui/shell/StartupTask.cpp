@@ -4,6 +4,7 @@
 #include "mcp/LocalMCPServer.h"
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
+#include "store/MCPServerKeeper.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -25,6 +26,12 @@ QCoro::Task<void> StartupTask::run(QPointer<BoardStore> store, UserSession& sess
         co_return;
     store->seedFirstTimeCards(session.userId(), defaults);
     store->startMCPServer();
+    // A server that could not start registers once a later try succeeds.
+    if (!store->mcpServer())
+        QObject::connect(
+            &store->localServer(), &MCPServerKeeper::recovered, store.data(),
+            [store, registrar, timing] { registerWhenListening(store, registrar, timing); },
+            Qt::SingleShotConnection);
     // Neither is awaited: the folders are indexed off the GUI thread while
     // the registration waits for the port.
     store->indexRegisteredFoldersInBackground();

@@ -22,7 +22,7 @@ struct StartupTiming {
 // are open: bind the store to the session, load and seed the board, start
 // the local MCP server, then (not awaited) index the registered folders and
 // register the server with the agent's command-line tool once its port is
-// known.
+// known (a server that could not start, once a later try succeeds).
 class StartupTask {
 public:
     // Registers the server with the agent tool (port, bearer token).

@@ -15,6 +15,7 @@
 #include "support/OwnDesktop.h"
 #include "support/ProgramMcp.h"
 #include "support/TestUtil.h"
+#include "StandInAdapter.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -37,20 +38,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Defaults(AppPaths::configDir() + "/defaults.json").setBool("onboardingCompleted", true);
-        const QString bin = QDir::homePath() + "/.local/bin";
-        QDir().mkpath(bin);
-        test::writeScript(bin + "/claude", "exit 0\n");
-        ASSERT_TRUE(QFile::link(vantle::test::builtProgram(VANTLE_FAKE_ADAPTER), bin + "/claude-agent-acp"));
         // Each session: the handshake, then the card's own prompt and two
         // more answered at once; every line the panel sends is recorded.
         const QByteArray turn =
             "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"stopReason\":\"end_turn\"}}\n";
-        const QString script = QDir::homePath() + "/adapter-script.txt";
-        test::writeFile(script, "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"protocolVersion\":1}}\n"
-                                "reply {\"jsonrpc\":\"2.0\",\"id\":$ID,\"result\":{\"sessionId\":\"s1\"}}\n" +
-                                    turn + turn + turn + "readeof\n");
-        env.insert("VANTLE_FAKE_ADAPTER_SCRIPT", script);
-        env.insert("VANTLE_FAKE_ADAPTER_RECORD", record);
+        ASSERT_TRUE(test::installStandInAdapter(env, turn + turn + turn + "readeof\n", record));
     }
 
     // The program started, its main window at the top left; its corner.

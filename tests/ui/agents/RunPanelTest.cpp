@@ -772,7 +772,9 @@ TEST_F(RunPanelTest, WorkspaceMenuSwitchesFoldersAndTheFolderDialogDoesNotBlock)
 }
 
 TEST_F(RunPanelTest, ModeAndSessionMenusAndClosingLeavesTheRunGoing) {
-    script(handshake() + QStringList{"read", "read", reply(4, R"({"stopReason":"end_turn"})"), "read", "sleep 5000"});
+    // A reply, so that the run has something to show again.
+    script(handshake() + QStringList{"read", "read", chunk("Reading the card."), reply(4, R"({"stopReason":"end_turn"})"),
+                                     "read", "sleep 5000"});
     open({workspace}, std::nullopt);
     RunPanelHeader* header = panel()->header();
     EXPECT_FALSE(header->modeButton()->isVisible()) << "no modes reported yet";

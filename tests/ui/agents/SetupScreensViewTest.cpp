@@ -12,6 +12,7 @@
 #include "ui/agents/LocalServerRegistrar.h"
 #include "ui/agents/RoundedPanel.h"
 #include "ui/agents/SetupBlocks.h"
+#include "ui/agents/ServerProblemLine.h"
 #include "ui/agents/SetupCommands.h"
 #include "ui/agents/StatusBadge.h"
 #include "ui/agents/ThemedLabel.h"
@@ -20,6 +21,7 @@
 #include "ui/components/BoolBinding.h"
 #include "ui/components/ComponentTestSupport.h"
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/VantleSpinner.h"
 #include "ui/effects/ReduceMotion.h"
 
@@ -30,6 +32,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -465,6 +468,40 @@ TEST_F(ClaudeCodeSetup, WithoutARunningServerBothToolsSaySo) {
         EXPECT_TRUE(view->segment(tool)->isEnabled());
     }
     shoot(&page, "ai-tools-setup", "server-not-running");
+}
+
+// A server whose port is taken says why at the top of the screen, with
+// "Retry"; once the port is free, Retry starts it, the line goes and the
+// manual command shows.
+TEST_F(ClaudeCodeSetup, AServerThatCouldNotStartSaysWhyAndRetries) {
+    auto taken = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(taken->listen(QHostAddress::Any, 0));
+    const quint16 port = taken->serverPort();
+    BoardStoreServices services;
+    services.findClaudeExecutable = [] { return std::nullopt; };
+    services.granolaTokenStored = [] { return false; };
+    services.makeMCPServer = [port](DatabaseManager& db, FolderManager& folders) {
+        return std::make_unique<LocalMCPServer>(std::make_unique<MCPToolHandler>(&db, &folders), port, "token-1");
+    };
+    BoardStore store(true, services);
+    store.startMCPServer();
+    SetupPage page;
+    auto* view = page.hold(new ClaudeCodeSetupView(store, {}));
+    page.show();
+    view->setShowAdvanced(true);
+    ServerProblemLine* line = view->serverProblemLine();
+    ASSERT_TRUE(shownInWindow(line));
+    EXPECT_EQ(line->messageLabel()->fullText(),
+              QStringLiteral("The board's local server could not start: port %1 is in use").arg(port));
+    EXPECT_TRUE(shownInWindow(view->serverMessage()));
+    shoot(&page, "ai-tools-setup", "server-port-taken");
+
+    taken.reset();
+    QTest::mouseClick(line->retryButton(), Qt::LeftButton);
+    ASSERT_NE(store.mcpServer(), nullptr);
+    EXPECT_FALSE(shownInWindow(line));
+    EXPECT_TRUE(shownInWindow(view->commandBlock()));
+    EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("token-1", port));
 }
 
 } // namespace

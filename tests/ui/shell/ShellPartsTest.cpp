@@ -11,6 +11,7 @@
 #include "ui/shell/MenuBarIcon.h"
 #include "ui/shell/MenuCommands.h"
 #include "ui/shell/SchemeHandlerRegistration.h"
+#include "store/MCPServerKeeper.h"
 #include "ui/shell/StartupTask.h"
 #include "ui/shell/TrayHost.h"
 #include "ui/shell/VantleApp.h"
@@ -422,4 +423,28 @@ TEST_F(StartupTest, RegistersWithTheLivePortAndTokenOrNotAtAll) {
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_TRUE(defaults.boolValue(BoardStore::firstTimeCardsSeededKey).value_or(false) ||
                 !serving.allCards().isEmpty());
+}
+
+// A server whose port was taken at start registers nothing then, and
+// registers, as at start, once it runs after the port has freed.
+TEST_F(StartupTest, AServerThatStartsLateRegistersThen) {
+    auto taken = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(taken->listen(QHostAddress::Any, 0));
+    const quint16 port = taken->serverPort();
+    BoardStore serving(true, test::servicesServingOn(port));
+    QList<quint16> registered;
+    StartupTask::Registrar recording = [&](quint16 p, QString) -> QCoro::Task<bool> {
+        registered.append(p);
+        co_return true;
+    };
+    UserSession session(KeychainStore(keychain, "vantle"), defaults);
+    await(StartupTask::run(&serving, session, defaults, recording, {20, 200}));
+    EXPECT_EQ(serving.mcpServer(), nullptr);
+    EXPECT_FALSE(serving.localServer().problem().isEmpty());
+    EXPECT_TRUE(registered.isEmpty());
+
+    taken.reset();
+    ASSERT_TRUE(waitUntil([&] { return !registered.isEmpty(); }, 4 * MCPServerKeeper::kRetryMs));
+    EXPECT_EQ(registered, QList<quint16>{port});
+    EXPECT_TRUE(serving.localServer().problem().isEmpty());
 }
