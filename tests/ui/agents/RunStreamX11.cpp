@@ -34,9 +34,10 @@ namespace {
 
 constexpr qint64 kStallLimitMs = 100;
 // A paragraph that never breaks its line costs the sanitizer build's GUI
-// thread more in a turn than lines do; the optimised build's benchmark holds
-// both near 20 ms.
-constexpr qint64 kParagraphStallLimitMs = 200;
+// thread more in a turn than lines do (105-190 ms measured beside builds);
+// the limit catches a paragraph laid out whole again, which stalls for
+// seconds there. The optimised build's benchmark holds both near 20 ms.
+constexpr qint64 kParagraphStallLimitMs = 400;
 
 class RunStream : public test::OwnDesktop {
 protected:

@@ -342,17 +342,21 @@ TEST_F(RunTranscriptViewTest, ARowInUseIsKeptFarFromTheView) {
     };
     for (const auto& use : uses) {
         SCOPED_TRACE(use.use);
-        bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        // The last reply made near the end.
+        // The last reply made near the end, drawn. Looked for again at each
+        // try: while rows are measured the end moves, and a row made a moment
+        // ago may have been let go or given to another item since.
         qsizetype index = -1;
-        for (TranscriptRow* row : view.rows()) {
-            if (row->agentText())
-                index = view.madeIndexes()[view.rows().indexOf(row)];
-        }
-        ASSERT_GE(index, 0);
-        QPointer<TranscriptRow> used = view.row(items[index].id);
-        ASSERT_TRUE(used);
-        ASSERT_TRUE(test::waitUntil([&] { return used && used->agentText()->isDrawn(); }));
+        QPointer<TranscriptRow> used;
+        ASSERT_TRUE(test::waitUntil([&] {
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            index = -1;
+            for (TranscriptRow* row : view.rows()) {
+                if (row->agentText())
+                    index = view.madeIndexes()[view.rows().indexOf(row)];
+            }
+            used = index >= 0 ? view.row(items[index].id) : nullptr;
+            return used && used->agentText()->isDrawn();
+        }));
         use.take(used->agentText());
         ASSERT_TRUE(used->isInUse());
 
