@@ -1,6 +1,7 @@
 // The desktop program: one running instance per user, its windows and tray
 // item, the board, and the local MCP server for agents.
 
+#include "platform/IdleMemoryRelease.h"
 #include "platform/Log.h"
 #include "platform/SecretServiceKeychain.h"
 #include "platform/SingleInstance.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
         UrlSchemeRouter::route(url);
     quitOnStopSignals(*vantle);
     vantle->launch();
+    // What a long session freed goes back to the system once it is quiet.
+    IdleMemoryRelease memoryRelease;
 
     const int status = app.exec();
     delete vantle;
