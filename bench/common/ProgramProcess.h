@@ -64,6 +64,22 @@ inline void useBenchHome(const QString& home) {
     qputenv("XDG_RUNTIME_DIR", (home + "/run").toUtf8());
 }
 
+// A note of about 6 MB, with quotes, back slashes, tabs and accents in
+// every line, written as big.md in the default notes folder under `home`
+// (which the program registers at its first start); its text, empty when it
+// could not be written.
+inline QByteArray writeBigNote(const QString& home) {
+    const QString notes = home + "/Documents/vantle";
+    QDir().mkpath(notes);
+    QByteArray note;
+    for (int i = 0; note.size() < 6'000'000; ++i)
+        note += "Line " + QByteArray::number(i) + ": a \"quoted\" word, a back\\slash, a\ttab, caf\xc3\xa9.\n";
+    QFile file(notes + "/big.md");
+    if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size())
+        return {};
+    return note;
+}
+
 // The program off screen, with no session bus, on a free loopback port.
 class ProgramProcess {
 public:

@@ -9,8 +9,6 @@
 #include "../common/ProgramProcess.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -36,16 +34,9 @@ int main(int argc, char** argv) {
     vantle::bench::useBenchHome(home.path());
     QCoreApplication app(argc, argv);
 
-    // The default notes folder, registered by the program at its first start.
-    const QString notes = home.path() + "/Documents/vantle";
-    QDir().mkpath(notes);
-    QByteArray note;
-    for (int i = 0; note.size() < 6'000'000; ++i)
-        note += "Line " + QByteArray::number(i) + ": a \"quoted\" word, a back\\slash, a\ttab, caf\xc3\xa9.\n";
-    QFile file(notes + "/big.md");
-    if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size())
+    const QByteArray note = vantle::bench::writeBigNote(home.path());
+    if (note.isEmpty())
         return 1;
-    file.close();
 
     vantle::bench::ProgramProcess program(VANTLE_BINARY);
     if (!program.waitForServer())

@@ -12,8 +12,6 @@
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,15 +83,8 @@ int main(int argc, char** argv) {
 
     // A returning user's board with the default notes folder and its big note.
     Defaults(AppPaths::configDir() + "/defaults.json").setBool(QStringLiteral("onboardingCompleted"), true);
-    const QString notes = home.path() + "/Documents/vantle";
-    QDir().mkpath(notes);
-    QByteArray note;
-    for (int i = 0; note.size() < 6'000'000; ++i)
-        note += "Line " + QByteArray::number(i) + ": a \"quoted\" word, a back\\slash, caf\xc3\xa9.\n";
-    QFile big(notes + "/big.md");
-    if (!big.open(QIODevice::WriteOnly) || big.write(note) != note.size())
+    if (bench::writeBigNote(home.path()).isEmpty())
         return 1;
-    big.close();
 
     Resident start, end, sessionIdle;
     int failed = 0, whole = 0;
