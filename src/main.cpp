@@ -3,6 +3,7 @@
 
 #include "agents/RunningGroups.h"
 #include "platform/AppPaths.h"
+#include "platform/IdleMemoryRelease.h"
 #include "platform/Log.h"
 #include "platform/SecretServiceKeychain.h"
 #include "platform/SingleInstance.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
         UrlSchemeRouter::route(url);
     quitOnStopSignals(*vantle);
     vantle->launch();
+    // What a long session freed goes back to the system once it is quiet.
+    IdleMemoryRelease memoryRelease;
 
     const int status = app.exec();
     delete vantle;

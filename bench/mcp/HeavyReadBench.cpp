@@ -6,19 +6,9 @@
 // of the memory the burst took is back a second after it: in this build the
 // system's own allocator keeps freed memory unless it is trimmed.
 
-#include "../common/BenchSupport.h"
-#include "../common/LoopbackHttp.h"
-
-#include "platform/AppPaths.h"
+#include "../common/ProgramProcess.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -33,31 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kReaders = 30;
 
-qint64 residentKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    return QString::fromUtf8(status.readAll()).section("VmRSS:", 1).section("kB", 0, 0).trimmed().toLongLong();
-}
-
-QByteArray toolCall(const QString& tool, const QJsonObject& arguments) {
-    return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                     {"id", 1},
-                                     {"method", "tools/call"},
-                                     {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
-QString answerText(const QByteArray& response) {
-    return QJsonDocument::fromJson(vantle::bench::responseBody(response))
-        .object()["result"]
-        .toObject()["content"]
-        .toArray()
-        .first()
-        .toObject()["text"]
-        .toString();
-}
-
 double millisecondsSince(Clock::time_point begin) {
     return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
@@ -66,68 +31,24 @@ double millisecondsSince(Clock::time_point begin) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
-        qunsetenv(name);
-    qputenv("HOME", home.path().toUtf8());
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
+    vantle::bench::useBenchHome(home.path());
     QCoreApplication app(argc, argv);
 
-    // The default notes folder, registered by the program at its first start.
-    const QString notes = home.path() + "/Documents/vantle";
-    QDir().mkpath(notes);
-    QByteArray note;
-    for (int i = 0; note.size() < 6'000'000; ++i)
-        note += "Line " + QByteArray::number(i) + ": a \"quoted\" word, a back\\slash, a\ttab, caf\xc3\xa9.\n";
-    QFile file(notes + "/big.md");
-    if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size())
+    const QByteArray note = vantle::bench::writeBigNote(home.path());
+    if (note.isEmpty())
         return 1;
-    file.close();
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VANTLE_MCP_PORT", QString::number(port));
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantle-bench-bus");
-    env.insert("PATH", "/usr/bin:/bin");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(vantle::bench::besideBench(VANTLE_BINARY));
-    if (!program.waitForStarted(30000))
+    vantle::bench::ProgramProcess program(VANTLE_BINARY);
+    if (!program.waitForServer())
         return 1;
-    const qint64 pid = program.processId();
-
+    const qint64 pid = program.pid();
+    const quint16 port = program.port();
     QByteArray response;
-    const QByteArray health = "GET /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
-    for (int i = 0; i < 600 && !vantle::bench::roundTrip(port, health, response); ++i)
-        QThread::msleep(100);
-    QFile tokenFile(vantle::AppPaths::dataDir() + "/mcp.token");
-    if (!tokenFile.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray token = tokenFile.readAll().trimmed();
-    const auto post = [&](const QString& tool, const QJsonObject& arguments = {}) {
-        return vantle::bench::mcpPost(port, token, toolCall(tool, arguments));
-    };
-
-    QString fileId;
-    for (int i = 0; i < 600 && fileId.isEmpty(); ++i) {
-        vantle::bench::roundTrip(port, post("list_files"), response);
-        const QJsonArray files = QJsonDocument::fromJson(answerText(response).toUtf8()).object()["files"].toArray();
-        for (const QJsonValue& file : files)
-            if (file.toObject()["path"].toString() == u"big.md")
-                fileId = file.toObject()["id"].toString();
-        if (fileId.isEmpty())
-            QThread::msleep(100);
-    }
-    const QByteArray readNote = post("read_file", {{"id", fileId}});
-    const QByteArray columns = post("list_columns");
-    if (!vantle::bench::roundTrip(port, readNote, response) || answerText(response).size() < 5'000'000) {
+    const QString fileId = program.fileId(QStringLiteral("big.md"));
+    const QByteArray readNote = program.post("read_file", {{"id", fileId}});
+    const QByteArray columns = program.post("list_columns");
+    if (!vantle::bench::roundTrip(port, readNote, response) ||
+        vantle::bench::answerText(response).size() < 5'000'000) {
         std::printf("the note could not be read: %s\n", response.left(300).constData());
         return 1;
     }
@@ -139,7 +60,7 @@ int main(int argc, char** argv) {
         alone.push_back(millisecondsSince(begin));
     }
     QThread::msleep(500);
-    const qint64 before = residentKb(pid);
+    const qint64 before = vantle::bench::residentKb(pid);
 
     std::atomic<int> sent{0};
     std::atomic<int> answered{0};
@@ -164,7 +85,7 @@ int main(int argc, char** argv) {
         });
     std::thread sampler([&] {
         while (reading) {
-            peak = std::max(peak.load(), residentKb(pid));
+            peak = std::max(peak.load(), vantle::bench::residentKb(pid));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
@@ -179,7 +100,7 @@ int main(int argc, char** argv) {
     reading = false;
     sampler.join();
     QThread::msleep(1000);
-    const qint64 after = residentKb(pid);
+    const qint64 after = vantle::bench::residentKb(pid);
 
     const double aloneMs = vantle::bench::median(alone);
     std::printf("MCP server, %d agents reading a %.1f MB note at once (the program itself):\n", kReaders,
@@ -192,8 +113,7 @@ int main(int argc, char** argv) {
                 "took given back (goal: nearly all)\n",
                 double(before) / 1024, double(peak) / 1024, double(after) / 1024,
                 peak > before ? 100.0 * double(peak - after) / double(peak - before) : 100.0);
-    program.terminate();
-    program.waitForFinished(30000);
+    program.quit();
     // Held against the burst itself, not a time: the small call ahead of
     // most of the large answers, and most of their memory back.
     const double givenBack = peak > before ? double(peak - after) / double(peak - before) : 1.0;

@@ -63,6 +63,10 @@ bool ShortcutSettings::reset(const ShortcutName& name) {
     return true;
 }
 
+bool ShortcutSettings::retake(const ShortcutName& name) {
+    return take(name.name, keys(name));
+}
+
 void ShortcutSettings::setProblem(const QString& name, const QString& problem) {
     if (m_problems.value(name) == problem)
         return;

@@ -45,6 +45,9 @@ public:
     // Forgets what was recorded: the name holds its default again, when its
     // binder can take it.
     bool reset(const ShortcutName& name);
+    // Gives the name's binder its stored keys again: keys another program
+    // held may be free now. Whether they are held.
+    bool retake(const ShortcutName& name);
 
     // Why the keys last given to a name are not held; empty when they are.
     QString problem(const QString& name) const { return m_problems.value(name); }

@@ -6,6 +6,8 @@
 
 #include "platform/Clock.h"
 
+#include <utility>
+
 namespace vantle {
 
 SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTextReader> reader,
@@ -21,6 +23,8 @@ SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTex
     : QObject(parent), m_reader(std::move(reader)), m_trust(std::move(trust)), m_shortcuts(shortcuts) {
     m_trustPollTimer.setInterval(kTrustPollIntervalMs);
     connect(&m_trustPollTimer, &QTimer::timeout, this, &SnippetCaptureCoordinator::trustPollTick);
+    m_retakeTimer.setInterval(kRetakeIntervalMs);
+    connect(&m_retakeTimer, &QTimer::timeout, this, &SnippetCaptureCoordinator::retakeShortcut);
 
     m_shortcut = shortcut;
     if (!shortcut) {
@@ -34,6 +38,19 @@ SnippetCaptureCoordinator::SnippetCaptureCoordinator(std::shared_ptr<SelectedTex
         if (self && self->m_boundKeys && released == name)
             self->captureSelection();
     });
+    connect(shortcut, &GlobalShortcut::holdEnding, this, [this] {
+        // Access is still being asked for: the sheet that follows the grant
+        // takes what was typed, however long the answer takes.
+        if (m_asking || isPolling())
+            m_keptKeys += m_shortcut->takeHeldKeys();
+    });
+    connect(shortcut, &GlobalShortcut::lost, this, [this, name](const QString& lost, const QString& problem) {
+        if (lost != name)
+            return;
+        m_boundKeys.reset();
+        setShortcutProblem(problem);
+    });
+    connect(shortcut, &GlobalShortcut::keyMapChanged, this, &SnippetCaptureCoordinator::retakeShortcut);
     // Recorded keys come here before they are stored, so keys that cannot
     // be had are never recorded and the keys held stay.
     m_shortcuts.setBinder(name, this, [self](std::optional<QKeyCombination> keys, QString* problem) {
@@ -57,32 +74,54 @@ bool SnippetCaptureCoordinator::takeKeys(std::optional<QKeyCombination> keys, QS
         // Cleared by the user: only the menus capture.
         m_shortcut->unbind(name);
         m_boundKeys.reset();
-        m_shortcutProblem.clear();
+        setShortcutProblem({});
         return true;
     }
     if (keys == m_boundKeys)
         return true;
     if (!m_shortcut->bind(name, *keys, problem)) {
-        qCWarning(snippetCaptureLog).noquote()
-            << "shortcut" << GlobalShortcut::displayText(*keys) << "not available:" << *problem;
+        // Asked again every minute: said once.
+        if (*problem != m_shortcutProblem)
+            qCWarning(snippetCaptureLog).noquote()
+                << "shortcut" << GlobalShortcut::displayText(*keys) << "not available:" << *problem;
+        // Refused keys in place of held ones leave those; with none held,
+        // the refusal is why there is no shortcut.
+        if (!m_boundKeys)
+            setShortcutProblem(*problem);
         return false;
     }
     m_boundKeys = keys;
-    m_shortcutProblem.clear();
+    setShortcutProblem({});
     return true;
 }
 
 void SnippetCaptureCoordinator::bindShortcut() {
     if (!m_shortcut)
         return;
-    const ShortcutName& name = ShortcutName::captureSnippet();
     QString problem;
-    if (!takeKeys(m_shortcuts.keys(name), &problem)) {
-        m_shortcutProblem = problem;
-        m_shortcuts.setProblem(name.name, problem);
-    } else {
-        m_shortcuts.setProblem(name.name, QString());
-    }
+    takeKeys(m_shortcuts.keys(ShortcutName::captureSnippet()), &problem);
+}
+
+bool SnippetCaptureCoordinator::holdsShortcut() const {
+    return m_boundKeys && m_boundKeys == m_shortcuts.keys(ShortcutName::captureSnippet());
+}
+
+void SnippetCaptureCoordinator::retakeShortcut() {
+    if (m_shortcut && !holdsShortcut())
+        bindShortcut();
+}
+
+void SnippetCaptureCoordinator::setShortcutProblem(const QString& problem) {
+    // The settings' line is set every time: the pane clears it when hidden.
+    m_shortcuts.setProblem(ShortcutName::captureSnippet().name, problem);
+    if (problem.isEmpty())
+        m_retakeTimer.stop();
+    else if (!m_retakeTimer.isActive())
+        m_retakeTimer.start();
+    if (problem == m_shortcutProblem)
+        return;
+    m_shortcutProblem = problem;
+    emit shortcutProblemChanged(problem);
 }
 
 SnippetCaptureCoordinator::~SnippetCaptureCoordinator() = default;
@@ -124,16 +163,22 @@ void SnippetCaptureCoordinator::openAccessibilitySettings(std::function<void(con
 }
 
 QList<GlobalShortcut::HeldKey> SnippetCaptureCoordinator::takeHeldKeys() {
-    return m_shortcut ? m_shortcut->takeHeldKeys() : QList<GlobalShortcut::HeldKey>{};
+    QList<GlobalShortcut::HeldKey> keys = std::exchange(m_keptKeys, {});
+    if (m_shortcut)
+        keys += m_shortcut->takeHeldKeys();
+    return keys;
+}
+
+void SnippetCaptureCoordinator::dropHeldKeys() {
+    takeHeldKeys();
 }
 
 void SnippetCaptureCoordinator::captureSelection() {
     // The alert is up for an earlier press: that request, and the
-    // application it was made for, stand; the alert has the keyboard.
-    if (m_asking) {
-        takeHeldKeys();
+    // application it was made for, stand, and the keys typed since wait
+    // for its sheet as well.
+    if (m_asking)
         return;
-    }
     // The desktop's selection needs no trust: when it holds text, that is
     // the capture, whatever else was under way.
     QPointer<SnippetCaptureCoordinator> self(this);
@@ -215,12 +260,12 @@ void SnippetCaptureCoordinator::setTrusted(bool trusted) {
 }
 
 void SnippetCaptureCoordinator::promptForAccessibility() {
-    // No sheet follows: what was typed after the press goes nowhere, and
-    // the alert gets the keyboard.
-    takeHeldKeys();
+    // What was typed after the press stays held, away from the alert, for
+    // the sheet a grant opens.
     if (!m_prompt) {
         m_asking = false;
         m_pendingSourcePID.reset();
+        dropHeldKeys();
         return;
     }
     QPointer<SnippetCaptureCoordinator> self(this);
@@ -230,6 +275,7 @@ void SnippetCaptureCoordinator::promptForAccessibility() {
         if (!openSettings) {
             self->m_asking = false;
             self->m_pendingSourcePID.reset();
+            self->dropHeldKeys();
             return;
         }
         self->openAccessibilitySettings([self](const QString& problem) {
@@ -242,6 +288,7 @@ void SnippetCaptureCoordinator::promptForAccessibility() {
             }
             // Nothing will grant access: say so rather than wait for it.
             self->m_pendingSourcePID.reset();
+            self->dropHeldKeys();
             if (self->m_prompt)
                 self->m_prompt->tell(problem);
         });
@@ -282,6 +329,7 @@ void SnippetCaptureCoordinator::trustPollTick() {
                 if (self->m_pollStartedAt && Clock::now() - *self->m_pollStartedAt > kTrustPollLimitSeconds) {
                     qCDebug(snippetCaptureLog) << "trust poll timed out without grant";
                     self->m_pendingSourcePID.reset();
+                    self->dropHeldKeys();
                     self->stopTrustPolling();
                 }
                 return;

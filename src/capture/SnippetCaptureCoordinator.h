@@ -33,6 +33,8 @@ public:
     static constexpr double kTrustPollLimitSeconds = 60.0;
     // Turning accessibility on may first start the desktop's bus.
     static constexpr int kSwitchTimeoutMs = 5000;
+    // Keys another program held are asked for again at least this often.
+    static constexpr int kRetakeIntervalMs = 60'000;
     static inline const QString kNoTextMessage =
         QStringLiteral("This app doesn't expose its text. Paste below.");
     static inline const QString kNotGrantedMessage =
@@ -73,9 +75,17 @@ public:
 
     // Why the global shortcut is not in place; empty when it is.
     const QString& shortcutProblem() const { return m_shortcutProblem; }
+    // Whether the stored keys are held on the desktop now.
+    bool holdsShortcut() const;
+    // Asks for the stored keys again when they are not held (another
+    // program may have let go of them); also done on a new keyboard map and
+    // every kRetakeIntervalMs until they are held.
+    void retakeShortcut();
+    void setRetakeIntervalForTesting(int ms) { m_retakeTimer.setInterval(ms); }
     // The keys typed since the shortcut was pressed, which no other window
     // got; the sheet takes them once it has the keyboard, and from then on
-    // keys reach it directly.
+    // keys reach it directly. While access is asked for, they wait for the
+    // sheet that follows the grant.
     QList<GlobalShortcut::HeldKey> takeHeldKeys();
 
     // Turns the desktop's accessibility on; `done` gets the reason when it
@@ -102,9 +112,13 @@ signals:
     void triggerCountChanged(int count);
     void accessibilityTrustedChanged(bool trusted);
     void pollingChanged(bool polling);
+    void shortcutProblemChanged(const QString& problem);
 
 private:
     void bindShortcut();
+    void setShortcutProblem(const QString& problem);
+    // The capture asked for ends with no sheet: what was typed for it goes.
+    void dropHeldKeys();
     bool takeKeys(std::optional<QKeyCombination> keys, QString* problem);
     void captureFocusedSelection();
     void presentCapture(const std::optional<QString>& selection, const std::optional<QString>& message);
@@ -138,6 +152,10 @@ private:
     // The keys held now; none when nothing is.
     std::optional<QKeyCombination> m_boundKeys;
     bool m_asking = false;
+    // Typed after the press, kept past the keyboard's hold for the sheet
+    // that follows a grant.
+    QList<GlobalShortcut::HeldKey> m_keptKeys;
+    QTimer m_retakeTimer;
     int m_trustTimeoutMs = 1000;
     int m_readTimeoutMs = 2000;
 };

@@ -38,7 +38,7 @@ public:
     // typed right after the shortcut goes where the shortcut leads: this
     // lets the keyboard go and hands over what was typed since, in order.
     // Unclaimed, the keyboard is let go after kKeyHoldLimitMs and what
-    // waited is dropped.
+    // waited is dropped (holdEnding() comes first).
     virtual QList<HeldKey> takeHeldKeys() { return {}; }
 
     // The keys as a user reads them, "Ctrl+Alt+S".
@@ -47,6 +47,16 @@ public:
 signals:
     // The bound keys were let go (after having been pressed).
     void released(const QString& name);
+    // The keyboard held since a press is about to be let go unclaimed, and
+    // what waited dropped: whoever still means to take the keys takes them
+    // now (takeHeldKeys).
+    void holdEnding();
+    // The keys of `name` are no longer held (a new keyboard map put the
+    // letter where they cannot be had); `problem` says why. bind() takes
+    // them again when they can be had.
+    void lost(const QString& name, const QString& problem);
+    // The keyboard's map changed: keys that could not be had may be now.
+    void keyMapChanged();
 };
 
 } // namespace vantle

@@ -331,6 +331,112 @@ TEST_F(CoordinatorTest, RecordedKeysReplaceTheBindingAndClearingDropsIt) {
     ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == 2; }));
 }
 
+// Keys typed after the press while access is asked for never reach the
+// alert: they stay held, are kept past the keyboard's hold, and go into the
+// sheet the grant opens; a refusal drops them and lets the keyboard go.
+TEST_F(CoordinatorTest, KeysTypedAfterThePressWaitForTheSheetThatFollowsTheGrant) {
+    using Held = GlobalShortcut::HeldKey;
+    const QList<Held> typed{Held{Qt::Key_B, {}, QStringLiteral("b")}, Held{Qt::Key_Space, {}, QStringLiteral(" ")},
+                            Held{Qt::Key_Return, {}, QStringLiteral("\r")}};
+    trust->trusted = false;
+    trust->switchTurnsTrustOn = true;
+    reader->front = 7;
+    auto coordinator = make();
+    shortcut.typedAfterPress = typed;
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 1; }));
+    EXPECT_EQ(shortcut.typedAfterPress, typed) << "the keys were let go when the alert came";
+    // A second press while the alert is up keeps them too.
+    coordinator->captureSelection();
+    test::spin(50);
+    EXPECT_EQ(shortcut.typedAfterPress, typed);
+    // The hold's limit passes before the answer: kept for the sheet.
+    emit shortcut.holdEnding();
+    EXPECT_TRUE(shortcut.typedAfterPress.isEmpty());
+    prompt.answer(true);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->isPresented(); }, 3000));
+    EXPECT_EQ(coordinator->takeHeldKeys(), typed);
+    EXPECT_TRUE(coordinator->takeHeldKeys().isEmpty());
+
+    // Refused: nothing waits for a sheet, and the keyboard is let go.
+    coordinator->setIsPresented(false);
+    trust->trusted = false;
+    shortcut.typedAfterPress = typed;
+    coordinator->captureSelection();
+    ASSERT_TRUE(waitUntil([&] { return prompt.asked == 2; }));
+    emit shortcut.holdEnding();
+    shortcut.typedAfterPress = {Held{Qt::Key_X, {}, QStringLiteral("x")}};
+    const int takes = shortcut.takes;
+    prompt.answer(false);
+    EXPECT_GT(shortcut.takes, takes);
+    EXPECT_TRUE(shortcut.typedAfterPress.isEmpty());
+    EXPECT_TRUE(coordinator->takeHeldKeys().isEmpty());
+    // With no request open, the hold's end is not the coordinator's.
+    shortcut.typedAfterPress = typed;
+    emit shortcut.holdEnding();
+    EXPECT_EQ(shortcut.typedAfterPress, typed);
+}
+
+// Keys another program held at start are asked for again (when the pane
+// asks, on a new keyboard map, and on the retry's interval) until they are
+// held; keys lost later are told as keys refused at start, and a release of
+// them no longer captures.
+TEST_F(CoordinatorTest, KeysAnotherProgramHeldAreTakenOnceFreeAndALossIsTold) {
+    const ShortcutName& name = ShortcutName::captureSnippet();
+    const QString taken = QStringLiteral("Another program already uses Ctrl+Alt+S.");
+    ShortcutSettings& settings = ShortcutSettings::shared();
+    shortcut.grantable = false;
+    reader->text = QStringLiteral("x");
+    auto coordinator = make();
+    ASSERT_EQ(coordinator->shortcutProblem(), taken);
+    QSignalSpy told(coordinator.get(), &SnippetCaptureCoordinator::shortcutProblemChanged);
+
+    const struct {
+        const char* asker;
+        std::function<void()> ask;
+        int intervalMs;
+    } rows[] = {
+        {"the pane asks", [&] { settings.retake(name); }, SnippetCaptureCoordinator::kRetakeIntervalMs},
+        {"a new keyboard map", [&] { emit shortcut.keyMapChanged(); }, SnippetCaptureCoordinator::kRetakeIntervalMs},
+        {"the retry's interval", [] {}, 20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asker);
+        coordinator->setRetakeIntervalForTesting(row.intervalMs);
+        // Still held elsewhere: asked, refused, still told.
+        const qsizetype asked = shortcut.calls.size();
+        row.ask();
+        ASSERT_TRUE(waitUntil([&] { return shortcut.calls.size() > asked; }));
+        EXPECT_EQ(coordinator->shortcutProblem(), taken);
+        EXPECT_FALSE(coordinator->holdsShortcut());
+
+        shortcut.grantable = true;
+        row.ask();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->holdsShortcut(); }));
+        EXPECT_TRUE(coordinator->shortcutProblem().isEmpty());
+        EXPECT_TRUE(settings.problem(name.name).isEmpty());
+        const int before = coordinator->triggerCount();
+        emit shortcut.released(name.name);
+        ASSERT_TRUE(waitUntil([&] { return coordinator->triggerCount() == before + 1; }));
+        // Held now: nothing asks again.
+        const qsizetype held = shortcut.calls.size();
+        test::spin(100);
+        EXPECT_EQ(shortcut.calls.size(), held);
+
+        // A new keyboard map put the letter where another program holds it.
+        shortcut.grantable = false;
+        shortcut.held.remove(name.name);
+        told.clear();
+        emit shortcut.lost(name.name, taken);
+        EXPECT_EQ(coordinator->shortcutProblem(), taken);
+        EXPECT_EQ(settings.problem(name.name), taken);
+        EXPECT_EQ(told.size(), 1);
+        emit shortcut.released(name.name);
+        test::spin(50);
+        EXPECT_EQ(coordinator->triggerCount(), before + 1);
+    }
+}
+
 TEST_F(CoordinatorTest, ShortcutNameAndItsDisplay) {
     const ShortcutName& name = ShortcutName::captureSnippet();
     EXPECT_EQ(name.name, QStringLiteral("captureSnippet"));

@@ -58,7 +58,9 @@ X11GlobalShortcut::X11GlobalShortcut(QObject* parent) : GlobalShortcut(parent) {
     m_holdLimit.setSingleShot(true);
     m_holdLimit.setInterval(kKeyHoldLimitMs);
     connect(&m_holdLimit, &QTimer::timeout, this, [this] {
-        // Nobody came for the keys: the desktop has its keyboard back.
+        // A last call for the keys; then nobody came for them: the desktop
+        // has its keyboard back.
+        emit holdEnding();
         letKeyboardGo();
         m_held.clear();
     });
@@ -166,22 +168,41 @@ void X11GlobalShortcut::followKeyMap() {
     const QList<quint16> variantsBefore = lockVariants();
     readModifierMasks();
     const bool variantsChanged = lockVariants() != variantsBefore;
-    for (Binding& binding : m_bindings) {
+    QList<std::pair<QString, QString>> lostKeys;
+    for (qsizetype i = m_bindings.size() - 1; i >= 0; --i) {
+        Binding& binding = m_bindings[i];
         const Binding now = bindingFor(binding.name, binding.keys);
         if (!variantsChanged && now.keycodes == binding.keycodes && now.modifiers == binding.modifiers)
             continue;
         ungrab(binding, variantsBefore);
         binding.keycodes = now.keycodes;
         binding.modifiers = now.modifiers;
-        // With no key for the letter now, the keys are taken when one
-        // makes it again.
-        if (!binding.keycodes.isEmpty() && grab(binding) != GrabResult::grabbed) {
-            qWarning().noquote() << "The keys" << displayText(binding.keys)
-                                 << "could not be taken again after the keyboard map changed.";
-            binding.keycodes.clear();
-        }
+        // Keys that cannot be had where they are now are told as keys
+        // refused at bind(), whose owner takes them again when they can be.
+        const QString keysText = displayText(binding.keys);
+        QString problem;
+        if (binding.keycodes.isEmpty())
+            problem = QStringLiteral("The keyboard has no key for %1.").arg(keysText);
+        else if (const GrabResult result = grab(binding); result != GrabResult::grabbed)
+            problem = refusal(result, keysText);
+        if (problem.isEmpty())
+            continue;
+        qWarning().noquote() << "After the keyboard map changed:" << problem;
+        lostKeys.append({binding.name, problem});
+        m_bindings.removeAt(i);
     }
     xcb_flush(m_x11->get());
+    // Told once the events in hand are done with: the owner may bind again.
+    QTimer::singleShot(0, this, [this, lostKeys] {
+        for (const auto& [name, problem] : lostKeys)
+            emit lost(name, problem);
+        emit keyMapChanged();
+    });
+}
+
+QString X11GlobalShortcut::refusal(GrabResult result, const QString& keysText) {
+    return result == GrabResult::taken ? QStringLiteral("Another program already uses %1.").arg(keysText)
+                                       : QStringLiteral("The X server refused %1.").arg(keysText);
 }
 
 void X11GlobalShortcut::unbind(const QString& name) {
@@ -236,8 +257,7 @@ bool X11GlobalShortcut::bind(const QString& name, QKeyCombination keys, QString*
 
     // When they cannot be had, the earlier keys of the name stay held.
     if (const GrabResult result = grab(binding); result != GrabResult::grabbed) {
-        *problem = result == GrabResult::taken ? QStringLiteral("Another program already uses %1.").arg(keysText)
-                                               : QStringLiteral("The X server refused %1.").arg(keysText);
+        *problem = refusal(result, keysText);
         return false;
     }
     unbind(name);

@@ -67,6 +67,8 @@ private:
     // The keys on this server's keyboard map.
     Binding bindingFor(const QString& name, QKeyCombination keys) const;
     GrabResult grab(const Binding& binding);
+    // Why keys were not had, as the user reads it.
+    static QString refusal(GrabResult result, const QString& keysText);
     // Takes the bindings' keys again where the keyboard map now puts them.
     void followKeyMap();
     void ungrab(const Binding& binding);

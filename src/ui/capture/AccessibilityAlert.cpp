@@ -1,6 +1,7 @@
 #include "AccessibilityAlert.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,9 +34,22 @@ void AccessibilityAlert::ask(std::function<void(bool openSettings)> answer) {
         return;
     }
     QMessageBox* box = makeBox(QLatin1String(kInformative));
-    QPushButton* open = box->addButton(QLatin1String(kOpenSettings), QMessageBox::AcceptRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(open);
+    // Words typed after the shortcut may still be coming when the alert
+    // shows: no key of theirs may turn the desktop's accessibility on. No
+    // button is the default (an accepting one would be made so), and the
+    // keys start on the message, so only a click, or a key on a button the
+    // person moved to, answers.
+    QPushButton* open = box->addButton(QLatin1String(kOpenSettings), QMessageBox::ActionRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    for (QPushButton* button : {open, cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        message->setFocusPolicy(Qt::StrongFocus);
+        message->setFocus();
+    }
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, open, answer = std::move(answer)] { answer(box->clickedButton() == open); });
     show(box);

@@ -11,8 +11,9 @@ namespace vantle {
 
 // The request for accessibility access: an informational alert with "Open
 // Settings" and "Cancel", opened without waiting; the answer comes back
-// when the user clicks. When access cannot be turned on, the alert comes
-// back with the reason and "OK".
+// when the user clicks, or presses a key on a button moved to: neither is
+// the default, so no typed word answers it. When access cannot be turned
+// on, the alert comes back with the reason and "OK".
 class AccessibilityAlert : public AccessibilityPrompt {
 public:
     static constexpr const char* kMessage = "vantle needs Accessibility access";

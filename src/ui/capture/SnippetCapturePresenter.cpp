@@ -23,6 +23,7 @@ void SnippetCapturePresenter::configure(BoardStore* store, SnippetCaptureCoordin
     m_store = store;
     m_coordinator = coordinator;
     QObject::disconnect(m_subscription);
+    QObject::disconnect(m_problemSubscription);
     if (!coordinator)
         return;
     // Delivered in a later turn of the event loop, as every value written,
@@ -32,13 +33,23 @@ void SnippetCapturePresenter::configure(BoardStore* store, SnippetCaptureCoordin
     QMetaObject::invokeMethod(
         this, [this, current = coordinator->isPresented()] { receive(current); }, Qt::QueuedConnection);
 
-    if (store && !coordinator->shortcutProblem().isEmpty() && !m_toldShortcutProblem) {
-        m_toldShortcutProblem = true;
-        store->showToast(QStringLiteral("Couldn't register the capture shortcut: ") +
-                             coordinator->shortcutProblem() +
-                             QStringLiteral(" Capture Snippet in the menu still works."),
-                         ToastMessage::ToastType::error);
+    m_problemSubscription = connect(coordinator, &SnippetCaptureCoordinator::shortcutProblemChanged, this,
+                                    &SnippetCapturePresenter::tellShortcutProblem);
+    tellShortcutProblem(coordinator->shortcutProblem());
+}
+
+void SnippetCapturePresenter::tellShortcutProblem(const QString& problem) {
+    if (problem.isEmpty()) {
+        m_toldShortcutProblem.clear();
+        return;
     }
+    // Keys that were never held are told once, not at every retry.
+    if (!m_store || !m_toldShortcutProblem.isEmpty())
+        return;
+    m_toldShortcutProblem = problem;
+    m_store->showToast(QStringLiteral("Couldn't register the capture shortcut: ") + problem +
+                           QStringLiteral(" Capture Snippet in the menu still works."),
+                       ToastMessage::ToastType::error);
 }
 
 void SnippetCapturePresenter::receive(bool presented) {

@@ -26,8 +26,8 @@ public:
 
     // Binds to this store and coordinator; again with the same pair does
     // nothing, with another pair replaces the subscription and keeps the
-    // window with its first sheet. Tells the user once when the global
-    // shortcut could not be had.
+    // window with its first sheet. Tells the user when the global shortcut
+    // could not be had, and again each time it is lost after being held.
     void configure(BoardStore* store, SnippetCaptureCoordinator* coordinator);
 
     // None until the first showing.
@@ -39,13 +39,16 @@ private:
     void showWindow();
     SnippetCaptureWindow* makeWindow();
     void windowWillClose();
+    void tellShortcutProblem(const QString& problem);
 
     QPointer<SnippetCaptureCoordinator> m_coordinator;
     QPointer<BoardStore> m_store;
     QMetaObject::Connection m_subscription;
+    QMetaObject::Connection m_problemSubscription;
     SnippetCaptureWindow* m_window = nullptr;
     SnippetCaptureView* m_sheet = nullptr;
-    bool m_toldShortcutProblem = false;
+    // The problem told last; empty once the keys are held again.
+    QString m_toldShortcutProblem;
 };
 
 } // namespace vantle

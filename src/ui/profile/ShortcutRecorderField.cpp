@@ -199,6 +199,13 @@ bool ShortcutRecorderField::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void ShortcutRecorderField::showEvent(QShowEvent* event) {
+    // Keys another program held when they were last asked for may be free
+    // now: the line under the field tells how it is at this moment.
+    m_settings.retake(m_name);
+    QWidget::showEvent(event);
+}
+
 void ShortcutRecorderField::hideEvent(QHideEvent* event) {
     // Leaving the screen ends the recording and forgets its refusal.
     stopRecording();

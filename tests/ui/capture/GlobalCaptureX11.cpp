@@ -1,13 +1,11 @@
 // The capture on a real X server (Xvfb): the global shortcut pressed with
 // synthetic key events, the PRIMARY selection of another program's window.
-#include "CaptureScreenFixture.h"
+#include "RealCapture.h"
 #include "X11Programs.h"
 
 #include "capture/ShortcutName.h"
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11SelectedTextReader.h"
-
-#include <xcb/xcb_keysyms.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +21,8 @@
 namespace vantle {
 namespace {
 
+using test::KeyboardLayout;
+using test::RealCapture;
 using test::SelectionOwner;
 using test::spin;
 using test::waitUntil;
@@ -43,24 +43,6 @@ protected:
             << problem.toStdString();
         QObject::connect(&shortcut, &GlobalShortcut::released, [&released] { ++released; });
     }
-};
-
-// The capture with the desktop's own shortcut and reader; trust is given.
-class RealCapture {
-public:
-    RealCapture()
-        : capture(
-              std::make_unique<SnippetCapture>(std::make_shared<X11SelectedTextReader>(), trust, &shortcut)) {
-        capture->configure(store.get());
-    }
-    SnippetCaptureCoordinator& coordinator() const { return capture->coordinator(); }
-    SnippetCaptureView* sheet() const { return capture->presenter().sheet(); }
-    bool shown() const { return capture->presenter().window() && capture->presenter().window()->isVisible(); }
-
-    std::shared_ptr<test::FakeTrust> trust = std::make_shared<test::FakeTrust>();
-    std::unique_ptr<BoardStore> store = std::make_unique<BoardStore>(true, test::quietServices());
-    X11GlobalShortcut shortcut;
-    std::unique_ptr<SnippetCapture> capture;
 };
 
 TEST_F(GlobalCaptureX11, ShortcutCapturesTheSelectionOnceOnRelease) {
@@ -282,30 +264,6 @@ TEST_F(GlobalCaptureX11, AChordHeldWhileItsKeyRepeatsActsOnceAtItsReleaseAndNeve
     EXPECT_TRUE(test::keyboardFreeWithin(1000));
 }
 
-// The keyboard's layout as `setxkbmap` sets it, put back at the end.
-class KeyboardLayout {
-public:
-    KeyboardLayout() {
-        QProcess query;
-        query.start(QStringLiteral("setxkbmap"), {QStringLiteral("-query")});
-        query.waitForFinished(5000);
-        for (const QByteArray& line : query.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("layout:"))
-                m_original = QString::fromUtf8(line.mid(7).trimmed());
-        }
-    }
-    ~KeyboardLayout() {
-        if (!m_original.isEmpty())
-            set(m_original);
-    }
-    static bool set(const QString& layout) {
-        return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}) == 0;
-    }
-
-private:
-    QString m_original;
-};
-
 // The keys typed while the keyboard is held reach the sheet as the letters
 // the sheet itself makes of the same keys once it has the keyboard: with
 // Caps Lock on (Shift then gives the small letter), and after the layout
@@ -369,28 +327,7 @@ TEST_F(GlobalCaptureX11, HeldKeysAreTheLettersTheSheetWouldHaveTyped) {
 // Whether another client can take Ctrl+Alt with the key that makes `keysym`
 // on the keyboard map in use.
 bool othersCanTakeCtrlAltWith(xcb_keysym_t keysym) {
-    X11Connection other;
-    if (!other.isOpen())
-        return false;
-    xcb_connection_t* connection = other.get();
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-    const xcb_keycode_t code = codes ? codes[0] : xcb_keycode_t(XCB_NO_SYMBOL);
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
-    if (code == XCB_NO_SYMBOL)
-        return false;
-    const quint16 ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 1, other.root(), ctrlAlt, code, XCB_GRAB_MODE_ASYNC,
-                                         XCB_GRAB_MODE_ASYNC));
-    const bool taken = !error;
-    std::free(error);
-    if (taken) {
-        xcb_ungrab_key(connection, code, other.root(), ctrlAlt);
-        xcb_flush(connection);
-    }
-    return taken;
+    return test::KeysHeldByAnotherClient(keysym).holds();
 }
 
 // Another layout puts the letter on another key: the shortcut goes with the

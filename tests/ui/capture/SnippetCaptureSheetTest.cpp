@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "vault/FolderManager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -315,9 +316,18 @@ TEST_F(CaptureSheetTest, ADraftThatCannotBeWrittenIsToldTriedAgainAndWrittenAtQu
     EXPECT_TRUE(kept(QStringLiteral("first words and more")));
 }
 
+// The alert's button of that text.
+QAbstractButton* buttonOf(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
 // Keys typed between the shortcut and the sheet's focus reach the sheet's
-// field, in order; with no sheet to come (the permission question) they are
-// dropped, never left for another window.
+// field, in order, also when access was asked for first and granted; a
+// refusal drops them, never leaving them for another window.
 TEST_F(CaptureSheetTest, KeysTypedAfterTheShortcutGoIntoTheSheetOrNowhere) {
     using Held = GlobalShortcut::HeldKey;
     shortcut.typedAfterPress = {Held{Qt::Key_H, Qt::ShiftModifier, QStringLiteral("H")},
@@ -339,17 +349,66 @@ TEST_F(CaptureSheetTest, KeysTypedAfterTheShortcutGoIntoTheSheetOrNowhere) {
     EXPECT_TRUE(waitUntil([&] { return sheet()->editor()->toPlainText() == QStringLiteral("picked Hi\n!"); }, 3000))
         << sheet()->editor()->toPlainText().toStdString();
 
-    coordinator().setIsPresented(false);
+    // Asked for access: the keys wait behind the alert for the sheet the
+    // grant opens, past the keyboard's hold.
+    QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !window()->isVisible(); }));
     trust->trusted = false;
+    trust->switchTurnsTrustOn = true;
     reader->text.reset();
     shortcut.typedAfterPress = {Held{Qt::Key_Q, {}, QStringLiteral("q")}};
+    capture->capture();
+    ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
+    EXPECT_EQ(shortcut.typedAfterPress.size(), 1);
+    emit shortcut.holdEnding();
+    buttonOf(capture->alert().box(), QStringLiteral("Open Settings"))->click();
+    ASSERT_TRUE(waitUntil([&] { return window()->isVisible(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return sheet()->editor()->toPlainText() == QStringLiteral("q"); }, 3000))
+        << sheet()->editor()->toPlainText().toStdString();
+
+    // Refused: they go nowhere, and the keyboard is let go.
+    QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !window()->isVisible(); }));
+    trust->trusted = false;
+    shortcut.typedAfterPress = {Held{Qt::Key_Z, {}, QStringLiteral("z")}};
     const int takes = shortcut.takes;
     capture->capture();
     ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
+    buttonOf(capture->alert().box(), QStringLiteral("Cancel"))->click();
     EXPECT_GT(shortcut.takes, takes);
     EXPECT_TRUE(shortcut.typedAfterPress.isEmpty());
-    capture->alert().box()->buttons().first()->click();
+    EXPECT_TRUE(coordinator().takeHeldKeys().isEmpty());
+}
+
+// Keys that reach the alert (typed on after the keyboard's hold, or after a
+// menu's capture) answer nothing: no button is the default and the keys
+// start on the message. Only a key on a button the person moved to does.
+TEST_F(CaptureSheetTest, TypedKeysNeverAnswerTheAlert) {
+    trust->trusted = false;
+    capture->capture();
+    ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
+    QMessageBox* box = capture->alert().box();
+    box->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return box->isActiveWindow(); }));
+    EXPECT_EQ(box->defaultButton(), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(QApplication::focusWidget()), nullptr)
+        << QApplication::focusWidget()->metaObject()->className();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_O, Qt::Key_B}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        test::spin(20);
+    }
+    EXPECT_EQ(capture->alert().box(), box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(trust->settingsOpened, 0);
+
+    // Moved to on purpose, the button answers its key.
+    QAbstractButton* open = buttonOf(box, QStringLiteral("Open Settings"));
+    for (int tab = 0; tab < 4 && QApplication::focusWidget() != open; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), open);
+    QTest::keyClick(open, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return trust->settingsOpened == 1; }));
 }
 
 TEST_F(CaptureSheetTest, LimitedCaptureHintFollowsTrustAndOpensTheSettings) {
@@ -382,12 +441,8 @@ TEST_F(CaptureSheetTest, WithoutTrustTheAlertAsksFirstAndOpensNoWindow) {
                            "the snippet shortcut."));
         EXPECT_EQ(coordinator().pendingSourcePID(), 321);
         EXPECT_EQ(window(), nullptr);
-        QAbstractButton* answer = nullptr;
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() ==
-                (c.openSettings ? QStringLiteral("Open Settings") : QStringLiteral("Cancel")))
-                answer = button;
-        }
+        QAbstractButton* answer =
+            buttonOf(box, c.openSettings ? QStringLiteral("Open Settings") : QStringLiteral("Cancel"));
         ASSERT_NE(answer, nullptr);
         answer->click();
         ASSERT_TRUE(waitUntil([&] { return !capture->alert().box(); }));
@@ -409,7 +464,7 @@ TEST_F(CaptureSheetTest, AccessThatCannotBeTurnedOnIsSaidInTheAlert) {
     trust->switchProblem = QStringLiteral("Accessibility can't be turned on here: there is no session bus.");
     capture->capture();
     ASSERT_TRUE(waitUntil([&] { return capture->alert().box() && capture->alert().box()->isVisible(); }));
-    capture->alert().box()->defaultButton()->click();
+    buttonOf(capture->alert().box(), QStringLiteral("Open Settings"))->click();
     ASSERT_TRUE(waitUntil([&] {
         QMessageBox* box = capture->alert().box();
         return box && box->isVisible() && box->informativeText() == trust->switchProblem;

@@ -6,6 +6,8 @@
 
 #include "platform/x11/X11Connection.h"
 
+#include <xcb/xcb_keysyms.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,49 @@ inline bool keyboardFreeWithin(int withinMs) {
         },
         withinMs);
 }
+
+// Another X client holding Ctrl+Alt with the key that makes `keysym` on the
+// keyboard map in use (the plain variant, no lock), until it lets go or
+// ends.
+class KeysHeldByAnotherClient {
+public:
+    explicit KeysHeldByAnotherClient(xcb_keysym_t keysym) {
+        if (!m_x11.isOpen())
+            return;
+        xcb_connection_t* connection = m_x11.get();
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        m_keycode = codes ? codes[0] : xcb_keycode_t(XCB_NO_SYMBOL);
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        if (m_keycode == XCB_NO_SYMBOL)
+            return;
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_grab_key_checked(connection, 1, m_x11.root(), kCtrlAlt, m_keycode, XCB_GRAB_MODE_ASYNC,
+                                             XCB_GRAB_MODE_ASYNC));
+        m_holds = !error;
+        std::free(error);
+    }
+    ~KeysHeldByAnotherClient() { letGo(); }
+    KeysHeldByAnotherClient(const KeysHeldByAnotherClient&) = delete;
+    KeysHeldByAnotherClient& operator=(const KeysHeldByAnotherClient&) = delete;
+
+    bool holds() const { return m_holds; }
+    // Lets go; the server has done so when this returns.
+    void letGo() {
+        if (!m_holds)
+            return;
+        m_holds = false;
+        xcb_ungrab_key(m_x11.get(), m_keycode, m_x11.root(), kCtrlAlt);
+        std::free(xcb_get_input_focus_reply(m_x11.get(), xcb_get_input_focus(m_x11.get()), nullptr));
+    }
+
+private:
+    static constexpr quint16 kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    vantle::X11Connection m_x11;
+    xcb_keycode_t m_keycode = XCB_NO_SYMBOL;
+    bool m_holds = false;
+};
 
 // The X server's key auto-repeat, as `xset r on|off` sets it; on again
 // when the scope ends (the server's default).
