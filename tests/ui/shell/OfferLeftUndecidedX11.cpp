@@ -128,8 +128,9 @@ TEST_P(OfferLeftUndecided, BothTextsAreKeptAndWhereIsSaid) {
         ASSERT_TRUE(program.waitForFinished(30000)) << log();
         break;
     }
-    if (toldNow)
+    if (toldNow) {
         EXPECT_TRUE(waitUntil([&] { return alertShows(said); }, 10000)) << "no toast: " << said.toStdString();
+    }
     const QString kept = QStringLiteral("# %1\n\nThe %2 written elsewhere, which yours replaced when you left the "
                                         "card:\n\n%3\n")
                              .arg(mineStoredTitle, field, theirs);
