@@ -25,15 +25,15 @@ class EditorScheduler;
 // the field meanwhile. Leaving the card undecided (closing, another card,
 // quitting) keeps both: the user's text in the card, the other one in a
 // note named after the card beside the other kept copies, and a toast (or,
-// leaving as the program ends, the next start) says where. Words typed into a card that
-// is deleted elsewhere (an agent's tool) are kept in one note, "<title>
-// (unsaved).md" in the notes folder, which the words typed on after it went
-// also reach, and a toast says where; a card the user deletes here takes
-// what waited with it. The text of a field whose outside change waits for
-// the user's choice is stored nowhere else until then (also when it was
-// saved before the other text came), so it is kept on disk meanwhile
-// (ComposerDrafts::fields()); after a crash the card's
-// inspector offers the stored text against them again.
+// leaving as the program ends, the next start) says where. Words typed
+// into a card that is deleted elsewhere (an agent's tool) are kept in one
+// note, "<title> (unsaved).md" in the notes folder, which the words typed
+// on after it went also reach, and a toast says where; a card the user
+// deletes here takes what waited with it. The text of a field whose
+// outside change waits for the user's choice is stored nowhere else until
+// then (also when it was saved before the other text came), so it is kept
+// on disk meanwhile (ComposerDrafts::fields()); after a crash the card's
+// inspector offers the stored text against it again.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
