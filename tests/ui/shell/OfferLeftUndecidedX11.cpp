@@ -15,12 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vantle {
 namespace {
 
 using namespace test;
 
-enum class Leave { escape, anotherCard, quit, terminate };
+// killThenEscape: the program is killed with the offer up, and the person
+// leaves the offer that comes back at the next start with Escape.
+enum class Leave { escape, anotherCard, quit, terminate, killThenEscape };
 
 struct Case {
     Leave leave;
@@ -28,7 +32,7 @@ struct Case {
 };
 
 std::string nameOf(const ::testing::TestParamInfo<Case>& info) {
-    const char* leave[] = {"Escape", "AnotherCard", "CtrlQ", "Sigterm"};
+    const char* leave[] = {"Escape", "AnotherCard", "CtrlQ", "Sigterm", "SigkillThenEscape"};
     return std::string(leave[int(info.param.leave)]) + (info.param.title ? "Title" : "Description");
 }
 
@@ -72,7 +76,8 @@ TEST_P(OfferLeftUndecided, BothTextsAreKeptAndWhereIsSaid) {
     start(true);
     ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
     ASSERT_TRUE(serverStarted()) << log();
-    ProgramMcp mcp(mcpPort);
+    std::optional<ProgramMcp> agent(std::in_place, mcpPort);
+    ProgramMcp& mcp = *agent;
     mcp.callTool("create_task", {{"title", "Plan the launch"}, {"column", "This Week"}, {"description", "Venue booked"}});
     mcp.callTool("create_task", {{"title", "Book travel"}, {"column", "This Week"}});
     ASSERT_TRUE(waitFor("Book travel", ATSPI_ROLE_LIST_ITEM)) << log();
@@ -127,6 +132,31 @@ TEST_P(OfferLeftUndecided, BothTextsAreKeptAndWhereIsSaid) {
         program.terminate();
         ASSERT_TRUE(program.waitForFinished(30000)) << log();
         break;
+    case Leave::killThenEscape: {
+        // Killed once the words are kept for the card: they bring the offer
+        // back when the card is opened again.
+        const QString drafts = AppPaths::dataDir() + "/field-drafts.json";
+        ASSERT_TRUE(waitUntil([&] { return fileText(drafts).contains(mine); }, 10000))
+            << fileText(drafts).toStdString();
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        printed.clear();
+        start(true);
+        ASSERT_TRUE(serverStarted()) << log();
+        agent.emplace(mcpPort);
+        const QString tile = c.title ? theirs : QStringLiteral("Plan the launch");
+        ASSERT_TRUE(waitFor(tile, ATSPI_ROLE_LIST_ITEM)) << log();
+        spin(800);
+        ASSERT_TRUE(clickOn(tile, ATSPI_ROLE_LIST_ITEM));
+        ASSERT_TRUE(waitFor(notice, ATSPI_ROLE_INVALID, 10000)) << "the offer did not come back";
+        spin(800);
+        ASSERT_TRUE(clickOn(fieldName, ATSPI_ROLE_TEXT));
+        ASSERT_TRUE(key("Escape"));
+        spin(300);
+        ASSERT_TRUE(key("Escape"));
+        toldNow = true;
+        break;
+    }
     }
     if (toldNow) {
         EXPECT_TRUE(waitUntil([&] { return alertShows(said); }, 10000)) << "no toast: " << said.toStdString();
@@ -152,14 +182,15 @@ TEST_P(OfferLeftUndecided, BothTextsAreKeptAndWhereIsSaid) {
         EXPECT_FALSE(shows(notice)) << "offered again";
         return;
     }
-    EXPECT_EQ(stored(mcp, id, field), mine);
+    EXPECT_EQ(stored(*agent, id, field), mine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, OfferLeftUndecided,
                          ::testing::Values(Case{Leave::escape, true}, Case{Leave::escape, false},
                                            Case{Leave::anotherCard, true}, Case{Leave::anotherCard, false},
                                            Case{Leave::quit, true}, Case{Leave::quit, false},
-                                           Case{Leave::terminate, true}, Case{Leave::terminate, false}),
+                                           Case{Leave::terminate, true}, Case{Leave::terminate, false},
+                                           Case{Leave::killThenEscape, true}, Case{Leave::killThenEscape, false}),
                          nameOf);
 
 } // namespace
