@@ -36,7 +36,9 @@ qsizetype indexOf(const TranscriptRow* row) { return row->property(kIndexPropert
 
 RunTranscriptView::RunTranscriptView(QWidget* parent) : QScrollArea(parent) {
     setAccessibleName(QStringLiteral("Transcript"));
-    AccessibleRole::set(this, QAccessible::Pane);
+    // It takes the keys to scroll what it shows: a document to read, not a
+    // pane that only holds others.
+    AccessibleRole::set(this, QAccessible::Document);
     setFrameShape(QFrame::NoFrame);
     // The rows are placed by hand: a layout over every row would lay them
     // all out again for each change.

@@ -1,12 +1,15 @@
 #include "CardInspectorModel.h"
 
+#include "platform/Defaults.h"
 #include "platform/SafeFileWriter.h"
 #include "platform/Text.h"
 #include "store/BoardStore.h"
 #include "store/DeletedCardWords.h"
 #include "store/ErrorText.h"
+#include "store/ReplacedCardText.h"
 #include "ui/agents/ComposerDrafts.h"
 #include "ui/editor/core/EditorScheduler.h"
+#include "ui/editor/core/KeptEditsNotice.h"
 
 namespace vantle {
 
@@ -91,36 +94,70 @@ bool CardInspectorModel::isBeingEdited() const {
 
 CardInspectorModel::~CardInspectorModel() { leaveCard(); }
 
-void CardInspectorModel::leaveCard() {
-    // Still undecided: the user's text is kept, as leaving a field commits
-    // it, and the toast says what it replaced; nobody's words go unseen.
-    QStringList kept;
-    if (m_outsideTitle) {
+void CardInspectorModel::leaveCard(Telling telling) {
+    // What waits is written; a text stored elsewhere just now, not on the
+    // board yet, is met by that save and offered like the others, so that
+    // it is kept too.
+    save();
+    if (heldFields() && !m_deletedHere && !m_removedElsewhere)
+        keepBothAndLeave(telling);
+}
+
+void CardInspectorModel::keepBothAndLeave(Telling telling) {
+    // Still undecided: the user's text goes into the card, as leaving a
+    // field commits it, and the other text into a note first, so that
+    // nobody's words go unseen.
+    using replacedcardtext::Replaced;
+    const QString title = savedTitle();
+    QList<Replaced> replaced;
+    QString path;
+    // A save that meets a text stored in the moment since offers it again;
+    // it joins the note before anything is written over it.
+    for (int round = 0; round < 3 && heldFields(); ++round) {
+        if (m_outsideTitle)
+            replaced.append({QStringLiteral("title"), *m_outsideTitle});
+        if (m_outsideDescription)
+            replaced.append({QStringLiteral("description"), *m_outsideDescription});
+        try {
+            if (path.isEmpty())
+                path = replacedcardtext::keep(m_store.folderManager(), title, replaced);
+            else
+                SafeFileWriter::replace(path, replacedcardtext::noteOf(title, replaced).toUtf8(), 0644);
+        } catch (const std::exception& error) {
+            // Neither text is written over: the user's words stay kept for
+            // the card, whose inspector offers the choice again.
+            keepHeldWords();
+            if (telling == Telling::toast)
+                m_store.showToast(QStringLiteral("Your %1 waits in the card beside the change made elsewhere, "
+                                                 "which could not be kept in a note: ")
+                                          .arg(replacedcardtext::fieldsOf(replaced)) +
+                                      describe(error),
+                                  ToastMessage::ToastType::error);
+            return;
+        }
+        m_dirty |= heldFields();
         m_outsideTitle.reset();
-        markEdited(titleField);
-        kept << QStringLiteral("title");
-    }
-    if (m_outsideDescription) {
         m_outsideDescription.reset();
-        markEdited(descriptionField);
-        kept << QStringLiteral("description");
-    }
-    if (!kept.isEmpty())
         emit outsideChangesChanged();
-    // A change made elsewhere just now, not yet on the board, is replaced
-    // the same way.
-    const unsigned replaced = save(NewerText::replace);
-    if ((replaced & titleField) && !kept.contains(QStringLiteral("title")))
-        kept.prepend(QStringLiteral("title"));
-    if ((replaced & descriptionField) && !kept.contains(QStringLiteral("description")))
-        kept.append(QStringLiteral("description"));
-    if (kept.isEmpty())
+        save();
+    }
+    if (path.isEmpty())
         return;
-    const bool both = kept.size() > 1;
-    m_store.showToast(QStringLiteral("Kept your %1; the %2 made elsewhere %3 replaced")
-                          .arg(kept.join(QStringLiteral(" and ")), both ? QStringLiteral("changes")
-                                                                          : QStringLiteral("change"),
-                               both ? QStringLiteral("were") : QStringLiteral("was")),
+    const QString fields = replacedcardtext::fieldsOf(replaced);
+    const bool both = fields.contains(QStringLiteral(" and "));
+    const QString change = both ? QStringLiteral("changes") : QStringLiteral("change");
+    if (telling == Telling::nextStart) {
+        KeptEditsNotice::rememberSaying(Defaults::standard(), path,
+                                        QStringLiteral("Kept your %1 of \"%2\" as the program quit; the %3 made "
+                                                       "elsewhere %4 kept in ")
+                                                .arg(fields, title, change,
+                                                     both ? QStringLiteral("were") : QStringLiteral("was")) +
+                                            path);
+        return;
+    }
+    m_store.showToast(QStringLiteral("Kept your %1; the %2 made elsewhere %3 replaced and kept in ")
+                              .arg(fields, change, both ? QStringLiteral("were") : QStringLiteral("was")) +
+                          path,
                       ToastMessage::ToastType::info);
 }
 
@@ -166,7 +203,9 @@ void CardInspectorModel::restoreHeldWords() {
 }
 
 void CardInspectorModel::keepHeldWords() {
-    const unsigned held = m_deletedHere || m_removedElsewhere ? 0u : heldFields() & m_dirty;
+    // Also words saved before the other text came: the store no longer
+    // holds them, the field alone does.
+    const unsigned held = m_deletedHere || m_removedElsewhere ? 0u : heldFields();
     ComposerDrafts& drafts = ComposerDrafts::fields();
     drafts.setDraft(heldTitleKey(m_card.id), (held & titleField) ? m_title : QString());
     drafts.setDraft(heldDescriptionKey(m_card.id), (held & descriptionField) ? m_description : QString());
@@ -308,32 +347,31 @@ void CardInspectorModel::applyEdits(Card& card, unsigned fields) const {
         card.dueDate = m_dueDate;
 }
 
-void CardInspectorModel::saveNow() { save(NewerText::offer); }
+void CardInspectorModel::saveNow() { save(); }
 
-unsigned CardInspectorModel::save(NewerText newer) {
-    const unsigned newerFields = writeEdits(newer);
+void CardInspectorModel::save() {
+    writeEdits();
     keepHeldWords();
-    return newerFields;
 }
 
-unsigned CardInspectorModel::writeEdits(NewerText newer) {
+void CardInspectorModel::writeEdits() {
     cancelPendingSave();
     if (m_removedElsewhere) {
         keepWordsOfRemovedCard(); // the card's words live in their copy now
-        return 0;
+        return;
     }
     // A field whose outside change waits for the user's choice is not
     // written: the other text stays stored until they pick.
     const unsigned saving = m_dirty & ~heldFields();
     if (!saving)
-        return 0;
+        return;
     // The edit lands on the row as it is now: a text another writer stored
     // since the copy last agreed with the store, which the board may not
     // have reloaded yet, is compared there, never silently written over.
     unsigned newerFields = 0;
     QString newerTitle;
     QString newerDescription;
-    unsigned writing = saving;
+    unsigned writing = 0;
     m_store.updateCard(m_card.id, [&](Card& card) {
         const QString description = card.description.value_or(QString());
         if ((saving & titleField) && card.title != m_baseTitle && card.title != savedTitle()) {
@@ -344,8 +382,7 @@ unsigned CardInspectorModel::writeEdits(NewerText newer) {
             newerFields |= descriptionField;
             newerDescription = description;
         }
-        if (newer == NewerText::offer)
-            writing = saving & ~newerFields;
+        writing = saving & ~newerFields;
         applyEdits(card, writing);
     });
     // A field counts as saved once the store shows its value; after a failed
@@ -353,7 +390,7 @@ unsigned CardInspectorModel::writeEdits(NewerText newer) {
     const auto stored = m_store.findCard(m_card.id);
     if (!stored) {
         keepWordsOfRemovedCard(); // nothing left to write to
-        return 0;
+        return;
     }
     Card expected = stored->card;
     applyEdits(expected, writing);
@@ -370,15 +407,12 @@ unsigned CardInspectorModel::writeEdits(NewerText newer) {
         m_dirty &= ~unsigned(tagsField);
     if ((writing & dueDateField) && shown.dueDate == expected.dueDate)
         m_dirty &= ~unsigned(dueDateField);
-    if (newer == NewerText::replace)
-        return newerFields;
     // Offered as if the board had shown it first; the copy stays edited.
     if (newerFields & titleField)
         takeStored(titleField, m_title, savedTitle(), m_baseTitle, m_outsideTitle, newerTitle);
     if (newerFields & descriptionField)
         takeStored(descriptionField, m_description, m_description, m_baseDescription, m_outsideDescription,
                    newerDescription);
-    return newerFields;
 }
 
 const std::optional<QString>& CardInspectorModel::outsideChange(TextField field) const {

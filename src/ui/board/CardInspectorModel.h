@@ -22,15 +22,18 @@ class EditorScheduler;
 // made elsewhere to a text field that has the focus, has edits waiting or
 // already offers a change never replaces the user's text: the newest such
 // value is offered until the user picks one of the two, and no save writes
-// the field meanwhile. Leaving the card undecided (closing, another card)
-// keeps the user's text and says so in a toast. Words typed into a card that
-// is deleted elsewhere (an agent's tool) are kept in one note, "<title>
-// (unsaved).md" in the notes folder, which the words typed on after it went
-// also reach, and a toast says where; a card the user deletes here takes
-// what waited with it. Words typed into a field whose outside change waits
-// for the user's choice are stored nowhere else until then, so they are kept
+// the field meanwhile. Leaving the card undecided (closing, another card,
+// quitting) keeps both: the user's text in the card, the other one in a
+// note named after the card beside the other kept copies, and a toast (or,
+// leaving as the program ends, the next start) says where. Words typed
+// into a card that is deleted elsewhere (an agent's tool) are kept in one
+// note, "<title> (unsaved).md" in the notes folder, which the words typed
+// on after it went also reach, and a toast says where; a card the user
+// deletes here takes what waited with it. The text of a field whose
+// outside change waits for the user's choice is stored nowhere else until
+// then (also when it was saved before the other text came), so it is kept
 // on disk meanwhile (ComposerDrafts::fields()); after a crash the card's
-// inspector offers the stored text against them again.
+// inspector offers the stored text against it again.
 class CardInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -72,10 +75,15 @@ public:
 
     void scheduleSave();
     void saveNow();
-    // Leaving the card (closing, another card, quit): an offer still up
-    // counts as "Keep mine", with a toast that the other text was replaced;
-    // then what waits is written.
-    void leaveCard();
+    // How leaving the card tells where a replaced text went: a toast, or,
+    // as the program ends and no window shows one, the next start.
+    enum class Telling { toast, nextStart };
+    // Leaving the card (closing, another card, quit): what waits is
+    // written; an offer still up counts as "Keep mine", the other text
+    // being kept in a note first (see replacedcardtext). When that note
+    // cannot be written, neither text is written over: the user's words
+    // stay kept for the card, whose inspector offers the choice again.
+    void leaveCard(Telling telling = Telling::toast);
     bool hasPendingSave() const { return m_pendingSave != 0 || m_pendingCap != 0; }
     bool hasUnsavedEdits() const { return m_dirty != 0; }
 
@@ -144,12 +152,13 @@ private:
     void loadFromCard();
     // The fields whose outside change waits for the user's choice.
     unsigned heldFields() const;
-    // What a save does with a text stored elsewhere since the copy last
-    // agreed with the store, which the board may not show yet.
-    enum class NewerText { offer, replace };
-    // Writes the edited fields; the fields in which it met a newer text.
-    unsigned save(NewerText newer);
-    unsigned writeEdits(NewerText newer);
+    // Writes the edited fields. A text stored elsewhere since the copy last
+    // agreed with the store, which the board may not show yet, is offered.
+    void save();
+    void writeEdits();
+    // The held fields' other texts kept in a note, then the user's written
+    // over them; told as `telling` says.
+    void keepBothAndLeave(Telling telling);
     // The copies of `fields` written onto `card`.
     void applyEdits(Card& card, unsigned fields) const;
     // The stored text of a field changed: follow it, or hold it as an

@@ -270,6 +270,10 @@ const CardTileState* CardListView::stateOf(const QString& cardId) const {
 void CardListView::retire(CardView* tile) {
     tile->hide();
     tile->forgetState();
+    // Kept for another card, it reads as no card at all: a deleted card
+    // leaves no trace for a screen reader.
+    tile->setAccessibleName(QString());
+    tile->setAccessibleDescription(QString());
     m_spare << tile;
 }
 

@@ -45,7 +45,9 @@ public:
     QAccessible::Role role() const override {
         switch (kind()) {
         case CardView::Mark::Kind::checkbox:
-            return QAccessible::CheckBox;
+            // As the widget that takes its place reads, a Tab stop after
+            // the tile either way.
+            return QAccessible::Button;
         case CardView::Mark::Kind::priority:
             return QAccessible::ButtonMenu;
         case CardView::Mark::Kind::text:
@@ -58,10 +60,10 @@ public:
         state.invisible = !m_tile || !m_tile->isVisible();
         switch (kind()) {
         case CardView::Mark::Kind::checkbox:
-            state.checkable = true;
-            state.checked = isValid() && m_tile->accessibleMarks().at(m_index).checked;
+            state.focusable = !state.invisible;
             break;
         case CardView::Mark::Kind::priority:
+            state.focusable = !state.invisible;
             state.hasPopup = true;
             break;
         case CardView::Mark::Kind::text:
@@ -78,7 +80,7 @@ public:
     QStringList actionNames() const override {
         switch (kind()) {
         case CardView::Mark::Kind::checkbox:
-            return {toggleAction()};
+            return {pressAction()};
         case CardView::Mark::Kind::priority:
             return {showMenuAction()};
         case CardView::Mark::Kind::text:
@@ -123,6 +125,13 @@ QAccessibleInterface* CardTileAccessible::markAt(int index) const {
         m_marks << QAccessible::registerAccessibleInterface(
             new TileMarkAccessible(tile(), int(m_marks.size())));
     return QAccessible::accessibleInterface(m_marks.at(index));
+}
+
+QAccessible::State CardTileAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (!tile()->isVisible())
+        state.focusable = false;
+    return state;
 }
 
 int CardTileAccessible::childCount() const {

@@ -22,6 +22,8 @@ public:
     static void announceChanges(CardView* tile, const QList<CardView::Mark>& before,
                                 const QList<CardView::Mark>& now);
 
+    // A tile out of sight (one kept for another card) takes no focus.
+    QAccessible::State state() const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;

@@ -2,6 +2,7 @@
 
 #include "ui/components/Fonts.h"
 #include "ui/components/LabelColor.h"
+#include "ui/components/ProxiedFocusAccessible.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 
@@ -16,6 +17,8 @@ OutsideChangeNotice::OutsideChangeNotice(const QString& what, QWidget* field, QW
     // nearest ancestor that does (the scroll area); with the field as proxy
     // the search stops at the focused field instead.
     setFocusProxy(field);
+    // Only the field reads as focused to a screen reader.
+    ProxiedFocusAccessible::mark(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

@@ -269,7 +269,7 @@ AppShellView::~AppShellView() {
 
 void AppShellView::settleInspector() {
     if (auto* inspector = qobject_cast<CardDetailInspector*>(m_inspector.data()))
-        inspector->model().leaveCard();
+        inspector->model().leaveCard(CardInspectorModel::Telling::nextStart);
 }
 
 void AppShellView::refreshInspector() {

@@ -38,8 +38,9 @@ public:
     // The inspector, while a card is selected and on the board.
     QWidget* inspector() const { return m_inspector; }
     // Writes what the inspector still holds, as leaving its card does. The
-    // main window calls it before it goes: written during its teardown, the
-    // inspector's toast and signals would reach half-gone widgets.
+    // main window calls it before it goes, as the program ends: written
+    // during its teardown, the inspector's signals would reach half-gone
+    // widgets, and what a toast would say is told at the next start.
     void settleInspector();
     bool isInspectorInline() const;
     // How far the inspector has come in from the trailing edge, 0 to 1.

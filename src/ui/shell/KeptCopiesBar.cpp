@@ -32,8 +32,8 @@ KeptCopiesBar::KeptCopiesBar(KeptCopiesAnnouncement& announcement, BoardStore& s
     rebuild();
 }
 
-std::optional<QString> KeptCopiesBar::fileIdFor(const QString& copy) const {
-    QStringList places = unsavedcopy::notePlacesOf(copy);
+std::optional<QString> KeptCopiesBar::fileIdFor(const QString& copy, bool standsAlone) const {
+    QStringList places = standsAlone ? QStringList() : unsavedcopy::notePlacesOf(copy);
     places << copy;
     for (const QString& place : std::as_const(places)) {
         for (const RegisteredFolder& folder : m_store.folderManager().folders()) {
@@ -74,7 +74,7 @@ void KeptCopiesBar::rebuild() {
         text->setPalette(tp);
         layout->addWidget(text, 1);
         const QString copy = line.copy;
-        if (const std::optional<QString> id = fileIdFor(copy)) {
+        if (const std::optional<QString> id = fileIdFor(copy, line.standsAlone)) {
             auto* open =
                 new StyledButton(ButtonStyle::secondary(ThemedButtonSize::compact), QStringLiteral("Open"), row);
             open->setAccessibleDescription(line.text);

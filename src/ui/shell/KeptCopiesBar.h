@@ -23,8 +23,9 @@ public:
 
 private:
     void rebuild();
-    // The indexed file to open for the copy: its note, else the copy.
-    std::optional<QString> fileIdFor(const QString& copy) const;
+    // The indexed file to open for the copy: its note, else the copy (a
+    // file that stands alone: itself).
+    std::optional<QString> fileIdFor(const QString& copy, bool standsAlone) const;
 
     KeptCopiesAnnouncement& m_announcement;
     BoardStore& m_store;

@@ -73,7 +73,7 @@ void MainWindow::chooseContent() {
 
 MainWindow::~MainWindow() {
     // While the window is whole: what the card inspector still holds is
-    // written, with its toast, before the widgets go.
+    // written before the widgets go, and told at the next start.
     if (m_shell)
         m_shell->settleInspector();
     if (m_frameSave.isActive())

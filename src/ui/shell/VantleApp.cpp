@@ -52,6 +52,7 @@
 #include "ui/components/Theme.h"
 #include "ui/board/CardDetailInspector.h"
 #include "ui/editor/MarkdownEditorPane.h"
+#include "ui/components/ProxiedFocusAccessible.h"
 #include "ui/editor/core/KeptEditsNotice.h"
 #include "ui/effects/ReduceMotion.h"
 
@@ -145,6 +146,7 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     // empty clipboard pastes nothing.
     qApp->installEventFilter(this);
     TextEditingKeys::install();
+    ProxiedFocusAccessible::install();
     ButtonReturnKey::install();
     KeyboardUse::install();
     ContextMenuKey::install();

@@ -39,6 +39,25 @@ QJsonObject onDisk() {
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
+// The board's one-line fields keep their words in a file of their own: in
+// the composer's file the two stores would each write it whole over the
+// other's drafts.
+TEST(ComposerDrafts, TheFieldDraftsNeverShareTheComposersFile) {
+    {
+        // The composer's unsent message, as the program keeps it.
+        ComposerDrafts composer(draftsPath());
+        composer.setDraft("C1", "an unsent message");
+    }
+    ComposerDrafts& fields = ComposerDrafts::fields();
+    fields.setDraft("newCardTitle:col", "a new card's title");
+    fields.flush();
+    EXPECT_EQ(onDisk(), QJsonObject({{"C1", "an unsent message"}}));
+    EXPECT_EQ(ComposerDrafts(fields.path()).draft("newCardTitle:col"), "a new card's title");
+    EXPECT_TRUE(ComposerDrafts(fields.path()).draft("C1").isEmpty());
+    fields.setDraft("newCardTitle:col", {});
+    fields.flush();
+}
+
 TEST(ComposerDrafts, WordsReachTheDiskWithinASecondEvenWhileTypingGoesOn) {
     ComposerDrafts drafts(draftsPath());
     QElapsedTimer typing;

@@ -109,8 +109,9 @@ TEST_F(Inspector, AFocusedFieldOffersEachNewerOutsideChangeAndKeepMineWritesBack
 
 // While "Changed elsewhere" shows, the other text stays stored: no typing,
 // no debounced save and no leaving of the field writes over it. Leaving the
-// card undecided keeps the user's text, as leaving a field commits it, and
-// a toast says the other one was replaced.
+// card undecided keeps both: the user's text in the card, as leaving a field
+// commits it, and the other one in a note named after the card, which a
+// toast names.
 TEST_F(Inspector, WhileAnOutsideChangeIsOfferedNothingIsWrittenOverIt) {
     using Field = CardInspectorModel::TextField;
     enum class Leave { closed, anotherCard, fieldThenClosed };
@@ -125,8 +126,11 @@ TEST_F(Inspector, WhileAnOutsideChangeIsOfferedNothingIsWrittenOverIt) {
         {"typed, then another card", true, Leave::anotherCard},
         {"field left, then closed", true, Leave::fieldThenClosed},
     };
+    const QString notes = AppPaths::documentsDir() + "/vantle/notes";
+    const QString note = notes + "/Write the brief (unsaved).md";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QDir(notes).removeRecursively();
         store->setSelectedCardId(QStringLiteral("A"));
         changeElsewhere("A", [](Card& card) { card.description = QStringLiteral("First draft"); });
         auto inspector = open("A");
@@ -156,6 +160,7 @@ TEST_F(Inspector, WhileAnOutsideChangeIsOfferedNothingIsWrittenOverIt) {
             EXPECT_EQ(storedCard("A").description, "Agent notes");
             EXPECT_EQ(inspector->outsideChange(Field::description), "Agent notes") << "still offered";
             EXPECT_EQ(store->toast()->message, "before");
+            EXPECT_FALSE(QFile::exists(note)) << "kept before the card was left";
             [[fallthrough]];
         case Leave::closed:
             inspector.reset();
@@ -165,8 +170,13 @@ TEST_F(Inspector, WhileAnOutsideChangeIsOfferedNothingIsWrittenOverIt) {
             break;
         }
         EXPECT_EQ(storedCard("A").description, mine);
+        EXPECT_EQ(test::fileText(note),
+                  "# Write the brief\n\nThe description written elsewhere, which yours replaced when you left the "
+                  "card:\n\nAgent notes\n");
+        EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList{"Write the brief (unsaved).md"});
         ASSERT_TRUE(store->toast());
-        EXPECT_EQ(store->toast()->message, "Kept your description; the change made elsewhere was replaced");
+        EXPECT_EQ(store->toast()->message,
+                  "Kept your description; the change made elsewhere was replaced and kept in " + note);
         if (inspector) {
             EXPECT_FALSE(inspector->outsideChange(Field::description));
             EXPECT_FALSE(inspector->hasUnsavedEdits());
@@ -176,8 +186,8 @@ TEST_F(Inspector, WhileAnOutsideChangeIsOfferedNothingIsWrittenOverIt) {
 
 // An agent stores a text just before the save, and the board has not
 // reloaded yet: the save does not write over it unseen. While the card is
-// open the text is offered; leaving the card keeps the user's text and
-// says so, as for an offer already up.
+// open the text is offered; leaving the card keeps both, as for an offer
+// already up.
 TEST_F(Inspector, ASaveMeetingANewerStoredTextDoesNotWriteOverItUnseen) {
     using Field = CardInspectorModel::TextField;
     const struct {
@@ -215,12 +225,19 @@ TEST_F(Inspector, ASaveMeetingANewerStoredTextDoesNotWriteOverItUnseen) {
         store->showToast(QStringLiteral("before"), ToastMessage::ToastType::info);
 
         if (c.leave) {
+            const QString notes = AppPaths::documentsDir() + "/vantle/notes";
+            QDir(notes).removeRecursively();
             inspector.reset();
             EXPECT_EQ(stored(), mine);
+            // Named after the card as it is now stored.
+            const QString note = notes + "/" + storedCard("A").title + " (unsaved).md";
+            const QString field = title ? QStringLiteral("title") : QStringLiteral("description");
+            EXPECT_EQ(test::fileText(note), "# " + storedCard("A").title + "\n\nThe " + field +
+                                                " written elsewhere, which yours replaced when you left the card:\n\n" +
+                                                theirs + "\n");
             ASSERT_TRUE(store->toast());
             EXPECT_EQ(store->toast()->message,
-                      QStringLiteral("Kept your %1; the change made elsewhere was replaced")
-                          .arg(title ? QStringLiteral("title") : QStringLiteral("description")));
+                      "Kept your " + field + "; the change made elsewhere was replaced and kept in " + note);
             continue;
         }
         // The save meets the other text and has no field to write: the row

@@ -71,13 +71,13 @@ TEST_F(BoardGui, TheDrawnCheckboxAndDotReadOutTheirStateAndAct) {
     ASSERT_TRUE(tile);
     ASSERT_FALSE(tile->hasControlWidgets());
 
-    QAccessibleInterface* checkbox = childWithRole(tile, QAccessible::CheckBox);
+    // Read as the widget that takes its place reads: a button, a Tab stop.
+    QAccessibleInterface* checkbox = childWithRole(tile, QAccessible::Button);
     ASSERT_TRUE(checkbox);
     EXPECT_EQ(checkbox->text(QAccessible::Name), QStringLiteral("Mark as done"));
     EXPECT_EQ(checkbox->text(QAccessible::Description),
               QStringLiteral("Toggles whether this card is marked done."));
-    EXPECT_TRUE(checkbox->state().checkable);
-    EXPECT_FALSE(checkbox->state().checked);
+    EXPECT_TRUE(checkbox->state().focusable);
     const QRect inTile(tile->mapFromGlobal(checkbox->rect().topLeft()), checkbox->rect().size());
     EXPECT_EQ(inTile, tile->checkboxRect());
 
@@ -85,17 +85,19 @@ TEST_F(BoardGui, TheDrawnCheckboxAndDotReadOutTheirStateAndAct) {
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->text(QAccessible::Name), QStringLiteral("Priority: High"));
 
-    // The checkbox's toggle action marks the card done, and then says so.
+    // The checkbox's press marks the card done, and then says so; a done
+    // card's box reads as an open one's does.
     ASSERT_TRUE(checkbox->actionInterface());
-    checkbox->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    checkbox->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(shownCard("A")->isDone);
-    checkbox = childWithRole(tile, QAccessible::CheckBox);
+    checkbox = childWithRole(tile, QAccessible::Button);
     ASSERT_TRUE(checkbox);
     EXPECT_EQ(checkbox->text(QAccessible::Name), QStringLiteral("Mark as not done"));
-    EXPECT_TRUE(checkbox->state().checked);
+    EXPECT_TRUE(checkbox->state().focusable);
     EXPECT_FALSE(store->selectedCardId());
 
-    // Once the widgets exist, they are what the reader finds, once each.
+    // Once the widgets exist, they are what the reader finds, once each,
+    // with the same role and stop.
     tile->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(tile->hasControlWidgets());
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
@@ -104,7 +106,11 @@ TEST_F(BoardGui, TheDrawnCheckboxAndDotReadOutTheirStateAndAct) {
         names << element->child(i)->text(QAccessible::Name);
     EXPECT_EQ(names.count(QStringLiteral("Mark as not done")), 1) << names.join('|').toStdString();
     EXPECT_EQ(names.count(QStringLiteral("Priority: High")), 1) << names.join('|').toStdString();
-    EXPECT_FALSE(childWithRole(tile, QAccessible::CheckBox));
+    checkbox = childWithRole(tile, QAccessible::Button);
+    ASSERT_TRUE(checkbox);
+    EXPECT_EQ(checkbox->text(QAccessible::Name), QStringLiteral("Mark as not done"));
+    EXPECT_EQ(checkbox->object(), tile->doneCheckbox());
+    EXPECT_TRUE(checkbox->state().focusable);
 }
 
 // The priority menu belongs to the card it was opened for. An agent moves

@@ -9,6 +9,8 @@
 // macro; they come first.
 #include <atspi/atspi.h>
 
+#include "AtspiWholeTree.h"
+
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "support/AccessibilityBus.h"
@@ -511,6 +513,11 @@ protected:
                 return;
             }
             stops << *focused;
+            if (isContainer(focused->role))
+                ADD_FAILURE() << screen.toStdString() << ": a container takes a Tab stop: "
+                              << focused->describe().toStdString();
+            if (hasState(focused->handle.get(), ATSPI_STATE_EDITABLE))
+                expectOneFocused(screen + ": " + focused->describe());
         }
         ASSERT_FALSE(stops.isEmpty()) << screen.toStdString();
         // One stop on a screen of several controls: Tab is held there. A
@@ -535,6 +542,18 @@ protected:
                                 << order.join("\n  ").toStdString();
         if (qEnvironmentVariableIsSet("VANTLE_WALK_DUMP"))
             std::printf("---- Tab order of %s:\n  %s\n", qPrintable(screen), qPrintable(order.join("\n  ")));
+    }
+
+    // Every object of the program, shown or not.
+    std::vector<TreeObject> programTree() {
+        const auto app = application();
+        return app ? wholeTree(app.get()) : std::vector<TreeObject>();
+    }
+    // One object reads as focused at a time, hidden ones included.
+    void expectOneFocused(const QString& where) {
+        const QStringList focused = focusedObjects(programTree());
+        EXPECT_LE(focused.size(), 1) << where.toStdString() << ": focused at once: "
+                                     << focused.join(", ").toStdString();
     }
 
     // Waits for an object of this name (and role) to show.

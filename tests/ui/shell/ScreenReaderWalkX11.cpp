@@ -8,7 +8,12 @@
 #include "AtspiProgram.h"
 #include "FocusEvents.h"
 
+#include "support/ProgramMcp.h"
+
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -471,6 +476,96 @@ TEST_F(BoardKeysX11, TabGoesInScreenOrderAndArrowsMoveBetweenTiles) {
     ASSERT_GT(first, 0) << "the list did not scroll: " << after.join(", ").toStdString();
     EXPECT_EQ(after.mid(0, week.size() - first + 1).join(", ").toStdString(),
               (week.mid(first) + QStringList{"Add a card"}).join(", ").toStdString());
+}
+
+// A done card's toggle is the control an open card's is: the same role,
+// a Tab stop after its tile. A card deleted (by the person, by an agent)
+// leaves the tree: no object, shown or hidden, is named after it.
+TEST_F(BoardKeysX11, TheDoneToggleKeepsItsRoleAndStopAndADeletedCardLeavesTheTree) {
+    start(true);
+    ASSERT_TRUE(waitFor("Add card to This Week", ATSPI_ROLE_PUSH_BUTTON, 60000)) << log();
+    ASSERT_TRUE(waitUntil([&] { return QString::fromStdString(log()).contains("Local server started"); }, 60000));
+    ASSERT_TRUE(press("Add card to This Week"));
+    test::spin(600);
+    for (const char* title : {"Open one", "Done one", "Gone by keys", "Gone by an agent"}) {
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", title}));
+        ASSERT_TRUE(key("Return"));
+        ASSERT_TRUE(waitFor(title, ATSPI_ROLE_LIST_ITEM, 10000)) << title;
+    }
+    ASSERT_TRUE(key("Escape"));
+    test::spin(600);
+
+    // "Done one" marked done by its toggle, as a screen reader presses it.
+    const auto toggleOf = [&](const QString& tile) -> std::shared_ptr<AtspiAccessible> {
+        const std::vector<Node> nodes = walk();
+        const Node* item = find(nodes, tile, ATSPI_ROLE_LIST_ITEM);
+        if (!item)
+            return nullptr;
+        for (auto& child : childrenOf(item->handle.get())) {
+            if (nameOf(child.get()).startsWith("Mark as"))
+                return child;
+        }
+        return nullptr;
+    };
+    std::shared_ptr<AtspiAccessible> toggle = toggleOf("Done one");
+    ASSERT_TRUE(toggle);
+    AtspiAction* action = atspi_accessible_get_action_iface(toggle.get());
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(atspi_action_do_action(action, 0, nullptr));
+    g_object_unref(action);
+    ASSERT_TRUE(waitUntil([&] { return shows("Mark as not done"); }, 10000));
+    test::spin(1000);
+
+    // Read before and after the keys reach the tile: the same role and a
+    // stop, done or not.
+    for (const auto& [tile, toggleName] : {std::pair{"Open one", "Mark as done"}, std::pair{"Done one", "Mark as not done"}}) {
+        SCOPED_TRACE(tile);
+        toggle = toggleOf(tile);
+        ASSERT_TRUE(toggle);
+        GError* error = nullptr;
+        EXPECT_EQ(atspi_accessible_get_role(toggle.get(), &error), ATSPI_ROLE_PUSH_BUTTON);
+        g_clear_error(&error);
+        EXPECT_TRUE(hasState(toggle.get(), ATSPI_STATE_FOCUSABLE));
+        std::optional<Node> at = tabTo(tile);
+        ASSERT_TRUE(at);
+        at = moveFocus("Tab", at);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->name.toStdString(), toggleName);
+        EXPECT_EQ(at->role, ATSPI_ROLE_PUSH_BUTTON) << at->describe().toStdString();
+    }
+
+    // By the person: the card's inspector, its delete question.
+    ASSERT_TRUE(press("Gone by keys"));
+    ASSERT_TRUE(waitFor("Card title"));
+    test::spin(800);
+    // Ctrl+Backspace outside the card's texts: from its due-date button.
+    std::optional<Node> at;
+    for (int i = 0; i < 40 && !(at && at->name == "Add due date"); ++i)
+        at = moveFocus("shift+Tab", at);
+    ASSERT_TRUE(at && at->name == "Add due date");
+    ASSERT_TRUE(key("ctrl+BackSpace"));
+    ASSERT_TRUE(waitFor("Delete this card?", ATSPI_ROLE_ALERT, 10000));
+    ASSERT_TRUE(press("Delete"));
+    // By an agent, over the local server.
+    ProgramMcp mcp(mcpPort);
+    const QJsonDocument tasks = QJsonDocument::fromJson(mcp.callTool("list_tasks").toUtf8());
+    QString agentsId;
+    for (const QJsonValue& task : tasks.isObject() ? tasks.object().value("cards").toArray() : tasks.array())
+        if (task.toObject().value("title").toString() == "Gone by an agent")
+            agentsId = task.toObject().value("id").toString();
+    ASSERT_FALSE(agentsId.isEmpty());
+    mcp.callTool("delete_task", {{"id", agentsId}});
+    for (const char* gone : {"Gone by keys", "Gone by an agent"}) {
+        QStringList left;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                left = objectsNamed(programTree(), gone);
+                return left.isEmpty();
+            },
+            15000))
+            << gone << " left in the tree: " << left.join(", ").toStdString();
+    }
+    EXPECT_TRUE(shows("Open one"));
 }
 
 } // namespace

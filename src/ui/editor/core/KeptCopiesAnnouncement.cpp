@@ -8,8 +8,10 @@ namespace vantle {
 
 KeptCopiesAnnouncement::KeptCopiesAnnouncement(Defaults& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults) {
-    for (const QString& copy : KeptEditsNotice::announced(m_defaults))
-        m_lines.append({copy, lineText(copy)});
+    for (const QString& copy : KeptEditsNotice::announced(m_defaults)) {
+        const std::optional<QString> own = KeptEditsNotice::lineOf(m_defaults, copy);
+        m_lines.append({copy, own.value_or(lineText(copy)), own.has_value()});
+    }
 }
 
 QString KeptCopiesAnnouncement::lineText(const QString& copy) {

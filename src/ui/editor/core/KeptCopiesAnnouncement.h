@@ -16,6 +16,9 @@ public:
     struct Line {
         QString copy;
         QString text;
+        // A file of its own (a card's replaced text), not a note's copy:
+        // opened as itself.
+        bool standsAlone = false;
     };
 
     explicit KeptCopiesAnnouncement(Defaults& defaults, QObject* parent = nullptr);

@@ -66,6 +66,32 @@ void KeptEditsNotice::stopAnnouncing(Defaults& defaults, const QString& path) {
     QStringList paths = pathsAt(defaults, QString::fromLatin1(announcedKey));
     if (paths.removeAll(path) > 0)
         setPathsAt(defaults, QString::fromLatin1(announcedKey), paths);
+    QJsonObject lines = defaults.dictionary(QString::fromLatin1(linesKey)).value_or(QJsonObject());
+    if (lines.contains(path)) {
+        lines.remove(path);
+        if (lines.isEmpty())
+            defaults.remove(QString::fromLatin1(linesKey));
+        else
+            defaults.setDictionary(QString::fromLatin1(linesKey), lines);
+    }
+}
+
+void KeptEditsNotice::rememberSaying(Defaults& defaults, const QString& path, const QString& line) {
+    // Lines of files gone go as others are written.
+    const QJsonObject before = defaults.dictionary(QString::fromLatin1(linesKey)).value_or(QJsonObject());
+    QJsonObject lines;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key() != path && QFileInfo::exists(it.key()))
+            lines.insert(it.key(), it.value());
+    }
+    lines.insert(path, line);
+    defaults.setDictionary(QString::fromLatin1(linesKey), lines);
+    remember(defaults, {path});
+}
+
+std::optional<QString> KeptEditsNotice::lineOf(Defaults& defaults, const QString& path) {
+    const QJsonValue line = defaults.dictionary(QString::fromLatin1(linesKey)).value_or(QJsonObject()).value(path);
+    return line.isString() ? std::optional<QString>(line.toString()) : std::nullopt;
 }
 
 void KeptEditsNotice::forget(Defaults& defaults, const QString& path) {

@@ -20,6 +20,13 @@ public:
 
     // Adds the paths to those the next start tells of (each once).
     static void remember(Defaults& defaults, const QStringList& paths);
+    // The same for a kept file that is no note's unsaved edits (a card's
+    // text replaced by the person's): the next start says `line` of it and
+    // opens it as itself.
+    static void rememberSaying(Defaults& defaults, const QString& path, const QString& line);
+    // What the next start says of `path` when it was given its own words.
+    static std::optional<QString> lineOf(Defaults& defaults, const QString& path);
+    static constexpr const char* linesKey = "editor.keptCopyLines";
     // The path is told of no more.
     static void forget(Defaults& defaults, const QString& path);
     // The toast text for the paths remembered that still exist, and
