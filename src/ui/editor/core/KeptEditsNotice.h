@@ -37,13 +37,6 @@ public:
     static void stopAnnouncing(Defaults& defaults, const QString& path);
 
     static constexpr const char* announcedKey = "editor.announcedUnsavedEdits";
-
-    // What the words at the top of a copy were typed on (a digest of the
-    // note's text then), by the copy's path; entries of copies gone are
-    // dropped as others are written.
-    static std::optional<QString> copyBase(Defaults& defaults, const QString& path);
-    static void setCopyBase(Defaults& defaults, const QString& path, const std::optional<QString>& base);
-    static constexpr const char* basesKey = "editor.keptCopyBases";
 };
 
 } // namespace vantle
