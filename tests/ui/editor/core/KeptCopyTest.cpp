@@ -186,8 +186,9 @@ TEST_F(KeptCopyTest, NewHeldWordsShareTheCopyOfWordsNeverBroughtBack) {
 }
 
 // A held copy another program changed is theirs: never written over,
-// removed or offered as the program's. The words still held go into a copy
-// of the program's own, which goes once they are saved.
+// removed or offered as the program's, whenever the change comes. The words
+// still held go into a copy of the program's own, which goes once they are
+// saved.
 TEST_F(KeptCopyTest, ACopyChangedByAnotherProgramIsTheirsAndLeftAsItIs) {
     const QString copy = folder + QStringLiteral("/a (unsaved).md");
     const QString ours = folder + QStringLiteral("/a (unsaved 2).md");
@@ -207,13 +208,27 @@ TEST_F(KeptCopyTest, ACopyChangedByAnotherProgramIsTheirsAndLeftAsItIs) {
     EXPECT_FALSE(env.keptCopy(copy)) << "off the record";
     EXPECT_EQ(env.keptCopies, QStringList{ours}) << "only the program's own copy is told of";
 
+    // The new copy changed behind the program's back too, then the words
+    // are saved: it is not removed with them.
+    test::writeBehindOurBack(ours, "their own words\n");
     writesFail = false;
     scheduler.advance(MarkdownEditorSession::retryDelayMs);
     EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\nmine\nmore\n"));
     EXPECT_EQ(readBytes(copy), theirs);
-    EXPECT_FALSE(QFileInfo::exists(ours));
+    EXPECT_EQ(readBytes(ours), QByteArray("their own words\n"));
     EXPECT_TRUE(session.keptCopies().isEmpty());
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
+
+    // Held once more and saved: the copy written for these words goes.
+    const QString third = folder + QStringLiteral("/a (unsaved 3).md");
+    writesFail = true;
+    type(QStringLiteral("# Alpha\n\nbody\nmine\nmore\nlast\n"));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    ASSERT_EQ(session.heldCopyPath(), third);
+    writesFail = false;
+    scheduler.advance(MarkdownEditorSession::retryDelayMs);
+    EXPECT_FALSE(QFileInfo::exists(third));
+    EXPECT_EQ(copiesOfA(), (QStringList{"a (unsaved 2).md", "a (unsaved).md"}));
 }
 
 // Whether the note changed after its words were kept is what it holds
