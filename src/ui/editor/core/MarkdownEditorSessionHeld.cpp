@@ -119,8 +119,9 @@ void MarkdownEditorSession::keepHeldCopy() {
 std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     const QByteArray bytes = m_onDisk.value(m_open->id).edited(m_buffer.content).toFile().toUtf8();
     // Changed by someone else since it was written: theirs now, left as it
-    // is; these words go into a copy of the program's own.
-    if (m_heldCopy && !readOurCopy(m_heldCopy->path)) {
+    // is; these words go into a copy of the program's own. (Its stamp as
+    // written says so without reading it.)
+    if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp) {
         m_env.forgetKeptCopy(m_heldCopy->path);
         m_env.recordKeptCopy(m_heldCopy->path, std::nullopt);
         m_keptCopies.removeAll(m_heldCopy->path);
@@ -206,7 +207,7 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
     const HeldCopy copy = *std::exchange(m_heldCopy, std::nullopt);
     // Changed by someone else meanwhile: theirs, never touched, nor offered
     // as the program's.
-    if (!readOurCopy(copy.path)) {
+    if (EditorFile::stamp(copy.path) != copy.stamp) {
         m_env.forgetKeptCopy(copy.path);
         m_env.recordKeptCopy(copy.path, std::nullopt);
         m_keptCopies.removeAll(copy.path);
