@@ -71,8 +71,8 @@ QString SafeFileWriter::temporaryPath() const {
 
 bool SafeFileWriter::isTemporaryName(const QString& fileName) {
     // The name the constructor gives: "." and an upper-case random UUID.
-    static const QRegularExpression name(QStringLiteral(
-        "^\\.[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.tmp$"));
+    static const QRegularExpression name(
+        QStringLiteral("^\\.[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.tmp$"));
     return name.match(fileName).hasMatch();
 }
 

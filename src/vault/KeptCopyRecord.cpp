@@ -12,8 +12,9 @@ namespace {
 
 QJsonObject keptCopyJson(const KeptCopy& copy) {
     QJsonObject json{{QStringLiteral("sha256"), copy.written},
-                     {QStringLiteral("holds"), copy.holds == KeptCopy::Holds::noteText ? QStringLiteral("noteText")
-                                                                                       : QStringLiteral("edits")}};
+                     {QStringLiteral("holds"), copy.holds == KeptCopy::Holds::noteText
+                                                   ? QStringLiteral("noteText")
+                                                   : QStringLiteral("edits")}};
     if (copy.base)
         json.insert(QStringLiteral("base"), *copy.base);
     return json;
@@ -25,8 +26,8 @@ std::optional<KeptCopy> keptCopyFromJson(const QJsonValue& value) {
     const QString holds = json.value(QStringLiteral("holds")).toString();
     if (!written.isString() || (holds != QStringLiteral("edits") && holds != QStringLiteral("noteText")))
         return std::nullopt;
-    KeptCopy copy{written.toString(), holds == QStringLiteral("noteText") ? KeptCopy::Holds::noteText
-                                                                          : KeptCopy::Holds::edits,
+    KeptCopy copy{written.toString(),
+                  holds == QStringLiteral("noteText") ? KeptCopy::Holds::noteText : KeptCopy::Holds::edits,
                   std::nullopt};
     if (const QJsonValue base = json.value(QStringLiteral("base")); base.isString())
         copy.base = base.toString();

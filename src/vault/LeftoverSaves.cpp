@@ -78,7 +78,8 @@ qsizetype linesHeldBy(const Neighbour& neighbour, const QStringList& lines, bool
 
 class LeftoverTidy {
 public:
-    LeftoverTidy(qint64 startedAtMs, LeftoverSaves::Result& result) : m_startedAtMs(startedAtMs), m_result(result) {}
+    LeftoverTidy(qint64 startedAtMs, LeftoverSaves::Result& result)
+        : m_startedAtMs(startedAtMs), m_result(result) {}
 
     void walk(const QString& folder, int depth) {
         // Visible folders only, never through a link: the walk of the index.
@@ -120,8 +121,8 @@ private:
                 remove(leftover); // every word of it is there
                 return;
             }
-            if (held > nearestHeld || (held == nearestHeld && held > 0 && nearest && nearest->isCopy &&
-                                       !neighbour.isCopy)) {
+            if (held > nearestHeld ||
+                (held == nearestHeld && held > 0 && nearest && nearest->isCopy && !neighbour.isCopy)) {
                 nearest = &neighbour;
                 nearestHeld = held;
             }
@@ -158,8 +159,8 @@ private:
             return copy;
         } catch (const std::exception& error) {
             // Stays where it is, for the next start.
-            Log::system(QStringLiteral("[Files] Could not keep the words of ") + leftover + QStringLiteral(": ") +
-                        QString::fromUtf8(error.what()));
+            Log::system(QStringLiteral("[Files] Could not keep the words of ") + leftover +
+                        QStringLiteral(": ") + QString::fromUtf8(error.what()));
             return std::nullopt;
         }
     }

@@ -23,7 +23,8 @@ TEST(KeptCopyRecord, ACopyIsOnRecordAsWrittenUntilForgottenOrGone) {
     const QString defaultsPath = dir.path() + "/defaults.json";
     {
         Defaults defaults(defaultsPath);
-        KeptCopyRecord::set(defaults, edits, KeptCopy::of("my words", KeptCopy::Holds::edits, QString("base")));
+        KeptCopyRecord::set(defaults, edits,
+                            KeptCopy::of("my words", KeptCopy::Holds::edits, QString("base")));
         KeptCopyRecord::set(defaults, text, KeptCopy::of("their text", KeptCopy::Holds::noteText));
     }
     Defaults defaults(defaultsPath); // as the next start reads it
@@ -33,7 +34,8 @@ TEST(KeptCopyRecord, ACopyIsOnRecordAsWrittenUntilForgottenOrGone) {
     EXPECT_FALSE(kept->isAsWritten("my words, changed"));
     EXPECT_EQ(kept->holds, KeptCopy::Holds::edits);
     EXPECT_EQ(kept->base, QString("base"));
-    EXPECT_EQ(KeptCopyRecord::read(defaults).value(text), KeptCopy::of("their text", KeptCopy::Holds::noteText));
+    EXPECT_EQ(KeptCopyRecord::read(defaults).value(text),
+              KeptCopy::of("their text", KeptCopy::Holds::noteText));
 
     // An entry of another shape is no record; a copy gone is dropped.
     QJsonObject stored = *defaults.dictionary(KeptCopyRecord::key);

@@ -53,9 +53,10 @@ TEST(LeftoverSaves, TheWritersOwnTemporaryNamesAreKnown) {
     QTemporaryDir dir;
     SafeFileWriter writer(dir.path(), "text");
     EXPECT_TRUE(SafeFileWriter::isTemporaryName(QFileInfo(writer.temporaryPath()).fileName()));
-    for (const char* name : {".tmp", "x.tmp", ".a1b2c3d4-1234-4abc-9def-0123456789ab.tmp",
-                             ".00000001-1234-4ABC-9DEF-0123456789AB.tmp.md", "00000001-1234-4ABC-9DEF-0123456789AB.tmp",
-                             ".00000001-1234-4ABC-9DEF-0123456789AB.TMP"})
+    for (const char* name :
+         {".tmp", "x.tmp", ".a1b2c3d4-1234-4abc-9def-0123456789ab.tmp",
+          ".00000001-1234-4ABC-9DEF-0123456789AB.tmp.md", "00000001-1234-4ABC-9DEF-0123456789AB.tmp",
+          ".00000001-1234-4ABC-9DEF-0123456789AB.TMP"})
         EXPECT_FALSE(SafeFileWriter::isTemporaryName(QString::fromLatin1(name))) << name;
 }
 
@@ -85,12 +86,14 @@ TEST(LeftoverSaves, EachLeftoverIsRemovedOrKeptAsACopyOfItsNote) {
         const QString leftover = folder + "/" + temporaryName(1);
         put(leftover, c.leftover, 0600);
 
-        const LeftoverSaves::Result result = LeftoverSaves::tidy({folder}, QDateTime::currentMSecsSinceEpoch());
+        const LeftoverSaves::Result result =
+            LeftoverSaves::tidy({folder}, QDateTime::currentMSecsSinceEpoch());
         EXPECT_FALSE(QFile::exists(leftover));
         if (!c.copy) {
             EXPECT_EQ(result.removed, QStringList{leftover});
             EXPECT_TRUE(result.kept.isEmpty());
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"other.md", "plan.md"}));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      (QStringList{"other.md", "plan.md"}));
             continue;
         }
         const QString copy = folder + "/" + c.copy;

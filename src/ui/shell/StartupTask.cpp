@@ -2,8 +2,8 @@
 
 #include "account/UserSession.h"
 #include "mcp/LocalMCPServer.h"
-#include "platform/Defaults.h"
 #include "platform/BackgroundPool.h"
+#include "platform/Defaults.h"
 #include "store/BoardStore.h"
 #include "vault/FolderManager.h"
 #include "vault/KeptCopyRecord.h"

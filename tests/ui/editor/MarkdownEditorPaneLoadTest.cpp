@@ -264,7 +264,8 @@ TEST_F(PaneTest, ANoteOffersItsKeptCopyAndRestoresIt) {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("# Launch plan\n\nKept words.\n");
         }
-        env.recordAsWritten(copy, baseKnown ? std::optional(MarkdownEditorSession::digestOf(before)) : std::nullopt);
+        env.recordAsWritten(copy, baseKnown ? std::optional(MarkdownEditorSession::digestOf(before))
+                                            : std::nullopt);
         QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
         session.closeFile();
         session.selectFile(entry);

@@ -21,18 +21,23 @@ namespace {
 
 using namespace test;
 
-class KeptCopiesX11 : public AtspiProgram {};
+class KeptCopiesX11 : public AtspiProgram {
+protected:
+    static void writeFiles(std::initializer_list<std::pair<QString, QByteArray>> files) {
+        for (const auto& [path, bytes] : files) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+    }
+};
 
 TEST_F(KeptCopiesX11, EachCopyIsSaidUntilActedOnAndItsWordsComeBack) {
     const QString vault = AppPaths::homeDir() + "/Notes";
     const QString note = vault + "/plan.md";
     const QString copy = vault + "/plan (unsaved).md";
     ASSERT_TRUE(QDir().mkpath(vault));
-    for (const auto& [path, text] : {std::pair{note, "# Plan\n\nbody\n"}, {copy, "# Plan\n\nbody\nkept words\n"}}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    writeFiles({{note, "# Plan\n\nbody\n"}, {copy, "# Plan\n\nbody\nkept words\n"}});
     registerVault(vault);
     // As a session that ended with the words set aside leaves it, the words
     // typed on the note as it stands.
@@ -167,11 +172,7 @@ TEST_F(KeptCopiesX11, RestoreEditsLeavesAFileItNeverWroteAlone) {
     const QByteArray mine = "# Restnote\n\nthe person's own words\n";
     const QByteArray foreign = "# Restnote\n\nanother program's file\n";
     ASSERT_TRUE(QDir().mkpath(vault));
-    for (const auto& [path, bytes] : {std::pair{note, noteText}, {ours, mine}, {theirs, foreign}}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    writeFiles({{note, noteText}, {ours, mine}, {theirs, foreign}});
     registerVault(vault);
     // The program's copy, from a session that ended with the words set
     // aside; what they were typed on, not known.
@@ -200,7 +201,8 @@ TEST_F(KeptCopiesX11, RestoreEditsLeavesAFileItNeverWroteAlone) {
     EXPECT_FALSE(names(theirs)) << "offered a file the program never wrote";
 
     ASSERT_TRUE(press("Restore Edits"));
-    EXPECT_TRUE(waitUntil([&] { return fileText(note).toUtf8() == mine; }, 20000)) << fileText(note).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return fileText(note).toUtf8() == mine; }, 20000))
+        << fileText(note).toStdString();
     EXPECT_EQ(fileText(aside).toUtf8(), noteText) << "the note's text is kept";
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(ours); }, 20000)) << "its words are in the note";
     const QString named = "The note's text before Restore Edits was kept in " + aside + ".";
@@ -224,15 +226,14 @@ TEST_F(KeptCopiesX11, ASaveCutShortIsKeptOrRemovedAtTheNextStart) {
     const QString copy = vault + "/plan (unsaved).md";
     const QByteArray noteText = "# Plan\n\nbody\n";
     const QByteArray words = "# Plan\n\nbody\nwords that never reached the note\n";
-    const auto temporary = [&] { return vault + "/." + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".tmp"; };
+    const auto temporary = [&] {
+        return vault + "/." + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".tmp";
+    };
     const QString kept = temporary();
     const QString spent = temporary();
     ASSERT_TRUE(QDir().mkpath(vault));
-    for (const auto& [path, bytes] : {std::pair{note, noteText}, {kept, words}, {spent, QByteArray("# Plan\n\nbo")}}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+    writeFiles({{note, noteText}, {kept, words}, {spent, "# Plan\n\nbo"}});
+    for (const QString& path : {note, kept, spent}) {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
         // Left by a run that ended before this one.
         struct utimbuf times {};
@@ -266,7 +267,8 @@ TEST_F(KeptCopiesX11, ASaveCutShortIsKeptOrRemovedAtTheNextStart) {
     const std::optional<KeptCopy> record = KeptCopyRecord::entry(defaults, copy);
     ASSERT_TRUE(record) << "not on record as the program's own copy";
     EXPECT_TRUE(record->isAsWritten(words));
-    EXPECT_EQ(QDir(vault).entryList(QDir::Files | QDir::Hidden), (QStringList{"plan (unsaved).md", "plan.md"}));
+    EXPECT_EQ(QDir(vault).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"plan (unsaved).md", "plan.md"}));
 }
 
 } // namespace

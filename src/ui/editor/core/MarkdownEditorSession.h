@@ -7,8 +7,8 @@
 #include "OpenText.h"
 
 #include "model/FileEntry.h"
-#include "vault/UnsavedCopy.h"
 #include "vault/KeptCopyRecord.h"
+#include "vault/UnsavedCopy.h"
 
 #include <QFutureWatcher>
 #include <QHash>

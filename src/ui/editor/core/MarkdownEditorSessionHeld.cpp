@@ -148,13 +148,15 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
             m_env.forgetKeptCopy(m_heldCopy->path);
         m_heldCopy.reset();
     }
-    const std::optional<QString> written = writeBesideOpenNote(bytes, KeptCopy::Holds::edits, baseOfOpenNote());
+    const std::optional<QString> written =
+        writeBesideOpenNote(bytes, KeptCopy::Holds::edits, baseOfOpenNote());
     if (written)
         m_heldCopy = HeldCopy{*written, EditorFile::stamp(*written), {}};
     return written;
 }
 
-std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArray& bytes, KeptCopy::Holds holds,
+std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArray& bytes,
+                                                                  KeptCopy::Holds holds,
                                                                   const std::optional<QString>& base) {
     const QString path = pathOf(currentEntry(*m_open));
     // Beside the file; else at the top of its registered folder, named

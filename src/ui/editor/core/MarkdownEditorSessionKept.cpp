@@ -49,7 +49,8 @@ QString MarkdownEditorSession::keptCopiesText() const {
     const QStringList kept = offeredCopies();
     QStringList told;
     if (!kept.isEmpty())
-        told << QStringLiteral("Unsaved edits of this note were kept in ") + kept.join(QStringLiteral(", ")) + u'.';
+        told << QStringLiteral("Unsaved edits of this note were kept in ") + kept.join(QStringLiteral(", ")) +
+                    u'.';
     if (!m_setAsideTexts.isEmpty())
         told << QStringLiteral("The note's text before Restore Edits was kept in ") +
                     m_setAsideTexts.join(QStringLiteral(", ")) + u'.';
@@ -100,9 +101,10 @@ void MarkdownEditorSession::restoreKeptCopy() {
         m_env.recordKeptCopy(copy, std::nullopt);
         m_env.forgetKeptCopy(copy);
         showKeptCopies();
-        m_env.showToast(QStringLiteral("Edits were not restored: ") + copy +
-                            QStringLiteral(" was changed or removed after they were kept, so it was left as it is."),
-                        ToastMessage::ToastType::error);
+        m_env.showToast(
+            QStringLiteral("Edits were not restored: ") + copy +
+                QStringLiteral(" was changed or removed after they were kept, so it was left as it is."),
+            ToastMessage::ToastType::error);
         return;
     }
     // Only the newest words: those set aside before them stay in the copy,
@@ -110,7 +112,8 @@ void MarkdownEditorSession::restoreKeptCopy() {
     const unsavedcopy::CopyWords bytes = unsavedcopy::splitEarlierWords(ours->bytes);
     const std::optional<QString> decoded = text::strictUtf8(bytes.held, text::InitialBom::keep);
     if (!decoded) {
-        m_env.showToast(QStringLiteral("Could not read ") + copy + QStringLiteral(": The file is not UTF-8 text."),
+        m_env.showToast(QStringLiteral("Could not read ") + copy +
+                            QStringLiteral(": The file is not UTF-8 text."),
                         ToastMessage::ToastType::error);
         return;
     }

@@ -42,8 +42,8 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
     });
     const QString root = m_env.registeredFolder(path).value_or(QString());
     const QString held = m_heldCopy ? m_heldCopy->path : QString();
-    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root, held,
-                                                                      record = m_env.keptCopyRecord()] {
+    const QHash<QString, KeptCopy> record = m_env.keptCopyRecord();
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root, held, record] {
         EditorFile::ReadResult result = EditorFile::read(path);
         for (const QString& copy : unsavedcopy::copiesOf(path, root)) {
             // Only the program's own copies, as it wrote them: a file that

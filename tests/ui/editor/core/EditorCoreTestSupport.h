@@ -90,8 +90,8 @@ public:
     void recordAsWritten(const QString& path, std::optional<QString> base = std::nullopt,
                          KeptCopy::Holds holds = KeptCopy::Holds::edits) {
         QFile file(path);
-        recordKeptCopy(path, KeptCopy::of(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), holds,
-                                          std::move(base)));
+        recordKeptCopy(path, KeptCopy::of(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(),
+                                          holds, std::move(base)));
     }
     std::shared_ptr<DatabaseManager> database() const override { return db; }
 };

@@ -18,7 +18,9 @@ using test::writeBytes;
 class KeptCopyOwnershipTest : public test::SessionFixture {
 public:
     QString note() const { return MarkdownEditorSession::pathOf(a); }
-    QString copyNamed(const char* mark) const { return folder + QStringLiteral("/a (") + mark + QStringLiteral(").md"); }
+    QString copyNamed(const char* mark) const {
+        return folder + QStringLiteral("/a (") + mark + QStringLiteral(").md");
+    }
     static mode_t modeOf(const QString& path) {
         struct stat info {};
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -54,14 +56,16 @@ TEST_F(KeptCopyOwnershipTest, OnlyTheProgramsOwnCopyIsOfferedRestoredAndRemoved)
     open(a);
     EXPECT_EQ(session.keptCopies(), QStringList{ours});
     EXPECT_TRUE(session.offersRestore());
-    EXPECT_FALSE(session.noticeText().contains(QStringLiteral("unsaved 2"))) << session.noticeText().toStdString();
+    EXPECT_FALSE(session.noticeText().contains(QStringLiteral("unsaved 2")))
+        << session.noticeText().toStdString();
     session.restoreKeptCopy();
     EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\nmy words\n"));
     EXPECT_EQ(readBytes(aside), QByteArray("# Alpha\n\nbody\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
     EXPECT_EQ(readBytes(note()), QByteArray("# Alpha\n\nbody\nmy words\n"));
     EXPECT_FALSE(QFileInfo::exists(ours)) << "its words are in the note";
-    EXPECT_EQ(session.noticeText(), QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
+    EXPECT_EQ(session.noticeText(),
+              QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
     EXPECT_FALSE(session.offersRestore());
     session.restoreKeptCopy();
     open(b);
@@ -115,8 +119,9 @@ TEST_F(KeptCopyOwnershipTest, RestoreStopsWhenTheNotesTextCannotBeSetAside) {
     EXPECT_EQ(readBytes(copy), QByteArray("# Alpha\n\nbody\nmine\n"));
     EXPECT_TRUE(session.offersRestore());
     ASSERT_FALSE(env.toasts.isEmpty());
-    EXPECT_EQ(env.toasts.constLast(),
-              QStringLiteral("Edits were not restored: the note's text as it is now could not be kept beside it."));
+    EXPECT_EQ(
+        env.toasts.constLast(),
+        QStringLiteral("Edits were not restored: the note's text as it is now could not be kept beside it."));
 
     // Room again: restored, the note's text beside it.
     copiesFail = false;

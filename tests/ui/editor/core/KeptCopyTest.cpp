@@ -66,7 +66,8 @@ TEST_F(KeptCopyTest, SetAsideWordsComeBackAndStayInOneCopyUntilSaved) {
     // Brought back and saved at once: gone with the save. (A copy from an
     // earlier run, typed on the note as it stands.)
     writeBytes(copy, "# Alpha\n\nkept\n");
-    env.recordAsWritten(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\nmine\nmore\n")));
+    env.recordAsWritten(copy,
+                        MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\nmine\nmore\n")));
     open(b);
     open(a);
     session.restoreKeptCopy();
@@ -275,14 +276,16 @@ TEST_F(KeptCopyTest, RestoreKeepsWhatChangedInTheNoteAfterTheCopyInACopyOfItsOwn
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
     EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\nmine\n"));
     EXPECT_EQ(copiesOfA(), QStringList{"a (unsaved 2).md"});
-    EXPECT_EQ(session.noticeText(), QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
+    EXPECT_EQ(session.noticeText(),
+              QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
     EXPECT_FALSE(session.offersRestore());
     EXPECT_FALSE(env.keptCopies.contains(aside)) << "not told at the next start as unsaved edits";
 
     // Opened again: named the same, still not offered.
     open(b);
     open(a);
-    EXPECT_EQ(session.noticeText(), QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
+    EXPECT_EQ(session.noticeText(),
+              QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
     EXPECT_FALSE(session.offersRestore());
     session.restoreKeptCopy();
     EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\nmine\n")) << "no swap back";
