@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace vantle {
@@ -11,7 +12,7 @@ namespace vantle {
 namespace {
 
 QJsonObject keptCopyJson(const KeptCopy& copy) {
-    QJsonObject json{{QStringLiteral("sha256"), copy.written},
+    QJsonObject json{{QStringLiteral("sha256"), QJsonArray::fromStringList(copy.written)},
                      {QStringLiteral("holds"), copy.holds == KeptCopy::Holds::noteText
                                                    ? QStringLiteral("noteText")
                                                    : QStringLiteral("edits")}};
@@ -22,11 +23,15 @@ QJsonObject keptCopyJson(const KeptCopy& copy) {
 
 std::optional<KeptCopy> keptCopyFromJson(const QJsonValue& value) {
     const QJsonObject json = value.toObject();
-    const QJsonValue written = json.value(QStringLiteral("sha256"));
+    QStringList written;
+    for (const QJsonValue& digest : json.value(QStringLiteral("sha256")).toArray()) {
+        if (digest.isString())
+            written << digest.toString();
+    }
     const QString holds = json.value(QStringLiteral("holds")).toString();
-    if (!written.isString() || (holds != QStringLiteral("edits") && holds != QStringLiteral("noteText")))
+    if (written.isEmpty() || (holds != QStringLiteral("edits") && holds != QStringLiteral("noteText")))
         return std::nullopt;
-    KeptCopy copy{written.toString(),
+    KeptCopy copy{written,
                   holds == QStringLiteral("noteText") ? KeptCopy::Holds::noteText : KeptCopy::Holds::edits,
                   std::nullopt};
     if (const QJsonValue base = json.value(QStringLiteral("base")); base.isString())
@@ -64,12 +69,10 @@ void KeptCopyRecord::set(Defaults& defaults, const QString& path, const std::opt
     }
     if (copy)
         after.insert(path, keptCopyJson(*copy));
-    if (after == before)
-        return;
-    if (after.isEmpty())
-        defaults.remove(QString::fromLatin1(key));
-    else
-        defaults.setDictionary(QString::fromLatin1(key), after);
+    // Copies are written on the GUI thread: their record never waits for
+    // the disk there.
+    if (after != before)
+        defaults.setDictionary(QString::fromLatin1(key), after, Defaults::Save::inBackground);
 }
 
 } // namespace vantle

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,7 +20,10 @@ struct KeptCopy {
     // text set aside by Restore Edits (which may be another program's).
     enum class Holds : quint8 { edits, noteText };
 
-    QString written; // digestOf() the bytes written
+    // digestOf() the bytes written, the newest last. The record of a write
+    // is saved before the write, off the GUI thread, so the one before it
+    // counts too: a kill may leave the copy as it was.
+    QStringList written;
     Holds holds = Holds::edits;
     // For edits: a digest of the note's text they were typed on, when known.
     std::optional<QString> base;
@@ -27,15 +31,22 @@ struct KeptCopy {
     // SHA-256, in hex.
     static QString digestOf(const QByteArray& bytes);
     static KeptCopy of(const QByteArray& bytes, Holds holds, std::optional<QString> base = std::nullopt) {
-        return {digestOf(bytes), holds, std::move(base)};
+        return {{digestOf(bytes)}, holds, std::move(base)};
     }
-    bool isAsWritten(const QByteArray& bytes) const { return digestOf(bytes) == written; }
+    // The same copy written again with `next`.
+    KeptCopy rewritten(const KeptCopy& next) const {
+        KeptCopy copy = next;
+        if (!written.isEmpty())
+            copy.written.prepend(written.constLast());
+        return copy;
+    }
+    bool isAsWritten(const QByteArray& bytes) const { return written.contains(digestOf(bytes)); }
 
     bool operator==(const KeptCopy&) const = default;
 };
 
-// The record in the Defaults, by the copy's path. Entries of copies no
-// longer on disk are dropped as others are written.
+// The record in the Defaults, by the copy's path, saved in the background.
+// Entries of copies no longer on disk are dropped as others are written.
 class KeptCopyRecord {
 public:
     KeptCopyRecord() = delete;

@@ -44,6 +44,21 @@ TEST(KeptCopyRecord, ACopyIsOnRecordAsWrittenUntilForgottenOrGone) {
     EXPECT_FALSE(KeptCopyRecord::entry(defaults, dir.path() + "/odd (unsaved).md"));
     ASSERT_TRUE(QFile::remove(text));
     KeptCopyRecord::set(defaults, edits, std::nullopt);
-    EXPECT_TRUE(KeptCopyRecord::read(defaults).isEmpty());
-    EXPECT_FALSE(defaults.contains(KeptCopyRecord::key));
+    defaults.waitForSaves();
+    EXPECT_TRUE(KeptCopyRecord::read(Defaults(defaultsPath)).isEmpty());
+}
+
+// Recorded before it is written, a copy written again is the program's
+// with what it held or what it was given: a kill may come between the two.
+// Never with anything older.
+TEST(KeptCopyRecord, ACopyWrittenAgainCountsWithItsLastTwoTexts) {
+    const KeptCopy twice =
+        KeptCopy::of("one", KeptCopy::Holds::edits).rewritten(KeptCopy::of("two", KeptCopy::Holds::edits));
+    EXPECT_TRUE(twice.isAsWritten("one"));
+    EXPECT_TRUE(twice.isAsWritten("two"));
+    const KeptCopy thrice = twice.rewritten(KeptCopy::of("three", KeptCopy::Holds::edits, QString("base")));
+    EXPECT_FALSE(thrice.isAsWritten("one"));
+    EXPECT_TRUE(thrice.isAsWritten("two"));
+    EXPECT_TRUE(thrice.isAsWritten("three"));
+    EXPECT_EQ(thrice.base, QString("base"));
 }

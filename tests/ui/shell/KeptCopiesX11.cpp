@@ -46,6 +46,7 @@ TEST_F(KeptCopiesX11, EachCopyIsSaidUntilActedOnAndItsWordsComeBack) {
     KeptCopyRecord::set(defaults, copy,
                         KeptCopy::of("# Plan\n\nbody\nkept words\n", KeptCopy::Holds::edits,
                                      KeptCopy::digestOf("# Plan\n\nbody\n")));
+    defaults.waitForSaves(); // before the program reads the file
     const QString line = "Unsaved edits of \"plan\" from the last session were kept in " + copy;
 
     start(true);
@@ -179,6 +180,7 @@ TEST_F(KeptCopiesX11, RestoreEditsLeavesAFileItNeverWroteAlone) {
     Defaults defaults(AppPaths::configDir() + "/defaults.json");
     defaults.setArray("editor.keptUnsavedEdits", QJsonArray{ours});
     KeptCopyRecord::set(defaults, ours, KeptCopy::of(mine, KeptCopy::Holds::edits));
+    defaults.waitForSaves();
 
     // The first start indexes the folder; the next one's line opens the note.
     const QString line = "Unsaved edits of \"restnote\" from the last session were kept in " + ours;

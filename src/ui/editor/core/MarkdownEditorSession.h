@@ -288,7 +288,8 @@ private:
         EditorFile::Stamp stamp;
     };
     std::optional<OurCopy> readOurCopy(const QString& path) const;
-    // `bytes` at `path`, the open note's copy, on record as written.
+    // `bytes`, about to be written over the open note's copy at `path`, on
+    // record as written (what it holds until then still counts).
     void recordCopy(const QString& path, const QByteArray& bytes, KeptCopy::Holds holds,
                     const std::optional<QString>& base);
     // The notice of held text, with where its copy is.

@@ -135,9 +135,9 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
         const QByteArray content =
             m_heldCopy->earlier ? unsavedcopy::withEarlierWords(bytes, m_heldCopy->earlier->bytes) : bytes;
         try {
+            recordCopy(m_heldCopy->path, content, KeptCopy::Holds::edits, baseOfOpenNote());
             SafeFileWriter::replace(m_heldCopy->path, content, unsavedcopy::copyModeFor(pathOf(*m_open)));
             m_heldCopy->stamp = EditorFile::stamp(m_heldCopy->path);
-            recordCopy(m_heldCopy->path, content, KeptCopy::Holds::edits, baseOfOpenNote());
             return m_heldCopy->path;
         } catch (const std::exception& error) {
             Log::system(QStringLiteral("[Editor] Could not update ") + m_heldCopy->path +
@@ -168,7 +168,7 @@ std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArr
     for (const QString& near : std::as_const(places)) {
         try {
             const QString written = m_copyWriter(near, bytes, mode);
-            recordCopy(written, bytes, holds, base);
+            m_env.recordKeptCopy(written, KeptCopy::of(bytes, holds, base));
             // The person's words are told at the next start, should the
             // program end before they go anywhere else.
             if (holds == KeptCopy::Holds::edits)
@@ -248,8 +248,8 @@ void MarkdownEditorSession::putBackEarlierWords(const HeldCopy& copy, bool words
         // The dropped words go to the Trash first, as a copy of their own.
         if (wordsDropped)
             Trash::moveToTrash(copy.path);
-        SafeFileWriter::replace(copy.path, copy.earlier->bytes, mode);
         recordCopy(copy.path, copy.earlier->bytes, KeptCopy::Holds::edits, copy.earlier->base);
+        SafeFileWriter::replace(copy.path, copy.earlier->bytes, mode);
         // Dated as the earlier words: a note changed after them says so.
         const qint64 modified = copy.earlier->modifiedNanoseconds;
         const timespec times[2] = {{0, UTIME_OMIT}, {modified / 1000000000, modified % 1000000000}};

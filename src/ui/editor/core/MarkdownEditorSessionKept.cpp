@@ -30,7 +30,9 @@ std::optional<MarkdownEditorSession::OurCopy> MarkdownEditorSession::readOurCopy
 
 void MarkdownEditorSession::recordCopy(const QString& path, const QByteArray& bytes, KeptCopy::Holds holds,
                                        const std::optional<QString>& base) {
-    m_env.recordKeptCopy(path, KeptCopy::of(bytes, holds, base));
+    const KeptCopy next = KeptCopy::of(bytes, holds, base);
+    const std::optional<KeptCopy> before = m_env.keptCopy(path);
+    m_env.recordKeptCopy(path, before ? before->rewritten(next) : next);
 }
 
 QStringList MarkdownEditorSession::offeredCopies() const {
