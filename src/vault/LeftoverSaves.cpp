@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -149,13 +148,11 @@ private:
             note = folder + u'/' +
                    unsavedcopy::fileName(titleAndTags(text, QString()).title, QStringLiteral("Untitled")) +
                    QStringLiteral(".md");
-        struct stat info {};
-        const mode_t mode =
-            ::stat(QFile::encodeName(leftover).constData(), &info) == 0 ? (info.st_mode & 0777) | 0600 : 0600;
         try {
-            const QString copy = unsavedcopy::writeBeside(note, bytes, mode);
+            // Created with its note's mode, as readable as the words were.
+            const QString copy = unsavedcopy::writeBeside(note, bytes, unsavedcopy::copyModeFor(leftover));
             ::unlink(QFile::encodeName(leftover).constData());
-            m_result.kept.append({leftover, copy, bytes});
+            m_result.kept.append({copy, bytes});
             return copy;
         } catch (const std::exception& error) {
             // Stays where it is, for the next start.

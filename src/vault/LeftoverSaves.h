@@ -17,7 +17,6 @@ public:
     LeftoverSaves() = delete;
 
     struct Kept {
-        QString temporary; // gone now
         QString copy;
         QByteArray bytes; // what the copy holds
     };

@@ -5,6 +5,7 @@
 #include "platform/BackgroundPool.h"
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
+#include "ui/editor/core/KeptEditsNotice.h"
 #include "vault/FolderManager.h"
 #include "vault/KeptCopyRecord.h"
 #include "vault/LeftoverSaves.h"
@@ -39,6 +40,8 @@ QCoro::Task<void> StartupTask::run(QPointer<BoardStore> store, UserSession& sess
 }
 
 QCoro::Task<void> StartupTask::tidyAndIndexFolders(QPointer<BoardStore> store, Defaults& defaults) {
+    if (!store)
+        co_return;
     QStringList folders;
     for (const RegisteredFolder& folder : store->folderManager().folders())
         folders << folder.path;
@@ -58,9 +61,7 @@ QCoro::Task<void> StartupTask::tidyAndIndexFolders(QPointer<BoardStore> store, D
         kept << copy.copy;
     }
     if (!kept.isEmpty())
-        store->showToast(QStringLiteral("Unsaved edits from the last session were kept in ") +
-                             kept.join(QStringLiteral(", ")),
-                         ToastMessage::ToastType::info);
+        store->showToast(KeptEditsNotice::lastSessionText(kept), ToastMessage::ToastType::info);
     QCoro::Task<void> indexing = store->indexRegisteredFoldersInBackground();
     co_await indexing;
 }

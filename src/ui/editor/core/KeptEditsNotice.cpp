@@ -100,6 +100,10 @@ std::optional<QString> KeptEditsNotice::take(Defaults& defaults) {
     paths.removeIf([](const QString& path) { return !QFileInfo::exists(path); });
     if (paths.isEmpty())
         return std::nullopt;
+    return lastSessionText(paths);
+}
+
+QString KeptEditsNotice::lastSessionText(const QStringList& paths) {
     return QStringLiteral("Unsaved edits from the last session were kept in ") +
            paths.join(QStringLiteral(", "));
 }

@@ -27,6 +27,8 @@ public:
     static std::optional<QString> take(Defaults& defaults);
     // The paths remembered, and forgets them.
     static QStringList takePaths(Defaults& defaults);
+    // The toast for words of the last session kept at `paths`.
+    static QString lastSessionText(const QStringList& paths);
 
     // At start: the paths remembered join those announced already, each
     // announced until the person acts on it; those still on disk.
