@@ -211,8 +211,8 @@ void Defaults::setData(const QString& key, const QByteArray& value) {
     set(key, Kind::Data, QString::fromLatin1(value.toBase64()));
 }
 void Defaults::setArray(const QString& key, const QJsonArray& value) { set(key, Kind::Array, value); }
-void Defaults::setDictionary(const QString& key, const QJsonObject& value) {
-    set(key, Kind::Dictionary, value);
+void Defaults::setDictionary(const QString& key, const QJsonObject& value, Save when) {
+    set(key, Kind::Dictionary, value, when);
 }
 
 void Defaults::remove(const QString& key) {

@@ -52,7 +52,7 @@ public:
     void setString(const QString& key, const QString& value);
     void setData(const QString& key, const QByteArray& value);
     void setArray(const QString& key, const QJsonArray& value);
-    void setDictionary(const QString& key, const QJsonObject& value);
+    void setDictionary(const QString& key, const QJsonObject& value, Save when = Save::now);
     void remove(const QString& key);
 
     // Re-reads the file (another instance may have written it), once this

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +67,13 @@ SafeFileWriter::SafeFileWriter(const QString& directory, const QByteArray& bytes
 
 QString SafeFileWriter::temporaryPath() const {
     return QFile::decodeName(m_temp);
+}
+
+bool SafeFileWriter::isTemporaryName(const QString& fileName) {
+    // The name the constructor gives: "." and an upper-case random UUID.
+    static const QRegularExpression name(
+        QStringLiteral("^\\.[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.tmp$"));
+    return name.match(fileName).hasMatch();
 }
 
 SafeFileWriter::~SafeFileWriter() {

@@ -60,6 +60,9 @@ public:
     void publishReplacing(const QString& path);
     // The temporary file's path until it takes a name.
     QString temporaryPath() const;
+    // Whether a file name is that of such a temporary file: one left behind
+    // by a write that never ended (the program killed before it took a name).
+    static bool isTemporaryName(const QString& fileName);
 
     // Creates `path`; returns false, writing nothing, when the name is taken.
     // Every Failure names `path`.

@@ -5,24 +5,34 @@
 #include "platform/SafeFileWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace vantle::unsavedcopy {
 
-QString writeBeside(const QString& path, const QByteArray& bytes) {
+QString writeBeside(const QString& path, const QByteArray& bytes, mode_t mode) {
     const QFileInfo info(path);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QStringLiteral(".md");
     const QString directory = info.absolutePath();
-    SafeFileWriter writer(directory, bytes, 0644);
+    SafeFileWriter writer(directory, bytes, mode);
     const auto pathFor = [&](qint64 n) {
         const QString mark = n == 1 ? QStringLiteral(" (unsaved)") : QStringLiteral(" (unsaved %1)").arg(n);
         return directory + u'/' + base + mark + extension;
     };
     return pathFor(writer.publishUnderFreeName(1, 999, pathFor));
+}
+
+mode_t copyModeFor(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0666;
+    return (info.st_mode & 0777) | 0600;
 }
 
 QString fileName(const QString& text, const QString& fallback) {

@@ -8,15 +8,24 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 namespace vantle::unsavedcopy {
 
 // Words that could not go where they belong, kept on disk under a name that
 // says so: "name (unsaved).md", else "name (unsaved 2).md" and on, never
 // over a file.
 
-// Beside `path`, named after its file name without the extension. The path
-// written; throws SafeFileWriter::Failure.
-QString writeBeside(const QString& path, const QByteArray& bytes);
+// Beside `path`, named after its file name without the extension, created
+// with `mode` (less the umask). The path written; throws
+// SafeFileWriter::Failure.
+QString writeBeside(const QString& path, const QByteArray& bytes, mode_t mode = 0644);
+
+// The mode for a copy of the note at `path`: the note's own, so that its
+// words are no more readable in the copy than in the note (read and write
+// for the owner always, as the program rewrites its copies); the umask's
+// default for a note not on disk.
+mode_t copyModeFor(const QString& path);
 
 // A text as one file name: no "/", "\", NUL or other control characters, no
 // leading dot, at most 200 bytes of UTF-8; `fallback` when nothing is left.

@@ -94,6 +94,9 @@ TEST(UnsavedCopy, NewWordsGoAboveTheEarlierOnes) {
 // end the copy gave them), and all below it, marks of older copies included.
 TEST(UnsavedCopy, ACopyIsCutBackIntoItsNewestAndEarlierWords) {
     const QByteArray older = unsavedcopy::withEarlierWords("# Plan\n\nmiddle\n", "# Plan\n\nold\n");
+    // Earlier words in CR LF, with a mark of their own; newer ones in LF.
+    const QByteArray olderCrLf =
+        unsavedcopy::withEarlierWords("# Plan\r\n\r\nmiddle\r\n", "# Plan\r\n\r\nold\r\n");
     const struct {
         QByteArray copy, held;
         std::optional<QByteArray> earlier;
@@ -102,6 +105,7 @@ TEST(UnsavedCopy, ACopyIsCutBackIntoItsNewestAndEarlierWords) {
         {unsavedcopy::withEarlierWords("# Plan\n\nnew\n", older), "# Plan\n\nnew\n", older},
         {unsavedcopy::withEarlierWords("# Plan\r\n\r\nnew", "# Plan\r\n\r\nold\r\n"), "# Plan\r\n\r\nnew\r\n",
          "# Plan\r\n\r\nold\r\n"},
+        {unsavedcopy::withEarlierWords("# Plan\n\nnew\n", olderCrLf), "# Plan\n\nnew\n", olderCrLf},
     };
     for (const auto& c : cases) {
         const unsavedcopy::CopyWords words = unsavedcopy::splitEarlierWords(c.copy);

@@ -187,7 +187,7 @@ void MarkdownEditorPane::syncNotice() {
     const bool conflict = removed || notice == MarkdownEditorSession::Notice::changedOnDisk;
     m_keepButton->setVisible(conflict);
     m_reloadButton->setVisible(conflict);
-    m_restoreButton->setVisible(notice == MarkdownEditorSession::Notice::keptCopy);
+    m_restoreButton->setVisible(m_session.offersRestore());
     // A file gone from disk has nothing to reload: the choice drops the edits.
     m_reloadButton->setText(removed ? QStringLiteral("Discard") : QStringLiteral("Reload from Disk"));
     QPalette p = m_noticeLabel->palette();

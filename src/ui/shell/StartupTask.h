@@ -20,9 +20,10 @@ struct StartupTiming {
 
 // The work the program does once at launch, from main() whatever windows
 // are open: bind the store to the session, load and seed the board, start
-// the local MCP server, then (not awaited) index the registered folders and
-// register the server with the agent's command-line tool once its port is
-// known (a server that could not start, once a later try succeeds).
+// the local MCP server, then (not awaited) tidy what saves cut short left
+// in the registered folders and index them, and register the server with
+// the agent's command-line tool once its port is known (a server that could
+// not start, once a later try succeeds).
 class StartupTask {
 public:
     // Registers the server with the agent tool (port, bearer token).
@@ -37,6 +38,11 @@ public:
     // of 0, then registers with the port and token it finds (a port still 0
     // registers nothing). Nothing without a running server.
     static QCoro::Task<void> registerWhenListening(QPointer<BoardStore> store, Registrar registrar, Timing timing);
+
+    // What saves cut short by the last run's end left in the registered
+    // folders is removed, or kept as a copy on record and told of in a
+    // toast; then the folders are indexed.
+    static QCoro::Task<void> tidyAndIndexFolders(QPointer<BoardStore> store, Defaults& defaults);
 };
 
 } // namespace vantle

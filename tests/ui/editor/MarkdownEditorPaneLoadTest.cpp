@@ -248,7 +248,8 @@ TEST_F(PaneTest, AFailedSaveSaysWhereTheWordsAreKept) {
 // after which the copy is gone and the notice with it. When the note is not
 // known to hold the text the words were typed on (another program changed
 // it, or nothing recorded what it was), the note's text is kept beside it
-// first, and the notice says so before and where after.
+// first, and the notice says so before and where after, with nothing more
+// to restore.
 TEST_F(PaneTest, ANoteOffersItsKeptCopyAndRestoresIt) {
     const QString copy = folder + QStringLiteral("/plan (unsaved).md");
     const QString told = QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.';
@@ -263,7 +264,8 @@ TEST_F(PaneTest, ANoteOffersItsKeptCopyAndRestoresIt) {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("# Launch plan\n\nKept words.\n");
         }
-        env.setCopyBase(copy, baseKnown ? std::optional(MarkdownEditorSession::digestOf(before)) : std::nullopt);
+        env.recordAsWritten(copy, baseKnown ? std::optional(MarkdownEditorSession::digestOf(before))
+                                            : std::nullopt);
         QSignalSpy loaded(&session, &MarkdownEditorSession::loadFinished);
         session.closeFile();
         session.selectFile(entry);
@@ -297,6 +299,7 @@ TEST_F(PaneTest, ANoteOffersItsKeptCopyAndRestoresIt) {
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll(), QByteArray(kSample));
             EXPECT_TRUE(pane.noticeLabel()->text().contains(aside)) << pane.noticeLabel()->text().toStdString();
+            EXPECT_FALSE(restore->isVisible()) << "the note's own text is not the person's words";
         }
     }
 }

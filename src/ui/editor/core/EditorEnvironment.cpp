@@ -9,16 +9,16 @@
 
 namespace vantle {
 
-std::optional<QString> EditorEnvironment::copyBase(const QString& path) const {
-    const auto found = m_copyBases.constFind(path);
-    return found == m_copyBases.constEnd() ? std::nullopt : std::optional<QString>(*found);
+std::optional<KeptCopy> EditorEnvironment::keptCopy(const QString& path) const {
+    const auto found = m_keptCopyRecord.constFind(path);
+    return found == m_keptCopyRecord.constEnd() ? std::nullopt : std::optional<KeptCopy>(*found);
 }
 
-void EditorEnvironment::setCopyBase(const QString& path, const std::optional<QString>& base) {
-    if (base)
-        m_copyBases.insert(path, *base);
+void EditorEnvironment::recordKeptCopy(const QString& path, const std::optional<KeptCopy>& copy) {
+    if (copy)
+        m_keptCopyRecord.insert(path, *copy);
     else
-        m_copyBases.remove(path);
+        m_keptCopyRecord.remove(path);
 }
 
 std::optional<QString> BoardStoreEditorEnvironment::registeredFolder(const QString& path) const {
@@ -54,12 +54,16 @@ void BoardStoreEditorEnvironment::forgetKeptCopy(const QString& path) {
     KeptEditsNotice::forget(Defaults::standard(), path);
 }
 
-std::optional<QString> BoardStoreEditorEnvironment::copyBase(const QString& path) const {
-    return KeptEditsNotice::copyBase(Defaults::standard(), path);
+std::optional<KeptCopy> BoardStoreEditorEnvironment::keptCopy(const QString& path) const {
+    return KeptCopyRecord::entry(Defaults::standard(), path);
 }
 
-void BoardStoreEditorEnvironment::setCopyBase(const QString& path, const std::optional<QString>& base) {
-    KeptEditsNotice::setCopyBase(Defaults::standard(), path, base);
+QHash<QString, KeptCopy> BoardStoreEditorEnvironment::keptCopyRecord() const {
+    return KeptCopyRecord::read(Defaults::standard());
+}
+
+void BoardStoreEditorEnvironment::recordKeptCopy(const QString& path, const std::optional<KeptCopy>& copy) {
+    KeptCopyRecord::set(Defaults::standard(), path, copy);
 }
 
 } // namespace vantle

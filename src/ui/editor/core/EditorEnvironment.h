@@ -2,6 +2,7 @@
 
 #include "model/ToastMessage.h"
 #include "vault/FileStamp.h"
+#include "vault/KeptCopyRecord.h"
 
 #include <QHash>
 #include <QString>
@@ -34,13 +35,15 @@ public:
     virtual void rememberKeptCopy(const QString& path) { Q_UNUSED(path); }
     // The copy went, or the user has been told of it.
     virtual void forgetKeptCopy(const QString& path) { Q_UNUSED(path); }
-    // What the words at the top of the copy at `path` were typed on: a
-    // digest of its note's text then; none when not known.
-    virtual std::optional<QString> copyBase(const QString& path) const;
-    virtual void setCopyBase(const QString& path, const std::optional<QString>& base);
+    // The copies the program wrote, as it wrote them (KeptCopyRecord):
+    // none but these are its own to offer, restore or remove.
+    virtual std::optional<KeptCopy> keptCopy(const QString& path) const;
+    virtual QHash<QString, KeptCopy> keptCopyRecord() const { return m_keptCopyRecord; }
+    // Records the copy at `path` as written, or with nothing, forgets it.
+    virtual void recordKeptCopy(const QString& path, const std::optional<KeptCopy>& copy);
 
 private:
-    QHash<QString, QString> m_copyBases;
+    QHash<QString, KeptCopy> m_keptCopyRecord;
 };
 
 // The environment of the running program: the store's folders, watcher,
@@ -56,8 +59,9 @@ public:
     void rememberKeptCopy(const QString& path) override;
     void forgetKeptCopy(const QString& path) override;
     // Kept in the Defaults, so a copy found at the next start is known too.
-    std::optional<QString> copyBase(const QString& path) const override;
-    void setCopyBase(const QString& path, const std::optional<QString>& base) override;
+    std::optional<KeptCopy> keptCopy(const QString& path) const override;
+    QHash<QString, KeptCopy> keptCopyRecord() const override;
+    void recordKeptCopy(const QString& path, const std::optional<KeptCopy>& copy) override;
 
     // The mark on the store's folder watcher, when it is the vault's one.
     static void markSelfWrite(FolderIndexing* indexing, const QString& filePath, const FileStamp& stamp);

@@ -29,7 +29,7 @@ public:
         // Its permissions keep it from being written (a 0444 note): it is
         // shown, not edited.
         bool writeProtected = false;
-        // Copies of unsaved words of this file set aside earlier.
+        // The program's own copies of this file set aside earlier.
         QStringList keptCopies;
         // Copies found holding just what the file holds, so removed: their
         // words are in the file.

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonObject>
 
 namespace vantle {
 
@@ -127,30 +126,12 @@ std::optional<QString> KeptEditsNotice::take(Defaults& defaults) {
     paths.removeIf([](const QString& path) { return !QFileInfo::exists(path); });
     if (paths.isEmpty())
         return std::nullopt;
+    return lastSessionText(paths);
+}
+
+QString KeptEditsNotice::lastSessionText(const QStringList& paths) {
     return QStringLiteral("Unsaved edits from the last session were kept in ") +
            paths.join(QStringLiteral(", "));
-}
-
-std::optional<QString> KeptEditsNotice::copyBase(Defaults& defaults, const QString& path) {
-    const QJsonValue base = defaults.dictionary(QString::fromLatin1(basesKey)).value_or(QJsonObject()).value(path);
-    return base.isString() ? std::optional<QString>(base.toString()) : std::nullopt;
-}
-
-void KeptEditsNotice::setCopyBase(Defaults& defaults, const QString& path, const std::optional<QString>& base) {
-    const QJsonObject before = defaults.dictionary(QString::fromLatin1(basesKey)).value_or(QJsonObject());
-    QJsonObject bases;
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (it.key() != path && QFileInfo::exists(it.key()))
-            bases.insert(it.key(), it.value());
-    }
-    if (base)
-        bases.insert(path, *base);
-    if (bases == before)
-        return;
-    if (bases.isEmpty())
-        defaults.remove(QString::fromLatin1(basesKey));
-    else
-        defaults.setDictionary(QString::fromLatin1(basesKey), bases);
 }
 
 } // namespace vantle

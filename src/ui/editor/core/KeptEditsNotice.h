@@ -34,6 +34,8 @@ public:
     static std::optional<QString> take(Defaults& defaults);
     // The paths remembered, and forgets them.
     static QStringList takePaths(Defaults& defaults);
+    // The toast for words of the last session kept at `paths`.
+    static QString lastSessionText(const QStringList& paths);
 
     // At start: the paths remembered join those announced already, each
     // announced until the person acts on it; those still on disk.
@@ -44,13 +46,6 @@ public:
     static void stopAnnouncing(Defaults& defaults, const QString& path);
 
     static constexpr const char* announcedKey = "editor.announcedUnsavedEdits";
-
-    // What the words at the top of a copy were typed on (a digest of the
-    // note's text then), by the copy's path; entries of copies gone are
-    // dropped as others are written.
-    static std::optional<QString> copyBase(Defaults& defaults, const QString& path);
-    static void setCopyBase(Defaults& defaults, const QString& path, const std::optional<QString>& base);
-    static constexpr const char* basesKey = "editor.keptCopyBases";
 };
 
 } // namespace vantle

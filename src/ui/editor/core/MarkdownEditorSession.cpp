@@ -72,6 +72,7 @@ void MarkdownEditorSession::selectFile(const FileEntry& entry) {
     leaveOpenText(true);
     m_heldCopy.reset();
     m_keptCopies.clear();
+    m_setAsideTexts.clear();
     m_editedSinceOpen = false;
     ++m_loadGeneration; // the running read, if any, no longer applies
     m_expectedFileId.reset();
@@ -108,6 +109,7 @@ void MarkdownEditorSession::closeFile() {
     leaveOpenText(true);
     m_heldCopy.reset();
     m_keptCopies.clear();
+    m_setAsideTexts.clear();
     m_editedSinceOpen = false;
     ++m_loadGeneration;
     m_expectedFileId.reset();

@@ -7,6 +7,8 @@
 #include "OpenText.h"
 
 #include "model/FileEntry.h"
+#include "vault/KeptCopyRecord.h"
+#include "vault/UnsavedCopy.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -140,8 +142,12 @@ public:
     QString noticeText() const { return m_noticeText; }
     // Where the held text's copy stands, while it is held.
     std::optional<QString> heldCopyPath() const;
-    // Copies of the open note's unsaved words set aside earlier.
+    // The program's copies of the open note's unsaved words set aside
+    // earlier, and of its own text set aside by Restore Edits.
     const QStringList& keptCopies() const { return m_keptCopies; }
+    const QStringList& setAsideTexts() const { return m_setAsideTexts; }
+    // The notice offers Restore Edits: words of the person's are kept.
+    bool offersRestore() const;
 
     // ---- From the editor view ----
 
@@ -166,7 +172,10 @@ public:
     // the words are held again, and goes once they are saved into the note
     // (words set aside before them stay in it). When the note holds other
     // words than those they were typed on, its text as it stands is set
-    // aside first, in a copy of its own that the toast names.
+    // aside first, in a copy of its own that the toast names and that is
+    // never offered back as the person's words; when that copy cannot be
+    // written, nothing is restored. A copy someone else changed since the
+    // program wrote it is theirs: left as it is.
     void restoreKeptCopy();
     // The program itself rewrote the open file (its tags): shown at once,
     // or, with unsaved edits, the new tags go into the edits, which wait for
@@ -208,6 +217,9 @@ public:
     // Replaces the disk write (EditorFile::write) in tests.
     using Writer = std::function<EditorFile::Stamp(const QString& path, const QString& content)>;
     void setWriterForTesting(Writer writer) { m_writer = std::move(writer); }
+    // Replaces the write of a new copy (unsavedcopy::writeBeside) in tests.
+    using CopyWriter = std::function<QString(const QString& near, const QByteArray& bytes, mode_t mode)>;
+    void setCopyWriterForTesting(CopyWriter writer) { m_copyWriter = std::move(writer); }
 
 signals:
     // Text, revision, selection or editability changed.
@@ -260,12 +272,26 @@ private:
     // The copy at `path`, as it stands, becomes the held text's copy and
     // keeps what it holds below the held words; false when it cannot be read.
     bool takeOverCopy(const QString& path);
-    // The held text's copy is no longer needed: the words are in the file,
-    // or the user dropped them (then the copy goes to the Trash). A copy
-    // that holds other words too keeps them, and is offered again.
+    // The held text's copy is no longer needed: the words are in the file
+    // (then the copy, ours and as written, is removed), or the user dropped
+    // them (then it goes to the Trash). A copy that holds other words too
+    // keeps them, and is offered again; one someone else changed is theirs,
+    // left as it is.
     void dropHeldCopy(bool wordsDropped);
     // The copy holds its earlier words alone again, dated as they were.
-    static void putBackEarlierWords(const HeldCopy& copy, bool wordsDropped);
+    void putBackEarlierWords(const HeldCopy& copy, bool wordsDropped);
+    // The copy at `path` when it is the program's own as it wrote it; what
+    // it holds and its stamp as read.
+    struct OurCopy {
+        QByteArray bytes;
+        KeptCopy record;
+        EditorFile::Stamp stamp;
+    };
+    std::optional<OurCopy> readOurCopy(const QString& path) const;
+    // `bytes`, about to be written over the open note's copy at `path`, on
+    // record as written (what it holds until then still counts).
+    void recordCopy(const QString& path, const QByteArray& bytes, KeptCopy::Holds holds,
+                    const std::optional<QString>& base);
     // The notice of held text, with where its copy is.
     void showHeldNotice();
     // The notice of the open note's kept copies, after its write
@@ -276,12 +302,18 @@ private:
     // sets them aside; so too when that is not known.
     bool changedSince(const QString& copy) const;
     // What the held words at the top of a copy are typed on: the open
-    // note's text as last read or written.
-    void noteCopyBase(const QString& copy);
+    // note's text as last read or written, when known.
+    std::optional<QString> baseOfOpenNote() const;
     // `bytes` in a new copy beside the open note, else at the top of its
-    // registered folder, else in the home folder; its path, or nothing
-    // when none could be written.
-    std::optional<QString> writeBesideOpenNote(const QByteArray& bytes);
+    // registered folder, else in the home folder, with the note's mode, on
+    // record as holding `holds`; its path, or nothing when none could be
+    // written.
+    std::optional<QString> writeBesideOpenNote(const QByteArray& bytes, KeptCopy::Holds holds,
+                                               const std::optional<QString>& base);
+    // The notice's words for the copies of both kinds.
+    QString keptCopiesText() const;
+    // The copies of the person's words the notice offers.
+    QStringList offeredCopies() const;
     // A new index without the open file: another program renamed it when
     // a new row names the very file; it stays open under that row.
     bool followOutsideRename(const QHash<QString, FileEntry>& before);
@@ -358,6 +390,7 @@ private:
     };
     std::optional<HeldCopy> m_heldCopy;
     QStringList m_keptCopies;
+    QStringList m_setAsideTexts;
     // Keys or commands changed the note since it opened.
     bool m_editedSinceOpen = false;
     // The held text changed since its copy was written.
@@ -381,6 +414,7 @@ private:
     QSet<QString> m_unreadable;
     QSet<QString> m_writeProtected;
     Writer m_writer = &EditorFile::write;
+    CopyWriter m_copyWriter = &unsavedcopy::writeBeside;
 };
 
 } // namespace vantle

@@ -9,7 +9,6 @@
 #include "vault/Trash.h"
 #include "vault/UnsavedCopy.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,13 +118,13 @@ void MarkdownEditorSession::keepHeldCopy() {
 
 std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     const QByteArray bytes = m_onDisk.value(m_open->id).edited(m_buffer.content).toFile().toUtf8();
-    // Another program's words are in it now, typed on who knows what.
-    if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp)
-        m_env.setCopyBase(m_heldCopy->path, std::nullopt);
-    if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp &&
-        !takeOverCopy(m_heldCopy->path)) {
-        // Gone since: nothing in it to keep.
+    // Changed by someone else since it was written: theirs now, left as it
+    // is; these words go into a copy of the program's own. (Its stamp as
+    // written says so without reading it.)
+    if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp) {
         m_env.forgetKeptCopy(m_heldCopy->path);
+        m_env.recordKeptCopy(m_heldCopy->path, std::nullopt);
+        m_keptCopies.removeAll(m_heldCopy->path);
         m_heldCopy.reset();
     }
     // One copy per note: words of it set aside earlier and never brought
@@ -136,9 +135,9 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
         const QByteArray content =
             m_heldCopy->earlier ? unsavedcopy::withEarlierWords(bytes, m_heldCopy->earlier->bytes) : bytes;
         try {
-            SafeFileWriter::replace(m_heldCopy->path, content, 0644);
+            recordCopy(m_heldCopy->path, content, KeptCopy::Holds::edits, baseOfOpenNote());
+            SafeFileWriter::replace(m_heldCopy->path, content, unsavedcopy::copyModeFor(pathOf(*m_open)));
             m_heldCopy->stamp = EditorFile::stamp(m_heldCopy->path);
-            noteCopyBase(m_heldCopy->path);
             return m_heldCopy->path;
         } catch (const std::exception& error) {
             Log::system(QStringLiteral("[Editor] Could not update ") + m_heldCopy->path +
@@ -149,27 +148,31 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
             m_env.forgetKeptCopy(m_heldCopy->path);
         m_heldCopy.reset();
     }
-    const std::optional<QString> written = writeBesideOpenNote(bytes);
-    if (written) {
+    const std::optional<QString> written =
+        writeBesideOpenNote(bytes, KeptCopy::Holds::edits, baseOfOpenNote());
+    if (written)
         m_heldCopy = HeldCopy{*written, EditorFile::stamp(*written), {}};
-        noteCopyBase(*written);
-    }
     return written;
 }
 
-std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArray& bytes) {
+std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArray& bytes,
+                                                                  KeptCopy::Holds holds,
+                                                                  const std::optional<QString>& base) {
     const QString path = pathOf(currentEntry(*m_open));
     // Beside the file; else at the top of its registered folder, named
     // after its place there, where it is listed and found. The home folder
     // only when neither takes it: words kept unlisted beat words lost.
     QStringList places = unsavedcopy::placesFor(path, m_env.registeredFolder(path).value_or(QString()));
     places << QDir::homePath() + u'/' + QFileInfo(path).fileName();
+    const mode_t mode = unsavedcopy::copyModeFor(path);
     for (const QString& near : std::as_const(places)) {
         try {
-            const QString written = unsavedcopy::writeBeside(near, bytes);
-            // Told at the next start, should the program end before the
-            // words go anywhere else.
-            m_env.rememberKeptCopy(written);
+            const QString written = m_copyWriter(near, bytes, mode);
+            m_env.recordKeptCopy(written, KeptCopy::of(bytes, holds, base));
+            // The person's words are told at the next start, should the
+            // program end before they go anywhere else.
+            if (holds == KeptCopy::Holds::edits)
+                m_env.rememberKeptCopy(written);
             return written;
         } catch (const std::exception& error) {
             Log::system(QStringLiteral("[Editor] Could not keep unsaved edits of ") + path + QStringLiteral(": ") +
@@ -180,22 +183,20 @@ std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArr
 }
 
 QString MarkdownEditorSession::digestOf(const QString& text) {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return KeptCopy::digestOf(text.toUtf8());
 }
 
-void MarkdownEditorSession::noteCopyBase(const QString& copy) {
+std::optional<QString> MarkdownEditorSession::baseOfOpenNote() const {
     const auto read = m_onDisk.constFind(m_open->id);
-    m_env.setCopyBase(copy, read == m_onDisk.constEnd() ? std::nullopt
-                                                        : std::optional<QString>(digestOf(read->text())));
+    return read == m_onDisk.constEnd() ? std::nullopt : std::optional<QString>(digestOf(read->text()));
 }
 
 bool MarkdownEditorSession::takeOverCopy(const QString& path) {
-    const EditorFile::Stamp stamp = EditorFile::stamp(path);
-    QFile file(path);
-    if (!stamp.exists || !file.open(QIODevice::ReadOnly))
+    const std::optional<OurCopy> ours = readOurCopy(path);
+    if (!ours || ours->record.holds != KeptCopy::Holds::edits)
         return false;
-    m_heldCopy =
-        HeldCopy{path, stamp, HeldCopy::Earlier{file.readAll(), stamp.modifiedNanoseconds, m_env.copyBase(path)}};
+    m_heldCopy = HeldCopy{path, ours->stamp,
+                          HeldCopy::Earlier{ours->bytes, ours->stamp.modifiedNanoseconds, ours->record.base}};
     m_env.rememberKeptCopy(path);
     return true;
 }
@@ -206,21 +207,27 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
     if (!m_heldCopy)
         return;
     const HeldCopy copy = *std::exchange(m_heldCopy, std::nullopt);
-    // A copy another program changed meanwhile is theirs now, and one that
-    // held other words before holds them again: either has words nobody
-    // brought back, so it stays, offered with the note.
-    const bool theirs = EditorFile::stamp(copy.path) != copy.stamp;
-    if (theirs || copy.earlier) {
-        if (!theirs)
-            putBackEarlierWords(copy, wordsDropped);
-        m_env.setCopyBase(copy.path, theirs ? std::nullopt : copy.earlier->base);
+    // Changed by someone else meanwhile: theirs, never touched, nor offered
+    // as the program's.
+    if (EditorFile::stamp(copy.path) != copy.stamp) {
+        m_env.forgetKeptCopy(copy.path);
+        m_env.recordKeptCopy(copy.path, std::nullopt);
+        m_keptCopies.removeAll(copy.path);
+        return;
+    }
+    // Words it held before, never brought back: it holds them again,
+    // offered with the note.
+    if (copy.earlier) {
+        putBackEarlierWords(copy, wordsDropped);
         if (!m_keptCopies.contains(copy.path))
             m_keptCopies.prepend(copy.path);
         return;
     }
     m_env.forgetKeptCopy(copy.path);
-    m_env.setCopyBase(copy.path, std::nullopt);
+    m_env.recordKeptCopy(copy.path, std::nullopt);
     m_keptCopies.removeAll(copy.path);
+    // The program's own copy as it wrote it, of words now in the note:
+    // nothing in it is lost.
     if (!wordsDropped) {
         QFile::remove(copy.path);
         return;
@@ -237,10 +244,12 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
 
 void MarkdownEditorSession::putBackEarlierWords(const HeldCopy& copy, bool wordsDropped) {
     try {
+        const mode_t mode = unsavedcopy::copyModeFor(copy.path);
         // The dropped words go to the Trash first, as a copy of their own.
         if (wordsDropped)
             Trash::moveToTrash(copy.path);
-        SafeFileWriter::replace(copy.path, copy.earlier->bytes, 0644);
+        recordCopy(copy.path, copy.earlier->bytes, KeptCopy::Holds::edits, copy.earlier->base);
+        SafeFileWriter::replace(copy.path, copy.earlier->bytes, mode);
         // Dated as the earlier words: a note changed after them says so.
         const qint64 modified = copy.earlier->modifiedNanoseconds;
         const timespec times[2] = {{0, UTIME_OMIT}, {modified / 1000000000, modified % 1000000000}};

@@ -3,6 +3,8 @@
 #include "EditorEnvironment.h"
 
 #include "platform/BackgroundPool.h"
+#include "platform/Text.h"
+#include "vault/NoteText.h"
 #include "vault/UnsavedCopy.h"
 
 #include <QFile>
@@ -40,11 +42,23 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
     });
     const QString root = m_env.registeredFolder(path).value_or(QString());
     const QString held = m_heldCopy ? m_heldCopy->path : QString();
-    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root, held] {
+    const QHash<QString, KeptCopy> record = m_env.keptCopyRecord();
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path, root, held, record] {
         EditorFile::ReadResult result = EditorFile::read(path);
         for (const QString& copy : unsavedcopy::copiesOf(path, root)) {
+            // Only the program's own copies, as it wrote them: a file that
+            // merely has such a name is someone else's.
+            const auto written = record.constFind(copy);
+            QFile file(copy);
+            if (written == record.constEnd() || !file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            if (!written->isAsWritten(bytes))
+                continue;
             // Words already in the note need no copy any more.
-            if (result.ok && copy != held && EditorFile::read(copy).text == result.text && QFile::remove(copy))
+            const std::optional<QString> text = text::strictUtf8(bytes, text::InitialBom::keep);
+            if (result.ok && copy != held && text && NoteText::fromFile(*text).text() == result.text &&
+                QFile::remove(copy))
                 result.spentCopies << copy;
             else
                 result.keptCopies << copy;
@@ -112,12 +126,20 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         m_writeProtected.insert(fileId);
     else
         m_writeProtected.remove(fileId);
-    for (const QString& spent : result.spentCopies)
+    for (const QString& spent : result.spentCopies) {
         m_env.forgetKeptCopy(spent);
+        m_env.recordKeptCopy(spent, std::nullopt);
+    }
     // Told once the note's text is in: whether it is what a copy's words
     // were typed on is read from it.
-    if (isOpen)
-        m_keptCopies = result.keptCopies;
+    if (isOpen) {
+        m_keptCopies.clear();
+        m_setAsideTexts.clear();
+        for (const QString& copy : result.keptCopies) {
+            const std::optional<KeptCopy> record = m_env.keptCopy(copy);
+            (record && record->holds == KeptCopy::Holds::noteText ? m_setAsideTexts : m_keptCopies) << copy;
+        }
+    }
     m_onDisk.insert(fileId, result.note);
     if (isOpen && m_text.isHeld()) {
         // Held edits wait for their write; the stamp they were made against

@@ -85,6 +85,14 @@ public:
             keptCopies << path;
     }
     void forgetKeptCopy(const QString& path) override { keptCopies.removeAll(path); }
+    // The file at `path`, as it stands, on record as a copy the program
+    // wrote: as an earlier session leaves it.
+    void recordAsWritten(const QString& path, std::optional<QString> base = std::nullopt,
+                         KeptCopy::Holds holds = KeptCopy::Holds::edits) {
+        QFile file(path);
+        recordKeptCopy(path, KeptCopy::of(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(),
+                                          holds, std::move(base)));
+    }
     std::shared_ptr<DatabaseManager> database() const override { return db; }
 };
 

@@ -66,7 +66,8 @@ TEST_F(KeptCopyTest, SetAsideWordsComeBackAndStayInOneCopyUntilSaved) {
     // Brought back and saved at once: gone with the save. (A copy from an
     // earlier run, typed on the note as it stands.)
     writeBytes(copy, "# Alpha\n\nkept\n");
-    env.setCopyBase(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\nmine\nmore\n")));
+    env.recordAsWritten(copy,
+                        MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\nmine\nmore\n")));
     open(b);
     open(a);
     session.restoreKeptCopy();
@@ -75,19 +76,26 @@ TEST_F(KeptCopyTest, SetAsideWordsComeBackAndStayInOneCopyUntilSaved) {
     EXPECT_TRUE(copiesOfA().isEmpty());
 }
 
-// A copy holding just what the note holds (its words were put in by hand,
-// or by another program) is not needed: it goes when the note opens, and
-// the next start does not tell of it. One that differs stays offered.
+// A copy of the program's holding just what the note holds (its words were
+// put in by hand, or by another program) is not needed: it goes when the
+// note opens, and the next start does not tell of it. One that differs
+// stays offered. A file of such a name the program never wrote is someone
+// else's, whatever it holds: never removed.
 TEST_F(KeptCopyTest, ACopyWhoseWordsAreInTheNoteGoesWhenTheNoteOpens) {
     const QString spent = folder + QStringLiteral("/a (unsaved).md");
     const QString kept = folder + QStringLiteral("/a (unsaved 2).md");
+    const QString theirs = folder + QStringLiteral("/a (unsaved 3).md");
     writeBytes(spent, "# Alpha\n\nbody\n");
     writeBytes(kept, "# Alpha\n\nother words\n");
+    writeBytes(theirs, "# Alpha\n\nbody\n");
     env.rememberKeptCopy(spent);
     env.rememberKeptCopy(kept);
-    env.setCopyBase(kept, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
+    env.recordAsWritten(spent);
+    env.recordAsWritten(kept, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
     open(a);
     EXPECT_FALSE(QFileInfo::exists(spent));
+    EXPECT_FALSE(env.keptCopy(spent)) << "off the record";
+    EXPECT_EQ(readBytes(theirs), QByteArray("# Alpha\n\nbody\n"));
     EXPECT_EQ(session.keptCopies(), QStringList{kept});
     EXPECT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + kept + u'.');
     EXPECT_EQ(env.keptCopies, QStringList{kept});
@@ -98,6 +106,7 @@ TEST_F(KeptCopyTest, ACopyWhoseWordsAreInTheNoteGoesWhenTheNoteOpens) {
 TEST_F(KeptCopyTest, AWriteProtectedNoteSaysSoAndNamesItsCopy) {
     const QString copy = folder + QStringLiteral("/a (unsaved).md");
     writeBytes(copy, "# Alpha\n\nmine\n");
+    env.recordAsWritten(copy);
     ASSERT_EQ(::chmod(QFile::encodeName(MarkdownEditorSession::pathOf(a)).constData(), 0444), 0);
     open(a);
     EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::readOnly);
@@ -129,7 +138,7 @@ TEST_F(KeptCopyTest, NewHeldWordsShareTheCopyOfWordsNeverBroughtBack) {
         "# Alpha\n\nbody\nnew\n\n---\n\nUnsaved edits of this note set aside earlier:\n\n" + earlier;
     writeBytes(copy, earlier);
     // Typed on the note as it stands.
-    env.setCopyBase(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
+    env.recordAsWritten(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
     env.rememberKeptCopy(copy);
     open(a);
     ASSERT_EQ(session.noticeText(), QStringLiteral("Unsaved edits of this note were kept in ") + copy + u'.');
@@ -177,35 +186,50 @@ TEST_F(KeptCopyTest, NewHeldWordsShareTheCopyOfWordsNeverBroughtBack) {
     EXPECT_EQ(session.keptCopies(), QStringList{copy});
 }
 
-// A held copy another program changed is theirs: written over no more, the
-// words still held go above what they left in it, and once those are saved
-// it stays as they left it, offered with the note and told at the next
-// start. Never a second copy.
-TEST_F(KeptCopyTest, ACopyChangedByAnotherProgramStaysOfferedAndIsTheOnlyCopy) {
+// A held copy another program changed is theirs: never written over,
+// removed or offered as the program's, whenever the change comes. The words
+// still held go into a copy of the program's own, which goes once they are
+// saved.
+TEST_F(KeptCopyTest, ACopyChangedByAnotherProgramIsTheirsAndLeftAsItIs) {
     const QString copy = folder + QStringLiteral("/a (unsaved).md");
+    const QString ours = folder + QStringLiteral("/a (unsaved 2).md");
+    const QByteArray theirs = "# Alpha\n\nbody\nmine\nan agent's line\n";
     open(a);
     writesFail = true;
     type(QStringLiteral("# Alpha\n\nbody\nmine\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
     ASSERT_EQ(session.heldCopyPath(), copy);
-    test::writeBehindOurBack(copy, "# Alpha\n\nbody\nmine\nan agent's line\n");
+    test::writeBehindOurBack(copy, theirs);
 
     type(QStringLiteral("# Alpha\n\nbody\nmine\nmore\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    EXPECT_EQ(readBytes(copy),
-              QByteArray("# Alpha\n\nbody\nmine\nmore\n\n---\n\nUnsaved edits of this note set "
-                         "aside earlier:\n\n# Alpha\n\nbody\nmine\nan agent's line\n"));
-    EXPECT_EQ(copiesOfA(), QStringList{"a (unsaved).md"});
+    EXPECT_EQ(readBytes(copy), theirs);
+    EXPECT_EQ(session.heldCopyPath(), ours);
+    EXPECT_EQ(readBytes(ours), QByteArray("# Alpha\n\nbody\nmine\nmore\n"));
+    EXPECT_FALSE(env.keptCopy(copy)) << "off the record";
+    EXPECT_EQ(env.keptCopies, QStringList{ours}) << "only the program's own copy is told of";
 
-    // Changed again behind the program's back, then the words are saved.
-    test::writeBehindOurBack(copy, "their own words\n");
+    // The new copy changed behind the program's back too, then the words
+    // are saved: it is not removed with them.
+    test::writeBehindOurBack(ours, "their own words\n");
     writesFail = false;
     scheduler.advance(MarkdownEditorSession::retryDelayMs);
     EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\nmine\nmore\n"));
-    EXPECT_EQ(readBytes(copy), QByteArray("their own words\n"));
-    EXPECT_EQ(session.keptCopies(), QStringList{copy});
-    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::keptCopy);
-    EXPECT_EQ(env.keptCopies, QStringList{copy});
+    EXPECT_EQ(readBytes(copy), theirs);
+    EXPECT_EQ(readBytes(ours), QByteArray("their own words\n"));
+    EXPECT_TRUE(session.keptCopies().isEmpty());
+    EXPECT_EQ(session.notice(), MarkdownEditorSession::Notice::none);
+
+    // Held once more and saved: the copy written for these words goes.
+    const QString third = folder + QStringLiteral("/a (unsaved 3).md");
+    writesFail = true;
+    type(QStringLiteral("# Alpha\n\nbody\nmine\nmore\nlast\n"));
+    scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    ASSERT_EQ(session.heldCopyPath(), third);
+    writesFail = false;
+    scheduler.advance(MarkdownEditorSession::retryDelayMs);
+    EXPECT_FALSE(QFileInfo::exists(third));
+    EXPECT_EQ(copiesOfA(), (QStringList{"a (unsaved 2).md", "a (unsaved).md"}));
 }
 
 // Whether the note changed after its words were kept is what it holds
@@ -222,7 +246,7 @@ TEST_F(KeptCopyTest, RestoreKeepsWhatChangedInTheNoteAfterTheCopyInACopyOfItsOwn
         " This note changed after they were kept: Restore Edits keeps the note's text as it is now in a copy "
         "beside it.");
     writeBytes(copy, "# Alpha\n\nbody\nmine\n");
-    env.setCopyBase(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
+    env.recordAsWritten(copy, MarkdownEditorSession::digestOf(QStringLiteral("# Alpha\n\nbody\n")));
     // The copy dated well after the note: dates say nothing here.
     struct utimbuf later {};
     later.actime = later.modtime = ::time(nullptr) + 3600;
@@ -246,11 +270,25 @@ TEST_F(KeptCopyTest, RestoreKeepsWhatChangedInTheNoteAfterTheCopyInACopyOfItsOwn
     EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\nmine\n"));
     EXPECT_EQ(readBytes(aside), QByteArray("# Alpha\n\ntheirs\n"));
     EXPECT_EQ(env.toasts.value(env.toasts.size() - 1), QStringLiteral("The note's text before Restore Edits was kept in ") + aside);
-    EXPECT_EQ(session.keptCopies(), QStringList{aside}) << "offered in turn";
+    // Named for what it holds, and never offered back as the person's words.
+    EXPECT_TRUE(session.keptCopies().isEmpty());
+    EXPECT_EQ(session.setAsideTexts(), QStringList{aside});
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
     EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\nmine\n"));
     EXPECT_EQ(copiesOfA(), QStringList{"a (unsaved 2).md"});
-    EXPECT_TRUE(session.noticeText().endsWith(changed)) << "the text set aside was not typed on this one";
+    EXPECT_EQ(session.noticeText(),
+              QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
+    EXPECT_FALSE(session.offersRestore());
+    EXPECT_FALSE(env.keptCopies.contains(aside)) << "not told at the next start as unsaved edits";
+
+    // Opened again: named the same, still not offered.
+    open(b);
+    open(a);
+    EXPECT_EQ(session.noticeText(),
+              QStringLiteral("The note's text before Restore Edits was kept in ") + aside + u'.');
+    EXPECT_FALSE(session.offersRestore());
+    session.restoreKeptCopy();
+    EXPECT_EQ(session.content(), QStringLiteral("# Alpha\n\nbody\nmine\n")) << "no swap back";
 }
 
 // Two conflicts with another program in a row, each left with the words
@@ -285,7 +323,8 @@ TEST_F(KeptCopyTest, RestoreAfterTwoConflictsKeepsTheOtherProgramsTextAndNoSepar
     EXPECT_EQ(readBytes(MarkdownEditorSession::pathOf(a)), QByteArray("# Alpha\n\nbody\ntheirs\nmine again\n"));
     EXPECT_EQ(readBytes(aside), QByteArray("# Alpha\n\nbody\ntheirs\ntheirs again\n"));
     EXPECT_EQ(readBytes(copy), QByteArray("# Alpha\n\nbody\nmine\n")) << "the first words, offered still";
-    EXPECT_EQ(session.keptCopies(), (QStringList{copy, aside}));
+    EXPECT_EQ(session.keptCopies(), QStringList{copy});
+    EXPECT_EQ(session.setAsideTexts(), QStringList{aside});
 }
 
 } // namespace keptcopytest

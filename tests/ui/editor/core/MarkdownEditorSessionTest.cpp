@@ -1152,6 +1152,7 @@ TEST_F(SessionTest, TheQuitCopyKeepsLineEndingsAndFindsAFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(folder + QStringLiteral("/c (unsaved).md"), "earlier");
+        env.recordAsWritten(folder + QStringLiteral("/c (unsaved).md"));
         QDir().mkpath(sub);
         const FileEntry entry = addFile(QStringLiteral("C") + QString::fromLatin1(c.name),
                                         c.folderGone ? QStringLiteral("sub/c.md") : QStringLiteral("c.md"), c.disk,
