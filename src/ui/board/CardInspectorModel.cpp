@@ -249,7 +249,7 @@ void CardInspectorModel::setDescription(const QString& description) {
 }
 
 void CardInspectorModel::submitTitle() {
-    emit blurRequested();
+    emit titleSubmitted();
     saveNow();
 }
 
