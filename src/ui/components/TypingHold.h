@@ -86,7 +86,7 @@ private:
     // A click or the limit: no more keys are held; those held wait for the
     // text, or go into a focused text, or nowhere.
     void letGo();
-    // Types the held keys into the focus while it is a text.
+    // The held keys, each where the focus is as it comes.
     void typeIntoFocusedText();
     // Each key to the focus as it comes when that is a text, or when the key
     // is a command; the others are dropped, with one sign for them all.
