@@ -195,9 +195,9 @@ public:
     // the file watcher and tidies unused tags and stale shares. Runs in one
     // piece; never throws. A failed read ends it with an error toast.
     QCoro::Task<void> loadBoard();
-    // Returns once a load under way has put the board and the folders'
-    // indexer in place (or failed); at once when none runs.
-    QCoro::Task<void> untilLoaded();
+    // Once the first load (begun or not) has ended: whether it put the board and
+    // the folders' indexer in place; false after an error toast with its reason.
+    QCoro::Task<bool> untilLoaded();
     // The `claude` tool (looked for off the GUI thread: the search may run
     // `which` for seconds) and the Granola token; publishes only what
     // changed. A refresh that ends after a newer one publishes nothing.
@@ -508,8 +508,8 @@ private:
     // Puts the card as the database now holds it (none: gone) into the
     // board without announcing it; tells whether the board changed.
     bool placeFreshCard(const QString& cardId, const std::optional<Card>& fresh);
-    // Publishes what the load read; false when the columns or cards failed.
-    bool applyLoadedBoard(BoardLoadRead&& read);
+    // Publishes what the load read; the toast it showed when the columns or cards failed.
+    std::optional<QString> applyLoadedBoard(BoardLoadRead&& read);
     // The toast text of a board that cannot be opened or read: the corrupt
     // database notice naming the file, else "Failed to load board: …".
     static QString loadFailureMessage(const std::exception& error);
@@ -589,7 +589,7 @@ private:
     // snapshot read while one happened may predate it and is not applied.
     quint64 m_localBoardChanges = 0;
     std::shared_ptr<FolderIndexing> m_fileWatcher;
-    bool m_loading = false;
+    struct { bool ended = false; QString failureToast; } m_firstLoad;
     bool m_sessionBound = false;
     bool m_seenSyncEnabled = false;
     bool m_seenCloudAccessEnabled = false;

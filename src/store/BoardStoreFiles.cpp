@@ -98,11 +98,12 @@ QCoro::Task<void> BoardStore::createFile() {
     const QPointer<BoardStore> self(this);
     // Asked for as the window appears: before the load there is neither the
     // default folder nor the indexer that makes the new file openable.
+    bool loaded = false;
     {
-        QCoro::Task<void> loaded = untilLoaded();
-        co_await loaded;
+        QCoro::Task<bool> loading = untilLoaded();
+        loaded = co_await loading;
     }
-    if (!self)
+    if (!self || !loaded)
         co_return;
     const QList<RegisteredFolder>& folders = m_folderManager->folders();
     if (folders.isEmpty()) {

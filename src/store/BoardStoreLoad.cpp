@@ -90,7 +90,6 @@ QCoro::Task<void> BoardStore::loadBoard() {
     if (m_openFailureNotice)
         showToast(*m_openFailureNotice, ToastMessage::ToastType::error);
 
-    m_loading = true;
     // The frame keeps the database alive across the read, as reload() does.
     const std::shared_ptr<DatabaseManager> db = m_db;
     const auto read = std::make_shared<BoardLoadRead>();
@@ -101,10 +100,12 @@ QCoro::Task<void> BoardStore::loadBoard() {
     }
     if (!self)
         co_return;
-    m_loading = false;
-    const bool applied = applyLoadedBoard(std::move(*read));
+    const std::optional<QString> failure = applyLoadedBoard(std::move(*read));
+    // Settled also when it failed: a command waiting for it says why.
+    m_firstLoad.ended = true;
+    m_firstLoad.failureToast = failure.value_or(QString());
     emit loadSettled();
-    if (!applied)
+    if (failure)
         co_return;
 
     const auto tidy = std::make_shared<BoardLoadTidy>();
@@ -127,33 +128,39 @@ QCoro::Task<void> BoardStore::loadBoard() {
     co_await integrations;
 }
 
-QCoro::Task<void> BoardStore::untilLoaded() {
-    if (m_loading)
+QCoro::Task<bool> BoardStore::untilLoaded() {
+    const QPointer<BoardStore> self(this);
+    // Also before the load has begun: a command given as the window appears.
+    if (!m_firstLoad.ended)
         co_await qCoro(this, &BoardStore::loadSettled);
+    if (!self)
+        co_return false;
+    if (m_firstLoad.failureToast.isEmpty())
+        co_return true;
+    showToast(m_firstLoad.failureToast, ToastMessage::ToastType::error);
+    co_return false;
 }
 
-bool BoardStore::applyLoadedBoard(BoardLoadRead&& read) {
-    if (read.columnsError) {
+std::optional<QString> BoardStore::applyLoadedBoard(BoardLoadRead&& read) {
+    const auto fail = [this](const std::exception_ptr& failure) {
+        QString message;
         try {
-            std::rethrow_exception(read.columnsError);
+            std::rethrow_exception(failure);
         } catch (const std::exception& error) {
-            showToast(loadFailureMessage(error), ToastMessage::ToastType::error);
+            message = loadFailureMessage(error);
         }
-        return false;
-    }
+        showToast(message, ToastMessage::ToastType::error);
+        return message;
+    };
+    if (read.columnsError)
+        return fail(read.columnsError);
     m_columns = std::move(read.columns);
     emit columnsChanged();
 
     ensureInboxColumn();
 
-    if (read.cardsError) {
-        try {
-            std::rethrow_exception(read.cardsError);
-        } catch (const std::exception& error) {
-            showToast(loadFailureMessage(error), ToastMessage::ToastType::error);
-        }
-        return false;
-    }
+    if (read.cardsError)
+        return fail(read.cardsError);
     CardsByColumn cards = std::move(read.cards);
     // After the load every column has a list, empty or not.
     for (const Column& column : std::as_const(m_columns)) {
@@ -182,7 +189,7 @@ bool BoardStore::applyLoadedBoard(BoardLoadRead&& read) {
         m_fileWatcher = m_services.makeFolderIndexing(m_db);
 
     m_folderManager->ensureDefaultFolder();
-    return true;
+    return std::nullopt;
 }
 
 QString BoardStore::loadFailureMessage(const std::exception& error) {

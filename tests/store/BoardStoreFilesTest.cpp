@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <thread>
 
 using namespace vantle;
@@ -131,14 +132,69 @@ TEST_F(BoardStoreFiles, NewFileAskedForWhileTheBoardLoadsOpensOnceItHasLoaded) {
     EXPECT_EQ(store.pendingSection(), AppSection::files);
 }
 
+// New File before the load has begun waits for it, whenever it comes; with
+// a load that failed it says why rather than stopping without a word.
+TEST_F(BoardStoreFiles, NewFileWaitsForTheFirstLoadAndSaysWhyItFailed) {
+    const struct {
+        const char* what;
+        bool loadFails;
+        bool askedBeforeTheLoad;
+    } cases[] = {
+        {"asked before the load begins", false, true},
+        {"asked before a load that fails", true, true},
+        {"asked after a load that failed", true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QString folder = newFolder(QStringLiteral("waiting%1").arg(++n));
+        BoardStore store(true, servicesWithWatcher());
+        store.folderManager().registerFolder(folder);
+        if (c.loadFails)
+            execute(store.db(), QStringLiteral("ALTER TABLE cards RENAME TO cards_elsewhere"));
+        bool done = false;
+        const auto create = [](BoardStore& on, bool* ended) -> QCoro::Task<void> {
+            QCoro::Task<void> creating = on.createFile();
+            co_await creating;
+            *ended = true;
+        };
+        std::optional<QCoro::Task<void>> creating;
+        if (c.askedBeforeTheLoad)
+            creating.emplace(create(store, &done));
+        QCoro::waitFor(store.loadBoard());
+        if (!c.askedBeforeTheLoad) {
+            store.showToast(QStringLiteral("Something else"), ToastMessage::ToastType::info);
+            creating.emplace(create(store, &done));
+        }
+        ASSERT_TRUE(waitUntil([&] { return done; }, 10000)) << "New File still waits";
+        if (c.loadFails) {
+            EXPECT_TRUE(toastText(store).value_or(QString()).startsWith(
+                QStringLiteral("Failed to load board: SQLite error 1: no such table")))
+                << toastText(store).value_or(QString()).toStdString();
+            EXPECT_EQ(store.toast()->type, ToastMessage::ToastType::error);
+            EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Untitled.md")));
+            EXPECT_FALSE(store.pendingFileToOpen());
+        } else {
+            EXPECT_EQ(toastText(store), QStringLiteral("Created Untitled.md"));
+            const std::optional<FileEntry> created = store.db().fetchFile(folder, QStringLiteral("Untitled.md"));
+            ASSERT_TRUE(created);
+            EXPECT_EQ(store.pendingFileToOpen(), created->id);
+        }
+    }
+}
+
 TEST_F(BoardStoreFiles, NewFileFailuresAreErrorToasts) {
     {
         SCOPED_TRACE("no folder registered");
-        BoardStore store(true, servicesWithWatcher()); // not loaded: no default folder either
-        QCoro::waitFor(store.createFile());
-        EXPECT_EQ(toastText(store), QStringLiteral("Add a folder first"));
-        EXPECT_EQ(store.toast()->type, ToastMessage::ToastType::error);
-        EXPECT_FALSE(store.pendingSection());
+        auto store = loadedStore({});
+        const QList<RegisteredFolder> registered = store->folderManager().folders();
+        for (const RegisteredFolder& folder : registered)
+            store->folderManager().unregisterFolder(folder.path);
+        QCoro::waitFor(store->createFile());
+        EXPECT_EQ(toastText(*store), QStringLiteral("Add a folder first"));
+        EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
+        EXPECT_FALSE(store->pendingSection());
     }
     {
         SCOPED_TRACE("the folder is gone");

@@ -81,6 +81,9 @@ AddColumnButton::AddColumnButton(BoardStore& store, double columnHeight, QWidget
         m_model.begin();
         refresh();
         m_field->setFocus(Qt::OtherFocusReason);
+        // Kept words come back selected: typing replaces them.
+        if (m_model.titleIsKept())
+            m_field->selectAll();
     });
 
     m_form = new FormFrame(this);

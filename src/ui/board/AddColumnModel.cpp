@@ -4,6 +4,8 @@
 
 #include "platform/Text.h"
 
+#include <utility>
+
 namespace vantle {
 
 bool AddColumnModel::canCommit() const { return !text::trimmedWhitespace(m_title).isEmpty(); }
@@ -12,6 +14,7 @@ std::optional<QString> AddColumnModel::commit() {
     const QString title = text::trimmedWhitespace(m_title);
     if (title.isEmpty())
         return std::nullopt;
+    m_kept = false;
     cancel();
     return title;
 }
@@ -21,20 +24,24 @@ const QString kDraftKey = QStringLiteral("newColumn");
 } // namespace
 
 void AddColumnModel::begin() {
-    if (!m_isAdding)
+    if (!m_isAdding) {
         m_title = ComposerDrafts::fields().draft(kDraftKey);
+        m_kept = !m_title.isEmpty();
+    }
     m_isAdding = true;
 }
 
 void AddColumnModel::setTitle(const QString& title) {
     m_title = title;
+    m_kept = false;
     ComposerDrafts::fields().setDraft(kDraftKey, title);
 }
 
 void AddColumnModel::cancel() {
     m_title.clear();
     m_isAdding = false;
-    ComposerDrafts::fields().setDraft(kDraftKey, {});
+    if (!std::exchange(m_kept, false))
+        ComposerDrafts::fields().setDraft(kDraftKey, {});
 }
 
 } // namespace vantle

@@ -13,9 +13,13 @@ public:
     const QString& title() const { return m_title; }
 
     // Opens the form, with a title kept from a form that never closed (a
-    // crash): what is typed is kept on disk while it is typed
-    // (ComposerDrafts::fields()), and commit or cancel lets it go.
+    // crash, a quit): what is typed is kept on disk while it is typed
+    // (ComposerDrafts::fields()), and commit lets it go, as does cancel once
+    // it was changed: cancel on the kept words as they came back keeps them.
     void begin();
+    // The title is such kept words, as they came back: the view selects
+    // them, so typing replaces them.
+    bool titleIsKept() const { return m_kept; }
     void setTitle(const QString& title);
     // The "Add column" button is enabled for a title with more than blanks.
     bool canCommit() const;
@@ -27,6 +31,7 @@ public:
 private:
     bool m_isAdding = false;
     QString m_title;
+    bool m_kept = false;
 };
 
 } // namespace vantle

@@ -295,6 +295,12 @@ void CardDetailInspector::build() {
         }
         setFocus(Qt::OtherFocusReason);
     });
+    connect(m_model, &CardInspectorModel::titleSubmitted, this, [this] {
+        // The panel itself takes the keys: words typed after Return go
+        // nowhere (with a sign), and no button after the title is pressed.
+        if (m_title->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+    });
     connect(m_model, &CardInspectorModel::titleFocusRequested, this,
             [this] { m_title->setFocus(Qt::OtherFocusReason); });
     connect(m_model, &CardInspectorModel::dueDatePickerRequested, m_header->dueDateButton(),

@@ -5,6 +5,7 @@
 #include "CardView.h"
 #include "InspectorCover.h"
 
+#include "ui/components/DroppedKeySign.h"
 #include "ui/components/ScreenTabOrder.h"
 #include "ui/components/TextEditingKeys.h"
 
@@ -165,6 +166,14 @@ void CardDetailInspector::keyPressEvent(QKeyEvent* event) {
     }
     if (m_model->handleKey(event->key(), textFieldHasFocus()) == CardInspectorModel::KeyResult::handled)
         return;
+    // The panel keeps the keys after Return ended the title's editing:
+    // what is typed there goes nowhere, said by the sign.
+    const bool typing = !event->text().isEmpty() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (hasFocus() && typing) {
+        DroppedKeySign::give();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

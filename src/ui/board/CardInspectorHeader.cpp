@@ -243,7 +243,8 @@ QWidget* CardInspectorHeader::buildTagRow() {
                 if (self)
                     self->m_showManage.setValue(false);
             };
-            host.queryDraftKey = QStringLiteral("tagSearch:card");
+            // Each card's search is its own: another card's picker starts empty.
+            host.queryDraftKey = QStringLiteral("tagSearch:card:") + cardId;
             m_tagPicker = new TagPickerPopover(m_store, selected, host);
             return m_tagPicker;
         },

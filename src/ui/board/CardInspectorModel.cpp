@@ -288,7 +288,7 @@ void CardInspectorModel::setDescription(const QString& description) {
 }
 
 void CardInspectorModel::submitTitle() {
-    emit blurRequested();
+    emit titleSubmitted();
     saveNow();
 }
 

@@ -142,6 +142,9 @@ signals:
     void copiesChanged();
     // Both text fields lose focus (Escape, another card).
     void blurRequested();
+    // Return ended the title's editing: the keys stay in the inspector,
+    // never handed on to a button.
+    void titleSubmitted();
     void titleFocusRequested();
     void dueDatePickerRequested();
     void outsideChangesChanged();

@@ -4,6 +4,8 @@
 #include "store/BoardStore.h"
 #include "ui/agents/ComposerDrafts.h"
 
+#include <utility>
+
 namespace vantle {
 
 ColumnModel::ColumnModel(BoardStore& store, Column column)
@@ -25,11 +27,13 @@ void ColumnModel::beginTitleEditing() {
         return;
     const QString kept = ComposerDrafts::fields().draft(titleKey());
     m_titleDraft = kept.isEmpty() ? m_column.title : kept;
+    m_titleDraftKept = !kept.isEmpty();
     m_isEditingTitle = true;
 }
 
 void ColumnModel::setTitleDraft(const QString& draft) {
     m_titleDraft = draft;
+    m_titleDraftKept = false;
     // The title as it stands needs no keeping.
     if (m_isEditingTitle)
         ComposerDrafts::fields().setDraft(titleKey(), draft == m_column.title ? QString() : draft);
@@ -40,27 +44,32 @@ void ColumnModel::commitTitle() {
     if (!title.isEmpty())
         m_store.renameColumn(m_column.id, title);
     m_isEditingTitle = false;
+    m_titleDraftKept = false;
     ComposerDrafts::fields().setDraft(titleKey(), {});
 }
 
 void ColumnModel::cancelTitleEditing() {
     m_isEditingTitle = false;
-    ComposerDrafts::fields().setDraft(titleKey(), {});
+    if (!std::exchange(m_titleDraftKept, false))
+        ComposerDrafts::fields().setDraft(titleKey(), {});
 }
 
 bool ColumnModel::canSubmitNewCard() const { return !text::trimmedWhitespace(m_newCardTitle).isEmpty(); }
 
 void ColumnModel::setNewCardTitle(const QString& title) {
     m_newCardTitle = title;
+    m_newCardTitleKept = false;
     ComposerDrafts::fields().setDraft(newCardKey(), title);
 }
 
 void ColumnModel::showComposer() {
     // Opened again while open, it starts empty.
-    if (m_isAddingCard)
+    if (m_isAddingCard) {
         setNewCardTitle({});
-    else
+    } else {
         m_newCardTitle = ComposerDrafts::fields().draft(newCardKey());
+        m_newCardTitleKept = !m_newCardTitle.isEmpty();
+    }
     m_isAddingCard = true;
     ++m_composerFocusRequest;
 }
@@ -73,6 +82,7 @@ void ColumnModel::submitNewCard() {
     }
     m_store.addCard(title, m_column.id, CardSource::manual);
     m_newCardTitle.clear();
+    m_newCardTitleKept = false;
     ComposerDrafts::fields().setDraft(newCardKey(), {});
     ++m_composerFocusRequest;
 }
@@ -80,7 +90,9 @@ void ColumnModel::submitNewCard() {
 void ColumnModel::cancelComposer() {
     m_isAddingCard = false;
     m_newCardTitle.clear();
-    ComposerDrafts::fields().setDraft(newCardKey(), {});
+    // Words kept from before, closed as they came back, stay kept.
+    if (!std::exchange(m_newCardTitleKept, false))
+        ComposerDrafts::fields().setDraft(newCardKey(), {});
 }
 
 bool ColumnModel::canMoveLeft() const { return m_store.canMoveColumn(m_column.id, -1); }

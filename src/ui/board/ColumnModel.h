@@ -41,9 +41,12 @@ public:
 
     // Title editing. What is typed is kept on disk while it is typed
     // (ComposerDrafts::fields()), so a crash loses at most its last second;
-    // the next editing starts from it, and Return or Escape lets it go.
+    // the next editing starts from it, selected, and Return lets it go, as
+    // does Escape once it was changed: Escape on the kept words as they came
+    // back keeps them.
     bool isEditingTitle() const { return m_isEditingTitle; }
     const QString& titleDraft() const { return m_titleDraft; }
+    bool titleDraftIsKept() const { return m_titleDraftKept; }
     void setTitleDraft(const QString& draft);
     // Starts from words kept from an editing that never ended, else the
     // current title; nothing for the Inbox and Done.
@@ -55,6 +58,9 @@ public:
     // The composer; its title is kept on disk as the column's is.
     bool isAddingCard() const { return m_isAddingCard; }
     const QString& newCardTitle() const { return m_newCardTitle; }
+    // The title is words kept from a composer that never closed, as they
+    // came back: the view selects them, so typing replaces them.
+    bool newCardTitleIsKept() const { return m_newCardTitleKept; }
     void setNewCardTitle(const QString& title);
     bool canSubmitNewCard() const;
     // Each increase asks the view to scroll the composer into view and focus it.
@@ -97,8 +103,10 @@ private:
     Column m_column;
     bool m_isEditingTitle = false;
     QString m_titleDraft;
+    bool m_titleDraftKept = false;
     bool m_isAddingCard = false;
     QString m_newCardTitle;
+    bool m_newCardTitleKept = false;
     int m_composerFocusRequest = 0;
     int m_celebrationTick = 0;
     ColumnDropModel m_drop;

@@ -1,6 +1,7 @@
 #include "ColumnView.h"
 
 #include "BoardLayout.h"
+#include "ColumnTitleButton.h"
 
 #include "store/BoardStore.h"
 #include "ui/components/AccessibilityHidden.h"
@@ -14,13 +15,10 @@
 #include "ui/components/Symbols.h"
 #include "ui/components/Theme.h"
 #include "ui/components/TypingHold.h"
-#include "ui/effects/Animation.h"
 #include "ui/effects/ParticleSpray.h"
-#include "ui/effects/ReduceMotion.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,80 +36,6 @@ namespace vantle {
 namespace {
 
 constexpr qreal kColumnRadius = 14;
-
-Animation easeOrInstant() {
-    return reducesMotion() ? Animation::instant() : Animation::easeInOut(0.15);
-}
-
-QFont columnTitleFont() {
-    QFont font = Fonts::system(13, QFont::Bold);
-    font.setCapitalization(QFont::AllUppercase);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    return font;
-}
-
-// The column title as a button, with a pencil while hovered (editable
-// columns only).
-class ColumnTitleButton : public InteractiveButton {
-public:
-    explicit ColumnTitleButton(QWidget* parent) : InteractiveButton(ButtonStyle::interactivePlain(), parent) {
-        connect(this, &InteractiveButton::hoveredChanged, this, [this](bool hovered) {
-            m_pencil.stop();
-            easeOrInstant().applyTo(m_pencil);
-            m_pencil.setStartValue(m_pencilOpacity);
-            m_pencil.setEndValue(hovered ? 1.0 : 0.0);
-            m_pencil.start();
-        });
-        connect(&m_pencil, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_pencilOpacity = value.toReal();
-            update();
-        });
-    }
-    void setTitle(const QString& title, bool editable) {
-        m_title = title;
-        m_editable = editable;
-        // A title that cannot be renamed (the Inbox, Done) is no Tab stop.
-        setFocusPolicy(editable ? Qt::TabFocus : Qt::NoFocus);
-        setAccessibleName(editable ? QStringLiteral("Rename ") + title : title);
-        setAccessibleDescription(editable ? QStringLiteral("Double tap to edit") : QString());
-        updateGeometry();
-        update();
-    }
-    qreal pencilOpacity() const { return m_pencilOpacity; }
-
-protected:
-    QSize contentSizeHint() const override {
-        const QFontMetricsF metrics(columnTitleFont());
-        qreal width = metrics.horizontalAdvance(m_title);
-        if (m_editable)
-            width += 4 + Symbols::boxSize(11);
-        return QSize(int(std::ceil(width)) + 1, int(std::ceil(metrics.height())));
-    }
-    void paintContent(QPainter& painter, const QRectF& rect) override {
-        painter.setFont(columnTitleFont());
-        painter.setPen(Theme::textPrimary().resolved());
-        const QFontMetricsF metrics(columnTitleFont());
-        const qreal box = Symbols::boxSize(11);
-        const qreal room = m_editable ? rect.width() - 4 - box : rect.width();
-        const QString shown = metrics.elidedText(m_title, Qt::ElideRight, room);
-        painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, shown);
-        if (m_editable && m_pencilOpacity > 0) {
-            painter.save();
-            painter.setOpacity(painter.opacity() * m_pencilOpacity);
-            const qreal x = rect.left() + std::min(room, metrics.horizontalAdvance(shown)) + 4;
-            Symbols::paint(painter, QRectF(x, rect.center().y() - box / 2, box, box),
-                           QStringLiteral("pencil"), 11, QFont::Medium, Theme::textTertiary().resolved());
-            painter.restore();
-        }
-    }
-
-private:
-    QString m_title;
-    bool m_editable = false;
-    qreal m_pencilOpacity = 0;
-    QVariantAnimation m_pencil;
-};
 
 // The header's add-card button: "plus" in a 20 pt square, washed while hovered.
 class HeaderAddButton : public InteractiveButton {
@@ -289,9 +213,8 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     connect(&store, &BoardStore::linkedFilesByCardChanged, m_list, &CardListView::refreshContexts);
     connect(&store, &BoardStore::pendingComposerColumnIdChanged, this, [this] {
         if (m_model.takeComposerRequest()) {
-            m_takesHeldKeys = TypingHold::shared().isHolding();
-            if (m_takesHeldKeys)
-                TypingHold::shared().claim();
+            m_heldKeys = TypingHold::shared().isHolding() ? std::optional(TypingHold::shared().claim())
+                                                          : std::nullopt;
             refreshComposer();
         }
     });
@@ -305,10 +228,8 @@ ColumnView::ColumnView(BoardStore& store, const Column& column, double columnHei
     refreshHeader();
     m_list->setCards(m_model.cards());
     // A request made before the column was shown is taken now.
-    if (m_model.takeComposerRequest() && TypingHold::shared().isHolding()) {
-        m_takesHeldKeys = true;
-        TypingHold::shared().claim();
-    }
+    if (m_model.takeComposerRequest() && TypingHold::shared().isHolding())
+        m_heldKeys = TypingHold::shared().claim();
     refreshComposer();
 }
 
@@ -323,7 +244,7 @@ void ColumnView::buildHeader() {
     m_titleButton = title;
     row->addWidget(m_titleButton, 0, Qt::AlignVCenter);
     connect(m_titleButton, &QAbstractButton::clicked, this, [this] { beginTitleEditing(); });
-    m_titleField = plainField(QStringLiteral("Column name"), columnTitleFont(), m_header);
+    m_titleField = plainField(QStringLiteral("Column name"), ColumnTitleButton::titleFont(), m_header);
     m_titleField->setTextMargins(4, 4, 4, 4);
     m_titleField->installEventFilter(this);
     m_titleField->hide();
@@ -537,11 +458,22 @@ void ColumnView::focusComposer() {
             return;
         self->m_list->scrollToFooter(true);
         QTimer::singleShot(0, self, [self] {
-            if (!self || !self->m_model.isAddingCard())
+            if (!self)
                 return;
+            const std::optional<quint64> heldKeys = std::exchange(self->m_heldKeys, std::nullopt);
+            // Closed meanwhile, or the person went to another screen (the
+            // keys after Return there): the keys stay where they are.
+            if (!self->m_model.isAddingCard() || !self->isVisible()) {
+                if (heldKeys)
+                    TypingHold::shared().unclaim(*heldKeys);
+                return;
+            }
             self->m_composerField->setFocus(Qt::OtherFocusReason);
+            // Kept words come back selected: the title typed replaces them.
+            if (self->m_model.newCardTitleIsKept())
+                self->m_composerField->selectAll();
             // The title typed right after New Card, held until now.
-            if (std::exchange(self->m_takesHeldKeys, false) && TypingHold::shared().awaitsText())
+            if (heldKeys && TypingHold::shared().awaitsText())
                 TypingHold::shared().deliverTo(self->m_composerField);
             // Opened from the menu, the column may lie outside the board's view.
             emit self->revealRequested();

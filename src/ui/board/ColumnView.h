@@ -8,6 +8,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -108,8 +110,9 @@ private:
     QVariantAnimation m_highlightAnimation;
     ColumnSurface m_surface;
     int m_shownFocusRequest = 0;
-    // The composer opened by New Card takes the keys typed since.
-    bool m_takesHeldKeys = false;
+    // The composer opened by New Card takes the keys typed since: the hold
+    // it claimed.
+    std::optional<quint64> m_heldKeys;
 
     QWidget* m_header = nullptr;
     ColumnHeaderDot* m_dot = nullptr;

@@ -11,12 +11,15 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace vantle {
 
 TagPickerModel::TagPickerModel(BoardStore& store, Defaults& defaults, Host host, QObject* parent)
     : QObject(parent), m_store(store), m_defaults(defaults), m_host(std::move(host)) {
     if (!m_host.queryDraftKey.isEmpty())
         m_query = ComposerDrafts::fields().draft(m_host.queryDraftKey);
+    m_queryKept = !m_query.isEmpty();
 }
 
 void TagPickerModel::keepQuery() {
@@ -49,6 +52,7 @@ void TagPickerModel::setQuery(const QString& query) {
     if (query == m_query)
         return;
     m_query = query;
+    m_queryKept = false;
     keepQuery();
     setFocusedIndex(std::nullopt);
     emit changed();
@@ -152,7 +156,9 @@ void TagPickerModel::submit() {
 
 void TagPickerModel::escape() {
     m_query.clear();
-    keepQuery();
+    // The kept text, closed as it came back, stays kept.
+    if (!std::exchange(m_queryKept, false))
+        keepQuery();
     if (m_host.onDismiss)
         m_host.onDismiss();
 }
@@ -182,6 +188,7 @@ void TagPickerModel::createTag(const QString& name, const QString& color) {
     }
     report(tag);
     m_query.clear();
+    m_queryKept = false;
     keepQuery();
     m_pendingCreateName.reset();
     setFocusedIndex(std::nullopt);

@@ -39,8 +39,10 @@ public:
         std::function<bool()> acceptsNewTag;
         // Where the search field's text (a new tag's name, often) is kept on
         // disk while it is typed (ComposerDrafts::fields()): one key for each
-        // place a picker opens from, so the next picker there starts from
-        // it. A tag made from it, Escape or an emptied field lets it go.
+        // place a picker opens from (a card, a file, the filter), so the next
+        // picker there starts from it, selected. A tag made from it, an
+        // emptied field or Escape lets it go; Escape on the kept text as it
+        // came back keeps it.
         QString queryDraftKey;
     };
 
@@ -55,6 +57,8 @@ public:
 
     const QString& query() const { return m_query; }
     void setQuery(const QString& query);
+    // The query is the kept text as it came back: the view selects it.
+    bool queryIsKept() const { return m_queryKept; }
     const QList<Tag>& allTags() const { return m_allTags; }
     QList<Tag> filteredTags() const;
     bool shouldOfferCreate() const;
@@ -118,6 +122,7 @@ private:
     Host m_host;
     QSet<QString> m_selected;
     QString m_query;
+    bool m_queryKept = false;
     QList<Tag> m_allTags;
     std::optional<QString> m_pendingCreateName;
     bool m_showHexNotice = false;

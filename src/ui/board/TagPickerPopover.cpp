@@ -67,8 +67,14 @@ TagPickerPopover::TagPickerPopover(BoardStore& store, Defaults& defaults, const 
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     m_model->reloadTags();
     refresh();
-    m_search->setFocus(Qt::PopupFocusReason);
-    QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(Qt::PopupFocusReason); });
+    // The kept search comes back selected: typing replaces it.
+    const auto takeKeys = [search = m_search, model = m_model] {
+        search->setFocus(Qt::PopupFocusReason);
+        if (model->queryIsKept())
+            search->selectAll();
+    };
+    takeKeys();
+    QTimer::singleShot(0, m_search, takeKeys);
 }
 
 TagPickerPopover::~TagPickerPopover() {

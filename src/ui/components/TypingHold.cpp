@@ -1,5 +1,6 @@
 #include "TypingHold.h"
 
+#include "DroppedKeySign.h"
 #include "TextEditingKeys.h"
 
 #include <QApplication>
@@ -29,8 +30,11 @@ TypingHold::~TypingHold() {
 
 void TypingHold::begin() {
     // Keys kept for a text that never came are not the new command's.
-    if (!m_holding && m_kept)
+    if (!m_holding && m_kept && !m_keys.empty()) {
         m_keys.clear();
+        DroppedKeySign::give();
+    }
+    ++m_holds;
     m_claimed = false;
     m_kept = false;
     m_limit.start();
@@ -55,6 +59,13 @@ void TypingHold::endUnlessClaimed() {
     typeIntoFocusedText();
 }
 
+void TypingHold::unclaim(quint64 hold) {
+    if (hold != m_holds)
+        return;
+    m_claimed = false;
+    endUnlessClaimed();
+}
+
 void TypingHold::stop() {
     if (!std::exchange(m_holding, false))
         return;
@@ -74,27 +85,66 @@ void TypingHold::letGo() {
     typeIntoFocusedText();
 }
 
-void TypingHold::typeIntoFocusedText() {
-    const std::vector<std::unique_ptr<QKeyEvent>> keys = takeKeys();
-    for (const std::unique_ptr<QKeyEvent>& key : keys) {
-        // A list's type-ahead or a button would act on letters meant for a
-        // text: what is left goes nowhere.
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || !TextEditingKeys::isEditableText(focus))
-            return;
-        send(focus, *key);
+void TypingHold::typeIntoFocusedText() { typeWhereTheFocusIs(takeKeys()); }
+
+bool TypingHold::isCommand(const QKeyEvent& key) {
+    if (!(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    // Chords that edit or move in a text belong to the text that never came.
+    if (TextEditingKeys::isWordDeleteKey(&key) || TextEditingKeys::isStandardEditKey(&key, true))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return false;
+    default:
+        return true;
     }
+}
+
+void TypingHold::typeWhereTheFocusIs(std::vector<std::unique_ptr<QKeyEvent>> keys) {
+    bool dropped = false;
+    for (const std::unique_ptr<QKeyEvent>& key : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        // A command among the keys that began a new hold takes the rest.
+        if (m_holding || (focus && TextEditingKeys::isEditableText(focus)) || isCommand(*key)) {
+            if (QWidget* target = focus ? focus : QApplication::activeWindow()) {
+                send(target, *key);
+                continue;
+            }
+        }
+        // A list's type-ahead or a button would act on keys meant for a
+        // text: they go nowhere.
+        dropped = true;
+    }
+    if (dropped)
+        DroppedKeySign::give();
 }
 
 void TypingHold::deliverTo(QWidget* text) {
     stop();
-    const std::vector<std::unique_ptr<QKeyEvent>> keys = takeKeys();
+    std::vector<std::unique_ptr<QKeyEvent>> keys = takeKeys();
     const QPointer<QWidget> target(text);
-    for (const std::unique_ptr<QKeyEvent>& key : keys) {
-        if (!target)
-            return; // gone with the keys meant for it
-        send(target, *key);
-    }
+    QWidget* const focus = QApplication::focusWidget();
+    auto next = keys.begin();
+    // Until a key takes the keyboard elsewhere (a section's chord, Tab), or
+    // the text goes with the keys meant for it.
+    for (; next != keys.end() && target && QApplication::focusWidget() == focus; ++next)
+        send(target, **next);
+    keys.erase(keys.begin(), next);
+    typeWhereTheFocusIs(std::move(keys));
 }
 
 std::vector<std::unique_ptr<QKeyEvent>> TypingHold::takeKeys() {

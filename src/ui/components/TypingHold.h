@@ -29,7 +29,10 @@ namespace vantle {
 // after it go where the focus is. What was held waits for the command's
 // text while one may still come; otherwise it goes to the focus only while
 // that is a text, so held letters never drive a list's type-ahead, a button
-// or a command the person never saw.
+// or a command the person never saw. Chords that are commands (Ctrl+Q,
+// Ctrl+2) still act there; the other keys are dropped with a sign
+// (DroppedKeySign). The same holds for the keys after one that took the
+// keyboard away from the text they were given to (a section's chord).
 class TypingHold : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +51,15 @@ public:
     // text may claim the keys before its first wait.
     void holdWhile(const std::function<QCoro::Task<void>()>& command);
     // The text is coming: the command's end does not let the keys go.
-    void claim() { m_claimed = true; }
+    // Returns the hold claimed, for unclaim().
+    quint64 claim() {
+        m_claimed = true;
+        return m_holds;
+    }
+    // The text that claimed the keys of `hold` will not take them after all
+    // (it was closed, or the person went elsewhere first): they go as after
+    // a command that opened no text. A later command's hold is left alone.
+    void unclaim(quint64 hold);
     // The command ended: without a claim no text is coming, and the keys go
     // to the focus if it is a text.
     void endUnlessClaimed();
@@ -59,7 +70,8 @@ public:
     qsizetype heldCount() const { return qsizetype(m_keys.size()); }
 
     // Ends the hold and types what it held into `text`, which has the
-    // keyboard.
+    // keyboard; once a key among them takes the keyboard elsewhere, the rest
+    // go there as if typed then.
     void deliverTo(QWidget* text);
     // Ends the hold; each key goes to the widget with the focus as it comes,
     // as if typed now (the text that took the keys has them: a Tab among
@@ -74,14 +86,21 @@ private:
     // A click or the limit: no more keys are held; those held wait for the
     // text, or go into a focused text, or nowhere.
     void letGo();
-    // Types the keys into the focus while it is a text; the rest are dropped.
+    // The held keys, each where the focus is as it comes.
     void typeIntoFocusedText();
+    // Each key to the focus as it comes when that is a text, or when the key
+    // is a command; the others are dropped, with one sign for them all.
+    void typeWhereTheFocusIs(std::vector<std::unique_ptr<QKeyEvent>> keys);
+    // A chord that runs a command rather than edits a text.
+    static bool isCommand(const QKeyEvent& key);
     // The held keys, handed out once: the hold forgets them and its claim.
     std::vector<std::unique_ptr<QKeyEvent>> takeKeys();
     static void send(QWidget* target, const QKeyEvent& key);
 
     bool m_holding = false;
     bool m_claimed = false;
+    // Counts the commands that began holding.
+    quint64 m_holds = 0;
     // A command started by holdWhile has not ended: its text may come.
     int m_running = 0;
     // Keys no longer held but kept for the text on its way.

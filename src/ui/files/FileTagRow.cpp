@@ -125,7 +125,8 @@ QWidget* FileTagRow::makePicker() {
         if (self)
             self->m_showPicker.setValue(false);
     };
-    host.queryDraftKey = QStringLiteral("tagSearch:file");
+    // Each file's search is its own: another file's picker starts empty.
+    host.queryDraftKey = QStringLiteral("tagSearch:file:") + (m_entry ? m_entry->id : QString());
     return new TagPickerPopover(m_state.store(), chosen, host);
 }
 

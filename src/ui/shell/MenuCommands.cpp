@@ -16,13 +16,15 @@ namespace vantle {
 
 namespace {
 
-// A Ctrl+N as the window appears waits for the board's columns.
+// A Ctrl+N as the window appears waits for the board's columns; after a
+// failed load the store has said why.
 QCoro::Task<void> openComposerOnceLoaded(QPointer<BoardStore> store) {
+    bool loaded = false;
     {
-        QCoro::Task<void> loaded = store->untilLoaded();
-        co_await loaded;
+        QCoro::Task<bool> loading = store->untilLoaded();
+        loaded = co_await loading;
     }
-    if (store)
+    if (store && loaded)
         store->openComposer();
 }
 

@@ -2,6 +2,7 @@
 // celebration, and where dropped cards land.
 #include "store/StoreOpsFixture.h"
 
+#include "ui/board/AddColumnModel.h"
 #include "ui/board/CardDragPayload.h"
 #include "ui/board/ColumnModel.h"
 #include "ui/agents/ComposerDrafts.h"
@@ -9,6 +10,9 @@
 #include "platform/AppPaths.h"
 
 #include <QFile>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -365,4 +369,79 @@ TEST_F(ColumnModelTest, TitlesBeingTypedAreKeptOnDiskUntilReturnOrEscape) {
     EXPECT_EQ(renamed.titleDraft(), QStringLiteral("Next week, perhaps"));
     renamed.showComposer();
     EXPECT_TRUE(renamed.newCardTitle().isEmpty());
+}
+
+// Words kept from a one-line field that never closed come back marked as
+// kept (the view selects them, so typing replaces them): Escape on them as
+// they came back keeps them for the next opening; changed, Escape lets them
+// go as the field's own words.
+TEST_F(ColumnModelTest, KeptWordsComeBackAsKeptAndEscapeOnThemKeepsThem) {
+    // One field on a model made afresh, as after a restart.
+    struct Field {
+        std::function<void()> open;
+        std::function<void(const QString&)> type;
+        std::function<void()> escape;
+        std::function<QString()> text;
+        std::function<bool()> kept;
+    };
+    const struct {
+        const char* name;
+        std::function<Field()> fresh;
+        QString unkept; // the field's text without kept words
+    } fields[] = {
+        {"the new-card composer",
+         [&] {
+             auto column = std::make_shared<ColumnModel>(model(thisWeek));
+             return Field{[column] { column->showComposer(); },
+                          [column](const QString& text) { column->setNewCardTitle(text); },
+                          [column] { column->cancelComposer(); }, [column] { return column->newCardTitle(); },
+                          [column] { return column->newCardTitleIsKept(); }};
+         },
+         {}},
+        {"a column's title",
+         [&] {
+             auto column = std::make_shared<ColumnModel>(model(thisWeek));
+             return Field{[column] { column->beginTitleEditing(); },
+                          [column](const QString& text) { column->setTitleDraft(text); },
+                          [column] { column->cancelTitleEditing(); }, [column] { return column->titleDraft(); },
+                          [column] { return column->titleDraftIsKept(); }};
+         },
+         QStringLiteral("This Week")},
+        {"the add-column form",
+         [] {
+             auto form = std::make_shared<AddColumnModel>();
+             return Field{[form] { form->begin(); }, [form](const QString& text) { form->setTitle(text); },
+                          [form] { form->cancel(); }, [form] { return form->title(); },
+                          [form] { return form->titleIsKept(); }};
+         },
+         {}},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        {
+            Field typing = f.fresh();
+            typing.open();
+            EXPECT_FALSE(typing.kept());
+            typing.type(QStringLiteral("First idea"));
+        } // gone with the field open
+        Field back = f.fresh();
+        back.open();
+        EXPECT_EQ(back.text(), QStringLiteral("First idea"));
+        EXPECT_TRUE(back.kept());
+        back.escape();
+
+        Field again = f.fresh();
+        again.open();
+        EXPECT_EQ(again.text(), QStringLiteral("First idea")) << "Escape on the kept words let them go";
+        EXPECT_TRUE(again.kept());
+        again.type(QStringLiteral("Second"));
+        EXPECT_FALSE(again.kept());
+        again.escape();
+
+        Field after = f.fresh();
+        after.open();
+        EXPECT_EQ(after.text(), f.unkept) << "Escape on changed words kept them";
+        EXPECT_FALSE(after.kept());
+        after.escape();
+    }
 }

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 
 #include <QDateTime>
+#include "ui/components/DroppedKeySign.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/components/KeyboardUse.h"
 #include "ui/components/TextEditingKeys.h"
@@ -168,6 +169,33 @@ TEST_F(InspectorKeys, EachKeyDoesItsJobWhereverTheFocusIs) {
         store->setConfirmRequest(std::nullopt);
         inspector->dueDateButton()->presented().setValue(false);
     }
+}
+
+// Return ends the title's editing only: the words typed after it in the
+// same breath reach no button ("Open Files" would switch screens); each is
+// dropped with a sign, and the arrows and Escape still act on the card.
+TEST_F(InspectorKeys, ReturnInTheTitleLeavesTheKeysWithNoButton) {
+    addStored(thisWeek, {"A", "B"});
+    int signs = 0;
+    DroppedKeySign::replaceForTesting([&] { ++signs; });
+    open(Focus::title);
+    ASSERT_FALSE(HasFatalFailure());
+    QTest::keyClicks(inspector->titleField(), QStringLiteral(" more"));
+    QTest::keyClick(inspector->titleField(), Qt::Key_Return);
+    EXPECT_FALSE(inspector->textFieldHasFocus());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus, inspector.get()) << focus->metaObject()->className() << " has the keys";
+    QTest::keyClicks(focus, QStringLiteral("x y"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    DroppedKeySign::replaceForTesting({});
+    EXPECT_EQ(signs, 4);
+    EXPECT_FALSE(store->pendingSection()) << "a button after the title was pressed";
+    EXPECT_EQ(storedCard("A").title, QStringLiteral("Card A more"));
+    EXPECT_EQ(inspector->titleField()->toPlainText(), QStringLiteral("Card A more"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(store->selectedCardId(), QStringLiteral("B"));
 }
 
 // Tab is text in the description; Ctrl+Tab and Ctrl+Shift+Tab take the

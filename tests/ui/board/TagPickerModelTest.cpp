@@ -329,6 +329,24 @@ TEST_F(TagPicker, TheSearchTextIsKeptOnDiskForThePickerOfTheSamePlace) {
     }
 }
 
+// The kept search comes back marked as kept, for the view to select it;
+// Escape on it as it came back keeps it, and each place keeps its own.
+TEST_F(TagPicker, AKeptSearchComesBackAsKeptAndEscapeOnItKeepsIt) {
+    const QString cardA = QStringLiteral("tagSearch:card:A");
+    open(cardA)->setQuery("proj");
+    auto back = open(cardA);
+    EXPECT_EQ(back->query(), "proj");
+    EXPECT_TRUE(back->queryIsKept());
+    back->escape();
+    EXPECT_TRUE(open(QStringLiteral("tagSearch:card:B"))->query().isEmpty()) << "another card's search";
+    auto again = open(cardA);
+    EXPECT_EQ(again->query(), "proj");
+    again->setQuery("projects");
+    EXPECT_FALSE(again->queryIsKept());
+    again->escape();
+    EXPECT_TRUE(open(cardA)->query().isEmpty());
+}
+
 TEST_F(TagPicker, DeletingATagTakesItOffCardsAndTheList) {
     const Tag plan = tag("plan");
     addStored(thisWeek, {"C1"});

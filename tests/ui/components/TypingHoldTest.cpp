@@ -3,12 +3,15 @@
 // go where the focus is.
 #include "ui/components/TypingHold.h"
 
+#include "ui/components/DroppedKeySign.h"
+
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QCoroTimer>
 #include <QLineEdit>
@@ -22,6 +25,7 @@ namespace {
 class TypingHoldTest : public testing::Test {
 protected:
     void SetUp() override {
+        DroppedKeySign::replaceForTesting([this] { ++signs; });
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(before);
         layout->addWidget(text);
@@ -31,10 +35,13 @@ protected:
         before->setFocus();
     }
 
+    void TearDown() override { DroppedKeySign::replaceForTesting({}); }
+
     QWidget window;
     QLineEdit* before = new QLineEdit;
     QLineEdit* text = new QLineEdit;
     TypingHold hold{nullptr, 200};
+    int signs = 0;
 };
 
 TEST_F(TypingHoldTest, KeysWaitForTheTextAndGoInInOrder) {
@@ -69,7 +76,102 @@ TEST_F(TypingHoldTest, WithoutATextTheKeysGoToTheFocus) {
     EXPECT_EQ(before->text(), QStringLiteral("ab"));
     hold.release();
     EXPECT_EQ(before->text(), QStringLiteral("abcd"));
+
+    // A text that claimed the keys and gives up lets them go the same way;
+    // a text of an earlier command giving up leaves this one's keys alone.
+    hold.begin();
+    const quint64 earlier = hold.claim();
+    hold.begin();
+    const quint64 claimed = hold.claim();
+    QTest::keyClicks(before, QStringLiteral("ef"));
+    hold.unclaim(earlier);
+    EXPECT_TRUE(hold.isHolding());
+    hold.unclaim(claimed);
+    EXPECT_FALSE(hold.isHolding());
+    EXPECT_EQ(before->text(), QStringLiteral("abcdef"));
+    EXPECT_EQ(signs, 0);
 }
+
+// Keys kept for a text that never came (it claimed them, then a click) are
+// not the next command's: its text gets only the keys typed after it, and
+// the old ones are dropped with a sign.
+TEST_F(TypingHoldTest, KeysKeptForATextThatNeverCameStayOutOfTheNextText) {
+    hold.begin();
+    hold.claim();
+    QTest::keyClicks(before, QStringLiteral("stale"));
+    QTest::mouseClick(&window, Qt::LeftButton);
+    ASSERT_TRUE(hold.awaitsText());
+    hold.begin();
+    EXPECT_EQ(signs, 1);
+    QTest::keyClicks(before, QStringLiteral("new"));
+    text->setFocus();
+    hold.deliverTo(text);
+    EXPECT_EQ(text->text(), QStringLiteral("new"));
+    EXPECT_EQ(before->text(), QString());
+}
+
+// Without a text to take them, the held keys never reach a button or a
+// list; the commands among them still act (Ctrl+Q must quit), and the rest
+// are dropped with one sign. So are the keys after one that moved the
+// keyboard away from the text they were delivered to, when it moved to no
+// text; to a text, they go on there.
+struct NoTextCase {
+    const char* name;
+    bool delivered;   // delivered to the text, whose chord moves the keys; else the command ended
+    bool toText;      // where the keys are then: the line before the text, else a button
+    const char* line; // what the line before then holds
+    int signs;
+};
+
+void PrintTo(const NoTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypingHoldWithoutText : public TypingHoldTest, public testing::WithParamInterface<NoTextCase> {};
+
+TEST_P(TypingHoldWithoutText, KeysReachTextsAndCommandsOnly) {
+    const NoTextCase& c = GetParam();
+    auto* button = new QPushButton(QStringLiteral("Press"));
+    window.layout()->addWidget(button);
+    button->show();
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++presses; });
+    QWidget* elsewhere = c.toText ? static_cast<QWidget*>(before) : button;
+    QAction command(&window);
+    command.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    window.addAction(&command);
+    int commands = 0;
+    QObject::connect(&command, &QAction::triggered, [&] {
+        ++commands;
+        elsewhere->setFocus();
+    });
+    elsewhere->setFocus();
+    hold.begin();
+    QTest::keyClicks(elsewhere, QStringLiteral("a "));
+    QTest::keyClick(elsewhere, Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClicks(elsewhere, QStringLiteral("b "));
+    QTest::keyClick(elsewhere, Qt::Key_Return);
+    if (c.delivered) {
+        text->setFocus();
+        hold.deliverTo(text);
+        EXPECT_EQ(text->text(), QStringLiteral("a "));
+    } else {
+        hold.endUnlessClaimed();
+    }
+    EXPECT_FALSE(hold.awaitsText());
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(presses, 0) << "a key meant for a text pressed the button";
+    EXPECT_EQ(before->text(), QString::fromUtf8(c.line));
+    EXPECT_EQ(signs, c.signs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypingHoldWithoutText,
+    testing::Values(NoTextCase{"CommandEndedOnAButton", false, false, "", 1},
+                    NoTextCase{"CommandEndedInAText", false, true, "a b ", 0},
+                    NoTextCase{"DeliveredThenMovedToAButton", true, false, "", 1},
+                    NoTextCase{"DeliveredThenMovedToAText", true, true, "b ", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A shortcut typed among the held keys acts in its place in the order,
 // where the keys go, not at once on the widget that had the focus.

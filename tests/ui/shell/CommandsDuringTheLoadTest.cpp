@@ -3,6 +3,7 @@
 // command leads, as they do later.
 #include "ShellFixture.h"
 
+#include "model/DatabaseManager.h"
 #include "platform/BackgroundPool.h"
 #include "support/TestUtil.h"
 #include "ui/components/TextEditingKeys.h"
@@ -66,6 +67,19 @@ protected:
         letTheLoadEnd();
     }
     void letTheLoadEnd() { busy.release(std::exchange(busyThreads, 0)); }
+    // The window shown, Ctrl+N and a title typed, and only then the load
+    // started.
+    void ctrlNThenLoad() {
+        window = showMainWindow({1100, 760});
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
+                         QStringLiteral("early card"));
+        ASSERT_TRUE(TypingHold::shared().awaitsText()) << "the keys went before the load";
+        loading.emplace(store->loadBoard());
+    }
 
     std::unique_ptr<MainWindow> window;
     std::optional<QCoro::Task<void>> loading;
@@ -90,6 +104,32 @@ TEST_F(CommandsDuringTheLoad, TheTitleTypedAfterCtrlNIsTheNewCardsTitle) {
         return std::any_of(cards.cbegin(), cards.cend(),
                            [](const Card& card) { return card.title == QStringLiteral("early card"); });
     }));
+}
+
+// Ctrl+N before the load has even begun waits for it; when the load fails,
+// the person is told why, and the words typed for the card reach nothing.
+TEST_F(CommandsDuringTheLoad, CtrlNBeforeTheLoadBeginsWaitsForIt) {
+    ctrlNThenLoad();
+    ASSERT_FALSE(HasFatalFailure());
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return field && field->text() == QStringLiteral("early card");
+    })) << (field ? field->text().toStdString() : "no text has the keys");
+}
+
+TEST_F(CommandsDuringTheLoad, CtrlNBeforeALoadThatFailsSaysWhy) {
+    store->db().dbQueue().write(
+        [](db::Connection& conn) { conn.execute(QStringLiteral("ALTER TABLE cards RENAME TO cards_elsewhere")); });
+    ctrlNThenLoad();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return !TypingHold::shared().awaitsText(); })) << "New Card waits for ever";
+    ASSERT_TRUE(store->toast());
+    EXPECT_TRUE(store->toast()->message.startsWith(QStringLiteral("Failed to load board: ")))
+        << store->toast()->message.toStdString();
+    EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
+    const auto* focus = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    EXPECT_FALSE(focus && focus->text().contains(QStringLiteral("early"))) << "the words reached a text";
 }
 
 TEST_F(CommandsDuringTheLoad, TheWordsTypedAfterNewFileAreInTheNewNote) {
