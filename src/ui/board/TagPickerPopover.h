@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace vantle {
 
 class BoardIconButton;
+class ElidedLabel;
 class StyledButton;
 class TagColorSwatch;
 class TagPickerRowView;
@@ -134,7 +135,9 @@ public:
     Mode mode() const { return m_mode; }
     bool isHighlighted() const { return m_highlighted; }
     bool isChecked() const { return m_selected; }
-    QLabel* nameLabel() const { return m_name; }
+    // Where the check mark is drawn, in the row's coordinates.
+    QRectF checkMarkRect() const;
+    ElidedLabel* nameLabel() const { return m_name; }
     BoardIconButton* trashButton() const { return m_trash; }
     // Shown while the keys are on the row or one of its buttons.
     BoardIconButton* renameButton() const { return m_renameButton; }
@@ -184,7 +187,7 @@ private:
     bool m_menuByKeys = false;
     bool m_menuFromRow = false;
     QWidget* m_normal = nullptr;
-    QLabel* m_name = nullptr;
+    ElidedLabel* m_name = nullptr;
     BoardIconButton* m_renameButton = nullptr;
     TagColorSwatch* m_recolorButton = nullptr;
     BoardIconButton* m_trash = nullptr;
