@@ -78,7 +78,7 @@ void CardInspectorModel::keepWordsOfRemovedCard() {
         }
         return;
     }
-    m_keptCopyPath = deletedcardwords::keep(m_store, savedTitle(), note, QStringLiteral("This card"),
+    m_keptCopyPath = deletedcardwords::keep(m_store, m_card.id, savedTitle(), note, QStringLiteral("This card"),
                                             QStringLiteral("What you typed"));
     if (m_keptCopyPath)
         emit removedElsewhereChanged();

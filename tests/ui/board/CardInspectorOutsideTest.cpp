@@ -340,7 +340,8 @@ TEST_F(Inspector, WordsTypedIntoACardDeletedElsewhereAreKeptInANote) {
         EXPECT_EQ(test::fileText(notes + "/" + kept.first()), "# Plan the launch\n\n" + words + "\n");
         ASSERT_TRUE(store->toast());
         EXPECT_EQ(store->toast()->message,
-                  "This card was deleted elsewhere. What you typed was kept in " + notes + "/" + kept.first());
+                  "This card was deleted elsewhere, so what you typed was kept in " + kept.first() + ".");
+        EXPECT_EQ(store->toast()->paths, QStringList{notes + "/" + kept.first()});
     }
 }
 
@@ -387,7 +388,9 @@ TEST_F(Inspector, WordsTypedOnAfterTheCardWentReachItsOneCopy) {
         EXPECT_EQ(test::fileText(copy), "# Plan the launch\n\n" + typed + "\n");
         EXPECT_EQ(toasts.count(), 1);
         ASSERT_TRUE(store->toast());
-        EXPECT_EQ(store->toast()->message, "This card was deleted elsewhere. What you typed was kept in " + copy);
+        EXPECT_EQ(store->toast()->message,
+                  "This card was deleted elsewhere, so what you typed was kept in Plan the launch (unsaved).md.");
+        EXPECT_EQ(store->toast()->paths, QStringList{copy});
     }
 }
 
