@@ -7,7 +7,6 @@
 
 #include "store/BoardStore.h"
 #include "store/SyncEngineAdapter.h"
-#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/agents/ClaudeChatSetupView.h"
 #include "ui/agents/ClaudeCodeSetupView.h"
@@ -51,8 +50,9 @@ ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll->setAccessibleName(QStringLiteral("Profile"));
-    // A Tab stop of its own, whose keys scroll it.
-    FocusRingOverlay::attach(m_scroll);
+    // Not a Tab stop: the keys go from control to control, and the page
+    // scrolls to the one that has them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
