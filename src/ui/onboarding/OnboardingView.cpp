@@ -2,6 +2,7 @@
 
 #include "AgentToolScreen.h"
 #include "OnboardingLaneFooter.h"
+#include "OnboardingWidgets.h"
 #include "RevealEffect.h"
 #include "ShortcutScreen.h"
 #include "SignInScreen.h"
@@ -57,6 +58,7 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     // The hero background shows through (setWidget fills it otherwise).
     m_column->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &OnboardingView::pinActions);
     m_keysInSight = connect(qApp, &QApplication::focusChanged, this, &OnboardingView::keepKeysInSight);
     const OnboardingFlow::Screen first = m_state->flow().screen();
     m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
@@ -87,7 +89,10 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     connect(&m_state->flow(), &OnboardingFlow::screenChanged, this, &OnboardingView::stepTo);
     connect(m_state.get(), &OnboardingState::authenticatingChanged, this,
             &OnboardingView::authenticatingChanged);
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, [this] {
+        pinActions(); // their backdrop
+        update();
+    });
 
     // The default action (Return) and the cancel action (Escape) of the
     // screen's buttons, as the state says.
@@ -363,13 +368,47 @@ void OnboardingView::placeScreens() {
         m_screen->setGeometry(screenRect(m_screen));
     if (m_leaving)
         m_leaving->setGeometry(screenRect(m_leaving));
+    pinActions();
     keepKeysInSight();
 }
 
-void OnboardingView::keepKeysInSight() {
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && m_column->isAncestorOf(focused))
-        m_scroll->ensureWidgetVisible(focused, 8, 8); // room for its ring
+void OnboardingView::keepKeysInSight() { bringIntoSight(QApplication::focusWidget()); }
+
+void OnboardingView::bringIntoSight(QWidget* control) {
+    if (!control || !m_column->isAncestorOf(control))
+        return;
+    QWidget* actions = onboarding::actionsOf(m_screen);
+    // The actions are in sight wherever the screen is scrolled.
+    if (actions && (actions == control || actions->isAncestorOf(control)))
+        return;
+    const bool scrolls = m_screen && m_screen->height() > m_scroll->viewport()->height();
+    const int below = actions && scrolls ? actions->height() : 0;
+    // Room for its ring all round, and for the actions below it.
+    const QRect placed(control->mapTo(m_column, QPoint(0, 0)), control->size());
+    const QRect wanted = placed.adjusted(-8, -8, 8, 8 + below);
+    m_scroll->ensureVisible(wanted.center().x(), wanted.center().y(), wanted.width() / 2, wanted.height() / 2);
+}
+
+void OnboardingView::pinActions() {
+    QWidget* actions = onboarding::actionsOf(m_screen);
+    if (!actions)
+        return;
+    // Their place in the screen's layout: its last part, at its bottom.
+    const int natural = m_screen->height() - actions->height();
+    QWidget* viewport = m_scroll->viewport();
+    const int viewBottom = m_screen->mapFrom(viewport, QPoint(0, viewport->height())).y();
+    const int top = std::min(natural, viewBottom - actions->height());
+    if (actions->y() != top)
+        actions->move(actions->x(), top);
+    const bool pinned = top < natural;
+    actions->setAutoFillBackground(pinned);
+    if (pinned) {
+        // What scrolls under them is hidden, not drawn through.
+        QPalette palette = actions->palette();
+        palette.setColor(QPalette::Window, Theme::heroBackground().resolved());
+        actions->setPalette(palette);
+        actions->raise();
+    }
 }
 
 void OnboardingView::placeChildren() {
@@ -387,8 +426,11 @@ void OnboardingView::placeChildren() {
 }
 
 bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest && watched == m_screen)
+    if (event->type() == QEvent::LayoutRequest && watched == m_screen) {
         placeChildren();
+        // The layout puts the actions back in their place after this.
+        QTimer::singleShot(0, this, &OnboardingView::pinActions);
+    }
     // A scroll bar that comes or goes changes the room.
     if (event->type() == QEvent::Resize && watched == m_scroll->viewport())
         placeScreens();

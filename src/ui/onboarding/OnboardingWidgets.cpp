@@ -49,6 +49,20 @@ ThemedLabel* text(const QString& value, int size, int weight, qreal tracking, co
     return label;
 }
 
+namespace {
+constexpr const char* kActionsName = "onboardingActions";
+} // namespace
+
+QWidget* markActions(QWidget* actions) {
+    actions->setObjectName(QString::fromLatin1(kActionsName));
+    return actions;
+}
+
+QWidget* actionsOf(const QWidget* screen) {
+    return screen ? screen->findChild<QWidget*>(QString::fromLatin1(kActionsName), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
 QWidget* inset(QWidget* content, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
