@@ -31,7 +31,8 @@ void DeletedCardNews::join(const DeletedCardNews& more) {
 }
 
 QString DeletedCardNews::sentence() const {
-    QString text = subject + (elsewhere ? QStringLiteral(" was deleted elsewhere") : QStringLiteral(" was deleted"));
+    QString text =
+        subject + (elsewhere ? QStringLiteral(" was deleted elsewhere") : QStringLiteral(" was deleted"));
     QStringList done;
     for (const Kept& k : kept)
         done << lowerFirst(k.what) + QStringLiteral(" was kept in ") + QFileInfo(k.path).fileName();
@@ -43,14 +44,16 @@ QString DeletedCardNews::sentence() const {
     if (!done.isEmpty())
         text += QStringLiteral(", so ") + listed(done);
     if (!failed.isEmpty())
-        text += (done.isEmpty() ? QStringLiteral(", and ") : QStringLiteral("; ")) + failed.join(QStringLiteral("; "));
+        text += (done.isEmpty() ? QStringLiteral(", and ") : QStringLiteral("; ")) +
+                failed.join(QStringLiteral("; "));
     if (!text.endsWith(u'.'))
         text += u'.';
     return text;
 }
 
 ToastMessage DeletedCardNews::toast() const {
-    ToastMessage toast(sentence(), lost.isEmpty() ? ToastMessage::ToastType::info : ToastMessage::ToastType::error);
+    ToastMessage toast(sentence(),
+                       lost.isEmpty() ? ToastMessage::ToastType::info : ToastMessage::ToastType::error);
     for (const Kept& k : kept)
         toast.paths << k.path;
     toast.parts = QVariant::fromValue(*this);

@@ -18,8 +18,8 @@ QString noteOf(const QString& title, const QString& words) {
     return note;
 }
 
-std::optional<QString> keep(BoardStore& store, const QString& cardId, const QString& title, const QString& note,
-                            const QString& subject, const QString& what) {
+std::optional<QString> keep(BoardStore& store, const QString& cardId, const QString& title,
+                            const QString& note, const QString& subject, const QString& what) {
     DeletedCardNews news;
     news.cardId = cardId;
     news.subject = subject;

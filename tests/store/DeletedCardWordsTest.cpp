@@ -34,9 +34,10 @@ TEST(DeletedCardWords, EachKeeperWritesItsOwnNoteAndTheToastTellsOfBoth) {
     EXPECT_EQ(fileText(*fields).toStdString(), "# Launch plan\n\nbook the venue\n");
     EXPECT_EQ(fileText(*message).toStdString(), "# Launch plan\n\nand ask about parking\n");
     ASSERT_TRUE(store.toast().has_value());
-    EXPECT_EQ(store.toast()->message.toStdString(),
-              "This card was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md and your "
-              "unsent message to Claude was kept in Launch plan (unsaved 2).md.");
+    EXPECT_EQ(
+        store.toast()->message.toStdString(),
+        "This card was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md and your "
+        "unsent message to Claude was kept in Launch plan (unsaved 2).md.");
     EXPECT_EQ(store.toast()->paths, (QStringList{*fields, *message}));
     EXPECT_EQ(store.toast()->type, ToastMessage::ToastType::info);
 }
@@ -58,7 +59,9 @@ TEST(DeletedCardWords, NewsAboutOneCardIsOneSentence) {
         QString sentence;
         Type type;
     } cases[] = {
-        {"the session alone", {ended}, "\u201CLaunch plan\u201D was deleted, so Claude Code\u2019s session on it was ended.",
+        {"the session alone",
+         {ended},
+         "\u201CLaunch plan\u201D was deleted, so Claude Code\u2019s session on it was ended.",
          Type::info},
         {"the words, then the session",
          {kept("What you typed", "/home/ada/Notes/notes/Launch plan (unsaved).md"), ended},
@@ -67,13 +70,19 @@ TEST(DeletedCardWords, NewsAboutOneCardIsOneSentence) {
          Type::info},
         {"the session, then the words",
          {ended, kept("What you typed", "/home/ada/Notes/notes/Launch plan (unsaved).md")},
-         "\u201CLaunch plan\u201D was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md and "
+         "\u201CLaunch plan\u201D was deleted elsewhere, so what you typed was kept in Launch plan "
+         "(unsaved).md and "
          "Claude Code\u2019s session on it was ended.",
          Type::info},
-        {"a loss alone", {lost}, "This card was deleted elsewhere, and what you typed could not be kept: No space left on "
-                                 "device.", Type::error},
-        {"a loss and the session", {lost, ended},
-         "This card was deleted elsewhere, so Claude Code\u2019s session on it was ended; what you typed could not be "
+        {"a loss alone",
+         {lost},
+         "This card was deleted elsewhere, and what you typed could not be kept: No space left on "
+         "device.",
+         Type::error},
+        {"a loss and the session",
+         {lost, ended},
+         "This card was deleted elsewhere, so Claude Code\u2019s session on it was ended; what you typed "
+         "could not be "
          "kept: No space left on device.",
          Type::error},
     };
@@ -98,8 +107,9 @@ TEST(DeletedCardWords, JoinedWithOtherNewsItKeepsTheStrongerKind) {
         bool newsIsError;
         Type joined;
     } cases[] = {
-        {Type::error, false, Type::error}, {Type::info, true, Type::error}, {Type::success, false, Type::info},
-        {Type::info, false, Type::info},   {Type::success, true, Type::error},
+        {Type::error, false, Type::error},  {Type::info, true, Type::error},
+        {Type::success, false, Type::info}, {Type::info, false, Type::info},
+        {Type::success, true, Type::error},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.shown) * 10 + int(c.newsIsError));
@@ -112,7 +122,8 @@ TEST(DeletedCardWords, JoinedWithOtherNewsItKeepsTheStrongerKind) {
             news.kept << DeletedCardNews::Kept{"What you typed", "/tmp/notes/Card (unsaved).md"};
         DeletedCardNews::tell(store, news);
         ASSERT_TRUE(store.toast());
-        EXPECT_TRUE(store.toast()->message.startsWith(QStringLiteral("Couldn't save card: disk full. This card")))
+        EXPECT_TRUE(
+            store.toast()->message.startsWith(QStringLiteral("Couldn't save card: disk full. This card")))
             << store.toast()->message.toStdString();
         EXPECT_EQ(store.toast()->type, c.joined);
     }

@@ -17,8 +17,8 @@ using Type = ToastMessage::ToastType;
 TEST(ToastSlot, LongerTextStaysLongerUpToABound) {
     EXPECT_EQ(ToastSlot::readingTimeMs(QStringLiteral("Saved")), 3000);
     EXPECT_EQ(ToastSlot::readingTimeMs(QStringLiteral("Couldn't save card: disk full")), 3000);
-    const QString kept =
-        QStringLiteral("This card was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md.");
+    const QString kept = QStringLiteral(
+        "This card was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md.");
     const int words = int(kept.split(u' ').size());
     EXPECT_GE(ToastSlot::readingTimeMs(kept), words * 60'000 / 200) << "faster than a reader reads";
     EXPECT_GT(ToastSlot::readingTimeMs(kept + QStringLiteral(" And one more sentence.")),
@@ -29,8 +29,8 @@ TEST(ToastSlot, LongerTextStaysLongerUpToABound) {
 
 TEST(ToastSlot, AToastWithMoreWordsOutlastsAShortOnesTime) {
     ToastSlot slot;
-    const QString kept =
-        QStringLiteral("This card was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md.");
+    const QString kept = QStringLiteral(
+        "This card was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md.");
     slot.show(ToastMessage(kept, Type::info));
     spin(ToastSlot::kShortestMs + 400);
     ASSERT_TRUE(slot.toast());

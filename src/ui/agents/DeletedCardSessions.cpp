@@ -19,7 +19,9 @@ DeletedCardNews DeletedCardSessions::endedNews(const QString& cardId, const QStr
     return news;
 }
 
-QString DeletedCardSessions::endedText(const QString& title) { return endedNews(QString(), title).sentence(); }
+QString DeletedCardSessions::endedText(const QString& title) {
+    return endedNews(QString(), title).sentence();
+}
 
 void DeletedCardSessions::sweep() {
     // A board kept in memory in place of one that could not be opened says

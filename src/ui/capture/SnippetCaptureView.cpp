@@ -184,9 +184,10 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     m_footnote->setAccessibleName(QStringLiteral("Saves to notes/ as markdown"));
     bottom->addWidget(m_footnote, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
-    m_cancelButton =
-        new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), QStringLiteral("Cancel"), m_footer);
-    m_saveButton = new StyledButton(ButtonStyle::primary(ThemedButtonSize::regular), QStringLiteral("Save"), m_footer);
+    const ButtonStyle secondary = ButtonStyle::secondary(ThemedButtonSize::regular);
+    m_cancelButton = new StyledButton(secondary, QStringLiteral("Cancel"), m_footer);
+    m_saveButton =
+        new StyledButton(ButtonStyle::primary(ThemedButtonSize::regular), QStringLiteral("Save"), m_footer);
     bottom->addWidget(m_cancelButton);
     bottom->addWidget(m_saveButton);
     column->addWidget(m_footer);

@@ -23,7 +23,9 @@ QSize ElidedLabel::sizeHint() const {
     return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return QSize(20, QLabel::minimumSizeHint().height()); }
+QSize ElidedLabel::minimumSizeHint() const {
+    return QSize(20, QLabel::minimumSizeHint().height());
+}
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
@@ -39,6 +41,8 @@ void ElidedLabel::changeEvent(QEvent* event) {
     }
 }
 
-void ElidedLabel::refit() { setText(fontMetrics().elidedText(m_full, m_mode, std::max(0, width()))); }
+void ElidedLabel::refit() {
+    setText(fontMetrics().elidedText(m_full, m_mode, std::max(0, width())));
+}
 
 } // namespace vantle

@@ -386,7 +386,8 @@ void OnboardingView::bringIntoSight(QWidget* control) {
     // Room for its ring all round, and for the actions below it.
     const QRect placed(control->mapTo(m_column, QPoint(0, 0)), control->size());
     const QRect wanted = placed.adjusted(-8, -8, 8, 8 + below);
-    m_scroll->ensureVisible(wanted.center().x(), wanted.center().y(), wanted.width() / 2, wanted.height() / 2);
+    m_scroll->ensureVisible(wanted.center().x(), wanted.center().y(), wanted.width() / 2,
+                            wanted.height() / 2);
 }
 
 void OnboardingView::pinActions() {

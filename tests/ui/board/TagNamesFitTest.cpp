@@ -80,7 +80,8 @@ TEST_P(TagPickerRowsFit, EverySelectedRowShowsItsCheckInsideThePopover) {
         if (QFontMetrics(row->nameLabel()->font()).horizontalAdvance(tag.name) <= row->nameLabel()->width())
             EXPECT_EQ(label, tag.name);
         else
-            EXPECT_TRUE(label.endsWith(QChar(0x2026)) && label.size() < tag.name.size()) << label.toStdString();
+            EXPECT_TRUE(label.endsWith(QChar(0x2026)) && label.size() < tag.name.size())
+                << label.toStdString();
         if (!row->isChecked())
             continue;
         const QRectF mark = row->checkMarkRect().translated(row->mapTo(popover, QPoint(0, 0)));
@@ -104,7 +105,8 @@ TEST_P(TagPickerRowsFit, EverySelectedRowShowsItsCheckInsideThePopover) {
 INSTANTIATE_TEST_SUITE_P(
     NamesAndAppearances, TagPickerRowsFit,
     ::testing::Combine(::testing::Values(PickerCase{"short", QStringLiteral("ops")},
-                                         PickerCase{"long", QStringLiteral("customer-research-interviews-q3")},
+                                         PickerCase{"long",
+                                                    QStringLiteral("customer-research-interviews-q3")},
                                          PickerCase{"wide", kWs}),
                        ::testing::Values(ColorScheme::dark, ColorScheme::light)),
     [](const auto& info) {
@@ -157,7 +159,8 @@ TEST_F(InspectorGui, WideTagNamesShortenTheirChipsAndKeepAddTag) {
             ASSERT_TRUE(widget->isVisible());
             const QRect placed(widget->mapTo(view.header(), QPoint(0, 0)), widget->size());
             EXPECT_GE(placed.left(), 16);
-            EXPECT_LE(placed.right() + 1, CardDetailInspector::kWidth - 16) << widget->metaObject()->className();
+            EXPECT_LE(placed.right() + 1, CardDetailInspector::kWidth - 16)
+                << widget->metaObject()->className();
         }
     }
 }

@@ -29,7 +29,8 @@ TEST_F(CaptureFooterTest, CancelAndSaveStayWholeWhereTheSheetScrolls) {
     const struct {
         const char* what;
         int height;
-    } rooms[] = {{"1280x800 at 1.5", 514}, {"1366x768 at 1.5", 493}, {"1280x800 at 2", 387}, {"1366x768 at 2", 371}};
+    } rooms[] = {
+        {"1280x800 at 1.5", 514}, {"1366x768 at 1.5", 493}, {"1280x800 at 2", 387}, {"1366x768 at 2", 371}};
     for (const bool failed : {false, true}) {
         if (failed) {
             store->folderManager().registerFolder(QStringLiteral("/proc/self/vantle-no-such-folder"));
@@ -41,7 +42,8 @@ TEST_F(CaptureFooterTest, CancelAndSaveStayWholeWhereTheSheetScrolls) {
             captureWindow->setFixedHeight(room.height);
             QApplication::processEvents();
             QScrollArea* scroll = captureWindow->scrollArea();
-            const QRect shown(scroll->viewport()->mapTo(captureWindow, QPoint(0, 0)), scroll->viewport()->size());
+            const QRect shown(scroll->viewport()->mapTo(captureWindow, QPoint(0, 0)),
+                              scroll->viewport()->size());
             for (QWidget* button : {static_cast<QWidget*>(sheet()->cancelButton()),
                                     static_cast<QWidget*>(sheet()->saveButton())}) {
                 SCOPED_TRACE(button->accessibleName().toStdString());
@@ -56,8 +58,10 @@ TEST_F(CaptureFooterTest, CancelAndSaveStayWholeWhereTheSheetScrolls) {
             EXPECT_EQ(bar->maximum(), std::max(0, sheet()->height() - scroll->viewport()->height()));
         }
     }
-    EXPECT_GT(window()->scrollArea()->verticalScrollBar()->maximum(), 0) << "never scrolled: nothing was tried";
-    test::saveScreenshot(captureWindow->grab().toImage(), QStringLiteral("capture-small-screen"), ColorScheme::dark);
+    EXPECT_GT(window()->scrollArea()->verticalScrollBar()->maximum(), 0)
+        << "never scrolled: nothing was tried";
+    test::saveScreenshot(captureWindow->grab().toImage(), QStringLiteral("capture-small-screen"),
+                         ColorScheme::dark);
 
     // Escape on Save, now in the footer, still cancels.
     sheet()->saveButton()->setFocus(Qt::TabFocusReason);
