@@ -221,6 +221,9 @@ TEST_P(Toasts, APointerOnTheToastHoldsItAndShowsItsFiles) {
         }
         return QString();
     };
+    // From beside it (a move to where the pointer already is moves nothing).
+    QTest::mouseMove(window.windowHandle(), QPoint(12, 12));
+    EXPECT_FALSE(overlay->isHovered());
     QTest::mouseMove(window.windowHandle(), view->mapTo(&window, view->capsuleRect().center()));
     ASSERT_TRUE(test::waitUntil([&] { return overlay->isHovered(); }));
     EXPECT_TRUE(store.toasts().isHeld());
@@ -229,7 +232,7 @@ TEST_P(Toasts, APointerOnTheToastHoldsItAndShowsItsFiles) {
     ASSERT_TRUE(store.toast()) << "gone from under the pointer";
 
     QTest::mouseMove(window.windowHandle(), QPoint(10, 10));
-    EXPECT_FALSE(overlay->isHovered());
+    ASSERT_FALSE(overlay->isHovered());
     EXPECT_FALSE(store.toasts().isHeld());
     EXPECT_TRUE(test::waitUntil([&] { return !store.toast(); }, 10'000));
 }
