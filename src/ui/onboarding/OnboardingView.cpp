@@ -1,5 +1,6 @@
 #include "OnboardingView.h"
 
+#include "ActionsSlot.h"
 #include "AgentToolScreen.h"
 #include "OnboardingLaneFooter.h"
 #include "OnboardingWidgets.h"
@@ -391,19 +392,18 @@ void OnboardingView::bringIntoSight(QWidget* control) {
 }
 
 void OnboardingView::pinActions() {
-    QWidget* actions = onboarding::actionsOf(m_screen);
-    if (!actions)
+    auto* slot = m_screen ? m_screen->findChild<ActionsSlot*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!slot || !slot->actions())
         return;
-    // Their place in the screen's layout: its last part, at its bottom.
-    const int natural = m_screen->height() - actions->height();
+    // Lifted from their place at the screen's bottom as far as the view's
+    // bottom edge lies above it.
     QWidget* viewport = m_scroll->viewport();
     const int viewBottom = m_screen->mapFrom(viewport, QPoint(0, viewport->height())).y();
-    const int top = std::min(natural, viewBottom - actions->height());
-    if (actions->y() != top)
-        actions->move(actions->x(), top);
-    const bool pinned = top < natural;
-    actions->setAutoFillBackground(pinned);
-    if (pinned) {
+    const int lift = std::max(0, slot->geometry().bottom() + 1 - viewBottom);
+    slot->setLift(lift);
+    QWidget* actions = slot->actions();
+    actions->setAutoFillBackground(lift > 0);
+    if (lift > 0) {
         // What scrolls under them is hidden, not drawn through.
         QPalette palette = actions->palette();
         palette.setColor(QPalette::Window, Theme::heroBackground().resolved());
@@ -427,11 +427,8 @@ void OnboardingView::placeChildren() {
 }
 
 bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest && watched == m_screen) {
+    if (event->type() == QEvent::LayoutRequest && watched == m_screen)
         placeChildren();
-        // The layout puts the actions back in their place after this.
-        QTimer::singleShot(0, this, &OnboardingView::pinActions);
-    }
     // A scroll bar that comes or goes changes the room.
     if (event->type() == QEvent::Resize && watched == m_scroll->viewport())
         placeScreens();

@@ -1,5 +1,7 @@
 #include "OnboardingWidgets.h"
 
+#include "ActionsSlot.h"
+
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
@@ -49,18 +51,11 @@ ThemedLabel* text(const QString& value, int size, int weight, qreal tracking, co
     return label;
 }
 
-namespace {
-constexpr const char* kActionsName = "onboardingActions";
-} // namespace
-
-QWidget* markActions(QWidget* actions) {
-    actions->setObjectName(QString::fromLatin1(kActionsName));
-    return actions;
-}
+QWidget* actionsSlot(QWidget* actions, QWidget* screen) { return new ActionsSlot(actions, screen); }
 
 QWidget* actionsOf(const QWidget* screen) {
-    return screen ? screen->findChild<QWidget*>(QString::fromLatin1(kActionsName), Qt::FindDirectChildrenOnly)
-                  : nullptr;
+    const auto* slot = screen ? screen->findChild<ActionsSlot*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return slot ? slot->actions() : nullptr;
 }
 
 QWidget* inset(QWidget* content, QWidget* parent) {

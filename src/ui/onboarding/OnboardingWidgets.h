@@ -30,11 +30,11 @@ StyledButton* wideButton(const QString& label, bool primary, QWidget* parent);
 QWidget* inset(QWidget* content, QWidget* parent);
 // A plain text button (13 regular, secondary colour) with the pointing hand.
 InteractiveButton* plainTextButton(const QString& label, QWidget* parent);
-// Marks `actions`, the last part of a screen and a child of it, as the
-// screen's actions: where the screen scrolls, they stay whole at the bottom
-// of the view. Returns `actions`.
-QWidget* markActions(QWidget* actions);
-// The screen's marked actions, or null.
+// The screen's actions (the last part of a screen, a child of it), in an
+// ActionsSlot for the screen's layout: where the screen scrolls, they stay
+// whole at the bottom of the view.
+QWidget* actionsSlot(QWidget* actions, QWidget* screen);
+// The screen's actions, or null.
 QWidget* actionsOf(const QWidget* screen);
 
 } // namespace onboarding

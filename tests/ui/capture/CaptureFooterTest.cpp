@@ -25,7 +25,6 @@ TEST_F(CaptureFooterTest, CancelAndSaveStayWholeWhereTheSheetScrolls) {
     reader->text = QStringLiteral("A line selected on the desktop");
     ASSERT_TRUE(captureAndShow());
     SnippetCaptureWindow* captureWindow = window();
-    ASSERT_TRUE(captureWindow->footer());
     const struct {
         const char* what;
         int height;

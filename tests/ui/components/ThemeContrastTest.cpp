@@ -114,6 +114,7 @@ TEST(ThemeContrast, EveryTextAndIconColourReadsOnItsBackground) {
 // A menu's separators as the style draws them, on the menu's own
 // background: the line between groups is seen in both appearances.
 TEST(ThemeContrast, MenuSeparatorsReadOnTheMenu) {
+    const ColorScheme was = Appearance::shared().scheme();
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
         Appearance::shared().setScheme(scheme);
@@ -132,6 +133,7 @@ TEST(ThemeContrast, MenuSeparatorsReadOnTheMenu) {
             << ink.name().toStdString() << " on " << background.name().toStdString();
         menu.close();
     }
+    Appearance::shared().setScheme(was);
 }
 
 // A done tile fades as a whole over its column; its title must read through

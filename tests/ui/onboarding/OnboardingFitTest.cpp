@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -147,6 +148,14 @@ TEST_F(OnboardingFit, EveryScreenFitsTheWindowItGets) {
         expectFits(view, "welcome");
         state.getStarted();
         expectFits(view, "agent tool");
+        if (QString::fromLatin1(size.what) == QLatin1String("1366x768 at 2")) {
+            // Scrolled to its top: the actions stay whole over the tiles.
+            view.screenArea()->verticalScrollBar()->setValue(0);
+            const QString dir =
+                qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+            QDir().mkpath(dir);
+            EXPECT_TRUE(view.grab().save(dir + QStringLiteral("onboarding-agent-tools-small-screen-dark.png")));
+        }
         state.skipAgentTools();
         expectFits(view, "shortcuts");
         delays.advance(OnboardingState::kReadinessWaitMs);
