@@ -392,7 +392,7 @@ void OnboardingView::bringIntoSight(QWidget* control) {
 }
 
 void OnboardingView::pinActions() {
-    auto* slot = m_screen ? m_screen->findChild<ActionsSlot*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    ActionsSlot* slot = onboarding::actionsSlotOf(m_screen);
     if (!slot || !slot->actions())
         return;
     // Lifted from their place at the screen's bottom as far as the view's

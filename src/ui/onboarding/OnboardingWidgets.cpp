@@ -53,8 +53,12 @@ ThemedLabel* text(const QString& value, int size, int weight, qreal tracking, co
 
 QWidget* actionsSlot(QWidget* actions, QWidget* screen) { return new ActionsSlot(actions, screen); }
 
+ActionsSlot* actionsSlotOf(const QWidget* screen) {
+    return screen ? screen->findChild<ActionsSlot*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 QWidget* actionsOf(const QWidget* screen) {
-    const auto* slot = screen ? screen->findChild<ActionsSlot*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const ActionsSlot* slot = actionsSlotOf(screen);
     return slot ? slot->actions() : nullptr;
 }
 

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace vantle {
 
+class ActionsSlot;
 class InteractiveButton;
 class StyledButton;
 class ThemedLabel;
@@ -34,6 +35,8 @@ InteractiveButton* plainTextButton(const QString& label, QWidget* parent);
 // ActionsSlot for the screen's layout: where the screen scrolls, they stay
 // whole at the bottom of the view.
 QWidget* actionsSlot(QWidget* actions, QWidget* screen);
+// The screen's actions' slot, or null.
+ActionsSlot* actionsSlotOf(const QWidget* screen);
 // The screen's actions, or null.
 QWidget* actionsOf(const QWidget* screen);
 
