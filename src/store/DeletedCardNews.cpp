@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vantle {
 
 namespace {
@@ -56,22 +58,31 @@ ToastMessage DeletedCardNews::toast() const {
                        lost.isEmpty() ? ToastMessage::ToastType::info : ToastMessage::ToastType::error);
     for (const Kept& k : kept)
         toast.paths << k.path;
-    toast.parts = QVariant::fromValue(*this);
+    return toast;
+}
+
+ToastMessage DeletedCardNews::toastOf(const QList<DeletedCardNews>& all) {
+    ToastMessage toast = all.value(0).toast();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        toast = ToastMessage::joined(toast, all.at(i).toast());
+    toast.parts = QVariant::fromValue(all);
     return toast;
 }
 
 void DeletedCardNews::tell(BoardStore& store, const DeletedCardNews& news) {
-    // One toast shows at a time: what the board said just now stays told.
+    // One toast shows at a time: the news about other cards told just now
+    // stays told.
+    QList<DeletedCardNews> all;
     const std::optional<ToastMessage>& shown = store.toast();
-    if (shown && shown->parts.canConvert<DeletedCardNews>()) {
-        DeletedCardNews before = shown->parts.value<DeletedCardNews>();
-        if (before.cardId == news.cardId) {
-            before.join(news);
-            store.toasts().show(before.toast());
-            return;
-        }
-    }
-    store.toasts().show(shown ? ToastMessage::joined(*shown, news.toast()) : news.toast());
+    if (shown && shown->parts.canConvert<QList<DeletedCardNews>>())
+        all = shown->parts.value<QList<DeletedCardNews>>();
+    const auto same = std::find_if(all.begin(), all.end(),
+                                   [&](const DeletedCardNews& told) { return told.cardId == news.cardId; });
+    if (same != all.end())
+        same->join(news);
+    else
+        all << news;
+    store.toasts().show(toastOf(all));
 }
 
 } // namespace vantle

@@ -38,9 +38,12 @@ struct DeletedCardNews {
     void join(const DeletedCardNews& more);
     QString sentence() const;
     ToastMessage toast() const;
+    // One toast of the news about several cards, one sentence each.
+    static ToastMessage toastOf(const QList<DeletedCardNews>& all);
 
     // Shows `news` as the store's toast: joined with the news about the same
-    // card shown now, else after whatever else the board is saying.
+    // card shown now, else after the news about other deleted cards shown
+    // now; other words the board was saying give way to it.
     static void tell(BoardStore& store, const DeletedCardNews& news);
 };
 

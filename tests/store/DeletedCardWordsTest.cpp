@@ -98,34 +98,69 @@ TEST(DeletedCardWords, NewsAboutOneCardIsOneSentence) {
     }
 }
 
-// News about a card told while the board says something else: the words
-// said stay, and the stronger kind of the two is kept, whichever came first.
+// News about a card told while the toast tells of another deleted card:
+// both stay told, and the stronger kind of the two is kept, whichever came
+// first. Other words the board was saying give way to the news.
 TEST(DeletedCardWords, JoinedWithOtherNewsItKeepsTheStrongerKind) {
     using Type = ToastMessage::ToastType;
+    const auto news = [](const QString& card, bool lost) {
+        DeletedCardNews told{card, "\u201C" + card + "\u201D", true, {}, {}, false};
+        if (lost)
+            told.lost << DeletedCardNews::Lost{"What you typed", "disk full"};
+        else
+            told.kept << DeletedCardNews::Kept{"What you typed", "/tmp/notes/" + card + " (unsaved).md"};
+        return told;
+    };
     const struct {
-        Type shown;
-        bool newsIsError;
+        bool firstLost;
+        bool secondLost;
         Type joined;
     } cases[] = {
-        {Type::error, false, Type::error},  {Type::info, true, Type::error},
-        {Type::success, false, Type::info}, {Type::info, false, Type::info},
-        {Type::success, true, Type::error},
+        {true, false, Type::error},
+        {false, true, Type::error},
+        {false, false, Type::info},
+        {true, true, Type::error},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.shown) * 10 + int(c.newsIsError));
+        SCOPED_TRACE(int(c.firstLost) * 10 + int(c.secondLost));
         BoardStore store(true, quietServices());
-        store.showToast(QStringLiteral("Couldn't save card: disk full"), c.shown);
-        DeletedCardNews news{"C9", "This card", true, {}, {}, false};
-        if (c.newsIsError)
-            news.lost << DeletedCardNews::Lost{"What you typed", "disk full"};
-        else
-            news.kept << DeletedCardNews::Kept{"What you typed", "/tmp/notes/Card (unsaved).md"};
-        DeletedCardNews::tell(store, news);
+        DeletedCardNews::tell(store, news("Plan", c.firstLost));
+        DeletedCardNews::tell(store, news("Call", c.secondLost));
         ASSERT_TRUE(store.toast());
-        EXPECT_TRUE(
-            store.toast()->message.startsWith(QStringLiteral("Couldn't save card: disk full. This card")))
-            << store.toast()->message.toStdString();
+        EXPECT_EQ(store.toast()->message.toStdString(),
+                  (news("Plan", c.firstLost).sentence() + " " + news("Call", c.secondLost).sentence())
+                      .toStdString());
         EXPECT_EQ(store.toast()->type, c.joined);
+    }
+
+    BoardStore store(true, quietServices());
+    store.showToast(QStringLiteral("Copied"), Type::success);
+    DeletedCardNews::tell(store, news("Plan", false));
+    EXPECT_EQ(store.toast()->message.toStdString(), news("Plan", false).sentence().toStdString());
+}
+
+// Two toasts shown as one keep the stronger kind: an error stays an error,
+// news beside good news is no longer only good news.
+TEST(DeletedCardWords, TwoToastsShownAsOneKeepTheStrongerKind) {
+    using Type = ToastMessage::ToastType;
+    const struct {
+        Type first;
+        Type second;
+        Type joined;
+    } cases[] = {
+        {Type::error, Type::info, Type::error},    {Type::info, Type::error, Type::error},
+        {Type::success, Type::info, Type::info},   {Type::info, Type::success, Type::info},
+        {Type::error, Type::success, Type::error}, {Type::success, Type::success, Type::success},
+    };
+    for (const auto& c : cases) {
+        ToastMessage first(QStringLiteral("Moved"), c.first);
+        first.paths = {QStringLiteral("/a.md")};
+        ToastMessage second(QStringLiteral("Saved."), c.second);
+        second.paths = {QStringLiteral("/b.md")};
+        const ToastMessage both = ToastMessage::joined(first, second);
+        EXPECT_EQ(both.type, c.joined) << int(c.first) << " then " << int(c.second);
+        EXPECT_EQ(both.message, QStringLiteral("Moved. Saved."));
+        EXPECT_EQ(both.paths, (QStringList{QStringLiteral("/a.md"), QStringLiteral("/b.md")}));
     }
 }
 

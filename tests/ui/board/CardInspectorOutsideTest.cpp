@@ -364,6 +364,8 @@ TEST_F(Inspector, WordsTypedOnAfterTheCardWentReachItsOneCopy) {
         addStored(thisWeek, {id});
         changeElsewhere(id, [](Card& card) { card.title = QStringLiteral("Plan the launch"); });
         store->setSelectedCardId(id);
+        // The last case's news has gone: its card is not this one.
+        store->showToast(QStringLiteral("before"), ToastMessage::ToastType::info);
         auto inspector = open(id);
         QSignalSpy toasts(store.get(), &BoardStore::toastChanged);
         inspector->setFieldFocused(Field::description, true);
