@@ -2,6 +2,8 @@
 
 #include "TagPickerModel.h"
 
+#include "ui/components/ElidedLabel.h"
+
 #include <QHash>
 #include <QPointer>
 
@@ -17,7 +19,6 @@ class QVBoxLayout;
 namespace vantle {
 
 class BoardIconButton;
-class ElidedLabel;
 class StyledButton;
 class TagColorSwatch;
 class TagPickerRowView;

@@ -104,13 +104,7 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
                          .arg(c.names->first())
                          .arg(c.dated ? ", dated" : "")
                          .toStdString());
-        inspector.reset();
-        execute(db(), QStringLiteral("DELETE FROM cards"));
-        execute(db(), QStringLiteral("DELETE FROM tags"));
-        reloadNow();
-        addStored(thisWeek, {"A"});
-        if (c.dated)
-            store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
+        startWithCardA(c.dated);
         const QStringList names = c.names->mid(0, c.tags);
         tagCard(names);
         CardDetailInspector& view = showInspector("A");

@@ -132,13 +132,7 @@ TEST_F(InspectorGui, WideTagNamesShortenTheirChipsAndKeepAddTag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 tags%2").arg(c.names.size()).arg(c.dated ? ", dated" : "").toStdString());
-        inspector.reset();
-        execute(db(), QStringLiteral("DELETE FROM cards"));
-        execute(db(), QStringLiteral("DELETE FROM tags"));
-        reloadNow();
-        addStored(thisWeek, {"A"});
-        if (c.dated)
-            store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
+        startWithCardA(c.dated);
         for (const QString& name : c.names)
             store->toggleTag("A", store->findOrCreateTag(name, "#8b5cf6").id);
         reloadNow();
