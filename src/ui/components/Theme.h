@@ -74,7 +74,8 @@ public:
     // until it reads as text.
     static const ThemeColor& linkText();
     // The selected card's border: the deep lime, which on light surfaces
-    // gives way to the lime's own darker tone (a state mark reads 3:1).
+    // gives way to the focus ring's deep green (a state mark reads 3:1, also
+    // where its thin line is smoothed into the surface).
     static const ThemeColor& selectionEdge();
 
     // Due-date tones.
