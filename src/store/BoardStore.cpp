@@ -59,6 +59,7 @@ BoardStore::BoardStore(bool inMemory, BoardStoreServices services, QObject* pare
     };
     connect(this, &BoardStore::cardsByColumnChanged, this, countLocalChange);
     connect(this, &BoardStore::columnsChanged, this, countLocalChange);
+    connect(&m_toasts, &ToastSlot::changed, this, &BoardStore::toastChanged);
 }
 
 BoardStore::~BoardStore() {
@@ -202,15 +203,7 @@ std::optional<FileEntry> BoardStore::granolaSourceFile(const QString& cardId) co
 // ---- Toasts ----
 
 void BoardStore::showToast(const QString& message, ToastMessage::ToastType type) {
-    m_toast = ToastMessage(message, type);
-    emit toastChanged();
-    // Compared by text: a later toast with the same text goes with this timer.
-    QTimer::singleShot(toastDurationMs, Qt::PreciseTimer, this, [this, message] {
-        if (!m_toast || m_toast->message != message)
-            return;
-        m_toast.reset();
-        emit toastChanged();
-    });
+    m_toasts.show(ToastMessage(message, type));
 }
 
 } // namespace vantle

@@ -8,6 +8,7 @@
 #include "OverdueCounter.h"
 #include "ReloadSnapshot.h"
 #include "SyncEngineRef.h"
+#include "ToastSlot.h"
 
 #include "db/Database.h"
 #include "model/Card.h"
@@ -15,7 +16,6 @@
 #include "model/Column.h"
 #include "model/FileEntry.h"
 #include "model/FileShare.h"
-#include "model/ToastMessage.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -79,7 +79,7 @@ public:
         Card card;
     };
 
-    static constexpr int toastDurationMs = 3000;
+    static constexpr int toastDurationMs = ToastSlot::kShortestMs; // longer toasts stay longer
     static constexpr int reloadDebounceMs = 50;
     // While commits keep coming, a reload still starts this long after the
     // first one it has not shown, so a steady writer never hides the board.
@@ -112,7 +112,8 @@ public:
     const QHash<QString, QList<CardEvent>>& selectedCardActivityCache() const {
         return m_selectedCardActivityCache;
     }
-    const std::optional<ToastMessage>& toast() const { return m_toast; }
+    const std::optional<ToastMessage>& toast() const { return m_toasts.toast(); }
+    ToastSlot& toasts() { return m_toasts; }
     const std::optional<ConfirmRequest>& confirmRequest() const { return m_confirmRequest; }
     bool claudeAvailable() const { return m_claudeAvailable; }
     bool granolaConnected() const { return m_granolaConnected; }
@@ -185,8 +186,7 @@ public:
 
     // ---- Toasts ----
 
-    // Shows the toast at once, replacing any other; after 3 s it is cleared
-    // if a toast with the same text is still shown.
+    // Shows the toast at once, replacing any other, for its time (ToastSlot).
     void showToast(const QString& message, ToastMessage::ToastType type);
 
     // ---- Start-up ----
@@ -540,7 +540,7 @@ private:
     // Raised by each selection's read of the history and by each reload that
     // brings the selected card's history: an older read is not shown.
     quint64 m_activityReads = 0;
-    std::optional<ToastMessage> m_toast;
+    ToastSlot m_toasts;
     std::optional<ConfirmRequest> m_confirmRequest;
     bool m_claudeAvailable = true; // until the first refresh, as if present
     bool m_granolaConnected = false;

@@ -1,30 +1,12 @@
 #include "DeletedCardWords.h"
 
 #include "BoardStore.h"
+#include "DeletedCardNews.h"
 #include "ErrorText.h"
 #include "vault/FolderManager.h"
 #include "vault/UnsavedCopy.h"
 
 namespace vantle::deletedcardwords {
-
-namespace {
-
-void tell(BoardStore& store, const QString& text, ToastMessage::ToastType type) {
-    // One toast shows at a time: what another keeper said just now stays.
-    const std::optional<ToastMessage>& shown = store.toast();
-    if (shown && shown->message != text && shown->message.contains(QStringLiteral(" was deleted elsewhere")))
-        return store.showToast(ToastMessage::joined(shown->message, text),
-                               shown->type == ToastMessage::ToastType::error ? shown->type : type);
-    store.showToast(text, type);
-}
-
-QString lowerFirst(QString text) {
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
-
-} // namespace
 
 QString noteOf(const QString& title, const QString& words) {
     QString note = QStringLiteral("# ") + title + u'\n';
@@ -36,22 +18,22 @@ QString noteOf(const QString& title, const QString& words) {
     return note;
 }
 
-std::optional<QString> keep(BoardStore& store, const QString& title, const QString& note, const QString& subject,
-                            const QString& what) {
+std::optional<QString> keep(BoardStore& store, const QString& cardId, const QString& title,
+                            const QString& note, const QString& subject, const QString& what) {
+    DeletedCardNews news;
+    news.cardId = cardId;
+    news.subject = subject;
+    news.elsewhere = true;
+    std::optional<QString> path;
     try {
         const QString name = unsavedcopy::fileName(title, QStringLiteral("Untitled task"));
-        const QString path =
-            unsavedcopy::keepInNotes(store.folderManager().firstFolderOrDefault(), name, note.toUtf8());
-        tell(store, subject + QStringLiteral(" was deleted elsewhere. ") + what + QStringLiteral(" was kept in ") + path,
-             ToastMessage::ToastType::info);
-        return path;
+        path = unsavedcopy::keepInNotes(store.folderManager().firstFolderOrDefault(), name, note.toUtf8());
+        news.kept << DeletedCardNews::Kept{what, *path};
     } catch (const std::exception& error) {
-        tell(store,
-             subject + QStringLiteral(" was deleted elsewhere, and ") + lowerFirst(what) +
-                 QStringLiteral(" could not be kept: ") + describe(error),
-             ToastMessage::ToastType::error);
-        return std::nullopt;
+        news.lost << DeletedCardNews::Lost{what, describe(error)};
     }
+    DeletedCardNews::tell(store, news);
+    return path;
 }
 
 } // namespace vantle::deletedcardwords

@@ -18,11 +18,11 @@ namespace deletedcardwords {
 // The note kept: the card's title as its heading, then `words`.
 QString noteOf(const QString& title, const QString& words);
 
-// Writes `note` and tells the person. `subject` names the card in the
-// toast ("This card"), `what` the words ("What you typed"). The path
-// written, or nothing when it could not be (a toast says why).
-std::optional<QString> keep(BoardStore& store, const QString& title, const QString& note, const QString& subject,
-                            const QString& what);
+// Writes `note` and tells the person (DeletedCardNews). `subject` names the
+// card in the toast ("This card"), `what` the words ("What you typed"). The
+// path written, or nothing when it could not be (the toast says why).
+std::optional<QString> keep(BoardStore& store, const QString& cardId, const QString& title,
+                            const QString& note, const QString& subject, const QString& what);
 
 } // namespace deletedcardwords
 

@@ -133,7 +133,7 @@ void ComposerDrafts::keepDraftsOfGoneCards() {
         const QString title = m_titles.value(cardId);
         const QString named = title.isEmpty() ? QStringLiteral("Untitled task") : title;
         // Written at once: the words leave the drafts file with this change.
-        deletedcardwords::keep(*m_board, named, deletedcardwords::noteOf(named, text),
+        deletedcardwords::keep(*m_board, cardId, named, deletedcardwords::noteOf(named, text),
                                title.isEmpty() ? QStringLiteral("A card")
                                                : QStringLiteral("\u201C") + title + QStringLiteral("\u201D"),
                                QStringLiteral("Your unsent message to Claude"));

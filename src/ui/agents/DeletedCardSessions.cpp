@@ -11,9 +11,16 @@ DeletedCardSessions::DeletedCardSessions(BoardStore& store, AgentSessionRegistry
     connect(&store, &BoardStore::reloadApplied, this, &DeletedCardSessions::sweep);
 }
 
+DeletedCardNews DeletedCardSessions::endedNews(const QString& cardId, const QString& title) {
+    DeletedCardNews news;
+    news.cardId = cardId;
+    news.subject = QStringLiteral("\u201C") + title + QStringLiteral("\u201D");
+    news.sessionEnded = true;
+    return news;
+}
+
 QString DeletedCardSessions::endedText(const QString& title) {
-    return QStringLiteral("\u201C") + title +
-           QStringLiteral("\u201D was deleted, so Claude Code\u2019s session on it was ended.");
+    return endedNews(QString(), title).sentence();
 }
 
 void DeletedCardSessions::sweep() {
@@ -36,15 +43,9 @@ void DeletedCardSessions::cardGone(const QString& cardId) {
     m_registry.stopAndRemove(cardId);
     if (!underWay || !m_store)
         return;
-    // One toast shows at a time: what the board said just now (a held copy
-    // of the card's words, say) stays in it.
-    QString text = endedText(title);
-    ToastMessage::ToastType type = ToastMessage::ToastType::info;
-    if (const std::optional<ToastMessage>& shown = m_store->toast()) {
-        text = ToastMessage::joined(shown->message, text);
-        type = shown->type;
-    }
-    m_store->showToast(text, type);
+    // Joined with what the board said just now (a held copy of the card's
+    // words, say): one sentence about the card.
+    DeletedCardNews::tell(*m_store, endedNews(cardId, title));
 }
 
 } // namespace vantle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DeletedCardNews.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,6 +22,7 @@ public:
 
     // What the toast says for the card titled `title`.
     static QString endedText(const QString& title);
+    static DeletedCardNews endedNews(const QString& cardId, const QString& title);
 
 private:
     void cardGone(const QString& cardId);

@@ -141,8 +141,6 @@ SetupLinkButton::SetupLinkButton(const QString& text, const QString& trailingSym
     setAccessibleName(text);
 }
 
-ThemeColor SetupLinkButton::linkBlue() { return ThemeColor::pair(QColor(10, 132, 255), QColor(0, 122, 255)); }
-
 QSize SetupLinkButton::contentSizeHint() const {
     const QFontMetrics metrics(font());
     const int symbol = m_symbol.isEmpty() ? 0 : int(std::ceil(Symbols::boxSize(13))) + 4;
@@ -150,7 +148,7 @@ QSize SetupLinkButton::contentSizeHint() const {
 }
 
 void SetupLinkButton::paintContent(QPainter& painter, const QRectF& rect) {
-    const QColor color = linkBlue().resolved();
+    const QColor color = Theme::linkText().resolved();
     painter.setFont(font());
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, m_text);

@@ -57,14 +57,12 @@ private:
     SetupStatusTone m_tone;
 };
 
-// A text button in the link blue (13 semibold), with an optional trailing
-// symbol, as the set-up screens' links to elsewhere.
+// A text button in the theme's link colour (13 semibold), with an optional
+// trailing symbol, as the set-up screens' links to elsewhere.
 class SetupLinkButton : public InteractiveButton {
     Q_OBJECT
 public:
     SetupLinkButton(const QString& text, const QString& trailingSymbol = {}, QWidget* parent = nullptr);
-
-    static ThemeColor linkBlue();
 
 protected:
     QSize contentSizeHint() const override;

@@ -4,6 +4,7 @@
 
 #include "AddColumnButton.h"
 #include "BoardLayout.h"
+#include "CardListView.h"
 #include "CardView.h"
 #include "ColumnView.h"
 #include "InspectorCover.h"
@@ -319,8 +320,10 @@ bool BoardView::scrollSideways(QWheelEvent* wheel) {
     if (std::abs(angle.x()) >= std::abs(angle.y()))
         return false;
     // The strip never scrolls up and down: Shift and the wheel, anywhere,
-    // or the wheel alone over the board's free space, scroll it sideways.
-    if (!(wheel->modifiers() & Qt::ShiftModifier) && overColumn(wheel->position().toPoint()))
+    // or the wheel alone anywhere but over a column's cards (which scroll up
+    // and down), scroll it sideways. A mouse without a sideways wheel
+    // reaches the columns past the window's edge.
+    if (!(wheel->modifiers() & Qt::ShiftModifier) && overCards(wheel->position().toPoint()))
         return false;
     QScrollBar* bar = m_scroll->horizontalScrollBar();
     const int step = !pixels.isNull()
@@ -331,10 +334,10 @@ bool BoardView::scrollSideways(QWheelEvent* wheel) {
     return true;
 }
 
-bool BoardView::overColumn(const QPoint& inViewport) const {
+bool BoardView::overCards(const QPoint& inViewport) const {
     const QWidget* under = m_strip->childAt(m_strip->mapFrom(m_scroll->viewport(), inViewport));
     for (; under && under != m_strip; under = under->parentWidget()) {
-        if (qobject_cast<const ColumnView*>(under))
+        if (qobject_cast<const CardListView*>(under))
             return true;
     }
     return false;

@@ -70,8 +70,8 @@ private:
     void reveal(ColumnView* column);
     // The wheel's turn on the strip as a sideways scroll, where it is one.
     bool scrollSideways(QWheelEvent* wheel);
-    // Whether a point of the strip's viewport lies on a column.
-    bool overColumn(const QPoint& inViewport) const;
+    // Whether a point of the strip's viewport lies on a column's cards.
+    bool overCards(const QPoint& inViewport) const;
 
     BoardStore& m_store;
     QScrollArea* m_scroll = nullptr;

@@ -328,8 +328,9 @@ bool CardInspectorHeader::tagsOnOwnLine() const {
 void CardInspectorHeader::fitControlRow() {
     // Each chip keeps its whole name (up to the name length): the due date,
     // both chips and the tag button stay in the row where it has the room;
-    // else the tags take a line of their own below it, and only where even
-    // that line lacks the room does a chip go to "+N".
+    // else the tags take a line of their own below it, where the chips
+    // shorten their names before "Add tag" is lost, and only where even
+    // their shortest names lack the room does a chip go to "+N".
     for (TagChip* chip : std::as_const(m_chips))
         chip->setMaxNameLength(CardInspectorHeaderRules::kTagNameLength);
     int shown = int(m_chips.size());
@@ -338,8 +339,13 @@ void CardInspectorHeader::fitControlRow() {
     if (width() <= 0 || controlRowWidth() <= width())
         return;
     placeTagRow(false);
-    while (shown > 0 && tagLineWidth() > width())
+    const auto fits = [this] { return tagLineWidth() <= width(); };
+    while (true) {
+        TagChip::shortenToFit(m_chips.mid(0, shown), CardInspectorHeaderRules::kTagNameLength, fits);
+        if (shown == 0 || fits())
+            break;
         showChips(--shown);
+    }
 }
 
 void CardInspectorHeader::showChips(int shown) {

@@ -81,8 +81,8 @@ void CardInspectorModel::keepWordsOfRemovedCard() {
         }
         return;
     }
-    m_keptCopyPath = deletedcardwords::keep(m_store, savedTitle(), note, QStringLiteral("This card"),
-                                            QStringLiteral("What you typed"));
+    m_keptCopyPath = deletedcardwords::keep(m_store, m_card.id, savedTitle(), note,
+                                            QStringLiteral("This card"), QStringLiteral("What you typed"));
     if (m_keptCopyPath)
         emit removedElsewhereChanged();
 }

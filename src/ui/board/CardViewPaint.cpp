@@ -191,7 +191,7 @@ void CardView::paintNormal(QPainter& painter, const QRect& tile) {
     const QRectF shape = QRectF(tile).translated(0, -m_lift);
     const ShadowPreset shadow = CardTilePaint::blend(Theme::shadowSmall(), Theme::shadowMedium(), m_lift);
     const QColor body = Theme::surfaceRaised().resolved();
-    const QColor edge = m_context.selected ? Theme::accentLimeDeep().resolved() : Theme::wash().resolved();
+    const QColor edge = m_context.selected ? Theme::selectionEdge().resolved() : Theme::wash().resolved();
     const QColor halo = Theme::accentLime().withOpacity(0.08).resolved();
     const bool selected = m_context.selected;
     const QString key = QStringLiteral("normal|%1|%2|%3|%4|%5|%6|%7")

@@ -140,6 +140,9 @@ void TagPickerPopover::build() {
     // The whole width takes the click; the words stay at the leading edge.
     m_createButton->setLabelAlignment(Qt::AlignLeft);
     m_createButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long query elides in the button rather than widening the list past
+    // the popover's edge.
+    m_createButton->setMinimumWidth(1);
     connect(m_createButton, &QAbstractButton::clicked, this, [this] {
         if (!m_createButton->hasFocus()) {
             m_model->beginCreateWithColor();

@@ -2,6 +2,8 @@
 
 #include "TagPickerModel.h"
 
+#include "ui/components/ElidedLabel.h"
+
 #include <QHash>
 #include <QPointer>
 
@@ -134,7 +136,9 @@ public:
     Mode mode() const { return m_mode; }
     bool isHighlighted() const { return m_highlighted; }
     bool isChecked() const { return m_selected; }
-    QLabel* nameLabel() const { return m_name; }
+    // Where the check mark is drawn, in the row's coordinates.
+    QRectF checkMarkRect() const;
+    ElidedLabel* nameLabel() const { return m_name; }
     BoardIconButton* trashButton() const { return m_trash; }
     // Shown while the keys are on the row or one of its buttons.
     BoardIconButton* renameButton() const { return m_renameButton; }
@@ -184,7 +188,7 @@ private:
     bool m_menuByKeys = false;
     bool m_menuFromRow = false;
     QWidget* m_normal = nullptr;
-    QLabel* m_name = nullptr;
+    ElidedLabel* m_name = nullptr;
     BoardIconButton* m_renameButton = nullptr;
     TagColorSwatch* m_recolorButton = nullptr;
     BoardIconButton* m_trash = nullptr;

@@ -6,6 +6,7 @@
 #include "model/TagPalette.h"
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/ContinuousShape.h"
+#include "ui/components/ElidedLabel.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/HexColorCache.h"
 #include "ui/components/LabelColor.h"
@@ -121,8 +122,9 @@ TagPickerRowView::TagPickerRowView(TagPickerPopover& picker, const Tag& tag, QWi
     auto* normal = new QHBoxLayout(m_normal);
     normal->setContentsMargins(6 + 8 + 6, 4, 6, 4); // room for the painted dot
     normal->setSpacing(6);
-    m_name = new QLabel(m_normal);
-    m_name->setTextFormat(Qt::PlainText);
+    // A long name is elided: the row's buttons and check mark stay inside
+    // the popover's fixed width.
+    m_name = new ElidedLabel(Qt::ElideRight, m_normal);
     m_name->setFont(Fonts::system(14));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     normal->addWidget(m_name, 1);
@@ -231,7 +233,7 @@ void TagPickerRowView::show(const Tag& tag, Mode mode, bool highlighted, bool se
     m_mode = mode;
     m_highlighted = highlighted;
     m_selected = selected;
-    m_name->setText(tag.name);
+    m_name->setFullText(tag.name);
     m_renameButton->setAccessibleName(QStringLiteral("Rename tag ") + tag.name);
     m_recolorButton->setAccessibleName(QStringLiteral("Change color of tag ") + tag.name);
     m_recolorButton->setColorText(tag.color);
@@ -328,6 +330,11 @@ void TagPickerRowView::deleteByKeys() {
     });
 }
 
+QRectF TagPickerRowView::checkMarkRect() const {
+    const qreal box = Symbols::boxSize(8);
+    return QRectF(width() - 6 - box, height() / 2.0 - box / 2, box, box);
+}
+
 void TagPickerRowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -344,11 +351,9 @@ void TagPickerRowView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(HexColorCache::shared().color(m_tag.color));
     painter.drawEllipse(QRectF(6, height() / 2.0 - 4, 8, 8));
-    if (m_selected) {
-        const qreal box = Symbols::boxSize(8);
-        Symbols::paint(painter, QRectF(width() - 6 - box, height() / 2.0 - box / 2, box, box),
-                       QStringLiteral("checkmark"), 8, QFont::Normal, Theme::textPrimary().resolved());
-    }
+    if (m_selected)
+        Symbols::paint(painter, checkMarkRect(), QStringLiteral("checkmark"), 8, QFont::Normal,
+                       Theme::textPrimary().resolved());
     if (hasFocus())
         Theme::paintFocusRing(painter, QRectF(rect()), 6);
 }

@@ -88,7 +88,7 @@ SnippetCaptureWindow* SnippetCapturePresenter::makeWindow() {
     if (m_window)
         return m_window;
     m_sheet = new SnippetCaptureView(m_store, m_coordinator);
-    m_window = new SnippetCaptureWindow(m_sheet);
+    m_window = new SnippetCaptureWindow(m_sheet, m_sheet->takeFooter());
     connect(m_window, &SnippetCaptureWindow::closing, this, &SnippetCapturePresenter::windowWillClose);
     return m_window;
 }

@@ -104,8 +104,8 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     : QWidget(parent), m_model(new SnippetCaptureSheetModel(store, coordinator, this)) {
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setSpacing(kSpacing);
 
     m_heading = plainLabel(QStringLiteral("Capture snippet"), Fonts::system(24, QFont::Bold), this);
     column->addWidget(m_heading);
@@ -169,9 +169,14 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);
 
-    auto* bottom = new QHBoxLayout;
+    // The actions' row, a widget of its own: the window keeps it below the
+    // part that scrolls, always whole.
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("captureFooter"));
+    auto* bottom = new QHBoxLayout(m_footer);
+    bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(8);
-    m_footnote = new QLabel(this);
+    m_footnote = new QLabel(m_footer);
     m_footnote->setTextFormat(Qt::RichText);
     m_footnote->setFont(Fonts::system(11));
     m_footnote->setText(QStringLiteral("Saves to <span style=\"font-family:'%1'\">notes/</span> as markdown")
@@ -179,14 +184,17 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
     m_footnote->setAccessibleName(QStringLiteral("Saves to notes/ as markdown"));
     bottom->addWidget(m_footnote, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
-    m_cancelButton = new StyledButton(ButtonStyle::secondary(ThemedButtonSize::regular), QStringLiteral("Cancel"), this);
-    m_saveButton = new StyledButton(ButtonStyle::primary(ThemedButtonSize::regular), QStringLiteral("Save"), this);
+    const ButtonStyle secondary = ButtonStyle::secondary(ThemedButtonSize::regular);
+    m_cancelButton = new StyledButton(secondary, QStringLiteral("Cancel"), m_footer);
+    m_saveButton =
+        new StyledButton(ButtonStyle::primary(ThemedButtonSize::regular), QStringLiteral("Save"), m_footer);
     bottom->addWidget(m_cancelButton);
     bottom->addWidget(m_saveButton);
-    column->addLayout(bottom);
+    column->addWidget(m_footer);
 
+    // The window's: the footer's buttons may lie outside this view.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, m_cancelButton, &QAbstractButton::click);
     // Return in the title field is the default action; in the editor it
     // starts a new line.
@@ -214,6 +222,16 @@ SnippetCaptureView::SnippetCaptureView(BoardStore* store, SnippetCaptureCoordina
 }
 
 QWidget* SnippetCaptureView::placeholder() const { return m_placeholder; }
+
+QWidget* SnippetCaptureView::takeFooter() {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->removeWidget(m_footer);
+    // The margin below the actions goes with them.
+    QMargins margins = column->contentsMargins();
+    margins.setBottom(0);
+    column->setContentsMargins(margins);
+    return m_footer;
+}
 
 void SnippetCaptureView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -296,8 +314,7 @@ void SnippetCaptureView::growWindowToFit() {
         needed = layout()->totalSizeHint().height();
     // The window's size is fixed (it cannot be resized); it is set anew.
     if (auto* captureWindow = qobject_cast<SnippetCaptureWindow*>(top)) {
-        if (needed > top->height())
-            captureWindow->setContentHeight(needed);
+        captureWindow->setContentHeight(needed);
     } else if (needed > top->height()) {
         top->setFixedHeight(needed);
     }

@@ -21,6 +21,8 @@ class SnippetCaptureView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 520;
+    static constexpr int kMargin = 24;
+    static constexpr int kSpacing = 12;
 
     SnippetCaptureView(BoardStore* store, SnippetCaptureCoordinator* coordinator, QWidget* parent = nullptr);
 
@@ -34,6 +36,11 @@ public:
     QWidget* prefilledRow() const { return m_prefilledRow; }
     QLabel* messageLabel() const { return m_messageLabel; }
     QLabel* errorLabel() const { return m_errorLabel; }
+    // The row of the footnote, Cancel and Save.
+    QWidget* footer() const { return m_footer; }
+    // Takes the footer out of the view, for a window that keeps it below
+    // the part that scrolls.
+    QWidget* takeFooter();
     StyledButton* cancelButton() const { return m_cancelButton; }
     StyledButton* saveButton() const { return m_saveButton; }
     // The question before a new capture replaces typed text.
@@ -75,6 +82,7 @@ private:
     QLabel* m_prefilledText = nullptr;
     QLabel* m_messageLabel = nullptr;
     QLabel* m_errorLabel = nullptr;
+    QWidget* m_footer = nullptr;
     QLabel* m_footnote = nullptr;
     StyledButton* m_cancelButton = nullptr;
     StyledButton* m_saveButton = nullptr;

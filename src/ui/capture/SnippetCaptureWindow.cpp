@@ -1,17 +1,20 @@
 #include "SnippetCaptureWindow.h"
 
+#include "SnippetCaptureView.h"
+
 #include "ui/components/AccessibleRole.h"
 #include "ui/components/ApplicationStyle.h"
 #include "ui/components/ScreenFit.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vantle {
 
-SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
+SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content, QWidget* footer)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Capture Snippet"));
     // A window of one task, as Settings and About are: read as a dialog.
@@ -32,7 +35,22 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
     m_scroll->setWidget(content);
     // The window's background shows through (setWidget fills it otherwise).
     content->setAutoFillBackground(false);
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_scroll, 1);
+    if (footer) {
+        // Below the part that scrolls, as wide as the sheet, with the
+        // sheet's margins: the actions are whole however small the window.
+        m_footer = new QWidget(this);
+        m_footer->setObjectName(QStringLiteral("captureFooterBand"));
+        m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* band = new QHBoxLayout(m_footer);
+        band->setContentsMargins(0, 0, 0, 0);
+        footer->setParent(m_footer);
+        footer->setFixedWidth(SnippetCaptureView::kWidth - 2 * SnippetCaptureView::kMargin);
+        footer->setContentsMargins(0, SnippetCaptureView::kSpacing, 0, SnippetCaptureView::kMargin);
+        band->addWidget(footer, 0, Qt::AlignHCenter);
+        layout->addWidget(m_footer);
+        footer->show();
+    }
     // Titled and closable only: a window of a fixed size is one no window
     // manager offers to resize or maximise. Its sheet makes it taller when
     // its hint rows need the room, never taller than the screen's.
@@ -42,6 +60,10 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content)
 }
 
 void SnippetCaptureWindow::setContentHeight(int height) {
+    const int footer = m_footer ? m_footer->sizeHint().height() : 0;
+    if (height + footer <= this->height())
+        return;
+    height += footer;
     const QSize room =
         ScreenFit::availableArea(*this).marginsRemoved(ScreenFit::decoration(*this)).size();
     const int fitted = room.isEmpty() ? height : std::min(height, room.height());

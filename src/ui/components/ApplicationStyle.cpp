@@ -115,6 +115,19 @@ int ApplicationStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
 
 void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
+    // The desktop's separator is a shade of the window's colour, which all
+    // but vanishes on a dark menu: drawn in the outline role, which reads.
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        element == CE_MenuItem && item && item->menuItemType == QStyleOptionMenuItem::Separator &&
+        item->text.isEmpty()) {
+        painter->save();
+        painter->setPen(QPen(Theme::controlOutline().resolved(), 1));
+        const qreal y = item->rect.center().y() + 0.5;
+        painter->drawLine(QPointF(item->rect.left() + kSeparatorInset, y),
+                          QPointF(item->rect.right() - kSeparatorInset, y));
+        painter->restore();
+        return;
+    }
     if (element == CE_MenuBarItem && (option->state & State_Selected) && widget && widget->hasFocus()) {
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
             QStyleOptionMenuItem chosen(*item);

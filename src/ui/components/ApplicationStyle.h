@@ -17,6 +17,8 @@ class ApplicationStyle : public QProxyStyle {
     Q_OBJECT
 public:
     static constexpr int kMenuVerticalMargin = 4;
+    // A menu separator's room at either end.
+    static constexpr int kSeparatorInset = 5;
 
     ApplicationStyle();
 
@@ -40,6 +42,7 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
     // A menu bar item chosen from the keyboard (Alt alone, arrows) shows
     // as chosen; the desktop's style draws only an open or pressed one.
+    // Menu separators read on every menu.
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,

@@ -71,8 +71,11 @@ void StyledButton::paintContent(QPainter& painter, const QRectF& rect) {
     if (!text().isEmpty()) {
         painter.setFont(font);
         painter.setPen(color);
-        painter.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
+        // Given less than its words need (a long name quoted), the label
+        // elides rather than running past the button's edge.
+        const QRectF room(x, rect.top(), rect.right() - x, rect.height());
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(font).elidedText(text(), Qt::ElideRight, room.width() + 1));
     }
 }
 

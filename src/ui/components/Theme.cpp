@@ -119,6 +119,9 @@ VANTLE_THEME_CONSTANT(ThemeColor, warningText, ThemeColor::pair(QColor(0xff, 0x9
 // The red darkened until white text reads on it: toasts and destructive
 // buttons.
 VANTLE_THEME_CONSTANT(ThemeColor, dangerFill, ThemeColor::pair(QColor(0xd1, 0x39, 0x30), QColor(0xd6, 0x32, 0x28)))
+VANTLE_THEME_CONSTANT(ThemeColor, linkText,
+                      ThemeColor::pair(QColor(0x40, 0x9c, 0xff), QColor(0x00, 0x62, 0xcc)))
+VANTLE_THEME_CONSTANT(ThemeColor, selectionEdge, adaptive("#a8d830", "#5a7a1a"))
 VANTLE_THEME_CONSTANT(ThemeColor, successText, ThemeColor::pair(QColor(0x30, 0xd1, 0x58), QColor(0x1a, 0x70, 0x30)))
 
 VANTLE_THEME_CONSTANT(DueTone, dueUrgentTone, DueTone{adaptive("#7f1d1d", "#fee2e2"), adaptive("#fca5a5", "#991b1b")})

@@ -70,6 +70,13 @@ public:
     static const ThemeColor& warningText();
     static const ThemeColor& successText();
     static const ThemeColor& dangerFill();
+    // Links: the desktop's blue, lightened in dark and darkened in light
+    // until it reads as text.
+    static const ThemeColor& linkText();
+    // The selected card's border: the deep lime, which on light surfaces
+    // gives way to the focus ring's deep green (a state mark reads 3:1, also
+    // where its thin line is smoothed into the surface).
+    static const ThemeColor& selectionEdge();
 
     // Due-date tones.
     static const DueTone& dueUrgentTone();

@@ -3,6 +3,7 @@
 #include "AccessibleRole.h"
 #include "ContinuousShape.h"
 #include "Fonts.h"
+#include "PlainToolTip.h"
 #include "Symbols.h"
 #include "Theme.h"
 #include "store/BoardStore.h"
@@ -13,7 +14,9 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -37,7 +40,11 @@ ToastView::ToastView(const ToastMessage& toast, int maximumWidth, QWidget* paren
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, foregroundColor(toast.type));
     m_message->setPalette(palette);
+    // Read as written: the word joiners that keep a path on one line are
+    // for the eye only.
     setAccessibleName(toast.message);
+    m_message->setAccessibleName(toast.message);
+    setAccessibleDescription(toast.paths.join(u'\n'));
     // Read out as it appears, whatever has the focus.
     AccessibleRole::set(this, QAccessible::AlertMessage);
     fitTo(maximumWidth);
@@ -145,9 +152,27 @@ ToastOverlay::ToastOverlay(QWidget* covered, BoardStore& store) : QWidget(covere
     toastChanged();
 }
 
+ToastOverlay::~ToastOverlay() {
+    // A toast held under the pointer is not held by a window that is gone.
+    if (m_hovered)
+        m_store.toasts().setHeld(false);
+}
+
 QList<ToastView*> ToastOverlay::views() const { return findChildren<ToastView*>(Qt::FindDirectChildrenOnly); }
 
 bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
+    // The window's own pointer events: the content under the toast still
+    // takes its clicks.
+    if (watched == m_watched) {
+        if (event->type() == QEvent::MouseMove)
+            m_pointer = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        else if (event->type() == QEvent::Leave)
+            m_pointer.reset();
+        else
+            return false;
+        followPointer(m_pointer);
+        return false;
+    }
     if (watched == m_covered && event->type() == QEvent::Resize) {
         setGeometry(m_covered->rect());
         for (ToastView* view : views())
@@ -155,6 +180,8 @@ bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_covered && event->type() == QEvent::ChildAdded)
         raise();
+    if (watched == m_covered && event->type() == QEvent::Show)
+        watchPointer();
     return false;
 }
 
@@ -168,6 +195,30 @@ void ToastOverlay::place(ToastView* view) {
     view->move(x, y);
 }
 
+void ToastOverlay::watchPointer() {
+    QWindow* handle = window()->windowHandle();
+    if (!handle || handle == m_watched)
+        return;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = handle;
+    handle->installEventFilter(this);
+}
+
+void ToastOverlay::followPointer(std::optional<QPoint> global) {
+    const bool on = m_current && global && m_current->isVisible() &&
+                    m_current->capsuleRect().contains(m_current->mapFromGlobal(*global));
+    if (on == m_hovered)
+        return;
+    m_hovered = on;
+    m_store.toasts().setHeld(on);
+    const QStringList paths = on ? m_current->toast().paths : QStringList();
+    if (paths.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(*global, plainToolTip(paths.join(u'\n')), this);
+}
+
 void ToastOverlay::toastChanged() {
     const std::optional<ToastMessage>& toast = m_store.toast();
     if (m_current && toast && m_current->toast().id == toast->id)
@@ -176,8 +227,11 @@ void ToastOverlay::toastChanged() {
         animate(m_current, 0.0);
         m_current = nullptr;
     }
-    if (!toast)
+    watchPointer();
+    if (!toast) {
+        followPointer(std::nullopt);
         return;
+    }
     auto* view = new ToastView(*toast, width(), this);
     view->transition()->setProgress(0);
     place(view);
@@ -187,6 +241,12 @@ void ToastOverlay::toastChanged() {
     raise();
     m_current = view;
     animate(view, 1.0);
+    // A toast that comes under a resting pointer is held at once; one that
+    // replaces a held toast elsewhere lets it go.
+    const bool was = std::exchange(m_hovered, false);
+    followPointer(m_pointer);
+    if (was && !m_hovered)
+        m_store.toasts().setHeld(false);
 }
 
 void ToastOverlay::animate(ToastView* view, qreal to) {

@@ -3,8 +3,11 @@
 #include "model/ToastMessage.h"
 
 #include <QPointer>
+#include <QWindow>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <optional>
 
 class QFontMetrics;
 class QLabel;
@@ -55,9 +58,11 @@ private:
 };
 
 // Shows the board store's toast at the bottom centre of the content it is
-// made over (a window's whole content). It only draws: it never sets or
-// clears the toast, takes no clicks, and a toast that replaces another blurs
-// and fades in while the old one blurs and fades out.
+// made over (a window's whole content). It never sets or clears the toast
+// and takes no clicks; a toast that replaces another blurs and fades in
+// while the old one blurs and fades out. While the pointer rests on the
+// toast, the toast stays (the store holds it) and the files it names show
+// whole in a tooltip.
 class ToastOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +70,7 @@ public:
     static constexpr qreal kTransitionBlur = 30;
 
     ToastOverlay(QWidget* covered, BoardStore& store);
+    ~ToastOverlay() override;
 
     // The toast coming in or shown, if any.
     ToastView* currentView() const { return m_current; }
@@ -72,6 +78,8 @@ public:
     QList<ToastView*> views() const;
     // The length of the last transition, in milliseconds.
     int transitionMs() const { return m_transitionMs; }
+    // Whether the pointer rests on the toast shown.
+    bool isHovered() const { return m_hovered; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,11 +88,18 @@ private:
     void toastChanged();
     void place(ToastView* view);
     void animate(ToastView* view, qreal to);
+    // Follows the pointer at `global` (none: gone from the window).
+    void followPointer(std::optional<QPoint> global);
+    void watchPointer();
 
     QPointer<QWidget> m_covered;
     BoardStore& m_store;
     QPointer<ToastView> m_current;
     int m_transitionMs = 0;
+    bool m_hovered = false;
+    QPointer<QWindow> m_watched;
+    // Where the pointer was last seen in the window, none once it left.
+    std::optional<QPoint> m_pointer;
 };
 
 } // namespace vantle

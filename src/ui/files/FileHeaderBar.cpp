@@ -7,6 +7,7 @@
 #include "FilesScreenState.h"
 #include "SidebarMotion.h"
 #include "ui/components/ButtonStyle.h"
+#include "ui/components/ElidedLabel.h"
 #include "ui/components/Fonts.h"
 #include "ui/components/LabelColor.h"
 #include "ui/components/MoveToMenu.h"
@@ -73,37 +74,6 @@ void fadeTo(QWidget* widget, AnimatedValue& fade, bool shown, bool animate) {
         widget->show();
     fade.moveTo(target, animate);
 }
-
-// One line that takes the width its text wants and elides the text when
-// given less.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text) {
-        m_full = text;
-        refit();
-        updateGeometry();
-    }
-    const QString& fullText() const { return m_full; }
-    QSize sizeHint() const override {
-        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
-    }
-    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        refit();
-    }
-
-private:
-    void refit() { setText(fontMetrics().elidedText(m_full, m_mode, std::max(0, width()))); }
-    Qt::TextElideMode m_mode;
-    QString m_full;
-};
 
 } // namespace
 

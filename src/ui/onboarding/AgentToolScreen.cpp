@@ -50,7 +50,7 @@ AgentToolScreen::AgentToolScreen(OnboardingState& state, QWidget* parent) : QWid
     buttonsLayout->addWidget(onboarding::inset(m_continue, buttons));
     m_skip = onboarding::plainTextButton(QStringLiteral("Skip"), buttons);
     buttonsLayout->addWidget(m_skip, 0, Qt::AlignHCenter);
-    layout->addWidget(column(buttons));
+    layout->addWidget(onboarding::actionsSlot(column(buttons), this));
 
     const auto follow = [this, &state] { m_continue->setEnabled(state.flow().claudeReady()); };
     follow();

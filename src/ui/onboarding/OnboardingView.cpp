@@ -1,7 +1,9 @@
 #include "OnboardingView.h"
 
+#include "ActionsSlot.h"
 #include "AgentToolScreen.h"
 #include "OnboardingLaneFooter.h"
+#include "OnboardingWidgets.h"
 #include "RevealEffect.h"
 #include "ShortcutScreen.h"
 #include "SignInScreen.h"
@@ -57,6 +59,7 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     // The hero background shows through (setWidget fills it otherwise).
     m_column->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &OnboardingView::pinActions);
     m_keysInSight = connect(qApp, &QApplication::focusChanged, this, &OnboardingView::keepKeysInSight);
     const OnboardingFlow::Screen first = m_state->flow().screen();
     m_label = new OnboardingScreenLabel(OnboardingFlow::number(first), OnboardingFlow::title(first), m_stack);
@@ -87,7 +90,10 @@ OnboardingView::OnboardingView(UserSession& session, BoardStore& store, Onboardi
     connect(&m_state->flow(), &OnboardingFlow::screenChanged, this, &OnboardingView::stepTo);
     connect(m_state.get(), &OnboardingState::authenticatingChanged, this,
             &OnboardingView::authenticatingChanged);
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, [this] {
+        pinActions(); // their backdrop
+        update();
+    });
 
     // The default action (Return) and the cancel action (Escape) of the
     // screen's buttons, as the state says.
@@ -369,20 +375,47 @@ void OnboardingView::placeScreens() {
         m_screen->setGeometry(screenRect(m_screen));
     if (m_leaving)
         m_leaving->setGeometry(screenRect(m_leaving));
+    pinActions();
     keepKeysInSight();
 }
 
-void OnboardingView::keepKeysInSight() {
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || !m_column->isAncestorOf(focused))
+void OnboardingView::keepKeysInSight() { bringIntoSight(QApplication::focusWidget()); }
+
+void OnboardingView::bringIntoSight(QWidget* control) {
+    if (!control || !m_column->isAncestorOf(control))
         return;
-    // With its ring. Qt's own ensureWidgetVisible adds its margins only to a
-    // control that is not in sight at all, and leaves a ring at the edge cut.
-    const QRect wanted = QRect(focused->mapTo(m_column, QPoint(0, 0)), focused->size())
-                             .adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom);
-    const QSize view = m_scroll->viewport()->size();
-    m_scroll->ensureVisible(wanted.center().x(), wanted.center().y(), std::min(wanted.width(), view.width()) / 2,
-                            std::min(wanted.height(), view.height()) / 2);
+    QWidget* actions = onboarding::actionsOf(m_screen);
+    // The actions are in sight wherever the screen is scrolled.
+    if (actions && (actions == control || actions->isAncestorOf(control)))
+        return;
+    const bool scrolls = m_screen && m_screen->height() > m_scroll->viewport()->height();
+    const int below = actions && scrolls ? actions->height() : 0;
+    // Room for its ring all round, and for the actions below it.
+    const QRect placed(control->mapTo(m_column, QPoint(0, 0)), control->size());
+    const QRect wanted = placed.adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom + below);
+    m_scroll->ensureVisible(wanted.center().x(), wanted.center().y(), wanted.width() / 2,
+                            wanted.height() / 2);
+}
+
+void OnboardingView::pinActions() {
+    ActionsSlot* slot = onboarding::actionsSlotOf(m_screen);
+    if (!slot || !slot->actions())
+        return;
+    // Lifted from their place at the screen's bottom as far as the view's
+    // bottom edge lies above it.
+    QWidget* viewport = m_scroll->viewport();
+    const int viewBottom = m_screen->mapFrom(viewport, QPoint(0, viewport->height())).y();
+    const int lift = std::max(0, slot->geometry().bottom() + 1 - viewBottom);
+    slot->setLift(lift);
+    QWidget* actions = slot->actions();
+    actions->setAutoFillBackground(lift > 0);
+    if (lift > 0) {
+        // What scrolls under them is hidden, not drawn through.
+        QPalette palette = actions->palette();
+        palette.setColor(QPalette::Window, Theme::heroBackground().resolved());
+        actions->setPalette(palette);
+        actions->raise();
+    }
 }
 
 void OnboardingView::placeChildren() {

@@ -65,6 +65,9 @@ public:
     AdapterInstallWatch* adapterInstaller() const { return m_installer; }
     // Whether a screen change is still moving.
     bool isTransitioning() const;
+    // Scrolls the screen until `control` is in sight, clear of the actions
+    // kept at the bottom of the view.
+    void bringIntoSight(QWidget* control);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,6 +92,11 @@ private:
     // sight: a screen handing the keys on, a Tab, or a screen growing as its
     // parts come in may leave it below the window's edge.
     void keepKeysInSight();
+    // Where the screen scrolls, its actions stay whole at the bottom of the
+    // view, over the parts that scroll under them, as the label and the
+    // footer stay in theirs; at the end of the scroll they are in their
+    // place.
+    void pinActions();
     QMetaObject::Connection m_keysInSight;
     QRect screenRect(QWidget* screen) const;
     // The scrolled column round a screen of `screen`'s size.

@@ -1,5 +1,7 @@
 #include "OnboardingWidgets.h"
 
+#include "ActionsSlot.h"
+
 #include "ui/agents/ThemedLabel.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Fonts.h"
@@ -47,6 +49,17 @@ ThemedLabel* text(const QString& value, int size, int weight, qreal tracking, co
     label->setWordWrap(true);
     label->setAccessibleName(QString(value).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return label;
+}
+
+QWidget* actionsSlot(QWidget* actions, QWidget* screen) { return new ActionsSlot(actions, screen); }
+
+ActionsSlot* actionsSlotOf(const QWidget* screen) {
+    return screen ? screen->findChild<ActionsSlot*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QWidget* actionsOf(const QWidget* screen) {
+    const ActionsSlot* slot = actionsSlotOf(screen);
+    return slot ? slot->actions() : nullptr;
 }
 
 QWidget* inset(QWidget* content, QWidget* parent) {

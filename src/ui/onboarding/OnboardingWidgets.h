@@ -8,6 +8,7 @@ class QWidget;
 
 namespace vantle {
 
+class ActionsSlot;
 class InteractiveButton;
 class StyledButton;
 class ThemedLabel;
@@ -30,6 +31,14 @@ StyledButton* wideButton(const QString& label, bool primary, QWidget* parent);
 QWidget* inset(QWidget* content, QWidget* parent);
 // A plain text button (13 regular, secondary colour) with the pointing hand.
 InteractiveButton* plainTextButton(const QString& label, QWidget* parent);
+// The screen's actions (the last part of a screen, a child of it), in an
+// ActionsSlot for the screen's layout: where the screen scrolls, they stay
+// whole at the bottom of the view.
+QWidget* actionsSlot(QWidget* actions, QWidget* screen);
+// The screen's actions' slot, or null.
+ActionsSlot* actionsSlotOf(const QWidget* screen);
+// The screen's actions, or null.
+QWidget* actionsOf(const QWidget* screen);
 
 } // namespace onboarding
 } // namespace vantle

@@ -24,7 +24,7 @@ ShortcutScreen::ShortcutScreen(OnboardingState& state, QWidget* parent) : QWidge
     layout->addWidget(featureBox);
 
     m_continue = onboarding::wideButton(QStringLiteral("Continue"), true, nullptr);
-    layout->addWidget(onboarding::inset(m_continue, this));
+    layout->addWidget(onboarding::actionsSlot(onboarding::inset(m_continue, this), this));
     const auto follow = [this, &state] { m_continue->setEnabled(state.flow().shortcutsReady()); };
     follow();
     connect(&state.flow(), &OnboardingFlow::shortcutsReadyChanged, this, follow);

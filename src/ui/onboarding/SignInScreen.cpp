@@ -28,7 +28,7 @@ SignInScreen::SignInScreen(OnboardingState& state, QWidget* parent) : QWidget(pa
     actionsLayout->addWidget(m_error);
     actionsLayout->addWidget(m_signIn);
     actionsLayout->addWidget(m_skip);
-    layout->addWidget(actions);
+    layout->addWidget(onboarding::actionsSlot(actions, this));
 
     const auto showError = [this, &state] {
         const std::optional<QString>& message = state.flow().errorMessage();

@@ -50,8 +50,8 @@ ProfileView::ProfileView(Context context, ProfileRoute route, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll->setAccessibleName(QStringLiteral("Profile"));
-    // No Tab stop of its own: a pane only holds the controls, and Tab to
-    // one of them scrolls it into view.
+    // Not a Tab stop: the keys go from control to control, and the page
+    // scrolls to the one that has them.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     AccessibleRole::set(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -144,8 +144,9 @@ TEST(ComposerDrafts, DraftsOfDeletedCardsGoOrAreKeptInANote) {
     ASSERT_EQ(notesFolder(), QStringList{"Card AGENT (unsaved).md"});
     EXPECT_EQ(fileText(notes + "/Card AGENT (unsaved).md"), "# Card AGENT\n\ncheck the *release* notes\nthen tag it\n");
     ASSERT_TRUE(store.toast().has_value());
-    EXPECT_EQ(store.toast()->message, "\u201CCard AGENT\u201D was deleted elsewhere. Your unsent message to Claude was "
-                                      "kept in " + notes + "/Card AGENT (unsaved).md");
+    EXPECT_EQ(store.toast()->message, "\u201CCard AGENT\u201D was deleted elsewhere, so your unsent message to Claude "
+                                      "was kept in Card AGENT (unsaved).md.");
+    EXPECT_EQ(store.toast()->paths, QStringList{notes + "/Card AGENT (unsaved).md"});
     EXPECT_EQ(drafts.draft("KEPT"), "stays");
     ASSERT_TRUE(waitUntil([&] { return onDisk() == QJsonObject{{"KEPT", "stays"}}; }, 2000));
 

@@ -140,13 +140,22 @@ TEST_F(DeletedCardSessionsTest, ACardDeletedHereEndsItsSessionOnlyAnEndedOneGoes
     EXPECT_FALSE(registry.existingController(quiet.id));
     EXPECT_FALSE(store->toast()) << store->toast()->message.toStdString();
 
-    // Its last sentence ends in a path: the news is not read as part of it.
-    const QString saying = QStringLiteral("What you typed was kept in /home/me/Notes/Running card (unsaved).md");
-    store->showToast(saying, ToastMessage::ToastType::error);
+    // The words typed for another card deleted just now could not be kept:
+    // that stays told, and an error.
+    DeletedCardNews other{"OTHER", "\u201COther card\u201D", true, {}, {{"What you typed", "disk full"}}, false};
+    DeletedCardNews::tell(*store, other);
     store->deleteCard(running.id);
     EXPECT_FALSE(registry.existingController(running.id));
     ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->message, saying + ". " + DeletedCardSessions::endedText("Running card"));
+    EXPECT_EQ(store->toast()->message, other.sentence() + " " + DeletedCardSessions::endedText("Running card"));
     EXPECT_EQ(store->toast()->type, ToastMessage::ToastType::error);
+
+    // News about the same card joins its sentence: it was deleted once.
+    DeletedCardNews kept{running.id, "This card", true, {{"What you typed", "/home/me/Notes/Running card (unsaved).md"}},
+                         {}, false};
+    DeletedCardNews::tell(*store, kept);
+    EXPECT_EQ(store->toast()->message,
+              other.sentence() + " \u201CRunning card\u201D was deleted elsewhere, so what you typed was kept in "
+                                 "Running card (unsaved).md and Claude Code\u2019s session on it was ended.");
     EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(adapter); }, 10000));
 }

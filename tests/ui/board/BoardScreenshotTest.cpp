@@ -121,10 +121,11 @@ TEST_P(BoardScreenshots, SeededBoardAndADragInProgress) {
     EXPECT_TRUE(selectedTile->context().selected);
     EXPECT_EQ(week.list()->tileFor("N1")->look(), CardTileLook::nudge);
     EXPECT_EQ(column(inbox).list()->tileFor("S1")->look(), CardTileLook::inboxSuggestion);
-    // The selected tile's border is the deep lime; an unselected tile's top edge is not.
+    // The selected tile's border is the selection's edge (the deep lime, a
+    // darker green in light); an unselected tile's top edge is not.
     const QPoint border =
         selectedTile->mapTo(window.get(), QPoint(selectedTile->width() / 2, CardView::kMargin));
-    EXPECT_COLOR_WITHIN(image.pixelColor(border), Theme::accentLimeDeep().resolved(), 40);
+    EXPECT_COLOR_WITHIN(image.pixelColor(border), Theme::selectionEdge().resolved(), 40);
     CardView* nudge = week.list()->tileFor("N1");
     const QPoint nudgeFill = nudge->mapTo(window.get(), QPoint(nudge->width() - 20, nudge->height() - 8));
     EXPECT_COLOR_NEAR(image.pixelColor(nudgeFill), Theme::accentWash().resolved());

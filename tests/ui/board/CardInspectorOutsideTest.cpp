@@ -357,7 +357,8 @@ TEST_F(Inspector, WordsTypedIntoACardDeletedElsewhereAreKeptInANote) {
         EXPECT_EQ(test::fileText(notes + "/" + kept.first()), "# Plan the launch\n\n" + words + "\n");
         ASSERT_TRUE(store->toast());
         EXPECT_EQ(store->toast()->message,
-                  "This card was deleted elsewhere. What you typed was kept in " + notes + "/" + kept.first());
+                  "This card was deleted elsewhere, so what you typed was kept in " + kept.first() + ".");
+        EXPECT_EQ(store->toast()->paths, QStringList{notes + "/" + kept.first()});
     }
 }
 
@@ -380,6 +381,8 @@ TEST_F(Inspector, WordsTypedOnAfterTheCardWentReachItsOneCopy) {
         addStored(thisWeek, {id});
         changeElsewhere(id, [](Card& card) { card.title = QStringLiteral("Plan the launch"); });
         store->setSelectedCardId(id);
+        // The last case's news has gone: its card is not this one.
+        store->showToast(QStringLiteral("before"), ToastMessage::ToastType::info);
         auto inspector = open(id);
         QSignalSpy toasts(store.get(), &BoardStore::toastChanged);
         inspector->setFieldFocused(Field::description, true);
@@ -404,7 +407,9 @@ TEST_F(Inspector, WordsTypedOnAfterTheCardWentReachItsOneCopy) {
         EXPECT_EQ(test::fileText(copy), "# Plan the launch\n\n" + typed + "\n");
         EXPECT_EQ(toasts.count(), 1);
         ASSERT_TRUE(store->toast());
-        EXPECT_EQ(store->toast()->message, "This card was deleted elsewhere. What you typed was kept in " + copy);
+        EXPECT_EQ(store->toast()->message,
+                  "This card was deleted elsewhere, so what you typed was kept in Plan the launch (unsaved).md.");
+        EXPECT_EQ(store->toast()->paths, QStringList{copy});
     }
 }
 

@@ -41,5 +41,41 @@ TEST_F(DrawnContrast, ADoneCardsTitleReadsThroughItsFade) {
     }
 }
 
+// The selected card's border is a state mark: it stands out 3:1 from the
+// tile it rims and from the column around it.
+TEST_F(DrawnContrast, TheSelectedCardsBorderStandsOut) {
+    store->addCard(QStringLiteral("Draft the agenda for Thursday"), thisWeek, CardSource::manual);
+    const QString id = store->cardsByColumn().value(thisWeek).last().id;
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        Appearance::shared().setScheme(scheme);
+        store->setSelectedCardId(std::nullopt);
+        show();
+        CardView* tile = column(thisWeek).list()->tileFor(id);
+        ASSERT_TRUE(tile);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->isVisible() && tile->height() > 40; }));
+        const auto rim = [&] {
+            QApplication::processEvents();
+            const QImage image = window->grab().toImage();
+            // The tile's left edge, halfway down.
+            const QPoint origin = tile->mapTo(window.get(), QPoint(CardView::kMargin, tile->height() / 2));
+            return std::pair{image, QRect(origin, QSize(2, 1))};
+        };
+        const auto [before, edge] = rim();
+        const QColor fill = before.pixelColor(edge.topLeft() + QPoint(CardTilePaint::kInset / 2, 0));
+        const QColor column = before.pixelColor(edge.topLeft() - QPoint(CardView::kMargin + 2, 0));
+        store->setSelectedCardId(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->context().selected; }));
+        settle();
+        const auto [after, same] = rim();
+        const QColor border = inkIn(after, same, fill);
+        EXPECT_GE(Theme::contrastRatio(border, fill), 3.0)
+            << border.name().toStdString() << " on the tile's " << fill.name().toStdString();
+        EXPECT_GE(Theme::contrastRatio(border, column), 3.0)
+            << border.name().toStdString() << " on the column's " << column.name().toStdString();
+        window.reset();
+    }
+}
+
 } // namespace
 } // namespace vantle::test

@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Defaults.h"
 #include "store/BoardStore.h"
+#include "store/ToastSlot.h"
 #include "support/LocalServerSupport.h"
 #include "support/AppearanceSwitch.h"
 #include "support/HeldKeys.h"
@@ -509,6 +510,8 @@ TEST_F(InspectorEditsApp, WordsTypedIntoACardAnAgentDeletesAreKeptInANote) {
               QStringList{"Launch plan (unsaved).md"});
     // Pictured once the toast about the kept words has gone, in both
     // appearances alike.
-    test::spin(int(std::max<qint64>(500, BoardStore::toastDurationMs + 500 - sinceDeleted.elapsed())));
+    const int toastMs = ToastSlot::readingTimeMs(
+        QStringLiteral("This card was deleted elsewhere, so what you typed was kept in Launch plan (unsaved).md."));
+    test::spin(int(std::max<qint64>(500, toastMs + 500 - sinceDeleted.elapsed())));
     shootInBoth("x11-inspector-8-deleted-elsewhere");
 }

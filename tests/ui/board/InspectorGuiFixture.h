@@ -49,6 +49,18 @@ public:
         return *inspector;
     }
 
+    // A board of one card "A", with no tags yet, due on 16 December when
+    // `dated`; no inspector shown.
+    void startWithCardA(bool dated) {
+        inspector.reset();
+        execute(db(), QStringLiteral("DELETE FROM cards"));
+        execute(db(), QStringLiteral("DELETE FROM tags"));
+        reloadNow();
+        addStored(thisWeek, {"A"});
+        if (dated)
+            store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
+    }
+
     // Another writer (an agent's tool) changes a card; the board reloads.
     void updateElsewhere(const QString& id, const std::function<void(Card&)>& change) {
         Card card = storedCard(id);

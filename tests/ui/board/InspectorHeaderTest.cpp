@@ -104,13 +104,7 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
                          .arg(c.names->first())
                          .arg(c.dated ? ", dated" : "")
                          .toStdString());
-        inspector.reset();
-        execute(db(), QStringLiteral("DELETE FROM cards"));
-        execute(db(), QStringLiteral("DELETE FROM tags"));
-        reloadNow();
-        addStored(thisWeek, {"A"});
-        if (c.dated)
-            store->updateCard("A", [](Card& card) { card.dueDate = QStringLiteral("2026-12-16"); });
+        startWithCardA(c.dated);
         const QStringList names = c.names->mid(0, c.tags);
         tagCard(names);
         CardDetailInspector& view = showInspector("A");
@@ -124,14 +118,16 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
                   c.dated ? "Due: " + words : QStringLiteral("Add due date"));
 
         // Two chips (fewer with fewer tags), the first tags in order, each
-        // with its whole name up to 16 characters; the rest counted by the
-        // button.
+        // with its whole name up to 16 characters, shorter only on the tags'
+        // own line; the rest counted by the button.
         const QList<TagChip*> chips = view.tagChips();
         ASSERT_LE(chips.size(), std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags));
         for (int i = 0; i < chips.size(); ++i) {
             EXPECT_EQ(chips.at(i)->tag().name, names.at(i));
-            EXPECT_EQ(chips.at(i)->nameLabel()->text(),
-                      TagChip::displayName(names.at(i), CardInspectorHeaderRules::kTagNameLength));
+            const int length = chips.at(i)->maxNameLength();
+            EXPECT_TRUE(length == CardInspectorHeaderRules::kTagNameLength || view.header()->tagsOnOwnLine())
+                << "shortened in the control row";
+            EXPECT_EQ(chips.at(i)->nameLabel()->text(), TagChip::displayName(names.at(i), length));
             EXPECT_EQ(chips.at(i)->width(), chips.at(i)->sizeHint().width());
             EXPECT_EQ(chips.at(i)->nameLabel()->width(), chips.at(i)->nameLabel()->sizeHint().width());
         }
@@ -186,22 +182,21 @@ TEST_F(InspectorHeaderTest, TagRowKeepsTheDateAndWholeChipsAndCountsTheRest) {
             rowNeeds += hint(widget) + 8;
         EXPECT_EQ(ownLine, rowNeeds > CardDetailInspector::kWidth) << rowNeeds;
         // A chip went to the count only for want of room on the tags' line:
-        // the next chip and its gap, and the button's change, are wider than
-        // the room left.
+        // one more chip, every chip at its shortest name, and the button's
+        // change are wider than the line.
         if (int(chips.size()) < std::min<int>(c.tags, CardInspectorHeaderRules::kVisibleTags)) {
             EXPECT_TRUE(ownLine);
-            const int room = CardDetailInspector::kWidth - 16 - (box(view.tagButton()).right() + 1);
             const QFontMetrics buttonMetrics(Theme::label13Medium());
             const QString now = view.header()->tagButtonText();
             const QString then = hidden > 1 ? "+" + QString::number(hidden - 1) : QStringLiteral("Add tag");
             const int growth = buttonMetrics.horizontalAdvance(then) - buttonMetrics.horizontalAdvance(now) +
                                (hidden > 1 ? 0 : 12 + 4);
-            const Tag next{QString(), names.at(chips.size()), QStringLiteral("#3b82f6")};
-            const int nextChip =
-                TagChip(next, TagChip::Size::compact, [] {}, CardInspectorHeaderRules::kTagNameLength)
-                    .sizeHint()
-                    .width();
-            EXPECT_GT(nextChip + 8 + growth, room) << "a chip counted with room for it";
+            int needed = 16 + hint(view.tagButton()) + growth + 16;
+            for (int i = 0; i <= chips.size(); ++i) {
+                const Tag tag{QString(), names.at(i), QStringLiteral("#3b82f6")};
+                needed += TagChip(tag, TagChip::Size::compact, [] {}, TagChip::kShortestName).sizeHint().width() + 8;
+            }
+            EXPECT_GT(needed, CardDetailInspector::kWidth) << "a chip counted with room for it";
         }
 
         // Narrower, then back: the same chips and count come back.

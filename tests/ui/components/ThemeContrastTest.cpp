@@ -1,6 +1,13 @@
+#include "ComponentTestSupport.h"
 #include "ui/board/CardTilePaint.h"
+#include "ui/components/ApplicationStyle.h"
+#include "ui/components/Appearance.h"
 #include "ui/components/KeyHintChip.h"
 #include "ui/components/Theme.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +62,7 @@ TEST(ThemeContrast, EveryTextAndIconColourReadsOnItsBackground) {
          {Theme::surface(), Theme::surfaceRaised(), Theme::accentWash(), Theme::columnBackground(),
           Theme::appBackground(), Theme::subtleSurface(), Theme::heroBackground()},
          kText},
+        {"links: Sign in to enable, Open Claude settings", Theme::linkText(), pages, kText},
         {"danger text", Theme::dangerText(), pages, kText},
         {"warning text", Theme::warningText(), pages, kText},
         {"success text", Theme::successText(), pages, kText},
@@ -83,7 +91,9 @@ TEST(ThemeContrast, EveryTextAndIconColourReadsOnItsBackground) {
         {"high priority dot", Theme::priorityHigh(), pages, kIcon},
         {"medium priority dot", Theme::priorityMedium(), pages, kIcon},
         {"low priority dot", Theme::priorityLow(), pages, kIcon},
-        {"no priority ring, done ring on hover", Theme::controlOutline(), pages, kIcon},
+        {"no priority ring, done ring on hover, menu separators", Theme::controlOutline(), pages, kIcon},
+        {"the selected card's border, on its tile and its column", Theme::selectionEdge(),
+         {Theme::surfaceRaised(), Theme::columnBackground()}, kIcon},
         {"decision seal", Theme::decisionSeal(), pages, kIcon},
     };
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
@@ -99,6 +109,31 @@ TEST(ThemeContrast, EveryTextAndIconColourReadsOnItsBackground) {
             }
         }
     }
+}
+
+// A menu's separators as the style draws them, on the menu's own
+// background: the line between groups is seen in both appearances.
+TEST(ThemeContrast, MenuSeparatorsReadOnTheMenu) {
+    const ColorScheme was = Appearance::shared().scheme();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        Appearance::shared().setScheme(scheme);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Rename…"));
+        QAction* separator = menu.addSeparator();
+        menu.addAction(QStringLiteral("Delete tag"));
+        menu.popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage image = menu.grab().toImage();
+        const QRect line = menu.actionGeometry(separator);
+        const QColor background = image.pixelColor(line.left() + 1, line.top());
+        const int inset = ApplicationStyle::kSeparatorInset + 1;
+        const QColor ink = test::inkIn(image, line.adjusted(inset, 0, -inset, 0), background);
+        EXPECT_GE(Theme::contrastRatio(ink, background), kIcon)
+            << ink.name().toStdString() << " on " << background.name().toStdString();
+        menu.close();
+    }
+    Appearance::shared().setScheme(was);
 }
 
 // A done tile fades as a whole over its column; its title must read through

@@ -9,6 +9,7 @@
 #include "ui/effects/BlurFadeEffect.h"
 #include "ui/effects/ReduceMotion.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -192,6 +193,48 @@ TEST_P(Toasts, APathTooLongForTheToastIsShortenedInItsMiddle) {
     window.grab().save(
         dir + QStringLiteral("toast-long-path-") +
         (GetParam() == ColorScheme::dark ? QStringLiteral("dark.png") : QStringLiteral("light.png")));
+}
+
+// While the pointer rests on a toast it stays, and the files it names show
+// whole in a tooltip; the content under it still takes clicks. A screen
+// reader reads its words as written, without the joiners that keep a name
+// on one line for the eye.
+TEST_P(Toasts, APointerOnTheToastHoldsItAndShowsItsFiles) {
+    ToastMessage toast(QStringLiteral("What you typed was kept in notes/plan-b (unsaved).md."), Type::info);
+    toast.paths = {QStringLiteral("/home/ada/Documents/vantle/notes/plan-b (unsaved).md")};
+    store.toasts().show(toast);
+    waitIn();
+    ToastView* view = overlay->currentView();
+    ASSERT_TRUE(view->messageLabel()->text().contains(QChar(0x2060)));
+    for (QObject* read : {static_cast<QObject*>(view), static_cast<QObject*>(view->messageLabel())}) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(read);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->text(QAccessible::Name), toast.message) << read->metaObject()->className();
+    }
+    EXPECT_EQ(view->accessibleDescription(), toast.paths.first());
+
+    const auto tip = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* label = qobject_cast<QLabel*>(top);
+            if (label && label->objectName() == QLatin1String("qtooltip_label") && label->isVisible())
+                return label->text();
+        }
+        return QString();
+    };
+    // From beside it (a move to where the pointer already is moves nothing).
+    QTest::mouseMove(window.windowHandle(), QPoint(12, 12));
+    EXPECT_FALSE(overlay->isHovered());
+    QTest::mouseMove(window.windowHandle(), view->mapTo(&window, view->capsuleRect().center()));
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->isHovered(); }));
+    EXPECT_TRUE(store.toasts().isHeld());
+    EXPECT_TRUE(test::waitUntil([&] { return tip() == toast.paths.first(); })) << tip().toStdString();
+    test::spin(ToastSlot::readingTimeMs(toast.message) + 400);
+    ASSERT_TRUE(store.toast()) << "gone from under the pointer";
+
+    QTest::mouseMove(window.windowHandle(), QPoint(10, 10));
+    ASSERT_FALSE(overlay->isHovered());
+    EXPECT_FALSE(store.toasts().isHeld());
+    EXPECT_TRUE(test::waitUntil([&] { return !store.toast(); }, 10'000));
 }
 
 TEST_P(Toasts, ReduceMotionSwapsTheSpringForTheInstantAnimation) {

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -74,12 +75,16 @@ protected:
                                                             : minimum.height();
         if (control->width() < minimum.width() || control->height() < neededHeight)
             return name + QStringLiteral(" squeezed to %1x%2").arg(control->width()).arg(control->height());
-        view.screenArea()->ensureWidgetVisible(control, 0, 0);
+        view.bringIntoSight(control);
         const QRect placed(control->mapTo(&view, QPoint(0, 0)), control->size());
         QWidget* viewport = view.screenArea()->viewport();
         const QRect shown(viewport->mapTo(&view, QPoint(0, 0)), viewport->size());
         if (!shown.contains(placed) || !view.rect().contains(placed))
             return name + " cut by the window's edge";
+        const QWidget* actions = onboarding::actionsOf(view.currentScreen());
+        if (actions && actions != control && !actions->isAncestorOf(control) &&
+            placed.intersects(QRect(actions->mapTo(&view, QPoint(0, 0)), actions->size())))
+            return name + " under the screen's actions";
         if (placed.intersects(view.screenLabel()->geometry()))
             return name + " under the screen label";
         if (placed.intersects(view.footer()->geometry()))
@@ -87,10 +92,34 @@ protected:
         return {};
     }
 
+    // The screen's actions whole in the view, wherever it is scrolled.
+    static void expectActionsWhole(OnboardingView& view, const std::string& when) {
+        const QWidget* actions = onboarding::actionsOf(view.currentScreen());
+        if (!actions)
+            return;
+        QWidget* viewport = view.screenArea()->viewport();
+        const QRect shown(viewport->mapTo(&view, QPoint(0, 0)), viewport->size());
+        for (QWidget* button : actions->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(actions))
+                continue;
+            const QRect placed(button->mapTo(&view, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(shown.contains(placed))
+                << when << ": " << button->accessibleName().toStdString() << " lies at y " << placed.top()
+                << " to " << placed.bottom() << ", the view shows " << shown.top() << " to " << shown.bottom();
+        }
+    }
+
     // Every control of the screen on show, once its slide has settled.
     void expectFits(OnboardingView& view, const char* screen) {
         ASSERT_TRUE(waitUntil([&] { return !view.isTransitioning(); }));
         ASSERT_TRUE(view.currentScreen());
+        // As it opens, at the top and at the end of its scroll.
+        QScrollBar* bar = view.screenArea()->verticalScrollBar();
+        expectActionsWhole(view, std::string(screen) + " as it opens");
+        for (const int at : {bar->minimum(), bar->maximum()}) {
+            bar->setValue(at);
+            expectActionsWhole(view, std::string(screen) + " scrolled to " + std::to_string(at));
+        }
         const QList<QWidget*> shown = controls(view.currentScreen());
         EXPECT_GE(shown.size(), 2) << screen;
         for (QWidget* control : shown) {
@@ -119,6 +148,14 @@ TEST_F(OnboardingFit, EveryScreenFitsTheWindowItGets) {
         expectFits(view, "welcome");
         state.getStarted();
         expectFits(view, "agent tool");
+        if (QString::fromLatin1(size.what) == QLatin1String("1366x768 at 2")) {
+            // Scrolled to its top: the actions stay whole over the tiles.
+            view.screenArea()->verticalScrollBar()->setValue(0);
+            const QString dir =
+                qEnvironmentVariable("VANTLE_TEST_SOURCE_DIR") + QStringLiteral("/build/screenshots/");
+            QDir().mkpath(dir);
+            EXPECT_TRUE(view.grab().save(dir + QStringLiteral("onboarding-agent-tools-small-screen-dark.png")));
+        }
         state.skipAgentTools();
         expectFits(view, "shortcuts");
         delays.advance(OnboardingState::kReadinessWaitMs);
@@ -156,6 +193,8 @@ TEST_F(OnboardingFit, TheControlWithTheKeysIsScrolledIntoSight) {
                 << " to " << placed.bottom() << ", the view shows 0 to " << viewport->height() - 1
                 << ", scrolled " << view.screenArea()->verticalScrollBar()->value() << " of "
                 << view.screenArea()->verticalScrollBar()->maximum();
+            // Skip below a focused Continue as much as Continue.
+            expectActionsWhole(view, what);
         };
         const auto handedOn = [&](const char* what) {
             ASSERT_TRUE(waitUntil([&] {

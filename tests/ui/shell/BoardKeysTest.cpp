@@ -377,8 +377,8 @@ TEST_F(BoardKeys, KeysTypedPastTheFilesSearchWaitForTheOutlinesRows) {
 }
 
 // A board wider than the window scrolls sideways with Shift and the wheel,
-// anywhere on it, and with the wheel alone over its free space; over a
-// column the wheel alone is the column's. The thin bar shows as it scrolls.
+// anywhere on it, and with the wheel alone anywhere but over a column's
+// cards, which are the column's to scroll. The thin bar shows as it scrolls.
 TEST_F(BoardKeys, TheWheelScrollsAWideBoardSidewaysWithItsBarShowing) {
     QApplication::setStyle(new ApplicationStyle); // as the program has it
     // A column whose cards scroll up and down.
@@ -398,6 +398,10 @@ TEST_F(BoardKeys, TheWheelScrollsAWideBoardSidewaysWithItsBarShowing) {
     // In the viewport: on the first column's cards, and in the gap after it.
     const QPoint onCards = first->list()->mapTo(viewport, first->list()->rect().center());
     const QPoint inGap = first->mapTo(viewport, QPoint(first->width() + 8, first->height() / 2));
+    // Beside the title, in the column's header: no cards there to scroll.
+    QWidget* title = first->titleButton();
+    const QPoint onHeader = title->mapTo(viewport, QPoint(title->width() + 4, title->height() / 2));
+    ASSERT_FALSE(qobject_cast<CardListView*>(viewport->childAt(onHeader)));
     // A wheel turned one notch down where the pointer is, as the desktop
     // sends it to the widget under the pointer.
     const auto turn = [&](const QPoint& at, Qt::KeyboardModifiers modifiers) {
@@ -422,6 +426,7 @@ TEST_F(BoardKeys, TheWheelScrollsAWideBoardSidewaysWithItsBarShowing) {
         {"Shift, over the cards", onCards, Qt::ShiftModifier, true},
         {"Shift, in the gap", inGap, Qt::ShiftModifier, true},
         {"alone, in the gap", inGap, Qt::NoModifier, true},
+        {"alone, over a column's header", onHeader, Qt::NoModifier, true},
         {"alone, over the cards", onCards, Qt::NoModifier, false},
     };
     for (const auto& c : cases) {

@@ -28,10 +28,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
 
@@ -146,6 +148,13 @@ protected:
                 spin(120);
                 const QPointer<QWidget> now = QApplication::focusWidget();
                 ASSERT_TRUE(now) << "Tab left nothing focused";
+                // No container is a stop: its ring would frame a whole area
+                // and say nothing a control does not.
+                const QAccessible::Role role = QAccessible::queryAccessibleInterface(now)->role();
+                EXPECT_FALSE(qobject_cast<QScrollArea*>(now.data()) || role == QAccessible::Pane ||
+                             role == QAccessible::Grouping)
+                    << "a container stop: " << now->metaObject()->className() << " \""
+                    << now->accessibleName().toStdString() << "\"";
                 const QPointer<QWidget> last = stops.isEmpty() ? nullptr : stops.last();
                 // A text shows its focus with the caret, which blinks.
                 const bool text = qobject_cast<QTextEdit*>(last) || qobject_cast<QLineEdit*>(last) ||

@@ -202,6 +202,40 @@ TEST_P(WindowFit, EveryWindowLiesOnTheScreen) {
     EXPECT_EQ(settledMisfit(capture), QString()) << "the capture window";
     // Its title bar lies on the screen: it can be moved and closed.
     EXPECT_GE(frameArea(capture).top(), 0);
+    // Save, the lime button of its footer, whole in the window however
+    // little of the sheet above it shows: the rows of its lime fill, all of
+    // its height, end above the window's bottom edge. A row of the fill is a
+    // run of lime as wide as a button (the focus ring's lines are longer or
+    // thinner).
+    const QRect inside = clientArea(capture) & screen();
+    const QImage seen = settledGrab(inside);
+    const QColor lime(0xda, 0xff, 0x7d);
+    const double scale = GetParam().scale;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < seen.height(); ++y) {
+        int run = 0;
+        bool button = false;
+        for (int x = 0; x <= seen.width(); ++x) {
+            const QColor c = x < seen.width() ? seen.pixelColor(x, y) : QColor(Qt::black);
+            const bool isLime = std::abs(c.red() - lime.red()) + std::abs(c.green() - lime.green()) +
+                                    std::abs(c.blue() - lime.blue()) < 24;
+            if (isLime) {
+                ++run;
+                continue;
+            }
+            button = button || (run >= 30 * scale && run <= 160 * scale);
+            run = 0;
+        }
+        if (button) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    save(seen, QStringLiteral("x11-capture-fit-%1").arg(fitName({GetParam(), 0}).c_str()));
+    ASSERT_GE(top, 0) << "no Save button in sight";
+    EXPECT_GE(bottom - top + 1, int(28 * scale)) << "Save shows " << bottom - top + 1 << " rows";
+    EXPECT_LT(bottom, seen.height() - 4) << "Save runs past the window's bottom edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScalesAndScreens, WindowFit,
