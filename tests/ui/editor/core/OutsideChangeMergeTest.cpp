@@ -10,10 +10,12 @@
 
 #include "model/DatabaseManager.h"
 #include "platform/Error.h"
+#include "vault/StampedWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -145,10 +147,10 @@ TEST(OutsideChangeTest, DifferentPartsAreBothKeptTheSamePartIsOfferedWithWhatEac
 TEST(OutsideChangeTest, TheProgramsTagRewriteAfterAFailedSaveKeepsBoth) {
     OpenNote note(kBaseBody);
     bool writesFail = true;
-    note.session.setWriterForTesting([&](const QString& path, const QString& content) {
+    note.session.setWriterForTesting([&](const QString& path, const QString& content, const std::optional<EditorFile::Stamp>& expected) {
         if (writesFail)
             throw Error(QStringLiteral("No space left on device"));
-        return EditorFile::write(path, content);
+        return EditorFile::write(path, content, expected);
     });
     note.type(kUnsavedBody, "mine");
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
@@ -164,20 +166,21 @@ TEST(OutsideChangeTest, TheProgramsTagRewriteAfterAFailedSaveKeepsBoth) {
 }
 
 // Another program's write that lands right after a save has renamed its
-// file into place: the note still tells it from its own write, and neither
-// the next save nor a merge writes over it.
+// file into place, before anything could look at the file again: the note
+// still tells it from its own write, and neither the next save nor a merge
+// writes over it.
 TEST(OutsideChangeTest, AWriteRightAfterASaveIsStillAnotherProgramsChange) {
     OpenNote note(kBaseBody);
     const QString theirs = QStringLiteral("# Theirs\n\nan agent's line\n");
     bool first = true;
-    note.session.setWriterForTesting([&](const QString& path, const QString& content) {
-        const EditorFile::Stamp wrote = EditorFile::write(path, content);
-        if (std::exchange(first, false))
+    StampedWrite::setHookForTesting([&](StampedWrite::Moment moment, const QString& path) {
+        if (moment == StampedWrite::Moment::afterPublish && std::exchange(first, false))
             writeAsAnotherProgram(path, theirs);
-        return wrote;
     });
+    const auto clear = qScopeGuard([] { StampedWrite::setHookForTesting({}); });
     note.type(kUnsavedBody, "mine");
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    ASSERT_FALSE(first) << "the other write never came";
     note.type(kUnsavedBody + "more\n", "more");
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
 
