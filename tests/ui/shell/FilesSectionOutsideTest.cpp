@@ -227,7 +227,7 @@ TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
 TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
     open("a/plan.md");
     session().setWriterForTesting(
-        [](const QString&, const QString&) -> EditorFile::Stamp { throw Error(QStringLiteral("No space left on device")); });
+        [](const QString&, const QString&, const std::optional<EditorFile::Stamp>&) -> EditorFile::Stamp { throw Error(QStringLiteral("No space left on device")); });
     QTest::keyClicks(editor(), " mine");
     session().saveNow();
     ASSERT_TRUE(session().hasHeldEdits());
