@@ -16,13 +16,13 @@ namespace {
 
 using Notice = MarkdownEditorSession::Notice;
 
-// Holds the writing thread at the moment before its first rename until the
-// test lets it go.
+// Holds the writing thread at `moment` of its first write until the test
+// lets it go.
 class HeldWrite {
 public:
-    HeldWrite() {
-        StampedWrite::setHookForTesting([this](StampedWrite::Moment moment, const QString&) {
-            if (moment != StampedWrite::Moment::beforePublish || m_passed.exchange(true))
+    explicit HeldWrite(StampedWrite::Moment at) {
+        StampedWrite::setHookForTesting([this, at](StampedWrite::Moment moment, const QString&) {
+            if (moment != at || m_passed.exchange(true))
                 return;
             m_reached.release();
             EXPECT_TRUE(m_release.tryAcquire(1, 60'000)) << "the write was never let go";
@@ -55,9 +55,11 @@ public:
 };
 
 // While a write waits on the disk the session takes keys and queues the next
-// write; both land in order, the second over the first without a question.
+// write; both land in order, the second over the first without a question,
+// and the folder's report of the first, seen before it is back, is not
+// taken for another program's change.
 TEST_F(BackgroundSave, TypingGoesOnWhileAWriteIsOutAndTheWritesLandInOrder) {
-    HeldWrite held;
+    HeldWrite held(StampedWrite::Moment::afterPublish);
     type(QStringLiteral("# Alpha\n\nbody\none\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
     ASSERT_TRUE(held.reached());
@@ -66,7 +68,8 @@ TEST_F(BackgroundSave, TypingGoesOnWhileAWriteIsOutAndTheWritesLandInOrder) {
     EXPECT_TRUE(session.isEditorDirty());
     type(QStringLiteral("# Alpha\n\nbody\none\ntwo\n"));
     scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
-    // The folder's report of the change while the writes are out.
+    // The folder's report of the first write while the writes are out.
+    ASSERT_EQ(fileText(pathOf(a)), "# Alpha\n\nbody\none\n");
     session.setFileIndex(entries, {});
     EXPECT_EQ(session.notice(), Notice::none);
 
