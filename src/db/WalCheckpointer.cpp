@@ -33,11 +33,6 @@ void WalCheckpointer::committed() {
     m_changed.notify_all();
 }
 
-int WalCheckpointer::checkpoints() const {
-    const std::lock_guard lock(m_mutex);
-    return m_checkpoints;
-}
-
 void WalCheckpointer::work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -50,9 +45,10 @@ void WalCheckpointer::work() {
             break;
         m_due = false;
         lock.unlock();
-        checkpoint();
+        const bool complete = checkpoint();
         lock.lock();
-        ++m_checkpoints;
+        // What a read of ours still used is moved at the next turn.
+        m_due = m_due || !complete;
     }
     lock.unlock();
     // The owner turns the log back into the database file at its close.
@@ -60,20 +56,31 @@ void WalCheckpointer::work() {
         sqlite3_close_v2(m_db);
 }
 
-void WalCheckpointer::checkpoint() {
+bool WalCheckpointer::checkpoint() {
     if (!m_db && sqlite3_open_v2(m_filename.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                  nullptr) != SQLITE_OK) {
         Log::system(QStringLiteral("[Database] checkpoint connection failed: %1")
                         .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        return;
+        return true; // tried again at the next commit, not every second
+    }
+    // A connection knows the file is logged once it has read it.
+    if (!m_readFile) {
+        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        m_readFile = true;
     }
     // Passive: never waits for the program's own reads and writes, which
     // go on meanwhile; what it could not move goes at the next one.
-    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+    int logged = 0;
+    int moved = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &moved);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         Log::system(QStringLiteral("[Database] checkpoint failed: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        return true; // tried again at the next commit
+    }
+    return rc == SQLITE_OK && moved >= logged;
 }
 
 } // namespace vantle::db

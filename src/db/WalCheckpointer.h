@@ -28,20 +28,19 @@ public:
 
     // A transaction was committed to the log.
     void committed();
-    // Checkpoints made so far; for tests.
-    int checkpoints() const;
 
 private:
     void work();
-    void checkpoint();
+    // Whether everything logged went into the file.
+    bool checkpoint();
 
     QByteArray m_filename;
     sqlite3* m_db = nullptr; // the thread's own
-    mutable std::mutex m_mutex;
+    bool m_readFile = false;
+    std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_due = false;
     bool m_stopping = false;
-    int m_checkpoints = 0;
     std::thread m_thread;
 };
 
