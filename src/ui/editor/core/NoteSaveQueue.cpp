@@ -6,10 +6,7 @@
 namespace vantle {
 
 NoteSaveQueue::NoteSaveQueue(Writer writer, bool inThread, std::function<void()> outcomesReady)
-    : m_writer(std::move(writer)), m_outcomesReady(std::move(outcomesReady)) {
-    if (inThread)
-        m_thread = std::thread([this] { work(); });
-}
+    : m_writer(std::move(writer)), m_outcomesReady(std::move(outcomesReady)), m_inThread(inThread) {}
 
 NoteSaveQueue::~NoteSaveQueue() {
     if (!m_thread.joinable())
@@ -28,7 +25,7 @@ void NoteSaveQueue::setWriter(Writer writer) {
 }
 
 void NoteSaveQueue::enqueue(Job job) {
-    if (!runsInThread()) {
+    if (!m_inThread) {
         Outcome outcome = run(job);
         const std::lock_guard lock(m_mutex);
         m_outcomes.append(std::move(outcome));
@@ -38,6 +35,10 @@ void NoteSaveQueue::enqueue(Job job) {
         const std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
     }
+    // Made at the first write, by the thread that queues it (its rights
+    // are the writer's).
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { work(); });
     m_changed.notify_all();
 }
 

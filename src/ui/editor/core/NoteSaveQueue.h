@@ -55,7 +55,7 @@ public:
     NoteSaveQueue(const NoteSaveQueue&) = delete;
     NoteSaveQueue& operator=(const NoteSaveQueue&) = delete;
 
-    bool runsInThread() const { return m_thread.joinable(); }
+    bool runsInThread() const { return m_inThread; }
     void setWriter(Writer writer);
     void enqueue(Job job);
     // The outcomes since the last take, in the order the writes were queued.
@@ -74,6 +74,7 @@ private:
     std::condition_variable m_changed;
     std::deque<Job> m_jobs;
     QList<Outcome> m_outcomes;
+    bool m_inThread;
     bool m_busy = false;
     bool m_stopping = false;
     // The last write's outcome of each path, for the writes queued after
