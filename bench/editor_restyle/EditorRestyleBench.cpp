@@ -14,9 +14,11 @@
 //                           the echo of one key, and the longest the GUI thread is busy at a
 //                           stretch while keys arrive as typed, vs a plain QPlainTextEdit;
 //                           and the time Find takes to reach a match near the end.
-// Prints each median ratio beside its goal.
+// Prints each median ratio beside its goal; VANTLE_BENCH_STALL_STACKS prints
+// where the GUI thread was in the open's stalls.
 
 #include "../common/BenchSupport.h"
+#include "../common/StallStacks.h"
 
 #include "ui/components/Fonts.h"
 #include "ui/editor/EditorFindBar.h"
@@ -257,6 +259,8 @@ int main(int argc, char** argv) {
     pane.show();
     QApplication::processEvents();
     MarkdownTextEditor* paneEditor = pane.editor();
+    bench::StallStacks stacks;
+    stacks.phase("open of a 2 MB note");
     QElapsedTimer toText;
     toText.start();
     double stall = seconds([&] { session.selectFile(note); });
@@ -272,6 +276,8 @@ int main(int argc, char** argv) {
     }
     // Whatever the open left queued (the layout's own steps) runs too.
     stall = std::max(stall, longestTurnUntil([&, until = toText.elapsed() + 300] { return toText.elapsed() > until; }));
+    stacks.phase("after the open");
+    stacks.report(4);
 
     // One key into the open note and a repaint, against the plain view.
     for (QWidget* view : {static_cast<QWidget*>(&plainLarge), static_cast<QWidget*>(paneEditor)})
