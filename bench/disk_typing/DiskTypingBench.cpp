@@ -9,6 +9,7 @@
 // DISK_TYPING_FILE_MB sets the size of the other program's files (512);
 // VANTLE_BENCH_STALL_STACKS prints where the GUI thread was in its stalls.
 
+#include "../common/BareEditorEnvironment.h"
 #include "../common/BenchSupport.h"
 #include "../common/ProgramBoard.h"
 #include "../common/StallStacks.h"
@@ -18,7 +19,6 @@
 #include "ui/components/Fonts.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownTextEditor.h"
-#include "ui/editor/core/EditorEnvironment.h"
 #include "ui/editor/core/EditorScheduler.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 
@@ -46,14 +46,6 @@ constexpr int kKeyEveryMs = 40;
 // After the last key: the debounced saves land inside the measure.
 constexpr int kSettleMs = 1'500;
 constexpr qint64 kBlock = 8 << 20;
-
-class BareEnvironment : public EditorEnvironment {
-public:
-    std::optional<QString> registeredFolder(const QString&) const override { return std::nullopt; }
-    void markSelfWrite(const QString&, const FileStamp&) override {}
-    void showToast(const QString&, ToastMessage::ToastType) override {}
-    std::shared_ptr<DatabaseManager> database() const override { return nullptr; }
-};
 
 // Another program writing files of `megabytes` one after another into
 // `folder`, each flushed to disk and then removed, while it lives.
@@ -134,7 +126,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    BareEnvironment environment;
+    bench::BareEditorEnvironment environment;
     TimerScheduler scheduler;
     MarkdownEditorSession session(environment, scheduler);
     session.setFileIndex({{note.id, note}}, {});

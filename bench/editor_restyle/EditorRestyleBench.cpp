@@ -17,6 +17,7 @@
 // Prints each median ratio beside its goal; VANTLE_BENCH_STALL_STACKS prints
 // where the GUI thread was in the open's stalls.
 
+#include "../common/BareEditorEnvironment.h"
 #include "../common/BenchSupport.h"
 #include "../common/StallStacks.h"
 
@@ -25,7 +26,6 @@
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownHighlighter.h"
 #include "ui/editor/MarkdownTextEditor.h"
-#include "ui/editor/core/EditorEnvironment.h"
 #include "ui/editor/core/EditorScheduler.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 
@@ -56,15 +56,6 @@ constexpr qsizetype kLargeBytes = 2'000'000;
 constexpr int kLargeKeystrokes = 20;
 constexpr qsizetype kLongLine = 50'000;
 constexpr int kLongLineKeystrokes = 32;
-
-// No folders, watcher, toasts or database around the editor.
-class BareEnvironment : public EditorEnvironment {
-public:
-    std::optional<QString> registeredFolder(const QString&) const override { return std::nullopt; }
-    void markSelfWrite(const QString&, const FileStamp&) override {}
-    void showToast(const QString&, ToastMessage::ToastType) override {}
-    std::shared_ptr<DatabaseManager> database() const override { return nullptr; }
-};
 
 // Runs the event loop until `done`; the longest single pass, in seconds.
 template <typename Done>
@@ -250,7 +241,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    BareEnvironment environment;
+    bench::BareEditorEnvironment environment;
     TimerScheduler scheduler;
     MarkdownEditorSession session(environment, scheduler);
     session.setFileIndex({{note.id, note}}, {});

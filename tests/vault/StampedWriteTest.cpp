@@ -3,6 +3,7 @@
 
 #include "vault/StampedWrite.h"
 
+#include "support/TestUtil.h"
 #include "support/WithoutPermissionOverride.h"
 
 #include <QDir>
@@ -12,25 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 namespace vantle {
 namespace {
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Another program's write, dated surely apart from ours.
+// Another program's write.
 void writeAsAnotherProgram(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    struct utimbuf times {};
-    times.actime = times.modtime = ::time(nullptr) + 100;
-    ::utime(QFile::encodeName(path).constData(), &times);
+    ASSERT_TRUE(test::writeAsAnotherProgram(path, QString::fromUtf8(bytes)));
 }
 
 // Runs another writer once, at `moment` of the next write.
@@ -65,7 +54,7 @@ TEST_F(StampedWriteTest, WritesTheVersionItSawAndReturnsTheStampOfWhatItWrote) {
     ::chmod(QFile::encodeName(note).constData(), 0600);
     const FileStamp seen = FileStamp::of(note);
     const FileStamp wrote = StampedWrite::replace(note, "# Note\nmine\n", seen);
-    EXPECT_EQ(contents(note), "# Note\nmine\n");
+    EXPECT_EQ(test::fileText(note), "# Note\nmine\n");
     EXPECT_EQ(FileStamp::of(note), wrote);
     EXPECT_NE(wrote, seen);
     struct stat info {};
@@ -80,7 +69,7 @@ TEST_F(StampedWriteTest, AChangeBeforeTheRenameIsNeverReplaced) {
     const struct {
         const char* name;
         std::function<void(const QString&)> other;
-        QByteArray left; // what the note holds after
+        QString left; // what the note holds after
     } cases[] = {
         {"rewritten", [](const QString& path) { writeAsAnotherProgram(path, "# Theirs\n"); }, "# Theirs\n"},
         {"replaced by a rename",
@@ -103,7 +92,7 @@ TEST_F(StampedWriteTest, AChangeBeforeTheRenameIsNeverReplaced) {
         } catch (const StampedWrite::ChangedMeanwhile& changed) {
             EXPECT_EQ(changed.found(), FileStamp::of(note));
         }
-        EXPECT_EQ(contents(note), c.left);
+        EXPECT_EQ(test::fileText(note), c.left);
         QStringList left = files();
         left.removeAll("note.md");
         EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
@@ -115,7 +104,7 @@ TEST_F(StampedWriteTest, ANewNoteIsNotWrittenOverOneMadeMeanwhile) {
     OtherWriterAt other(StampedWrite::Moment::beforePublish,
                         [](const QString& path) { writeAsAnotherProgram(path, "# Theirs\n"); });
     EXPECT_THROW(StampedWrite::replace(fresh, "# Mine\n", FileStamp{}), StampedWrite::ChangedMeanwhile);
-    EXPECT_EQ(contents(fresh), "# Theirs\n");
+    EXPECT_EQ(test::fileText(fresh), "# Theirs\n");
 }
 
 // The stamp returned is of the bytes this write put there, read before the
@@ -140,7 +129,7 @@ TEST_F(StampedWriteTest, AWriteRightAfterOursIsNotTakenForOurs) {
         }
         refused.reset();
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-        EXPECT_EQ(contents(note), "# Theirs, at once\n");
+        EXPECT_EQ(test::fileText(note), "# Theirs, at once\n");
         EXPECT_NE(FileStamp::of(note), wrote) << "another program's write taken for ours";
         EXPECT_TRUE(wrote.exists);
     }
@@ -155,7 +144,7 @@ TEST_F(StampedWriteTest, WhereTheFolderTakesNoNewFileAChangeStillStopsTheWrite) 
         EXPECT_THROW(StampedWrite::replace(note, "# Note\nmine\n", seen), StampedWrite::ChangedMeanwhile);
     }
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    EXPECT_EQ(contents(note), "# Theirs\n");
+    EXPECT_EQ(test::fileText(note), "# Theirs\n");
 }
 
 } // namespace

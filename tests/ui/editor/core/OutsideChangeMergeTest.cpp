@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <utime.h>
 
 namespace vantle {
 namespace {
@@ -29,13 +28,7 @@ using Notice = MarkdownEditorSession::Notice;
 
 // Written with a modification time that surely differs from ours.
 void writeAsAnotherProgram(const QString& path, const QString& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-    file.close();
-    struct utimbuf times {};
-    times.actime = times.modtime = ::time(nullptr) + 100;
-    ::utime(QFile::encodeName(path).constData(), &times);
+    ASSERT_TRUE(test::writeAsAnotherProgram(path, text));
 }
 
 // One note open in a session of its own, with the base text on disk.
