@@ -156,13 +156,17 @@ void MarkdownEditorSession::finishSave(const NoteSaveQueue::Outcome& outcome) {
     }
     // The queue skips the file's later writes: this outcome stands for
     // them, with the newest words.
+    quint64 newest = outcome.ticket;
     for (auto it = m_pendingSaves.begin(); it != m_pendingSaves.end();) {
-        if (it->entry.id == id) {
-            save = *it;
-            it = m_pendingSaves.erase(it);
-        } else {
+        if (it->entry.id != id) {
             ++it;
+            continue;
         }
+        if (it.key() > newest) {
+            newest = it.key();
+            save = *it;
+        }
+        it = m_pendingSaves.erase(it);
     }
     m_savesInFlight.remove(id);
     m_queuedForms.remove(id);
