@@ -73,6 +73,7 @@ Database::~Database() {
         // The file as it always was for any reader: the log folded in and
         // removed. Another connection still open keeps it as it is.
         char* error = nullptr;
+        sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
         if (sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, &error) != SQLITE_OK)
             Log::system(QStringLiteral("[Database] could not fold the log in at close: %1")
                             .arg(QString::fromUtf8(error ? error : "")));
@@ -127,7 +128,10 @@ void Database::useWriteAheadLog(const QByteArray& filename) {
     sqlite3_finalize(statement);
     if (!m_writeAheadLog)
         return;
-    sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    // Not even the log's header when it starts over: the flushes are all
+    // the checkpointer's, whose connection flushes the log before it
+    // moves it into the file.
+    sqlite3_exec(m_db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(m_db, 0);
     m_checkpointer = std::make_unique<WalCheckpointer>(filename);
 }

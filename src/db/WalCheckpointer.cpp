@@ -65,8 +65,10 @@ bool WalCheckpointer::checkpoint() {
         m_db = nullptr;
         return true; // tried again at the next commit, not every second
     }
-    // A connection knows the file is logged once it has read it.
+    // A connection knows the file is logged once it has read it. Its
+    // checkpoints flush the log before they move it, and the file after.
     if (!m_readFile) {
+        sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
             return false;
         m_readFile = true;

@@ -11,7 +11,8 @@ struct sqlite3;
 namespace vantle::db {
 
 // Commits to a database in write-ahead-log mode only append to the log,
-// without a flush, so a commit never waits for a busy disk. This moves what
+// without a flush (not even of the log's header when it starts over), so a
+// commit never waits for a busy disk. This moves what
 // they wrote into the database file, and flushes both, on a thread of its
 // own with a connection of its own, a moment after the commits: a power cut
 // loses at most that moment; a crash of the program loses nothing.

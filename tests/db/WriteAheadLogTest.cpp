@@ -62,7 +62,7 @@ TEST(WriteAheadLog, CommitsGoToTheLogAndReachTheFileWithoutTheWriter) {
     const QString path = test::sandboxRoot() + "/logged.db";
     auto db = Database::open(path);
     EXPECT_EQ(pragma(*db, "journal_mode"), "wal");
-    EXPECT_EQ(pragma(*db, "synchronous"), "1") << "a commit flushes nothing";
+    EXPECT_EQ(pragma(*db, "synchronous"), "0") << "a commit flushes nothing, not even a new log's header";
     EXPECT_EQ(pragma(*db, "wal_autocheckpoint"), "0") << "no committer folds the log in itself";
     db->write([](Connection& c) {
         c.createTable("notes", {"id INTEGER PRIMARY KEY", "body TEXT"});
