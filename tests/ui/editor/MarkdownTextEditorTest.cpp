@@ -7,6 +7,7 @@
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/core/EditorGeometry.h"
 
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/Fonts.h"
 #include "support/TestUtil.h"
 
@@ -120,6 +121,9 @@ TEST_F(EditorTest, AnOverlongTextNeverNarrowsTheViewWhileOrAfterItComesIn) {
     QString huge;
     for (int line = 0; huge.size() <= 4 * MarkdownTextAttributes::maximumStyledLength; ++line)
         huge += QStringLiteral("line %1 of a note too long to style\n").arg(line);
+    // A bar that takes room beside the text, as where bars are kept shown
+    // (the program's bars otherwise lie over the text).
+    ApplicationStyle::keepScrollBarsShown(&editor);
     give(QStringLiteral("# Short\n"));
     ASSERT_FALSE(editor.isLoading());
     QApplication::processEvents();
