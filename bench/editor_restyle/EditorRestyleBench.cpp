@@ -14,16 +14,18 @@
 //                           the echo of one key, and the longest the GUI thread is busy at a
 //                           stretch while keys arrive as typed, vs a plain QPlainTextEdit;
 //                           and the time Find takes to reach a match near the end.
-// Prints each median ratio beside its goal.
+// Prints each median ratio beside its goal; VANTLE_BENCH_STALL_STACKS prints
+// where the GUI thread was in the open's stalls.
 
+#include "../common/BareEditorEnvironment.h"
 #include "../common/BenchSupport.h"
+#include "../common/StallStacks.h"
 
 #include "ui/components/Fonts.h"
 #include "ui/editor/EditorFindBar.h"
 #include "ui/editor/MarkdownEditorPane.h"
 #include "ui/editor/MarkdownHighlighter.h"
 #include "ui/editor/MarkdownTextEditor.h"
-#include "ui/editor/core/EditorEnvironment.h"
 #include "ui/editor/core/EditorScheduler.h"
 #include "ui/editor/core/MarkdownEditorSession.h"
 
@@ -54,15 +56,6 @@ constexpr qsizetype kLargeBytes = 2'000'000;
 constexpr int kLargeKeystrokes = 20;
 constexpr qsizetype kLongLine = 50'000;
 constexpr int kLongLineKeystrokes = 32;
-
-// No folders, watcher, toasts or database around the editor.
-class BareEnvironment : public EditorEnvironment {
-public:
-    std::optional<QString> registeredFolder(const QString&) const override { return std::nullopt; }
-    void markSelfWrite(const QString&, const FileStamp&) override {}
-    void showToast(const QString&, ToastMessage::ToastType) override {}
-    std::shared_ptr<DatabaseManager> database() const override { return nullptr; }
-};
 
 // Runs the event loop until `done`; the longest single pass, in seconds.
 template <typename Done>
@@ -248,7 +241,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    BareEnvironment environment;
+    bench::BareEditorEnvironment environment;
     TimerScheduler scheduler;
     MarkdownEditorSession session(environment, scheduler);
     session.setFileIndex({{note.id, note}}, {});
@@ -257,6 +250,8 @@ int main(int argc, char** argv) {
     pane.show();
     QApplication::processEvents();
     MarkdownTextEditor* paneEditor = pane.editor();
+    bench::StallStacks stacks;
+    stacks.phase("open of a 2 MB note");
     QElapsedTimer toText;
     toText.start();
     double stall = seconds([&] { session.selectFile(note); });
@@ -272,6 +267,8 @@ int main(int argc, char** argv) {
     }
     // Whatever the open left queued (the layout's own steps) runs too.
     stall = std::max(stall, longestTurnUntil([&, until = toText.elapsed() + 300] { return toText.elapsed() > until; }));
+    stacks.phase("after the open");
+    stacks.report(4);
 
     // One key into the open note and a repaint, against the plain view.
     for (QWidget* view : {static_cast<QWidget*>(&plainLarge), static_cast<QWidget*>(paneEditor)})

@@ -3,6 +3,7 @@
 #include "ChangeTracker.h"
 #include "ObservationRelay.h"
 #include "StatementCache.h"
+#include "WalCheckpointer.h"
 #include "platform/Log.h"
 
 #include <QFileInfo>
@@ -65,8 +66,19 @@ Database::Database(sqlite3* db, QString path)
       m_cache(std::make_unique<StatementCache>(db, *m_tracker)) {}
 
 Database::~Database() {
+    m_checkpointer.reset(); // its connection closes with it
     m_cache.reset();
     m_tracker.reset();
+    if (m_writeAheadLog) {
+        // The file as it always was for any reader: the log folded in and
+        // removed. Another connection still open keeps it as it is.
+        char* error = nullptr;
+        sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, &error) != SQLITE_OK)
+            Log::system(QStringLiteral("[Database] could not fold the log in at close: %1")
+                            .arg(QString::fromUtf8(error ? error : "")));
+        sqlite3_free(error);
+    }
     sqlite3_close_v2(m_db);
 }
 
@@ -94,10 +106,34 @@ std::unique_ptr<Database> Database::openAt(const QByteArray& filename, const QSt
     // index's many-row inserts) otherwise writes the pages it may have to
     // undo to a temporary file, page by page.
     database->control(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    if (!path.isEmpty())
+        database->useWriteAheadLog(filename);
     // SQLite reads the file only when a statement needs it; reading the schema
     // now makes a file that is not a database fail here rather than later.
     database->read([](Connection& c) { c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")); });
     return database;
+}
+
+void Database::useWriteAheadLog(const QByteArray& filename) {
+    // A commit appends to the log and flushes nothing; the log goes into
+    // the file off every caller's thread. Where the folder takes no log
+    // (its shared-memory file), the journal stays as it was, flushed at
+    // each commit.
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode = WAL", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        m_writeAheadLog = mode && qstricmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(statement);
+    if (!m_writeAheadLog)
+        return;
+    // Not even the log's header when it starts over: the flushes are all
+    // the checkpointer's, whose connection flushes the log before it
+    // moves it into the file.
+    sqlite3_exec(m_db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(m_db, 0);
+    m_checkpointer = std::make_unique<WalCheckpointer>(filename);
 }
 
 void Database::control(const QString& sql) {
@@ -163,6 +199,8 @@ void Database::Access::finish() {
         throw SqlError(SQLITE_ABORT, QStringLiteral("the transaction was rolled back before it could commit"));
     m_db.control(kCommit);
     m_finished = true;
+    if (m_db.m_checkpointer)
+        m_db.m_checkpointer->committed();
     m_db.announceCommit();
 }
 

@@ -23,6 +23,7 @@ struct sqlite3;
 namespace vantle::db {
 
 class ChangeTracker;
+class WalCheckpointer;
 class StatementCache;
 namespace detail {
 struct Observer;
@@ -156,6 +157,7 @@ private:
 
     Database(sqlite3* db, QString path);
     static std::unique_ptr<Database> openAt(const QByteArray& filename, const QString& path);
+    void useWriteAheadLog(const QByteArray& filename);
     void control(const QString& sql);
     void rollbackQuietly();
     void runMigration(Connection& connection, const Migration& migration);
@@ -166,6 +168,8 @@ private:
     QString m_path;
     std::unique_ptr<ChangeTracker> m_tracker;
     std::unique_ptr<StatementCache> m_cache;
+    bool m_writeAheadLog = false;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
 
     // Standard parts rather than QRecursiveMutex, whose locking happens
     // inside Qt where the race detector cannot see it.

@@ -19,6 +19,7 @@
 #include "vault/FolderManager.h"
 #include "vault/Frontmatter.h"
 #include "vault/SerialQueue.h"
+#include "vault/StampedWrite.h"
 #include "vault/TextFile.h"
 #include "vault/UnsavedCopy.h"
 #include "vault/VaultNames.h"
@@ -36,6 +37,9 @@ namespace vantle {
 namespace {
 
 const QString subfolderError = QStringLiteral("subfolder must be a simple relative path with no '..' components");
+// A note written again and again while a tag goes in: the tool gives up
+// rather than race it for ever.
+constexpr int kTagRewriteAttempts = 5;
 
 // Runs `work` on the folder's indexing queue and waits for it.
 void onIndexQueue(const QString& folderPath, const std::function<void()>& work) {
@@ -299,36 +303,48 @@ MCPToolHandler::TagChange MCPToolHandler::tagChange(const QJsonObject& arguments
 }
 
 QStringList MCPToolHandler::applyTagChange(DatabaseManager& db, const TagChange& change) {
-    // Read before anything changes: a file that cannot be read keeps its
-    // content and its tags.
     const QString path = absolutePath(change.file);
-    const QString text = textfile::read(path, text::InitialBom::keep);
-
     // The index lists a copy of unsaved words without tags, so that it is
     // never taken for its note: its own tags are in its text only.
     const bool isCopy = unsavedcopy::isCopyName(QFileInfo(change.file.relativePath).fileName());
-    QStringList current;
-    if (isCopy) {
-        current = titleAndTags(text, {}).tags;
-    } else {
+    QStringList indexed;
+    if (!isCopy) {
         for (const Tag& tag : db.fetchTags(change.file.id))
-            current.append(tag.name);
+            indexed.append(tag.name);
     }
     QSet<QString> removed;
     for (const QString& name : distinctTagNames(change.remove))
         removed.insert(name.toLower());
-    QStringList names;
-    for (const QString& name : std::as_const(current)) {
-        if (!removed.contains(name.toLower()))
-            names.append(name);
-    }
-    names = distinctTagNames(names + change.add);
+    const auto changed = [&](const QStringList& current) {
+        QStringList names;
+        for (const QString& name : current) {
+            if (!removed.contains(name.toLower()))
+                names.append(name);
+        }
+        return distinctTagNames(names + change.add);
+    };
 
     // The file first: it is what a later scan reads the tags from, so a
-    // failed index write is repaired by the next scan.
-    const QString updated = updatingFrontmatterTags(names, text);
-    if (updated != text)
-        textfile::replace(path, updated);
+    // failed index write is repaired by the next scan. It is written back
+    // only as the version that was read: an editor's save or another
+    // program's write in between is seen, and the tags go into that newer
+    // text. A file that cannot be read keeps its content and its tags.
+    QStringList names;
+    for (int attempt = 1;; ++attempt) {
+        const FileStamp read = FileStamp::of(path);
+        const QString text = textfile::read(path, text::InitialBom::keep);
+        names = changed(isCopy ? titleAndTags(text, {}).tags : indexed);
+        const QString updated = updatingFrontmatterTags(names, text);
+        if (updated == text)
+            break;
+        try {
+            StampedWrite::replace(path, updated.toUtf8(), read);
+            break;
+        } catch (const StampedWrite::ChangedMeanwhile&) {
+            if (attempt == kTagRewriteAttempts)
+                throw;
+        }
+    }
     db.dbQueue().write([&](db::Connection& conn) {
         db.replaceFileTags(change.file.id,
                            isCopy ? QStringList() : DatabaseManager::findOrCreateTagIds(conn, names));

@@ -119,6 +119,20 @@ void SafeFileWriter::publishReplacing(const QString& path) {
     m_temp.clear();
 }
 
+bool SafeFileWriter::exchangeWith(const QString& path) {
+    Q_ASSERT(!m_temp.isEmpty());
+    if (::renameat2(AT_FDCWD, m_temp.constData(), AT_FDCWD, QFile::encodeName(path).constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS)
+        return false;
+    throw Failure(Failure::Step::publish, path, errno);
+}
+
+void SafeFileWriter::exchangeBack(const QString& path) {
+    if (!exchangeWith(path))
+        throw Failure(Failure::Step::publish, path, EINVAL);
+}
+
 bool SafeFileWriter::createNew(const QString& path, const QByteArray& bytes) {
     return naming(path, [&] { return SafeFileWriter(QFileInfo(path).path(), bytes).publishNew(path); });
 }
@@ -127,14 +141,15 @@ void SafeFileWriter::replace(const QString& path, const QByteArray& bytes, mode_
     naming(path, [&] { SafeFileWriter(QFileInfo(path).path(), bytes, mode).publishReplacing(path); });
 }
 
-void SafeFileWriter::overwrite(const QString& path, const QByteArray& bytes) {
+void SafeFileWriter::overwrite(const QString& path, const QByteArray& bytes, struct stat* written) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         throw Failure(Failure::Step::write, path, errno);
-    const bool written = writeAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    const bool done = writeAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0 &&
+                      (!written || ::fstat(fd, written) == 0);
     const int writeErrno = errno;
     ::close(fd);
-    if (!written)
+    if (!done)
         throw Failure(Failure::Step::write, path, writeErrno ? writeErrno : EIO);
 }
 

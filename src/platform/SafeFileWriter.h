@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vantle {
@@ -58,6 +59,14 @@ public:
     // Gives the file the name `path`, replacing whatever file is there.
     // Throws Failure (publish).
     void publishReplacing(const QString& path);
+    // Swaps the temporary file with the existing file at `path` in one
+    // step: the temporary path then holds what stood at `path` (removed
+    // with the writer unless swapped back). False when the file system
+    // cannot swap (the caller renames instead); a name that is not there
+    // throws Failure (publish, ENOENT).
+    bool exchangeWith(const QString& path);
+    // Undoes exchangeWith: the file that stood at `path` takes it back.
+    void exchangeBack(const QString& path);
     // The temporary file's path until it takes a name.
     QString temporaryPath() const;
     // Whether a file name is that of such a temporary file: one left behind
@@ -73,8 +82,9 @@ public:
 
     // Writes the bytes over the existing file at `path` where it stands: no
     // new file, so not atomic; only for a folder that takes no new file.
-    // Every Failure (write) names `path`.
-    static void overwrite(const QString& path, const QByteArray& bytes);
+    // Every Failure (write) names `path`. `written`, when given, is the
+    // file as this write left it, read before it is closed.
+    static void overwrite(const QString& path, const QByteArray& bytes, struct stat* written = nullptr);
 
 private:
     QByteArray m_temp; // empty once published

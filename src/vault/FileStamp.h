@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
 namespace vantle {
 
 // What identifies one version of a file on disk: a write changes its time
@@ -17,6 +19,8 @@ struct FileStamp {
 
     // The file at `path` now (links followed); a missing one does not exist.
     static FileStamp of(const QString& path);
+    // The file `info` describes.
+    static FileStamp of(const struct stat& info);
 };
 
 } // namespace vantle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -45,6 +46,15 @@ inline QString builtProgram(const char* relativePath) {
 inline QString fileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// Writes `text` as another program would, dated a minute and more apart
+// from any write of ours, so its stamp surely differs; whether it could.
+inline bool writeAsAnotherProgram(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
+        return false;
+    return file.setFileTime(QDateTime::currentDateTime().addSecs(100), QFileDevice::FileModificationTime);
 }
 
 } // namespace vantle::test

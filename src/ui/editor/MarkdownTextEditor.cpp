@@ -103,11 +103,16 @@ void MarkdownTextEditor::startFilling(const QString& text) {
     adoptDocument(EditorDocumentBuilder::build(QString(), documentSetup()));
     m_text.clear();
     m_partialText = true;
+    // The bar a long text needs is there before the text: shown once it is
+    // all in, it would narrow the view and have every line of it laid out
+    // again at once.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_filler->start(document(), text);
 }
 
 void MarkdownTextEditor::dropPartialText() {
     m_filler->cancel();
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (!std::exchange(m_partialText, false))
         return;
     adoptDocument(EditorDocumentBuilder::build(QString(), documentSetup()));
@@ -116,6 +121,7 @@ void MarkdownTextEditor::dropPartialText() {
 
 void MarkdownTextEditor::takeFilledText() {
     m_partialText = false;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text = std::exchange(m_buildingText, QString());
     select(clamped(m_wantedSelection, m_text.size()));
     updateInteraction();
@@ -126,6 +132,7 @@ void MarkdownTextEditor::takeFilledText() {
 
 void MarkdownTextEditor::takeBuiltDocument(QTextDocument* doc) {
     m_partialText = false;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // held on by a fill this replaces
     const int scroll = verticalScrollBar()->value();
     m_text = std::exchange(m_buildingText, QString());
     adoptDocument(doc);

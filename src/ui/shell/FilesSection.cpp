@@ -28,6 +28,8 @@ FilesSection::FilesSection(BoardStore& store, QWidget* parent)
     : QWidget(parent), m_environment(std::make_unique<BoardStoreEditorEnvironment>(store)) {
     m_scheduler = std::make_unique<TimerScheduler>();
     m_session = std::make_unique<MarkdownEditorSession>(*m_environment, *m_scheduler);
+    // Typing never waits for the disk's flush.
+    m_session->setSavesInBackground(true);
     m_files = new FilesView(store, std::make_unique<DefaultsSceneStorage>(Defaults::standard()), this);
     m_pane = new MarkdownEditorPane(*m_session);
     m_files->setEditorWidget(m_pane);

@@ -215,10 +215,10 @@ TEST_F(PaneTest, AnUnreadableFileShowsItsNotice) {
 // through, the notice goes.
 TEST_F(PaneTest, AFailedSaveSaysWhereTheWordsAreKept) {
     bool fail = true;
-    session.setWriterForTesting([&fail](const QString& path, const QString& content) {
+    session.setWriterForTesting([&fail](const QString& path, const QString& content, const std::optional<EditorFile::Stamp>& expected) {
         if (fail)
             throw Error(QStringLiteral("No space left on device"));
-        return EditorFile::write(path, content);
+        return EditorFile::write(path, content, expected);
     });
     select(session.content().size(), 0);
     QTest::keyClicks(editor(), QStringLiteral("More."));

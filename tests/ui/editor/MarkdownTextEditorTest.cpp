@@ -7,12 +7,15 @@
 #include "ui/editor/MarkdownTextEditor.h"
 #include "ui/editor/core/EditorGeometry.h"
 
+#include "ui/components/ApplicationStyle.h"
 #include "ui/components/Fonts.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTextBlock>
@@ -109,6 +112,48 @@ TEST_F(EditorTest, AnOverlongTextGoesInWholeAndInOrder) {
     QTest::keyClicks(&editor, QStringLiteral("end"));
     EXPECT_TRUE(editor.document()->toPlainText() == huge + QStringLiteral("end"));
     EXPECT_EQ(editor.currentText(), huge + QStringLiteral("end"));
+}
+
+// The view is as narrow as a long text needs before the text comes in: the
+// scroll bar the text brings, shown once it is all in, would narrow the
+// view and have every line of it laid out again at once, on the GUI thread.
+TEST_F(EditorTest, AnOverlongTextNeverNarrowsTheViewWhileOrAfterItComesIn) {
+    QString huge;
+    for (int line = 0; huge.size() <= 4 * MarkdownTextAttributes::maximumStyledLength; ++line)
+        huge += QStringLiteral("line %1 of a note too long to style\n").arg(line);
+    // A bar that takes room beside the text, as where bars are kept shown
+    // (the program's bars otherwise lie over the text).
+    ApplicationStyle::keepScrollBarsShown(&editor);
+    give(QStringLiteral("# Short\n"));
+    ASSERT_FALSE(editor.isLoading());
+    QApplication::processEvents();
+    ASSERT_FALSE(editor.verticalScrollBar()->isVisible());
+
+    // The length of the text in the document at each narrowing of the view.
+    struct WidthWatch : QObject {
+        MarkdownTextEditor* editor = nullptr;
+        QList<int> charactersAtNarrowing;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Resize) {
+                auto* resize = static_cast<QResizeEvent*>(event);
+                if (resize->size().width() != resize->oldSize().width())
+                    charactersAtNarrowing << editor->document()->characterCount();
+            }
+            return false;
+        }
+    } watch;
+    watch.editor = &editor;
+    editor.viewport()->installEventFilter(&watch);
+    give(huge);
+    ASSERT_TRUE(test::waitUntil([&] { return !editor.isLoading(); }, 30000));
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    editor.viewport()->removeEventFilter(&watch);
+
+    EXPECT_EQ(editor.currentText(), huge);
+    EXPECT_TRUE(editor.verticalScrollBar()->isVisible());
+    for (const int characters : std::as_const(watch.charactersAtNarrowing))
+        EXPECT_LE(characters, 1) << "the view narrowed with " << characters << " characters in it";
 }
 
 TEST_F(EditorTest, UndoAndRedoSurviveARestyleAndACommandsReplacement) {

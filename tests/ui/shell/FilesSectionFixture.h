@@ -104,6 +104,12 @@ public:
         editor()->setTextCursor(cursor);
     }
 
+    // Every write of the note queued so far has landed (saves are written
+    // off the GUI thread).
+    bool written() {
+        return waitUntil([&] { return !session().isWriting(); }, 30'000);
+    }
+
     // A button of the window with the focus, as a control the keys would
     // press; `pressed` is set when they do.
     QPushButton* focusedButton(bool* pressed) {

@@ -41,6 +41,7 @@ TEST_F(FilesSectionEdits, ATagAddedDuringAConflictKeepsTheTypedText) {
     EXPECT_EQ(session().notice(), MarkdownEditorSession::Notice::changedOnDisk);
 
     session().keepMyChanges();
+    ASSERT_TRUE(written());
     EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "---\ntags:\n  - work\n---\n\n# Plan\n mine");
 }
 
@@ -127,6 +128,7 @@ TEST_F(FilesSectionEdits, ProtectedNotesAndFoldersAreHonouredAndNoWordIsLost) {
     editor()->setTextCursor(cursor);
     QTest::keyClicks(editor(), " mine");
     session().saveNow();
+    ASSERT_TRUE(written());
     EXPECT_EQ(test::fileText(path), "# Plan\n mine");
     EXPECT_EQ(inode(path), before);
     EXPECT_FALSE(session().isEditorDirty());
@@ -138,6 +140,7 @@ TEST_F(FilesSectionEdits, ProtectedNotesAndFoldersAreHonouredAndNoWordIsLost) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     QTest::keyClicks(editor(), " more");
     session().saveNow();
+    ASSERT_TRUE(written());
     EXPECT_EQ(test::fileText(path), "# Plan\n mine");
     ASSERT_TRUE(store->toast().has_value());
     EXPECT_EQ(store->toast()->message, "Failed to save: Couldn't write " + path + ": Permission denied");
@@ -162,6 +165,7 @@ TEST_F(FilesSectionEdits, TheOpenFileDeletedOutsideStaysOnShowWithItsEdits) {
 
     // Kept: back at its path, indexed anew, and still open with the text.
     session().keepMyChanges();
+    ASSERT_TRUE(written());
     EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n mine");
     EXPECT_TRUE(section->filesView()->detail()->showsOpenFile());
     std::optional<FileEntry> back;
@@ -227,9 +231,10 @@ TEST_F(FilesSectionEdits, KeysTypedRightAfterNewFileGoIntoTheNewNote) {
 TEST_F(FilesSectionEdits, DestroyedWithAFailingSaveKeepsTheTextAside) {
     open("a/plan.md");
     session().setWriterForTesting(
-        [](const QString&, const QString&) -> EditorFile::Stamp { throw Error(QStringLiteral("No space left on device")); });
+        [](const QString&, const QString&, const std::optional<EditorFile::Stamp>&) -> EditorFile::Stamp { throw Error(QStringLiteral("No space left on device")); });
     QTest::keyClicks(editor(), " mine");
     session().saveNow();
+    ASSERT_TRUE(written());
     ASSERT_TRUE(session().hasHeldEdits());
     section.reset();
     EXPECT_EQ(test::fileText(vault + "/a/plan (unsaved).md"), "# Plan\n mine");
@@ -294,6 +299,7 @@ TEST_F(FilesSectionEdits, AnOutsideChangeRightAfterTheOwnSaveIsSeen) {
         open("a/plan.md");
         QTest::keyClicks(editor(), " mine");
         session().saveNow();
+        ASSERT_TRUE(written());
         ASSERT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\n mine");
         QTest::qWait(50); // well inside the watcher's quiet period
         switch (c.after) {

@@ -17,6 +17,8 @@ TEST_F(FilesSectionEdits, TypingThenRenamingTheFolderKeepsEveryCharacter) {
     EXPECT_EQ(header->status()->text(), "Saving\u2026");
 
     section->filesView()->operations().renameFolder(vault + "/a", "b");
+    // Renamed once the typed words are written.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(vault + "/b"); }));
     EXPECT_EQ(test::fileText(vault + "/b/plan.md"), "# Plan\ntyped");
     EXPECT_FALSE(QFileInfo::exists(vault + "/a"));
     EXPECT_FALSE(session().isEditorDirty());
@@ -80,6 +82,7 @@ TEST_F(FilesSectionEdits, TypingThenRenamingOrTrashingTheFileKeepsTheText) {
     QTest::keyClicks(editor(), "one");
     const FileEntry entry = *state().openFile();
     section->filesView()->operations().renameFile(entry, "renamed");
+    ASSERT_TRUE(waitUntil([&] { return state().openFile()->relativePath == "a/renamed.md"; }));
     EXPECT_EQ(test::fileText(vault + "/a/renamed.md"), "# Plan\none");
     EXPECT_EQ(state().selectedFileId(), entry.id); // still open
 
@@ -88,6 +91,7 @@ TEST_F(FilesSectionEdits, TypingThenRenamingOrTrashingTheFileKeepsTheText) {
     EXPECT_EQ(renamed.relativePath, "a/renamed.md");
     section->filesView()->operations().trashFile(renamed);
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/renamed.md";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(trashed); }));
     EXPECT_EQ(test::fileText(trashed), "# Plan\none two");
     EXPECT_FALSE(state().selectedFileId().has_value());
     test::spin(MarkdownEditorSession::autosaveDelayMs + 400);
@@ -175,6 +179,7 @@ TEST_F(FilesSectionEdits, KeysTypedBeforeTheLastNoteReopensReachIt) {
         << session().content().toStdString();
     EXPECT_EQ(editor()->currentText(), session().content());
     session().saveNow();
+    ASSERT_TRUE(written());
     EXPECT_EQ(test::fileText(vault + "/a/plan.md"), "# Plan\nearly ");
 
     // A note gone since: once the file data is in, the pane is empty, and

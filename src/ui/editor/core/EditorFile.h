@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vantle {
 
 // The disk side of the editor: reading a markdown file as text, noticing
@@ -46,10 +48,14 @@ public:
     // it) at once: a temporary file in its folder renamed over it, with the
     // old file's permissions; a symbolic link keeps pointing at the file it
     // names. A folder that refuses new files has a writable file written
-    // where it is. A write-protected file is refused. Throws Error, which
-    // names the file. Returns the stamp of what it wrote, read before the
-    // file took the name: another program's write right after it differs.
-    static Stamp write(const QString& path, const QString& content);
+    // where it is. A write-protected file is refused. With `expected`, only
+    // while the file is that version: a change since, however late, throws
+    // StampedWrite::ChangedMeanwhile and is never written over. Throws
+    // Error, which names the file. Returns the stamp of what it wrote, read
+    // before the file took the name: another program's write right after
+    // it differs.
+    static Stamp write(const QString& path, const QString& content,
+                       const std::optional<Stamp>& expected = std::nullopt);
 
     // The permissions let the program write the file: its mode has a write
     // bit and the system grants it (a 0444 file counts as protected even

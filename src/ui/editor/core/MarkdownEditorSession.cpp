@@ -4,10 +4,15 @@ namespace vantle {
 
 MarkdownEditorSession::MarkdownEditorSession(EditorEnvironment& environment, EditorScheduler& scheduler,
                                              QObject* parent)
-    : QObject(parent), m_env(environment), m_scheduler(scheduler) {}
+    : QObject(parent), m_env(environment), m_scheduler(scheduler) {
+    setSavesInBackground(false);
+}
 
 MarkdownEditorSession::~MarkdownEditorSession() {
-    leaveOpenText(false);
+    leaveOpenText(false, SaveWait::untilWritten);
+    // Every write queued lands, and a failed one's words are set aside.
+    m_saveQueue->waitUntilIdle();
+    takeFinishedSaves();
     cancelSave();
     for (std::optional<EditorScheduler::Token>* token : {&m_retryToken, &m_copyToken}) {
         if (*token)
@@ -69,7 +74,7 @@ void MarkdownEditorSession::expectFile(const QString& fileId) {
 }
 
 void MarkdownEditorSession::selectFile(const FileEntry& entry) {
-    leaveOpenText(true);
+    leaveOpenText(true, m_text.isHeld() ? SaveWait::untilWritten : SaveWait::queued);
     m_heldCopy.reset();
     m_keptCopies.clear();
     m_setAsideTexts.clear();
@@ -106,7 +111,7 @@ void MarkdownEditorSession::readAgainIfUnreadable() {
 }
 
 void MarkdownEditorSession::closeFile() {
-    leaveOpenText(true);
+    leaveOpenText(true, m_text.isHeld() ? SaveWait::untilWritten : SaveWait::queued);
     m_heldCopy.reset();
     m_keptCopies.clear();
     m_setAsideTexts.clear();
@@ -122,11 +127,11 @@ void MarkdownEditorSession::closeFile() {
     applyEditorContent(QString());
 }
 
-void MarkdownEditorSession::flush() {
+void MarkdownEditorSession::flush(SaveWait wait) {
     cancelSave();
     if (!m_text.isUnsaved() || !isWritable())
         return;
-    performSave(currentEntry(*m_open), m_buffer.content);
+    performSave(currentEntry(*m_open), m_buffer.content, wait);
 }
 
 std::optional<FileEntry> MarkdownEditorSession::removedOpenFile() const {

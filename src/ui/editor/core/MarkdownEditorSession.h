@@ -2,6 +2,7 @@
 
 #include "EditorFile.h"
 #include "EditorScheduler.h"
+#include "NoteSaveQueue.h"
 #include "MarkdownEditorBuffer.h"
 #include "MarkdownFormatting.h"
 #include "OpenText.h"
@@ -55,6 +56,10 @@ public:
     static constexpr int autosaveCapMs = 3000;
     static constexpr int retryDelayMs = 5000;
 
+    // Whether a save waits for its write: the program's end does, to know
+    // the words are in the file before it goes; nothing else does.
+    enum class SaveWait : quint8 { queued, untilWritten };
+
     // The notice shown above the text, if any.
     // changedOnDisk and removedFromDisk hold the user's edits until they
     // choose: keepMyChanges, or reloadFromDisk (which drops them).
@@ -101,10 +106,11 @@ public:
     // aside beside the file with a toast saying where; then forgets it.
     void closeFile();
     // Writes pending edits of the open file at once, when its path is known
-    // and nothing stands against the write.
-    void flush();
-    // Runs `then` once every index write of the saves has landed, also those
-    // of saves made while it waits; at once when none runs. A re-index
+    // and nothing stands against the write; queued, unless told to wait.
+    void flush(SaveWait wait = SaveWait::queued);
+    // Runs `then` once every write of the saves and every index write after
+    // them has landed, also those of saves made while it waits; at once when
+    // none runs. A re-index
     // writes the whole row with the path it was given, so a rename or move
     // writes its new path from here, and no save's write lands after it.
     // Nothing waits; a `then` still waiting when the session goes is dropped.
@@ -214,9 +220,16 @@ public:
     // a copy's words were typed on is kept as one.
     static QString digestOf(const QString& text);
 
+    // Writes go to a thread of their own, in order, and their outcome comes
+    // back as an event; without it (tests that step time themselves) a
+    // write is done when the save returns.
+    void setSavesInBackground(bool background);
+    // A write queued has not come back yet.
+    bool isWriting() const { return !m_pendingSaves.isEmpty(); }
+
     // Replaces the disk write (EditorFile::write) in tests.
-    using Writer = std::function<EditorFile::Stamp(const QString& path, const QString& content)>;
-    void setWriterForTesting(Writer writer) { m_writer = std::move(writer); }
+    using Writer = NoteSaveQueue::Writer;
+    void setWriterForTesting(Writer writer);
     // Replaces the write of a new copy (unsavedcopy::writeBeside) in tests.
     using CopyWriter = std::function<QString(const QString& near, const QByteArray& bytes, mode_t mode)>;
     void setCopyWriterForTesting(CopyWriter writer) { m_copyWriter = std::move(writer); }
@@ -256,8 +269,9 @@ private:
     // Typed text or a command's edit, into the buffer and towards the disk.
     void takeEdit();
     // What leaving the open file does with its text; the path set aside, if
-    // any. `tell` puts up the toast.
-    std::optional<QString> leaveOpenText(bool tell);
+    // any. `tell` puts up the toast. A write left queued sets its text aside
+    // itself should it fail.
+    std::optional<QString> leaveOpenText(bool tell, SaveWait wait);
     // The open file can be written: read and not in conflict.
     bool isWritable() const;
     std::optional<QString> setAsideOpenText(bool tell);
@@ -304,10 +318,12 @@ private:
     // What the held words at the top of a copy are typed on: the open
     // note's text as last read or written, when known.
     std::optional<QString> baseOfOpenNote() const;
-    // `bytes` in a new copy beside the open note, else at the top of its
-    // registered folder, else in the home folder, with the note's mode, on
-    // record as holding `holds`; its path, or nothing when none could be
-    // written.
+    // `bytes` in a new copy beside the note at `path` (or the open note),
+    // else at the top of its registered folder, else in the home folder,
+    // with the note's mode, on record as holding `holds`; its path, or
+    // nothing when none could be written.
+    std::optional<QString> writeBesideNote(const QString& path, const QByteArray& bytes, KeptCopy::Holds holds,
+                                           const std::optional<QString>& base);
     std::optional<QString> writeBesideOpenNote(const QByteArray& bytes, KeptCopy::Holds holds,
                                                const std::optional<QString>& base);
     // The notice's words for the copies of both kinds.
@@ -346,8 +362,31 @@ private:
     // The entry of the index for the id, else the given one.
     FileEntry currentEntry(const FileEntry& entry) const { return m_entries.value(entry.id, entry); }
     void applyLoadedText(const EditorFile::ReadResult& result, const QString& fileId, quint64 generation);
-    // The write with its checks; whether the text reached the disk.
-    bool performSave(const FileEntry& entry, const QString& text);
+    // A write queued and not come back yet.
+    struct PendingSave {
+        FileEntry entry;
+        QString path;
+        QString text;
+        NoteText written;
+        // The user wrote a file gone from the index back: told once written.
+        bool writesBack = false;
+    };
+    // The write with its checks; whether the text reached the disk, or,
+    // queued, whether it was queued.
+    bool performSave(const FileEntry& entry, const QString& text, SaveWait wait = SaveWait::queued,
+                     bool writesBack = false);
+    // The open note's file is not what its text was last read or written
+    // as (`now`): both changes kept when they can be, else the edits held
+    // and offered. Whether the text reached the disk.
+    bool saveMetOutsideChange(const EditorFile::Stamp& now, SaveWait wait);
+    // Takes the outcomes of finished writes, in order; the outcome of
+    // `ticket` among them.
+    std::optional<NoteSaveQueue::Outcome::Kind> takeFinishedSaves(quint64 ticket = 0);
+    void finishSave(const NoteSaveQueue::Outcome& outcome);
+    void savedToDisk(const PendingSave& save, const EditorFile::Stamp& stamp, bool last);
+    void saveFailed(const QString& reason);
+    // The words of a note left before its write failed: beside it, told.
+    void setAsideLeftText(const PendingSave& save);
     void scheduleRetry();
     void retryFailedSave();
     void reindexAfterSave(const FileEntry& entry, const QString& text);
@@ -413,8 +452,18 @@ private:
     QHash<QString, NoteText> m_onDisk;
     QSet<QString> m_unreadable;
     QSet<QString> m_writeProtected;
+    // Writes queued, by ticket; how many of each file's; the form of each
+    // file's last one, which the next save's line ends follow.
+    QHash<quint64, PendingSave> m_pendingSaves;
+    QHash<QString, int> m_savesInFlight;
+    QHash<QString, NoteText> m_queuedForms;
+    quint64 m_nextTicket = 0;
+    // The open file changed on disk while its write was out: looked at once
+    // the write is back, as the change may be the write itself.
+    bool m_diskCheckDue = false;
     Writer m_writer = &EditorFile::write;
     CopyWriter m_copyWriter = &unsavedcopy::writeBeside;
+    std::unique_ptr<NoteSaveQueue> m_saveQueue;
 };
 
 } // namespace vantle

@@ -158,7 +158,12 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
 std::optional<QString> MarkdownEditorSession::writeBesideOpenNote(const QByteArray& bytes,
                                                                   KeptCopy::Holds holds,
                                                                   const std::optional<QString>& base) {
-    const QString path = pathOf(currentEntry(*m_open));
+    return writeBesideNote(pathOf(currentEntry(*m_open)), bytes, holds, base);
+}
+
+std::optional<QString> MarkdownEditorSession::writeBesideNote(const QString& path, const QByteArray& bytes,
+                                                              KeptCopy::Holds holds,
+                                                              const std::optional<QString>& base) {
     // Beside the file; else at the top of its registered folder, named
     // after its place there, where it is listed and found. The home folder
     // only when neither takes it: words kept unlisted beat words lost.
@@ -282,8 +287,7 @@ void MarkdownEditorSession::keepMyChanges() {
     cancelSave();
     // Back on disk under its old path; it stays open while the index finds
     // it anew.
-    if (performSave(*m_open, m_buffer.content) && m_removed)
-        emit removedFileWrittenBack(*m_open);
+    performSave(*m_open, m_buffer.content, SaveWait::queued, true);
 }
 
 void MarkdownEditorSession::reloadFromDisk() {
@@ -330,7 +334,7 @@ void MarkdownEditorSession::takeProgramRewrite() {
 
 // ---- Leaving the open text ----
 
-std::optional<QString> MarkdownEditorSession::leaveOpenText(bool tell) {
+std::optional<QString> MarkdownEditorSession::leaveOpenText(bool tell, SaveWait wait) {
     cancelSave();
     if (!m_open)
         return std::nullopt;
@@ -338,7 +342,7 @@ std::optional<QString> MarkdownEditorSession::leaveOpenText(bool tell) {
     case OpenText::Exit::nothing:
         return std::nullopt;
     case OpenText::Exit::write:
-        if (performSave(currentEntry(*m_open), m_buffer.content))
+        if (performSave(currentEntry(*m_open), m_buffer.content, wait))
             return std::nullopt;
         break; // the write failed: set aside below
     case OpenText::Exit::setAside:
@@ -366,8 +370,22 @@ std::optional<QString> MarkdownEditorSession::setAsideOpenText(bool tell) {
     return std::nullopt;
 }
 
+void MarkdownEditorSession::setAsideLeftText(const PendingSave& save) {
+    const QByteArray bytes = save.written.toFile().toUtf8();
+    // Typed on the text the note held when it was left.
+    const auto read = m_onDisk.constFind(save.entry.id);
+    const std::optional<QString> base =
+        read == m_onDisk.constEnd() ? std::nullopt : std::optional<QString>(digestOf(read->text()));
+    if (const std::optional<QString> written = writeBesideNote(save.path, bytes, KeptCopy::Holds::edits, base)) {
+        m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + *written, ToastMessage::ToastType::info);
+        m_env.forgetKeptCopy(*written); // told now
+        return;
+    }
+    m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + save.path, ToastMessage::ToastType::error);
+}
+
 QStringList MarkdownEditorSession::keepHeldEditsAside() {
-    if (const std::optional<QString> path = leaveOpenText(false))
+    if (const std::optional<QString> path = leaveOpenText(false, SaveWait::untilWritten))
         return {*path};
     return {};
 }
@@ -375,7 +393,7 @@ QStringList MarkdownEditorSession::keepHeldEditsAside() {
 std::optional<QString> MarkdownEditorSession::leaveClosedView() {
     if (!m_open || !m_text.isUnsaved())
         return std::nullopt;
-    const std::optional<QString> aside = leaveOpenText(false);
+    const std::optional<QString> aside = leaveOpenText(false, SaveWait::untilWritten);
     // Its text is in the copy now; held on screen it would be offered twice.
     if (m_text.state() == OpenText::State::setAside)
         reloadFromDisk();

@@ -76,6 +76,15 @@ void MarkdownEditorSession::adoptReindexedFile(const FileEntry& entry) {
     if (const auto form = m_onDisk.constFind(old); form != m_onDisk.constEnd())
         m_onDisk.insert(entry.id, *form);
     m_writes.insert(entry.id, m_writes.value(old));
+    // Writes still out are the file's under its new row.
+    for (PendingSave& save : m_pendingSaves) {
+        if (save.entry.id == old)
+            save.entry = entry;
+    }
+    if (const int inFlight = m_savesInFlight.take(old))
+        m_savesInFlight.insert(entry.id, inFlight);
+    if (const auto form = m_queuedForms.constFind(old); form != m_queuedForms.constEnd())
+        m_queuedForms.insert(entry.id, m_queuedForms.take(old));
     if (const std::optional<QString> cached = m_buffer.cached(old))
         m_buffer.cacheContent(*cached, entry.id);
     m_buffer.forget(old);

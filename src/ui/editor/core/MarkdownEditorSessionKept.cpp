@@ -92,7 +92,7 @@ void MarkdownEditorSession::restoreKeptCopy() {
         return;
     // What was typed since the last save is in the note before its text
     // gives way to the copy's.
-    flush();
+    flush(SaveWait::untilWritten);
     if (m_text.isUnsaved())
         return;
     const QString copy = offeredCopies().first();

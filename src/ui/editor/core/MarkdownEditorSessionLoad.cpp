@@ -70,6 +70,10 @@ void MarkdownEditorSession::startLoad(const FileEntry& entry) {
 void MarkdownEditorSession::noticeDiskChange() {
     if (!m_open || isLoading() || m_unreadable.contains(m_open->id) || m_text.isConflict())
         return;
+    if (m_savesInFlight.value(m_open->id) > 0) {
+        m_diskCheckDue = true;
+        return;
+    }
     const auto known = m_stamps.constFind(m_open->id);
     if (known == m_stamps.constEnd())
         return;

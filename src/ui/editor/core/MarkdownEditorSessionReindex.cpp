@@ -76,7 +76,7 @@ void MarkdownEditorSession::afterIndexWrites(std::function<void()> then) {
 void MarkdownEditorSession::runLandedIndexWrites() {
     // A save made while a rename waits starts a re-index with the old path;
     // the rename's write goes after that one too, or the old path comes back.
-    while (m_reindexing.isEmpty() && !m_afterIndexWrites.isEmpty()) {
+    while (m_reindexing.isEmpty() && m_pendingSaves.isEmpty() && !m_afterIndexWrites.isEmpty()) {
         // Taken out first: the work may wait for index writes again.
         const std::function<void()> then = m_afterIndexWrites.takeFirst();
         then();

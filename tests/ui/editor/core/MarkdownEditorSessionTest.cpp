@@ -290,7 +290,7 @@ TEST_F(SessionTest, AFailedSaveStaysDirtyUncachedUnindexedAndIsRetried) {
 TEST_F(SessionTest, AFailedFlushSetsTheTextAsideAtOnce) {
     open(a);
     session.setWriterForTesting(
-        [](const QString&, const QString&) -> EditorFile::Stamp { throw Error(QStringLiteral("denied")); });
+        [](const QString&, const QString&, const std::optional<EditorFile::Stamp>&) -> EditorFile::Stamp { throw Error(QStringLiteral("denied")); });
     type(QStringLiteral("unsaved work"));
     session.selectFile(b);
     const QString aside = folder + QStringLiteral("/a (unsaved).md");

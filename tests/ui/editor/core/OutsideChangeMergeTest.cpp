@@ -10,15 +10,16 @@
 
 #include "model/DatabaseManager.h"
 #include "platform/Error.h"
+#include "vault/StampedWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <utime.h>
 
 namespace vantle {
 namespace {
@@ -27,13 +28,7 @@ using Notice = MarkdownEditorSession::Notice;
 
 // Written with a modification time that surely differs from ours.
 void writeAsAnotherProgram(const QString& path, const QString& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-    file.close();
-    struct utimbuf times {};
-    times.actime = times.modtime = ::time(nullptr) + 100;
-    ::utime(QFile::encodeName(path).constData(), &times);
+    ASSERT_TRUE(test::writeAsAnotherProgram(path, text));
 }
 
 // One note open in a session of its own, with the base text on disk.
@@ -145,10 +140,10 @@ TEST(OutsideChangeTest, DifferentPartsAreBothKeptTheSamePartIsOfferedWithWhatEac
 TEST(OutsideChangeTest, TheProgramsTagRewriteAfterAFailedSaveKeepsBoth) {
     OpenNote note(kBaseBody);
     bool writesFail = true;
-    note.session.setWriterForTesting([&](const QString& path, const QString& content) {
+    note.session.setWriterForTesting([&](const QString& path, const QString& content, const std::optional<EditorFile::Stamp>& expected) {
         if (writesFail)
             throw Error(QStringLiteral("No space left on device"));
-        return EditorFile::write(path, content);
+        return EditorFile::write(path, content, expected);
     });
     note.type(kUnsavedBody, "mine");
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
@@ -164,20 +159,21 @@ TEST(OutsideChangeTest, TheProgramsTagRewriteAfterAFailedSaveKeepsBoth) {
 }
 
 // Another program's write that lands right after a save has renamed its
-// file into place: the note still tells it from its own write, and neither
-// the next save nor a merge writes over it.
+// file into place, before anything could look at the file again: the note
+// still tells it from its own write, and neither the next save nor a merge
+// writes over it.
 TEST(OutsideChangeTest, AWriteRightAfterASaveIsStillAnotherProgramsChange) {
     OpenNote note(kBaseBody);
     const QString theirs = QStringLiteral("# Theirs\n\nan agent's line\n");
     bool first = true;
-    note.session.setWriterForTesting([&](const QString& path, const QString& content) {
-        const EditorFile::Stamp wrote = EditorFile::write(path, content);
-        if (std::exchange(first, false))
+    StampedWrite::setHookForTesting([&](StampedWrite::Moment moment, const QString& path) {
+        if (moment == StampedWrite::Moment::afterPublish && std::exchange(first, false))
             writeAsAnotherProgram(path, theirs);
-        return wrote;
     });
+    const auto clear = qScopeGuard([] { StampedWrite::setHookForTesting({}); });
     note.type(kUnsavedBody, "mine");
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
+    ASSERT_FALSE(first) << "the other write never came";
     note.type(kUnsavedBody + "more\n", "more");
     note.scheduler.advance(MarkdownEditorSession::autosaveDelayMs);
 

@@ -120,10 +120,10 @@ public:
     // Disk writes fail from now on, while `writesFail` stays set.
     void makeWritesFail() {
         writesFail = true;
-        session.setWriterForTesting([this](const QString& path, const QString& content) {
+        session.setWriterForTesting([this](const QString& path, const QString& content, const std::optional<EditorFile::Stamp>& expected) {
             if (writesFail)
                 throw Error(QStringLiteral("No space left on device"));
-            return EditorFile::write(path, content);
+            return EditorFile::write(path, content, expected);
         });
     }
 
