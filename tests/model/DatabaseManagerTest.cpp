@@ -232,7 +232,9 @@ TEST(DatabaseManager, NewDatabaseHasTheFinalSchemaAndAllMigrations) {
               13);
     EXPECT_EQ(queryInteger(database, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
               12);
-    EXPECT_EQ(queryTexts(database, "SELECT * FROM pragma_journal_mode"), QStringList{"delete"});
+    // Open, the board keeps a write-ahead log (closed, the file is back in
+    // the usual journal: WriteAheadLog's tests).
+    EXPECT_EQ(queryTexts(database, "SELECT * FROM pragma_journal_mode"), QStringList{"wal"});
     EXPECT_EQ(queryInteger(database, "SELECT * FROM pragma_foreign_keys"), 1);
     EXPECT_TRUE(QFileInfo::exists(DatabaseManager::databasePath()));
     EXPECT_EQ(database.path(), DatabaseManager::databasePath());

@@ -389,7 +389,7 @@ void OnboardingView::bringIntoSight(QWidget* control) {
     if (actions && (actions == control || actions->isAncestorOf(control)))
         return;
     const bool scrolls = m_screen && m_screen->height() > m_scroll->viewport()->height();
-    const int below = actions && scrolls ? actions->height() : 0;
+    const int below = actions && scrolls ? actions->height() + kActionsRingRoom : 0;
     // Room for its ring all round, and for the actions below it.
     const QRect placed(control->mapTo(m_column, QPoint(0, 0)), control->size());
     const QRect wanted = placed.adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom + below);
@@ -402,9 +402,9 @@ void OnboardingView::pinActions() {
     if (!slot || !slot->actions())
         return;
     // Lifted from their place at the screen's bottom as far as the view's
-    // bottom edge lies above it.
+    // bottom edge, less room for their focus ring, lies above it.
     QWidget* viewport = m_scroll->viewport();
-    const int viewBottom = m_screen->mapFrom(viewport, QPoint(0, viewport->height())).y();
+    const int viewBottom = m_screen->mapFrom(viewport, QPoint(0, viewport->height() - kActionsRingRoom)).y();
     const int lift = std::max(0, slot->geometry().bottom() + 1 - viewBottom);
     slot->setLift(lift);
     QWidget* actions = slot->actions();

@@ -39,6 +39,9 @@ public:
     // Room kept round a screen that scrolls: a control at its edge shows its
     // focus ring whole.
     static constexpr int kRingRoom = 8;
+    // The least room under actions pinned to the view's bottom: their focus
+    // ring's reach, 2 px past a 1.5 px gap.
+    static constexpr int kActionsRingRoom = 4;
     static constexpr int kEdgePadding = 24;
     static constexpr int kSegmentWidth = 44;
     static constexpr int kActiveSegmentWidth = 56;

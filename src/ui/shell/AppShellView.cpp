@@ -17,6 +17,7 @@
 #include "ui/components/ScreenTabOrder.h"
 #include "ui/components/SectionPickerView.h"
 #include "ui/components/Theme.h"
+#include "ui/components/ToastOverlay.h"
 #include "ui/editor/core/KeptCopiesAnnouncement.h"
 #include "ui/profile/ProfileView.h"
 
@@ -265,6 +266,10 @@ AppShellView::~AppShellView() {
     // reach it.
     disconnect(&m_context.store, nullptr, this, nullptr);
     disconnect(&m_context.shell, nullptr, this, nullptr);
+    // Nor the toasts: the editor keeps what it holds as it goes too, and a
+    // toast of that would be made in a window already going away.
+    for (ToastOverlay* overlay : findChildren<ToastOverlay*>())
+        disconnect(&m_context.store, nullptr, overlay, nullptr);
 }
 
 void AppShellView::settleInspector() {

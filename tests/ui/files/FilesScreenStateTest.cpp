@@ -30,10 +30,11 @@ public:
         services.reduceMotion = [this] { return reduceMotion; };
     }
 
-    // The reader above runs on the pool and reads this fixture: a read still
+    // The reader above runs on the pools and reads this fixture: a read still
     // sleeping when a test ends must finish before the fixture goes.
     void TearDown() override {
         QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         FilesFixture::TearDown();
     }
 

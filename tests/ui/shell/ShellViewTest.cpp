@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -343,9 +344,12 @@ TEST_P(ShellView, ACardDeletedElsewhereUnderTypingKeepsItsInspectorUntilLeft) {
     ASSERT_TRUE(waitUntil([&] { return inspector.isNull(); }, 5000));
     EXPECT_FALSE(shell->inspector());
     ASSERT_TRUE(store->toast());
-    const QString told = QStringLiteral("This card was deleted elsewhere. What you typed was kept in ");
-    ASSERT_TRUE(store->toast()->message.startsWith(told)) << store->toast()->message.toStdString();
-    QFile copy(store->toast()->message.mid(told.size()));
+    // The toast names the file; its whole path is on the toast's tooltip.
+    ASSERT_EQ(store->toast()->paths.size(), 1);
+    const QString path = store->toast()->paths.first();
+    EXPECT_EQ(store->toast()->message, QStringLiteral("This card was deleted elsewhere, so what you typed was kept in ") +
+                                           QFileInfo(path).fileName() + u'.');
+    QFile copy(path);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
     const QString kept = QString::fromUtf8(copy.readAll());
     EXPECT_TRUE(kept.endsWith("\n\n" + typed + "\n")) << kept.toStdString();
