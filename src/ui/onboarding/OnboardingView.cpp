@@ -408,14 +408,15 @@ void OnboardingView::pinActions() {
     const int lift = std::max(0, slot->geometry().bottom() + 1 - viewBottom);
     slot->setLift(lift);
     QWidget* actions = slot->actions();
+    // What scrolls under them is hidden, not drawn through. The backdrop is
+    // kept in the appearance of the moment, lifted or not, so that a switch
+    // leaves no colour of the last one behind.
     actions->setAutoFillBackground(lift > 0);
-    if (lift > 0) {
-        // What scrolls under them is hidden, not drawn through.
-        QPalette palette = actions->palette();
-        palette.setColor(QPalette::Window, Theme::heroBackground().resolved());
-        actions->setPalette(palette);
+    QPalette palette = actions->palette();
+    palette.setColor(QPalette::Window, Theme::heroBackground().resolved());
+    actions->setPalette(palette);
+    if (lift > 0)
         actions->raise();
-    }
 }
 
 void OnboardingView::placeChildren() {
