@@ -40,28 +40,29 @@ QCoro::Task<void> StartupTask::run(QPointer<BoardStore> store, UserSession& sess
             &store->localServer(), &MCPServerKeeper::recovered, store.data(),
             [store, registrar, timing] { registerWhenListening(store, registrar, timing); },
             Qt::SingleShotConnection);
-    // Neither is awaited: the folders are tidied and indexed off the GUI
-    // thread while the registration waits for the port.
-    tidyAndIndexFolders(store, defaults);
+    // None is awaited: the folders are indexed off the GUI thread at once
+    // (an agent's file work waits behind that index), what saves cut short
+    // left in them is tidied beside it, and the registration waits for the
+    // port.
+    store->indexRegisteredFoldersInBackground();
+    tidyFolders(store, defaults);
     registerWhenListening(store, std::move(registrar), timing);
 }
 
-QCoro::Task<void> StartupTask::tidyAndIndexFolders(QPointer<BoardStore> store, Defaults& defaults) {
+QCoro::Task<void> StartupTask::tidyFolders(QPointer<BoardStore> store, Defaults& defaults) {
     if (!store)
         co_return;
     QStringList folders;
     for (const RegisteredFolder& folder : store->folderManager().folders())
         folders << folder.path;
-    // Before the index, which then lists the copies kept.
     const qint64 startedAt = LeftoverSaves::processStartedAtMs();
     QFuture<LeftoverSaves::Result> tidying = QtConcurrent::run(
         BackgroundPool::instance(), [folders, startedAt] { return LeftoverSaves::tidy(folders, startedAt); });
     co_await tidying;
     if (!store)
         co_return;
-    const LeftoverSaves::Result tidied = tidying.result();
     QStringList kept;
-    for (const LeftoverSaves::Kept& copy : tidied.kept) {
+    for (const LeftoverSaves::Kept& copy : tidying.result().kept) {
         // The program's own copy, offered back with its note. What its
         // words were typed on is not known.
         KeptCopyRecord::set(defaults, copy.copy, KeptCopy::of(copy.bytes, KeptCopy::Holds::edits));
@@ -69,8 +70,6 @@ QCoro::Task<void> StartupTask::tidyAndIndexFolders(QPointer<BoardStore> store, D
     }
     if (!kept.isEmpty())
         store->showToast(KeptEditsNotice::lastSessionText(kept), ToastMessage::ToastType::info);
-    QCoro::Task<void> indexing = store->indexRegisteredFoldersInBackground();
-    co_await indexing;
 }
 
 QCoro::Task<void> StartupTask::registerWhenListening(QPointer<BoardStore> store, Registrar registrar,

@@ -20,8 +20,8 @@ struct StartupTiming {
 
 // The work the program does once at launch, from main() whatever windows
 // are open: bind the store to the session, load and seed the board, start
-// the local MCP server, then (not awaited) tidy what saves cut short left
-// in the registered folders and index them, and register the server with
+// the local MCP server, then (not awaited) index the registered folders,
+// tidy what saves cut short left in them, and register the server with
 // the agent's command-line tool once its port is known (a server that could
 // not start, once a later try succeeds).
 class StartupTask {
@@ -42,7 +42,7 @@ public:
     // What saves cut short by the last run's end left in the registered
     // folders is removed, or kept as a copy on record and told of in a
     // toast; then the folders are indexed.
-    static QCoro::Task<void> tidyAndIndexFolders(QPointer<BoardStore> store, Defaults& defaults);
+    static QCoro::Task<void> tidyFolders(QPointer<BoardStore> store, Defaults& defaults);
 };
 
 } // namespace vantle
