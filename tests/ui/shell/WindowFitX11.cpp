@@ -232,7 +232,11 @@ TEST_P(WindowFit, EveryWindowLiesOnTheScreen) {
             bottom = y;
         }
     }
-    save(seen, QStringLiteral("x11-capture-fit-%1").arg(fitName({GetParam(), 0}).c_str()));
+    // Pictured where the screen decides what shows: on the smallest screen at
+    // each scale, and at 2x on each (elsewhere the window is whole and its
+    // picture the same on every screen).
+    if (GetParam().screen == QSize(1280, 800) || scale >= 2)
+        save(seen, QStringLiteral("x11-capture-fit-%1").arg(fitName({GetParam(), 0}).c_str()));
     ASSERT_GE(top, 0) << "no Save button in sight";
     EXPECT_GE(bottom - top + 1, int(28 * scale)) << "Save shows " << bottom - top + 1 << " rows";
     EXPECT_LT(bottom, seen.height() - 4) << "Save runs past the window's bottom edge";
