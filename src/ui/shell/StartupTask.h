@@ -41,7 +41,7 @@ public:
 
     // What saves cut short by the last run's end left in the registered
     // folders is removed, or kept as a copy on record and told of in a
-    // toast (the folders' watch lists the copy).
+    // toast.
     static QCoro::Task<void> tidyFolders(QPointer<BoardStore> store, Defaults& defaults);
 };
 
