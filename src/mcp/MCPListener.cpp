@@ -2,13 +2,12 @@
 
 #include "ListeningSocket.h"
 
+#include "platform/IdleMemoryRelease.h"
+
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -436,9 +435,7 @@ void MCPListener::releaseOutput(Connection& connection) {
 void MCPListener::giveBackMemory() {
     if (m_largeOutputs > 0)
         return;
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
+    IdleMemoryRelease::trimAllocator();
 }
 
 void MCPListener::sweep() {
