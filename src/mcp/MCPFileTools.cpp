@@ -19,7 +19,6 @@
 #include "vault/FolderManager.h"
 #include "vault/Frontmatter.h"
 #include "vault/SerialQueue.h"
-#include "vault/StampedWrite.h"
 #include "vault/TextFile.h"
 #include "vault/UnsavedCopy.h"
 #include "vault/VaultNames.h"
@@ -37,9 +36,6 @@ namespace vantle {
 namespace {
 
 const QString subfolderError = QStringLiteral("subfolder must be a simple relative path with no '..' components");
-// A note written again and again while a tag goes in: the tool gives up
-// rather than race it for ever.
-constexpr int kTagRewriteAttempts = 5;
 
 // Runs `work` on the folder's indexing queue and waits for it.
 void onIndexQueue(const QString& folderPath, const std::function<void()>& work) {
@@ -330,21 +326,10 @@ QStringList MCPToolHandler::applyTagChange(DatabaseManager& db, const TagChange&
     // program's write in between is seen, and the tags go into that newer
     // text. A file that cannot be read keeps its content and its tags.
     QStringList names;
-    for (int attempt = 1;; ++attempt) {
-        const FileStamp read = FileStamp::of(path);
-        const QString text = textfile::read(path, text::InitialBom::keep);
+    textfile::rewrite(path, [&](const QString& text) {
         names = changed(isCopy ? titleAndTags(text, {}).tags : indexed);
-        const QString updated = updatingFrontmatterTags(names, text);
-        if (updated == text)
-            break;
-        try {
-            StampedWrite::replace(path, updated.toUtf8(), read);
-            break;
-        } catch (const StampedWrite::ChangedMeanwhile&) {
-            if (attempt == kTagRewriteAttempts)
-                throw;
-        }
-    }
+        return updatingFrontmatterTags(names, text);
+    });
     db.dbQueue().write([&](db::Connection& conn) {
         db.replaceFileTags(change.file.id,
                            isCopy ? QStringList() : DatabaseManager::findOrCreateTagIds(conn, names));

@@ -29,11 +29,8 @@ std::optional<QString> tagOne(const Tag& tag, const FileEntry& file, FileTagStor
         return std::nullopt;
     }
     try {
-        const QString text = textfile::read(path, text::InitialBom::keep);
-        const QString updated = updatingFrontmatterTags(names, text);
-        if (updated != text)
-            textfile::replace(path, updated);
-        return updated;
+        // Over the version read only: a save landing meanwhile gets the tag too.
+        return textfile::rewrite(path, [&](const QString& text) { return updatingFrontmatterTags(names, text); });
     } catch (const Error&) {
         return std::nullopt;
     }

@@ -1,5 +1,8 @@
 #include "TextFile.h"
 
+#include "FileStamp.h"
+#include "StampedWrite.h"
+
 #include "platform/Error.h"
 #include "platform/Text.h"
 
@@ -28,6 +31,23 @@ void replace(const QString& path, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
+}
+
+QString rewrite(const QString& path, const std::function<QString(const QString& text)>& edit, int attempts) {
+    for (int attempt = 1;; ++attempt) {
+        const FileStamp read = FileStamp::of(path);
+        const QString text = textfile::read(path, text::InitialBom::keep);
+        const QString updated = edit(text);
+        if (updated == text)
+            return text;
+        try {
+            StampedWrite::replace(path, updated.toUtf8(), read);
+            return updated;
+        } catch (const StampedWrite::ChangedMeanwhile&) {
+            if (attempt >= attempts)
+                throw;
+        }
+    }
 }
 
 } // namespace vantle::textfile

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vantle::textfile {
 
 // A markdown file of a folder read and rewritten as a whole. Failures throw
@@ -16,5 +18,12 @@ QString read(const QString& path, text::InitialBom bom = text::InitialBom::drop)
 
 // Replaces the file's content at once (a temporary file renamed over it).
 void replace(const QString& path, const QString& text);
+
+// Rewrites the file as `edit` makes its text (a byte-order mark kept), only
+// over the version it read: a write by anyone in between, the editor's save
+// or another program's, is read again and edited anew, up to `attempts`
+// times, then StampedWrite::ChangedMeanwhile is thrown. Returns the text the
+// file holds now; an edit that changes nothing writes nothing.
+QString rewrite(const QString& path, const std::function<QString(const QString& text)>& edit, int attempts = 5);
 
 } // namespace vantle::textfile

@@ -2,6 +2,7 @@
 // with another writer put into each of its gaps.
 
 #include "vault/StampedWrite.h"
+#include "vault/TextFile.h"
 
 #include "support/TestUtil.h"
 #include "support/WithoutPermissionOverride.h"
@@ -145,6 +146,33 @@ TEST_F(StampedWriteTest, WhereTheFolderTakesNoNewFileAChangeStillStopsTheWrite) 
     }
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     EXPECT_EQ(test::fileText(note), "# Theirs\n");
+}
+
+// A rewrite of a note's text (a tag put into its header) beside a save that
+// lands between its read and its write: the edit goes into the newer text,
+// so neither is lost; a writer that never stops wins after the last try.
+TEST_F(StampedWriteTest, ARewriteEditsTheTextThatLandedMeanwhile) {
+    const auto tagged = [](const QString& text) { return QStringLiteral("tags: [x]\n") + text; };
+    {
+        OtherWriterAt save(StampedWrite::Moment::beforePublish,
+                           [](const QString& path) { writeAsAnotherProgram(path, "# Note\nsaved words\n"); });
+        EXPECT_EQ(textfile::rewrite(note, tagged), "tags: [x]\n# Note\nsaved words\n");
+    }
+    EXPECT_EQ(test::fileText(note), "tags: [x]\n# Note\nsaved words\n");
+    // Nothing to change: nothing written.
+    const FileStamp before = FileStamp::of(note);
+    EXPECT_EQ(textfile::rewrite(note, [](const QString& text) { return text; }), test::fileText(note));
+    EXPECT_EQ(FileStamp::of(note), before);
+
+    int writes = 0;
+    StampedWrite::setHookForTesting([&](StampedWrite::Moment now, const QString& path) {
+        if (now == StampedWrite::Moment::beforePublish)
+            writeAsAnotherProgram(path, QByteArray("# Busy ") + QByteArray::number(++writes) + "\n");
+    });
+    EXPECT_THROW(textfile::rewrite(note, tagged, 3), StampedWrite::ChangedMeanwhile);
+    StampedWrite::setHookForTesting({});
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(test::fileText(note), "# Busy 3\n");
 }
 
 } // namespace

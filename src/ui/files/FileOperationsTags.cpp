@@ -109,24 +109,19 @@ std::optional<QString> FileOperations::rewriteFrontmatterTags(const FileEntry& e
         // Without the list the file's own tags stay as they are.
         return std::nullopt;
     }
-    const QString path = absolutePath(entry);
-    QString text;
+    // Over the version read only: a save landing meanwhile keeps its words.
+    bool read = false;
     try {
-        text = textfile::read(path, text::InitialBom::keep);
-    } catch (const std::exception&) {
+        return textfile::rewrite(absolutePath(entry), [&](const QString& text) {
+            read = true;
+            return updatingFrontmatterTags(names, text);
+        });
+    } catch (const std::exception& error) {
         // A missing or non-UTF-8 file is left alone; the database change stands.
+        if (read)
+            toast(QStringLiteral("Failed to update frontmatter: ") + describe(error), false);
         return std::nullopt;
     }
-    const QString updated = updatingFrontmatterTags(names, text);
-    if (updated != text) {
-        try {
-            textfile::replace(path, updated);
-        } catch (const std::exception& error) {
-            toast(QStringLiteral("Failed to update frontmatter: ") + describe(error), false);
-            return std::nullopt;
-        }
-    }
-    return updated;
 }
 
 void FileOperations::applyTagRowChange(const QString&, const FileEntry& entry) {
