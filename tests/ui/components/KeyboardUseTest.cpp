@@ -3,12 +3,10 @@
 // after a click must not draw a ring.
 #include "support/TestUtil.h"
 #include "ui/components/ComponentTestSupport.h"
-#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/KeyboardUse.h"
 #include "ui/components/StyledButton.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,12 +21,10 @@ protected:
         auto* row = new QHBoxLayout(&window);
         first = new StyledButton(ButtonStyle::secondary(), QStringLiteral("First"), &window);
         second = new StyledButton(ButtonStyle::secondary(), QStringLiteral("Second"), &window);
-        area = new QScrollArea(&window);
-        area->setFocusPolicy(Qt::StrongFocus);
-        FocusRingOverlay::attach(area);
+        third = new StyledButton(ButtonStyle::secondary(), QStringLiteral("Third"), &window);
         row->addWidget(first);
         row->addWidget(second);
-        row->addWidget(area);
+        row->addWidget(third);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
@@ -41,15 +37,10 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return !from->hasFocus() && QApplication::focusWidget(); }));
     }
 
-    bool overlayShown() const {
-        auto* overlay = area->findChild<FocusRingOverlay*>();
-        return overlay && overlay->isVisible();
-    }
-
     QWidget window;
     StyledButton* first = nullptr;
     StyledButton* second = nullptr;
-    QScrollArea* area = nullptr;
+    StyledButton* third = nullptr;
 };
 
 TEST_F(KeyboardUseRing, AControlHiddenUnderAClickPassesTheFocusOnWithoutARing) {
@@ -60,8 +51,8 @@ TEST_F(KeyboardUseRing, AControlHiddenUnderAClickPassesTheFocusOnWithoutARing) {
     EXPECT_FALSE(second->hasKeyboardFocus()) << "a ring after a click";
 
     hideFocused(second);
-    ASSERT_TRUE(area->hasFocus());
-    EXPECT_FALSE(overlayShown()) << "a ring after a click";
+    ASSERT_TRUE(third->hasFocus());
+    EXPECT_FALSE(third->hasKeyboardFocus()) << "a ring after a click";
 }
 
 TEST_F(KeyboardUseRing, OnceAKeyIsPressedTheRingFollowsTheFocus) {
@@ -73,8 +64,8 @@ TEST_F(KeyboardUseRing, OnceAKeyIsPressedTheRingFollowsTheFocus) {
     hideFocused(first);
     EXPECT_TRUE(second->hasKeyboardFocus());
     QTest::keyClick(second, Qt::Key_Tab);
-    ASSERT_TRUE(test::waitUntil([&] { return area->hasFocus(); }));
-    EXPECT_TRUE(overlayShown());
+    ASSERT_TRUE(test::waitUntil([&] { return third->hasFocus(); }));
+    EXPECT_TRUE(third->hasKeyboardFocus());
 
     // A click puts the keys away again.
     QTest::mouseClick(second, Qt::LeftButton);

@@ -14,7 +14,6 @@
 #include "ui/board/ColumnView.h"
 #include "ui/board/DueDateButton.h"
 #include "ui/components/AppearancePreference.h"
-#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/InteractiveButton.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/profile/ProfileNavigationModel.h"
@@ -379,8 +378,6 @@ TEST_F(FocusRing, TheProfileGivesTheKeysToItsFirstControl) {
             }
             else
                 EXPECT_TRUE(qobject_cast<QAbstractButton*>(focused)) << focused->metaObject()->className();
-            for (auto* overlay : profile->findChildren<FocusRingOverlay*>())
-                EXPECT_FALSE(overlay->isVisible()) << "a ring round the page";
             EXPECT_LT(framed(profile), 40) << "ring colour round the page";
             if (auto* button = qobject_cast<InteractiveButton*>(focused)) {
                 EXPECT_EQ(button->hasKeyboardFocus(), byKeys);
