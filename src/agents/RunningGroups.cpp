@@ -24,6 +24,9 @@ struct RunningGroupList {
     bool endsAtExit = false;
     GroupRecord record;
     GroupWarden warden;
+    // The program keeps a record: the warden is forked with the first group,
+    // not at start, which most runs never need.
+    bool watched = false;
 };
 
 // Never destroyed: the post routine may run while static objects go.
@@ -41,7 +44,9 @@ int RunningGroups::keepRecord(const QString& path) {
     RunningGroupList& all = runningGroupList();
     QMutexLocker locker(&all.mutex);
     all.record.open(path);
-    all.warden.start();
+    all.watched = true;
+    if (!all.leaders.isEmpty())
+        all.warden.start();
     for (const qint64 leader : std::as_const(all.leaders)) {
         if (const auto group = GroupRecord::describe(leader))
             all.record.added(*group);
@@ -61,6 +66,8 @@ void RunningGroups::add(qint64 leader) {
     // A leader already gone has no group left to record.
     if (const auto group = GroupRecord::describe(leader))
         all.record.added(*group);
+    if (all.watched)
+        all.warden.start();
     all.warden.watch(leader);
     if (!all.endsAtExit && QCoreApplication::instance()) {
         all.endsAtExit = true;
