@@ -19,18 +19,29 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const kParagraph = Number(process.env.VANTLE_AGENT_PARAGRAPH ?? 0);
 const kBurst = kParagraph > 0 ? kParagraph : 2000;
-const words = ["Reading", "the", "*card*", "and", "the", "`notes`", "first,", "then", "**fixing**", "docs"];
+// What it says: a reply as agents write one, cycled word by word.
+const reply = [
+    "I read the card and the `notes` first.",
+    "The set-up guide skips the step that installs the command line tools, so I added it after the download section.",
+    "Each command was then tried on a clean machine, and two paths that had moved are **fixed**.",
+    "The steps now follow [the install guide](https://example.org/guide) in the same order.",
+    "Next I will check the screenshots against the *current* settings screen.",
+].join(" ").split(" ");
 let sent = 0;
+let said = 0;
 let cancelled = false;
 
 function chunk(client, sessionId) {
-    // Now and then a link, as replies carry them.
-    const link = sent % 97 === 5 ? " see [the guide](https://example.org/guide)" : "";
-    // About 50 characters a chunk in a paragraph, as agents send them.
-    const count = kParagraph > 0 ? 5 : 2;
-    const said = Array.from({ length: count }, (_, k) => words[(sent + k * 3) % words.length]).join(" ");
-    const text = `${said}${link} \u00ab${sent}\u00bb` +
-        (sent % 8 === 7 && kParagraph === 0 ? "\n" : " ");
+    // About 50 characters a chunk in a paragraph, a few words otherwise, as
+    // agents send them; without the paragraph, about a third of the
+    // sentences end one.
+    const count = kParagraph > 0 ? 8 : 3;
+    let text = "";
+    for (let k = 0; k < count; ++k) {
+        const word = reply[said++ % reply.length];
+        const ends = said % reply.length === 0 || /[.]$/.test(word);
+        text += word + (ends && kParagraph === 0 && said % 3 === 0 ? "\n\n" : " ");
+    }
     ++sent;
     return client.notify(acp.methods.client.session.update, {
         sessionId,

@@ -150,10 +150,9 @@ TEST_P(Toasts, AToastRaisedBeforeTheWindowHasItsSizeTakesTheWidthItNeeds) {
 // its start and its file name stay; the words around it wrap as ever and
 // nothing is cut at the edge.
 TEST_P(Toasts, APathTooLongForTheToastIsShortenedInItsMiddle) {
-    QString path = QStringLiteral("/home/ada");
-    for (int i = 0; i < 30; ++i)
-        path += QStringLiteral("/folder%1").arg(i);
-    path += QStringLiteral("/plan.conflict.md");
+    const QString path = QStringLiteral(
+        "/home/ada/Documents/Work/Clients/northwind-traders/projects/2026/quarterly-planning/"
+        "research/customer-interviews/transcripts/follow-ups/drafts/archive/older-drafts/plan.conflict.md");
     const QString message = QStringLiteral("Unsaved edits were kept in ") + path;
     store.showToast(message, Type::info);
     waitIn();
