@@ -109,17 +109,19 @@ bool GroupWarden::start() {
     const pid_t middle = ::fork();
     if (middle == 0) {
         // A grandchild, so that it is never a child of ours left to reap.
-        if (::fork() != 0)
-            ::_exit(0);
+        const pid_t warden = ::fork();
+        if (warden != 0)
+            ::_exit(warden > 0 ? 0 : 1);
         becomeWarden(fds[0]);
     }
     ::close(fds[0]);
-    if (middle < 0) {
+    int status = 0;
+    while (middle > 0 && ::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    // No warden listens when either fork failed.
+    if (middle < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         ::close(fds[1]);
         return false;
-    }
-    int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
     ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
     m_fd = fds[1];

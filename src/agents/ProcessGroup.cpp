@@ -19,45 +19,6 @@
 
 namespace vantle {
 
-namespace {
-
-std::optional<ProcessGroup::Stat> readStat(const char* pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    char buffer[1024];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (size <= 0)
-        return std::nullopt;
-    const QByteArray text(buffer, size);
-    // "pid (name) state ppid pgrp session ..."; the name may hold anything,
-    // so the fields start after its last ')'.
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    // Field 3 (the state) is the first here; the start time is field 22.
-    constexpr int kStartTime = 22 - 3;
-    if (fields.size() <= kStartTime || fields[0].isEmpty())
-        return std::nullopt;
-    ProcessGroup::Stat stat;
-    stat.state = fields[0].at(0);
-    bool groupRead = false, sessionRead = false, startRead = false;
-    stat.group = fields[2].toLongLong(&groupRead);
-    stat.session = fields[3].toLongLong(&sessionRead);
-    stat.startTime = fields[kStartTime].toULongLong(&startRead);
-    if (!groupRead || !sessionRead || !startRead)
-        return std::nullopt;
-    return stat;
-}
-
-bool runs(const ProcessGroup::Stat& stat) { return stat.state != 'Z' && stat.state != 'X'; }
-
-} // namespace
-
 void ProcessGroup::isolate(QProcess& process) {
     // Runs in the child between fork and exec: async-signal-safe calls only.
     // A group of its own, but in our session: a session of its own is
@@ -100,11 +61,7 @@ bool ProcessGroup::isAlive(qint64 leader) {
     return !members(leader).isEmpty();
 }
 
-std::optional<ProcessGroup::Stat> ProcessGroup::stat(qint64 pid) {
-    if (pid <= 0)
-        return std::nullopt;
-    return readStat(QByteArray::number(pid).constData());
-}
+std::optional<ProcessGroup::Stat> ProcessGroup::stat(qint64 pid) { return ProcessStat::of(pid); }
 
 QList<std::pair<qint64, ProcessGroup::Stat>> ProcessGroup::members(qint64 leader) {
     QList<std::pair<qint64, Stat>> found;
@@ -116,8 +73,8 @@ QList<std::pair<qint64, ProcessGroup::Stat>> ProcessGroup::members(qint64 leader
     while (const dirent* item = ::readdir(proc)) {
         if (item->d_name[0] < '1' || item->d_name[0] > '9')
             continue;
-        const auto member = readStat(item->d_name);
-        if (member && member->group == leader && runs(*member))
+        const auto member = ProcessStat::of(item->d_name);
+        if (member && member->group == leader && member->runs())
             found.append({std::atoll(item->d_name), *member});
     }
     ::closedir(proc);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessStat.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
@@ -14,15 +16,7 @@ namespace vantle {
 // that stopping one also stops whatever it started.
 class ProcessGroup {
 public:
-    // What /proc/<pid>/stat tells of a process.
-    struct Stat {
-        char state = 0;
-        qint64 group = 0;
-        qint64 session = 0;
-        // Clock ticks after boot: with the boot's id, a process's identity
-        // that a reused id never shares.
-        quint64 startTime = 0;
-    };
+    using Stat = ProcessStat;
 
     // Makes the child that `process` starts lead a new group in our session,
     // and end when the thread that starts it ends (with the program, for the

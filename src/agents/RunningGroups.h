@@ -17,7 +17,8 @@ public:
 
     // The program's start: ends what the record at `path` lists from a run
     // that did not end (SIGTERM, SIGKILL after a grace on this thread's
-    // event loop), then keeps the record there and starts the warden.
+    // event loop), then keeps the record there; the warden is started with
+    // the first group that runs from then on.
     // Returns how many processes of that run it ended.
     static int keepRecord(const QString& path);
 

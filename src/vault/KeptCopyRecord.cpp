@@ -69,10 +69,13 @@ void KeptCopyRecord::set(Defaults& defaults, const QString& path, const std::opt
     }
     if (copy)
         after.insert(path, keptCopyJson(*copy));
-    // Copies are written on the GUI thread: their record never waits for
-    // the disk there.
+    // A copy about to be written, or just written, is on disk in the record
+    // before anything else happens: a kill then leaves no copy of the
+    // person's words the next start takes for someone else's. What is
+    // dropped may land later.
     if (after != before)
-        defaults.setDictionary(QString::fromLatin1(key), after, Defaults::Save::inBackground);
+        defaults.setDictionary(QString::fromLatin1(key), after,
+                               copy ? Defaults::Save::now : Defaults::Save::inBackground);
 }
 
 } // namespace vantle

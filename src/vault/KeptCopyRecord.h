@@ -21,8 +21,8 @@ struct KeptCopy {
     enum class Holds : quint8 { edits, noteText };
 
     // digestOf() the bytes written, the newest last. The record of a write
-    // is saved before the write, off the GUI thread, so the one before it
-    // counts too: a kill may leave the copy as it was.
+    // is saved before the write, so the one before it counts too: a kill
+    // may leave the copy as it was.
     QStringList written;
     Holds holds = Holds::edits;
     // For edits: a digest of the note's text they were typed on, when known.

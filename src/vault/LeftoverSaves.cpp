@@ -4,6 +4,7 @@
 #include "UnsavedCopy.h"
 
 #include "platform/Log.h"
+#include "platform/ProcessStat.h"
 #include "platform/SafeFileWriter.h"
 #include "platform/Text.h"
 
@@ -87,8 +88,11 @@ public:
         const QDir dir(folder);
         for (const QFileInfo& entry :
              dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+            // A save of this run swaps the note's old text out under the
+            // temporary name for a moment: old words, but renamed now.
             if (SafeFileWriter::isTemporaryName(entry.fileName()) &&
-                entry.lastModified().toMSecsSinceEpoch() < m_startedAtMs)
+                entry.lastModified().toMSecsSinceEpoch() < m_startedAtMs &&
+                entry.metadataChangeTime().toMSecsSinceEpoch() <= m_startedAtMs)
                 tidy(entry.absoluteFilePath());
         }
         for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
@@ -206,25 +210,8 @@ LeftoverSaves::Result LeftoverSaves::tidy(const QStringList& folders, qint64 sta
 }
 
 qint64 LeftoverSaves::processStartedAtMs() {
-    // Field 22 of the process's stat line (after the name in parentheses,
-    // which may hold spaces): clock ticks from boot; /proc/stat's btime:
-    // the boot, in whole seconds.
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile system(QStringLiteral("/proc/stat"));
-    if (stat.open(QIODevice::ReadOnly) && system.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        qint64 boot = -1;
-        for (const QByteArray& entry : system.readAll().split('\n')) {
-            if (entry.startsWith("btime "))
-                boot = entry.mid(6).trimmed().toLongLong();
-        }
-        bool ok = false;
-        const qint64 ticks = fields.size() > 19 ? fields.at(19).toLongLong(&ok) : 0;
-        const long perSecond = ::sysconf(_SC_CLK_TCK);
-        if (ok && boot > 0 && perSecond > 0)
-            return boot * 1000 + ticks * 1000 / perSecond;
-    }
+    if (const auto self = ProcessStat::of(qint64(::getpid())))
+        return self->startedAtMs().value_or(QDateTime::currentMSecsSinceEpoch());
     return QDateTime::currentMSecsSinceEpoch();
 }
 

@@ -16,9 +16,6 @@ namespace vantle::textfile {
 // A rewrite keeps a byte-order mark (as U+FEFF), so it writes it back.
 QString read(const QString& path, text::InitialBom bom = text::InitialBom::drop);
 
-// Replaces the file's content at once (a temporary file renamed over it).
-void replace(const QString& path, const QString& text);
-
 // Rewrites the file as `edit` makes its text (a byte-order mark kept), only
 // over the version it read: a write by anyone in between, the editor's save
 // or another program's, is read again and edited anew, up to `attempts`

@@ -2,11 +2,14 @@
 // read back at the next start, and only for copies still on disk.
 #include "vault/KeptCopyRecord.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/Defaults.h"
 
 #include <QFile>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,26 @@ TEST(KeptCopyRecord, ACopyIsOnRecordAsWrittenUntilForgottenOrGone) {
     KeptCopyRecord::set(defaults, edits, std::nullopt);
     defaults.waitForSaves();
     EXPECT_TRUE(KeptCopyRecord::read(Defaults(defaultsPath)).isEmpty());
+}
+
+// A copy on record is on disk in the record at once, so that a kill right
+// after its write leaves it the program's own: here with every background
+// thread held, as on a busy machine.
+TEST(KeptCopyRecord, ACopyIsOnDiskInTheRecordAtOnce) {
+    QTemporaryDir dir;
+    const QString copy = dir.path() + "/plan (unsaved).md";
+    QFile(copy).open(QIODevice::WriteOnly);
+    const QString defaultsPath = dir.path() + "/defaults.json";
+    QThreadPool* pool = BackgroundPool::instance();
+    QSemaphore held;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&held] { held.acquire(); });
+    Defaults defaults(defaultsPath);
+    KeptCopyRecord::set(defaults, copy, KeptCopy::of("my words", KeptCopy::Holds::edits));
+    const std::optional<KeptCopy> afterAKill = KeptCopyRecord::entry(Defaults(defaultsPath), copy);
+    held.release(pool->maxThreadCount());
+    ASSERT_TRUE(afterAKill);
+    EXPECT_TRUE(afterAKill->isAsWritten("my words"));
 }
 
 // Recorded before it is written, a copy written again is the program's

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,16 @@ TEST(LeftoverSaves, OnlyLeftoversOfOurOwnFromAnEarlierRunAreTouched) {
     put(twice, words);
     put(again, words);
 
-    const LeftoverSaves::Result result = LeftoverSaves::tidy({folder}, QDateTime::currentMSecsSinceEpoch());
+    // A save of this run that has just swapped the note's older text out
+    // under its temporary name, to be removed by that save.
+    const QString swappedOut = folder + "/" + temporaryName(7);
+    put(folder + "/swapped.md", words);
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    QThread::msleep(20);
+    ASSERT_TRUE(QFile::rename(folder + "/swapped.md", swappedOut));
+
+    const LeftoverSaves::Result result = LeftoverSaves::tidy({folder}, started);
+    EXPECT_EQ(bytesOf(swappedOut), words) << "a save of this run";
     EXPECT_FALSE(QFile::exists(inSub));
     EXPECT_EQ(bytesOf(folder + "/sub/plan (unsaved).md"), words);
     for (const QString& untouched : {hidden, notOurs, thisRun, outside})

@@ -4,6 +4,7 @@
 #include "platform/SafeFileWriter.h"
 #include "platform/Text.h"
 #include "store/BoardStore.h"
+#include "store/DeletedCardNews.h"
 #include "store/DeletedCardWords.h"
 #include "store/ErrorText.h"
 #include "store/ReplacedCardText.h"
@@ -75,9 +76,12 @@ void CardInspectorModel::keepWordsOfRemovedCard() {
             // Typed on after the card went: the one copy holds every word.
             SafeFileWriter::replace(*m_keptCopyPath, note.toUtf8(), 0644);
         } catch (const std::exception& error) {
-            m_store.showToast(QStringLiteral("This card was deleted elsewhere, and what you typed could not be kept: ") +
-                                  describe(error),
-                              ToastMessage::ToastType::error);
+            DeletedCardNews news;
+            news.cardId = m_card.id;
+            news.subject = QStringLiteral("This card");
+            news.elsewhere = true;
+            news.lost << DeletedCardNews::Lost{QStringLiteral("What you typed"), describe(error)};
+            DeletedCardNews::tell(m_store, news);
         }
         return;
     }

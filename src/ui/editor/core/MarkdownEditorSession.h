@@ -57,7 +57,9 @@ public:
     static constexpr int retryDelayMs = 5000;
 
     // Whether a save waits for its write: the program's end does, to know
-    // the words are in the file before it goes; nothing else does.
+    // the words are in the file before it goes, and so do the rare steps
+    // that must read what was written (leaving or restoring held text).
+    // Typing never does.
     enum class SaveWait : quint8 { queued, untilWritten };
 
     // The notice shown above the text, if any.
@@ -304,6 +306,9 @@ private:
     std::optional<OurCopy> readOurCopy(const QString& path) const;
     // `bytes`, about to be written over the open note's copy at `path`, on
     // record as written (what it holds until then still counts).
+    // A copy no longer the program's to offer or write (someone else's now,
+    // gone, or spent): off the record and off the list.
+    void disownCopy(const QString& path);
     void recordCopy(const QString& path, const QByteArray& bytes, KeptCopy::Holds holds,
                     const std::optional<QString>& base);
     // The notice of held text, with where its copy is.
@@ -315,9 +320,12 @@ private:
     // typed on (another program's change, keys typed since), so Restore
     // sets them aside; so too when that is not known.
     bool changedSince(const QString& copy) const;
-    // What the held words at the top of a copy are typed on: the open
-    // note's text as last read or written, when known.
-    std::optional<QString> baseOfOpenNote() const;
+    // What held words of the note `fileId` are typed on: its text as last
+    // read or written, when known.
+    std::optional<QString> baseOf(const QString& fileId) const;
+    // Tells where set-aside edits of the note at `notePath` went: the copy
+    // `written`, or nowhere.
+    void tellSetAside(const std::optional<QString>& written, const QString& notePath);
     // `bytes` in a new copy beside the note at `path` (or the open note),
     // else at the top of its registered folder, else in the home folder,
     // with the note's mode, on record as holding `holds`; its path, or

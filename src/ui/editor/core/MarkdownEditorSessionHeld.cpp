@@ -122,9 +122,7 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
     // is; these words go into a copy of the program's own. (Its stamp as
     // written says so without reading it.)
     if (m_heldCopy && EditorFile::stamp(m_heldCopy->path) != m_heldCopy->stamp) {
-        m_env.forgetKeptCopy(m_heldCopy->path);
-        m_env.recordKeptCopy(m_heldCopy->path, std::nullopt);
-        m_keptCopies.removeAll(m_heldCopy->path);
+        disownCopy(m_heldCopy->path);
         m_heldCopy.reset();
     }
     // One copy per note: words of it set aside earlier and never brought
@@ -135,7 +133,7 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
         const QByteArray content =
             m_heldCopy->earlier ? unsavedcopy::withEarlierWords(bytes, m_heldCopy->earlier->bytes) : bytes;
         try {
-            recordCopy(m_heldCopy->path, content, KeptCopy::Holds::edits, baseOfOpenNote());
+            recordCopy(m_heldCopy->path, content, KeptCopy::Holds::edits, baseOf(m_open->id));
             SafeFileWriter::replace(m_heldCopy->path, content, unsavedcopy::copyModeFor(pathOf(*m_open)));
             m_heldCopy->stamp = EditorFile::stamp(m_heldCopy->path);
             return m_heldCopy->path;
@@ -149,7 +147,7 @@ std::optional<QString> MarkdownEditorSession::writeCopyOfOpenText() {
         m_heldCopy.reset();
     }
     const std::optional<QString> written =
-        writeBesideOpenNote(bytes, KeptCopy::Holds::edits, baseOfOpenNote());
+        writeBesideOpenNote(bytes, KeptCopy::Holds::edits, baseOf(m_open->id));
     if (written)
         m_heldCopy = HeldCopy{*written, EditorFile::stamp(*written), {}};
     return written;
@@ -191,9 +189,18 @@ QString MarkdownEditorSession::digestOf(const QString& text) {
     return KeptCopy::digestOf(text.toUtf8());
 }
 
-std::optional<QString> MarkdownEditorSession::baseOfOpenNote() const {
-    const auto read = m_onDisk.constFind(m_open->id);
+std::optional<QString> MarkdownEditorSession::baseOf(const QString& fileId) const {
+    const auto read = m_onDisk.constFind(fileId);
     return read == m_onDisk.constEnd() ? std::nullopt : std::optional<QString>(digestOf(read->text()));
+}
+
+void MarkdownEditorSession::tellSetAside(const std::optional<QString>& written, const QString& notePath) {
+    if (!written) {
+        m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + notePath, ToastMessage::ToastType::error);
+        return;
+    }
+    m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + *written, ToastMessage::ToastType::info);
+    m_env.forgetKeptCopy(*written); // told now
 }
 
 bool MarkdownEditorSession::takeOverCopy(const QString& path) {
@@ -215,9 +222,7 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
     // Changed by someone else meanwhile: theirs, never touched, nor offered
     // as the program's.
     if (EditorFile::stamp(copy.path) != copy.stamp) {
-        m_env.forgetKeptCopy(copy.path);
-        m_env.recordKeptCopy(copy.path, std::nullopt);
-        m_keptCopies.removeAll(copy.path);
+        disownCopy(copy.path);
         return;
     }
     // Words it held before, never brought back: it holds them again,
@@ -228,9 +233,7 @@ void MarkdownEditorSession::dropHeldCopy(bool wordsDropped) {
             m_keptCopies.prepend(copy.path);
         return;
     }
-    m_env.forgetKeptCopy(copy.path);
-    m_env.recordKeptCopy(copy.path, std::nullopt);
-    m_keptCopies.removeAll(copy.path);
+    disownCopy(copy.path);
     // The program's own copy as it wrote it, of words now in the note:
     // nothing in it is lost.
     if (!wordsDropped) {
@@ -358,30 +361,19 @@ std::optional<QString> MarkdownEditorSession::setAsideOpenText(bool tell) {
         // The copy is the text now; nothing of it is held any more.
         m_heldCopy.reset();
         changeText([](OpenText& open) { open.setAside(); });
-        if (tell) {
-            m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + *written, ToastMessage::ToastType::info);
-            m_env.forgetKeptCopy(*written); // told now
-        }
+        if (tell)
+            tellSetAside(written, pathOf(currentEntry(*m_open)));
         return written;
     }
     if (tell)
-        m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + pathOf(currentEntry(*m_open)),
-                        ToastMessage::ToastType::error);
+        tellSetAside(std::nullopt, pathOf(currentEntry(*m_open)));
     return std::nullopt;
 }
 
 void MarkdownEditorSession::setAsideLeftText(const PendingSave& save) {
     const QByteArray bytes = save.written.toFile().toUtf8();
     // Typed on the text the note held when it was left.
-    const auto read = m_onDisk.constFind(save.entry.id);
-    const std::optional<QString> base =
-        read == m_onDisk.constEnd() ? std::nullopt : std::optional<QString>(digestOf(read->text()));
-    if (const std::optional<QString> written = writeBesideNote(save.path, bytes, KeptCopy::Holds::edits, base)) {
-        m_env.showToast(QStringLiteral("Unsaved edits were kept in ") + *written, ToastMessage::ToastType::info);
-        m_env.forgetKeptCopy(*written); // told now
-        return;
-    }
-    m_env.showToast(QStringLiteral("Could not keep unsaved edits of ") + save.path, ToastMessage::ToastType::error);
+    tellSetAside(writeBesideNote(save.path, bytes, KeptCopy::Holds::edits, baseOf(save.entry.id)), save.path);
 }
 
 QStringList MarkdownEditorSession::keepHeldEditsAside() {

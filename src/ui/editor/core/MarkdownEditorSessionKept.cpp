@@ -28,6 +28,12 @@ std::optional<MarkdownEditorSession::OurCopy> MarkdownEditorSession::readOurCopy
     return copy;
 }
 
+void MarkdownEditorSession::disownCopy(const QString& path) {
+    m_env.forgetKeptCopy(path);
+    m_env.recordKeptCopy(path, std::nullopt);
+    m_keptCopies.removeAll(path);
+}
+
 void MarkdownEditorSession::recordCopy(const QString& path, const QByteArray& bytes, KeptCopy::Holds holds,
                                        const std::optional<QString>& base) {
     const KeptCopy next = KeptCopy::of(bytes, holds, base);
@@ -99,9 +105,7 @@ void MarkdownEditorSession::restoreKeptCopy() {
     const std::optional<OurCopy> ours = readOurCopy(copy);
     if (!ours) {
         // Someone else's now, or gone: left as it is, offered no more.
-        m_keptCopies.removeAll(copy);
-        m_env.recordKeptCopy(copy, std::nullopt);
-        m_env.forgetKeptCopy(copy);
+        disownCopy(copy);
         showKeptCopies();
         m_env.showToast(
             QStringLiteral("Edits were not restored: ") + copy +

@@ -130,10 +130,8 @@ void MarkdownEditorSession::applyLoadedText(const EditorFile::ReadResult& result
         m_writeProtected.insert(fileId);
     else
         m_writeProtected.remove(fileId);
-    for (const QString& spent : result.spentCopies) {
-        m_env.forgetKeptCopy(spent);
-        m_env.recordKeptCopy(spent, std::nullopt);
-    }
+    for (const QString& spent : result.spentCopies)
+        disownCopy(spent);
     // Told once the note's text is in: whether it is what a copy's words
     // were typed on is read from it.
     if (isOpen) {

@@ -61,7 +61,7 @@ public:
     // The outcomes since the last take, in the order the writes were queued.
     QList<Outcome> takeOutcomes();
     // Waits for every queued write to finish: only where the program must
-    // know before it goes on (its end).
+    // know before it goes on (its end, or a step that reads what was written).
     void waitUntilIdle();
 
 private:
