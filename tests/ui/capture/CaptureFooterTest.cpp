@@ -5,8 +5,6 @@
 #include "ui/capture/SnippetCaptureSheetModel.h"
 #include "ui/components/StyledButton.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,13 +32,7 @@ TEST_F(CaptureFooterTest, CancelAndSaveStayWholeWhereTheSheetScrolls) {
         {"1280x800 at 1.5", 514}, {"1366x768 at 1.5", 493}, {"1280x800 at 2", 387}, {"1366x768 at 2", 371}};
     for (const bool failed : {false, true}) {
         if (failed) {
-            // The notes folder lies below a file of the same name.
-            const QString archive = QDir::homePath() + QStringLiteral("/Documents/Archive");
-            QDir().mkpath(QDir::homePath() + QStringLiteral("/Documents"));
-            QFile blocking(archive);
-            ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
-            blocking.close();
-            store->folderManager().registerFolder(archive + QStringLiteral("/Notes"));
+            ASSERT_NO_FATAL_FAILURE(registerBlockedNotesFolder());
             sheet()->model().save();
             ASSERT_FALSE(sheet()->errorLabel()->isHidden());
         }

@@ -17,6 +17,7 @@
 #include "vault/FolderManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QImage>
@@ -61,6 +62,17 @@ public:
         const int before = coordinator().triggerCount();
         capture->capture();
         return waitUntil([&] { return coordinator().triggerCount() == before + 1 && window() && window()->isVisible(); });
+    }
+
+    // Registers a notes folder that cannot be made, as a person's can be:
+    // it lies below a file of the same name as its parent.
+    void registerBlockedNotesFolder() {
+        const QString archive = QDir::homePath() + QStringLiteral("/Documents/Archive");
+        QDir().mkpath(QDir::homePath() + QStringLiteral("/Documents"));
+        QFile blocking(archive);
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+        blocking.close();
+        store->folderManager().registerFolder(archive + QStringLiteral("/Notes"));
     }
 
     // Declared first: the capture is made from them.

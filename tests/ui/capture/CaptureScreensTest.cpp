@@ -70,12 +70,7 @@ TEST_P(CaptureScreensTest, WindowWithSelectionAndEmptyWithHints) {
     // The failure line in the danger colour: the notes folder lies below a
     // file of the same name, so it cannot be made.
     sheet()->editor()->setPlainText(QStringLiteral("Ask Dana about the venue"));
-    const QString archive = QDir::homePath() + QStringLiteral("/Documents/Archive");
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/Documents"));
-    QFile blocking(archive);
-    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
-    blocking.close();
-    store->folderManager().registerFolder(archive + QStringLiteral("/Notes"));
+    ASSERT_NO_FATAL_FAILURE(registerBlockedNotesFolder());
     sheet()->model().save();
     ASSERT_FALSE(sheet()->errorLabel()->isHidden());
     saveScreenshot(grabWindow(), QStringLiteral("capture-save-failed"), GetParam());
