@@ -22,6 +22,8 @@ SnippetCaptureWindow::SnippetCaptureWindow(QWidget* content, QWidget* footer)
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The footer keeps its own margin above it.
+    layout->setSpacing(0);
     // The sheet scrolls in a window its screen cannot hold (a large scale).
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("captureScroll"));

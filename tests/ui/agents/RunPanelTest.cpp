@@ -125,7 +125,7 @@ protected:
                 R"({"sessionUpdate":"agent_thought_chunk","content":{"type":"text","text":"The card asks for set-up docs."}})"),
             update(
                 R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"## Plan\\nI'll read the )"
-                R"(**README** first, then write `docs/setup.md`. <b>not bold</b>"}})"),
+                R"(**README** first, then write `docs/setup.md`. The old page set <b>bold</b> by hand."}})"),
             update(
                 R"({"sessionUpdate":"tool_call","toolCallId":"t1","title":"mcp__vantle-local__get_task","status":"pending",)"
                 R"("rawInput":{"id":"C1"}})"),
@@ -142,8 +142,16 @@ protected:
         for (int i = 1; i <= 30; ++i)
             commands << update(
                 R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"\\n- Step )" +
-                QString::number(i) + R"(: *check* the set-up notes and fix what is out of date."}})");
+                QString::number(i) + R"(: )" + step(i) + R"("}})");
         return commands;
+    }
+
+    // The steps of the plan, each its own: "*check* the install section."
+    static QString step(int i) {
+        static const char* const verbs[] = {"check", "update", "shorten", "test", "link"};
+        static const char* const parts[] = {"the install section", "the sign-in steps", "the folder set-up",
+                                            "the shortcut list",   "the sync notes",    "the screenshots"};
+        return QStringLiteral("*%1* %2.").arg(verbs[(i - 1) / 6 % 5], parts[(i - 1) % 6]);
     }
 
     QString workspace = test::scratchDir("workspace");
@@ -196,21 +204,22 @@ TEST_F(RunPanelTest, RunsACardWithChunksAndToolCallsKeptAtTheBottom) {
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return text->isDrawn(); }));
     const QString shown = text->document()->toPlainText();
-    EXPECT_TRUE(shown.startsWith("## Plan\nI'll read the README first, then write docs/setup.md. <b>not bold</b>"))
+    EXPECT_TRUE(shown.startsWith(
+        "## Plan\nI'll read the README first, then write docs/setup.md. The old page set <b>bold</b> by hand."))
         << shown.toStdString();
     EXPECT_EQ(items.last().kind, reply->kind) << "the steps streamed after the tool calls";
     AgentTextView* steps = transcript->rows().last()->agentText();
     ASSERT_NE(steps, nullptr);
     // A text is drawn a few slices a turn.
     ASSERT_TRUE(test::waitUntil([&] { return steps->isDrawn(); }));
-    EXPECT_TRUE(steps->document()->toPlainText().endsWith("- Step 30: check the set-up notes and fix what is out of date."));
+    EXPECT_TRUE(steps->document()->toPlainText().endsWith("- Step 30: link the screenshots."));
     EXPECT_TRUE(steps->document()->find("check").charFormat().fontItalic());
     // Tall enough for every line: a blank first line and thirty steps.
     const int lines = 31 * QFontMetrics(steps->font()).lineSpacing();
     EXPECT_TRUE(test::waitUntil([&] { return steps->height() >= lines; }, 2000)) << steps->height() << " < " << lines;
     const QTextCursor bold = text->document()->find("README");
     EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
-    EXPECT_TRUE(text->document()->find("not bold").charFormat().fontWeight() < QFont::DemiBold);
+    EXPECT_TRUE(text->document()->find("bold").charFormat().fontWeight() < QFont::DemiBold);
 
     // The view followed the reply to its end.
     QScrollBar* bar = transcript->verticalScrollBar();

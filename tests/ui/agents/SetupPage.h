@@ -2,6 +2,7 @@
 
 // The profile's page around a set-up screen, and its pictures.
 #include "SetupTestSupport.h"
+#include "support/SettledGrab.h"
 #include "support/TestUtil.h"
 #include "ui/components/Theme.h"
 
@@ -31,8 +32,13 @@ protected:
 
 inline bool shownInWindow(const QWidget* w) { return w && w->isVisibleTo(w->window()); }
 
+// Pictured once fades and moves have ended (a spinner never does: it is
+// pictured as it turns).
 inline void shoot(QWidget* widget, const QString& screen, const QString& state) {
-    saveScreenshots(widget, screen, state, [] { spin(80); });
+    saveScreenshots(widget, screen, state, [widget] {
+        spin(80);
+        settles([widget] { return widget->grab().toImage(); }, 1500);
+    });
 }
 
 } // namespace vantle::test

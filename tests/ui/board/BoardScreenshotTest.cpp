@@ -399,6 +399,9 @@ TEST_P(BoardScreenshots, TitlePencilPriorityMenuAndMoveTo) {
     EXPECT_EQ(targets, (QStringList{"This Week", "Done"}));
     save(withMenus({menu, moveTo->menu()}), "board-card-menu-move-to-" + scheme());
     menu->close();
+    // Left over the board's empty corner: the next case's window opens under
+    // the pointer, and a tile there would start hovered.
+    QTest::mouseMove(window.get(), QPoint(window->width() - 10, window->height() - 10));
 }
 
 // An accepted suggestion lands in This Week with a spray over its list,

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace vantle {
@@ -34,6 +36,9 @@ protected:
         // 560 wide; taller than 400 where the hints need the room.
         EXPECT_EQ(image.width(), 560);
         EXPECT_GE(image.height(), 400);
+        // The screen has the room: the whole sheet shows, nothing scrolls.
+        EXPECT_EQ(window()->scrollArea()->verticalScrollBar()->maximum(), 0)
+            << "sheet " << sheet()->height() << ", shown " << window()->scrollArea()->viewport()->height();
         return image;
     }
 };

@@ -540,6 +540,9 @@ TEST_P(ShareFilePopoverTest, AWithdrawalTheServiceRefusesIsToldInThePopoverStill
     EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Couldn't reach notes.example.com. Try again."));
     EXPECT_TRUE(view.stopButton()->isEnabled()) << "ready to try again";
     EXPECT_FALSE(store->toast()) << "share failures are never toasts";
+    // Pictured as it stays: the copy's feedback of the share above gone.
+    scheduler.advance(ShareFileState::copiedResetMs);
+    ASSERT_FALSE(view.state().copied());
     save(QStringLiteral("stop-failed"));
 
     // Tried again, and the service takes it.
