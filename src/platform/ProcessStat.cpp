@@ -1,10 +1,10 @@
 #include "ProcessStat.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,19 +50,18 @@ std::optional<ProcessStat> ProcessStat::of(qint64 pid) {
 }
 
 std::optional<qint64> ProcessStat::startedAtMs() const {
-    // /proc/stat's btime: the boot, in whole seconds.
-    QFile system(QStringLiteral("/proc/stat"));
-    if (!system.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    qint64 boot = -1;
-    for (const QByteArray& entry : system.readAll().split('\n')) {
-        if (entry.startsWith("btime "))
-            boot = entry.mid(6).trimmed().toLongLong();
-    }
+    // The start is counted in ticks of the clock since boot: how long ago
+    // that was, on that clock, taken from the wall clock now (finer than
+    // /proc/stat's boot time, which is in whole seconds).
     const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (boot <= 0 || perSecond <= 0)
+    timespec sinceBoot{}, wall{};
+    if (perSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0 ||
+        ::clock_gettime(CLOCK_REALTIME, &wall) != 0)
         return std::nullopt;
-    return boot * 1000 + qint64(startTime) * 1000 / perSecond;
+    const qint64 bootMs = qint64(sinceBoot.tv_sec) * 1000 + sinceBoot.tv_nsec / 1'000'000;
+    const qint64 wallMs = qint64(wall.tv_sec) * 1000 + wall.tv_nsec / 1'000'000;
+    // The end of the tick it started in: nothing it did comes before.
+    return wallMs - (bootMs - qint64(startTime + 1) * 1000 / perSecond);
 }
 
 } // namespace vantle

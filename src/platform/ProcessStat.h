@@ -20,8 +20,8 @@ struct ProcessStat {
     static std::optional<ProcessStat> of(qint64 pid);
     // Neither a zombie nor dead.
     bool runs() const { return state != 'Z' && state != 'X'; }
-    // When it started, in ms since 1970 (to the clock's tick); none when the
-    // boot's time cannot be read.
+    // When it started, in ms since 1970, at the latest: the end of the
+    // clock's tick (10 ms) it started in.
     std::optional<qint64> startedAtMs() const;
 };
 
