@@ -53,6 +53,11 @@ protected:
             timer.setSingleShot(true);
             timer.start(600);
             co_await timer;
+            // Held while a picture of the connecting screen is taken.
+            while (holdConnect) {
+                timer.start(20);
+                co_await timer;
+            }
             if (connectFailure)
                 throw *connectFailure;
             Defaults::standard().setString(GranolaAuth::tokenDefaultsKey(), "{\"access_token\":\"a\"}");
@@ -67,6 +72,7 @@ protected:
     int signIns = 0;
     int scans = 0;
     int connects = 0;
+    bool holdConnect = false;
 };
 
 TEST_F(GranolaSetup, SignedOutAndNotConnectedOffersOnlySignIn) {
@@ -98,6 +104,7 @@ TEST_F(GranolaSetup, ConnectingShowsProgressThenConnects) {
     page.show();
     ASSERT_TRUE(shownInWindow(view->connectButton()));
     shoot(&page, "granola-setup", "not-connected");
+    holdConnect = true;
     QTest::mouseClick(view->connectButton(), Qt::LeftButton);
     EXPECT_EQ(connects, 1);
     EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026");
@@ -108,6 +115,8 @@ TEST_F(GranolaSetup, ConnectingShowsProgressThenConnects) {
     QTest::mouseClick(view->connectButton(), Qt::LeftButton);
     EXPECT_EQ(connects, 1);
     shoot(&page, "granola-setup", "connecting");
+    EXPECT_EQ(view->statusHeader()->statusLabel()->fullText(), "Connecting\u2026") << "pictured after it";
+    holdConnect = false;
 
     ASSERT_TRUE(test::waitUntil([&] {
         return store->granolaConnected() && view->statusHeader()->statusLabel()->fullText() == "Connected";
