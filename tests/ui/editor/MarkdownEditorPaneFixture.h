@@ -50,21 +50,21 @@ The **first** milestone ships the *editor*, with `inline code` and a [design not
 
 ## Checklist
 
-- [x] Styler with runs
-- [ ] Toolbar over the selection
-- Lists continue on Return
-1. Numbered items
-2. Keep their numbers
+- [x] Book the venue
+- [ ] Send the invitations
+- Confirm the catering
+1. Draft the press note
+2. Post the announcement
 
-> Quotes are drawn in italics,
-> with their markers dimmed.
+> Quotes from the venue arrive by Friday,
+> with the deposit terms.
 
-```cpp
-int answer() { return 42; }
+```sh
+make site && publish --draft
 ```
 
 ### Notes
-***Bold italic*** closes the page.
+***Go or no go*** closes the review.
 )";
 
 class PaneTest : public testing::Test {

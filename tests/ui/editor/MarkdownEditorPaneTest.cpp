@@ -106,11 +106,11 @@ TEST_F(PaneTest, ShortcutsWinOverTheTextFieldsOwnBindings) {
         {Qt::CTRL | Qt::Key_E, "editor", "`editor`"},      // not "end of line"
         {Qt::CTRL | Qt::Key_B, "ships", "**ships**"},
         {Qt::CTRL | Qt::Key_I, "Quotes", "*Quotes*"},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_8, "Numbered items", "- Numbered items"},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_7, "Lists continue", "- 1. Lists continue"},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_L, "Keep their", "- [ ] Keep their"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_8, "Draft the press", "- Draft the press"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_7, "Confirm the catering", "- 1. Confirm the catering"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_L, "Post the", "- [ ] Post the"},
         {Qt::CTRL | Qt::SHIFT | Qt::Key_Period, "closes", "> closes"},
-        {Qt::CTRL | Qt::ALT | Qt::Key_C, "answer", "```\nanswer\n```"},
+        {Qt::CTRL | Qt::ALT | Qt::Key_C, "publish", "```\npublish\n```"},
         {Qt::CTRL | Qt::ALT | Qt::Key_2, "Notes", "### ## Notes"},
     };
     for (const Case& c : cases) {
