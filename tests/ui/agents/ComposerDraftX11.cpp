@@ -290,11 +290,11 @@ TEST_P(ComposerDraftLook, SteadyTypingIsOnDiskWithinThreeSecondsOfAKill) {
         // The card is made here; its title stays short until the next row.
         {"card description", "desc", nullptr,
          [&](const QPoint& corner) {
-             return board() && makeAndOpenCard(corner, "Steady") && click(inside(description)) &&
+             return board() && makeAndOpenCard(corner, "To do:") && click(inside(description)) &&
                     xdo({"key", "ctrl+End"});
          },
          database},
-        // A space first: the words go on after the title "Steady".
+        // A space first: the words go on after the title "To do:".
         {"card title", "title", "space",
          [&](const QPoint& corner) {
              if (!board() || !click(corner + tile))

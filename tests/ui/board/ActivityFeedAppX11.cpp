@@ -77,12 +77,12 @@ protected:
             Card card;
             card.id = QStringLiteral("MOVED-ALL-DAY");
             card.columnId = thisWeek;
-            card.title = QStringLiteral("Moved all day");
+            card.title = QStringLiteral("Ship the onboarding fixes");
             card.createdAt = now - kStoredMoves - 600;
             card.source = CardSource::claude;
             ASSERT_TRUE(store.addCard(card));
             store.db().dbQueue().write([&](db::Connection& conn) {
-                const QStringList columns{"In Progress", "This Week", "Done", "In Progress"};
+                const QStringList columns{"In Progress", "This Week", "Done"};
                 for (int i = 0; i < kStoredMoves; ++i)
                     conn.execute(QStringLiteral("INSERT INTO card_events (id, cardId, kind, actor, detail, "
                                                 "createdAt) VALUES (?, ?, 'moved', 'claude', ?, ?)"),
@@ -98,7 +98,7 @@ protected:
             Card plain = card;
             plain.id = QStringLiteral("PLAIN");
             plain.columnId = inProgress;
-            plain.title = QStringLiteral("Without history");
+            plain.title = QStringLiteral("Reply to the venue");
             ASSERT_TRUE(store.addCard(plain));
         }
         program.env.insert("VANTLE_STARTUP_PROBE", "1");
@@ -152,7 +152,7 @@ protected:
 TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
     const QRect window(QPoint(0, 0), QSize(1400, 820));
     test::spin(1500);
-    ASSERT_EQ(title("MOVED-ALL-DAY"), "Moved all day");
+    ASSERT_EQ(title("MOVED-ALL-DAY"), "Ship the onboarding fixes");
 
     // Opened by a click on its tile, typed into, then moved on by an agent
     // and back while it stays open: the longest stall of it all.
@@ -170,8 +170,8 @@ TEST_F(ActivityFeedApp, ACardMovedAllDayOpensAtOnceAndTheProgramRests) {
         // The window answers: the title takes what is typed, and saves it.
         EXPECT_TRUE(click(window.topLeft() + QPoint(1100, 145)));
         EXPECT_TRUE(test::xdo({"key", "End"}));
-        EXPECT_TRUE(test::xdo({"type", "--delay", "30", " ok"}));
-        EXPECT_TRUE(test::waitUntil([&] { return title(id) == before + " ok"; }, 10000))
+        EXPECT_TRUE(test::xdo({"type", "--delay", "30", " today"}));
+        EXPECT_TRUE(test::waitUntil([&] { return title(id) == before + " today"; }, 10000))
             << title(id).toStdString();
         for (int i = 0; i < kAgentMoves; ++i)
             EXPECT_FALSE(
