@@ -1,11 +1,15 @@
 #include "LazyTextLayout.h"
 
+#include "ParagraphPieces.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -22,6 +26,24 @@ qint64 units(qreal pixels) { return std::llround(pixels * 64); }
 
 // The widest line Qt's layout gives a document without a width.
 constexpr qreal kUnboundedWidth = qreal(INT_MAX / 256);
+
+// How many pieces not laid out are laid out to place one piece: what a
+// screen reader's question about one character costs.
+constexpr int kSeamDepth = 1;
+
+// Whether `line`, laid out `width` wide over the start of `text`, holds at
+// least its first word: one that does not fit is broken inside (or runs
+// past the width) and goes to a line of its own instead.
+bool firstWordFits(const QString& text, const QTextLine& line, qreal width) {
+    const int length = line.textLength();
+    if (line.naturalTextWidth() > width)
+        return false;
+    if (length >= text.size())
+        return true;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    breaks.setPosition(length);
+    return breaks.isAtBoundary();
+}
 
 } // namespace
 
@@ -61,26 +83,73 @@ bool LazyTextLayout::isLaidOut(const QTextBlock& block) const {
     return number >= 0 && size_t(number) < m_laidOut.size() && m_laidOut[size_t(number)];
 }
 
-bool LazyTextLayout::ensureLaidOut(const QTextBlock& block) const {
+bool LazyTextLayout::ensureLaidOut(const QTextBlock& block, int depth) const {
     const int number = block.blockNumber();
     if (number < 0 || size_t(number) >= m_laidOut.size())
         return false;
     bool changed = false;
     if (!m_laidOut[size_t(number)]) {
-        const int height = layOut(block);
-        m_laidOut[size_t(number)] = 1;
-        changed = height != m_heights.height(number);
-        if (changed) {
-            m_shifts.emplace_back(top(number), qreal(height - m_heights.height(number)) / kUnit);
-            m_heights.set(number, height);
-            heightChanged();
+        changed = place(block, depth);
+        // The pieces after it laid out against its last line as it was, or
+        // on lines of their own for want of it, are placed again, until one
+        // ends as it did.
+        for (QTextBlock next = block.next(); next.isValid() && isLaidOut(next) && ParagraphPieces::continues(next);
+             next = next.next()) {
+            const size_t at = size_t(next.blockNumber());
+            if (m_laidOut[at] == 1 && m_placed[at].offered == seamAfter(next.previous()))
+                break;
+            place(next, kSeamDepth);
         }
+    } else if (m_laidOut[size_t(number)] == 2 && depth < kSeamDepth) {
+        // Placed on a line of its own for want of the piece before: laid
+        // out, that one places it again.
+        ensureLaidOut(block.previous(), depth + 1);
     }
-    block.layout()->setPosition(QPointF(0, top(number)));
+    block.layout()->setPosition(QPointF(0, layoutTop(number)));
     return changed;
 }
 
-int LazyTextLayout::layOut(const QTextBlock& block) const {
+qreal LazyTextLayout::layoutTop(int blockNumber) const {
+    const int lift = size_t(blockNumber) < m_placed.size() ? m_placed[size_t(blockNumber)].lift : 0;
+    return qreal(m_heights.offset(blockNumber) - lift) / kUnit;
+}
+
+LazyTextLayout::Seam LazyTextLayout::seamAfter(const QTextBlock& block) const {
+    const QTextLayout* layout = block.layout();
+    if (!isLaidOut(block) || layout->lineCount() == 0 || block.textDirection() == Qt::RightToLeft)
+        return {};
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    const int number = block.blockNumber();
+    const qint64 end = m_heights.height(number) + m_placed[size_t(number)].lift;
+    return {last.cursorToX(block.length() - 1), int(end - units(last.y()))};
+}
+
+bool LazyTextLayout::place(const QTextBlock& block, int depth) const {
+    const int number = block.blockNumber();
+    Seam offered;
+    bool alone = false;
+    if (ParagraphPieces::continues(block)) {
+        const QTextBlock previous = block.previous();
+        // Further back the line is taken as new: a long paragraph is never
+        // laid out whole to place one piece.
+        if (!isLaidOut(previous) && depth < kSeamDepth)
+            ensureLaidOut(previous, depth + 1);
+        alone = !isLaidOut(previous);
+        offered = seamAfter(previous);
+    }
+    const auto [height, lift] = layOut(block, offered);
+    m_laidOut[size_t(number)] = alone ? 2 : 1;
+    m_placed[size_t(number)] = {offered, lift};
+    const bool changed = height != m_heights.height(number);
+    if (changed) {
+        m_shifts.emplace_back(top(number), qreal(height - m_heights.height(number)) / kUnit);
+        m_heights.set(number, height);
+        heightChanged();
+    }
+    return changed;
+}
+
+std::pair<int, int> LazyTextLayout::layOut(const QTextBlock& block, Seam seam) const {
     QTextLayout* layout = block.layout();
     const QTextBlockFormat format = block.blockFormat();
     QTextOption option = document()->defaultTextOption();
@@ -90,16 +159,35 @@ int LazyTextLayout::layOut(const QTextBlock& block) const {
     Qt::Alignment alignment = option.alignment();
     if (format.hasProperty(QTextFormat::BlockAlignment))
         alignment = format.alignment();
-    option.setAlignment(QStyle::visualAlignment(direction, alignment));
+    alignment = QStyle::visualAlignment(direction, alignment);
+    option.setAlignment(alignment);
     if (format.nonBreakableLines() || width() < 0)
         option.setWrapMode(QTextOption::ManualWrap);
     layout->setTextOption(option);
     const qreal available = width() < 0 ? kUnboundedWidth : width();
+    // Left to right only: where a line of the other way ends is its left.
+    const bool goesOn = seam.x >= 0 && seam.x < available && direction == Qt::LeftToRight &&
+                        (alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignLeft;
 
     qint64 y = 0;
     qint64 bottom = 0;
+    int lift = 0;
     layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+    QTextLine line = layout->createLine();
+    if (goesOn && line.isValid()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(available - seam.x);
+        if (firstWordFits(block.text(), line, available - seam.x)) {
+            line.setPosition(QPointF(seam.x, 0));
+            lift = seam.lift;
+            bottom = units(line.height());
+            // The next line goes below the taller of the two that share.
+            y = std::max<qint64>(units(std::ceil(line.ascent() + line.descent() + line.leading())), lift);
+            ++m_linesLaidOut;
+            line = layout->createLine();
+        }
+    }
+    for (; line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
         // The view wraps at words, and anywhere in a word wider than the
         // line: no line is wider than the width.
@@ -110,7 +198,7 @@ int LazyTextLayout::layOut(const QTextBlock& block) const {
         ++m_linesLaidOut;
     }
     layout->endLayout();
-    return int(std::max(y, bottom));
+    return {int(std::max(y, bottom) - lift), lift};
 }
 
 int LazyTextLayout::estimate(const QTextBlock& block) const {
@@ -136,8 +224,14 @@ int LazyTextLayout::estimate(const QTextBlock& block) const {
     // Wrapped at the width by the average character: exact for a line that
     // fits, which is most of a code block.
     qint64 lines = 1;
-    if (width() > 0)
-        lines = std::max<qint64>(1, qint64(std::ceil(qreal(block.length() - 1) * average / width())));
+    if (width() > 0) {
+        const qreal wrapped = qreal(block.length() - 1) * average / width();
+        // A piece that goes on after another starts on its last line, as
+        // far along it as the one before ends: by and large its first line
+        // is shared as much as the last one is cut short.
+        lines = ParagraphPieces::continues(block) ? std::llround(wrapped)
+                                                  : std::max<qint64>(1, qint64(std::ceil(wrapped)));
+    }
     return int(std::min<qint64>(INT_MAX, lines * lineHeight));
 }
 
@@ -154,9 +248,11 @@ void LazyTextLayout::restartFrom(const QTextBlock& first) {
     const int from = first.isValid() ? first.blockNumber() : int(m_heights.size());
     m_heights.truncate(from);
     m_laidOut.resize(size_t(from));
+    m_placed.resize(size_t(from));
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
         m_heights.append(estimate(block));
         m_laidOut.push_back(0);
+        m_placed.emplace_back();
     }
 }
 
@@ -177,6 +273,7 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         }
         m_heights.clear();
         m_laidOut.clear();
+        m_placed.clear();
         m_formatLines.clear();
         first = document->begin();
     } else {
@@ -193,7 +290,10 @@ void LazyTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         }
     }
     restartFrom(first);
-    const qreal changedTop = first.isValid() ? top(first.blockNumber()) : 0;
+    // A piece that goes on after another may start on its last line.
+    const QTextBlock shown =
+        first.isValid() && ParagraphPieces::continues(first) && first.previous().isValid() ? first.previous() : first;
+    const qreal changedTop = shown.isValid() ? top(shown.blockNumber()) : 0;
     emit update(QRectF(0, changedTop, kUnboundedWidth, kUnboundedWidth));
     const QSizeF after = documentSize();
     if (after != before)
@@ -227,11 +327,16 @@ QRectF LazyTextLayout::frameBoundingRect(QTextFrame* frame) const {
 QRectF LazyTextLayout::blockBoundingRect(const QTextBlock& block) const {
     if (!block.isValid() || block.document() != document())
         return {};
-    ensureLaidOut(block);
+    // Asked where a character stands (a screen reader, the caret), a piece
+    // is laid out alone: where it goes on is found once it is drawn or hit.
+    ensureLaidOut(block, kSeamDepth);
     const int number = block.blockNumber();
     if (number >= m_heights.size())
         return {};
-    return {0, top(number), std::max<qreal>(0, width()), qreal(m_heights.height(number)) / kUnit};
+    // From its first line, shared or not: where the caret and a screen
+    // reader take the block's lines to stand.
+    const qreal from = layoutTop(number);
+    return {0, from, std::max<qreal>(0, width()), top(number) + qreal(m_heights.height(number)) / kUnit - from};
 }
 
 void LazyTextLayout::draw(QPainter* painter, const PaintContext& context) {
@@ -243,7 +348,9 @@ void LazyTextLayout::draw(QPainter* painter, const PaintContext& context) {
     const QPen pen = painter->pen();
     painter->setPen(context.palette.color(QPalette::Text));
     for (QTextBlock block = document()->findBlockByNumber(number); block.isValid(); block = block.next(), ++number) {
-        if (top(number) > clipBottom)
+        // A piece below may still start on the last line drawn.
+        if (top(number) > clipBottom &&
+            !(ParagraphPieces::continues(block) && top(number) - qreal(seamAfter(block.previous()).lift) / kUnit <= clipBottom))
             break;
         ensureLaidOut(block);
         const int position = block.position();
@@ -256,7 +363,26 @@ void LazyTextLayout::draw(QPainter* painter, const PaintContext& context) {
                 selections.append({start, end - start, range.format});
         }
         QTextLayout* layout = block.layout();
+        // The rest of a last line a piece after it goes on on is that
+        // piece's: a selection there is its selection, not this line's.
+        const QTextBlock next = block.next();
+        const bool shares = next.isValid() && ParagraphPieces::continues(next) && layout->lineCount() > 0 &&
+                            (ensureLaidOut(next), m_placed[size_t(number) + 1].lift > 0);
+        if (shares) {
+            painter->save();
+            const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+            const QRectF line = last.rect().translated(layout->position());
+            const qreal seam = next.layout()->lineAt(0).x();
+            const QRectF area = layout->boundingRect().translated(layout->position()).adjusted(-64, -64, 64, 64);
+            QPainterPath outside;
+            outside.addRect(area);
+            QPainterPath rest;
+            rest.addRect(QRectF(seam, line.top(), area.right() - seam, line.height()));
+            painter->setClipPath(outside.subtracted(rest), Qt::IntersectClip);
+        }
         layout->draw(painter, QPointF(), selections, clipped ? context.clip : QRectF());
+        if (shares)
+            painter->restore();
         if (context.cursorPosition >= position && context.cursorPosition < position + length)
             layout->drawCursor(painter, QPointF(), context.cursorPosition - position, m_cursorWidth);
     }
@@ -274,6 +400,19 @@ int LazyTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
         block = block.next();
         ++number;
         ensureLaidOut(block);
+    }
+    // On a last line, right of its text, the piece that goes on there.
+    for (QTextBlock next = block.next(); next.isValid() && ParagraphPieces::continues(next); next = next.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout->lineCount() == 0 ||
+            point.y() < layout->position().y() + layout->lineAt(layout->lineCount() - 1).y())
+            break;
+        ensureLaidOut(next);
+        if (m_placed[size_t(number) + 1].lift == 0 || next.layout()->lineCount() == 0 ||
+            point.x() < next.layout()->lineAt(0).x())
+            break;
+        block = next;
+        ++number;
     }
     const QTextLayout* layout = block.layout();
     const QPointF local = point - layout->position();

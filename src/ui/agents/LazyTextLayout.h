@@ -19,7 +19,9 @@ namespace vantle {
 // Qt's own document layout places and draws it, for the documents a reply
 // holds: paragraphs of text wrapped at words (and anywhere in a word wider
 // than the line), without frames, tables, lists, margins or indents. A height found to differ from its estimate is announced on the
-// next turn of the event loop, never from within a paint.
+// next turn of the event loop, never from within a paint. A paragraph kept
+// in pieces (ParagraphPieces) wraps as one: a piece goes on on the last
+// line of the piece before, right after its text, where its first word fits.
 class LazyTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
     // Set by QTextEdit's cursorWidth.
@@ -79,9 +81,28 @@ private:
     // The block's top, in pixels, by the heights of the blocks above it.
     qreal top(int blockNumber) const;
     // Lays `block` out at its place when it is not laid out yet; returns
-    // whether its height changed.
-    bool ensureLaidOut(const QTextBlock& block) const;
-    int layOut(const QTextBlock& block) const;
+    // whether its height changed. `depth` counts the pieces after it being
+    // placed: at kSeamDepth the piece before is not laid out for it.
+    bool ensureLaidOut(const QTextBlock& block, int depth = 0) const;
+    // Where a piece may go on after `block`: x on its last line (-1: on a
+    // line of its own), and how far that line's top stands above the row
+    // that follows, in units.
+    struct Seam {
+        qreal x = -1;
+        int lift = 0;
+        bool operator==(const Seam&) const = default;
+    };
+    Seam seamAfter(const QTextBlock& block) const;
+    // Lays `block` out where it goes on after the piece before it, that one
+    // laid out first when it is not and `depth` allows (else the line is
+    // taken as new until it is); returns whether its height changed.
+    bool place(const QTextBlock& block, int depth) const;
+    // The block's height and lift (how far its first line stands above its
+    // row, shared with the line before), laid out after `seam`.
+    std::pair<int, int> layOut(const QTextBlock& block, Seam seam) const;
+    // The top of the block's first line: its row's top, less the line it
+    // shares with the piece before.
+    qreal layoutTop(int blockNumber) const;
     int estimate(const QTextBlock& block) const;
     // Every block from `first` on measured again (estimated, or kept when
     // laid out at this width).
@@ -91,7 +112,15 @@ private:
     void heightChanged() const;
 
     mutable RowHeights m_heights;
+    // 0: not laid out; 1: laid out; 2: laid out on a line of its own only
+    // because the piece before was not, to be placed again when it is.
     mutable std::vector<char> m_laidOut;
+    // For each laid out block, the seam it was laid out after and its lift.
+    struct Placed {
+        Seam offered;
+        int lift = 0;
+    };
+    mutable std::vector<Placed> m_placed;
     mutable qint64 m_linesLaidOut = 0;
     // Each height found since the last takeShiftAbove(): the paragraph's
     // top, and how much taller it was than estimated.
