@@ -12,8 +12,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -195,4 +199,214 @@ TEST_F(UnbrokenReplyTest, AMegabyteLineWithNoBreakShowsItsEndLayingOutWhatShows)
     EXPECT_LT(layout->linesLaidOut() - shown, 2 * pieceLines) << "the screen reader's question laid the line out";
 }
 
+// The text on each line of `view`'s first paragraph as it shows, a line a
+// piece goes on on read as one: where a line stands is what joins it.
+QStringList shownLines(QTextDocument* document) {
+    QStringList lines;
+    qreal lastTop = -1;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockNumber() > 0 && !ParagraphPieces::continues(block))
+            break;
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const qreal top = layout->position().y() + line.y();
+            const QString text = block.text().mid(line.textStart(), line.textLength());
+            if (!lines.isEmpty() && std::abs(top - lastTop) < 0.5)
+                lines.last() += text;
+            else
+                lines.append(text);
+            lastTop = top;
+        }
+    }
+    return lines;
+}
+
+// The text on each line of `text` laid out as one paragraph in `font`, and
+// the height of those lines.
+std::pair<QStringList, qreal> wrappedAsOne(const QString& text, const QFont& font, const QTextOption& option,
+                                           qreal width) {
+    QTextLayout whole(text, font);
+    whole.setTextOption(option);
+    QStringList lines;
+    qreal height = 0;
+    whole.beginLayout();
+    for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()));
+        height += std::ceil(line.height());
+    }
+    whole.endLayout();
+    return {lines, height};
+}
+
+// A paragraph of some 4,000 characters, three pieces, streamed into a view
+// of a fixed width in chunks of `sizes` characters (cycling), or at once.
+struct Streamed {
+    Streamed(const QString& paragraph, std::initializer_list<int> sizes) {
+        view.resize(520, 400);
+        view.show();
+        QCoreApplication::processEvents();
+        QString sent;
+        for (auto size = sizes.begin(); sent.size() < paragraph.size();
+             size = std::next(size) == sizes.end() ? sizes.begin() : std::next(size)) {
+            sent += paragraph.mid(sent.size(), *size);
+            view.setMarkdown(sent);
+            EXPECT_TRUE(test::waitUntil([&] { return view.isDrawn(); }));
+        }
+        QCoreApplication::processEvents();
+    }
+    AgentTextView view{nullptr};
+};
+
 } // namespace
+
+// A paragraph kept in pieces wraps as one: every line shows what one layout
+// of the whole paragraph at the view's width puts on it, with no line cut
+// short where a piece ends, and the paragraph is as tall as those lines.
+TEST(UnbrokenReplySeams, APieceGoesOnOnTheLastLineOfThePieceBefore) {
+    test::setUpLook(ColorScheme::dark);
+    QString prose;
+    for (int i = 0; prose.size() < 4000; ++i)
+        prose += QStringLiteral("word%1 and some more text to wrap, ").arg(i * 7 % 1000);
+    QString uneven;
+    for (int i = 0; uneven.size() < 4000; ++i)
+        uneven += QString(1 + i * 13 % 23, QChar(u'a' + i % 26)) + u' ';
+    struct Case {
+        const char* name;
+        QString text;
+        std::initializer_list<int> sizes;
+    };
+    const Case cases[] = {
+        {"prose streamed in chunks", prose, {37, 101, 13, 250}},
+        {"prose drawn at once", prose, {100000}},
+        {"words of many lengths streamed", uneven, {61, 7, 333}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Streamed streamed(c.text, c.sizes);
+        AgentTextView& view = streamed.view;
+        ASSERT_EQ(view.document()->blockCount(), 3) << "not three pieces";
+
+        QString paragraph;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            paragraph += block.text();
+        EXPECT_EQ(paragraph, c.text);
+        const auto [expected, height] = wrappedAsOne(paragraph, view.document()->firstBlock().charFormat().font(),
+                                                     view.document()->defaultTextOption(), view.document()->textWidth());
+        ASSERT_GT(expected.size(), 10);
+        EXPECT_EQ(shownLines(view.document()).join(u'|').toStdString(), expected.join(u'|').toStdString());
+        EXPECT_EQ(view.document()->size().height(), height);
+    }
+}
+
+// On a line a piece goes on on, a click right of where the piece before
+// ends lands in the piece that goes on, at the character clicked; and a
+// selection dragged across where one piece ends copies the text unbroken.
+TEST(UnbrokenReplySeams, AClickAndASelectionOnASharedLineTakeTheCharactersThere) {
+    test::setUpLook(ColorScheme::dark);
+    QString prose;
+    for (int i = 0; prose.size() < 4000; ++i)
+        prose += QStringLiteral("word%1 and some more text to wrap, ").arg(i * 7 % 1000);
+    Streamed streamed(prose, {41, 97});
+    AgentTextView& view = streamed.view;
+    QTextDocument* document = view.document();
+    ASSERT_EQ(document->blockCount(), 3);
+    int shared = 0;
+    for (const QTextBlock& piece : {document->findBlockByNumber(1), document->findBlockByNumber(2)}) {
+        SCOPED_TRACE(piece.blockNumber());
+        const QTextBlock before = piece.previous();
+        view.textLayout()->blockBoundingRect(piece);
+        const QTextLine first = piece.layout()->lineAt(0);
+        const QTextLine last = before.layout()->lineAt(before.layout()->lineCount() - 1);
+        // The line before may be full: the piece starts a line of its own.
+        if (first.x() == 0)
+            continue;
+        ++shared;
+        ASSERT_GT(first.textLength(), 6);
+        const qreal y = piece.layout()->position().y() + first.y() + first.height() / 2;
+        ASSERT_NEAR(before.layout()->position().y() + last.y() + last.height() / 2, y, 0.5);
+
+        QWidget* viewport = view.viewport();
+        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        };
+        // Just left of the piece's fifth character: the caret goes before it.
+        const QPointF fifth(first.cursorToX(4) + 1, y);
+        send(QEvent::MouseButtonPress, fifth, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, fifth, Qt::NoButton);
+        EXPECT_EQ(view.textCursor().position(), piece.position() + 4);
+
+        // From the third character of the last line before the cut to the
+        // piece's fifth.
+        const int from = before.position() + last.textStart() + 2;
+        const QPointF third(last.cursorToX(last.textStart() + 2) + 1, y);
+        view.setTextCursor(QTextCursor(document));
+        send(QEvent::MouseButtonPress, third, Qt::LeftButton);
+        send(QEvent::MouseMove, fifth, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, fifth, Qt::NoButton);
+        ASSERT_EQ(view.textCursor().selectionStart(), from);
+        ASSERT_EQ(view.textCursor().selectionEnd(), piece.position() + 4);
+        view.copy();
+        // Characters of the document before the cuts: one per cut.
+        const int at = from - piece.blockNumber() + 1;
+        EXPECT_EQ(QApplication::clipboard()->text(), prose.mid(at, piece.position() + 4 - from - 1));
+
+        // Selected up to the cut (with or without its end of piece), the
+        // shared line is marked only left of it; selected on, right of it
+        // too.
+        const QPoint rightOfCut(int(first.x()) + 2, int(piece.layout()->position().y() + first.y()) + 1);
+        for (const int end : {piece.position() - 1, piece.position(), piece.position() + 4}) {
+            QTextCursor selection(document);
+            selection.setPosition(before.position());
+            selection.setPosition(end, QTextCursor::KeepAnchor);
+            QAbstractTextDocumentLayout::PaintContext context;
+            QTextCharFormat marked;
+            marked.setBackground(Qt::red);
+            context.selections.append({selection, marked});
+            QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            document->documentLayout()->draw(&painter, context);
+            painter.end();
+            EXPECT_EQ(image.pixelColor(rightOfCut) == QColor(Qt::red), end > piece.position()) << "selected to " << end;
+        }
+    }
+    EXPECT_GT(shared, 0) << "no piece goes on on the line before";
+}
+
+// A piece hit far into a long paragraph is placed after the piece before
+// it alone, not after the whole paragraph, and one only asked where it
+// stands is laid out alone; once the pieces before are laid out, those
+// placed without them move to where they go on.
+TEST(UnbrokenReplySeams, PiecesLaidOutOutOfOrderEndAsOne) {
+    QString prose;
+    for (int i = 0; prose.size() < 20000; ++i)
+        prose += QStringLiteral("item%1 goes on and on, ").arg(i * 11 % 997);
+    QTextDocument document;
+    QTextCursor at(&document);
+    ParagraphPieces::insert(at, prose, QTextCharFormat());
+    ASSERT_GT(document.blockCount(), 10);
+    // Given the layout once the text is in: nothing is laid out yet.
+    auto* layout = new LazyTextLayout(&document);
+    document.setDocumentLayout(layout);
+    document.setTextWidth(430);
+
+    // Asked where it stands, a piece is laid out alone; hit, after the one
+    // before it.
+    const QRectF eighth = layout->blockBoundingRect(document.findBlockByNumber(8));
+    EXPECT_FALSE(layout->isLaidOut(document.findBlockByNumber(7))) << "a question laid out more than its piece";
+    layout->hitTest(eighth.center(), Qt::FuzzyHit);
+    EXPECT_TRUE(layout->isLaidOut(document.findBlockByNumber(7)));
+    EXPECT_FALSE(layout->isLaidOut(document.findBlockByNumber(6))) << "the paragraph was laid out to place a piece";
+    for (const int number : {5, 3, 4, 10, 6, 9})
+        layout->blockBoundingRect(document.findBlockByNumber(number));
+
+    const auto [expected, height] =
+        wrappedAsOne(prose, document.defaultFont(), document.defaultTextOption(), document.textWidth());
+    EXPECT_EQ(shownLines(&document).join(u'|').toStdString(), expected.join(u'|').toStdString());
+    EXPECT_EQ(document.size().height(), height);
+}
