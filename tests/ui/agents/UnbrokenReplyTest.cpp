@@ -196,7 +196,9 @@ TEST_F(UnbrokenReplyTest, AMegabyteLineWithNoBreakShowsItsEndLayingOutWhatShows)
     EXPECT_EQ(accessible->textInterface()->text(count / 2, count / 2 + 40).size(), 40);
     EXPECT_GT(accessible->textInterface()->characterRect(count - 1).height(), 0);
     accessible->textInterface()->characterRect(count / 2);
-    EXPECT_LT(layout->linesLaidOut() - shown, 2 * pieceLines) << "the screen reader's question laid the line out";
+    // A piece laid out may take the one before it along, where it goes on,
+    // and place the one after it again: a few pieces, never the line.
+    EXPECT_LT(layout->linesLaidOut() - shown, 3 * pieceLines) << "the screen reader's question laid the line out";
 }
 
 // The text on each line of `view`'s first paragraph as it shows, a line a
