@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <mutex>
+
 namespace vantle {
 
 namespace {
@@ -27,6 +29,10 @@ QThreadPool* BackgroundPool::instance() {
 }
 
 bool BackgroundPool::tryStartLeavingOneFree(std::function<void()> work) {
+    // The check and the start as one step: two indexes asking at the same
+    // moment would both see the spare thread and take it between them.
+    static std::mutex starting;
+    const std::lock_guard lock(starting);
     QThreadPool* pool = instance();
     if (pool->activeThreadCount() >= pool->maxThreadCount() - 1)
         return false;
