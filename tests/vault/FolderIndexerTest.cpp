@@ -8,6 +8,7 @@
 #include "db/SqlError.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Clock.h"
+#include "support/PoolThreadsTaken.h"
 #include "support/QtPrinters.h"
 #include "support/TaskProbe.h"
 
@@ -35,30 +36,7 @@ namespace {
 
 constexpr double referenceDate = 978307200; // 2001-01-01 in seconds since 1970
 
-// Keeps `count` threads of the background pool busy until released, so
-// that a scan finds only the rest free.
-class PoolThreadsTaken {
-public:
-    explicit PoolThreadsTaken(int count) : m_count(std::max(count, 0)) {
-        for (int i = 0; i < m_count; ++i) {
-            BackgroundPool::instance()->start([this] {
-                m_release.acquire();
-                m_ended.release();
-            });
-        }
-    }
-    ~PoolThreadsTaken() {
-        release();
-        m_ended.acquire(m_count);
-    }
-    void release() { m_release.release(m_count - std::exchange(m_released, m_count)); }
-
-private:
-    const int m_count;
-    int m_released = 0;
-    QSemaphore m_release;
-    QSemaphore m_ended;
-};
+using test::PoolThreadsTaken;
 
 class FolderIndexerTest : public test::IndexFixture {
 protected:

@@ -4,12 +4,11 @@
 
 #include "platform/BackgroundPool.h"
 #include "platform/Defaults.h"
+#include "support/PoolThreadsTaken.h"
 
 #include <QFile>
 #include <QJsonObject>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -59,14 +58,11 @@ TEST(KeptCopyRecord, ACopyIsOnDiskInTheRecordAtOnce) {
     const QString copy = dir.path() + "/plan (unsaved).md";
     QFile(copy).open(QIODevice::WriteOnly);
     const QString defaultsPath = dir.path() + "/defaults.json";
-    QThreadPool* pool = BackgroundPool::instance();
-    QSemaphore held;
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([&held] { held.acquire(); });
+    test::PoolThreadsTaken held(BackgroundPool::instance()->maxThreadCount());
     Defaults defaults(defaultsPath);
     KeptCopyRecord::set(defaults, copy, KeptCopy::of("my words", KeptCopy::Holds::edits));
     const std::optional<KeptCopy> afterAKill = KeptCopyRecord::entry(Defaults(defaultsPath), copy);
-    held.release(pool->maxThreadCount());
+    held.release();
     ASSERT_TRUE(afterAKill);
     EXPECT_TRUE(afterAKill->isAsWritten("my words"));
 }

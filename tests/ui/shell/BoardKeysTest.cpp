@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/BackgroundPool.h"
 #include "vault/FolderManager.h"
+#include "support/PoolThreadsTaken.h"
 #include "support/TestUtil.h"
 #include "ui/board/BoardView.h"
 #include "ui/board/CardDetailInspector.h"
@@ -32,8 +33,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -348,10 +347,7 @@ TEST_F(BoardKeys, KeysTypedPastTheFilesSearchWaitForTheOutlinesRows) {
     ASSERT_TRUE(waitUntil([&] { return tile()->hasFocus(); }));
 
     // Every background thread busy: the screen's first read waits.
-    QThreadPool* pool = BackgroundPool::instance();
-    QSemaphore busy;
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([&busy] { busy.acquire(); });
+    test::PoolThreadsTaken busy(BackgroundPool::instance()->maxThreadCount());
     QTest::keyClick(tile(), Qt::Key_F, Qt::ControlModifier);
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_End, Qt::Key_Right})
         QTest::keyClick(QApplication::focusWidget(), key);
@@ -364,7 +360,7 @@ TEST_F(BoardKeys, KeysTypedPastTheFilesSearchWaitForTheOutlinesRows) {
     });
     spin(100);
     const bool heldForTheRows = TypingHold::shared().isHolding();
-    busy.release(pool->maxThreadCount());
+    busy.release();
     ASSERT_TRUE(screenCame);
     EXPECT_TRUE(heldForTheRows) << "the keys went on before the outline had rows";
 

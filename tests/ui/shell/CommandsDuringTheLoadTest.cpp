@@ -5,6 +5,7 @@
 
 #include "model/DatabaseManager.h"
 #include "platform/BackgroundPool.h"
+#include "support/PoolThreadsTaken.h"
 #include "support/TestUtil.h"
 #include "ui/components/TextEditingKeys.h"
 #include "ui/components/TypingHold.h"
@@ -13,10 +14,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <optional>
 
@@ -48,9 +47,7 @@ protected:
         window = showMainWindow({1100, 760});
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        QThreadPool* pool = BackgroundPool::instance();
-        for (; busyThreads < pool->maxThreadCount(); ++busyThreads)
-            pool->start([this] { busy.acquire(); });
+        busy.emplace(BackgroundPool::instance()->maxThreadCount());
         loading.emplace(store->loadBoard());
         ASSERT_TRUE(store->columns().isEmpty()) << "loaded before the keys";
     }
@@ -66,7 +63,10 @@ protected:
         EXPECT_TRUE(store->columns().isEmpty()) << "loaded before the keys were in";
         letTheLoadEnd();
     }
-    void letTheLoadEnd() { busy.release(std::exchange(busyThreads, 0)); }
+    void letTheLoadEnd() {
+        if (busy)
+            busy->release();
+    }
     // The window shown, Ctrl+N and a title typed, and only then the load
     // started.
     void ctrlNThenLoad() {
@@ -83,8 +83,7 @@ protected:
 
     std::unique_ptr<MainWindow> window;
     std::optional<QCoro::Task<void>> loading;
-    QSemaphore busy;
-    int busyThreads = 0;
+    std::optional<test::PoolThreadsTaken> busy;
 };
 
 TEST_F(CommandsDuringTheLoad, TheTitleTypedAfterCtrlNIsTheNewCardsTitle) {
