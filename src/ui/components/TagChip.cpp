@@ -72,6 +72,8 @@ TagChip::TagChip(const Tag& tag, Size size, std::function<void()> onRemove, int 
         if (size == Size::compact) {
             m_remove->setVisibility(0);
             m_remove->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            // Reached by Tab, the button shows what it does, not the dot.
+            m_remove->installEventFilter(this);
         }
     }
     connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this,
@@ -233,8 +235,20 @@ void TagChip::setHovering(bool hovering) {
     m_hovering = hovering;
     if (m_remove)
         m_remove->setAttribute(Qt::WA_TransparentForMouseEvents, !hovering);
+    showHoverLook();
+    emit hoveringChanged(hovering);
+}
+
+bool TagChip::eventFilter(QObject* watched, QEvent* event) {
+    // Once the button has taken the event in: whether the keys brought it.
+    if (watched == m_remove && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        QMetaObject::invokeMethod(this, &TagChip::showHoverLook, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TagChip::showHoverLook() {
+    const qreal target = m_hovering || (m_remove && m_remove->hasKeyboardFocus()) ? 1.0 : 0.0;
     m_hoverAnimation.stop();
-    const qreal target = hovering ? 1.0 : 0.0;
     if (isVisible()) {
         Animation::easeInOut(0.15).motionAdapted().applyTo(m_hoverAnimation);
         m_hoverAnimation.setStartValue(m_hoverProgress);
@@ -243,7 +257,6 @@ void TagChip::setHovering(bool hovering) {
     } else {
         applyHoverProgress(target);
     }
-    emit hoveringChanged(hovering);
 }
 
 void TagChip::applyHoverProgress(qreal progress) {

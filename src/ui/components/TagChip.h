@@ -106,9 +106,13 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setHovering(bool hovering);
+    // Fades the hover look in while the pointer is over the chip or the
+    // keys have brought the focus to its remove button, out otherwise.
+    void showHoverLook();
     void applyHoverProgress(qreal progress);
     void refreshColors();
     void layoutChildren();

@@ -7,6 +7,7 @@
 #include "ui/effects/ReduceMotion.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,30 @@ TEST_F(TagChipView, CompactRemoveButtonTakesThePlaceOfTheDotOnlyWhileHovered) {
     unhover();
     ASSERT_TRUE(test::waitUntil([&] { return chip->hoverProgress() <= 0.0; }, 1000));
     EXPECT_EQ(chip->childAt(slotCentre(chip)), nullptr);
+}
+
+// Reached by the keys, the remove button shows what it does: the × in
+// place of the dot, as under the pointer, until the keys go on.
+TEST_F(TagChipView, CompactRemoveButtonShowsWhileItHasTheKeys) {
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    before->move(20, 70);
+    auto* chip = place(new TagChip(makeTag(QStringLiteral("alpha")), TagChip::Size::compact, [] {}));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(chip->hoverProgress(), 0.0);
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(chip->removeButton()->hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] { return chip->hoverProgress() >= 1.0; }, 1000));
+    const QImage image = window.grab().toImage();
+    EXPECT_FALSE(test::near(pixelAt(image, &window, chip, slotCentre(chip) + QPoint(2, 2)),
+                            TagChip::tagColor(chip->tag().color), 40))
+        << "the dot still shows where the keys are";
+
+    QTest::keyClick(chip->removeButton(), Qt::Key_Tab);
+    ASSERT_FALSE(chip->removeButton()->hasFocus());
+    EXPECT_TRUE(test::waitUntil([&] { return chip->hoverProgress() <= 0.0; }, 1000));
 }
 
 TEST_F(TagChipView, CompactWithoutRemoveKeepsItsDotWhenHovered) {
