@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,18 +40,27 @@ namespace vantle {
 namespace {
 
 // The rounded field behind the search symbol, text and clear button.
+// The search field's capsule: the field is borderless inside it, so the
+// capsule shows the ring while the field has the keys.
 class SearchCapsule : public QWidget {
 public:
     using QWidget::QWidget;
+    void setField(QWidget* field) { m_field = field; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addPath(ContinuousShape::roundedRect(QRectF(rect()), 6));
+        path.addPath(ContinuousShape::roundedRect(QRectF(rect()), kRadius));
         p.fillPath(path, Theme::ink().withOpacity(0.035).resolved());
+        if (m_field && m_field->hasFocus())
+            Theme::paintFocusRing(p, QRectF(rect()), kRadius);
     }
+
+private:
+    static constexpr qreal kRadius = 6;
+    QPointer<QWidget> m_field;
 };
 
 QIcon symbolIcon(const QString& name, const QWidget* widget) {
@@ -237,6 +247,7 @@ QWidget* FilesSidebarPane::makeSearchRow() {
     m_search->setFont(Fonts::system(13));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_search->installEventFilter(this);
+    capsule->setField(m_search);
     inside->addWidget(m_search, 1);
     // The clear button fades in and out inside a holder of its own, since
     // the button keeps its own effect for presses.
@@ -326,10 +337,10 @@ bool FilesSidebarPane::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-        if (event->type() == QEvent::FocusIn)
-            m_state.setSearchFieldFocused(true);
-        else if (event->type() == QEvent::FocusOut)
-            m_state.setSearchFieldFocused(false);
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            m_state.setSearchFieldFocused(event->type() == QEvent::FocusIn);
+            m_search->parentWidget()->update(); // its capsule's ring
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -98,6 +98,42 @@ QStringList focusedRows(QAbstractItemView* view) {
 // The outline's rows and the search results read as focused only while
 // their list has the keys; when the keys come back, so does the row they
 // were on.
+// The search field is borderless in its capsule: the capsule rings it while
+// it has the keys, in both appearances.
+TEST_F(SidebarKeys, TheSearchFieldShowsItsRingWhileItHasTheKeys) {
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        FilesView& v = open(scheme);
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        QLineEdit* field = v.sidebar()->searchField();
+        QWidget* capsule = field->parentWidget();
+        const auto ringPixels = [&] {
+            spin(100);
+            const QImage seen = seenInWindow(capsule);
+            const QColor ring = Theme::focusRing().resolved();
+            int count = 0;
+            for (int y = 0; y < seen.height(); ++y) {
+                for (int x = 0; x < seen.width(); ++x) {
+                    const QColor c = seen.pixelColor(x, y);
+                    if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
+                            std::abs(c.blue() - ring.blue()) < 60)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        const int perimeter = 2 * (capsule->width() + capsule->height());
+        EXPECT_LT(ringPixels(), perimeter / 4) << "a ring before the field has the keys";
+        field->setFocus(Qt::BacktabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        EXPECT_GE(ringPixels(), perimeter / 2) << "no ring round the field with the keys";
+        outline().setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return !field->hasFocus(); }));
+        EXPECT_LT(ringPixels(), perimeter / 4) << "the ring stays after the keys went on";
+    }
+}
+
 TEST_F(SidebarKeys, RowsReadAsFocusedOnlyWhileTheirListHasTheKeys) {
     addFile("a", "alpha.md", "Alpha plan");
     addFile("b", "beta.md", "Beta plan");
