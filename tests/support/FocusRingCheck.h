@@ -46,6 +46,21 @@ inline int pixelsThatDiffer(const QImage& one, const QImage& other) {
     return changed;
 }
 
+// How many pixels of `image` are in the focus ring's colour.
+inline int ringColouredPixels(const QImage& image) {
+    const QColor ring = Theme::focusRing().resolved();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ring.red()) < 40 && std::abs(c.green() - ring.green()) < 40 &&
+                std::abs(c.blue() - ring.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
 // Checks the ring on `target`, which has the keyboard's focus: its area
 // (with the band just outside it, where a small control's ring goes)
 // changes along the whole outline once the focus goes (a ring of the fill's
@@ -62,19 +77,8 @@ inline void expectFocusRing(QWidget* target, const QString& name) {
     spin(300);
     const QImage off = seenAround(target, band);
     ASSERT_EQ(on.size(), off.size()) << what;
-    const QColor ring = Theme::focusRing().resolved();
-    const auto near = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-               std::abs(a.blue() - b.blue()) < 40;
-    };
     const int changed = pixelsThatDiffer(on, off);
-    int ringColoured = 0;
-    for (int y = 0; y < on.height(); ++y) {
-        for (int x = 0; x < on.width(); ++x) {
-            if (near(on.pixelColor(x, y), ring))
-                ++ringColoured;
-        }
-    }
+    const int ringColoured = ringColouredPixels(on);
     const int perimeter = 2 * (on.width() + on.height());
     EXPECT_GE(changed, perimeter) << what << ": the focus changes too little to be seen";
     EXPECT_GE(ringColoured, perimeter / 2) << what << ": no ring in the theme's colour";

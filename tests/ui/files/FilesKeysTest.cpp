@@ -110,18 +110,7 @@ TEST_F(SidebarKeys, TheSearchFieldShowsItsRingWhileItHasTheKeys) {
         QWidget* capsule = field->parentWidget();
         const auto ringPixels = [&] {
             spin(100);
-            const QImage seen = seenInWindow(capsule);
-            const QColor ring = Theme::focusRing().resolved();
-            int count = 0;
-            for (int y = 0; y < seen.height(); ++y) {
-                for (int x = 0; x < seen.width(); ++x) {
-                    const QColor c = seen.pixelColor(x, y);
-                    if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
-                            std::abs(c.blue() - ring.blue()) < 60)
-                        ++count;
-                }
-            }
-            return count;
+            return ringColouredPixels(seenInWindow(capsule));
         };
         const int perimeter = 2 * (capsule->width() + capsule->height());
         EXPECT_LT(ringPixels(), perimeter / 4) << "a ring before the field has the keys";
