@@ -415,14 +415,20 @@ TEST_F(ClaudeCodeSetup, ManualLinesCarryTheRunningServersTokenAndSwitchingResets
     EXPECT_EQ(view->commandBlock()->command(), setupCommands::claudeSetupCommand("server-token-1", port));
     shoot(&page, "ai-tools-setup", "manual-claude");
 
-    // Copied: the block's copy symbol gives way to the check. The check goes
-    // back after 2 s, which a busy machine can reach between the two
-    // appearances' pictures: each picture is taken of the copied state held.
+    // Copied: the block's copy symbol gives way to the check, which goes
+    // back after 2 s. The pictures are taken once that has happened, of the
+    // copied state set again and held: no timer left to end it between the
+    // two appearances' pictures.
     QTest::mouseClick(view->commandBlock()->copyButton(), Qt::LeftButton);
+    const auto copiedProgressIs = [&](qreal progress) {
+        return test::waitUntil(
+            [&] { return std::abs(view->commandBlock()->copyButton()->copiedProgress() - progress) < 0.01; }, 3000);
+    };
+    ASSERT_TRUE(copiedProgressIs(1));
+    ASSERT_TRUE(copiedProgressIs(0)) << "the check never went back";
     const auto checkShown = [&] {
         view->copiedText()->setValue(true);
-        return test::waitUntil(
-            [&] { return std::abs(view->commandBlock()->copyButton()->copiedProgress() - 1) < 0.01; }, 3000);
+        return copiedProgressIs(1);
     };
     ASSERT_TRUE(checkShown());
     test::saveScreenshots(&page, "ai-tools-setup", "manual-copied", [&] {
